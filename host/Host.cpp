@@ -1,0 +1,876 @@
+#include "Host.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+State* g_state = new State; // never freed: plugins may call in during exit
+
+std::wstring text(const wchar_t* s) { return s ? s : L"(null)"; }
+
+std::wstring text(const char* s)
+{
+    if (!s)
+        return L"(null)";
+    return std::wstring(s, s + strlen(s));
+}
+
+template <class T>
+std::wstring text(T value)
+{
+    std::wostringstream out;
+    if constexpr (std::is_pointer_v<T>)
+        out << (value ? L"ptr" : L"null");
+    else if constexpr (sizeof(T) == 1)
+        out << static_cast<int>(value);
+    else
+        out << value;
+    return out.str();
+}
+
+void join(std::wstring&) {}
+
+template <class T, class... Rest>
+void join(std::wstring& out, T first, Rest... rest)
+{
+    if (!out.empty())
+        out += L", ";
+    out += text(first);
+    join(out, rest...);
+}
+
+template <class... Args>
+void log(const char* name, Args... args)
+{
+    Call call{name, L""};
+    join(call.args, args...);
+    g_state->calls.push_back(std::move(call));
+}
+
+std::string narrow(const std::wstring& w)
+{
+    if (w.empty())
+        return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring widen(const std::string& s)
+{
+    if (s.empty())
+        return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &out[0], n);
+    return out;
+}
+
+// Language files: UTF-8 lines "key=text"; '#' starts a comment line; "\n" in
+// a text stands for a line break.
+bool loadTextFile(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() >= 3 && static_cast<unsigned char>(line[0]) == 0xEF)
+            line.erase(0, 3);
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string value = line.substr(eq + 1);
+        for (size_t i = 0; (i = value.find("\\n", i)) != std::string::npos;)
+            value.replace(i, 2, "\n");
+        g_state->texts[line.substr(0, eq)] = widen(value);
+    }
+    return true;
+}
+
+Object* findObject(HostId id)
+{
+    for (auto& o : g_state->objects)
+        if (o.id == id)
+            return &o;
+    return nullptr;
+}
+
+template <class Pred>
+int32_t fillIds(HostId* ids, int32_t capacity, Pred keep)
+{
+    int32_t count = 0;
+    for (const auto& o : g_state->objects) {
+        if (!keep(o))
+            continue;
+        if (ids && count < capacity)
+            ids[count] = o.id;
+        else if (ids)
+            break;
+        ++count;
+    }
+    return count;
+}
+
+int32_t newButton(int32_t group, ButtonKind kind, viewer::Callback callback)
+{
+    Button b;
+    b.id = g_state->nextButton++;
+    b.group = group;
+    b.kind = kind;
+    b.callback = callback;
+    g_state->buttons[b.id] = b;
+    g_state->buttonOrder.push_back(b.id);
+    return b.id;
+}
+
+} // namespace
+
+State& state() { return *g_state; }
+
+void reset()
+{
+    delete g_state;
+    g_state = new State;
+}
+
+std::vector<std::string> callNames(const std::set<std::string>& only)
+{
+    std::vector<std::string> names;
+    for (const auto& c : g_state->calls)
+        if (only.empty() || only.count(c.name))
+            names.push_back(c.name);
+    return names;
+}
+
+bool fire(const std::string& event)
+{
+    auto it = g_state->events.find(event);
+    if (it == g_state->events.end() || !it->second)
+        return false;
+    it->second();
+    return true;
+}
+
+bool click(int32_t buttonId)
+{
+    auto it = g_state->buttons.find(buttonId);
+    if (it == g_state->buttons.end() || !it->second.callback)
+        return false;
+    g_state->clickedButton = buttonId;
+    it->second.callback();
+    return true;
+}
+
+int32_t findButton(const std::wstring& caption)
+{
+    for (const auto& [id, b] : g_state->buttons)
+        if (b.text == caption)
+            return id;
+    return 0;
+}
+
+} // namespace host
+
+using namespace host;
+
+#define HOST_EXPORT extern "C" __declspec(dllexport)
+
+// model and files
+HOST_EXPORT const wchar_t* VIEWER_CALL get_loaded_ifc_path(HostHandle h)
+{
+    log("get_loaded_ifc_path", h);
+    return state().modelPath.empty() ? nullptr : state().modelPath.c_str();
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_loaded_ifc_files_count(HostHandle h)
+{
+    log("get_loaded_ifc_files_count", h);
+    return static_cast<int32_t>(state().modelFiles.size());
+}
+
+HOST_EXPORT const wchar_t* VIEWER_CALL get_loaded_ifc_filename(HostHandle h, int32_t index)
+{
+    log("get_loaded_ifc_filename", h, index);
+    if (index < 0 || index >= static_cast<int32_t>(state().modelFiles.size()))
+        return nullptr;
+    return state().modelFiles[static_cast<size_t>(index)].c_str();
+}
+
+HOST_EXPORT int32_t VIEWER_CALL file_was_added(HostHandle h)
+{
+    log("file_was_added", h);
+    return state().fileWasAdded;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL load_ifc(HostHandle h, const wchar_t* path)
+{
+    log("load_ifc", h, path);
+    if (!path)
+        return 0;
+    state().modelPath = path;
+    state().modelFiles.assign(1, path);
+    return 1;
+}
+
+HOST_EXPORT double VIEWER_CALL get_unit_factor(HostHandle h)
+{
+    log("get_unit_factor", h);
+    return state().unitFactor;
+}
+
+HOST_EXPORT HostId VIEWER_CALL calculate_object_id(HostHandle h, const char* guid)
+{
+    log("calculate_object_id", h, guid);
+    if (!guid)
+        return 0;
+    const std::wstring wanted(guid, guid + strlen(guid));
+    for (const auto& o : state().objects)
+        if (o.ifcGuid == wanted)
+            return o.id;
+    return 0;
+}
+
+HOST_EXPORT HostId VIEWER_CALL get_project(HostHandle h, HostId id)
+{
+    log("get_project", h, id);
+    return findObject(id) ? 1 : 0;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_childs(HostHandle h, HostId id, HostId*, int32_t capacity)
+{
+    log("get_childs", h, id, capacity);
+    return 0;
+}
+
+// project sub-files
+HOST_EXPORT int32_t VIEWER_CALL begin_read_vlf_v2(HostHandle h, const wchar_t* name)
+{
+    log("begin_read_vlf_v2", h, name);
+    if (!name || !state().subFiles.count(name))
+        return 0;
+    state().readName = name;
+    state().readPosition = 0;
+    return 1;
+}
+
+HOST_EXPORT int64_t VIEWER_CALL read_vlf_v2(HostHandle h, void* buffer, int64_t count)
+{
+    log("read_vlf_v2", h, count);
+    auto it = state().subFiles.find(state().readName);
+    if (it == state().subFiles.end() || !buffer || count <= 0)
+        return 0;
+    const size_t left = it->second.size() - state().readPosition;
+    const size_t n = std::min(left, static_cast<size_t>(count));
+    if (n)
+        memcpy(buffer, it->second.data() + state().readPosition, n);
+    state().readPosition += n;
+    return static_cast<int64_t>(n);
+}
+
+HOST_EXPORT int64_t VIEWER_CALL get_vlf_size_v2(HostHandle h)
+{
+    log("get_vlf_size_v2", h);
+    auto it = state().subFiles.find(state().readName);
+    return it == state().subFiles.end() ? 0 : static_cast<int64_t>(it->second.size());
+}
+
+HOST_EXPORT const wchar_t** VIEWER_CALL get_vlf_dir_file_list_v2(HostHandle h)
+{
+    log("get_vlf_dir_file_list_v2", h);
+    auto& list = state().subFileList;
+    list.clear();
+    for (const auto& [name, bytes] : state().subFiles)
+        list.push_back(name.c_str());
+    list.push_back(nullptr);
+    return list.data();
+}
+
+HOST_EXPORT int32_t VIEWER_CALL save_vlf_sub_file_v2(HostHandle h, const wchar_t* path)
+{
+    log("save_vlf_sub_file_v2", h, path);
+    auto it = state().subFiles.find(state().readName);
+    if (it == state().subFiles.end() || !path)
+        return 0;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(it->second.data()), static_cast<std::streamsize>(it->second.size()));
+    return out.good();
+}
+
+HOST_EXPORT int32_t VIEWER_CALL begin_write_vlf_v2(HostHandle h, const wchar_t* name)
+{
+    log("begin_write_vlf_v2", h, name);
+    if (!name)
+        return 0;
+    state().writeName = name;
+    state().subFiles[name].clear();
+    return 1;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL write_vlf_v2(HostHandle h, const void* buffer, int64_t count)
+{
+    log("write_vlf_v2", h, count);
+    auto it = state().subFiles.find(state().writeName);
+    if (it == state().subFiles.end() || (!buffer && count > 0) || count < 0)
+        return 0;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    it->second.insert(it->second.end(), bytes, bytes + count);
+    return 1;
+}
+
+HOST_EXPORT void VIEWER_CALL need_save_vlf(HostHandle h, uint8_t flag)
+{
+    log("need_save_vlf", h, flag);
+    state().needSaveVlf = flag != 0;
+}
+
+HOST_EXPORT void VIEWER_CALL need_save_changes(HostHandle h, uint8_t flag)
+{
+    log("need_save_changes", h, flag);
+    state().needSaveChanges = flag != 0;
+}
+
+// objects and their state
+HOST_EXPORT HostId VIEWER_CALL get_selected_id(HostHandle h)
+{
+    log("get_selected_id", h);
+    return state().selectedId;
+}
+
+HOST_EXPORT HostId VIEWER_CALL get_all_objects_id(HostHandle h)
+{
+    log("get_all_objects_id", h);
+    return state().allObjectsId;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_all_objects(HostHandle h, HostId* ids, int32_t capacity)
+{
+    log("get_all_objects", h, ids, capacity);
+    return fillIds(ids, capacity, [](const Object&) { return true; });
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_selected(HostHandle h, HostId* ids, int32_t capacity)
+{
+    log("get_selected", h, ids, capacity);
+    return fillIds(ids, capacity, [](const Object& o) { return o.selected; });
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_visible(HostHandle h, HostId* ids, int32_t capacity)
+{
+    log("get_visible", h, ids, capacity);
+    return fillIds(ids, capacity, [](const Object& o) { return o.visible; });
+}
+
+HOST_EXPORT void VIEWER_CALL get_object_state(HostHandle h, const HostId* ids, viewer::ObjectState* states, int32_t count)
+{
+    log("get_object_state", h, count);
+    for (int32_t i = 0; ids && states && i < count; ++i) {
+        const Object* o = findObject(ids[i]);
+        states[i] = viewer::ObjectState{};
+        if (!o)
+            continue;
+        states[i].shown = o->visible;
+        states[i].active = 1;
+        states[i].selected = o->selected;
+    }
+}
+
+HOST_EXPORT int32_t VIEWER_CALL is_transparent(HostHandle h, HostId id)
+{
+    log("is_transparent", h, id);
+    const Object* o = findObject(id);
+    return o && o->transparent;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL has_representation(HostHandle h, HostId id)
+{
+    log("has_representation", h, id);
+    const Object* o = findObject(id);
+    return o && o->represented;
+}
+
+HOST_EXPORT void VIEWER_CALL get_object_info(HostHandle h, const HostId* ids, viewer::ObjectInfo* infos, int32_t count)
+{
+    log("get_object_info", h, count);
+    for (int32_t i = 0; ids && infos && i < count; ++i) {
+        infos[i] = viewer::ObjectInfo{};
+        infos[i].kind = findObject(ids[i]) ? 1 : 0;
+    }
+}
+
+HOST_EXPORT void VIEWER_CALL get_object_info2(HostHandle h, const HostId* ids, viewer::ObjectInfo2* infos, int32_t count)
+{
+    log("get_object_info2", h, count);
+    for (int32_t i = 0; ids && infos && i < count; ++i) {
+        infos[i] = viewer::ObjectInfo2{};
+        if (const Object* o = findObject(ids[i]))
+            infos[i].ifcGuid = o->ifcGuid.c_str();
+    }
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_object_properties(HostHandle h, HostId id, int32_t zero, viewer::PropertySetData*, int32_t capacity)
+{
+    log("get_object_properties", h, id, zero, capacity);
+    return 0;
+}
+
+// visibility, colours, selection
+HOST_EXPORT void VIEWER_CALL set_visible(HostHandle h, HostId id, int32_t visible)
+{
+    log("set_visible", h, id, visible);
+    if (id == state().allObjectsId) {
+        for (auto& o : state().objects)
+            o.visible = visible != 0;
+    } else if (Object* o = findObject(id)) {
+        o->visible = visible != 0;
+    }
+}
+
+HOST_EXPORT void VIEWER_CALL set_visible_object(HostHandle h, HostId id, int32_t visible)
+{
+    log("set_visible_object", h, id, visible);
+    if (Object* o = findObject(id))
+        o->visible = visible != 0;
+}
+
+HOST_EXPORT void VIEWER_CALL set_visible_many_objects(HostHandle h, const HostId* ids, int32_t count, int32_t visible)
+{
+    log("set_visible_many_objects", h, count, visible);
+    for (int32_t i = 0; ids && i < count; ++i)
+        if (Object* o = findObject(ids[i]))
+            o->visible = visible != 0;
+}
+
+HOST_EXPORT void VIEWER_CALL set_object_active(HostHandle h, HostId id, uint8_t a, uint8_t b)
+{
+    log("set_object_active", h, id, a, b);
+}
+
+HOST_EXPORT int32_t VIEWER_CALL retrieve_color(HostHandle h, HostId id, uint32_t* colour, void*, uint8_t flag, uint8_t selector)
+{
+    log("retrieve_color", h, id, flag, selector);
+    const Object* o = findObject(id);
+    if (!o || !o->coloured)
+        return 0;
+    if (colour)
+        *colour = o->colour;
+    return 1;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL assign_color(HostHandle h, HostId id, uint32_t colour, void*, int32_t mode, void*)
+{
+    log("assign_color", h, id, colour, mode);
+    Object* o = findObject(id);
+    if (!o)
+        return 0;
+    o->coloured = true;
+    o->colour = colour;
+    return 1;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL deactivate_color(HostHandle h, HostId id, int32_t mode, int32_t zero)
+{
+    log("deactivate_color", h, id, mode, zero);
+    if (id == state().allObjectsId) {
+        for (auto& o : state().objects)
+            o.coloured = false;
+        return 1;
+    }
+    Object* o = findObject(id);
+    if (!o)
+        return 0;
+    o->coloured = false;
+    return 1;
+}
+
+HOST_EXPORT void VIEWER_CALL select(HostHandle h, HostId id, uint8_t selected)
+{
+    log("select", h, id, selected);
+    if (id == state().allObjectsId) {
+        for (auto& o : state().objects)
+            o.selected = selected != 0;
+    } else if (Object* o = findObject(id)) {
+        o->selected = selected != 0;
+    }
+}
+
+HOST_EXPORT void VIEWER_CALL select_many(HostHandle h, const HostId* ids, int32_t count, int32_t mode)
+{
+    log("select_many", h, count, mode);
+    for (int32_t i = 0; ids && i < count; ++i)
+        if (Object* o = findObject(ids[i]))
+            o->selected = true;
+}
+
+HOST_EXPORT void VIEWER_CALL invalidate(HostHandle h) { log("invalidate", h); }
+HOST_EXPORT void VIEWER_CALL clear_measure(HostHandle h) { log("clear_measure", h); }
+
+HOST_EXPORT int32_t VIEWER_CALL item_command(HostHandle h, const wchar_t* item, const wchar_t* command)
+{
+    log("item_command", h, item, command);
+    return 0;
+}
+
+// camera, clipping planes, view state
+HOST_EXPORT void VIEWER_CALL set_camera_pos(HostHandle h, const viewer::CameraPosition*)
+{
+    log("set_camera_pos", h);
+}
+
+HOST_EXPORT void VIEWER_CALL get_direction_camera(HostHandle h, viewer::Camera* camera)
+{
+    log("get_direction_camera", h);
+    if (camera)
+        *camera = state().camera;
+}
+
+HOST_EXPORT void VIEWER_CALL set_direction_camera(HostHandle h, const viewer::Camera* camera)
+{
+    log("set_direction_camera", h);
+    if (camera)
+        state().camera = *camera;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_cutting_planes(HostHandle h, viewer::CuttingPlane* planes, int32_t capacity)
+{
+    log("get_cutting_planes", h, planes, capacity);
+    const auto& have = state().planes;
+    if (!planes)
+        return static_cast<int32_t>(have.size());
+    const int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(have.size()));
+    std::copy(have.begin(), have.begin() + std::max(n, 0), planes);
+    return std::max(n, 0);
+}
+
+HOST_EXPORT void VIEWER_CALL set_cutting_planes(HostHandle h, const viewer::CuttingPlane* planes, int32_t count)
+{
+    log("set_cutting_planes", h, count);
+    state().planes.assign(planes, planes + (planes && count > 0 ? count : 0));
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_view_state(HostHandle h, int32_t zero, uint8_t* bytes, int32_t capacity)
+{
+    log("get_view_state", h, zero, bytes, capacity);
+    const auto& have = state().viewState;
+    if (!bytes)
+        return static_cast<int32_t>(have.size());
+    const int32_t n = std::max(0, std::min<int32_t>(capacity, static_cast<int32_t>(have.size())));
+    std::copy(have.begin(), have.begin() + n, bytes);
+    return n;
+}
+
+HOST_EXPORT void VIEWER_CALL set_view_state(HostHandle h, int32_t zero, const uint8_t* bytes, int32_t count)
+{
+    log("set_view_state", h, zero, count);
+    state().viewState.assign(bytes, bytes + (bytes && count > 0 ? count : 0));
+}
+
+HOST_EXPORT void VIEWER_CALL get_view_rect(HostHandle h, int32_t* rect)
+{
+    log("get_view_rect", h);
+    if (rect) {
+        rect[0] = 0;
+        rect[1] = 0;
+        rect[2] = 640;
+        rect[3] = 480;
+    }
+}
+
+// snapshot
+HOST_EXPORT void VIEWER_CALL set_screenshot_style(HostHandle h, int32_t style) { log("set_screenshot_style", h, style); }
+
+HOST_EXPORT int32_t VIEWER_CALL render_screenshot(HostHandle h, int32_t width, int32_t height, uint8_t* pixels)
+{
+    log("render_screenshot", h, width, height);
+    if (!pixels || width <= 0 || height <= 0)
+        return 0;
+    // A plain gradient, bottom-up RGB rows, as the host renders.
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+            p[0] = static_cast<uint8_t>(x * 255 / width);
+            p[1] = static_cast<uint8_t>(y * 255 / height);
+            p[2] = 128;
+        }
+    return 1;
+}
+
+// overlay drawing and picking
+HOST_EXPORT void VIEWER_CALL draw_absolute_line(HostHandle h, const viewer::LineRecord*) { log("draw_absolute_line", h); }
+
+HOST_EXPORT int32_t VIEWER_CALL draw_absolute_image(HostHandle h, const viewer::ImageRecord*)
+{
+    log("draw_absolute_image", h);
+    return 1;
+}
+
+HOST_EXPORT void VIEWER_CALL draw_label(HostHandle h, const viewer::Label*) { log("draw_label", h); }
+
+HOST_EXPORT int32_t VIEWER_CALL get_clicked_pos(HostHandle h, viewer::PickRecord*)
+{
+    log("get_clicked_pos", h);
+    return 0;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_draw_object_id(HostHandle h)
+{
+    log("get_draw_object_id", h);
+    return state().drawObjectId;
+}
+
+// ribbon and context menu
+HOST_EXPORT int32_t VIEWER_CALL create_group(HostHandle h, int32_t zero, const wchar_t* caption)
+{
+    log("create_group", h, zero, caption);
+    state().groups.push_back(caption ? caption : L"");
+    return static_cast<int32_t>(state().groups.size());
+}
+
+HOST_EXPORT int32_t VIEWER_CALL create_button(HostHandle h, int32_t group, viewer::Callback callback)
+{
+    log("create_button", h, group);
+    return newButton(group, ButtonKind::Button, callback);
+}
+
+HOST_EXPORT int32_t VIEWER_CALL create_dropdown_button(HostHandle h, int32_t group, viewer::Callback callback)
+{
+    log("create_dropdown_button", h, group);
+    return newButton(group, ButtonKind::Dropdown, callback);
+}
+
+HOST_EXPORT int32_t VIEWER_CALL create_sub_button(HostHandle h, int32_t group, uint8_t flag)
+{
+    log("create_sub_button", h, group, flag);
+    return newButton(group, ButtonKind::Sub, nullptr);
+}
+
+HOST_EXPORT int32_t VIEWER_CALL create_sub_button2(HostHandle h, int32_t group, uint8_t flag, viewer::Callback callback)
+{
+    log("create_sub_button2", h, group, flag);
+    return newButton(group, ButtonKind::Sub2, callback);
+}
+
+HOST_EXPORT void VIEWER_CALL add_button(HostHandle h, int32_t parent, int32_t button)
+{
+    log("add_button", h, parent, button);
+    auto it = state().buttons.find(parent);
+    if (it != state().buttons.end())
+        it->second.children.push_back(button);
+}
+
+HOST_EXPORT void VIEWER_CALL add_separator(HostHandle h, int32_t parent, int32_t zero)
+{
+    log("add_separator", h, parent, zero);
+    auto it = state().buttons.find(parent);
+    if (it != state().buttons.end())
+        it->second.children.push_back(0);
+}
+
+HOST_EXPORT void VIEWER_CALL set_button_text(HostHandle h, int32_t button, const wchar_t* caption, const wchar_t* hint)
+{
+    log("set_button_text", h, button, caption, hint);
+    auto it = state().buttons.find(button);
+    if (it == state().buttons.end())
+        return;
+    it->second.text = caption ? caption : L"";
+    it->second.hint = hint ? hint : L"";
+}
+
+HOST_EXPORT void VIEWER_CALL set_button_image(HostHandle h, int32_t button, const wchar_t* path)
+{
+    log("set_button_image", h, button, path);
+    auto it = state().buttons.find(button);
+    if (it != state().buttons.end())
+        it->second.image = path ? path : L"";
+}
+
+HOST_EXPORT void VIEWER_CALL set_button_small_image(HostHandle h, int32_t button, const wchar_t* path)
+{
+    log("set_button_small_image", h, button, path);
+    auto it = state().buttons.find(button);
+    if (it != state().buttons.end())
+        it->second.smallImage = path ? path : L"";
+}
+
+HOST_EXPORT void VIEWER_CALL enable_button(HostHandle h, int32_t button, uint8_t enabled)
+{
+    log("enable_button", h, button, enabled);
+    auto it = state().buttons.find(button);
+    if (it != state().buttons.end())
+        it->second.enabled = enabled != 0;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL clicked_button(HostHandle h)
+{
+    log("clicked_button", h);
+    return state().clickedButton;
+}
+
+HOST_EXPORT void VIEWER_CALL begin_control_group(HostHandle h) { log("begin_control_group", h); }
+
+HOST_EXPORT void VIEWER_CALL add_context_button(HostHandle h, int32_t button)
+{
+    log("add_context_button", h, button);
+    auto it = state().buttons.find(button);
+    if (it != state().buttons.end())
+        it->second.inContextMenu = true;
+}
+
+// host file dialog
+HOST_EXPORT int32_t VIEWER_CALL open_file_dialog(HostHandle h, uint8_t flag)
+{
+    log("open_file_dialog", h, flag);
+    return !state().dialogFiles.empty();
+}
+
+HOST_EXPORT const wchar_t* VIEWER_CALL get_open_dialog_file_nr(HostHandle h, int32_t index)
+{
+    log("get_open_dialog_file_nr", h, index);
+    if (index < 0 || index >= static_cast<int32_t>(state().dialogFiles.size()))
+        return nullptr;
+    return state().dialogFiles[static_cast<size_t>(index)].c_str();
+}
+
+// language and look
+HOST_EXPORT const wchar_t* VIEWER_CALL get_language(HostHandle h)
+{
+    log("get_language", h);
+    return state().language.c_str();
+}
+
+HOST_EXPORT int32_t VIEWER_CALL load_texts(HostHandle h, const wchar_t* path)
+{
+    log("load_texts", h, path);
+    if (!path || !loadTextFile(path))
+        return 0;
+    state().loadedTextFiles.push_back(path);
+    return 1;
+}
+
+HOST_EXPORT const wchar_t* VIEWER_CALL get_text(HostHandle h, const char* key)
+{
+    log("get_text", h, key);
+    if (!key)
+        return nullptr;
+    // Like the host, an unknown key answers the key itself.
+    auto& texts = state().texts;
+    auto it = texts.find(key);
+    if (it == texts.end())
+        it = texts.emplace(std::string("\x01") + key, std::wstring(key, key + strlen(key))).first;
+    return it->second.c_str();
+}
+
+HOST_EXPORT uint32_t VIEWER_CALL get_gui_color(HostHandle h, int32_t n)
+{
+    log("get_gui_color", h, n);
+    auto it = state().guiColors.find(n);
+    return it == state().guiColors.end() ? 0xF0F0F0u : it->second;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_gui_theme(HostHandle h)
+{
+    log("get_gui_theme", h);
+    return state().theme;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL is_touch_mode(HostHandle h)
+{
+    log("is_touch_mode", h);
+    return state().touchMode;
+}
+
+// other plugins
+HOST_EXPORT void VIEWER_CALL get_plugin_status2(HostHandle h, const wchar_t* dll, viewer::PluginStatus* status)
+{
+    log("get_plugin_status2", h, dll);
+    if (!dll || !status)
+        return;
+    auto it = state().plugins.find(dll);
+    if (it != state().plugins.end())
+        *status = it->second;
+}
+
+HOST_EXPORT int32_t VIEWER_CALL send_plugin_massage(HostHandle h, const wchar_t* dll, viewer::PluginMessage* message)
+{
+    log("send_plugin_massage", h, dll);
+    if (!dll || !message)
+        return 0;
+    state().sentMessages.emplace_back(dll, *message);
+    return 1;
+}
+
+// event registration
+#define HOST_EVENT(name)                                                  \
+    HOST_EXPORT void VIEWER_CALL name(HostHandle h, viewer::Callback cb) \
+    {                                                                     \
+        log(#name, h);                                                    \
+        state().events[#name] = cb;                                       \
+    }
+HOST_EVENT(on_measure_change)
+HOST_EVENT(on_model_clear)
+HOST_EVENT(on_main_form_close)
+HOST_EVENT(on_selection_change)
+HOST_EVENT(on_hover)
+HOST_EVENT(on_draw)
+HOST_EVENT(on_draw_object_click)
+HOST_EVENT(on_context_menu)
+HOST_EVENT(on_gallery_item_context_menu)
+HOST_EVENT(on_tab_change)
+HOST_EVENT(on_tab_sheet_placement)
+HOST_EVENT(on_tab_sheet_change)
+HOST_EVENT(on_plugin_message)
+HOST_EVENT(on_property_change)
+HOST_EVENT(on_object_list_changed)
+HOST_EVENT(on_model_load)
+HOST_EVENT(on_save_vlf)
+#undef HOST_EVENT
+
+namespace host {
+
+namespace {
+
+// Checks at compile time that each stand-in has the plugin's signature.
+struct Entry {
+    const char* name;
+    void* address;
+};
+
+#define HOST_ENTRY(R, name, missing, params, args) \
+    Entry{#name, reinterpret_cast<void*>(static_cast<R(VIEWER_CALL*) params>(&::name))},
+const Entry g_entries[] = {REMARKON_HOST_FUNCTIONS(HOST_ENTRY)};
+#undef HOST_ENTRY
+
+} // namespace
+
+void* lookup(const char* name)
+{
+    if (!name || g_state->missing.count(name))
+        return nullptr;
+    for (const auto& e : g_entries)
+        if (strcmp(e.name, name) == 0)
+            return e.address;
+    return nullptr;
+}
+
+std::vector<std::string> functionNames()
+{
+    std::vector<std::string> names;
+    for (const auto& e : g_entries)
+        names.push_back(e.name);
+    return names;
+}
+
+} // namespace host

@@ -1,0 +1,65 @@
+#include "framework/Ks_plugin_base.h"
+
+#include "base/Ks_localization.h"
+#include "controls/Ks_standard_grid.h"
+#include "framework/Host_api.h"
+#include "framework/Localizer.h"
+#include "framework/Update_design.h"
+#include "platform/dx/Dx_pack.h"
+
+vcl_ks::Localizer* g_localizer = nullptr;
+
+const wchar_t* translateForLibrary(const char* key)
+{
+    if (!g_localizer || !key)
+        return L"";
+    const wchar_t* text = HostApi::get_text(g_localizer->handle(), key);
+    return text ? text : L"";
+}
+
+std::wstring translateText(const char* key)
+{
+    return translateForLibrary(key);
+}
+
+namespace vcl_ks {
+
+PluginBase::PluginBase(HINSTANCE instance, const std::wstring& dllFileName)
+    : vcl::PluginBase(instance, dllFileName)
+{
+}
+
+void PluginBase::on_plugin_load(int32_t h, uint8_t flag, HWND window)
+{
+    cpp::PluginBase::on_plugin_load(h, flag, window);
+    KS_column_grid::EnableColumnLocalization = true;
+    setLibraryTranslateCallback(translateForLibrary);
+    dx::initialize();
+    delete g_update_design;
+    g_update_design = new UpdateDesign(h);
+    delete g_localizer;
+    g_localizer = new Localizer(h);
+}
+
+void PluginBase::on_plugin_unload()
+{
+    vcl::PluginBase::on_plugin_unload();
+    delete g_localizer;
+    g_localizer = nullptr;
+    if (g_update_design) {
+        g_update_design->deleteRibbonSkin();
+        delete g_update_design;
+        g_update_design = nullptr;
+    }
+    dx::finalize();
+}
+
+void PluginBase::on_gui_colors_change()
+{
+    KS_standard_grid::touchMode = static_cast<uint8_t>(HostApi::is_touch_mode(handle));
+    if (g_update_design)
+        g_update_design->update();
+    vcl::PluginBase::on_gui_colors_change();
+}
+
+} // namespace vcl_ks

@@ -1,0 +1,99 @@
+// Records and calling convention of the host's plugin interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Every host function, event callback and export uses the host's convention:
+// stdcall on i686 (the callee removes its arguments); x86_64 has only one.
+#if defined(_WIN32) && !defined(_WIN64)
+#define VIEWER_CALL __stdcall
+#else
+#define VIEWER_CALL
+#endif
+
+namespace viewer {
+
+using ObjectId = uint64_t;
+
+// Filled by get_plugin_info: six UTF-16 texts owned by the plugin.
+struct PluginInfo {
+    const wchar_t* displayName;
+    const wchar_t* company;
+    const wchar_t* webPage;
+    const wchar_t* email;
+    const wchar_t* description;
+    const wchar_t* pluginFolder;
+};
+
+// Direction first, then location; the direction points away from the BCF one.
+struct CuttingPlane {
+    double direction[3];
+    double location[3];
+};
+
+struct ObjectState {
+    int32_t shown;
+    uint8_t active;    // must be set for shown and for selected to count
+    uint8_t selected;
+    uint8_t reserved[2];
+};
+
+struct ObjectInfo {
+    int32_t kind;      // 1 for the objects an Excel export lists
+    uint8_t reserved[28];
+};
+
+struct ObjectInfo2 {
+    uint8_t reserved[32];
+    const wchar_t* ifcGuid;
+    uint8_t tail[4];
+};
+
+// The camera record handed whole to get_direction_camera/set_direction_camera.
+struct Camera {
+    double viewPoint[3];
+    double direction[3];
+    double upVector[3];
+    double scale;           // orthogonal cameras; BCF's ViewToWorldScale is 1/scale
+    int32_t fieldOfView;    // whole degrees, 0 for an orthogonal camera
+    int32_t padding;
+};
+
+struct PluginStatus {
+    int32_t state;          // a sibling counts as present unless 0 or 1
+    int32_t version[4];
+    uint8_t beta;
+    uint8_t reserved[3];
+};
+
+// Records whose layout is given by the code that draws or picks with them.
+struct Label;
+struct LineRecord;
+struct ImageRecord;
+struct PickRecord;
+struct CameraPosition;
+struct PropertySetData;
+
+// The 32-byte record exchanged with sibling plugins.
+struct PluginMessage {
+    int32_t code;
+    int32_t reserved;
+    uint64_t slot[3];
+};
+
+using Callback = void(VIEWER_CALL*)();
+
+} // namespace viewer
+
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(viewer::PluginInfo) == 24, "host record");
+static_assert(sizeof(viewer::CuttingPlane) == 48, "host record");
+static_assert(sizeof(viewer::ObjectState) == 8, "host record");
+static_assert(sizeof(viewer::ObjectInfo) == 32, "host record");
+static_assert(sizeof(viewer::ObjectInfo2) == 40, "host record");
+static_assert(offsetof(viewer::ObjectInfo2, ifcGuid) == 32, "host record");
+static_assert(sizeof(viewer::Camera) == 88, "host record");
+static_assert(sizeof(viewer::PluginStatus) == 24, "host record");
+static_assert(sizeof(viewer::PluginMessage) == 32, "host record");
+#endif
