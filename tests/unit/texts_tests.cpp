@@ -1,4 +1,5 @@
 #include "Host.h"
+#include "unit/Language_keys.h"
 #include "unit/Scripted_ui.h"
 
 #include "base/Ks_localization.h"
@@ -52,18 +53,6 @@ void bindHost()
     host::reset();
     resetHostApiForTests();
     bindHostApi(host::lookup);
-}
-
-// The keys the plugin asked the host for, in order.
-std::vector<std::string> askedKeys()
-{
-    std::vector<std::string> keys;
-    for (const auto& c : host::state().calls)
-        if (c.name == "get_text") {
-            const std::wstring key = c.args.substr(c.args.find(L", ") + 2);
-            keys.push_back(wideToUtf8(key));
-        }
-    return keys;
 }
 
 class Messages : public ::testing::Test {
@@ -368,33 +357,6 @@ TEST(LibraryTexts, TheLoadedPluginTranslatesThroughTheHost)
 
 namespace {
 
-// lang.en as key -> text; a line that is not "key=text" or a key given twice
-// is reported as a failure.
-std::map<std::string, std::string> readEnglish()
-{
-    std::map<std::string, std::string> texts;
-    std::ifstream in(REMARKON_SOURCE_DIR "/data/remarkon_data/lang.en", std::ios::binary);
-    EXPECT_TRUE(in) << "lang.en is missing";
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos || eq == 0) {
-            ADD_FAILURE() << "lang.en line " << number << " is not key=text: " << line;
-            continue;
-        }
-        const std::string key = line.substr(0, eq);
-        if (!texts.emplace(key, line.substr(eq + 1)).second)
-            ADD_FAILURE() << "lang.en holds " << key << " twice";
-    }
-    return texts;
-}
-
 // The printf markers of a text in order ("%d", "%s", "%lf"), and its number of
 // '|'-separated parts.
 std::string markers(const std::wstring& text)
@@ -413,7 +375,7 @@ std::string markers(const std::wstring& text)
 
 TEST(LanguageFile, EnglishHoldsEveryKeyTheCodeAsksFor)
 {
-    const auto english = readEnglish();
+    const auto english = englishTexts();
 
     bindHost();
     ScriptedUi ui;
