@@ -16,8 +16,20 @@ HWND topicsWindowHandle()
     return nullptr;
 }
 
-void showBoundaryError(const std::wstring&, const std::wstring& what)
+void showBoundaryError(const std::wstring& where, const std::wstring& what)
 {
+    // The box lets the host go on drawing and sending events; an error that
+    // repeats in them must not stack a box upon a box.
+    static bool showing = false;
+    if (showing) {
+        OutputDebugStringW((L"remarkon: " + where + L": " + what + L"\n").c_str());
+        return;
+    }
+    showing = true;
+    struct Reset {
+        ~Reset() { showing = false; }
+    } reset;
+
     HWND owner = topicsWindowHandle();
     if (!owner && g_plugin)
         owner = g_plugin->hostWindow;

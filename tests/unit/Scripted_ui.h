@@ -5,6 +5,7 @@
 #include "platform/vcl/Ui_service.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     // one, an OK box answers IDOK and a question IDNO.
     std::deque<int> answers;
     std::vector<ShownBox> boxes;
+    // Runs while a box is "open", as the host's events would.
+    std::function<void()> whileShown;
 
     intptr_t shellResult = 42;
     std::vector<std::pair<HWND, std::wstring>> opened;
@@ -34,6 +37,8 @@ public:
     int messageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags) override
     {
         boxes.push_back({owner, text, caption, flags});
+        if (whileShown)
+            whileShown();
         if (!answers.empty()) {
             const int answer = answers.front();
             answers.pop_front();

@@ -225,6 +225,18 @@ TEST(BoundaryErrors, ReachTheUserInAnErrorBox)
     EXPECT_EQ(ui.boxes[0].flags, UINT(MB_OK | MB_ICONERROR));
     EXPECT_EQ(ui.boxes[0].owner, kHostWindow) << "no topics window: the host's window owns it";
     EXPECT_EQ(ui.boxes[1].text, L"Unknown error.");
+
+    // An event that fails while the box is open does not open another.
+    ui.boxes.clear();
+    setErrorReporter(showBoundaryError);
+    ui.whileShown = [] { guarded(L"on_draw", [] { throw std::runtime_error("again"); }); };
+    guarded(L"on_draw", [] { throw std::runtime_error("first"); });
+    ui.whileShown = nullptr;
+    guarded(L"on_draw", [] { throw std::runtime_error("later"); });
+    setErrorReporter(nullptr);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].text, L"Failed: first");
+    EXPECT_EQ(ui.boxes[1].text, L"Failed: later");
     plugin.on_plugin_unload();
 }
 
