@@ -1,5 +1,40 @@
 #include "plugin/Plugin.h"
 
+#include "controls/Cmpt_common.h"
+#include "controls/Ks_standard_grid.h"
+#include "framework/Host_api.h"
+#include "gui/Window_service.h"
+#include "platform/dx/Dx_pack.h"
+#include "platform/vcl/Screen_cursor.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const wchar_t kDescription[] = L"Add, view and share annotations to IFC file.";
+const wchar_t kSiblingDll[] = L"syncora.dll";
+
+// Host GUI colour numbers.
+enum HostColor : int32_t {
+    hcPanel = 0,
+    hcWindow = 1,
+    hcBorderHi = 4,
+    hcBorderLo = 5,
+    hcBackground = 6,
+    hcLine = 7,
+    hcHeaderBorderHi = 8,
+    hcHeaderBorderLo = 9,
+    hcText = 10,
+    hcGradientHi = 11,
+    hcGradientLo = 12,
+    hcSelection = 18,
+};
+
+std::wstring widen(const char* ascii) { return std::wstring(ascii, ascii + strlen(ascii)); }
+
+} // namespace
+
 Plugin::Plugin(HINSTANCE instance)
     : vcl_ks::PluginBase(instance, L"remarkon.dll")
 {
@@ -10,10 +45,341 @@ Plugin::~Plugin() = default;
 
 int32_t Plugin::api_version_minor() { return 49; }
 
+viewer::PluginInfo* Plugin::get_plugin_info(viewer::PluginInfo* info)
+{
+    // The maker's lines are the base's constants; nothing here is allocated.
+    if (!vcl_ks::PluginBase::get_plugin_info(info))
+        return info;
+    info->displayName = displayName.c_str();
+    info->description = kDescription;
+    return info;
+}
+
+void Plugin::on_plugin_load(int32_t h, uint8_t flag, HWND window)
+{
+    vcl_ks::PluginBase::on_plugin_load(h, flag, window);
+    createRibbon();
+    dx::initialize();
+    translateColorDialog();
+    vcl::HintWindowClass = &vcl::makeHintWindow<THintWindowNoShadow>;
+    openCommentFile(std::wstring());
+    updateButtons(true);
+    enableSaveButtons(false);
+    defaultExtension = L".bcf";
+    defaultSaveFormat = FileFormat::bcf_2_1;
+    recentExtensionsPath = dataFolder() + L"ExtensionsRecentFile" + L".bcf";
+}
+
+void Plugin::createRibbon()
+{
+    const std::wstring caption = translate("grp_comments");
+    const int32_t group = HostApi::create_group(handle, 0, caption.c_str());
+
+    btn_user = HostApi::create_button(handle, group, buttonCallback);
+    setButtonTexts(btn_user, "btn_user", true);
+    setButtonImages(btn_user, "btn_user");
+
+    btn_import_export = HostApi::create_sub_button(handle, group, false);
+    setButtonTexts(btn_import_export, "btn_import_export", true);
+    setButtonImages(btn_import_export, "btn_import_export");
+
+    btn_load = addMenuButton(btn_import_export, "btn_load");
+    btn_save = addMenuButton(btn_import_export, "btn_save");
+
+    if (isX64PluginPath() && isSiblingPresent()) {
+        const std::wstring syncImage = pluginFilePath(L"btn_update_bimcollab_small.png");
+        btn_load_bimcollab = addMenuButton(btn_import_export, "btn_load_bimcollab");
+        HostApi::set_button_small_image(handle, btn_load_bimcollab, syncImage.c_str());
+        btn_save_bimcollab = addMenuButton(btn_import_export, "btn_save_bimcollab");
+        HostApi::set_button_small_image(handle, btn_save_bimcollab, syncImage.c_str());
+        btn_update_bimcollab = HostApi::create_button(handle, group, buttonCallback);
+        setButtonTexts(btn_update_bimcollab, "btn_update_bimcollab", true);
+        setButtonImages(btn_update_bimcollab, "btn_update_bimcollab");
+        HostApi::enable_button(handle, btn_update_bimcollab, false);
+    }
+
+    HostApi::begin_control_group(handle);
+
+    btn_topics = HostApi::create_button(handle, group, buttonCallback);
+    setButtonTexts(btn_topics, "btn_topics", true);
+    setButtonImages(btn_topics, "btn_topics");
+
+    // Reached only from the 3-D view's context menu.
+    btn_new_topic = HostApi::create_button(handle, -1, buttonCallback);
+    setButtonTexts(btn_new_topic, "btn_new_topic", false);
+    setButtonImages(btn_new_topic, "btn_topics");
+
+    btn_set_color = HostApi::create_sub_button2(handle, group, false, buttonCallback);
+    setButtonTexts(btn_set_color, "btn_set_color", true);
+    setButtonImages(btn_set_color, "btn_set_color");
+    btn_custom = addMenuButton(btn_set_color, "btn_custom");
+    btn_original = addMenuButton(btn_set_color, "btn_original");
+    HostApi::add_separator(handle, btn_set_color, 0);
+    btn_last_selection = addMenuButton(btn_set_color, "btn_last_selection");
+
+    btn_default_state = HostApi::create_dropdown_button(handle, group, buttonCallback);
+    setButtonTexts(btn_default_state, "btn_default_state", true);
+    setButtonImages(btn_default_state, "btn_default_state");
+    btn_replace_default_state = addMenuButton(btn_default_state, "btn_replace_default_state");
+}
+
+void Plugin::setButtonTexts(int32_t id, const char* key, bool withHint)
+{
+    // Copied at once: the host's texts live only until its next call.
+    const std::wstring text = translate(key);
+    if (!withHint) {
+        HostApi::set_button_text(handle, id, text.c_str(), nullptr);
+        return;
+    }
+    const std::string hintKey = std::string(key) + ".hint";
+    const std::wstring hint = translate(hintKey.c_str());
+    HostApi::set_button_text(handle, id, text.c_str(), hint.c_str());
+}
+
+void Plugin::setButtonImages(int32_t id, const char* imageKey)
+{
+    const std::wstring large = pluginFilePath(widen(imageKey) + L".png");
+    const std::wstring small = pluginFilePath(widen(imageKey) + L"_small.png");
+    HostApi::set_button_image(handle, id, large.c_str());
+    HostApi::set_button_small_image(handle, id, small.c_str());
+}
+
+int32_t Plugin::addMenuButton(int32_t parent, const char* key)
+{
+    const int32_t id = HostApi::create_button(handle, -1, buttonCallback);
+    HostApi::add_button(handle, parent, id);
+    setButtonTexts(id, key, true);
+    return id;
+}
+
+void Plugin::translateColorDialog()
+{
+    const struct {
+        const wchar_t* original;
+        const char* key;
+    } texts[] = {
+        {L"&Cancel", "ColorDialogCancel"},
+        {L"&Define Custom Colors >>", "ColorDialogDefineCustomColor"},
+        {L"&Add to Custom Colors", "ColorDialogAddToCustomColors"},
+        {L"Basic Colors", "ColorDialogBasicColors"},
+        {L"Custom Colors", "ColorDialogCustomColors"},
+        {L"Color Editor", "ColorDialogCaption"},
+    };
+    for (const auto& t : texts)
+        dx::setResourceString(t.original, translate(t.key));
+}
+
+void Plugin::on_plugin_unload()
+{
+    // The base layers' unload stays out: the localizer, the theme follower
+    // and the library's text hook live until the DLL goes.
+    gui::windowService().destroyColorForm();
+    gui::windowService().destroyTopicsWindow();
+    dx::finalize();
+}
+
+void Plugin::on_gui_colors_change()
+{
+    vcl_ks::PluginBase::on_gui_colors_change();
+    if (gui::windowService().topicsWindowExists())
+        gui::windowService().applyHostColors();
+}
+
+std::wstring Plugin::pluginVersionText()
+{
+    viewer::PluginStatus status{};
+    HostApi::get_plugin_status2(handle, dllFileName.c_str(), &status);
+    std::wstring text;
+    for (int i = 0; i < 4; ++i)
+        text += (i ? L"." : L"") + std::to_wstring(status.version[i]);
+    if (status.beta)
+        text += L" BETA";
+    return text;
+}
+
+void Plugin::openCommentFile(const std::wstring&)
+{
+    if (gui::windowService().topicsWindowExists())
+        gui::windowService().resetPictureView();
+    currentTopic = nullptr;
+    tooltipPlacing = false;
+    modified = false;
+    documentName.clear();
+    enableSaveButtons(false);
+}
+
+void Plugin::updateButtons(bool disable)
+{
+    const bool enable = !disable && HostApi::get_all_objects(handle, nullptr, 0) > 0;
+    HostApi::enable_button(handle, btn_set_color, enable);
+    HostApi::enable_button(handle, btn_default_state, enable);
+    updateTopicsButton();
+}
+
+void Plugin::setDataModified(bool flag)
+{
+    if (topicCount() == 0)
+        return;
+    if (HostApi::get_loaded_ifc_files_count(handle) != 0)
+        HostApi::need_save_vlf(handle, flag);
+    else
+        HostApi::need_save_changes(handle, flag);
+    modified = flag;
+}
+
+size_t Plugin::topicCount() const { return 0; }
+
+void Plugin::updateTopicsButton()
+{
+    const std::wstring text = translate("btn_topics") + std::wstring(L" (") + std::to_wstring(topicCount()) + L")";
+    const std::wstring hint = translate("btn_topics.hint");
+    HostApi::set_button_text(handle, btn_topics, text.c_str(), hint.c_str());
+}
+
+void Plugin::enableSaveButtons(bool enable)
+{
+    HostApi::enable_button(handle, btn_save, enable);
+    if (btn_save_bimcollab > 0)
+        HostApi::enable_button(handle, btn_save_bimcollab, enable);
+}
+
+void Plugin::enableUpdateButton(bool enable)
+{
+    if (btn_update_bimcollab > 0)
+        HostApi::enable_button(handle, btn_update_bimcollab, enable);
+}
+
+std::wstring Plugin::userConfigPath() { return dataFolder() + L"user.cfg"; }
+
+std::wstring Plugin::defaultConfigPath() { return dataFolder() + L"default.cfg"; }
+
+std::wstring Plugin::loadedIfcFileName()
+{
+    if (HostApi::get_loaded_ifc_files_count(handle) == 0)
+        return std::wstring();
+    const wchar_t* name = HostApi::get_loaded_ifc_filename(handle, 0);
+    return name ? name : L"";
+}
+
+bool Plugin::isGrayBackground() { return HostApi::get_gui_color(handle, hcBackground) == 0xC1C1C1; }
+
+bool Plugin::isWhiteBackground() { return HostApi::get_gui_color(handle, hcBackground) == 0xFFFFFF; }
+
+void Plugin::applyHostColorsToGrid(KS_standard_grid& grid)
+{
+    auto host = [this](int32_t n) { return static_cast<vcl::TColor>(HostApi::get_gui_color(handle, n)); };
+    KS_cell_style* styles = grid.cellStyles();
+    grid.Color = host(hcBackground);
+    styles[1].background = host(hcWindow);
+    styles[8].background = host(hcBackground);
+    styles[1].textColor = host(hcText);
+    styles[9].background = vcl::clWhite;
+
+    KS_Colors& colors = grid.Colors;
+    colors.setColor(15, host(hcBackground));
+    colors.setColor(0, host(hcBorderHi));
+    colors.setColor(1, host(hcBorderLo));
+    colors.setColor(13, host(hcHeaderBorderHi));
+    colors.setColor(12, host(hcHeaderBorderLo));
+    colors.setColor(2, host(hcGradientHi));
+    colors.setColor(3, host(hcGradientLo));
+    const vcl::TColor selection = shiftColor(host(hcSelection), 20);
+    for (int index : {4, 6, 5})
+        colors.setColor(index, selection);
+    const vcl::TColor focus = host(hcSelection);
+    for (int index : {7, 9, 8})
+        colors.setColor(index, focus);
+    colors.setColor(11, host(hcLine));
+}
+
+void Plugin::applyHostColorsToPanel(KS_Panel& panel)
+{
+    auto host = [this](int32_t n) { return static_cast<vcl::TColor>(HostApi::get_gui_color(handle, n)); };
+    switch (panel.Tag) {
+    case 1:
+    case 2:
+    case 3:
+        panel.setColor(host(static_cast<int32_t>(panel.Tag)));
+        break;
+    case -1:
+        panel.ParentColor = true;
+        break;
+    case -2:
+        break;
+    default:
+        panel.setColor(host(hcPanel));
+        break;
+    }
+    panel.set_colors(1, isWhiteBackground() ? host(hcPanel) : host(hcBorderHi));
+    panel.set_colors(0, host(hcBorderLo));
+}
+
+bool isX64PluginPathText(const std::wstring& path)
+{
+    static const std::wstring wanted = L"plugins_x64\\remarkon.dll";
+    std::wstring folded = path;
+    for (wchar_t& c : folded) {
+        if (c == L'/')
+            c = L'\\';
+        else if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return folded.find(wanted) != std::wstring::npos;
+}
+
+std::wstring Plugin::ownModulePath() const
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&isX64PluginPathText), &module)) {
+        fprintf(stderr, "GetModuleHandle failed, error = %d\n", static_cast<int>(GetLastError()));
+        return std::wstring();
+    }
+    const std::wstring path = moduleFilePath(module);
+    if (path.empty())
+        fprintf(stderr, "GetModuleFileName failed, error = %d\n", static_cast<int>(GetLastError()));
+    return path;
+}
+
+bool Plugin::isX64PluginPath()
+{
+    const std::wstring path = ownModulePath();
+    return !path.empty() && isX64PluginPathText(path);
+}
+
+bool Plugin::isSiblingPresent()
+{
+    viewer::PluginStatus status{};
+    HostApi::get_plugin_status2(handle, kSiblingDll, &status);
+    return status.state != 0 && status.state != 1;
+}
+
+void Plugin::setUserName(const std::wstring& name) { user.name = name.empty() ? L"unknown" : name; }
+
+void showTopicsWindow(Plugin& plugin, Topic* topic, bool refresh)
+{
+    gui::WindowService& windows = gui::windowService();
+    if (!windows.topicsWindowExists()) {
+        vcl::WaitCursor wait;
+        windows.createTopicsWindow(plugin);
+    }
+    if (!windows.topicsWindowExists())
+        return;
+    windows.refreshTopics(refresh);
+    if (topic)
+        windows.selectTopic(topic);
+    if (!windows.topicsWindowVisible())
+        windows.showTopicsWindow();
+    else if (windows.topicsWindowMinimized())
+        windows.restoreTopicsWindow();
+    else
+        windows.bringTopicsWindowToFront();
+}
+
 HWND topicsWindowHandle()
 {
-    // Answers null until the topics window gives its handle here.
-    return nullptr;
+    gui::WindowService& windows = gui::windowService();
+    return windows.topicsWindowExists() ? windows.topicsWindowHandle() : nullptr;
 }
 
 void showBoundaryError(const std::wstring& where, const std::wstring& what)

@@ -154,3 +154,37 @@ TEST(PluginDllName, FoldersComeFromTheDllFileName)
     }
     fs::remove_all(folder);
 }
+
+TEST(PluginDllRibbon, IssueServerButtonsFollowTheDllsOwnFolder)
+{
+    const fs::path folder = fs::temp_directory_path() / L"remarkon ribbon" / L"Plugins_X64";
+    fs::create_directories(folder);
+    fs::copy_file(binFolder() / "remarkon.dll", folder / "Remarkon.dll", fs::copy_options::overwrite_existing);
+
+    const struct {
+        fs::path dll;
+        size_t buttons;
+    } cases[] = {{binFolder() / "remarkon.dll", 12}, {folder / "Remarkon.dll", 15}};
+    for (const auto& c : cases) {
+        host::reset();
+        host::state().plugins[L"syncora.dll"].state = 2;
+        {
+            LoadedPlugin p(c.dll);
+            ASSERT_NE(p.module, nullptr);
+            p.get<OnPluginLoad>("on_plugin_load")(4, 0, nullptr);
+            EXPECT_EQ(host::state().buttons.size(), c.buttons) << c.dll;
+
+            // A click reaches the plugin through the callback it gave the host.
+            int32_t topics = 0;
+            for (const auto& [id, b] : host::state().buttons)
+                if (b.text.size() > 4 && b.text.compare(b.text.size() - 4, 4, L" (0)") == 0)
+                    topics = id;
+            ASSERT_NE(topics, 0);
+            host::state().calls.clear();
+            EXPECT_TRUE(host::click(topics));
+            EXPECT_EQ(host::callNames({"clicked_button"}).size(), 1u);
+            p.get<NoArgs>("on_plugin_unload")();
+        }
+    }
+    fs::remove_all(folder.parent_path());
+}

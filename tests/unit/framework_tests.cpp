@@ -246,6 +246,9 @@ TEST(PluginObject, LoadsAndUnloadsInAHostWithoutAnyFunction)
     p->on_model_load();
     EXPECT_FALSE(p->on_model_load_v2(0));
     p->on_plugin_unload();
+    // The library's layers stay past the plugin's unload; the DLL's end takes them.
+    p->vcl_ks::PluginBase::on_plugin_unload();
+    setLibraryTranslateCallback(nullptr);
     delete p;
     EXPECT_EQ(g_plugin, nullptr) << "deleting the plugin object forgets it";
     EXPECT_TRUE(host::state().calls.empty());

@@ -3,11 +3,21 @@
 #include <windows.h>
 #include <gdiplus.h>
 
+#include <map>
+
 namespace dx {
 
 namespace {
+
 ULONG_PTR g_token = 0;
+
+std::map<std::wstring, std::wstring>& replacements()
+{
+    static std::map<std::wstring, std::wstring> texts;
+    return texts;
 }
+
+} // namespace
 
 void initialize()
 {
@@ -27,5 +37,16 @@ void finalize()
 }
 
 bool initialized() { return g_token != 0; }
+
+void setResourceString(const std::wstring& original, const std::wstring& text)
+{
+    replacements()[original] = text;
+}
+
+std::wstring resourceString(const std::wstring& original)
+{
+    const auto it = replacements().find(original);
+    return it == replacements().end() ? original : it->second;
+}
 
 } // namespace dx

@@ -1,0 +1,47 @@
+// What the plugin asks of its own windows: the topics window and the colour
+// form. Their units install an implementation; until one is installed none of
+// the windows ever exists and every request does nothing.
+#pragma once
+
+#include <windows.h>
+
+class Plugin;
+class Topic;
+
+namespace gui {
+
+class WindowService {
+public:
+    virtual ~WindowService() = default;
+
+    // The topics window (the exported _frm_topics).
+    virtual bool topicsWindowExists() = 0;
+    // Makes the window for the plugin, not shown yet; errors pass to the caller.
+    virtual void createTopicsWindow(Plugin& plugin) = 0;
+    // Deletes the window when it exists and forgets it.
+    virtual void destroyTopicsWindow() = 0;
+    virtual HWND topicsWindowHandle() = 0;
+    // Re-sorts, re-filters and re-fills the topic list; with the flag the last
+    // comment of the selected topic is selected afterwards.
+    virtual void refreshTopics(bool selectLastComment) = 0;
+    // False when the topic is not in the filtered list.
+    virtual bool selectTopic(Topic* topic) = 0;
+    virtual bool topicsWindowVisible() = 0;
+    virtual bool topicsWindowMinimized() = 0;
+    virtual void showTopicsWindow() = 0;
+    virtual void restoreTopicsWindow() = 0;
+    virtual void bringTopicsWindowToFront() = 0;
+    virtual void applyHostColors() = 0;
+    // Forgets the picture shown for the old container.
+    virtual void resetPictureView() = 0;
+
+    // The colour form (the exported _frm_color): deleted when it exists.
+    virtual void destroyColorForm() = 0;
+};
+
+// The installed service; one that has no windows while none is installed.
+WindowService& windowService();
+// Installs a replacement (null brings the empty one back); answers the one it replaces.
+WindowService* setWindowService(WindowService* replacement);
+
+} // namespace gui
