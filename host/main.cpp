@@ -7,6 +7,7 @@
 // --screenshot shows the window, writes it to a PNG and closes it.
 
 #include "Host.h"
+#include "Ribbon.h"
 
 #include <windows.h>
 #include <gdiplus.h>
@@ -81,6 +82,10 @@ std::wstring describe(const viewer::PluginInfo& info, int32_t major, int32_t min
     for (int32_t id : host::state().buttonOrder) {
         const auto& b = host::state().buttons[id];
         out += L"\r\n  " + std::to_wstring(id) + L" " + b.text + (b.enabled ? L"" : L" (disabled)");
+        if (b.group < 0)
+            out += L" [not in a group]";
+        for (int32_t child : b.children)
+            out += child ? L"\r\n      > " + host::state().buttons[child].text : L"\r\n      > ----";
     }
     return out;
 }
@@ -89,15 +94,22 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 {
     switch (message) {
     case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= 100)
-            host::click(LOWORD(wParam));
+        ribbon::onCommand(window, wParam, lParam);
+        return 0;
+    case WM_DRAWITEM:
+        if (ribbon::onDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))
+            return TRUE;
+        break;
+    case WM_TIMER: // the plugin changes its buttons at any time
+        ribbon::refresh();
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
     default:
-        return DefWindowProcW(window, message, wParam, lParam);
+        break;
     }
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 HWND createMainWindow()
@@ -113,21 +125,14 @@ HWND createMainWindow()
                          CW_USEDEFAULT, 900, 600, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
-// One push button per placed ribbon button, then a text pane with the report.
+// The ribbon, then a text pane with the report.
 void showPlugin(HWND window, const std::wstring& report)
 {
-    int x = 8;
-    for (int32_t id : host::state().buttonOrder) {
-        const auto& b = host::state().buttons[id];
-        if (b.group < 0)
-            continue;
-        HWND button = CreateWindowW(L"BUTTON", b.text.c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 8, 110, 40,
-                                    window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-        EnableWindow(button, b.enabled);
-        x += 116;
-    }
-    CreateWindowW(L"EDIT", report.c_str(), WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 8, 60,
-                  860, 480, window, nullptr, nullptr, nullptr);
+    const int height = ribbon::create(window, 8, 8);
+    HWND pane = CreateWindowW(L"EDIT", report.c_str(), WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY,
+                              8, 16 + height, 860, 520 - height, window, nullptr, nullptr, nullptr);
+    SendMessageW(pane, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SetTimer(window, 1, 250, nullptr);
 }
 
 int pngEncoder(CLSID* clsid)
@@ -176,6 +181,28 @@ bool saveScreenshot(HWND window, const std::wstring& path)
     return saved;
 }
 
+// GDI+ for the ribbon's images, for as long as the window lives.
+class GdiplusSession {
+public:
+    GdiplusSession()
+    {
+        Gdiplus::GdiplusStartupInput input;
+        if (Gdiplus::GdiplusStartup(&m_token, &input, nullptr) != Gdiplus::Ok)
+            m_token = 0;
+    }
+    ~GdiplusSession()
+    {
+        ribbon::destroy();
+        if (m_token)
+            Gdiplus::GdiplusShutdown(m_token);
+    }
+    GdiplusSession(const GdiplusSession&) = delete;
+    GdiplusSession& operator=(const GdiplusSession&) = delete;
+
+private:
+    ULONG_PTR m_token = 0;
+};
+
 void pumpPendingMessages()
 {
     MSG msg;
@@ -204,6 +231,7 @@ int wmain(int argc, wchar_t** argv)
             host::state().language = argv[++i];
     }
 
+    GdiplusSession gdiplus;
     HWND window = createMainWindow();
     int result = 0;
     {
