@@ -390,16 +390,17 @@ TEST(Settings, AFileThatCannotBeReadOrMovedIsNeverOverwritten)
     const std::wstring path = dir.file(L"locked.cfg");
     writeBytes(path, kSampleFile);
     {
-        LockedFile lock(path);
-        ASSERT_TRUE(lock.locked());
+        auto lock = std::make_unique<LockedFile>(path); // another reader, for a moment
+        ASSERT_TRUE(lock->locked());
         Stored<Sample> s(path);
+        lock.reset();
         EXPECT_EQ(s.loads, 1);
-        EXPECT_TRUE(s.Windows.count() == 0) << "nothing read";
+        EXPECT_EQ(s.Windows.count(), 0u) << "nothing read";
         s.Counter = 1;
         s.save();
         EXPECT_FALSE(s.savedOk());
     }
-    EXPECT_EQ(readBytes(path), kSampleFile);
+    EXPECT_EQ(readBytes(path), kSampleFile) << "neither the save nor the destruction wrote defaults over it";
     EXPECT_FALSE(fs::exists(path + L".bad"));
 }
 
