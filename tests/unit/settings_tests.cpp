@@ -234,7 +234,7 @@ TEST(Settings, DefaultsStayWithoutAFileAndTheFileAppearsOnDestruction)
     EXPECT_EQ(namesIn(fs::path(path).parent_path()), std::vector<std::wstring>{L"user.cfg"}) << "no temporary left";
 }
 
-TEST(Settings, ReadsTheFileFormWrittenByTheOriginalComponent)
+TEST(Settings, ReadsItsFileFormAndWritesItBackUnchanged)
 {
     TempFolder dir;
     const std::wstring path = dir.file(L"topics.cfg");
