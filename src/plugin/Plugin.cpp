@@ -3,7 +3,9 @@
 #include "controls/Cmpt_common.h"
 #include "controls/Ks_standard_grid.h"
 #include "framework/Host_api.h"
+#include "gui/Gui_user.h"
 #include "gui/Window_service.h"
+#include "model/Defaultconfig.h"
 #include "platform/dx/Dx_pack.h"
 #include "platform/vcl/Screen_cursor.h"
 
@@ -63,6 +65,7 @@ void Plugin::on_plugin_load(int32_t h, uint8_t flag, HWND window)
     translateColorDialog();
     vcl::HintWindowClass = &vcl::makeHintWindow<THintWindowNoShadow>;
     openCommentFile(std::wstring());
+    readUser();
     updateButtons(true);
     enableSaveButtons(false);
     defaultExtension = L".bcf";
@@ -121,6 +124,13 @@ void Plugin::createRibbon()
     setButtonTexts(btn_default_state, "btn_default_state", true);
     setButtonImages(btn_default_state, "btn_default_state");
     btn_replace_default_state = addMenuButton(btn_default_state, "btn_replace_default_state");
+}
+
+void Plugin::readUser()
+{
+    // The settings are written back as they go, as every settings object is.
+    Stored<UserSettings> settings(userConfigPath());
+    setUserName(currentUserName(settings, static_cast<uint8_t>(settings.UserType)));
 }
 
 void Plugin::setButtonTexts(int32_t id, const char* key, bool withHint)
@@ -247,6 +257,13 @@ void Plugin::enableUpdateButton(bool enable)
 {
     if (btn_update_bimcollab > 0)
         HostApi::enable_button(handle, btn_update_bimcollab, enable);
+}
+
+DefaultConfig& Plugin::defaultConfig()
+{
+    if (!m_defaultConfig)
+        m_defaultConfig = std::make_unique<Stored<DefaultConfig>>(defaultConfigPath());
+    return *m_defaultConfig;
 }
 
 std::wstring Plugin::userConfigPath() { return dataFolder() + L"user.cfg"; }

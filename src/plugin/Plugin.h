@@ -6,10 +6,12 @@
 #include "storage/Fileformat.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+class DefaultConfig;
 class KS_Panel;
 class KS_standard_grid;
 class Topic;
@@ -56,6 +58,10 @@ public:
     void updateTopicsButton();
     void enableSaveButtons(bool enable);
     void enableUpdateButton(bool enable);
+
+    // The default value lists, read from default.cfg on first use (the data
+    // folder is not known at DLL attach) and written back with the plugin's end.
+    DefaultConfig& defaultConfig();
 
     std::wstring userConfigPath();
     std::wstring defaultConfigPath();
@@ -107,12 +113,16 @@ public:
     std::wstring labelLine2;
     int32_t containerVersion = 2;
 
+private:
+    std::unique_ptr<DefaultConfig> m_defaultConfig;
+
 protected:
     // The full path of the module that holds the plugin's code.
     virtual std::wstring ownModulePath() const;
 
 private:
     void createRibbon();
+    void readUser();
     void setButtonTexts(int32_t id, const char* key, bool withHint);
     void setButtonImages(int32_t id, const char* imageKey);
     int32_t addMenuButton(int32_t parent, const char* key);
