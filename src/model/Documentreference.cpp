@@ -1,0 +1,85 @@
+#include "model/Documentreference.h"
+
+#include "framework/Helpfunctions.h"
+#include "platform/vcl/Number_text.h"
+
+#include <algorithm>
+
+DocumentReference::DocumentReference(const std::wstring& description, const std::wstring& path, bool external,
+                                     const std::wstring& internalName)
+    : Guid(newGuidText(true)), Description(description), isExternal(external)
+{
+    if (external) {
+        ReferencedDocument = path;
+    } else {
+        InternalName = internalName;
+        LocalPath = path;
+    }
+}
+
+void DocumentReference::assignContent(const DocumentReference& other)
+{
+    Description = other.Description;
+    ReferencedDocument = other.ReferencedDocument;
+    isExternal = other.isExternal;
+    InternalName = other.InternalName;
+    LocalPath = other.LocalPath;
+}
+
+std::wstring DocumentReference::location() const
+{
+    return isExternal ? ReferencedDocument : LocalPath;
+}
+
+std::wstring DocumentReference::displayName() const
+{
+    return isExternal ? ReferencedDocument : InternalName;
+}
+
+void DocumentReference::readXml(xml::Node element)
+{
+    // No attribute means an internal document.
+    const std::optional<std::wstring> external = element.attribute(L"isExternal");
+    isExternal = external ? vcl::textToBool(*external) : false;
+    if (const std::optional<std::wstring> guid = element.attribute(L"Guid"))
+        Guid = *guid;
+    if (xml::Node document = element.child(L"ReferencedDocument"))
+        ReferencedDocument = isExternal ? document.text() : toBackslashes(document.text());
+    if (xml::Node description = element.child(L"Description"))
+        Description = description.text();
+}
+
+void DocumentReference::writeXml(xml::Node element) const
+{
+    if (!Guid.empty())
+        element.setAttribute(L"Guid", Guid);
+    if (isExternal)
+        element.setAttribute(L"isExternal", L"true");
+    if (!ReferencedDocument.empty())
+        element.addChild(L"ReferencedDocument")
+            .setText(isExternal ? ReferencedDocument : toForwardSlashes(ReferencedDocument));
+    if (!Description.empty())
+        element.addChild(L"Description").setText(Description);
+}
+
+std::wstring documentsPath(const std::wstring& path)
+{
+    if (path.empty())
+        return std::wstring();
+    const size_t separator = path.find_last_of(L"\\/:");
+    return L"Documents\\" + (separator == std::wstring::npos ? path : path.substr(separator + 1));
+}
+
+std::wstring toBackslashes(const std::wstring& text)
+{
+    std::wstring result = text;
+    std::replace(result.begin(), result.end(), L'/', L'\\');
+    return result;
+}
+
+std::wstring toForwardSlashes(const std::wstring& text)
+{
+    std::wstring result = text;
+    std::replace(result.begin(), result.end(), L'\\', L'/');
+    return result;
+}
