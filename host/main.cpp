@@ -3,10 +3,13 @@
 // instead of showing a window.
 //
 //   vistrel-standin.exe [--headless] [--plugin-dir DIR] [--language CODE]
+//                       [--screenshot FILE.png]
+// --screenshot shows the window, writes it to a PNG and closes it.
 
 #include "Host.h"
 
 #include <windows.h>
+#include <gdiplus.h>
 
 #include <cstdio>
 #include <string>
@@ -127,11 +130,67 @@ void showPlugin(HWND window, const std::wstring& report)
                   860, 480, window, nullptr, nullptr, nullptr);
 }
 
+int pngEncoder(CLSID* clsid)
+{
+    UINT count = 0, size = 0;
+    Gdiplus::GetImageEncodersSize(&count, &size);
+    std::vector<BYTE> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    Gdiplus::GetImageEncoders(count, size, codecs);
+    for (UINT i = 0; i < count; ++i)
+        if (wcscmp(codecs[i].MimeType, L"image/png") == 0) {
+            *clsid = codecs[i].Clsid;
+            return 1;
+        }
+    return 0;
+}
+
+// Paints the window into a bitmap and saves it as PNG.
+bool saveScreenshot(HWND window, const std::wstring& path)
+{
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
+        return false;
+    bool saved = false;
+    {
+        RECT r;
+        GetWindowRect(window, &r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        HDC source = GetWindowDC(window);
+        BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
+        ReleaseDC(window, source);
+        SelectObject(memory, old);
+        Gdiplus::Bitmap image(bitmap, nullptr);
+        CLSID png;
+        saved = pngEncoder(&png) && image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return saved;
+}
+
+void pumpPendingMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     bool headless = false;
+    std::wstring screenshot;
     std::wstring pluginDir = exeFolder();
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
@@ -139,6 +198,8 @@ int wmain(int argc, wchar_t** argv)
             headless = true;
         else if (a == L"--plugin-dir" && i + 1 < argc)
             pluginDir = argv[++i];
+        else if (a == L"--screenshot" && i + 1 < argc)
+            screenshot = argv[++i];
         else if (a == L"--language" && i + 1 < argc)
             host::state().language = argv[++i];
     }
@@ -173,6 +234,16 @@ int wmain(int argc, wchar_t** argv)
         const std::wstring report = describe(info, pluginVersion[0], pluginVersion[1]);
         if (headless) {
             printf("%s\n", utf8(report).c_str());
+        } else if (!screenshot.empty()) {
+            showPlugin(window, report);
+            ShowWindow(window, SW_SHOW);
+            UpdateWindow(window);
+            for (int i = 0; i < 10; ++i) { // let the window manager map and paint it
+                pumpPendingMessages();
+                Sleep(50);
+            }
+            if (!saveScreenshot(window, screenshot))
+                result = 5;
         } else {
             showPlugin(window, report);
             ShowWindow(window, SW_SHOW);

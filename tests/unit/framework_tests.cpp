@@ -6,6 +6,7 @@
 #include "framework/Host_api.h"
 #include "framework/Ks_plugin_base.h"
 #include "framework/Localizer.h"
+#include "plugin/Plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -231,4 +232,21 @@ TEST(Boundary, GuardedWorkNeverThrowsAndReports)
     guarded(L"callback", [] { throw 42; });
     EXPECT_EQ(reported, L"callback: unknown error");
     setErrorReporter(nullptr);
+}
+
+TEST(PluginObject, LoadsAndUnloadsInAHostWithoutAnyFunction)
+{
+    host::reset();
+    resetHostApiForTests();
+    bindHostApi(nothing);
+    Plugin* p = new Plugin(GetModuleHandleW(nullptr));
+    g_plugin = p;
+    p->on_plugin_load(2, 0, nullptr);
+    p->on_gui_colors_change();
+    p->on_model_load();
+    EXPECT_FALSE(p->on_model_load_v2(0));
+    p->on_plugin_unload();
+    delete p;
+    EXPECT_EQ(g_plugin, nullptr) << "deleting the plugin object forgets it";
+    EXPECT_TRUE(host::state().calls.empty());
 }
