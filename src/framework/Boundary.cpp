@@ -6,7 +6,7 @@ namespace {
 
 void debugOutput(const std::wstring& where, const std::wstring& what)
 {
-    OutputDebugStringW((L"remarkon: " + where + L": " + what + L"\n").c_str());
+    OutputDebugStringW((L"remarkon: " + where + L": " + (what.empty() ? L"unknown error" : what) + L"\n").c_str());
 }
 
 ErrorReporter g_reporter = debugOutput;
@@ -31,7 +31,7 @@ void setErrorReporter(ErrorReporter reporter) { g_reporter = reporter ? reporter
 void reportError(const wchar_t* where, const std::exception* error)
 {
     try {
-        g_reporter(where ? where : L"", error ? widen(error->what()) : L"unknown error");
+        g_reporter(where ? where : L"", error ? widen(error->what()) : std::wstring());
     } catch (...) {
         // A reporter that fails has nowhere left to report to.
     }

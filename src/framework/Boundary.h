@@ -5,8 +5,10 @@
 #include <exception>
 #include <string>
 
-// Where a caught error goes; the default writes to the debugger output.
+// Where a caught error goes; the default writes to the debugger output. `what`
+// is the error's own text, empty when it has none (not a std::exception).
 using ErrorReporter = void (*)(const std::wstring& where, const std::wstring& what);
+// Null brings the debugger output back.
 void setErrorReporter(ErrorReporter reporter);
 void reportError(const wchar_t* where, const std::exception* error);
 void reportMessage(const std::wstring& where, const std::wstring& what);

@@ -2,11 +2,89 @@
 // They keep no state and show nothing.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <vector>
 #include <string>
 
 std::string wideToUtf8(const std::wstring& text);
 std::wstring utf8ToWide(const std::string& text);
 
+// The name part of a path: what follows the first '|' when there is one,
+// else the last backslash; a closing double quote is dropped.
+std::wstring fileNameOfPath(const std::wstring& path);
+
+// "." and ".." resolved; a relative path stays relative. Empty when the
+// system cannot canonicalise it.
+std::wstring absolutePath(const std::wstring& path);
+
+// The path of `to` seen from the folder of `from` (both taken as files), as
+// the system forms it ("..\x", ".\Documents\a.pdf"). Two relative paths are
+// related as if they shared a root. Empty when they cannot be related, as for
+// paths on two drives.
+std::wstring relativePath(const std::wstring& from, const std::wstring& to);
+
 // A new GUID as 36 characters without braces.
 std::wstring newGuidText(bool lowerCase = true);
+
+// Six decimals, a point as separator, whatever the locale: 1.5 -> "1.500000".
+std::wstring doubleToText(double value);
+std::wstring intToText(int32_t value);
+
+// The longest decimal number at the start of the text after blanks, as the C
+// library's "%lf" reads it; 0.0 when there is none.
+double textToDouble(const std::wstring& text);
+
+// Writers call this on every step; a failed step throws the int 1, which
+// aborts the whole write at the caller's catch.
+void throwIfFalse(bool condition);
+
+// The user's text for a C run-time error number (errno); numbers without a
+// text of their own give the text of "message.UnknownError".
+std::wstring errnoMessage(int number);
+
+// Copies on the C heap (release with free); null for null or when memory is out.
+char* duplicateString(const char* text);
+wchar_t* duplicateWideString(const wchar_t* text);
+
+// A 64-bit FNV-1 style hash over the UTF-16 code units up to the terminator;
+// hashText starts from 0x811C9DC5. A null text answers the start value.
+uint64_t hashTextWithSeed(uint64_t start, const wchar_t* text);
+uint64_t hashText(const wchar_t* text);
+
+// A message text with its arguments put in: each "%s" (or "%d") takes the next
+// argument, an empty text once they run out; "%%" gives "%". Any other '%' is
+// kept as it is, so a translated text can never act as a C format.
+std::wstring formatText(const std::wstring& format, const std::vector<std::wstring>& arguments);
+
+namespace property {
+
+// How property values are shown as texts: "yes", "no" and six decimals.
+struct ValueConverter {
+    ValueConverter() = default;
+
+    std::wstring trueText = L"yes";
+    std::wstring falseText = L"no";
+    int32_t precision = 6;
+};
+
+} // namespace property
+
+namespace utils {
+
+// Stops a window from redrawing for the life of the scope and repaints it,
+// with its children, once at the end. Owns nothing; a null window does nothing.
+class WinControlRedrawBlocker {
+public:
+    explicit WinControlRedrawBlocker(HWND control);
+    ~WinControlRedrawBlocker();
+
+    WinControlRedrawBlocker(const WinControlRedrawBlocker&) = delete;
+    WinControlRedrawBlocker& operator=(const WinControlRedrawBlocker&) = delete;
+
+private:
+    HWND m_control;
+};
+
+} // namespace utils

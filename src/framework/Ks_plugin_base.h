@@ -25,3 +25,23 @@ const wchar_t* translateForLibrary(const char* key);
 
 // The same text, copied.
 std::wstring translateText(const char* key);
+
+// "<display name> - " before every message caption; empty without a plugin
+// object or a display name.
+std::wstring pluginCaptionPrefix();
+
+// The message boxes. Each shows the text of `key` with its arguments put in
+// for "%s" (see formatText) under the plugin's caption, owned by `owner` (may
+// be null), through the UI service. The questions answer true for Yes.
+bool askQuestion(HWND owner, const char* key, const std::wstring& arg1 = std::wstring(),
+                 const std::wstring& arg2 = std::wstring());
+bool askWarning(HWND owner, const char* key, const std::wstring& arg1 = std::wstring());
+void showInfo(HWND owner, const char* key, const std::wstring& arg1 = std::wstring());
+void showWarning(HWND owner, const char* key, const std::wstring& arg1 = std::wstring(),
+                 const std::wstring& arg2 = std::wstring());
+void showError(HWND owner, const char* key, const std::wstring& arg1 = std::wstring(),
+               const std::wstring& arg2 = std::wstring(), const std::wstring& arg3 = std::wstring());
+
+// Opens a file or address with the shell's "open" verb; false when the shell
+// could not (no associated program, no such file). Shows nothing itself.
+bool shellOpen(HWND owner, const std::wstring& path);

@@ -213,6 +213,8 @@ void VIEWER_CALL on_plugin_load(int32_t h, uint8_t flag, HWND hostWindow)
         registerEventsBeforeLoad(h);
         guarded(L"on_plugin_load", [&] { p->on_plugin_load(h, flag, hostWindow); });
         registerEventsAfterLoad(h);
+        // From here on a window may be shown: errors reach the user.
+        setErrorReporter(showBoundaryError);
     });
     if (!g_attachError.empty()) {
         reportMessage(L"remarkon.dll", g_attachError);
@@ -223,6 +225,7 @@ void VIEWER_CALL on_plugin_load(int32_t h, uint8_t flag, HWND hostWindow)
 void VIEWER_CALL on_plugin_unload()
 {
     forward(L"on_plugin_unload", [](cpp::PluginBase& p) { p.on_plugin_unload(); });
+    setErrorReporter(nullptr);
 }
 
 void VIEWER_CALL on_gui_colors_change()

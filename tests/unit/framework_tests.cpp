@@ -230,7 +230,7 @@ TEST(Boundary, GuardedWorkNeverThrowsAndReports)
     EXPECT_EQ(guarded(L"export", 7, []() -> int { throw std::runtime_error("zipOpen"); }), 7);
     EXPECT_EQ(reported, L"export: zipOpen");
     guarded(L"callback", [] { throw 42; });
-    EXPECT_EQ(reported, L"callback: unknown error");
+    EXPECT_EQ(reported, L"callback: ") << "an error without a text of its own";
     setErrorReporter(nullptr);
 }
 
