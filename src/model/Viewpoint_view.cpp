@@ -3,6 +3,7 @@
 // locale (the conversions of platform/vcl/Number_text.h ignore it).
 #include "model/Viewpoint.h"
 
+#include "framework/Helpfunctions.h"
 #include "model/Xml_point.h"
 
 #include <cmath>
@@ -78,6 +79,34 @@ void Viewpoint::writeClippingPlanes(xml::Document& document) const
         model_xml::writePoint(plane, L"Location", record.location);
         model_xml::writePoint(plane, L"Direction", direction);
     }
+}
+
+// A coordinate reads as 0 when its text is empty or no number; the element
+// itself must be there.
+static void readPlaneVector(xml::Node plane, const wchar_t* name, double v[3])
+{
+    const xml::Node vector = plane.requiredChild(name);
+    v[0] = textToDouble(vector.requiredChild(L"X").text());
+    v[1] = textToDouble(vector.requiredChild(L"Y").text());
+    v[2] = textToDouble(vector.requiredChild(L"Z").text());
+}
+
+void Viewpoint::readClippingPlanes(const xml::Document& document)
+{
+    std::vector<viewer::CuttingPlane> planes;
+    for (const xml::Node& element : document.root().child(L"ClippingPlanes").children()) {
+        if (element.name() != L"ClippingPlane")
+            continue;
+        viewer::CuttingPlane record{};
+        double direction[3];
+        readPlaneVector(element, L"Location", record.location);
+        readPlaneVector(element, L"Direction", direction);
+        for (int i = 0; i < 3; ++i)
+            record.direction[i] = -direction[i];
+        planes.push_back(record);
+    }
+    // All or nothing: a plane that fails leaves the list as it was.
+    ClippingPlanes.insert(ClippingPlanes.end(), planes.begin(), planes.end());
 }
 
 void Viewpoint::writeLines(xml::Document& document) const

@@ -587,3 +587,81 @@ TEST_F(ViewXml, IncompleteBitmapsAreSkipped)
     EXPECT_EQ(partial.format, L"jpg"); // what came before the failing step is kept
     EXPECT_EQ(partial.reference, L"r");
 }
+
+TEST_F(ViewXml, ClippingPlanesWrittenAndRead)
+{
+    Viewpoint v(L"g", 1, FileFormat::bcf_2_1);
+    xml::Document none;
+    none.addRoot(L"VisualizationInfo");
+    v.writeClippingPlanes(none);
+    EXPECT_EQ(saved(none), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VisualizationInfo />\n");
+
+    v.ClippingPlanes = {{{0, 0, -1}, {1, 2, 3}}, {{0.5, 0, 0}, {-1.5, 0, 2.5e-6}}};
+    xml::Document doc;
+    doc.addRoot(L"VisualizationInfo");
+    v.writeClippingPlanes(doc);
+    const std::string expected = document(
+        "  <ClippingPlanes>\n"
+        "    <ClippingPlane>\n"
+        "      <Location>\n        <X>1</X>\n        <Y>2</Y>\n        <Z>3</Z>\n      </Location>\n"
+        "      <Direction>\n        <X>0</X>\n        <Y>0</Y>\n        <Z>1</Z>\n      </Direction>\n"
+        "    </ClippingPlane>\n"
+        "    <ClippingPlane>\n"
+        "      <Location>\n        <X>-1.5</X>\n        <Y>0</Y>\n        <Z>2.5E-6</Z>\n      </Location>\n"
+        "      <Direction>\n        <X>-0.5</X>\n        <Y>0</Y>\n        <Z>0</Z>\n      </Direction>\n"
+        "    </ClippingPlane>\n"
+        "  </ClippingPlanes>\n");
+    EXPECT_EQ(saved(doc), expected);
+
+    Viewpoint back(L"h", 1, FileFormat::bcf_2_1);
+    back.ClippingPlanes = {{{9, 9, 9}, {9, 9, 9}}}; // reading appends
+    back.readClippingPlanes(xml::Document::parse(expected));
+    ASSERT_EQ(back.ClippingPlanes.size(), 3u);
+    const viewer::CuttingPlane& p = back.ClippingPlanes[1];
+    EXPECT_EQ(p.location[0], 1);
+    EXPECT_EQ(p.location[2], 3);
+    EXPECT_EQ(p.direction[2], -1);
+    EXPECT_EQ(back.ClippingPlanes[2].direction[0], 0.5);
+    EXPECT_EQ(back.ClippingPlanes[2].location[2], 2.5e-6);
+
+    xml::Document again;
+    again.addRoot(L"VisualizationInfo");
+    back.ClippingPlanes.erase(back.ClippingPlanes.begin());
+    back.writeClippingPlanes(again);
+    EXPECT_EQ(saved(again), expected);
+}
+
+TEST_F(ViewXml, ClippingPlaneReadRules)
+{
+    const std::string location = "<Location><X>1</X><Y>2</Y><Z>3</Z></Location>";
+    // Only "ClippingPlane" children are planes; empty or non-numeric
+    // coordinates read as 0.
+    Viewpoint v(L"g", 1, FileFormat::bcf_2_1);
+    v.readClippingPlanes(visualization(
+        "<ClippingPlanes>"
+        "<clippingplane>" + location + "<Direction><X>1</X><Y>1</Y><Z>1</Z></Direction></clippingplane>"
+        "<Other/>"
+        "<!-- no plane -->"
+        "<ClippingPlane>" + location + "<Direction><X></X><Y>abc</Y><Z>2.5xyz</Z></Direction></ClippingPlane>"
+        "</ClippingPlanes>"));
+    ASSERT_EQ(v.ClippingPlanes.size(), 1u);
+    EXPECT_EQ(v.ClippingPlanes[0].location[1], 2);
+    EXPECT_EQ(v.ClippingPlanes[0].direction[0], 0);
+    EXPECT_EQ(v.ClippingPlanes[0].direction[1], 0);
+    EXPECT_EQ(v.ClippingPlanes[0].direction[2], -2.5);
+
+    // A missing element fails the whole read and adds nothing.
+    const std::string missing[] = {
+        "<ClippingPlane><Direction><X>0</X><Y>0</Y><Z>1</Z></Direction></ClippingPlane>",
+        "<ClippingPlane>" + location + "</ClippingPlane>",
+        "<ClippingPlane>" + location + "<Direction><X>0</X><Z>1</Z></Direction></ClippingPlane>",
+    };
+    for (const std::string& plane : missing) {
+        SCOPED_TRACE(plane);
+        Viewpoint w(L"g", 1, FileFormat::bcf_2_1);
+        const std::string good = "<ClippingPlane>" + location + "<Direction><X>0</X><Y>0</Y><Z>1</Z></Direction></ClippingPlane>";
+        EXPECT_THROW(w.readClippingPlanes(visualization("<ClippingPlanes>" + good + plane + "</ClippingPlanes>")),
+                     xml::Error);
+        EXPECT_TRUE(w.ClippingPlanes.empty());
+    }
+}
