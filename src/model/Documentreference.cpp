@@ -1,9 +1,13 @@
 #include "model/Documentreference.h"
 
 #include "framework/Helpfunctions.h"
+#include "framework/Ks_plugin_base.h"
 #include "platform/vcl/Number_text.h"
+#include "storage/Zip.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 DocumentReference::DocumentReference(const std::wstring& description, const std::wstring& path, bool external,
                                      const std::wstring& internalName)
@@ -60,6 +64,33 @@ void DocumentReference::writeXml(xml::Node element) const
             .setText(isExternal ? ReferencedDocument : toForwardSlashes(ReferencedDocument));
     if (!Description.empty())
         element.addChild(L"Description").setText(Description);
+}
+
+void DocumentReference::extractFromArchive(const std::wstring& archivePath, const std::wstring& folder,
+                                           const std::wstring& entryName)
+{
+    if (isExternal)
+        return;
+    // Message boxes of the model have no owner window until the topics window
+    // offers one.
+    Zip_File zip(archivePath);
+    if (!zip.locateFile(wideToUtf8(entryName).c_str())) {
+        showError(nullptr, "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
+        return;
+    }
+    // The entry name comes from a file: it must not lead out of the folder.
+    const std::optional<std::wstring> target = safeExtractionPath(folder, entryName);
+    bool extracted = false;
+    if (target) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), ignored);
+        extracted = zip.extractCurrent(*target);
+    }
+    if (!extracted) {
+        showError(nullptr, "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
+        return;
+    }
+    LocalPath = *target;
 }
 
 std::wstring documentsPath(const std::wstring& path)

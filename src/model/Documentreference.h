@@ -30,7 +30,9 @@ public:
 
     // Extracts an internal document from the archive into the folder (under
     // its entry name) and makes the extracted file the local path; an error
-    // box tells when that fails. External references are left alone.
+    // box tells when that fails. The entry is looked up as the archive looks
+    // names up (A-Z without case, '\' as '/'); a name that would lead out of
+    // the folder is refused. External references are left alone.
     void extractFromArchive(const std::wstring& archivePath, const std::wstring& folder,
                             const std::wstring& entryName);
 
