@@ -3,6 +3,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
 #include "platform/vcl/Number_text.h"
+#include "plugin/Plugin.h"
 #include "storage/Zip.h"
 
 #include <algorithm>
@@ -71,11 +72,9 @@ void DocumentReference::extractFromArchive(const std::wstring& archivePath, cons
 {
     if (isExternal)
         return;
-    // Message boxes of the model have no owner window until the topics window
-    // offers one.
     Zip_File zip(archivePath);
     if (!zip.locateFile(wideToUtf8(entryName).c_str())) {
-        showError(nullptr, "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
+        showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
         return;
     }
     // The entry name comes from a file: it must not lead out of the folder.
@@ -87,7 +86,7 @@ void DocumentReference::extractFromArchive(const std::wstring& archivePath, cons
         extracted = zip.extractCurrent(*target);
     }
     if (!extracted) {
-        showError(nullptr, "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
+        showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
         return;
     }
     LocalPath = *target;
