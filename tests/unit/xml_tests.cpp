@@ -162,6 +162,23 @@ TEST(XmlDocument, MalformedDocumentsRaise)
     }
 }
 
+TEST(XmlDocument, DeepNestingParsesWithoutOverflow)
+{
+    const int depth = 100000;
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += "x";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    xml::Document doc = parse(text);
+    xml::Node n = doc.root();
+    for (int i = 1; i < depth; ++i)
+        n = n.child(L"a");
+    EXPECT_EQ(n.text(), L"x");
+    EXPECT_EQ(n.parent().parent().name(), L"a");
+}
+
 TEST(XmlDocument, DoctypeAndEntitiesAreNeverProcessed)
 {
     // An internal entity, an external one and a nested expansion bomb: none is
