@@ -2,6 +2,8 @@
 #pragma once
 
 #include "framework/Ks_plugin_base.h"
+#include "model/Bitmap.h"
+#include "model/Line.h"
 #include "platform/vcl/Hint_window.h"
 #include "storage/Fileformat.h"
 
@@ -99,6 +101,8 @@ public:
     bool keepDocumentOnNextLoad = false;
     std::wstring recentExtensionsPath;
     std::vector<uint8_t> defaultViewState;
+    std::vector<Line> defaultLines;
+    std::vector<Bitmap> defaultBitmaps;
     std::vector<uint64_t> objectIdCache;
     std::set<std::wstring> trackedTopicGuids;
     std::wstring documentName;
@@ -108,6 +112,8 @@ public:
     User user;
     bool tooltipPlacing = false;
     std::vector<uint64_t> lastSelectionIds;
+    std::vector<Line> viewLines;     // drawn into the 3-D view on every host draw
+    std::vector<Bitmap> viewBitmaps;
     bool modified = false;
     std::wstring labelLine1;
     std::wstring labelLine2;
