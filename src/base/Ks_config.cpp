@@ -4,7 +4,7 @@
 #include "base/Ks_file.h"
 #include "base/Xml_simple_dom.h"
 #include "framework/Helpfunctions.h"
-#include "platform/Save_replace.h"
+#include "platform/Replacing_file.h"
 
 #include <windows.h>
 
@@ -384,16 +384,14 @@ bool writeWhole(KsFile& file, const std::string& bytes)
 
 bool saveReplacing(const std::wstring& path, const std::string& bytes)
 {
-    const std::wstring temporary = temporaryPathBeside(path);
+    ReplacingFile replacing(path);
     KsFile file;
-    if (!file.open(temporary, ksBinary | ksWriteOnly | ksCreate | ksTruncate))
+    if (!file.open(replacing.temporaryPath(), ksBinary | ksWriteOnly | ksCreate | ksTruncate))
         return false;
     const bool written = writeWhole(file, bytes) && file.flush();
-    if (!file.close() || !written) {
-        discardTemporary(temporary);
-        return false;
-    }
-    return replaceWithTemporary(temporary, path);
+    if (!file.close() || !written)
+        return false; // the destructor discards the temporary file
+    return replacing.commit();
 }
 
 } // namespace

@@ -1,0 +1,207 @@
+#include "storage/Vlf.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Host_api.h"
+#include "platform/Replacing_file.h"
+#include "storage/Zip.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+bool readEntry(VLFReader& reader, const wchar_t* name, std::string& bytes)
+{
+    bytes.clear();
+    if (!reader.open(name))
+        return false;
+    const int32_t size = reader.size();
+    if (size < 0)
+        return false;
+    constexpr int32_t step = Zip_File::readStep;
+    while (static_cast<int32_t>(bytes.size()) < size) {
+        const int32_t have = static_cast<int32_t>(bytes.size());
+        const int32_t wanted = std::min(size - have, step);
+        bytes.resize(static_cast<size_t>(have) + static_cast<size_t>(wanted));
+        if (reader.read(&bytes[static_cast<size_t>(have)], wanted) != wanted) {
+            bytes.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The host project
+
+PluginVLFReader::PluginVLFReader(HostHandle handle, std::wstring prefix)
+    : m_handle(handle)
+    , m_prefix(std::move(prefix))
+{
+}
+
+bool PluginVLFReader::open(const wchar_t* name)
+{
+    if (!name)
+        return false;
+    const std::wstring joined = m_prefix + name;
+    return HostApi::begin_read_vlf_v2(m_handle, joined.c_str()) != 0;
+}
+
+int32_t PluginVLFReader::read(void* buffer, int32_t size)
+{
+    return static_cast<int32_t>(HostApi::read_vlf_v2(m_handle, buffer, static_cast<int64_t>(static_cast<uint32_t>(size))));
+}
+
+int32_t PluginVLFReader::size() { return static_cast<int32_t>(HostApi::get_vlf_size_v2(m_handle)); }
+
+void PluginVLFReader::listEntries(std::vector<std::wstring>& names) const
+{
+    names.clear();
+    const wchar_t** list = HostApi::get_vlf_dir_file_list_v2(m_handle);
+    for (; list && *list; ++list)
+        names.emplace_back(*list);
+}
+
+PluginVLFWriter::PluginVLFWriter(HostHandle handle, std::wstring prefix)
+    : m_handle(handle)
+    , m_prefix(std::move(prefix))
+{
+}
+
+bool PluginVLFWriter::open(const wchar_t* name)
+{
+    if (!name)
+        return false;
+    const std::wstring joined = m_prefix + name;
+    return HostApi::begin_write_vlf_v2(m_handle, joined.c_str()) != 0;
+}
+
+bool PluginVLFWriter::write(const void* buffer, int32_t size)
+{
+    if (size == 0)
+        return true;
+    return HostApi::write_vlf_v2(m_handle, buffer, static_cast<int64_t>(static_cast<uint32_t>(size))) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Zip archives
+
+FileVLFReader::FileVLFReader(const std::wstring& path, const std::wstring& prefix)
+    : FileVLFReader(path, FileFormat(), prefix)
+{
+}
+
+FileVLFReader::FileVLFReader(const std::wstring& path, FileFormat format, const std::wstring& prefix)
+    : path(path)
+    , m_format(format)
+    , m_prefix(prefix)
+{
+    if (!path.empty())
+        m_archive = std::make_unique<Zip_File>(path);
+}
+
+FileVLFReader::~FileVLFReader() = default;
+
+bool FileVLFReader::open(const wchar_t* name)
+{
+    if (!m_archive || !name)
+        return false;
+    const std::string entry = wideToUtf8((usePrefix ? m_prefix : std::wstring()) + name);
+    return m_archive->locateFile(entry.c_str());
+}
+
+int32_t FileVLFReader::read(void* buffer, int32_t size)
+{
+    if (!m_archive || !buffer || size <= 0)
+        return 0;
+    return m_archive->read(buffer, size);
+}
+
+int32_t FileVLFReader::size() { return m_archive ? static_cast<int32_t>(m_archive->currentSize()) : 0; }
+
+void FileVLFReader::listEntries(std::vector<std::wstring>& names)
+{
+    names.clear();
+    if (!m_archive)
+        return;
+    for (bool more = m_archive->first(); more; more = m_archive->next())
+        names.push_back(utf8ToWide(m_archive->currentName()));
+}
+
+FileVLFWriter::FileVLFWriter(const std::wstring& path, FileFormat format, const std::wstring& prefix, bool create)
+    : m_prefix(prefix)
+    , m_format(format)
+    , m_exceptionsAtStart(std::uncaught_exceptions())
+{
+    if (path.empty())
+        return;
+    if (create)
+        m_replacing = std::make_unique<ReplacingFile>(path);
+    try {
+        m_archive = std::make_unique<Zip_Write_File>(m_replacing ? m_replacing->temporaryPath() : path, create);
+    } catch (const std::runtime_error&) {
+        // Reported by the first open() or write().
+        m_replacing.reset();
+    }
+}
+
+FileVLFWriter::~FileVLFWriter()
+{
+    // A writer left by an exception holds an unfinished save.
+    finish(std::uncaught_exceptions() <= m_exceptionsAtStart);
+}
+
+bool FileVLFWriter::open(const wchar_t* name)
+{
+    if (!m_archive || !name) {
+        m_failed = true;
+        return false;
+    }
+    try {
+        m_archive->openEntry(wideToUtf8(m_prefix + name).c_str());
+        return true;
+    } catch (const std::runtime_error&) {
+        m_failed = true;
+        return false;
+    }
+}
+
+bool FileVLFWriter::write(const void* buffer, int32_t size)
+{
+    if (!m_archive) {
+        m_failed = true;
+        return false;
+    }
+    if (size == 0)
+        return true;
+    try {
+        m_archive->write(buffer, static_cast<size_t>(static_cast<uint32_t>(size)));
+        return true;
+    } catch (const std::runtime_error&) {
+        m_failed = true;
+        return false;
+    }
+}
+
+bool FileVLFWriter::close() { return finish(true); }
+
+void FileVLFWriter::discard() { finish(false); }
+
+bool FileVLFWriter::finish(bool keep)
+{
+    if (m_finished)
+        return false;
+    m_finished = true;
+    if (!m_archive)
+        return false;
+    const bool complete = m_archive->close();
+    m_archive.reset();
+    const bool ok = keep && complete && !m_failed;
+    if (!m_replacing)
+        return ok;
+    if (!ok) {
+        m_replacing->discard();
+        return false;
+    }
+    return m_replacing->commit();
+}

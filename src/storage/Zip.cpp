@@ -1,0 +1,428 @@
+#include "storage/Zip.h"
+
+#include "platform/Replacing_file.h"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+// After zlib's headers, which it needs.
+#include <minizip/iowin32.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+std::optional<std::string> copyPassword(const char* password)
+{
+    if (!password)
+        return std::nullopt;
+    return std::string(password);
+}
+
+const char* passwordOf(const std::optional<std::string>& password)
+{
+    return password ? password->c_str() : nullptr;
+}
+
+char foldForLookup(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    if (c == '\\')
+        return '/';
+    return c;
+}
+
+bool sameEntryName(const std::string& stored, const char* wanted)
+{
+    size_t i = 0;
+    for (; i < stored.size(); ++i) {
+        if (wanted[i] == '\0' || foldForLookup(stored[i]) != foldForLookup(wanted[i]))
+            return false;
+    }
+    return wanted[i] == '\0';
+}
+
+struct CFile {
+    FILE* f = nullptr;
+    ~CFile()
+    {
+        if (f)
+            fclose(f);
+    }
+    bool close()
+    {
+        FILE* g = f;
+        f = nullptr;
+        return fclose(g) == 0;
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Zip_File
+
+Zip_File::Zip_File(const std::wstring& path, const char* password)
+    : m_password(copyPassword(password))
+    , m_path(path)
+{
+    zlib_filefunc64_def files;
+    fill_win32_filefunc64W(&files);
+    m_handle = unzOpen2_64(m_path.c_str(), &files);
+    if (!m_handle)
+        return;
+    unz_global_info64 info;
+    if (unzGetGlobalInfo64(m_handle, &info) == UNZ_OK)
+        m_entryCount = info.number_entry;
+}
+
+Zip_File::~Zip_File()
+{
+    closeCurrent();
+    if (m_handle)
+        unzClose(m_handle);
+}
+
+bool Zip_File::first()
+{
+    closeCurrent();
+    m_entryDone = false;
+    if (!canPosition() || unzGoToFirstFile(m_handle) != UNZ_OK)
+        return false;
+    return readCurrentInfo();
+}
+
+bool Zip_File::next()
+{
+    closeCurrent();
+    m_entryDone = false;
+    if (!canPosition() || unzGoToNextFile(m_handle) != UNZ_OK)
+        return false;
+    return readCurrentInfo();
+}
+
+bool Zip_File::entryName(std::string& name) const
+{
+    // The name's length comes first, so that names of any length are read whole.
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    std::vector<char> buffer(info.size_filename + 1);
+    if (unzGetCurrentFileInfo64(m_handle, &info, buffer.data(), static_cast<uLong>(buffer.size()), nullptr, 0, nullptr, 0)
+        != UNZ_OK)
+        return false;
+    name.assign(buffer.data(), info.size_filename);
+    return true;
+}
+
+bool Zip_File::locateFile(const char* utf8Name)
+{
+    closeCurrent();
+    if (!canPosition() || !utf8Name)
+        return false;
+    // Classic minizip compares case-sensitively and knows no '\' = '/' rule,
+    // so the look-up is a walk of our own over the central directory.
+    unz64_file_pos before;
+    const bool hadPosition = unzGetFilePos64(m_handle, &before) == UNZ_OK;
+    std::string name;
+    for (int err = unzGoToFirstFile(m_handle); err == UNZ_OK; err = unzGoToNextFile(m_handle)) {
+        if (entryName(name) && sameEntryName(name, utf8Name)) {
+            m_entryDone = false;
+            return readCurrentInfo();
+        }
+    }
+    if (hadPosition)
+        unzGoToFilePos64(m_handle, &before);
+    return false;
+}
+
+bool Zip_File::readCurrentInfo()
+{
+    if (!m_handle)
+        return false;
+    std::string name;
+    unz_file_info64 info;
+    if (!entryName(name) || unzGetCurrentFileInfo64(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    m_name = std::move(name);
+    m_size = static_cast<uint32_t>(info.uncompressed_size);
+    m_dosDate = static_cast<uint32_t>(info.dosDate);
+    m_internalAttributes = static_cast<uint32_t>(info.internal_fa);
+    m_externalAttributes = static_cast<uint32_t>(info.external_fa);
+    m_time = Time{info.tmu_date.tm_sec, info.tmu_date.tm_min, info.tmu_date.tm_hour,
+                  info.tmu_date.tm_mday, info.tmu_date.tm_mon, info.tmu_date.tm_year};
+    return true;
+}
+
+bool Zip_File::openCurrent() { return openCurrent(passwordOf(m_password)); }
+
+bool Zip_File::openCurrent(const char* password)
+{
+    closeCurrent();
+    m_entryDone = false;
+    if (!m_handle)
+        return false;
+    const int err = password ? unzOpenCurrentFilePassword(m_handle, password) : unzOpenCurrentFile(m_handle);
+    m_entryOpen = err == UNZ_OK;
+    return m_entryOpen;
+}
+
+void Zip_File::closeCurrent()
+{
+    if (!m_entryOpen)
+        return;
+    unzCloseCurrentFile(m_handle);
+    m_entryOpen = false;
+}
+
+// Closes an entry that was read to its end; false when its content does not
+// match the checksum of its header (the header lied about its size, or the
+// data is damaged).
+bool Zip_File::finishEntry()
+{
+    m_entryOpen = false;
+    m_entryDone = true;
+    return unzCloseCurrentFile(m_handle) == UNZ_OK;
+}
+
+int32_t Zip_File::read(void* buffer, int32_t count)
+{
+    if (m_entryDone)
+        return 0;
+    if (!m_entryOpen && !openCurrent())
+        return 0;
+    if (!buffer || count <= 0)
+        return 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    int32_t total = 0;
+    while (total < count) {
+        const int32_t wanted = std::min(count - total, readStep);
+        const int got = unzReadCurrentFile(m_handle, out + total, static_cast<unsigned>(wanted));
+        if (got < 0)
+            return 0;
+        if (got == 0)
+            break;
+        total += got;
+    }
+    if (unzeof(m_handle) == 1 && !finishEntry())
+        return 0;
+    return total;
+}
+
+bool Zip_File::extractCurrent(const std::wstring& target) { return extractCurrent(target, passwordOf(m_password)); }
+
+bool Zip_File::extractCurrent(const std::wstring& target, const char* password)
+{
+    if (!openCurrent(password))
+        return false;
+    // Written beside the target and moved into place at the end, so a failed
+    // extraction leaves no partial file and keeps any earlier one.
+    ReplacingFile replacing(target);
+    CFile file;
+    file.f = _wfopen(replacing.temporaryPath().c_str(), L"wb");
+    if (!file.f)
+        return false;
+    unsigned char step[extractStep];
+    for (;;) {
+        const int got = unzReadCurrentFile(m_handle, step, sizeof step);
+        if (got < 0) {
+            closeCurrent();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (fwrite(step, 1, static_cast<size_t>(got), file.f) != static_cast<size_t>(got)) {
+            closeCurrent();
+            return false;
+        }
+    }
+    // An entry that stops before the size of its header, or whose checksum
+    // fails, is damaged.
+    const bool whole = unzeof(m_handle) == 1;
+    const bool intact = finishEntry();
+    m_entryDone = false;
+    if (!file.close() || !whole || !intact)
+        return false;
+    return replacing.commit();
+}
+
+// ---------------------------------------------------------------------------
+// Zip_Write_File
+//
+// Entries are compressed here and handed to minizip raw: minizip's own deflate
+// marks entries that look like text with an internal attribute, and written
+// entries carry no attributes at all.
+
+struct Zip_Write_File::Entry {
+    z_stream stream{};
+    uLong crc = crc32(0, Z_NULL, 0);
+    uint64_t size = 0;
+    bool deflating = false;
+
+    ~Entry()
+    {
+        if (deflating)
+            deflateEnd(&stream);
+    }
+};
+
+namespace {
+
+constexpr uInt kOutputStep = 64 * 1024;
+
+// Runs deflate over what the stream holds and hands every output to the
+// archive; false on any failure.
+bool pump(zipFile zip, z_stream& stream, int flush)
+{
+    Bytef out[kOutputStep];
+    for (;;) {
+        stream.next_out = out;
+        stream.avail_out = kOutputStep;
+        const int err = deflate(&stream, flush);
+        if (err != Z_OK && err != Z_STREAM_END && err != Z_BUF_ERROR)
+            return false;
+        const uInt produced = kOutputStep - stream.avail_out;
+        if (produced && zipWriteInFileInZip(zip, out, produced) != ZIP_OK)
+            return false;
+        if (flush == Z_FINISH ? err == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out != 0)
+            return true;
+        if (err == Z_BUF_ERROR && produced == 0)
+            return false;
+    }
+}
+
+} // namespace
+
+Zip_Write_File::Zip_Write_File(const std::wstring& path, bool create, const char* password)
+    : m_password(copyPassword(password))
+{
+    zlib_filefunc64_def files;
+    fill_win32_filefunc64W(&files);
+    m_handle = zipOpen2_64(path.c_str(), create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP, nullptr, &files);
+    if (!m_handle)
+        throw std::runtime_error("zipOpen");
+}
+
+Zip_Write_File::~Zip_Write_File() { close(); }
+
+int Zip_Write_File::openEntry(const char* utf8Name, const Zip_Entry_Info* info)
+{
+    return openEntry(utf8Name, info, passwordOf(m_password));
+}
+
+int Zip_Write_File::openEntry(const char* utf8Name, const Zip_Entry_Info* info, const char* password)
+{
+    if (!m_handle || !finishEntry())
+        throw std::runtime_error("begin_write_file");
+    std::string name = utf8Name ? utf8Name : "";
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.size() > 0xFFFF) // the header's length field has 16 bits
+        throw std::runtime_error("begin_write_file");
+
+    zip_fileinfo fileInfo{};
+    if (info) {
+        const Zip_File::Time& t = info->time;
+        fileInfo.tmz_date = tm_zip{t.second, t.minute, t.hour, t.day, t.month, t.year};
+        fileInfo.internal_fa = info->internalAttributes;
+        fileInfo.external_fa = info->externalAttributes;
+    }
+
+    auto entry = std::make_unique<Entry>();
+    if (deflateInit2(&entry->stream, 3, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("begin_write_file");
+    entry->deflating = true;
+    // Version made by 0x0A2D, UTF-8 names (0x0800), deflate at level 3; without
+    // information no date and no attributes. No encryption is available: a
+    // password makes the library refuse the entry.
+    if (zipOpenNewFileInZip4_64(m_handle, name.c_str(), info ? &fileInfo : nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                Z_DEFLATED, 3, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, password, 0, 0x0A2D,
+                                0x0800, 0)
+        != ZIP_OK)
+        throw std::runtime_error("begin_write_file");
+    m_entry = entry.release();
+    return 0;
+}
+
+void Zip_Write_File::write(const void* buffer, size_t count)
+{
+    if (!m_entry || (!buffer && count))
+        throw std::runtime_error("write_file");
+    const auto* in = static_cast<const Bytef*>(buffer);
+    while (count) {
+        const size_t step = std::min(count, writeStep);
+        m_entry->stream.next_in = const_cast<Bytef*>(in);
+        m_entry->stream.avail_in = static_cast<uInt>(step);
+        if (!pump(m_handle, m_entry->stream, Z_NO_FLUSH))
+            throw std::runtime_error("write_file");
+        m_entry->crc = crc32(m_entry->crc, in, static_cast<uInt>(step));
+        m_entry->size += step;
+        in += step;
+        count -= step;
+    }
+}
+
+bool Zip_Write_File::finishEntry()
+{
+    if (!m_entry)
+        return true;
+    std::unique_ptr<Entry> entry(m_entry);
+    m_entry = nullptr;
+    entry->stream.next_in = nullptr;
+    entry->stream.avail_in = 0;
+    const bool flushed = pump(m_handle, entry->stream, Z_FINISH);
+    return zipCloseFileInZipRaw64(m_handle, entry->size, entry->crc) == ZIP_OK && flushed;
+}
+
+bool Zip_Write_File::close()
+{
+    if (!m_handle)
+        return false;
+    const bool finished = finishEntry();
+    const bool closed = zipClose(m_handle, nullptr) == ZIP_OK;
+    m_handle = nullptr;
+    return finished && closed;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "..", and the forms Windows trims to it (trailing dots and blanks).
+bool leadsUp(const std::wstring& element)
+{
+    if (element.find(L"..") == std::wstring::npos)
+        return false;
+    return element.find_first_not_of(L". ") == std::wstring::npos;
+}
+
+} // namespace
+
+std::optional<std::wstring> safeExtractionPath(const std::wstring& folder, const std::wstring& entryName)
+{
+    if (entryName.empty() || isSeparator(entryName.front()) || entryName.find(L':') != std::wstring::npos)
+        return std::nullopt;
+    std::wstring relative;
+    size_t start = 0;
+    while (start <= entryName.size()) {
+        size_t end = start;
+        while (end < entryName.size() && !isSeparator(entryName[end]))
+            ++end;
+        const std::wstring element = entryName.substr(start, end - start);
+        if (leadsUp(element))
+            return std::nullopt;
+        relative += element;
+        if (end < entryName.size())
+            relative += L'\\';
+        start = end + 1;
+    }
+    std::wstring target = folder;
+    if (!target.empty() && !isSeparator(target.back()))
+        target += L'\\';
+    return target + relative;
+}

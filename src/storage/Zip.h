@@ -1,0 +1,136 @@
+// Zip archives on disk: Zip_File reads one, Zip_Write_File writes one.
+// Paths are UTF-16 and reach the file system through the wide Win32 calls;
+// entry names are UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Reads an archive. Failures show only in results: an archive that does not
+// open answers every call with false or 0.
+class Zip_File {
+public:
+    // Reads and writes go to the library in steps of at most this many bytes.
+    static constexpr int32_t readStep = 16 * 1024 * 1024;
+    // Extraction copies through a buffer of this size.
+    static constexpr size_t extractStep = 0x4000;
+
+    explicit Zip_File(const std::wstring& path, const char* password = nullptr);
+    ~Zip_File();
+
+    Zip_File(const Zip_File&) = delete;
+    Zip_File& operator=(const Zip_File&) = delete;
+
+    // Positioning; each closes an open entry first and reads the entry's
+    // information on success.
+    bool first();
+    bool next();
+    // Finds the first entry whose name equals `utf8Name`, ignoring the case of
+    // A to Z and counting '\' and '/' as equal. No character is a wildcard.
+    // When none matches, the current entry stays what it was.
+    bool locateFile(const char* utf8Name);
+    bool readCurrentInfo();
+
+    bool openCurrent();
+    bool openCurrent(const char* password);
+    // Reads up to `count` bytes of the current entry (opening it when needed)
+    // and returns how many arrived; 0 on a read error. The count is short when
+    // the entry ends early, so callers compare it with what they asked for.
+    // An entry whose content fails its checksum reads as an error.
+    int32_t read(void* buffer, int32_t count);
+    void closeCurrent();
+
+    // Writes the current entry to `target`. Returns true only when the whole
+    // entry arrived intact and every byte reached the disk; otherwise nothing
+    // is left at `target` (a file that was there before stays).
+    bool extractCurrent(const std::wstring& target);
+    bool extractCurrent(const std::wstring& target, const char* password);
+
+    bool isOpen() const { return m_handle != nullptr; }
+    uint64_t entryCount() const { return m_entryCount; }
+    const std::wstring& path() const { return m_path; }
+
+    // The current entry as last read: its full UTF-8 name as stored (with
+    // '/'), and the low 32 bits of its uncompressed size.
+    const std::string& currentName() const { return m_name; }
+    uint32_t currentSize() const { return m_size; }
+
+    struct Time {
+        int second = 0, minute = 0, hour = 0, day = 0, month = 0 /* from 0 */, year = 0;
+    };
+    const Time& currentTime() const { return m_time; }
+    uint32_t currentDosDate() const { return m_dosDate; }
+    uint32_t currentInternalAttributes() const { return m_internalAttributes; }
+    uint32_t currentExternalAttributes() const { return m_externalAttributes; }
+
+private:
+    bool canPosition() const { return m_handle && m_entryCount != 0; }
+    bool entryName(std::string& name) const;
+    bool finishEntry();
+
+    void* m_handle = nullptr;
+    uint64_t m_entryCount = 0;
+    std::string m_name;
+    uint32_t m_size = 0;
+    bool m_entryOpen = false;
+    // The open entry was read to its end and closed; reads give 0 until the
+    // entry is opened again.
+    bool m_entryDone = false;
+    std::optional<std::string> m_password;
+    std::wstring m_path;
+    Time m_time;
+    uint32_t m_dosDate = 0;
+    uint32_t m_internalAttributes = 0;
+    uint32_t m_externalAttributes = 0;
+};
+
+// What an entry written with entry information carries instead of no date and
+// no attributes.
+struct Zip_Entry_Info {
+    Zip_File::Time time;
+    uint32_t internalAttributes = 0;
+    uint32_t externalAttributes = 0;
+};
+
+// Writes an archive. Every failure raises std::runtime_error whose message is
+// the bare step: "zipOpen", "begin_write_file" or "write_file".
+class Zip_Write_File {
+public:
+    static constexpr size_t writeStep = 16 * 1024 * 1024;
+
+    // create: a new archive in place of any file of that name; otherwise
+    // entries are added to an existing archive.
+    Zip_Write_File(const std::wstring& path, bool create, const char* password = nullptr);
+    // Closes when close() was not called; its result is then lost.
+    ~Zip_Write_File();
+
+    Zip_Write_File(const Zip_Write_File&) = delete;
+    Zip_Write_File& operator=(const Zip_Write_File&) = delete;
+
+    // Starts the next entry (finishing the previous one). Every '\' of the name
+    // is stored as '/'. Without entry information the entry has no date and no
+    // attributes. Returns 0.
+    int openEntry(const char* utf8Name, const Zip_Entry_Info* info = nullptr);
+    int openEntry(const char* utf8Name, const Zip_Entry_Info* info, const char* password);
+    // Appends to the open entry.
+    void write(const void* buffer, size_t count);
+    // Finishes the open entry and writes the central directory. True when the
+    // archive was completed; the object is closed either way.
+    bool close();
+
+private:
+    struct Entry;
+    bool finishEntry();
+
+    void* m_handle = nullptr;
+    std::optional<std::string> m_password;
+    Entry* m_entry = nullptr;
+};
+
+// The file that the entry `entryName` extracts to inside `folder`, with '\'
+// separators; nothing when the name could lead outside the folder: an empty
+// or absolute name, a drive or stream name (any ':'), or a ".." element.
+// Every extraction of a name taken from an archive goes through this.
+std::optional<std::wstring> safeExtractionPath(const std::wstring& folder, const std::wstring& entryName);
