@@ -55,16 +55,6 @@ void log(const char* name, Args... args)
     g_state->calls.push_back(std::move(call));
 }
 
-std::string narrow(const std::wstring& w)
-{
-    if (w.empty())
-        return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 std::wstring widen(const std::string& s)
 {
     if (s.empty())

@@ -1,0 +1,26 @@
+#include "model/Bimsnippet.h"
+
+#include "platform/vcl/Number_text.h"
+
+void BimSnippet::readXml(xml::Node element)
+{
+    const std::optional<std::wstring> external = element.attribute(L"isExternal");
+    isExternal = external ? vcl::textToBool(*external) : false;
+    if (const std::optional<std::wstring> type = element.attribute(L"SnippetType"))
+        SnippetType = *type;
+    if (xml::Node reference = element.child(L"Reference"))
+        Reference = reference.text();
+    if (xml::Node schema = element.child(L"ReferenceSchema"))
+        ReferenceSchema = schema.text();
+}
+
+void BimSnippet::writeXml(xml::Node parent) const
+{
+    xml::Node snippet = parent.addChild(L"BimSnippet");
+    snippet.setAttribute(L"SnippetType", SnippetType);
+    snippet.setAttribute(L"isExternal", vcl::boolToText(isExternal));
+    if (!Reference.empty())
+        snippet.addChild(L"Reference").setText(Reference);
+    if (!ReferenceSchema.empty())
+        snippet.addChild(L"ReferenceSchema").setText(ReferenceSchema);
+}

@@ -1,0 +1,115 @@
+#include "model/Documentreference.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Ks_plugin_base.h"
+#include "platform/vcl/Number_text.h"
+#include "plugin/Plugin.h"
+#include "storage/Zip.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+DocumentReference::DocumentReference(const std::wstring& description, const std::wstring& path, bool external,
+                                     const std::wstring& internalName)
+    : Guid(newGuidText(true)), Description(description), isExternal(external)
+{
+    if (external) {
+        ReferencedDocument = path;
+    } else {
+        InternalName = internalName;
+        LocalPath = path;
+    }
+}
+
+void DocumentReference::assignContent(const DocumentReference& other)
+{
+    Description = other.Description;
+    ReferencedDocument = other.ReferencedDocument;
+    isExternal = other.isExternal;
+    InternalName = other.InternalName;
+    LocalPath = other.LocalPath;
+}
+
+std::wstring DocumentReference::location() const
+{
+    return isExternal ? ReferencedDocument : LocalPath;
+}
+
+std::wstring DocumentReference::displayName() const
+{
+    return isExternal ? ReferencedDocument : InternalName;
+}
+
+void DocumentReference::readXml(xml::Node element)
+{
+    // No attribute means an internal document.
+    const std::optional<std::wstring> external = element.attribute(L"isExternal");
+    isExternal = external ? vcl::textToBool(*external) : false;
+    if (const std::optional<std::wstring> guid = element.attribute(L"Guid"))
+        Guid = *guid;
+    if (xml::Node document = element.child(L"ReferencedDocument"))
+        ReferencedDocument = isExternal ? document.text() : toBackslashes(document.text());
+    if (xml::Node description = element.child(L"Description"))
+        Description = description.text();
+}
+
+void DocumentReference::writeXml(xml::Node element) const
+{
+    if (!Guid.empty())
+        element.setAttribute(L"Guid", Guid);
+    if (isExternal)
+        element.setAttribute(L"isExternal", L"true");
+    if (!ReferencedDocument.empty())
+        element.addChild(L"ReferencedDocument")
+            .setText(isExternal ? ReferencedDocument : toForwardSlashes(ReferencedDocument));
+    if (!Description.empty())
+        element.addChild(L"Description").setText(Description);
+}
+
+void DocumentReference::extractFromArchive(const std::wstring& archivePath, const std::wstring& folder,
+                                           const std::wstring& entryName)
+{
+    if (isExternal)
+        return;
+    Zip_File zip(archivePath);
+    if (!zip.locateFile(wideToUtf8(entryName).c_str())) {
+        showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
+        return;
+    }
+    // The entry name comes from a file: it must not lead out of the folder.
+    const std::optional<std::wstring> target = safeExtractionPath(folder, entryName);
+    bool extracted = false;
+    if (target) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), ignored);
+        extracted = zip.extractCurrent(*target);
+    }
+    if (!extracted) {
+        showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
+        return;
+    }
+    LocalPath = *target;
+}
+
+std::wstring documentsPath(const std::wstring& path)
+{
+    if (path.empty())
+        return std::wstring();
+    const size_t separator = path.find_last_of(L"\\/:");
+    return L"Documents\\" + (separator == std::wstring::npos ? path : path.substr(separator + 1));
+}
+
+std::wstring toBackslashes(const std::wstring& text)
+{
+    std::wstring result = text;
+    std::replace(result.begin(), result.end(), L'/', L'\\');
+    return result;
+}
+
+std::wstring toForwardSlashes(const std::wstring& text)
+{
+    std::wstring result = text;
+    std::replace(result.begin(), result.end(), L'\\', L'/');
+    return result;
+}

@@ -1,0 +1,50 @@
+// Links of a topic or comment to documents: outside ones (a web address or a
+// file elsewhere) and internal ones, which travel inside the archive or
+// container under "Documents".
+#pragma once
+
+#include "platform/xml/Xml_document.h"
+
+#include <string>
+
+class DocumentReference {
+public:
+    DocumentReference() = default;
+    // A new reference with a new lower-case GUID. External: path is the link;
+    // internal: path is the file on disk and internalName its entry name.
+    DocumentReference(const std::wstring& description, const std::wstring& path, bool external,
+                      const std::wstring& internalName);
+
+    // Copies everything but the GUID.
+    void assignContent(const DocumentReference& other);
+
+    // What is opened: the link, or the file on disk of an internal document.
+    std::wstring location() const;
+    // What lists show: the link, or the entry name of an internal document.
+    std::wstring displayName() const;
+
+    // Reads and writes the element that the owner made. An internal
+    // reference's ReferencedDocument is kept with "\" and written with "/".
+    void readXml(xml::Node element);
+    void writeXml(xml::Node element) const;
+
+    // Extracts an internal document from the archive into the folder (under
+    // its entry name) and makes the extracted file the local path; an error
+    // box tells when that fails. The entry is looked up as the archive looks
+    // names up (A-Z without case, '\' as '/'); a name that would lead out of
+    // the folder is refused. External references are left alone.
+    void extractFromArchive(const std::wstring& archivePath, const std::wstring& folder,
+                            const std::wstring& entryName);
+
+    std::wstring Guid;
+    std::wstring Description;
+    std::wstring ReferencedDocument;
+    bool isExternal = true;
+    std::wstring InternalName; // entry name, normally "Documents\<file name>"
+    std::wstring LocalPath;    // the file on disk
+};
+
+// "Documents\" + the file name of the path; empty for an empty path.
+std::wstring documentsPath(const std::wstring& path);
+std::wstring toBackslashes(const std::wstring& text);
+std::wstring toForwardSlashes(const std::wstring& text);

@@ -1,0 +1,101 @@
+// One saved view of the model that belongs to a topic: camera, shown, hidden,
+// selected and coloured components, clipping planes, markup lines and bitmaps,
+// and the snapshot picture (with the unedited one once it was annotated).
+//
+// The topic owns its viewpoints and deletes them; the reference count tells
+// how many links (the topic's main viewpoint, comments) a viewpoint has.
+#pragma once
+
+#include "framework/Host_functions.h"
+#include "framework/Viewer_api.h"
+#include "model/Bitmap.h"
+#include "model/Line.h"
+#include "platform/vcl/Memory_stream.h"
+#include "platform/xml/Xml_document.h"
+#include "storage/Fileformat.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Viewpoint {
+public:
+    // A new GUID and the file names made from it; takes the snapshot (may be null).
+    Viewpoint(std::unique_ptr<vcl::MemoryStream> snapshot, ::HostHandle host, FileFormat format);
+    // As above without a snapshot; the snapshot file name is still made.
+    Viewpoint(::HostHandle host, FileFormat format);
+    // The GUID as given; all three file names stay empty.
+    Viewpoint(const std::wstring& guid, ::HostHandle host, FileFormat format);
+    // A complete, independent copy with a new GUID, new file names, reference
+    // count 0 and index 0.
+    Viewpoint(const Viewpoint& source);
+    Viewpoint& operator=(const Viewpoint&) = delete;
+    ~Viewpoint();
+
+    Viewpoint* addReference();
+    void releaseReference();
+    int32_t referenceCount() const { return ReferenceCount; }
+
+    std::vector<Line>& lines() { return Lines; }
+    const std::vector<Line>& lines() const { return Lines; }
+    // An element-by-element copy of the list (nothing happens for the own list).
+    void setLines(const std::vector<Line>& lines);
+
+    std::vector<Bitmap>& bitmaps() { return Bitmaps; }
+    const std::vector<Bitmap>& bitmaps() const { return Bitmaps; }
+    // A deep copy of the list (skipped for the own list), then the references
+    // updated as updateBitmapReferences does.
+    void setBitmaps(const std::vector<Bitmap>& bitmaps, const std::wstring& folder, bool rename);
+
+    // File names of the viewpoint's entries, made from its GUID.
+    void generateViewpointFileName();         // "viewpoint_<Guid>.bcfv"
+    void generateSnapshotFileName();          // "snapshot_<Guid>.png"
+    void generateOriginalSnapshotFileName();  // "org_snapshot_<Guid>.png"
+    // Every bitmap's reference becomes folder + "/" + a name: with rename
+    // "bitmap_<Guid>-<n>" + the old name's extension, else the old file name.
+    void updateBitmapReferences(const std::wstring& folder, bool rename);
+
+    // The view's elements under the document element of a visualization file.
+    void writeCamera(xml::Document& document) const;
+    void readCamera(const xml::Document& document);
+    void writeClippingPlanes(xml::Document& document) const;
+    void readClippingPlanes(const xml::Document& document);
+    void writeLines(xml::Document& document) const;
+    void readLines(const xml::Document& document);
+    void writeBitmaps(xml::Document& document, FileFormat format) const;
+    void readBitmaps(const xml::Document& document, FileFormat format);
+
+    std::wstring Guid;
+    std::wstring ViewpointFileName;
+    std::wstring OriginalSnapshotFileName;
+    std::wstring SnapshotFileName;
+    int32_t Index = 0;
+    FileFormat Format;
+    ::HostHandle HostHandle = 0;
+    std::unique_ptr<vcl::MemoryStream> OriginalSnapshot;
+    std::unique_ptr<vcl::MemoryStream> Snapshot;
+    std::vector<std::wstring> ExceptionGuids;
+    std::vector<uint64_t> ExceptionIds;
+    bool DefaultVisibility = true;
+    bool SpacesVisible = false;
+    bool SpaceBoundariesVisible = false;
+    bool OpeningsVisible = false;
+    // Colour (bytes red, green, blue, alpha, lowest first) to IFC GUIDs.
+    std::map<uint32_t, std::vector<std::wstring>> Coloring;
+    std::vector<std::wstring> SelectionGuids;
+    std::vector<uint64_t> SelectionIds;
+    std::vector<viewer::CuttingPlane> ClippingPlanes;
+    viewer::Camera Camera = defaultCamera();
+    int32_t ReferenceCount = 0;
+    std::vector<Line> Lines;
+    std::vector<Bitmap> Bitmaps;
+    bool BimcollabView = false;
+    std::vector<uint64_t> HiddenIds;
+    std::vector<uint64_t> VisibleIds;
+
+    // The camera of a viewpoint that was neither captured nor read: at the
+    // origin, perspective, field of view 60, scale 1.
+    static viewer::Camera defaultCamera();
+};

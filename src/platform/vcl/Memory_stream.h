@@ -1,0 +1,42 @@
+// A growable stream of bytes in memory with a read/write position.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+class MemoryStream {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    MemoryStream(const void* data, size_t size);
+
+    int64_t size() const { return static_cast<int64_t>(m_bytes.size()); }
+    // Cuts or extends with zeros; the position stays within the new size.
+    void setSize(int64_t size);
+
+    int64_t position() const { return static_cast<int64_t>(m_position); }
+    // Clamped to 0 .. size().
+    void setPosition(int64_t position);
+
+    // Reads up to count bytes from the position; answers how many were read.
+    size_t read(void* buffer, size_t count);
+    // Writes at the position, growing the stream as needed.
+    size_t write(const void* data, size_t count);
+
+    // The whole content of the source (whatever its position) replaces this
+    // stream's content; the position is 0 afterwards.
+    void loadFrom(const MemoryStream& source);
+
+    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+    const uint8_t* data() const { return m_bytes.data(); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_position = 0;
+};
+
+} // namespace vcl
