@@ -435,6 +435,8 @@ TEST(ContainerFolders, OnlyOwnSubfoldersOfTheDataFolder)
     }
 }
 
+// The data folder holds the settings files; the test makes those that are
+// missing and takes them away again, so other tests find the folder as it was.
 class WorkingFolders : public Container {
 protected:
     void SetUp() override
@@ -442,17 +444,31 @@ protected:
         Container::SetUp();
         data = plugin->dataFolder();
         fs::create_directories(data);
-        for (const wchar_t* name : {L"default.cfg", L"user.cfg", L"topics.cfg"})
-            std::ofstream(fs::path(data + name)) << "<keep/>";
+        for (const wchar_t* name : settingsFiles) {
+            const fs::path path(data + name);
+            if (fs::exists(path))
+                continue;
+            std::ofstream(path) << "<keep/>";
+            made.push_back(path);
+        }
+    }
+    void TearDown() override
+    {
+        for (const fs::path& path : made)
+            fs::remove(path);
+        Container::TearDown();
     }
     bool kept() const
     {
-        for (const wchar_t* name : {L"default.cfg", L"user.cfg", L"topics.cfg"})
+        for (const wchar_t* name : settingsFiles)
             if (!fs::exists(fs::path(data + name)))
                 return false;
         return true;
     }
+
+    static constexpr const wchar_t* settingsFiles[] = {L"default.cfg", L"user.cfg", L"topics.cfg"};
     std::wstring data;
+    std::vector<fs::path> made;
 };
 
 TEST_F(WorkingFolders, MadeAndRemovedWithTheContainer)
