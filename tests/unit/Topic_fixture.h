@@ -66,7 +66,7 @@ inline Bitmap bitmapOf(const std::wstring& reference)
 
 inline DocumentReference externalReference()
 {
-    DocumentReference reference(L"Specification", L"https://example.com/spec.pdf", true, L"");
+    DocumentReference reference(L"Requirements", L"https://example.com/requirements.pdf", true, L"");
     return reference;
 }
 

@@ -414,7 +414,7 @@ TEST(TopicText, LabelsAndDocumentDescriptions)
     EXPECT_EQ(topic.labelsText(), L"\"  A  \"  B");
     topic.DocumentReferences = {externalReference(), internalReference()};
     EXPECT_EQ(documentDescriptions(topic.DocumentReferences),
-              (std::vector<std::wstring>{L"Specification", L"Floor plan"}));
+              (std::vector<std::wstring>{L"Requirements", L"Floor plan"}));
 }
 
 TEST(CommentXml, ChildrenFollowTheFormat)
