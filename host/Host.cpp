@@ -14,7 +14,34 @@ namespace {
 
 State* g_state = new State; // never freed: plugins may call in during exit
 
+// Logged forms of an id array and of a colour.
+struct Ids {
+    const HostId* ids;
+    int32_t count;
+};
+
+struct Hex {
+    uint32_t value;
+};
+
 std::wstring text(const wchar_t* s) { return s ? s : L"(null)"; }
+
+std::wstring text(Ids list)
+{
+    if (!list.ids)
+        return L"null";
+    std::wstring out = L"[";
+    for (int32_t i = 0; i < list.count; ++i)
+        out += (i ? L" " : L"") + std::to_wstring(list.ids[i]);
+    return out + L"]";
+}
+
+std::wstring text(Hex colour)
+{
+    wchar_t buffer[16];
+    swprintf(buffer, 16, L"0x%08X", colour.value);
+    return buffer;
+}
 
 std::wstring text(const char* s)
 {
@@ -52,17 +79,9 @@ void log(const char* name, Args... args)
 {
     Call call{name, L""};
     join(call.args, args...);
-    g_state->calls.push_back(std::move(call));
-}
-
-std::string narrow(const std::wstring& w)
-{
-    if (w.empty())
-        return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &out[0], n, nullptr, nullptr);
-    return out;
+    g_state->calls.push_back(call);
+    if (g_state->onCall)
+        g_state->onCall(call);
 }
 
 std::wstring widen(const std::string& s)
@@ -376,14 +395,14 @@ HOST_EXPORT int32_t VIEWER_CALL get_visible(HostHandle h, HostId* ids, int32_t c
 
 HOST_EXPORT void VIEWER_CALL get_object_state(HostHandle h, const HostId* ids, viewer::ObjectState* states, int32_t count)
 {
-    log("get_object_state", h, count);
+    log("get_object_state", h, Ids{ids, count}, states, count);
     for (int32_t i = 0; ids && states && i < count; ++i) {
         const Object* o = findObject(ids[i]);
         states[i] = viewer::ObjectState{};
         if (!o)
             continue;
         states[i].shown = o->visible;
-        states[i].active = 1;
+        states[i].active = o->active;
         states[i].selected = o->selected;
     }
 }
@@ -404,20 +423,25 @@ HOST_EXPORT int32_t VIEWER_CALL has_representation(HostHandle h, HostId id)
 
 HOST_EXPORT void VIEWER_CALL get_object_info(HostHandle h, const HostId* ids, viewer::ObjectInfo* infos, int32_t count)
 {
-    log("get_object_info", h, count);
+    log("get_object_info", h, Ids{ids, count}, infos, count);
     for (int32_t i = 0; ids && infos && i < count; ++i) {
         infos[i] = viewer::ObjectInfo{};
-        infos[i].kind = findObject(ids[i]) ? 1 : 0;
+        const Object* o = findObject(ids[i]);
+        if (!o)
+            continue;
+        infos[i].kind = 1;
+        infos[i].name = o->name.c_str();
+        infos[i].ifcType = o->type.empty() ? nullptr : o->type.c_str();
     }
 }
 
 HOST_EXPORT void VIEWER_CALL get_object_info2(HostHandle h, const HostId* ids, viewer::ObjectInfo2* infos, int32_t count)
 {
-    log("get_object_info2", h, count);
+    log("get_object_info2", h, Ids{ids, count}, infos, count);
     for (int32_t i = 0; ids && infos && i < count; ++i) {
         infos[i] = viewer::ObjectInfo2{};
         if (const Object* o = findObject(ids[i]))
-            infos[i].ifcGuid = o->ifcGuid.c_str();
+            infos[i].ifcGuid = o->ifcGuid.empty() ? nullptr : o->ifcGuid.c_str();
     }
 }
 
@@ -448,7 +472,7 @@ HOST_EXPORT void VIEWER_CALL set_visible_object(HostHandle h, HostId id, int32_t
 
 HOST_EXPORT void VIEWER_CALL set_visible_many_objects(HostHandle h, const HostId* ids, int32_t count, int32_t visible)
 {
-    log("set_visible_many_objects", h, count, visible);
+    log("set_visible_many_objects", h, Ids{ids, count}, count, visible);
     for (int32_t i = 0; ids && i < count; ++i)
         if (Object* o = findObject(ids[i]))
             o->visible = visible != 0;
@@ -457,11 +481,14 @@ HOST_EXPORT void VIEWER_CALL set_visible_many_objects(HostHandle h, const HostId
 HOST_EXPORT void VIEWER_CALL set_object_active(HostHandle h, HostId id, uint8_t a, uint8_t b)
 {
     log("set_object_active", h, id, a, b);
+    for (auto& o : state().objects)
+        if (id == state().allObjectsId || o.id == id)
+            o.active = a != 0;
 }
 
-HOST_EXPORT int32_t VIEWER_CALL retrieve_color(HostHandle h, HostId id, uint32_t* colour, void*, uint8_t flag, uint8_t selector)
+HOST_EXPORT int32_t VIEWER_CALL retrieve_color(HostHandle h, HostId id, uint32_t* colour, void* second, uint8_t flag, uint8_t selector)
 {
-    log("retrieve_color", h, id, flag, selector);
+    log("retrieve_color", h, id, colour, second, flag, selector);
     const Object* o = findObject(id);
     if (!o || !o->coloured)
         return 0;
@@ -470,30 +497,32 @@ HOST_EXPORT int32_t VIEWER_CALL retrieve_color(HostHandle h, HostId id, uint32_t
     return 1;
 }
 
-HOST_EXPORT int32_t VIEWER_CALL assign_color(HostHandle h, HostId id, uint32_t colour, void*, int32_t mode, void*)
+HOST_EXPORT int32_t VIEWER_CALL assign_color(HostHandle h, HostId id, uint32_t colour, void* p1, int32_t mode, void* p2)
 {
-    log("assign_color", h, id, colour, mode);
+    log("assign_color", h, id, Hex{colour}, p1, mode, p2);
     Object* o = findObject(id);
     if (!o)
         return 0;
-    o->coloured = true;
-    o->colour = colour;
+    if (mode == 2) {
+        o->secondColour = colour;
+    } else {
+        o->coloured = true;
+        o->colour = colour;
+    }
     return 1;
 }
 
 HOST_EXPORT int32_t VIEWER_CALL deactivate_color(HostHandle h, HostId id, int32_t mode, int32_t zero)
 {
     log("deactivate_color", h, id, mode, zero);
-    if (id == state().allObjectsId) {
-        for (auto& o : state().objects)
+    bool found = false;
+    for (auto& o : state().objects)
+        if (id == state().allObjectsId || o.id == id) {
             o.coloured = false;
-        return 1;
-    }
-    Object* o = findObject(id);
-    if (!o)
-        return 0;
-    o->coloured = false;
-    return 1;
+            o.colour = o.secondColour = 0;
+            found = true;
+        }
+    return found;
 }
 
 HOST_EXPORT void VIEWER_CALL select(HostHandle h, HostId id, uint8_t selected)
@@ -509,7 +538,7 @@ HOST_EXPORT void VIEWER_CALL select(HostHandle h, HostId id, uint8_t selected)
 
 HOST_EXPORT void VIEWER_CALL select_many(HostHandle h, const HostId* ids, int32_t count, int32_t mode)
 {
-    log("select_many", h, count, mode);
+    log("select_many", h, Ids{ids, count}, count, mode);
     for (int32_t i = 0; ids && i < count; ++i)
         if (Object* o = findObject(ids[i]))
             o->selected = true;
@@ -521,6 +550,15 @@ HOST_EXPORT void VIEWER_CALL clear_measure(HostHandle h) { log("clear_measure", 
 HOST_EXPORT int32_t VIEWER_CALL item_command(HostHandle h, const wchar_t* item, const wchar_t* command)
 {
     log("item_command", h, item, command);
+    if (!item || !command)
+        return 0;
+    bool& checked = state().checkedItems[item];
+    if (wcscmp(command, L"is_checked") == 0)
+        return checked ? 1 : 0;
+    if (wcscmp(command, L"click") == 0) {
+        checked = !checked;
+        return 1;
+    }
     return 0;
 }
 
@@ -557,14 +595,14 @@ HOST_EXPORT int32_t VIEWER_CALL get_cutting_planes(HostHandle h, viewer::Cutting
 
 HOST_EXPORT void VIEWER_CALL set_cutting_planes(HostHandle h, const viewer::CuttingPlane* planes, int32_t count)
 {
-    log("set_cutting_planes", h, count);
+    log("set_cutting_planes", h, planes, count);
     state().planes.assign(planes, planes + (planes && count > 0 ? count : 0));
 }
 
 HOST_EXPORT int32_t VIEWER_CALL get_view_state(HostHandle h, int32_t zero, uint8_t* bytes, int32_t capacity)
 {
     log("get_view_state", h, zero, bytes, capacity);
-    const auto& have = state().viewState;
+    const std::vector<uint8_t> have = encodeViewState();
     if (!bytes)
         return static_cast<int32_t>(have.size());
     const int32_t n = std::max(0, std::min<int32_t>(capacity, static_cast<int32_t>(have.size())));
@@ -574,55 +612,77 @@ HOST_EXPORT int32_t VIEWER_CALL get_view_state(HostHandle h, int32_t zero, uint8
 
 HOST_EXPORT void VIEWER_CALL set_view_state(HostHandle h, int32_t zero, const uint8_t* bytes, int32_t count)
 {
-    log("set_view_state", h, zero, count);
-    state().viewState.assign(bytes, bytes + (bytes && count > 0 ? count : 0));
+    log("set_view_state", h, zero, bytes, count);
+    if (bytes && count > 0)
+        decodeViewState(bytes, static_cast<size_t>(count));
 }
 
 HOST_EXPORT void VIEWER_CALL get_view_rect(HostHandle h, int32_t* rect)
 {
-    log("get_view_rect", h);
-    if (rect) {
-        rect[0] = 0;
-        rect[1] = 0;
-        rect[2] = 640;
-        rect[3] = 480;
-    }
+    log("get_view_rect", h, rect);
+    if (rect)
+        std::copy(std::begin(state().viewRect), std::end(state().viewRect), rect);
 }
 
 // snapshot
-HOST_EXPORT void VIEWER_CALL set_screenshot_style(HostHandle h, int32_t style) { log("set_screenshot_style", h, style); }
+HOST_EXPORT void VIEWER_CALL set_screenshot_style(HostHandle h, int32_t style)
+{
+    log("set_screenshot_style", h, style);
+    state().screenshotStyle = style;
+}
 
 HOST_EXPORT int32_t VIEWER_CALL render_screenshot(HostHandle h, int32_t width, int32_t height, uint8_t* pixels)
 {
-    log("render_screenshot", h, width, height);
-    if (!pixels || width <= 0 || height <= 0)
+    log("render_screenshot", h, width, height, pixels);
+    if (!pixels || width <= 0 || height <= 0 || state().screenshotFails)
         return 0;
-    // A plain gradient, bottom-up RGB rows, as the host renders.
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
-            p[0] = static_cast<uint8_t>(x * 255 / width);
-            p[1] = static_cast<uint8_t>(y * 255 / height);
-            p[2] = 128;
-        }
+    renderPicture(width, height, pixels);
     return 1;
 }
 
 // overlay drawing and picking
-HOST_EXPORT void VIEWER_CALL draw_absolute_line(HostHandle h, const viewer::LineRecord*) { log("draw_absolute_line", h); }
-
-HOST_EXPORT int32_t VIEWER_CALL draw_absolute_image(HostHandle h, const viewer::ImageRecord*)
+HOST_EXPORT void VIEWER_CALL draw_absolute_line(HostHandle h, const viewer::LineRecord* line)
 {
-    log("draw_absolute_image", h);
+    log("draw_absolute_line", h, line);
+    if (line)
+        state().drawnLines.push_back(*line);
+}
+
+HOST_EXPORT int32_t VIEWER_CALL draw_absolute_image(HostHandle h, const viewer::ImageRecord* image)
+{
+    log("draw_absolute_image", h, image);
+    if (image) {
+        DrawnImage drawn;
+        drawn.record = *image;
+        if (image->png && image->pngSize > 0)
+            drawn.png.assign(image->png, image->png + image->pngSize);
+        state().drawnImages.push_back(std::move(drawn));
+    }
     return 1;
 }
 
-HOST_EXPORT void VIEWER_CALL draw_label(HostHandle h, const viewer::Label*) { log("draw_label", h); }
-
-HOST_EXPORT int32_t VIEWER_CALL get_clicked_pos(HostHandle h, viewer::PickRecord*)
+HOST_EXPORT void VIEWER_CALL draw_label(HostHandle h, const viewer::Label* label)
 {
-    log("get_clicked_pos", h);
-    return 0;
+    log("draw_label", h, label);
+    if (!label)
+        return;
+    DrawnLabel drawn;
+    drawn.record = *label;
+    drawn.line1Null = !label->line1;
+    drawn.line2Null = !label->line2;
+    drawn.line1 = label->line1 ? label->line1 : L"";
+    drawn.line2 = label->line2 ? label->line2 : L"";
+    drawn.record.line1 = drawn.record.line2 = nullptr; // the plugin's texts do not outlive the call
+    state().drawnLabels.push_back(std::move(drawn));
+}
+
+HOST_EXPORT int32_t VIEWER_CALL get_clicked_pos(HostHandle h, viewer::PickRecord* pick)
+{
+    log("get_clicked_pos", h, pick);
+    if (!pick || !state().clickPicked)
+        return 0;
+    *pick = state().click;
+    return 1;
 }
 
 HOST_EXPORT int32_t VIEWER_CALL get_draw_object_id(HostHandle h)

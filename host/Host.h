@@ -6,6 +6,7 @@
 #include "framework/Host_functions.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -31,16 +32,36 @@ struct Button {
     std::vector<int32_t> children; // a child id of 0 stands for a separator
 };
 
+// One object of the model. Colours are bytes red, green, blue, alpha, lowest first.
 struct Object {
     HostId id = 0;
-    std::wstring ifcGuid;
-    std::wstring type;
+    std::wstring ifcGuid;    // empty: the host reports no GUID (a null text)
+    std::string type;        // IFC type name; empty: a null text
     bool represented = true;
     bool visible = true;
     bool selected = false;
     bool transparent = false;
-    bool coloured = false;
+    bool coloured = false;   // has a colour of its own
     uint32_t colour = 0;
+    std::wstring name;
+    bool active = true;
+    uint32_t secondColour = 0;
+    // Where it stands, model coordinates: minimum and maximum corner. The
+    // plain top view draws and picks with it; a zero box is not drawn.
+    double box[6] = {0, 0, 0, 0, 0, 0};
+};
+
+// A label as draw_label received it, its texts copied during the call.
+struct DrawnLabel {
+    viewer::Label record{};
+    bool line1Null = true, line2Null = true;
+    std::wstring line1, line2;
+};
+
+// A picture as draw_absolute_image received it, its PNG bytes copied.
+struct DrawnImage {
+    viewer::ImageRecord record{};
+    std::vector<uint8_t> png;
 };
 
 struct State {
@@ -76,7 +97,20 @@ struct State {
     HostId selectedId = 0x5E10000000000001ull;
     viewer::Camera camera{};
     std::vector<viewer::CuttingPlane> planes;
-    std::vector<uint8_t> viewState;
+    // The host's own ribbon items that item_command reaches ("is_checked",
+    // "click"), such as "btn_show_spaces_1"; an unknown item is unchecked.
+    std::map<std::wstring, bool> checkedItems;
+
+    // the 3-D view: its rectangle, the picture it renders, what the plugin drew
+    int32_t viewRect[4] = {0, 0, 640, 480};
+    bool screenshotFails = false;
+    int32_t screenshotStyle = -1;
+    std::vector<DrawnLabel> drawnLabels;
+    std::vector<viewer::LineRecord> drawnLines;
+    std::vector<DrawnImage> drawnImages;
+    // The last click in the view; get_clicked_pos answers it while picked.
+    bool clickPicked = false;
+    viewer::PickRecord click{};
 
     // project sub-files
     std::map<std::wstring, std::vector<uint8_t>> subFiles;
@@ -93,6 +127,10 @@ struct State {
 
     // file dialog answers
     std::vector<std::wstring> dialogFiles;
+
+    // Called with each call as it is logged, before the host acts on it: a
+    // test can change the model between two calls of the plugin.
+    std::function<void(const Call&)> onCall;
 };
 
 State& state();
@@ -115,5 +153,26 @@ int32_t findButton(const std::wstring& text);
 
 // The names of every host function the stand-in provides.
 std::vector<std::string> functionNames();
+
+// The view-state bytes of the current view (camera, clipping planes, the
+// spaces and openings items, each object's visibility, selection, activity
+// and colours), and the view restored from them; false for bytes that are not
+// a view state of this host (nothing changes then).
+std::vector<uint8_t> encodeViewState();
+bool decodeViewState(const uint8_t* bytes, size_t size);
+
+// The picture of the view as render_screenshot gives it: width x height
+// pixels of red, green, blue, the first row being the bottom one. A plain top
+// view: the visible represented objects' boxes over a background.
+void renderPicture(int32_t width, int32_t height, uint8_t* bottomUpRgb);
+
+// The object under a point of the picture (top-down pixel coordinates), and
+// the point on its top face; false when the point hits nothing.
+bool pickAt(int32_t width, int32_t height, int32_t x, int32_t y, viewer::PickRecord& pick);
+
+// Loads a model file of this host (XML, see Model_file.cpp) as the host loads
+// an IFC file: the objects, camera and clipping planes replace the model's.
+// False with a message when the file cannot be read.
+bool loadModel(const std::wstring& path, std::wstring& error);
 
 } // namespace host

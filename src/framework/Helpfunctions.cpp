@@ -33,6 +33,18 @@ std::wstring utf8ToWide(const std::string& text)
     return out;
 }
 
+std::string wideToAnsi(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
 std::wstring fileNameOfPath(const std::wstring& path)
 {
     size_t start = path.find(L'|');

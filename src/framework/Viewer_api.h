@@ -40,8 +40,12 @@ struct ObjectState {
 };
 
 struct ObjectInfo {
-    int32_t kind;      // 1 for the objects an Excel export lists
-    uint8_t reserved[28];
+    int32_t kind;            // 1 for the objects an Excel export lists
+    uint8_t reserved[4];
+    const wchar_t* name;     // owned by the host
+    uint8_t reserved2[4];
+    const char* ifcType;     // "IfcSpace", ...; owned by the host, may be null
+    uint8_t tail[12];
 };
 
 struct ObjectInfo2 {
@@ -67,11 +71,44 @@ struct PluginStatus {
     uint8_t reserved[3];
 };
 
-// Records whose layout is given by the code that draws or picks with them.
-struct Label;
-struct LineRecord;
-struct ImageRecord;
-struct PickRecord;
+// What get_clicked_pos writes: the picked object and the point on it.
+struct PickRecord {
+    ObjectId objectId;
+    double position[3];
+};
+
+// A 3-D text label given to draw_label; the host copies the texts during the call.
+struct Label {
+    int32_t colour;
+    uint8_t reserved[4];
+    PickRecord anchor;       // a click in the view writes here directly
+    const wchar_t* line1;    // null for an empty line
+    const wchar_t* line2;
+    int32_t one;             // always 1
+    int32_t bottom;          // the tooltip's bottom flag
+};
+
+// A line given to draw_absolute_line; laid out as the model's Line.
+struct LineRecord {
+    double start[3];
+    double end[3];
+    uint8_t colour[4];       // red, green, blue, alpha
+    uint8_t flag;
+    int32_t value1;
+    int32_t value2;
+};
+
+// A picture given to draw_absolute_image. Normal comes before Up here.
+struct ImageRecord {
+    const uint8_t* png;
+    int32_t pngSize;
+    double location[3];
+    double normal[3];
+    double up[3];
+    double height;
+};
+
+// Records whose layout is given by the code that uses them.
 struct CameraPosition;
 struct PropertySetData;
 
@@ -91,9 +128,25 @@ static_assert(sizeof(viewer::PluginInfo) == 24, "host record");
 static_assert(sizeof(viewer::CuttingPlane) == 48, "host record");
 static_assert(sizeof(viewer::ObjectState) == 8, "host record");
 static_assert(sizeof(viewer::ObjectInfo) == 32, "host record");
+static_assert(offsetof(viewer::ObjectInfo, name) == 8 && offsetof(viewer::ObjectInfo, ifcType) == 16, "host record");
 static_assert(sizeof(viewer::ObjectInfo2) == 40, "host record");
 static_assert(offsetof(viewer::ObjectInfo2, ifcGuid) == 32, "host record");
 static_assert(sizeof(viewer::Camera) == 88, "host record");
 static_assert(sizeof(viewer::PluginStatus) == 24, "host record");
 static_assert(sizeof(viewer::PluginMessage) == 32, "host record");
+static_assert(sizeof(viewer::PickRecord) == 32, "host record");
+static_assert(sizeof(viewer::Label) == 56, "host record");
+static_assert(offsetof(viewer::Label, anchor) == 8 && offsetof(viewer::Label, line1) == 40 &&
+                  offsetof(viewer::Label, line2) == 44 && offsetof(viewer::Label, one) == 48 &&
+                  offsetof(viewer::Label, bottom) == 52,
+              "host record");
+static_assert(sizeof(viewer::LineRecord) == 64, "host record");
+static_assert(offsetof(viewer::LineRecord, colour) == 48 && offsetof(viewer::LineRecord, flag) == 52 &&
+                  offsetof(viewer::LineRecord, value1) == 56,
+              "host record");
+static_assert(sizeof(viewer::ImageRecord) == 88, "host record");
+static_assert(offsetof(viewer::ImageRecord, pngSize) == 4 && offsetof(viewer::ImageRecord, location) == 8 &&
+                  offsetof(viewer::ImageRecord, normal) == 32 && offsetof(viewer::ImageRecord, up) == 56 &&
+                  offsetof(viewer::ImageRecord, height) == 80,
+              "host record");
 #endif

@@ -57,6 +57,44 @@ public:
     // "bitmap_<Guid>-<n>" + the old name's extension, else the old file name.
     void updateBitmapReferences(const std::wstring& folder, bool rename);
 
+    // Capture: fills the view's state from the host's 3-D view (camera,
+    // visibility with its exceptions, selection, colours, clipping planes).
+    // Lines, bitmaps, snapshots, GUID and file names are left alone.
+    void fillFromHost(bool bimcollabView);
+    void captureSelection(const std::vector<uint64_t>& ids, const std::vector<viewer::ObjectInfo2>& infos,
+                          const std::vector<viewer::ObjectState>& states);
+    void captureColoring(const std::vector<uint64_t>& ids, const std::vector<viewer::ObjectInfo2>& infos,
+                         const std::vector<viewer::ObjectState>& states);
+    void captureObjectStates();
+    // Chooses the shorter of VisibleIds and HiddenIds as the exceptions (the
+    // visible ones on a tie, or always when preferVisibleList is set; the
+    // hidden ones always in BIMcollab mode).
+    void updateVisibilityExceptions(bool preferVisibleList);
+    bool containsIfcSpace(const std::vector<uint64_t>& ids) const;
+    bool containsIfcOpeningElement(const std::vector<uint64_t>& ids) const;
+    // The host's answer to the second question: a count, 0 or less for none.
+    int32_t captureClippingPlanes();
+    void captureCamera();
+
+    // Apply: makes the host's 3-D view show this view.
+    void applyToHost();
+    void applyViewSetup();
+    void applyCamera();
+    void applyVisibility();
+    void applyColoring();
+    void applySelection();
+    void applyClippingPlanes();
+    // Fills an empty id cache with one host id per GUID; a filled one stays.
+    void resolveObjectIds(std::vector<uint64_t>& ids, const std::vector<std::wstring>& guids) const;
+    // True when every component named by exception, selection or colour is
+    // among the model's ids.
+    bool matchesModel(const std::vector<uint64_t>& modelIds);
+    // True when both lists are non-empty and every id is among the model's.
+    static bool allIdsIn(const std::vector<uint64_t>& modelIds, const std::vector<uint64_t>& ids);
+    // Forgets the host ids of exceptions and selection, so that the next use
+    // resolves the GUIDs against the model then loaded.
+    void clearObjectIdCaches();
+
     // The view's elements under the document element of a visualization file.
     void writeCamera(xml::Document& document) const;
     void readCamera(const xml::Document& document);

@@ -1,0 +1,499 @@
+#include "model/Comments.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Ks_plugin_base.h"
+#include "framework/Plugin_base.h"
+#include "model/Viewpoint.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+OpenCommentFileSource g_openCommentFileSource = nullptr;
+
+std::wstring upperCased(const std::wstring& text)
+{
+    std::wstring upper = text;
+    if (!upper.empty())
+        CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+    return upper;
+}
+
+// A name the data folder can hold as a folder of its own: something is left
+// once Windows drops trailing blanks and dots, and nothing leads elsewhere.
+bool isOwnFolderName(const std::wstring& name)
+{
+    const size_t last = name.find_last_not_of(L" .");
+    if (last == std::wstring::npos)
+        return false;
+    return name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
+}
+
+std::wstring fileNamePart(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+std::wstring withoutTrailingSeparator(const std::wstring& folder)
+{
+    std::wstring path = folder;
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
+    return path;
+}
+
+void createFolder(const std::wstring& folder)
+{
+    if (folder.empty())
+        return;
+    std::error_code ignored; // a folder that cannot be made fails its later use, not the container
+    std::filesystem::create_directories(std::filesystem::path(withoutTrailingSeparator(folder)), ignored);
+}
+
+// Deletes a folder with everything in it. A link inside it (junction or
+// symbolic link) is removed as a link: what it points at is never entered.
+void removeFolderTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            const DWORD attributes = data.dwFileAttributes;
+            if (attributes & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                    removeFolderTree(path);
+                else
+                    RemoveDirectoryW(path.c_str());
+            } else {
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+void removeFolderIfPresent(const std::wstring& folder)
+{
+    if (folder.empty())
+        return;
+    const std::wstring path = withoutTrailingSeparator(folder);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        RemoveDirectoryW(path.c_str());
+    else
+        removeFolderTree(path);
+}
+
+std::wstring pluginDataFolder() { return g_plugin ? g_plugin->dataFolder() : std::wstring(); }
+
+} // namespace
+
+void setOpenCommentFileSource(OpenCommentFileSource source) { g_openCommentFileSource = source; }
+
+CommentFile* openCommentFile() { return g_openCommentFileSource ? g_openCommentFileSource() : nullptr; }
+
+ContainerFolders containerFolders(const std::wstring& dataFolder, const std::wstring& path,
+                                  const std::wstring& previewedDocumentsText)
+{
+    ContainerFolders folders;
+    if (dataFolder.empty())
+        return folders;
+    std::wstring base = dataFolder;
+    if (base.back() != L'\\' && base.back() != L'/')
+        base += L'\\';
+    if (path.empty()) {
+        if (isOwnFolderName(previewedDocumentsText))
+            folders.previewedDocuments = base + previewedDocumentsText + L"\\";
+        return folders;
+    }
+    const std::wstring name = fileNamePart(path);
+    if (isOwnFolderName(name))
+        folders.working = base + name + L"\\";
+    const std::wstring previewed = name + L" - " + previewedDocumentsText;
+    if (isOwnFolderName(name) && isOwnFolderName(previewed))
+        folders.previewedDocuments = base + previewed + L"\\";
+    return folders;
+}
+
+// --- Comment -----------------------------------------------------------------
+
+Comment::Comment(xml::Node node, FileFormat format) { readXml(node, format); }
+
+Comment::~Comment() = default;
+
+void Comment::writeXml(xml::Node node, const Topic& topic, FileFormat format)
+{
+    const bool bcf10or20 = format.isBcf10() || format.isBcf20();
+    const bool bcf2x = format.isBcf2x();
+    node.setAttribute(L"Guid", Guid);
+    if (format.isBcf20())
+        node.addChild(L"VerbalStatus").setText(VerbalStatus);
+    if (bcf10or20)
+        node.addChild(L"Status").setText(Status);
+    node.addChild(L"Date").setText(dateToXmlText(Date));
+    node.addChild(L"Author").setText(Author);
+    node.addChild(L"Comment").setText(Text);
+    if (bcf10or20)
+        node.addChild(L"Topic").setAttribute(L"Guid", topic.Guid);
+    if (bcf2x && m_viewpoint && !m_viewpoint->Guid.empty())
+        node.addChild(L"Viewpoint").setAttribute(L"Guid", m_viewpoint->Guid);
+    if (format.isBcf20() && !ReplyToComment.empty())
+        node.addChild(L"ReplyToComment").setAttribute(L"Guid", ReplyToComment);
+    if (bcf2x && !ModifiedAuthor.empty()) {
+        node.addChild(L"ModifiedDate").setText(dateToXmlText(ModifiedDate));
+        node.addChild(L"ModifiedAuthor").setText(ModifiedAuthor);
+    }
+    if (bcf2x || format.isComments2())
+        writeDocumentReferences(node, DocumentReferences, format,
+                                format.isComments2() ? L"comments.xml" : TopicGuid + L"\\markup.bcf");
+    if (format.isComments2())
+        writeViewLists(node.addChild(L"Viewpoint"), lines(), bitmaps());
+}
+
+void Comment::readXml(xml::Node node, FileFormat format)
+{
+    const bool bcf10or20 = format.isBcf10() || format.isBcf20();
+    if (const std::optional<std::wstring> guid = node.attribute(L"Guid"))
+        Guid = *guid;
+    if (bcf10or20) {
+        if (xml::Node verbal = node.child(L"VerbalStatus"))
+            VerbalStatus = verbal.text();
+        xml::Node status = node.child(L"Status");
+        Status = status ? status.text() : std::wstring(L"Unknown");
+    }
+    if (xml::Node date = node.child(L"Date"))
+        Date = xmlTextToDate(date.text());
+    if (xml::Node author = node.child(L"Author"))
+        Author = author.text();
+    if (xml::Node text = node.child(L"Comment"))
+        Text = text.text();
+    if (format.isBcf20()) {
+        if (const std::optional<std::wstring> topic = node.child(L"Topic").attribute(L"Guid"))
+            TopicGuid = *topic;
+        if (const std::optional<std::wstring> reply = node.child(L"ReplyToComment").attribute(L"Guid"))
+            ReplyToComment = *reply;
+    }
+    if (!format.isComments2() && !format.isBcf2x())
+        return;
+
+    if (format.isComments2())
+        if (const std::optional<std::wstring> topic = node.parent().attribute(L"Guid"))
+            TopicGuid = *topic;
+    if (const std::optional<std::wstring> viewpoint = node.child(L"Viewpoint").attribute(L"Guid"))
+        ViewpointGuid = *viewpoint;
+    if (xml::Node modified = node.child(L"ModifiedDate"))
+        ModifiedDate = xmlTextToDate(modified.text());
+    if (xml::Node author = node.child(L"ModifiedAuthor"))
+        ModifiedAuthor = author.text();
+    readDocumentReferences(node, DocumentReferences, format, TopicGuid);
+    if (format.isComments2())
+        readViewLists(node.child(L"Viewpoint"), m_lines, m_bitmaps);
+}
+
+Viewpoint* Comment::setViewpoint(Viewpoint* viewpoint)
+{
+    CommentFile* file = openCommentFile();
+    Topic* topic = file ? file->topicByGuid(TopicGuid) : nullptr;
+    if (!topic)
+        return nullptr;
+    if (m_viewpoint == viewpoint)
+        return m_viewpoint;
+    if (m_viewpoint)
+        topic->removeViewpoint(m_viewpoint);
+    topic->addViewpoint(viewpoint, true);
+    m_viewpoint = viewpoint;
+    if (viewpoint)
+        viewpoint->updateBitmapReferences(TopicGuid, true);
+    return m_viewpoint;
+}
+
+vcl::MemoryStream* Comment::originalSnapshot() const
+{
+    return m_viewpoint ? m_viewpoint->OriginalSnapshot.get() : nullptr;
+}
+
+vcl::MemoryStream* Comment::snapshot() const { return m_viewpoint ? m_viewpoint->Snapshot.get() : nullptr; }
+
+vcl::MemoryStream* Comment::snapshotOrOriginal() const
+{
+    vcl::MemoryStream* current = snapshot();
+    return current ? current : originalSnapshot();
+}
+
+namespace {
+
+// A stream the viewpoint holds already stays its own: the caller's handle to
+// it is let go instead of freeing it.
+bool refuseOwnStream(const Viewpoint* viewpoint, std::unique_ptr<vcl::MemoryStream>& stream)
+{
+    if (!stream || !viewpoint)
+        return false;
+    if (stream.get() == viewpoint->Snapshot.get() || stream.get() == viewpoint->OriginalSnapshot.get()) {
+        stream.release();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Comment::setSnapshot(std::unique_ptr<vcl::MemoryStream> stream)
+{
+    if (!m_viewpoint || refuseOwnStream(m_viewpoint, stream))
+        return false;
+    if (!m_viewpoint->OriginalSnapshot) {
+        m_viewpoint->OriginalSnapshot = std::move(m_viewpoint->Snapshot);
+        m_viewpoint->generateOriginalSnapshotFileName();
+    }
+    m_viewpoint->Snapshot = std::move(stream);
+    return true;
+}
+
+bool Comment::setOriginalSnapshot(std::unique_ptr<vcl::MemoryStream> stream)
+{
+    if (!m_viewpoint || refuseOwnStream(m_viewpoint, stream))
+        return false;
+    m_viewpoint->OriginalSnapshot = std::move(stream);
+    return true;
+}
+
+std::vector<Line>& Comment::lines() { return m_viewpoint ? m_viewpoint->lines() : m_lines; }
+
+std::vector<Bitmap>& Comment::bitmaps() { return m_viewpoint ? m_viewpoint->bitmaps() : m_bitmaps; }
+
+// --- CommentFile -------------------------------------------------------------
+
+CommentFile::CommentFile()
+{
+    readDatesAsIso8601 = false;
+    readTooltipNumbersAsText = false;
+}
+
+CommentFile::~CommentFile() = default;
+
+void CommentFile::removeTopicsOfOrigin(uint64_t pluginId)
+{
+    auto& topics = topicList();
+    for (size_t i = 0; i < topics.size();) {
+        if (topics[i]->originPluginId != pluginId) {
+            ++i;
+            continue;
+        }
+        const std::wstring guid = topics[i]->Guid;
+        std::unique_ptr<Topic> removed = std::move(topics[i]);
+        topics.erase(topics.begin() + static_cast<ptrdiff_t>(i));
+        removeSnapshot(guid);
+    }
+}
+
+bool CommentFile::containsTopic(const Topic* topic) const
+{
+    for (size_t i = static_cast<size_t>(std::max(topicCount(), 0)); i > 0; --i)
+        if (topicAt(i - 1) == topic)
+            return true;
+    return false;
+}
+
+DocumentReference* CommentFile::findInternalDocumentInList(std::vector<DocumentReference>& references,
+                                                           const std::wstring& internalName,
+                                                           const std::set<std::wstring>& excludedGuids)
+{
+    for (DocumentReference& reference : references)
+        if (reference.InternalName == internalName && excludedGuids.count(reference.Guid) == 0)
+            return &reference;
+    return nullptr;
+}
+
+DocumentReference* CommentFile::findInternalDocument(const std::wstring& internalName,
+                                                     const std::set<std::wstring>& excludedGuids)
+{
+    for (const auto& topic : topicList()) {
+        if (DocumentReference* found = findInternalDocumentInList(topic->DocumentReferences, internalName, excludedGuids))
+            return found;
+        for (const auto& comment : topic->comments)
+            if (DocumentReference* found =
+                    findInternalDocumentInList(comment->DocumentReferences, internalName, excludedGuids))
+                return found;
+    }
+    return nullptr;
+}
+
+// --- VLCommentFile -------------------------------------------------------------
+
+VLCommentFile::VLCommentFile(const std::wstring& path)
+{
+    const ContainerFolders folders =
+        containerFolders(pluginDataFolder(), path, translateText("text.previewedDocuments"));
+    workingFolder = folders.working;
+    previewedDocumentsFolder = folders.previewedDocuments;
+    createFolder(workingFolder);
+    createFolder(previewedDocumentsFolder);
+}
+
+VLCommentFile::~VLCommentFile()
+{
+    removeFolderIfPresent(workingFolder);
+    removeFolderIfPresent(previewedDocumentsFolder);
+    m_topics.clear();
+    m_snapshots.clear();
+    m_viewStates.clear();
+}
+
+Topic* VLCommentFile::newTopic()
+{
+    auto topic = std::make_unique<Topic>();
+    topic->Guid = newGuidText(true);
+    topic->CreationDate = vcl::now();
+    topic->TopicStatus = defaults[0];
+    topic->TopicType = defaults[1];
+    topic->Stage = defaults[2];
+    topic->Priority = defaults[3];
+    m_topics.push_back(std::move(topic));
+    return m_topics.back().get();
+}
+
+bool VLCommentFile::deleteTopic(Topic* topic)
+{
+    const auto found = std::find_if(m_topics.begin(), m_topics.end(),
+                                    [topic](const std::unique_ptr<Topic>& t) { return t.get() == topic; });
+    if (!topic || found == m_topics.end())
+        return false;
+    std::unique_ptr<Topic> removed = std::move(*found);
+    m_topics.erase(found);
+    removeSnapshot(removed->Guid);
+    return true;
+}
+
+int32_t VLCommentFile::topicCount() const { return static_cast<int32_t>(m_topics.size()); }
+
+Topic* VLCommentFile::topicAt(size_t index) const { return index < m_topics.size() ? m_topics[index].get() : nullptr; }
+
+Topic* VLCommentFile::topicByGuid(const std::wstring& guid) const
+{
+    const std::wstring wanted = upperCased(guid);
+    for (const auto& topic : m_topics)
+        if (upperCased(topic->Guid) == wanted)
+            return topic.get();
+    return nullptr;
+}
+
+Comment* VLCommentFile::newComment(Topic* topic)
+{
+    if (!topic)
+        return nullptr;
+    auto comment = std::make_unique<Comment>();
+    comment->Guid = newGuidText(true);
+    comment->Date = vcl::now();
+    comment->TopicGuid = topic->Guid;
+    topic->comments.push_back(std::move(comment));
+    return topic->comments.back().get();
+}
+
+bool VLCommentFile::deleteComment(Topic* topic, Comment* comment)
+{
+    if (!topic || !comment || !containsTopic(topic))
+        return false;
+    auto& comments = topic->comments;
+    const auto found = std::find_if(comments.begin(), comments.end(),
+                                    [comment](const std::unique_ptr<Comment>& c) { return c.get() == comment; });
+    if (found == comments.end())
+        return false;
+    std::unique_ptr<Comment> removed = std::move(*found);
+    comments.erase(found);
+    if (Viewpoint* viewpoint = removed->viewpoint())
+        topic->removeViewpoint(viewpoint);
+    for (auto entry = topic->commentsByGuid.begin(); entry != topic->commentsByGuid.end();)
+        entry = entry->second == comment ? topic->commentsByGuid.erase(entry) : std::next(entry);
+    topic->setCurrentComment(nullptr);
+    return true;
+}
+
+vcl::MemoryStream* VLCommentFile::snapshotStream(const Topic* topic) const
+{
+    if (!topic)
+        return nullptr;
+    const auto found = m_snapshots.find(topic->Guid);
+    return found == m_snapshots.end() ? nullptr : found->second.get();
+}
+
+dx::PngImage* VLCommentFile::snapshotBitmap(Topic* topic, int height)
+{
+    if (!topic)
+        return nullptr;
+    if (topic->previewImage)
+        return topic->previewImage.get();
+    if (height <= 0)
+        return nullptr;
+    vcl::MemoryStream* stream = topic->viewpoint() ? topic->viewpoint()->Snapshot.get() : snapshotStream(topic);
+    if (!stream)
+        return nullptr;
+    stream->setPosition(0);
+    std::unique_ptr<dx::PngImage> picture = dx::PngImage::fromBytes(stream->data(), stream->bytes().size());
+    if (!picture)
+        return nullptr;
+    const int width = static_cast<int>(static_cast<int64_t>(height) * picture->width() / picture->height());
+    topic->previewImage = picture->stretched(width, height);
+    return topic->previewImage.get();
+}
+
+void VLCommentFile::setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream> stream)
+{
+    if (stream) {
+        for (const auto& entry : m_snapshots) {
+            if (entry.second.get() != stream.get())
+                continue;
+            // Already stored: never freed and stored again.
+            stream.release();
+            if (topic && entry.first == topic->Guid)
+                topic->previewImage.reset();
+            return;
+        }
+    }
+    if (!topic)
+        return;
+    topic->previewImage.reset();
+    if (stream)
+        m_snapshots[topic->Guid] = std::move(stream);
+    else
+        m_snapshots.erase(topic->Guid);
+}
+
+void VLCommentFile::removeSnapshot(const std::wstring& guid) { m_snapshots.erase(guid); }
+
+std::vector<uint8_t>* VLCommentFile::viewStateBytes(const Topic* topic) const
+{
+    if (!topic)
+        return nullptr;
+    const auto found = m_viewStates.find(topic->Guid);
+    return found == m_viewStates.end() ? nullptr : found->second.get();
+}
+
+void VLCommentFile::setViewStateBytes(Topic* topic, std::unique_ptr<std::vector<uint8_t>> bytes)
+{
+    if (bytes) {
+        for (const auto& entry : m_viewStates)
+            if (entry.second.get() == bytes.get()) {
+                bytes.release();
+                return;
+            }
+    }
+    if (!topic)
+        return;
+    if (bytes)
+        m_viewStates[topic->Guid] = std::move(bytes);
+    else
+        m_viewStates.erase(topic->Guid);
+}

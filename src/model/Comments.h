@@ -1,0 +1,226 @@
+// Comments of a topic, and the topic container: the topics of one model or
+// opened file with their pictures and view states, the seven value lists with
+// their defaults, the project texts of a BCF file and two working folders.
+#pragma once
+
+#include "model/Topic.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class Comment {
+public:
+    Comment() = default;
+    Comment(xml::Node node, FileFormat format);
+    ~Comment();
+
+    Comment(const Comment&) = delete;
+    Comment& operator=(const Comment&) = delete;
+
+    // `node` is the Comment element, made by the caller; `topic` the comment's topic.
+    void writeXml(xml::Node node, const Topic& topic, FileFormat format);
+    // Raises only for a date that no conversion accepts.
+    void readXml(xml::Node node, FileFormat format);
+
+    Viewpoint* viewpoint() const { return m_viewpoint; }
+    // Links a viewpoint of the comment's topic, found in the open container:
+    // the old one released there, the new one added with a reference. Null,
+    // and nothing changed, when the open container has no such topic.
+    Viewpoint* setViewpoint(Viewpoint* viewpoint);
+    // Forgets the link without touching counts: for the topic when it deletes
+    // the viewpoint.
+    void dropViewpointLink() { m_viewpoint = nullptr; }
+
+    vcl::MemoryStream* originalSnapshot() const;
+    vcl::MemoryStream* snapshot() const;
+    vcl::MemoryStream* snapshotOrOriginal() const;
+    // An edited picture: at the first edit the current picture becomes the
+    // unedited one, later edits replace the current one. False, and the
+    // stream dropped, without a viewpoint or when the stream is already one
+    // of the viewpoint's own.
+    bool setSnapshot(std::unique_ptr<vcl::MemoryStream> stream);
+    // Replaces the unedited picture. False, as above.
+    bool setOriginalSnapshot(std::unique_ptr<vcl::MemoryStream> stream);
+
+    // The linked viewpoint's lists, else the comment's own.
+    std::vector<Line>& lines();
+    std::vector<Bitmap>& bitmaps();
+
+    bool locked = false;
+    std::wstring Guid;
+    vcl::TDateTime Date = 0;
+    std::wstring Author;
+    std::wstring Text; // the comment itself
+    std::wstring VerbalStatus;
+    std::wstring Status;
+    std::wstring TopicGuid;
+    std::wstring ReplyToComment;
+    // The viewpoint a BCF file names for the comment, for its reader to link.
+    std::wstring ViewpointGuid;
+    vcl::TDateTime ModifiedDate = 0;
+    std::wstring ModifiedAuthor;
+    std::unique_ptr<std::vector<uint8_t>> viewStateBytes;
+    std::vector<DocumentReference> DocumentReferences;
+
+private:
+    Viewpoint* m_viewpoint = nullptr;
+    std::vector<Line> m_lines;
+    std::vector<Bitmap> m_bitmaps;
+};
+
+enum class SortColumn : int32_t {
+    None = 0,
+    Title,
+    Description,
+    Type,
+    Author,
+    Status,
+    Date,
+    Priority,
+    Stage,
+    Labels,
+    AssignedTo,
+    DueDate,
+    ModifiedAuthor,
+    ModifiedDate,
+    BimSnippetReference,
+    BimSnippetType,
+    DocumentReferences,
+    RelatedTopics,
+};
+
+enum class SortType : int32_t { None = 0, Ascending = 1, Descending = 2 };
+
+// The value list names of comments.xml, by list index.
+extern const wchar_t* const valueListElementNames[7];
+
+// One value list element under the document element: its "Default" when not
+// empty and a "Value" per value. Reading takes the first element of the name
+// (none leaves list and default as they are) and skips empty values.
+void writeValueList(xml::Document& document, const std::wstring& name, const std::vector<std::wstring>& list,
+                    const std::wstring& defaultValue);
+void readValueList(const xml::Document& document, const std::wstring& name, std::vector<std::wstring>& list,
+                   std::wstring& defaultValue);
+
+class CommentFile {
+public:
+    // Clears the two reading switches.
+    CommentFile();
+    virtual ~CommentFile();
+
+    CommentFile(const CommentFile&) = delete;
+    CommentFile& operator=(const CommentFile&) = delete;
+
+    virtual Topic* newTopic() = 0;
+    // False, and nothing deleted, for a topic the container does not hold.
+    virtual bool deleteTopic(Topic* topic) = 0;
+    virtual int32_t topicCount() const = 0;
+    virtual Topic* topicAt(size_t index) const = 0;
+    // Compared upper-cased; the first in list order.
+    virtual Topic* topicByGuid(const std::wstring& guid) const = 0;
+    virtual Comment* newComment(Topic* topic) = 0;
+    // False, and nothing deleted, for a comment the topic does not hold.
+    virtual bool deleteComment(Topic* topic, Comment* comment) = 0;
+    virtual vcl::MemoryStream* snapshotStream(const Topic* topic) const = 0;
+    // The topic's cached preview, made at that height on first use; null
+    // without a snapshot or when it does not decode.
+    virtual dx::PngImage* snapshotBitmap(Topic* topic, int height) = 0;
+    // Takes the stream (null removes the stored one) and drops the preview.
+    virtual void setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream> stream) = 0;
+    virtual void snapshotWritten(vcl::MemoryStream* stream) = 0;
+    virtual void removeSnapshot(const std::wstring& guid) = 0;
+    virtual std::vector<uint8_t>* viewStateBytes(const Topic* topic) const = 0;
+    virtual void setViewStateBytes(Topic* topic, std::unique_ptr<std::vector<uint8_t>> bytes) = 0;
+    virtual void spareHook() = 0;
+    // Reorders by the column and numbers every Index by position; None
+    // leaves everything as it is.
+    virtual void sortTopics(SortColumn column, SortType order) = 0;
+
+    void removeTopicsOfOrigin(uint64_t pluginId);
+    bool containsTopic(const Topic* topic) const;
+    // The first reference, topics first and then their comments, with exactly
+    // that internal name and a GUID outside the set.
+    DocumentReference* findInternalDocument(const std::wstring& internalName,
+                                            const std::set<std::wstring>& excludedGuids);
+    static DocumentReference* findInternalDocumentInList(std::vector<DocumentReference>& references,
+                                                         const std::wstring& internalName,
+                                                         const std::set<std::wstring>& excludedGuids);
+    void sortTopicsByIndex();
+
+    // The value lists and the topics under the document element of comments.xml.
+    void writeCommentsBody(xml::Document& document);
+    // A topic that cannot be read is left out and reported once, naming the
+    // archive; the others load.
+    void readCommentsBody(const xml::Document& document, const std::wstring& archivePath = std::wstring());
+    void updateRelatedTopicTexts();
+    void updateRelatedTopicGuids();
+
+    // Lists in the order status, type, stage, priority, label, snippet type,
+    // user id type, each with one default.
+    std::array<std::vector<std::wstring>, 7> valueLists;
+    std::array<std::wstring, 7> defaults;
+
+    std::wstring ProjectId;
+    std::wstring Name;
+    std::wstring ExtensionSchema;
+    std::wstring workingFolder;
+    std::wstring previewedDocumentsFolder;
+    FileFormat fileFormat;
+
+protected:
+    virtual std::vector<std::unique_ptr<Topic>>& topicList() = 0;
+};
+
+class VLCommentFile : public CommentFile {
+public:
+    // `path` is the model or file the container belongs to; may be empty.
+    explicit VLCommentFile(const std::wstring& path);
+    ~VLCommentFile() override;
+
+    Topic* newTopic() override;
+    bool deleteTopic(Topic* topic) override;
+    int32_t topicCount() const override;
+    Topic* topicAt(size_t index) const override;
+    Topic* topicByGuid(const std::wstring& guid) const override;
+    Comment* newComment(Topic* topic) override;
+    bool deleteComment(Topic* topic, Comment* comment) override;
+    vcl::MemoryStream* snapshotStream(const Topic* topic) const override;
+    dx::PngImage* snapshotBitmap(Topic* topic, int height) override;
+    void setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream> stream) override;
+    void snapshotWritten(vcl::MemoryStream*) override {}
+    void removeSnapshot(const std::wstring& guid) override;
+    std::vector<uint8_t>* viewStateBytes(const Topic* topic) const override;
+    void setViewStateBytes(Topic* topic, std::unique_ptr<std::vector<uint8_t>> bytes) override;
+    void spareHook() override {}
+    void sortTopics(SortColumn column, SortType order) override;
+
+protected:
+    std::vector<std::unique_ptr<Topic>>& topicList() override { return m_topics; }
+
+private:
+    std::vector<std::unique_ptr<Topic>> m_topics;
+    std::map<std::wstring, std::unique_ptr<vcl::MemoryStream>> m_snapshots;
+    std::map<std::wstring, std::unique_ptr<std::vector<uint8_t>>> m_viewStates;
+};
+
+// The working folders of a container for a path, in the data folder: empty
+// texts where no folder of its own can be named (no data folder, a path
+// without a usable file name, an empty folder text from the host).
+struct ContainerFolders {
+    std::wstring working;
+    std::wstring previewedDocuments;
+};
+ContainerFolders containerFolders(const std::wstring& dataFolder, const std::wstring& path,
+                                  const std::wstring& previewedDocumentsText);
+
+// The container the plugin has open, which topics and comments reach for
+// their pictures and their topic. The plugin object installs the source;
+// tests install their own. Null while nothing is installed.
+using OpenCommentFileSource = CommentFile* (*)();
+void setOpenCommentFileSource(OpenCommentFileSource source);
+CommentFile* openCommentFile();

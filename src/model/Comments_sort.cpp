@@ -1,0 +1,108 @@
+// The order of the topic list: by one of the window's columns, and by Index.
+#include "model/Comments.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+
+namespace {
+
+bool isDateColumn(SortColumn column)
+{
+    return column == SortColumn::Date || column == SortColumn::DueDate || column == SortColumn::ModifiedDate;
+}
+
+// Every element followed by one blank.
+std::wstring joined(const std::vector<std::wstring>& texts)
+{
+    std::wstring text;
+    for (const std::wstring& t : texts)
+        text += t + L" ";
+    return text;
+}
+
+std::wstring textOf(const Topic& topic, SortColumn column)
+{
+    switch (column) {
+    case SortColumn::Title: return topic.Title;
+    case SortColumn::Description: return topic.Description;
+    case SortColumn::Type: return topic.TopicType;
+    case SortColumn::Author: return topic.CreationAuthor;
+    case SortColumn::Status: return topic.TopicStatus;
+    case SortColumn::Priority: return topic.Priority;
+    case SortColumn::Stage: return topic.Stage;
+    case SortColumn::Labels: return joined(topic.Labels);
+    case SortColumn::AssignedTo: return topic.AssignedTo;
+    case SortColumn::ModifiedAuthor: return topic.ModifiedAuthor;
+    case SortColumn::BimSnippetReference: return topic.bimSnippet ? topic.bimSnippet->Reference : std::wstring();
+    case SortColumn::BimSnippetType: return topic.bimSnippet ? topic.bimSnippet->SnippetType : std::wstring();
+    case SortColumn::DocumentReferences: return joined(documentDescriptions(topic.DocumentReferences));
+    case SortColumn::RelatedTopics: return joined(topic.relatedTopicTexts);
+    default: return std::wstring();
+    }
+}
+
+double dateOf(const Topic& topic, SortColumn column)
+{
+    switch (column) {
+    case SortColumn::Date: return topic.CreationDate;
+    case SortColumn::DueDate: return topic.DueDate;
+    default: return topic.ModifiedDate;
+    }
+}
+
+struct SortEntry {
+    std::unique_ptr<Topic> topic;
+    std::wstring text;
+    double date = 0;
+};
+
+// Below 0, 0 or above 0 as a goes before, with or after b in ascending order.
+int compare(const SortEntry& a, const SortEntry& b, bool byDate)
+{
+    if (byDate)
+        return a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);
+    // The shell's order: letter case ignored, digit runs by their value.
+    return StrCmpLogicalW(a.text.c_str(), b.text.c_str());
+}
+
+} // namespace
+
+void VLCommentFile::sortTopics(SortColumn column, SortType order)
+{
+    const auto value = static_cast<int32_t>(column);
+    if (value <= 0 || value > static_cast<int32_t>(SortColumn::RelatedTopics))
+        return;
+    const bool byDate = isDateColumn(column);
+    const bool ascending = order == SortType::Ascending;
+
+    std::vector<SortEntry> entries;
+    entries.reserve(m_topics.size());
+    for (auto& topic : m_topics) {
+        SortEntry entry;
+        if (byDate)
+            entry.date = dateOf(*topic, column);
+        else
+            entry.text = textOf(*topic, column);
+        entry.topic = std::move(topic);
+        entries.push_back(std::move(entry));
+    }
+    // A merge sort stays within the list whatever the comparison answers.
+    std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
+        const int result = compare(a, b, byDate);
+        return ascending ? result < 0 : result > 0;
+    });
+    for (size_t i = 0; i < entries.size(); ++i) {
+        m_topics[i] = std::move(entries[i].topic);
+        m_topics[i]->Index = static_cast<int32_t>(i);
+    }
+}
+
+void CommentFile::sortTopicsByIndex()
+{
+    auto& topics = topicList();
+    std::stable_sort(topics.begin(), topics.end(), [](const std::unique_ptr<Topic>& a, const std::unique_ptr<Topic>& b) {
+        return a->Index < b->Index;
+    });
+}

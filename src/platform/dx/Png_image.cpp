@@ -1,0 +1,106 @@
+#include "platform/dx/Png_image.h"
+
+#include <windows.h>
+#include <gdiplus.h>
+#include <shlwapi.h>
+
+#include <cstring>
+
+namespace dx {
+
+namespace {
+
+struct ComRelease {
+    void operator()(IUnknown* object) const
+    {
+        if (object)
+            object->Release();
+    }
+};
+using StreamPtr = std::unique_ptr<IStream, ComRelease>;
+
+const CLSID pngEncoder = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+
+bool hasPngSignature(const void* data, size_t size)
+{
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return data && size >= sizeof signature && std::memcmp(data, signature, sizeof signature) == 0;
+}
+
+bool encodePng(Gdiplus::Bitmap& bitmap, std::vector<uint8_t>& bytes)
+{
+    IStream* raw = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &raw)))
+        return false;
+    StreamPtr stream(raw);
+    if (bitmap.Save(stream.get(), &pngEncoder, nullptr) != Gdiplus::Ok)
+        return false;
+    STATSTG stat{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)))
+        return false;
+    bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
+    LARGE_INTEGER start{};
+    if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)))
+        return false;
+    ULONG read = 0;
+    if (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) || read != bytes.size())
+        return false;
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size)
+{
+    if (!hasPngSignature(data, size) || size > 0x7fffffff)
+        return nullptr;
+    StreamPtr stream(SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size)));
+    if (!stream)
+        return nullptr;
+    Gdiplus::Bitmap bitmap(stream.get());
+    if (bitmap.GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    const int width = static_cast<int>(bitmap.GetWidth());
+    const int height = static_cast<int>(bitmap.GetHeight());
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    std::unique_ptr<PngImage> image(new PngImage);
+    const auto* first = static_cast<const uint8_t*>(data);
+    image->m_bytes.assign(first, first + size);
+    image->m_width = width;
+    image->m_height = height;
+    return image;
+}
+
+std::unique_ptr<PngImage> PngImage::stretched(int width, int height) const
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    StreamPtr stream(SHCreateMemStream(m_bytes.data(), static_cast<UINT>(m_bytes.size())));
+    if (!stream)
+        return nullptr;
+    Gdiplus::Bitmap source(stream.get());
+    if (source.GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+
+    Gdiplus::Bitmap target(width, height, PixelFormat32bppARGB);
+    if (target.GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    {
+        Gdiplus::Graphics canvas(&target);
+        if (canvas.GetLastStatus() != Gdiplus::Ok)
+            return nullptr;
+        canvas.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        canvas.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        if (canvas.DrawImage(&source, Gdiplus::Rect(0, 0, width, height)) != Gdiplus::Ok)
+            return nullptr;
+    }
+    std::unique_ptr<PngImage> image(new PngImage);
+    if (!encodePng(target, image->m_bytes))
+        return nullptr;
+    image->m_width = width;
+    image->m_height = height;
+    return image;
+}
+
+} // namespace dx

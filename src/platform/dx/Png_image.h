@@ -1,0 +1,35 @@
+// A PNG picture kept as its encoded bytes, decoded through GDI+ when needed.
+// GDI+ must have been started (dx::initialize); without it nothing decodes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace dx {
+
+class PngImage {
+public:
+    // A picture from PNG bytes; null when the bytes are not a PNG that
+    // decodes, or when the picture has no width or no height.
+    static std::unique_ptr<PngImage> fromBytes(const void* data, size_t size);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+
+    // The picture drawn stretched into a new one of the given size with an
+    // alpha channel, at full opacity; null when either side is not positive
+    // or the drawing fails.
+    std::unique_ptr<PngImage> stretched(int width, int height) const;
+
+private:
+    PngImage() = default;
+
+    std::vector<uint8_t> m_bytes;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+} // namespace dx

@@ -1,0 +1,78 @@
+// PNG pictures made for tests through GDI+, and a fixture that starts GDI+.
+#pragma once
+
+#include "platform/dx/Dx_pack.h"
+
+#include <windows.h>
+#include <gdiplus.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GdiplusTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { dx::initialize(); }
+};
+
+// A PNG of the given size filled with one colour.
+inline std::vector<uint8_t> makePng(int width, int height, Gdiplus::ARGB colour = 0xff3366cc)
+{
+    Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics canvas(&bitmap);
+        Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
+        canvas.FillRectangle(&brush, 0, 0, width, height);
+    }
+    const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    IStream* stream = nullptr;
+    CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    std::vector<uint8_t> bytes;
+    if (bitmap.Save(stream, &png, nullptr) == Gdiplus::Ok) {
+        STATSTG stat{};
+        stream->Stat(&stat, STATFLAG_NONAME);
+        bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
+        LARGE_INTEGER start{};
+        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        ULONG read = 0;
+        stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+    }
+    stream->Release();
+    return bytes;
+}
+
+// A PNG whose header says it is `width` x `height` (zero allowed), with no
+// picture data: well-formed chunks, nothing to decode.
+inline std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height)
+{
+    auto crc = [](const uint8_t* data, size_t size) {
+        uint32_t c = 0xffffffffu;
+        for (size_t i = 0; i < size; ++i) {
+            c ^= data[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xffffffffu;
+    };
+    auto be32 = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    auto chunk = [&](std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+        be32(out, static_cast<uint32_t>(data.size()));
+        std::vector<uint8_t> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        be32(out, crc(body.data(), body.size()));
+    };
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<uint8_t> header;
+    be32(header, width);
+    be32(header, height);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    chunk(out, "IHDR", header);
+    chunk(out, "IEND", {});
+    return out;
+}
