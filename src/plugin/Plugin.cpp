@@ -9,6 +9,7 @@
 #include "platform/dx/Dx_pack.h"
 #include "platform/vcl/Screen_cursor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -35,12 +36,20 @@ enum HostColor : int32_t {
 
 std::wstring widen(const char* ascii) { return std::wstring(ascii, ascii + strlen(ascii)); }
 
+// What topics and comments reach as the open container.
+CommentFile* pluginsCommentFile()
+{
+    auto* plugin = dynamic_cast<Plugin*>(g_plugin);
+    return plugin ? plugin->commentFile.get() : nullptr;
+}
+
 } // namespace
 
 Plugin::Plugin(HINSTANCE instance)
     : vcl_ks::PluginBase(instance, L"remarkon.dll")
 {
     displayName = L"Remarkon";
+    setOpenCommentFileSource(pluginsCommentFile);
 }
 
 Plugin::~Plugin() = default;
@@ -183,6 +192,8 @@ void Plugin::on_plugin_unload()
 {
     // The base layers' unload stays out: the localizer, the theme follower
     // and the library's text hook live until the DLL goes.
+    commentFile.reset();
+    currentTopic = nullptr;
     gui::windowService().destroyColorForm();
     gui::windowService().destroyTopicsWindow();
     dx::finalize();
@@ -207,10 +218,17 @@ std::wstring Plugin::pluginVersionText()
     return text;
 }
 
-void Plugin::openCommentFile(const std::wstring&)
+void Plugin::openCommentFile(const std::wstring& path)
 {
+    commentFile.reset();
     if (gui::windowService().topicsWindowExists())
         gui::windowService().resetPictureView();
+    commentFile = std::make_unique<VLCommentFile>(path);
+    const DefaultConfig& lists = defaultConfig();
+    for (uint8_t index = 0; index < DefaultConfig::listCount; ++index) {
+        lists.getList(index, commentFile->valueLists[index]);
+        commentFile->defaults[index] = lists.getDefault(index);
+    }
     currentTopic = nullptr;
     tooltipPlacing = false;
     modified = false;
@@ -237,7 +255,10 @@ void Plugin::setDataModified(bool flag)
     modified = flag;
 }
 
-size_t Plugin::topicCount() const { return 0; }
+size_t Plugin::topicCount() const
+{
+    return commentFile ? static_cast<size_t>(std::max(commentFile->topicCount(), 0)) : 0;
+}
 
 void Plugin::updateTopicsButton()
 {
@@ -372,6 +393,28 @@ bool Plugin::isSiblingPresent()
 }
 
 void Plugin::setUserName(const std::wstring& name) { user.name = name.empty() ? L"unknown" : name; }
+
+void Plugin::updateEditLocks()
+{
+    if (!commentFile)
+        return;
+    const auto othersWrote = [this](const std::wstring& author) {
+        return !user.editEverything && author != user.name;
+    };
+    for (int32_t i = 0; i < commentFile->topicCount(); ++i) {
+        Topic* topic = commentFile->topicAt(static_cast<size_t>(i));
+        topic->locked = othersWrote(topic->CreationAuthor);
+        // A comment cannot change under a later one that stays: the lock
+        // runs from the last comment back to the first.
+        bool laterLocked = false;
+        for (auto c = topic->comments.rbegin(); c != topic->comments.rend(); ++c) {
+            (*c)->locked = othersWrote((*c)->Author) || laterLocked;
+            laterLocked = (*c)->locked;
+        }
+        if (laterLocked)
+            topic->locked = true;
+    }
+}
 
 void showTopicsWindow(Plugin& plugin, Topic* topic, bool refresh)
 {

@@ -3,6 +3,7 @@
 
 #include "framework/Ks_plugin_base.h"
 #include "model/Bitmap.h"
+#include "model/Comments.h"
 #include "model/Line.h"
 #include "platform/vcl/Hint_window.h"
 #include "storage/Fileformat.h"
@@ -16,7 +17,6 @@
 class DefaultConfig;
 class KS_Panel;
 class KS_standard_grid;
-class Topic;
 
 // The current user: stamped on what the user makes; what others made is
 // locked unless the user may edit everything.
@@ -80,6 +80,10 @@ public:
 
     void setUserName(const std::wstring& name);
     User currentUser() const { return user; }
+    // Locks every topic and comment of the open container that the user may
+    // not change: what others wrote, every comment before a locked one, and a
+    // topic with a locked comment; nothing when the user may edit everything.
+    void updateEditLocks();
 
     // Ribbon button ids; 0 for a button that was not made.
     int32_t btn_topics = 0;
@@ -110,11 +114,13 @@ public:
     FileFormat defaultSaveFormat;
     std::wstring defaultExtension;
     User user;
+    std::unique_ptr<VLCommentFile> commentFile; // the open topics; null before the load and after the unload
     bool tooltipPlacing = false;
     std::vector<uint64_t> lastSelectionIds;
     std::vector<Line> viewLines;     // drawn into the 3-D view on every host draw
     std::vector<Bitmap> viewBitmaps;
     bool modified = false;
+    viewer::Label labelRecord{}; // points to labelLine1 and labelLine2
     std::wstring labelLine1;
     std::wstring labelLine2;
     int32_t containerVersion = 2;

@@ -247,3 +247,129 @@ TEST(PluginDefaults, KeptInTheDataFolderAcrossPluginObjects)
     plugin.reset();
     fs::remove(path);
 }
+
+TEST_F(LoadedPluginTest, LoadOpensAnEmptyDocumentWithTheDefaultLists)
+{
+    plugin->defaultConfig().setList(DefaultConfig::stages, {L"Design", L"Build"});
+    plugin->defaultConfig().setDefault(DefaultConfig::stages, L"Build");
+    plugin->defaultConfig().setDefault(DefaultConfig::labels, L"Fire");
+    plugin->documentName = L"C:\\old.bcf";
+    plugin->modified = true;
+    plugin->tooltipPlacing = true;
+    load();
+
+    ASSERT_NE(plugin->commentFile, nullptr);
+    EXPECT_EQ(::openCommentFile(), plugin->commentFile.get()) << "topics reach the plugin's container";
+    EXPECT_EQ(plugin->commentFile->valueLists[DefaultConfig::topicStatuses], kStatuses);
+    EXPECT_EQ(plugin->commentFile->valueLists[DefaultConfig::stages], (Texts{L"Design", L"Build"}));
+    EXPECT_EQ(plugin->commentFile->defaults[DefaultConfig::stages], L"Build");
+    EXPECT_EQ(plugin->commentFile->defaults[DefaultConfig::labels], L"Fire");
+    EXPECT_EQ(plugin->currentTopic, nullptr);
+    EXPECT_FALSE(plugin->modified);
+    EXPECT_FALSE(plugin->tooltipPlacing);
+    EXPECT_EQ(plugin->documentName, L"");
+
+    // A new topic takes the document's defaults; the button counts it.
+    host::state().texts["btn_topics"] = L"Topics";
+    EXPECT_EQ(plugin->commentFile->newTopic()->Stage, L"Build");
+    plugin->commentFile->newTopic();
+    plugin->updateTopicsButton();
+    EXPECT_EQ(button(plugin->btn_topics).text, L"Topics (2)");
+
+    plugin->on_plugin_unload();
+    loaded = false;
+    EXPECT_EQ(plugin->commentFile, nullptr);
+    EXPECT_EQ(::openCommentFile(), nullptr);
+    plugin->defaultConfig().resetList(DefaultConfig::stages);
+    plugin->defaultConfig().setDefault(DefaultConfig::labels, L"");
+}
+
+TEST_F(LoadedPluginTest, TheModifiedMarkReachesTheHostOnlyWithTopics)
+{
+    load();
+    const auto hostFlags = [] {
+        std::vector<std::string> calls;
+        for (const auto& c : host::state().calls)
+            if (c.name == "need_save_vlf" || c.name == "need_save_changes")
+                calls.push_back(c.name + " " + wideToUtf8(c.args));
+        host::state().calls.clear();
+        return calls;
+    };
+    host::state().calls.clear();
+    plugin->setDataModified(true);
+    EXPECT_EQ(hostFlags(), std::vector<std::string>{});
+    EXPECT_FALSE(plugin->modified) << "frozen while the document is empty";
+
+    plugin->commentFile->newTopic();
+    plugin->setDataModified(true);
+    EXPECT_EQ(hostFlags(), std::vector<std::string>{"need_save_changes 7, 1"});
+    EXPECT_TRUE(plugin->modified);
+    host::state().modelFiles = {L"C:\\m\\house.vlf"};
+    plugin->setDataModified(false);
+    EXPECT_EQ(hostFlags(), std::vector<std::string>{"need_save_vlf 7, 0"});
+    EXPECT_FALSE(plugin->modified);
+}
+
+TEST_F(LoadedPluginTest, EditLocksFollowTheAuthors)
+{
+    load();
+    plugin->setUserName(L"anna");
+    const struct {
+        const wchar_t* topicAuthor;
+        std::vector<const wchar_t*> commentAuthors;
+        bool editEverything;
+        bool topicLocked;
+        std::vector<bool> commentsLocked;
+    } cases[] = {
+        {L"anna", {}, false, false, {}},
+        {L"bob", {}, false, true, {}},
+        {L"Anna", {}, false, true, {}},                                  // names differ in case
+        {L"bob", {L"bob", L"anna"}, false, true, {true, false}},         // the last word is the user's
+        {L"anna", {L"bob", L"anna"}, false, true, {true, false}},        // an earlier comment by another
+        {L"anna", {L"anna", L"bob", L"anna"}, false, true, {true, true, false}},
+        {L"anna", {L"anna", L"anna"}, false, false, {false, false}},
+        {L"anna", {L"ANNA"}, false, true, {true}},
+        {L"bob", {L"bob", L"carl"}, true, false, {false, false}},
+    };
+    for (const bool everything : {false, true}) {
+        plugin->user.editEverything = everything;
+        plugin->openCommentFile(L"");
+        for (const auto& c : cases) {
+            if (c.editEverything != everything)
+                continue;
+            Topic* topic = plugin->commentFile->newTopic();
+            topic->CreationAuthor = c.topicAuthor;
+            topic->locked = !c.topicLocked; // every flag is replaced
+            for (const wchar_t* author : c.commentAuthors) {
+                Comment* comment = plugin->commentFile->newComment(topic);
+                comment->Author = author;
+                comment->locked = true;
+            }
+        }
+        plugin->updateEditLocks();
+        int32_t t = 0;
+        for (const auto& c : cases) {
+            if (c.editEverything != everything)
+                continue;
+            const Topic* topic = plugin->commentFile->topicAt(static_cast<size_t>(t++));
+            EXPECT_EQ(topic->locked, c.topicLocked) << wideToUtf8(c.topicAuthor) << " " << t;
+            std::vector<bool> locks;
+            for (const auto& comment : topic->comments)
+                locks.push_back(comment->locked);
+            EXPECT_EQ(locks, c.commentsLocked) << wideToUtf8(c.topicAuthor) << " " << t;
+        }
+    }
+
+    // Another user: the same document locks the other way round.
+    plugin->user.editEverything = false;
+    plugin->openCommentFile(L"");
+    Topic* topic = plugin->commentFile->newTopic();
+    topic->CreationAuthor = L"anna";
+    plugin->commentFile->newComment(topic)->Author = L"anna";
+    plugin->updateEditLocks();
+    EXPECT_FALSE(topic->locked);
+    plugin->setUserName(L"bob");
+    plugin->updateEditLocks();
+    EXPECT_TRUE(topic->locked);
+    EXPECT_TRUE(topic->comments[0]->locked);
+}
