@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <vector>
 
@@ -549,10 +551,16 @@ void readSample(CommentFile& file, const std::string& archive, FileFormat format
 
 class Samples : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        // The public sample archives lie beside the project, not in it.
+        if (!std::filesystem::exists(std::filesystem::u8path(samples)))
+            GTEST_SKIP() << "the sample archives are not beside the project: " << samples;
+    }
+
     void load(const std::string& archive, FileFormat format)
     {
-        if (markupsOf(samples + archive).empty())
-            GTEST_SKIP() << "the sample archive " << samples + archive << " is not there";
+        ASSERT_FALSE(markupsOf(samples + archive).empty()) << "no markup in " << samples + archive;
         readSample(file, samples + archive, format);
     }
     Topic* topic(const wchar_t* guid) { return file.topicByGuid(guid); }
