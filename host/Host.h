@@ -170,6 +170,9 @@ void renderPicture(int32_t width, int32_t height, uint8_t* bottomUpRgb);
 // the point on its top face; false when the point hits nothing.
 bool pickAt(int32_t width, int32_t height, int32_t x, int32_t y, viewer::PickRecord& pick);
 
+// Where a model point lies in that picture (top-down pixel coordinates).
+void pictureAt(int32_t width, int32_t height, const double point[3], double& x, double& y);
+
 // Loads a model file of this host (XML, see Model_file.cpp) as the host loads
 // an IFC file: the objects, camera and clipping planes replace the model's.
 // False with a message when the file cannot be read.

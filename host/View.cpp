@@ -289,4 +289,11 @@ bool pickAt(int32_t width, int32_t height, int32_t x, int32_t y, viewer::PickRec
     return false;
 }
 
+void pictureAt(int32_t width, int32_t height, const double point[3], double& x, double& y)
+{
+    const Fit fit(std::max(width, 1), std::max(height, 1));
+    x = fit.px(point[0]);
+    y = fit.py(point[1]);
+}
+
 } // namespace host

@@ -1,18 +1,33 @@
 // The stand-in host executable: loads remarkon.dll from a folder the way the
-// host does and shows what it registered. With --headless it prints a report
-// instead of showing a window.
+// host does and shows what it registered beside a plain 3-D view of a model.
+// With --headless it prints a report instead of showing a window.
 //
 //   vistrel-standin.exe [--headless] [--plugin-dir DIR] [--language CODE]
-//                       [--screenshot FILE.png]
+//                       [--model FILE.xml] [--script FILE] [--screenshot FILE.png]
+// --model loads a model file of this host as the host loads an IFC file.
+// --script runs host actions from a file, one a line, then closes:
+//     model FILE        load a model
+//     click X Y         left click in the view (selects, places labels)
+//     context X Y       right click in the view: the plugin fills the menu
+//     choose TEXT       choose the entry of the last context menu with that text
+//     button TEXT       click the ribbon button or menu entry with that text
+//     event NAME        fire an event the plugin registered (on_draw, ...)
+//     screenshot FILE   write the window to a PNG
+//     report            print the report
 // --screenshot shows the window, writes it to a PNG and closes it.
 
 #include "Host.h"
 #include "Ribbon.h"
+#include "View_window.h"
 
 #include <windows.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwctype>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +38,7 @@ struct Exports {
     viewer::PluginInfo*(VIEWER_CALL* get_plugin_info)(viewer::PluginInfo*) = nullptr;
     void(VIEWER_CALL* on_plugin_load)(int32_t, uint8_t, HWND) = nullptr;
     void(VIEWER_CALL* on_plugin_unload)() = nullptr;
+    bool(VIEWER_CALL* on_model_load_v2)(uint8_t) = nullptr;
 };
 
 class Library {
@@ -66,10 +82,58 @@ std::string utf8(const std::wstring& w)
     return out;
 }
 
+std::wstring widen(const std::string& s)
+{
+    if (s.empty())
+        return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &out[0], n);
+    return out;
+}
+
+// The number the plugin shows on its topics button: the first caption that
+// ends in a number in brackets. Empty when none does.
+std::wstring topicCountFromRibbon()
+{
+    for (int32_t id : host::state().buttonOrder) {
+        const std::wstring& text = host::state().buttons[id].text;
+        const size_t open = text.rfind(L" (");
+        if (open == std::wstring::npos || text.size() < open + 4 || text.back() != L')')
+            continue;
+        const std::wstring number = text.substr(open + 2, text.size() - open - 3);
+        if (!number.empty() && std::all_of(number.begin(), number.end(), [](wchar_t c) { return iswdigit(c); }))
+            return number;
+    }
+    return std::wstring();
+}
+
+// What the host has: the model, its selection, the plugin's topics and
+// whether the project waits to be saved.
+std::wstring status()
+{
+    const auto& state = host::state();
+    std::wstring out = L"model: ";
+    if (state.modelPath.empty()) {
+        out += L"none";
+    } else {
+        size_t selected = 0;
+        for (const auto& o : state.objects)
+            selected += o.selected ? 1 : 0;
+        out += state.modelPath.substr(state.modelPath.find_last_of(L"\\/") + 1) + L" (" +
+               std::to_wstring(state.objects.size()) + L" objects, " + std::to_wstring(selected) + L" selected)";
+    }
+    const std::wstring topics = topicCountFromRibbon();
+    out += L"\r\ntopics: " + (topics.empty() ? std::wstring(L"?") : topics);
+    if (state.needSaveVlf || state.needSaveChanges)
+        out += L"\r\nunsaved changes";
+    return out + L"\r\n\r\n";
+}
+
 std::wstring describe(const viewer::PluginInfo& info, int32_t major, int32_t minor)
 {
     auto t = [](const wchar_t* s) { return std::wstring(s ? s : L"(none)"); };
-    std::wstring out = L"API " + std::to_wstring(major) + L"." + std::to_wstring(minor) + L"\r\n";
+    std::wstring out = status() + L"API " + std::to_wstring(major) + L"." + std::to_wstring(minor) + L"\r\n";
     out += L"name: " + t(info.displayName) + L"\r\ncompany: " + t(info.company) + L"\r\nweb: " + t(info.webPage) +
            L"\r\ne-mail: " + t(info.email) + L"\r\ndescription: " + t(info.description) + L"\r\nfolder: " +
            t(info.pluginFolder) + L"\r\n\r\nevents:";
@@ -90,6 +154,40 @@ std::wstring describe(const viewer::PluginInfo& info, int32_t major, int32_t min
     return out;
 }
 
+// The main window's parts and what the report is made from.
+struct Shell {
+    HWND window = nullptr;
+    HWND view = nullptr;
+    HWND report = nullptr;
+    viewer::PluginInfo info = {};
+    int32_t version[2] = {0, 0};
+    Exports exports;
+
+    std::wstring reportText() const { return describe(info, version[0], version[1]); }
+};
+
+Shell g_shell;
+
+void refreshShell()
+{
+    ribbon::refresh();
+    if (g_shell.report) {
+        const std::wstring text = g_shell.reportText();
+        const int length = GetWindowTextLengthW(g_shell.report);
+        std::wstring shown(static_cast<size_t>(length) + 1, L'\0');
+        GetWindowTextW(g_shell.report, &shown[0], length + 1);
+        shown.resize(static_cast<size_t>(length));
+        if (shown != text)
+            SetWindowTextW(g_shell.report, text.c_str());
+    }
+    if (g_shell.view)
+        view::redrawIfAsked(g_shell.view);
+}
+
+constexpr int kClientWidth = 1000;
+constexpr int kClientHeight = 660;
+constexpr int kViewWidth = 620;
+
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -100,8 +198,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (ribbon::onDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))
             return TRUE;
         break;
-    case WM_TIMER: // the plugin changes its buttons at any time
-        ribbon::refresh();
+    case WM_TIMER: // the plugin changes its buttons and asks for redraws at any time
+        refreshShell();
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -121,17 +219,29 @@ HWND createMainWindow()
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = L"VistrelStandIn";
     RegisterClassW(&wc);
+    RECT frame = {0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
     return CreateWindowW(wc.lpszClassName, L"Vistrel (stand-in host)", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                         CW_USEDEFAULT, 900, 600, nullptr, nullptr, wc.hInstance, nullptr);
+                         CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                         wc.hInstance, nullptr);
 }
 
-// The ribbon, then a text pane with the report.
-void showPlugin(HWND window, const std::wstring& report)
+// The ribbon; under it the 3-D view and, beside it, a text pane with the report.
+void showPlugin(HWND window)
 {
-    const int height = ribbon::create(window, 8, 8);
-    HWND pane = CreateWindowW(L"EDIT", report.c_str(), WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY,
-                              8, 16 + height, 860, 520 - height, window, nullptr, nullptr, nullptr);
-    SendMessageW(pane, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    const int top = 16 + ribbon::create(window, 8, 8);
+    const int height = kClientHeight - top - 8;
+    g_shell.view = view::create(window, 8, top, kViewWidth, height);
+    RECT client;
+    GetClientRect(g_shell.view, &client);
+    auto& rect = host::state().viewRect;
+    rect[0] = rect[1] = 0;
+    rect[2] = client.right;
+    rect[3] = client.bottom;
+    g_shell.report = CreateWindowW(L"EDIT", g_shell.reportText().c_str(),
+                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 16 + kViewWidth,
+                                   top, kClientWidth - kViewWidth - 24, height, window, nullptr, nullptr, nullptr);
+    SendMessageW(g_shell.report, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     SetTimer(window, 1, 250, nullptr);
 }
 
@@ -212,12 +322,123 @@ void pumpPendingMessages()
     }
 }
 
+// A model file loaded as the host loads one, then the plugin told.
+bool loadModel(const std::wstring& path)
+{
+    std::wstring error;
+    if (!host::loadModel(path, error)) {
+        fprintf(stderr, "%s\n", utf8(error).c_str());
+        return false;
+    }
+    if (g_shell.exports.on_model_load_v2)
+        g_shell.exports.on_model_load_v2(0);
+    if (g_shell.view)
+        InvalidateRect(g_shell.view, nullptr, FALSE);
+    refreshShell();
+    return true;
+}
+
+void showAndSettle(HWND window)
+{
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    for (int i = 0; i < 10; ++i) { // let the window manager map and paint it
+        pumpPendingMessages();
+        Sleep(50);
+    }
+}
+
+int32_t buttonWithText(const std::wstring& text, const std::vector<int32_t>& among)
+{
+    for (int32_t id : among)
+        if (host::state().buttons[id].text == text)
+            return id;
+    return 0;
+}
+
+// Runs the host actions of a script; false at the first one that fails.
+bool runScript(const std::wstring& path, bool headless)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    if (!in) {
+        fprintf(stderr, "cannot read the script %s\n", utf8(path).c_str());
+        return false;
+    }
+    std::vector<int32_t> menu;
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        std::wstring line = widen(raw);
+        while (!line.empty() && iswspace(line.back()))
+            line.pop_back();
+        line.erase(0, line.find_first_not_of(L" \t"));
+        if (line.empty() || line[0] == L'#')
+            continue;
+        const size_t blank = line.find(L' ');
+        const std::wstring command = line.substr(0, blank);
+        const std::wstring argument = blank == std::wstring::npos ? L"" : line.substr(line.find_first_not_of(L' ', blank));
+        auto fail = [&](const std::string& why) {
+            fprintf(stderr, "script line %d (%s): %s\n", number, utf8(line).c_str(), why.c_str());
+            return false;
+        };
+        int x = 0, y = 0;
+        const bool point = swscanf(argument.c_str(), L"%d %d", &x, &y) == 2;
+        if (command == L"model") {
+            if (!loadModel(argument))
+                return fail("the model did not load");
+        } else if (command == L"click" && point) {
+            view::click(g_shell.view, x, y);
+        } else if (command == L"context" && point) {
+            menu = view::contextEntries();
+            std::wstring offered;
+            for (int32_t id : menu)
+                offered += L" \"" + host::state().buttons[id].text + L"\"";
+            printf("context menu:%s\n", utf8(offered.empty() ? L" (empty)" : offered).c_str());
+        } else if (command == L"choose") {
+            const int32_t id = buttonWithText(argument, menu);
+            if (!id)
+                return fail("no such entry in the last context menu");
+            host::click(id);
+        } else if (command == L"button") {
+            const int32_t id = buttonWithText(argument, host::state().buttonOrder);
+            if (!id)
+                return fail("no button with that text");
+            host::click(id);
+        } else if (command == L"event") {
+            if (!host::fire(utf8(argument)))
+                return fail("the plugin registered no such event");
+        } else if (command == L"screenshot") {
+            if (headless)
+                return fail("a screenshot needs the window (run without --headless)");
+            if (!IsWindowVisible(g_shell.window))
+                showAndSettle(g_shell.window);
+            refreshShell();
+            for (int i = 0; i < 4; ++i) {
+                pumpPendingMessages();
+                Sleep(50);
+            }
+            if (!saveScreenshot(g_shell.window, argument))
+                return fail("the screenshot was not written");
+        } else if (command == L"report") {
+            printf("%s\n", utf8(g_shell.reportText()).c_str());
+        } else {
+            return fail("unknown action");
+        }
+        refreshShell();
+        pumpPendingMessages();
+    }
+    return true;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     bool headless = false;
     std::wstring screenshot;
+    std::wstring model;
+    std::wstring script;
     std::wstring pluginDir = exeFolder();
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
@@ -229,6 +450,10 @@ int wmain(int argc, wchar_t** argv)
             screenshot = argv[++i];
         else if (a == L"--language" && i + 1 < argc)
             host::state().language = argv[++i];
+        else if (a == L"--model" && i + 1 < argc)
+            model = argv[++i];
+        else if (a == L"--script" && i + 1 < argc)
+            script = argv[++i];
     }
 
     GdiplusSession gdiplus;
@@ -240,11 +465,12 @@ int wmain(int argc, wchar_t** argv)
             fprintf(stderr, "cannot load %s\\remarkon.dll (error %lu)\n", utf8(pluginDir).c_str(), GetLastError());
             return 2;
         }
-        Exports e;
+        Exports& e = g_shell.exports;
         plugin.bind(e.get_api_verion, "get_api_verion");
         plugin.bind(e.get_plugin_info, "get_plugin_info");
         plugin.bind(e.on_plugin_load, "on_plugin_load");
         plugin.bind(e.on_plugin_unload, "on_plugin_unload");
+        plugin.bind(e.on_model_load_v2, "on_model_load_v2");
         if (!e.get_api_verion || !e.get_plugin_info || !e.on_plugin_load || !e.on_plugin_unload) {
             fprintf(stderr, "remarkon.dll lacks an export\n");
             return 3;
@@ -255,25 +481,29 @@ int wmain(int argc, wchar_t** argv)
             fprintf(stderr, "remarkon.dll refused the host version\n");
             return 4;
         }
-        viewer::PluginInfo info = {};
-        e.get_plugin_info(&info);
+        e.get_plugin_info(&g_shell.info);
+        g_shell.version[0] = pluginVersion[0];
+        g_shell.version[1] = pluginVersion[1];
+        g_shell.window = window;
         e.on_plugin_load(1, 0, window);
+        showPlugin(window);
 
-        const std::wstring report = describe(info, pluginVersion[0], pluginVersion[1]);
-        if (headless) {
-            printf("%s\n", utf8(report).c_str());
+        if (!model.empty() && !loadModel(model))
+            result = 6;
+        else if (!script.empty())
+            result = runScript(script, headless) ? 0 : 7;
+
+        if (result != 0) {
+            // the reason is printed already
+        } else if (headless) {
+            printf("%s\n", utf8(g_shell.reportText()).c_str());
         } else if (!screenshot.empty()) {
-            showPlugin(window, report);
-            ShowWindow(window, SW_SHOW);
-            UpdateWindow(window);
-            for (int i = 0; i < 10; ++i) { // let the window manager map and paint it
-                pumpPendingMessages();
-                Sleep(50);
-            }
+            showAndSettle(window);
+            refreshShell();
+            pumpPendingMessages();
             if (!saveScreenshot(window, screenshot))
                 result = 5;
-        } else {
-            showPlugin(window, report);
+        } else if (script.empty()) {
             ShowWindow(window, SW_SHOW);
             MSG msg;
             while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -50,6 +50,10 @@ Plugin::Plugin(HINSTANCE instance)
 {
     displayName = L"Remarkon";
     setOpenCommentFileSource(pluginsCommentFile);
+    // Room for the longest label line (25 characters and "..."), so that
+    // rewriting a text never moves it away from a record that points to it.
+    labelLine1.reserve(32);
+    labelLine2.reserve(32);
 }
 
 Plugin::~Plugin() = default;

@@ -41,6 +41,15 @@ public:
     void on_plugin_load(int32_t handle, uint8_t flag, HWND hostWindow) override;
     void on_plugin_unload() override;
     void on_gui_colors_change() override;
+    void on_button_click(int32_t id) override;
+    bool on_model_load_v2(uint8_t flag) override;
+    // A click in the view while a label is being placed anchors the current
+    // topic's label there; other selection changes are not the plugin's.
+    void on_selection_change() override;
+    // The labels of the topics, then the lines and bitmaps of the applied view.
+    void on_draw() override;
+    // Offers btn_new_topic in the 3-D view's menu when the model has objects.
+    void on_context_menu() override;
 
     // The plugin's version as the host reports it: four numbers joined by
     // ".", then " BETA" for a beta build.
@@ -72,6 +81,56 @@ public:
     bool isWhiteBackground();
     void applyHostColorsToGrid(KS_standard_grid& grid);
     void applyHostColorsToPanel(KS_Panel& panel);
+
+    // New topics and comments, each with the view captured from the host when
+    // a model is loaded (bimcollabView: the capture flag of the viewpoint).
+    Topic* newTopic(bool bimcollabView);
+    Comment* newComment(Topic* topic, bool bimcollabView);
+    // Null, and nothing changed, without a topic (or comment) or a model.
+    Viewpoint* captureTopicViewpoint(Topic* topic, bool bimcollabView);
+    Viewpoint* captureCommentViewpoint(Topic* topic, Comment* comment, bool bimcollabView);
+    // The host's picture of the view as a PNG, the stream positioned at its
+    // end; null without model objects, without a view or when rendering fails.
+    std::unique_ptr<vcl::MemoryStream> renderSnapshot();
+
+    // The host's view-state bytes, and handing them back (nothing for empty
+    // bytes or without a model).
+    void getViewState(std::vector<uint8_t>& bytes);
+    void setViewState(const std::vector<uint8_t>& bytes);
+    // The host's current view state kept for the topic or comment; false,
+    // and nothing changed, when the host has none.
+    bool captureTopicViewState(Topic* topic);
+    bool captureCommentViewState(Comment* comment);
+    // View-state bytes made by applying the viewpoint (for writers of our own
+    // container); the host's view is left as the viewpoint made it.
+    void makeTopicViewState(Topic* topic);
+    void makeCommentViewState(Comment* comment);
+    // A viewpoint filled from the stored view-state bytes (for the BCF writer
+    // and our own container's reader); the default view is restored after.
+    void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView);
+    void makeCommentViewpointFromViewState(Comment* comment, bool bimcollabView);
+    // The current view becomes the view of the topic's current comment, else
+    // of the topic, with a new picture when asked.
+    void replaceView(Topic* topic, bool bimcollabView, bool newSnapshot);
+    // Shows the view of the topic (or of its current comment) and makes it
+    // the current topic.
+    void gotoTopicView(Topic* topic);
+    void gotoCommentView(Topic* topic);
+    // The next click in the view places the topic's label.
+    void beginTooltipPlacement(Topic* topic);
+    void topicChanged(Topic* topic, bool go);
+    void removeTooltip(Topic* topic);
+    // The topic's label record; its texts are labelLine1 and labelLine2, so
+    // each call overwrites the texts of the record before.
+    void tooltipLabel(Topic* topic, viewer::Label& record);
+    void restoreDefaultState();
+    void replaceDefaultState();
+    void rememberSelection();
+    // Tells the clash-detection plugin that the 3-D view has changed.
+    void notifyClashPlugin();
+    // Every viewpoint of the open topics looks its host ids up again on its
+    // next use: called whenever the host has loaded a model.
+    void clearObjectIdCaches();
 
     // The issue-server buttons exist only for the 64-bit plugin beside a
     // running issue-server plugin.
@@ -133,6 +192,7 @@ protected:
     virtual std::wstring ownModulePath() const;
 
 private:
+    bool modelLoaded();
     void createRibbon();
     void readUser();
     void setButtonTexts(int32_t id, const char* key, bool withHint);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -187,4 +188,44 @@ TEST(PluginDllRibbon, IssueServerButtonsFollowTheDllsOwnFolder)
         }
     }
     fs::remove_all(folder.parent_path());
+}
+
+TEST_F(PluginDll, ATopicIsMadeFromTheViewsContextMenu)
+{
+    plugin->get<OnPluginLoad>("on_plugin_load")(4, 0, nullptr);
+    std::wstring error;
+    ASSERT_TRUE(host::loadModel(L"" REMARKON_SOURCE_DIR "/host/models/sample-house.xml", error)) << error;
+    EXPECT_TRUE(plugin->get<OnModelLoadV2>("on_model_load_v2")(0));
+    host::state().viewRect[2] = 200;
+    host::state().viewRect[3] = 150;
+    host::state().calls.clear();
+
+    // The user's right click: the plugin offers its one entry.
+    ASSERT_TRUE(host::fire("on_context_menu"));
+    int32_t entry = 0;
+    for (const auto& [id, b] : host::state().buttons)
+        if (b.inContextMenu)
+            entry = entry ? -1 : id;
+    ASSERT_GT(entry, 0) << "exactly one entry";
+    EXPECT_EQ(host::state().buttons[entry].text, L"New topic");
+
+    // Choosing it makes the topic with the view's picture and state, marks
+    // the project modified and counts the topic on the ribbon.
+    ASSERT_TRUE(host::click(entry));
+    const auto names = host::callNames({"clicked_button", "render_screenshot", "get_direction_camera",
+                                        "get_view_state", "need_save_vlf"});
+    EXPECT_EQ(names.front(), "clicked_button");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "render_screenshot"), 2) << "the topic's and the comment's";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "get_direction_camera"), 2);
+    EXPECT_GE(std::count(names.begin(), names.end(), "get_view_state"), 4);
+    EXPECT_TRUE(host::state().needSaveVlf);
+    for (const auto& c : host::state().calls)
+        if (c.name == "render_screenshot")
+            EXPECT_EQ(c.args, L"4, 200, 150, ptr");
+    bool counted = false;
+    for (const auto& [id, b] : host::state().buttons)
+        counted = counted || b.text == L"Topics (1)";
+    EXPECT_TRUE(counted);
+
+    plugin->get<NoArgs>("on_plugin_unload")();
 }

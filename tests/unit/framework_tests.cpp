@@ -244,7 +244,7 @@ TEST(PluginObject, LoadsAndUnloadsInAHostWithoutAnyFunction)
     p->on_plugin_load(2, 0, nullptr);
     p->on_gui_colors_change();
     p->on_model_load();
-    EXPECT_FALSE(p->on_model_load_v2(0));
+    EXPECT_TRUE(p->on_model_load_v2(0)) << "every model load is the plugin's";
     p->on_plugin_unload();
     // The library's layers stay past the plugin's unload; the DLL's end takes them.
     p->vcl_ks::PluginBase::on_plugin_unload();

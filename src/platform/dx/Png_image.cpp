@@ -72,6 +72,39 @@ std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size)
     return image;
 }
 
+std::unique_ptr<PngImage> PngImage::fromBottomUpRgb(const uint8_t* pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return nullptr;
+    Gdiplus::Bitmap bitmap(width, height, PixelFormat24bppRGB);
+    if (bitmap.GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    Gdiplus::Rect all(0, 0, width, height);
+    Gdiplus::BitmapData locked{};
+    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &locked) != Gdiplus::Ok)
+        return nullptr;
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* source = pixels + static_cast<size_t>(row) * rowBytes;
+        // The bitmap's rows run top-down at its own stride, blue first.
+        auto* target = static_cast<uint8_t*>(locked.Scan0) +
+                       static_cast<ptrdiff_t>(height - 1 - row) * static_cast<ptrdiff_t>(locked.Stride);
+        for (size_t x = 0; x < rowBytes; x += 3) {
+            target[x] = source[x + 2];
+            target[x + 1] = source[x + 1];
+            target[x + 2] = source[x];
+        }
+    }
+    if (bitmap.UnlockBits(&locked) != Gdiplus::Ok)
+        return nullptr;
+    std::unique_ptr<PngImage> image(new PngImage);
+    if (!encodePng(bitmap, image->m_bytes))
+        return nullptr;
+    image->m_width = width;
+    image->m_height = height;
+    return image;
+}
+
 std::unique_ptr<PngImage> PngImage::stretched(int width, int height) const
 {
     if (width <= 0 || height <= 0)

@@ -14,6 +14,11 @@ public:
     // A picture from PNG bytes; null when the bytes are not a PNG that
     // decodes, or when the picture has no width or no height.
     static std::unique_ptr<PngImage> fromBytes(const void* data, size_t size);
+    // A picture encoded from rows of red, green and blue bytes, three per
+    // pixel without row padding, the first row being the bottom one (as 3-D
+    // renderers hand them out); null when a side is not positive or the
+    // encoding fails.
+    static std::unique_ptr<PngImage> fromBottomUpRgb(const uint8_t* pixels, int width, int height);
 
     int width() const { return m_width; }
     int height() const { return m_height; }

@@ -1,0 +1,529 @@
+// The plugin's link between the topics and the host's 3-D view: new topics
+// and comments with their captured views and pictures, view states, going to
+// a view, the default view, 3-D labels and the view's context menu.
+#include "plugin/Plugin.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Host_api.h"
+#include "gui/Window_service.h"
+#include "model/Viewpoint.h"
+#include "platform/dx/Png_image.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const int32_t kLabelColour = 0xAFFFFF;
+const size_t kLabelLineLength = 25;
+const wchar_t kClashPluginDll[] = L"clashtrov.dll";
+
+// A bigger picture is no snapshot anyone keeps, and a 32-bit host could not
+// address its buffer.
+const uint64_t kMaxScreenshotBytes = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+
+// Written into the plugin's own label texts in place: the label record keeps
+// pointing at them, so their buffers must not move (see Plugin::Plugin).
+void setLabelLine(std::wstring& line, const std::wstring& text)
+{
+    if (text.size() > kLabelLineLength) {
+        line.assign(text, 0, kLabelLineLength);
+        line.append(L"...");
+    } else {
+        line.assign(text);
+    }
+}
+
+// The description's first line, with "..." when more lines follow.
+std::wstring firstLineOf(const std::wstring& text)
+{
+    const size_t end = text.find_first_of(L"\r\n");
+    return end == std::wstring::npos ? text : text.substr(0, end) + L"...";
+}
+
+std::unique_ptr<std::vector<uint8_t>> newBytes() { return std::make_unique<std::vector<uint8_t>>(); }
+
+} // namespace
+
+bool Plugin::modelLoaded() { return HostApi::get_loaded_ifc_files_count(handle) != 0; }
+
+// --- new topics and comments --------------------------------------------------
+
+Topic* Plugin::newTopic(bool bimcollabView)
+{
+    if (!commentFile)
+        return nullptr;
+    Topic* topic = commentFile->newTopic();
+    captureTopicViewpoint(topic, bimcollabView);
+    topic->CreationAuthor = user.name;
+    topic->Title = translate("new_topic_title");
+    topic->Index = commentFile->topicCount() - 1;
+    currentTopic = topic;
+    topic->setCurrentComment(newComment(topic, bimcollabView));
+    tooltipPlacing = false;
+    enableSaveButtons(true);
+    setDataModified(true);
+    return topic;
+}
+
+Comment* Plugin::newComment(Topic* topic, bool bimcollabView)
+{
+    if (!commentFile)
+        return nullptr;
+    Comment* comment = commentFile->newComment(topic);
+    if (!comment)
+        return nullptr;
+    comment->Author = user.name;
+    comment->Text = translate("new_comment");
+    captureCommentViewpoint(topic, comment, bimcollabView);
+    return comment;
+}
+
+Viewpoint* Plugin::captureTopicViewpoint(Topic* topic, bool bimcollabView)
+{
+    if (!topic || !modelLoaded())
+        return nullptr;
+    auto made = std::make_unique<Viewpoint>(renderSnapshot(), handle, FileFormat::none);
+    Viewpoint* viewpoint = made.release(); // the topic's map owns it now
+    topic->setViewpoint(viewpoint);
+    viewpoint->fillFromHost(bimcollabView);
+    viewpoint->setLines(viewLines);
+    viewpoint->setBitmaps(viewBitmaps, topic->Guid, true);
+    captureTopicViewState(topic);
+    return viewpoint;
+}
+
+Viewpoint* Plugin::captureCommentViewpoint(Topic* topic, Comment* comment, bool bimcollabView)
+{
+    if (!topic || !comment || !modelLoaded())
+        return nullptr;
+    auto made = std::make_unique<Viewpoint>(renderSnapshot(), handle, FileFormat::none);
+    Viewpoint* viewpoint = comment->setViewpoint(made.get());
+    if (!viewpoint)
+        return nullptr; // the topic is not in the open container: ours to free
+    made.release();
+    viewpoint->fillFromHost(bimcollabView);
+    viewpoint->setLines(viewLines);
+    viewpoint->setBitmaps(viewBitmaps, topic->Guid, true);
+    captureCommentViewState(comment);
+    return viewpoint;
+}
+
+std::unique_ptr<vcl::MemoryStream> Plugin::renderSnapshot()
+{
+    if (HostApi::get_all_objects(handle, nullptr, 0) <= 0)
+        return nullptr;
+    int32_t rect[4] = {0, 0, 0, 0};
+    HostApi::get_view_rect(handle, rect);
+    // In 64 bits: the host's rectangle may be anything, and the product must
+    // not wrap round to a small buffer the renderer then overruns.
+    const int64_t width = static_cast<int64_t>(rect[2]) - rect[0];
+    const int64_t height = static_cast<int64_t>(rect[3]) - rect[1];
+    if (width <= 0 || height <= 0 || width > std::numeric_limits<int32_t>::max() ||
+        height > std::numeric_limits<int32_t>::max())
+        return nullptr;
+    const uint64_t size = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
+    if (size > kMaxScreenshotBytes)
+        return nullptr;
+
+    std::unique_ptr<dx::PngImage> picture;
+    try {
+        std::vector<uint8_t> pixels(static_cast<size_t>(size));
+        HostApi::set_screenshot_style(handle, 0);
+        if (HostApi::render_screenshot(handle, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                       pixels.data()))
+            picture = dx::PngImage::fromBottomUpRgb(pixels.data(), static_cast<int>(width), static_cast<int>(height));
+    } catch (const std::exception&) {
+        picture.reset(); // no memory for the picture: the view is kept without one
+    }
+    if (!picture)
+        return nullptr;
+    auto stream = std::make_unique<vcl::MemoryStream>();
+    stream->write(picture->bytes().data(), picture->bytes().size());
+    return stream;
+}
+
+// --- view states ------------------------------------------------------------------
+
+void Plugin::getViewState(std::vector<uint8_t>& bytes)
+{
+    const int32_t size = HostApi::get_view_state(handle, 0, nullptr, 0);
+    bytes.resize(static_cast<size_t>(std::max(size, 0)));
+    if (size <= 0)
+        return;
+    // A host that writes fewer bytes than it announced leaves only those.
+    const int32_t written = HostApi::get_view_state(handle, 0, bytes.data(), size);
+    if (written < size)
+        bytes.resize(static_cast<size_t>(std::max(written, 0)));
+}
+
+void Plugin::setViewState(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty() || !modelLoaded())
+        return;
+    const size_t limit = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+    HostApi::set_view_state(handle, 0, bytes.data(), static_cast<int32_t>(std::min(bytes.size(), limit)));
+}
+
+bool Plugin::captureTopicViewState(Topic* topic)
+{
+    if (!topic || !commentFile || HostApi::get_view_state(handle, 0, nullptr, 0) <= 0)
+        return false;
+    auto bytes = newBytes();
+    getViewState(*bytes);
+    commentFile->setViewStateBytes(topic, std::move(bytes));
+    return true;
+}
+
+bool Plugin::captureCommentViewState(Comment* comment)
+{
+    if (!comment || HostApi::get_view_state(handle, 0, nullptr, 0) <= 0)
+        return false;
+    auto bytes = newBytes();
+    getViewState(*bytes);
+    comment->viewStateBytes = std::move(bytes);
+    return true;
+}
+
+void Plugin::makeTopicViewState(Topic* topic)
+{
+    if (!topic || !commentFile || !topic->viewpoint() || !modelLoaded())
+        return;
+    setViewState(defaultViewState);
+    topic->viewpoint()->applyToHost();
+    auto bytes = newBytes();
+    getViewState(*bytes);
+    commentFile->setViewStateBytes(topic, std::move(bytes));
+}
+
+void Plugin::makeCommentViewState(Comment* comment)
+{
+    if (!comment || !comment->viewpoint() || !modelLoaded())
+        return;
+    setViewState(defaultViewState);
+    comment->viewpoint()->applyToHost();
+    auto bytes = newBytes();
+    getViewState(*bytes);
+    comment->viewStateBytes = std::move(bytes);
+}
+
+void Plugin::makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView)
+{
+    if (!topic || !commentFile)
+        return;
+    const std::vector<uint8_t>* bytes = commentFile->viewStateBytes(topic);
+    if (!bytes || bytes->empty() || !modelLoaded())
+        return;
+    setViewState(*bytes);
+    if (!topic->viewpoint()) {
+        // The viewpoint takes over the picture the container kept for the topic.
+        std::unique_ptr<vcl::MemoryStream> picture;
+        if (const vcl::MemoryStream* stored = commentFile->snapshotStream(topic)) {
+            picture = std::make_unique<vcl::MemoryStream>();
+            picture->loadFrom(*stored);
+        }
+        auto made = std::make_unique<Viewpoint>(std::move(picture), handle, FileFormat::comments_2);
+        topic->setViewpoint(made.release());
+    }
+    // Whether or not it moved to the viewpoint, the container's copy goes.
+    commentFile->removeSnapshot(topic->Guid);
+    topic->viewpoint()->fillFromHost(bimcollabView);
+    setViewState(defaultViewState);
+    notifyClashPlugin();
+}
+
+void Plugin::makeCommentViewpointFromViewState(Comment* comment, bool bimcollabView)
+{
+    if (!comment || !comment->viewStateBytes || comment->viewStateBytes->empty() || !modelLoaded())
+        return;
+    setViewState(*comment->viewStateBytes);
+    if (!comment->viewpoint()) {
+        auto made = std::make_unique<Viewpoint>(handle, FileFormat::comments_2);
+        if (!comment->setViewpoint(made.get()))
+            return;
+        made.release();
+    }
+    comment->viewpoint()->fillFromHost(bimcollabView);
+    setViewState(defaultViewState);
+    notifyClashPlugin();
+}
+
+void Plugin::replaceView(Topic* topic, bool bimcollabView, bool newSnapshot)
+{
+    if (!topic)
+        return;
+    Comment* comment = topic->currentComment();
+    if (newSnapshot) {
+        if (comment) {
+            if (!comment->viewpoint()) {
+                auto made = std::make_unique<Viewpoint>(handle, FileFormat::none);
+                if (comment->setViewpoint(made.get()))
+                    made.release();
+            }
+            comment->setOriginalSnapshot(renderSnapshot());
+            comment->setSnapshot(nullptr);
+        } else if (topic->replacingView()) {
+            Viewpoint* viewpoint = topic->viewpoint();
+            if (!viewpoint) {
+                viewpoint = new Viewpoint(handle, FileFormat::none);
+                topic->setViewpoint(viewpoint);
+            }
+            topic->previewImage.reset();
+            viewpoint->Snapshot = renderSnapshot();
+            viewpoint->OriginalSnapshot.reset();
+        }
+    }
+    if (comment) {
+        if (Viewpoint* viewpoint = comment->viewpoint())
+            viewpoint->fillFromHost(bimcollabView);
+        comment->ModifiedAuthor = user.name;
+        if (HostApi::get_view_state(handle, 0, nullptr, 0) > 0) {
+            auto bytes = newBytes();
+            getViewState(*bytes);
+            comment->viewStateBytes = std::move(bytes);
+        }
+    } else {
+        if (!topic->viewpoint())
+            return;
+        topic->viewpoint()->fillFromHost(bimcollabView);
+        if (commentFile && HostApi::get_view_state(handle, 0, nullptr, 0) > 0) {
+            auto bytes = newBytes();
+            getViewState(*bytes);
+            commentFile->setViewStateBytes(topic, std::move(bytes));
+        }
+    }
+    setDataModified(true);
+}
+
+// --- going to views --------------------------------------------------------------
+
+void Plugin::gotoTopicView(Topic* topic)
+{
+    currentTopic = topic;
+    tooltipPlacing = false;
+    if (topic && modelLoaded()) {
+        tooltipLabel(topic, labelRecord);
+        const std::vector<uint8_t>* bytes = commentFile ? commentFile->viewStateBytes(topic) : nullptr;
+        if (bytes && !bytes->empty()) {
+            setViewState(*bytes);
+            viewLines = topic->lines();
+            viewBitmaps = topic->bitmaps();
+        } else if (Viewpoint* viewpoint = topic->viewpoint()) {
+            viewpoint->applyToHost();
+            viewLines = viewpoint->lines();
+            viewBitmaps = viewpoint->bitmaps();
+        } else {
+            return; // nothing to show: the view stays as it is
+        }
+    }
+    notifyClashPlugin();
+    HostApi::invalidate(handle);
+}
+
+void Plugin::gotoCommentView(Topic* topic)
+{
+    currentTopic = topic;
+    tooltipPlacing = false;
+    if (topic && modelLoaded()) {
+        tooltipLabel(topic, labelRecord);
+        if (Comment* comment = topic->currentComment()) {
+            if (comment->viewStateBytes && !comment->viewStateBytes->empty()) {
+                setViewState(*comment->viewStateBytes);
+                viewLines = comment->lines();
+                viewBitmaps = comment->bitmaps();
+            } else if (Viewpoint* viewpoint = comment->viewpoint()) {
+                viewpoint->applyToHost();
+                viewLines = viewpoint->lines();
+                viewBitmaps = viewpoint->bitmaps();
+            } else {
+                return;
+            }
+        }
+    }
+    notifyClashPlugin();
+    HostApi::invalidate(handle);
+}
+
+void Plugin::restoreDefaultState()
+{
+    setViewState(defaultViewState);
+    viewLines = defaultLines;
+    viewBitmaps = defaultBitmaps;
+    HostApi::clear_measure(handle);
+    notifyClashPlugin();
+    HostApi::invalidate(handle);
+    currentTopic = nullptr;
+    tooltipPlacing = false;
+    if (gui::windowService().topicsWindowExists())
+        gui::windowService().refreshTopics(false);
+}
+
+void Plugin::replaceDefaultState()
+{
+    getViewState(defaultViewState);
+    defaultLines = viewLines;
+    defaultBitmaps = viewBitmaps;
+}
+
+void Plugin::rememberSelection()
+{
+    const int32_t count = HostApi::get_selected(handle, nullptr, 0);
+    lastSelectionIds.resize(static_cast<size_t>(std::max(count, 0)));
+    if (count <= 0)
+        return;
+    const int32_t written = HostApi::get_selected(handle, lastSelectionIds.data(), count);
+    if (written < count)
+        lastSelectionIds.resize(static_cast<size_t>(std::max(written, 0)));
+}
+
+void Plugin::notifyClashPlugin()
+{
+    viewer::PluginMessage message{};
+    HostApi::send_plugin_massage(handle, kClashPluginDll, &message);
+}
+
+void Plugin::clearObjectIdCaches()
+{
+    if (!commentFile)
+        return;
+    for (int32_t i = 0; i < commentFile->topicCount(); ++i)
+        if (Topic* topic = commentFile->topicAt(static_cast<size_t>(i)))
+            for (const auto& entry : topic->viewpoints())
+                entry.second->clearObjectIdCaches();
+}
+
+// --- labels --------------------------------------------------------------------
+
+void Plugin::beginTooltipPlacement(Topic* topic)
+{
+    if (topic == currentTopic)
+        HostApi::invalidate(handle);
+    else
+        gotoTopicView(topic);
+    tooltipPlacing = topic != nullptr;
+}
+
+void Plugin::topicChanged(Topic* topic, bool go)
+{
+    if (topic == currentTopic) {
+        tooltipLabel(topic, labelRecord);
+        HostApi::invalidate(handle);
+    } else if (go) {
+        gotoTopicView(topic);
+    }
+    tooltipPlacing = false;
+}
+
+void Plugin::removeTooltip(Topic* topic)
+{
+    if (!topic)
+        return;
+    topic->tooltip.reset();
+    topicChanged(topic, true);
+    setDataModified(true);
+}
+
+void Plugin::tooltipLabel(Topic* topic, viewer::Label& record)
+{
+    if (!topic || !topic->tooltip)
+        return;
+    const Tooltip& tooltip = *topic->tooltip;
+    record.one = 1;
+    record.bottom = tooltip.Bottom ? 1 : 0;
+    record.colour = kLabelColour;
+    if (tooltip.Text.empty()) {
+        setLabelLine(labelLine1, topic->Title);
+        setLabelLine(labelLine2, firstLineOf(topic->Description));
+    } else {
+        labelLine1.clear();
+        setLabelLine(labelLine2, tooltip.Text);
+    }
+    record.line1 = labelLine1.empty() ? nullptr : labelLine1.c_str();
+    record.line2 = labelLine2.empty() ? nullptr : labelLine2.c_str();
+    record.anchor.objectId = HostApi::calculate_object_id(handle, wideToAnsi(tooltip.IfcGuid).c_str());
+    record.anchor.position[0] = tooltip.X;
+    record.anchor.position[1] = tooltip.Y;
+    record.anchor.position[2] = tooltip.Z;
+}
+
+// --- host events -------------------------------------------------------------------
+
+void Plugin::on_selection_change()
+{
+    if (!currentTopic || !tooltipPlacing || !HostApi::get_clicked_pos(handle, &labelRecord.anchor))
+        return;
+    if (!currentTopic->tooltip)
+        currentTopic->tooltip = std::make_unique<Tooltip>();
+    Tooltip& tooltip = *currentTopic->tooltip;
+    tooltip.X = labelRecord.anchor.position[0];
+    tooltip.Y = labelRecord.anchor.position[1];
+    tooltip.Z = labelRecord.anchor.position[2];
+    viewer::ObjectInfo2 info{};
+    info.ifcGuid = nullptr;
+    HostApi::get_object_info2(handle, &labelRecord.anchor.objectId, &info, 1);
+    tooltip.IfcGuid = info.ifcGuid ? info.ifcGuid : L"";
+    tooltipLabel(currentTopic, labelRecord);
+    tooltipPlacing = false;
+    setDataModified(true);
+}
+
+void Plugin::on_draw()
+{
+    if (commentFile) {
+        for (int32_t i = 0; i < commentFile->topicCount(); ++i) {
+            Topic* topic = commentFile->topicAt(static_cast<size_t>(i));
+            if (!topic || !topic->tooltip || !topic->tooltip->shown)
+                continue;
+            viewer::Label label{};
+            tooltipLabel(topic, label);
+            HostApi::draw_label(handle, &label);
+        }
+    }
+    for (const Line& line : viewLines) {
+        viewer::LineRecord record{};
+        std::copy(std::begin(line.start), std::end(line.start), record.start);
+        std::copy(std::begin(line.end), std::end(line.end), record.end);
+        std::copy(std::begin(line.colour), std::end(line.colour), record.colour);
+        record.flag = line.flag;
+        record.value1 = line.hostValue1;
+        record.value2 = line.hostValue2;
+        HostApi::draw_absolute_line(handle, &record);
+    }
+    for (const Bitmap& bitmap : viewBitmaps) {
+        const std::vector<uint8_t>& png = bitmap.image.bytes();
+        if (png.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+            continue;
+        viewer::ImageRecord record{};
+        record.png = png.data();
+        record.pngSize = static_cast<int32_t>(png.size());
+        std::copy(std::begin(bitmap.location), std::end(bitmap.location), record.location);
+        std::copy(std::begin(bitmap.normal), std::end(bitmap.normal), record.normal);
+        std::copy(std::begin(bitmap.up), std::end(bitmap.up), record.up);
+        record.height = bitmap.height;
+        HostApi::draw_absolute_image(handle, &record);
+    }
+}
+
+void Plugin::on_context_menu()
+{
+    if (HostApi::get_all_objects(handle, nullptr, 0) > 0)
+        HostApi::add_context_button(handle, btn_new_topic);
+}
+
+void Plugin::on_button_click(int32_t id)
+{
+    // Ids of buttons that were not made are 0: a click never matches them.
+    if (id != 0 && id == btn_new_topic) {
+        Topic* topic = newTopic(false);
+        showTopicsWindow(*this, topic, false);
+        updateTopicsButton();
+    }
+    tooltipPlacing = false;
+}
+
+bool Plugin::on_model_load_v2(uint8_t)
+{
+    // Host ids resolved against the model before mean nothing in this one.
+    clearObjectIdCaches();
+    return true;
+}
