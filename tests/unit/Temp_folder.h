@@ -36,14 +36,14 @@ private:
     std::filesystem::path path_;
 };
 
-inline void writeBytes(const std::wstring& path, const std::string& bytes)
+inline void writeBytes(const std::filesystem::path& path, const std::string& bytes)
 {
-    std::ofstream(std::filesystem::path(path), std::ios::binary) << bytes;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-inline std::string readBytes(const std::wstring& path)
+inline std::string readBytes(const std::filesystem::path& path)
 {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();

@@ -4,6 +4,8 @@
 #include "framework/Host_api.h"
 #include "framework/Ks_plugin_base.h"
 
+#include "unit/Comma_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -160,15 +162,14 @@ TEST(Numbers, TextsOfNumbersIgnoreTheLocale)
     } ints[] = {{0, L"0"}, {-7, L"-7"}, {2147483647, L"2147483647"}, {-2147483647 - 1, L"-2147483648"}};
 
     // The host may run with a locale whose decimal separator is a comma.
-    const bool commaLocale = std::setlocale(LC_ALL, "Polish") || std::setlocale(LC_ALL, "pl-PL");
+    const CommaLocale commaLocale;
     for (const auto& c : doubles) {
         EXPECT_EQ(doubleToText(c.value), c.text);
         EXPECT_NEAR(textToDouble(c.text), c.value, 5e-7) << c.text;
     }
     for (const auto& c : ints)
         EXPECT_EQ(intToText(c.value), c.text);
-    std::setlocale(LC_ALL, "C");
-    if (!commaLocale)
+    if (!commaLocale.active())
         std::cout << "[ note ] no comma locale here; numbers checked in the C locale only\n";
 }
 

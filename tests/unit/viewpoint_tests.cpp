@@ -1,6 +1,8 @@
 #include "model/Viewpoint.h"
 #include "platform/vcl/Number_text.h"
 
+#include "unit/Comma_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -54,20 +56,6 @@ Line line(double x0, double x1)
     return l;
 }
 
-// The C runtime formats and parses with ',' while it lives.
-class CommaLocale {
-public:
-    CommaLocale() : m_previous(std::setlocale(LC_ALL, nullptr))
-    {
-        m_active = std::setlocale(LC_ALL, "German_Germany.1252") != nullptr;
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
 
 xml::Document visualization(const std::string& body)
 {

@@ -4,6 +4,8 @@
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
+#include "unit/Temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,17 +26,7 @@ void bindTo(std::set<std::string> missing = {})
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-std::string readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 bool write(VLFWriter& w, const wchar_t* name, const std::string& content)
 {
@@ -49,13 +41,6 @@ std::string entry(VLFReader& r, const wchar_t* name)
 
 class VlfFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / L"remarkon vlf \u017c\u00f3\u0142w \u00e9t\u00e9";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::wstring file(const std::wstring& name) const { return (folder / name).wstring(); }
 
@@ -64,7 +49,8 @@ protected:
         return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
 
-    fs::path folder;
+    TempFolder temp;
+    const fs::path folder = temp.path();
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <minizip/zip.h>
 #include <minizip/iowin32.h>
 
+#include "unit/Temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,17 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 uint32_t le(const std::string& b, size_t at, int n)
 {
@@ -82,16 +74,9 @@ std::vector<RawEntry> centralDirectory(const std::string& b)
     return entries;
 }
 
-// A temporary folder whose name is not ASCII, removed at the end.
+// Each test works in a fresh temporary folder whose name is not ASCII.
 class ZipTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / L"remarkon zip \u0141\u00f3d\u017a \u65e5\u672c";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::wstring file(const std::wstring& name) const { return (folder / name).wstring(); }
 
@@ -131,7 +116,8 @@ protected:
         return got == static_cast<int32_t>(bytes.size()) ? bytes : "<short read " + std::to_string(got) + ">";
     }
 
-    fs::path folder;
+    TempFolder temp;
+    const fs::path folder = temp.path();
 };
 
 std::string pattern(size_t size)
