@@ -13,6 +13,7 @@
 #include "platform/vcl/Memory_stream.h"
 #include "platform/xml/Xml_document.h"
 #include "storage/Fileformat.h"
+#include "storage/Vlf.h"
 
 #include <cstdint>
 #include <map>
@@ -105,6 +106,72 @@ public:
     void writeBitmaps(xml::Document& document, FileFormat format) const;
     void readBitmaps(const xml::Document& document, FileFormat format);
 
+    // The visualization file (root "VisualizationInfo"): its components in
+    // the dialect of the format, then camera, lines, clipping planes and
+    // bitmaps. Writing with `normalise` may first recompute the visibility
+    // from the loaded model (see normaliseVisibility), and the viewpoint
+    // keeps what that recomputation gives.
+    xml::Document writeVisualization(FileFormat format, bool normalise);
+    // Fills the viewpoint from a parsed file. The GUID stays: it comes from
+    // the markup. Formats other than the BCF codes read no components.
+    void readVisualization(const xml::Document& document, FileFormat format);
+
+    // One component of the BCF 2.0 components list, keyed by its IFC GUID.
+    struct Component {
+        bool selected = false;
+        bool visible = false;
+        uint32_t colour = 0xFFFFFFFFu;
+        bool selectedSet = false;
+        bool visibleSet = false;
+        bool colourSet = false;
+    };
+    // By GUID, compared code unit by code unit.
+    using ComponentMap = std::map<std::wstring, Component>;
+    // The components that the BCF 2.0 writer lists, from selection,
+    // exceptions and colours as they stand.
+    ComponentMap componentMap20() const;
+
+    // BCF 1.0: the selection only.
+    void writeComponents10(xml::Node components) const;
+    void readComponents10(const xml::Document& document);
+    // BCF 2.0: one list of components with "Selected", "Visible" and "Color".
+    void writeComponents20(xml::Node components, bool normalise);
+    // `bimcollab`: the issue service's variant, where the listed components
+    // are the visible ones and an empty list hides the whole model.
+    void readComponents20(const xml::Document& document, bool bimcollab);
+    // BCF 2.1: view setup hints, selection, visibility and colouring.
+    void writeViewSetupHints(xml::Node components) const;
+    void readViewSetupHints(const xml::Document& document);
+    void writeSelection(xml::Node components) const;
+    void readSelection(const xml::Document& document);
+    void writeVisibility(xml::Node components, bool normalise);
+    void readVisibility(const xml::Document& document);
+    void writeColoring(xml::Node components) const;
+    void readColoring(const xml::Document& document);
+
+    // Recomputes the exceptions from the loaded model when the viewpoint
+    // selects or colours something: the rebuilt visible and hidden ids, then
+    // updateVisibilityExceptions. A viewpoint that was not captured is left
+    // as it is when the loaded model does not hold every component it names
+    // (no model, another model), since a rebuild from that model would
+    // replace its visibility with the wrong one.
+    void normaliseVisibility(bool preferVisibleList);
+    // True when every GUID of exceptions, selection and colours names an
+    // object of the loaded model, which has objects; always for a captured
+    // viewpoint (format none), whose id lists come from its capture.
+    bool modelHoldsComponents() const;
+    // HiddenIds and VisibleIds from DefaultVisibility and the exceptions,
+    // over the represented objects of the loaded model. A captured viewpoint
+    // (format none) keeps the lists of its capture.
+    void rebuildVisibilityIds();
+
+    // Eight upper-case hexadecimal digits: alpha, red, green, blue.
+    static std::wstring colourToText(uint32_t colour);
+    // Eight or seven characters: alpha, red, green, blue; six or fewer: red,
+    // green, blue with opaque alpha. A pair that is no hexadecimal number
+    // gives 0; a missing pair 0.
+    static uint32_t colourFromText(const std::wstring& text);
+
     std::wstring Guid;
     std::wstring ViewpointFileName;
     std::wstring OriginalSnapshotFileName;
@@ -137,3 +204,14 @@ public:
     // origin, perspective, field of view 60, scale 1.
     static viewer::Camera defaultCamera();
 };
+
+// One visualization file of a BCF archive, written as one entry: a failed open
+// or write of the writer raises (throwIfFalse). The visibility is normalised
+// when the format differs from the open container's.
+void writeViewpointFile(VLFWriter& writer, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format);
+// False, with the viewpoint unchanged, when the entry does not open. An entry
+// that is not well-formed XML, that ends before its size, or whose required
+// attributes or booleans are missing or wrong raises.
+bool readViewpointFile(VLFReader& reader, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format);
+// Whether writing in `format` normalises the viewpoint's visibility.
+bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format);
