@@ -129,3 +129,18 @@ void Viewpoint::updateBitmapReferences(const std::wstring& folder, bool rename)
         reference = folder + L"/" + name;
     }
 }
+
+void Viewpoint::writeViewpointEntry(xml::Node element, FileFormat format, bool main)
+{
+    element.setAttribute(L"Guid", Guid);
+    element.addChild(L"Viewpoint").setText(main ? std::wstring(L"viewpoint.bcfv") : ViewpointFileName);
+    if (!SnapshotFileName.empty())
+        element.addChild(L"Snapshot").setText(main ? std::wstring(L"snapshot.png") : SnapshotFileName);
+    if (OriginalSnapshotFileName.empty() && !SnapshotFileName.empty() && Snapshot && OriginalSnapshot)
+        generateOriginalSnapshotFileName();
+    if (!OriginalSnapshotFileName.empty() && OriginalSnapshot)
+        element.addChild(L"OriginalSnapshot")
+            .setText(main ? std::wstring(L"org_snapshot.png") : OriginalSnapshotFileName);
+    if (format.isBcf21())
+        element.addChild(L"Index").setText(std::to_wstring(Index));
+}

@@ -57,6 +57,11 @@ public:
     // Every bitmap's reference becomes folder + "/" + a name: with rename
     // "bitmap_<Guid>-<n>" + the old name's extension, else the old file name.
     void updateBitmapReferences(const std::wstring& folder, bool rename);
+    // Fills a markup's "Viewpoints" element: the GUID, the file names (the
+    // fixed ones of a topic's main viewpoint with `main`), and the Index in
+    // BCF 2.1. A viewpoint with both pictures gets an unedited-snapshot name
+    // first when it has none.
+    void writeViewpointEntry(xml::Node element, FileFormat format, bool main);
 
     // Capture: fills the view's state from the host's 3-D view (camera,
     // visibility with its exceptions, selection, colours, clipping planes).

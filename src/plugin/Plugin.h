@@ -15,6 +15,8 @@
 #include <vector>
 
 class DefaultConfig;
+class FileVLFReader;
+class FileVLFWriter;
 class KS_Panel;
 class KS_standard_grid;
 
@@ -183,6 +185,14 @@ public:
     std::wstring labelLine1;
     std::wstring labelLine2;
     int32_t containerVersion = 2;
+
+    // BCF archives. Virtual so that tests can stand in for the archive code.
+    // The reader and writer carry the archive's path and format.
+    virtual void importBcf(FileVLFReader& reader, bool track);
+    virtual bool exportBcf(FileVLFWriter& writer);
+    // The formats the open document can be saved in: all when every viewpoint
+    // fits the loaded model, else only its own.
+    std::vector<FileFormat> saveFormats();
 
 private:
     std::unique_ptr<DefaultConfig> m_defaultConfig;

@@ -1,0 +1,783 @@
+#include "storage/Bcf.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Host_api.h"
+#include "framework/Ks_plugin_base.h"
+#include "model/Comments.h"
+#include "model/Viewpoint.h"
+#include "plugin/Plugin.h"
+#include "storage/Vlf.h"
+#include "storage/Zip.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <share.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const wchar_t* const kXsiNamespace = L"http://www.w3.org/2001/XMLSchema-instance";
+const wchar_t* const kXsNamespace = L"http://www.w3.org/2001/XMLSchema";
+
+// The published schema of that name, of release 2.0 or 2.1.
+std::wstring schemaLocation(bool release20, const wchar_t* file)
+{
+    return std::wstring(L"https://github.com/buildingSMART/BCF-XML/blob/") +
+           (release20 ? L"release_2_0" : L"release_2_1") + L"/Schemas/" + file;
+}
+
+const wchar_t* const kValueListNames[7] = {L"TopicStatus", L"TopicType",   L"Stage",     L"Priority",
+                                           L"TopicLabel",  L"SnippetType", L"UserIdType"};
+
+CommentFile& openContainer()
+{
+    CommentFile* file = openCommentFile();
+    if (!file)
+        throw std::runtime_error("no open topics");
+    return *file;
+}
+
+Plugin& thePlugin()
+{
+    auto* plugin = dynamic_cast<Plugin*>(g_plugin);
+    if (!plugin)
+        throw std::runtime_error("no plugin");
+    return *plugin;
+}
+
+void writeBytes(VLFWriter& writer, const std::wstring& name, const void* data, size_t size)
+{
+    throwIfFalse(writer.open(name.c_str()));
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    // The writer takes 32-bit counts; one call even for an empty entry.
+    do {
+        const size_t step = std::min<size_t>(size, Zip_File::readStep);
+        throwIfFalse(writer.write(bytes, static_cast<int32_t>(step)));
+        bytes += step;
+        size -= step;
+    } while (size != 0);
+}
+
+void writeDocument(VLFWriter& writer, const std::wstring& name, const xml::Document& document)
+{
+    const std::string bytes = document.save();
+    writeBytes(writer, name, bytes.data(), bytes.size());
+}
+
+void writeStream(VLFWriter& writer, const std::wstring& name, const vcl::MemoryStream& stream)
+{
+    writeBytes(writer, name, stream.data(), stream.bytes().size());
+}
+
+std::wstring lowerAscii(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return text;
+}
+
+// The last root entry (no '/' in its name) that is `name` in any letter case.
+std::wstring findRootEntry(const std::vector<std::wstring>& entries, const wchar_t* name)
+{
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->find(L'/') == std::wstring::npos && lowerAscii(*it) == name)
+            return *it;
+    return std::wstring();
+}
+
+// The first child whose qualified or local name is `name`.
+xml::Node childNamed(const xml::Node& parent, const wchar_t* name)
+{
+    for (const xml::Node& child : parent.children())
+        if (child.name() == name || child.localName() == name)
+            return child;
+    return xml::Node();
+}
+
+xml::Document parseEntry(VLFReader& reader, const std::wstring& name)
+{
+    std::string bytes;
+    if (!readEntry(reader, name.c_str(), bytes))
+        throw std::runtime_error("the entry does not read");
+    return xml::Document::parse(bytes);
+}
+
+std::wstring fileNamePart(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+bool isGuidText(const std::wstring& text)
+{
+    GUID guid;
+    const std::wstring braced = L"{" + text + L"}";
+    return braced.size() == 38 && SUCCEEDED(CLSIDFromString(braced.c_str(), &guid));
+}
+
+HostId projectOfModel(Plugin& plugin)
+{
+    return plugin.objectIdCache.empty() ? 0 : HostApi::get_project(plugin.handle, plugin.objectIdCache.front());
+}
+
+std::wstring ifcGuidOf(Plugin& plugin, HostId id)
+{
+    viewer::ObjectInfo2 info{};
+    HostApi::get_object_info2(plugin.handle, &id, &info, 1);
+    return info.ifcGuid ? info.ifcGuid : L"";
+}
+
+// The loaded model's path, empty without one.
+std::wstring loadedModelPath(Plugin& plugin)
+{
+    const wchar_t* path = HostApi::get_loaded_ifc_path(plugin.handle);
+    return path ? path : L"";
+}
+
+bool modelLoaded(Plugin& plugin) { return HostApi::get_loaded_ifc_files_count(plugin.handle) > 0; }
+
+} // namespace
+
+// --- archive-level documents ----------------------------------------------------------
+
+void writePluginVersion(FileVLFWriter& writer)
+{
+    xml::Document document;
+    document.addRoot(L"PluginVersion").setText(thePlugin().pluginVersionText());
+    writeDocument(writer, L"remarkon.version", document);
+}
+
+void writeBcfVersion(FileVLFWriter& writer)
+{
+    const FileFormat format = writer.format();
+    const std::wstring version = format.versionText();
+    xml::Document document;
+    xml::Node root = document.addRoot(L"Version");
+    root.setAttribute(L"VersionId", version);
+    root.setAttribute(L"xmlns:xsi", kXsiNamespace);
+    root.setAttribute(L"xsi:noNamespaceSchemaLocation", schemaLocation(format.isBcf20(), L"version.xsd"));
+    root.addChild(L"DetailedVersion").setText(version);
+    writeDocument(writer, L"bcf.version", document);
+}
+
+void writeSimpleType(xml::Node parent, const std::wstring& name, const std::vector<std::wstring>& values)
+{
+    xml::Node type = parent.addChild(L"xs:simpleType");
+    type.setAttribute(L"name", name);
+    xml::Node restriction = type.addChild(L"xs:restriction");
+    restriction.setAttribute(L"base", name);
+    for (const std::wstring& value : values)
+        restriction.addChild(L"xs:enumeration").setAttribute(L"value", value);
+}
+
+void writeExtensionsXsd(FileVLFWriter& writer)
+{
+    const CommentFile& container = openContainer();
+    xml::Document document;
+    xml::Node root = document.addRoot(L"xs:schema");
+    root.setAttribute(L"xmlns:xs", kXsNamespace);
+    xml::Node redefine = root.addChild(L"xs:redefine");
+    redefine.setAttribute(L"schemaLocation", schemaLocation(writer.format().isBcf20(), L"markup.xsd"));
+    for (size_t index = 0; index < 7; ++index)
+        writeSimpleType(redefine, kValueListNames[index], container.valueLists[index]);
+    writeDocument(writer, L"extensions.xsd", document);
+}
+
+void writeBcfProject(Plugin& plugin, FileVLFWriter& writer, const std::wstring& projectId,
+                     const std::wstring& projectName)
+{
+    const HostId project = projectOfModel(plugin);
+    std::wstring id = projectId;
+    if (id.empty() && !plugin.objectIdCache.empty())
+        id = ifcGuidOf(plugin, project);
+    std::wstring name = projectName;
+    if (name.empty() && !plugin.objectIdCache.empty()) {
+        viewer::ObjectInfo info{};
+        HostApi::get_object_info(plugin.handle, &project, &info, 1);
+        name = info.name ? info.name : L"";
+    }
+
+    xml::Document document;
+    xml::Node root = document.addRoot(L"ProjectExtension");
+    root.setAttribute(L"xmlns:xsi", kXsiNamespace);
+    root.setAttribute(L"xsi:noNamespaceSchemaLocation", schemaLocation(writer.format().isBcf20(), L"project.xsd"));
+    xml::Node projectNode = root.addChild(L"Project");
+    // The published schema requires the attribute: an unknown id stays empty
+    // rather than missing, so that the name travels with a valid document.
+    projectNode.setAttribute(L"ProjectId", id);
+    if (!name.empty())
+        projectNode.addChild(L"Name").setText(name);
+    root.addChild(L"ExtensionSchema").setText(L"extensions.xsd");
+    writeDocument(writer, L"project.bcfp", document);
+}
+
+void writeSnapshots(VLFWriter& writer, const std::wstring& folder, const Viewpoint& viewpoint, bool main)
+{
+    const std::wstring current = main ? L"snapshot.png" : viewpoint.SnapshotFileName;
+    const std::wstring unedited = main ? L"org_snapshot.png" : viewpoint.OriginalSnapshotFileName;
+    if (viewpoint.Snapshot)
+        writeStream(writer, folder + L"\\" + current, *viewpoint.Snapshot);
+    if (viewpoint.OriginalSnapshot)
+        writeStream(writer, folder + L"\\" + unedited, *viewpoint.OriginalSnapshot);
+}
+
+void writeViewpointBitmaps(VLFWriter& writer, const Viewpoint& viewpoint)
+{
+    for (const Bitmap& bitmap : viewpoint.bitmaps())
+        writeStream(writer, bitmap.reference, bitmap.image);
+}
+
+bool writeDocumentEntry(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
+{
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        const char* key = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "message.FileNotFound"
+                          : error == ERROR_ACCESS_DENIED                                 ? "message.AccesDeniedToFile"
+                                                                                         : "message.UnableToOpenFile";
+        showError(topicsWindowHandle(), key, path);
+        return false;
+    }
+    FILE* opened = _wfsopen(path.c_str(), L"rb", _SH_DENYWR);
+    if (!opened)
+        throw std::runtime_error("the document does not open");
+    std::unique_ptr<FILE, int (*)(FILE*)> file(opened, fclose);
+    throwIfFalse(writer.open(entryName.c_str()));
+    std::vector<uint8_t> buffer(1 << 20);
+    bool wroteAny = false;
+    for (;;) {
+        const size_t got = fread(buffer.data(), 1, buffer.size(), file.get());
+        if (got == 0 && ferror(file.get()))
+            throw std::runtime_error("the document does not read");
+        if (got == 0 && wroteAny)
+            break;
+        throwIfFalse(writer.write(buffer.data(), static_cast<int32_t>(got)));
+        wroteAny = true;
+        if (got < buffer.size() && feof(file.get()))
+            break;
+    }
+    return true;
+}
+
+FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& entries)
+{
+    FileFormat format = FileFormat::bcf_1_0;
+    try {
+        const std::wstring name = findRootEntry(entries, L"bcf.version");
+        if (name.empty())
+            return format;
+        const xml::Document document = parseEntry(reader, name);
+        const xml::Node root = document.root();
+        const std::wstring version = root.requiredAttribute(L"VersionId");
+        if (version == L"2.1")
+            format = FileFormat::bcf_2_1;
+        else if (version == L"2.0")
+            format = FileFormat::bcf_2_0;
+        if (const xml::Node detailed = root.child(L"DetailedVersion")) {
+            const std::wstring text = detailed.text();
+            if (text == L"2.1 KUBUS BV")
+                format = FileFormat::bcf_2_1_bimcollab;
+            else if (text == L"2.0 KUBUS BV")
+                format = FileFormat::bcf_2_0_bimcollab;
+        }
+    } catch (...) {
+        // What was reached so far stands.
+    }
+    return format;
+}
+
+void readExtensionType(const xml::Node& simpleType)
+{
+    const std::wstring name = simpleType.requiredAttribute(L"name");
+    const xml::Node restriction = childNamed(simpleType, L"restriction");
+    if (!restriction)
+        throw xml::Error("a simple type without a restriction");
+    std::vector<std::wstring> values;
+    for (const xml::Node& enumeration : restriction.children())
+        values.push_back(enumeration.requiredAttribute(L"value"));
+    const auto* found = std::find_if(std::begin(kValueListNames), std::end(kValueListNames),
+                                     [&](const wchar_t* listName) { return name == listName; });
+    if (found == std::end(kValueListNames) || values.empty())
+        return;
+    openContainer().valueLists[static_cast<size_t>(found - std::begin(kValueListNames))] = std::move(values);
+}
+
+bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entries)
+{
+    try {
+        const std::wstring name = findRootEntry(entries, L"project.bcfp");
+        if (name.empty())
+            return false;
+        CommentFile& container = openContainer();
+        if (reader.open(name.c_str())) {
+            const xml::Document document = parseEntry(reader, name);
+            const xml::Node root = document.root();
+            container.ExtensionSchema = root.child(L"ExtensionSchema").text();
+            if (const xml::Node project = root.child(L"Project")) {
+                if (const auto id = project.attribute(L"ProjectId"))
+                    container.ProjectId = *id;
+                if (const xml::Node projectName = project.child(L"Name"))
+                    container.Name = projectName.text();
+            } else {
+                container.ProjectId.clear();
+                container.Name.clear();
+            }
+        }
+        if (!container.ExtensionSchema.empty() && reader.open(container.ExtensionSchema.c_str())) {
+            const xml::Document schema = parseEntry(reader, container.ExtensionSchema);
+            // A schema that fails halfway leaves every list as it was.
+            const auto before = container.valueLists;
+            try {
+                if (const xml::Node redefine = childNamed(schema.root(), L"redefine"))
+                    for (const xml::Node& child : redefine.children())
+                        if (child.localName() == L"simpleType")
+                            readExtensionType(child);
+            } catch (...) {
+                container.valueLists = before;
+                throw;
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name)
+{
+    std::string bytes;
+    if (!readEntry(reader, name.c_str(), bytes))
+        return nullptr;
+    return std::make_unique<vcl::MemoryStream>(bytes.data(), bytes.size());
+}
+
+void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint)
+{
+    for (Bitmap& bitmap : viewpoint.bitmaps())
+        if (auto picture = readEntryStream(reader, bitmap.reference))
+            bitmap.setImage(*picture);
+}
+
+void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader)
+{
+    const std::wstring guid = element.requiredAttribute(L"Guid");
+    const bool hadMain = topic.viewpoint() != nullptr;
+    Viewpoint* viewpoint = topic.viewpointByGuid(guid);
+    if (!viewpoint) {
+        auto made = std::make_unique<Viewpoint>(guid, thePlugin().handle, reader.format());
+        viewpoint = made.get();
+        if (topic.addViewpoint(viewpoint, false))
+            made.release();
+    }
+    for (const xml::Node& child : element.children()) {
+        const std::wstring name = child.name();
+        const std::wstring text = child.text();
+        if (name == L"Viewpoint") {
+            if (!text.empty()) {
+                if (!readViewpointFile(reader, folder + L"/" + text, *viewpoint, reader.format()))
+                    continue;
+                viewpoint->ViewpointFileName = text;
+                readViewpointBitmaps(reader, *viewpoint);
+            }
+        } else if (name == L"OriginalSnapshot" || name == L"Snapshot") {
+            if (!text.empty()) {
+                auto picture = readEntryStream(reader, folder + L"/" + text);
+                const bool read = picture != nullptr;
+                if (name == L"Snapshot") {
+                    viewpoint->Snapshot = std::move(picture);
+                    if (read)
+                        viewpoint->SnapshotFileName = text;
+                } else {
+                    viewpoint->OriginalSnapshot = std::move(picture);
+                    if (read)
+                        viewpoint->OriginalSnapshotFileName = text;
+                }
+            }
+        } else if (name == L"Index") {
+            size_t used = 0;
+            const std::wstring trimmed = text;
+            const int value = std::stoi(trimmed, &used);
+            if (used != trimmed.size())
+                throw std::invalid_argument("Index");
+            viewpoint->Index = value;
+        }
+        if (!hadMain && !topic.viewpoint() && viewpoint->ViewpointFileName == L"viewpoint.bcfv" &&
+            viewpoint->SnapshotFileName == L"snapshot.png")
+            topic.setViewpoint(viewpoint);
+    }
+}
+
+// --- import ---------------------------------------------------------------------------
+
+namespace {
+
+void readMarkupOf(Plugin& plugin, FileVLFReader& reader, const std::wstring& entryName, Topic& topic, bool track)
+{
+    const HWND owner = topicsWindowHandle();
+    const FileFormat format = reader.format();
+    try {
+        if (!reader.open(entryName.c_str()))
+            return;
+        xml::Document document;
+        try {
+            document = parseEntry(reader, entryName);
+        } catch (...) {
+            showError(owner, "message.ReadFileError", entryName, reader.path);
+            return;
+        }
+        const xml::Node root = document.root();
+        if (const xml::Node topicNode = childNamed(root, L"Topic")) {
+            readDatesAsIso8601 = true;
+            readTooltipNumbersAsText = true;
+            try {
+                topic.readXml(topicNode, format);
+            } catch (...) {
+                showError(owner, "message.LoadNodeFromFileError", topicNode.name(), entryName, reader.path);
+                return;
+            }
+        }
+        CommentFile& container = openContainer();
+        for (const xml::Node& child : root.children()) {
+            const std::wstring name = child.name();
+            if (name == L"Comment") {
+                Comment* comment = container.newComment(&topic);
+                try {
+                    comment->readXml(child, format);
+                } catch (...) {
+                    showError(owner, "message.LoadNodeFromFileError", name, entryName, reader.path);
+                    return;
+                }
+                // The comment stands in this topic's markup, whatever topic
+                // (if any) the element names: links to viewpoints go through it.
+                comment->TopicGuid = topic.Guid;
+                topic.commentsByGuid[comment->Guid] = comment;
+            } else if (name == L"Viewpoints" && format.isBcf2x()) {
+                try {
+                    readMarkupViewpoints(child, topic.Guid, topic, reader);
+                } catch (...) {
+                    showError(owner, "message.LoadNodeFromFileError", name, entryName, reader.path);
+                }
+            }
+        }
+        topic.sortCommentsByDate();
+        if (format.isBcf2x()) {
+            for (const auto& comment : topic.comments) {
+                if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
+                    comment->setViewpoint(viewpoint);
+                for (DocumentReference& reference : comment->DocumentReferences)
+                    reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+            }
+            for (DocumentReference& reference : topic.DocumentReferences)
+                reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+        }
+        if (track) {
+            try {
+                if (!topic.Guid.empty())
+                    plugin.trackedTopicGuids.insert(topic.Guid);
+                else
+                    showError(owner, "message.BIMcollab.MissingTopicGuid");
+            } catch (...) {
+                showError(owner, "message.BIMcollab.TrackTopicGuidError", topic.Guid);
+            }
+        }
+    } catch (...) {
+        showError(owner, "message.ReadFileError", entryName, reader.path);
+    }
+}
+
+} // namespace
+
+void readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic* topic, bool track)
+{
+    if (topic)
+        readMarkupOf(thePlugin(), reader, entryName, *topic, track);
+}
+
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic)
+{
+    const HWND owner = topicsWindowHandle();
+    std::wstring path = topic.Guid + L"\\viewpoint.bcfv";
+    auto viewpoint = std::make_unique<Viewpoint>(thePlugin().handle, reader.format());
+    try {
+        if (!readViewpointFile(reader, path, *viewpoint, reader.format())) {
+            showWarning(owner, "message.MissingViewpointFileWarning", path, reader.path);
+            return;
+        }
+        readViewpointBitmaps(reader, *viewpoint);
+        path = topic.Guid + L"\\snapshot.png";
+        viewpoint->Snapshot = readEntryStream(reader, path);
+        if (!viewpoint->Snapshot) {
+            showWarning(owner, "message.MissingViewpointFileWarning", path, reader.path);
+            return;
+        }
+    } catch (...) {
+        showError(owner, "message.ReadFileError", path, reader.path);
+        return;
+    }
+    topic.setViewpoint(viewpoint.release());
+}
+
+bool openIfcFromBcf(Plugin& plugin, const std::wstring& archivePath, const std::vector<std::wstring>& entries)
+{
+    const auto model = std::find_if(entries.begin(), entries.end(), [](const std::wstring& name) {
+        if (name.size() <= 3)
+            return false;
+        const size_t dot = name.rfind(L'.');
+        return dot != std::wstring::npos && lowerAscii(name.substr(dot)) == L".ifc";
+    });
+    if (model == entries.end())
+        return false;
+    const HWND owner = topicsWindowHandle();
+    if (!askQuestion(owner, "message.OpenIfcFromBCFQuestion", fileNamePart(archivePath), *model))
+        return false;
+
+    const std::wstring folder = plugin.dataFolder() + L"IfcFiles_TMP\\";
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    // The name comes from the archive: it must not lead out of the folder.
+    const std::optional<std::wstring> target = safeExtractionPath(folder, *model);
+    Zip_File zip(archivePath);
+    bool extracted = false;
+    if (target && zip.locateFile(wideToUtf8(*model).c_str())) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), ignored);
+        extracted = zip.extractCurrent(*target);
+    }
+    if (!extracted) {
+        showError(owner, "message.ReadFileError", *model, archivePath);
+        return false;
+    }
+    plugin.keepDocumentOnNextLoad = true;
+    HostApi::load_ifc(plugin.handle, target->c_str());
+    HostApi::invalidate(plugin.handle);
+    return true;
+}
+
+void readBcf(Plugin& plugin, FileVLFReader& reader, bool track)
+{
+    const HWND owner = topicsWindowHandle();
+    std::vector<std::wstring> entries;
+    try {
+        reader.listEntries(entries);
+    } catch (...) {
+        showError(owner, "message.UnableToGetFileList", reader.path);
+        return;
+    }
+    try {
+        if (openIfcFromBcf(plugin, reader.path, entries)) {
+            plugin.defaultViewState.clear();
+            plugin.defaultLines.clear();
+            plugin.defaultBitmaps.clear();
+        }
+        plugin.openCommentFile(reader.path);
+        plugin.notifyClashPlugin();
+        const FileFormat format = readBcfVersion(reader, entries);
+        reader.setFormat(format);
+        CommentFile& container = *plugin.commentFile;
+        container.fileFormat = format;
+        if (format.isBcf2x()) {
+            for (std::wstring& value : container.defaults)
+                value.clear();
+            try {
+                readBcfProject(reader, entries);
+            } catch (...) {
+                showError(owner, "message.ReadFileError", L"project.bcfp", reader.path);
+                return;
+            }
+        }
+        readDatesAsIso8601 = true;
+        std::sort(entries.begin(), entries.end());
+        Topic* previous = nullptr;
+        for (const std::wstring& entry : entries) {
+            if (lowerAscii(fileNamePart(entry)) != L"markup.bcf")
+                continue;
+            const size_t separator = entry.find_last_of(L"\\/");
+            const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
+            if (!isGuidText(folder))
+                continue;
+            Topic* topic = previous && previous->Guid == folder ? previous : container.topicByGuid(folder);
+            if (!topic) {
+                topic = container.newTopic();
+                topic->Guid = folder;
+                const wchar_t* unknown = plugin.translate("unknown");
+                topic->CreationAuthor = unknown ? unknown : L"";
+            }
+            previous = topic;
+            plugin.currentTopic = topic;
+            readMarkupOf(plugin, reader, entry, *topic, track);
+            if (!topic->viewpoint())
+                readBcf10Viewpoint(reader, *topic);
+        }
+        container.updateRelatedTopicTexts();
+        if (container.topicCount() > 0)
+            plugin.enableSaveButtons(true);
+    } catch (...) {
+        showError(owner, "message.LoadFileError", reader.path);
+        plugin.openCommentFile(std::wstring());
+    }
+    if (modelLoaded(plugin))
+        plugin.updateButtons(false);
+    if (plugin.commentFile)
+        plugin.commentFile->sortTopicsByIndex();
+}
+
+// --- export ---------------------------------------------------------------------------
+
+namespace {
+
+struct ExportState {
+    std::vector<uint8_t> viewState;
+    bool embedModel = false;
+    bool modelHandled = false;
+};
+
+void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportState& state)
+{
+    xml::Node header = root.addChild(L"Header");
+    const HostId all = plugin.allObjectsId;
+    const int32_t count = HostApi::get_childs(plugin.handle, all, nullptr, 0);
+    std::vector<HostId> projects(static_cast<size_t>(std::max(count, 0)));
+    if (!projects.empty())
+        projects.resize(static_cast<size_t>(
+            std::max(0, HostApi::get_childs(plugin.handle, all, projects.data(), static_cast<int32_t>(projects.size())))));
+    if (projects.empty()) {
+        // The published schemas want at least one file in a header.
+        header.addChild(L"File");
+        return;
+    }
+    const std::wstring modelPath = loadedModelPath(plugin);
+    const std::wstring fileName = fileNamePart(modelPath);
+    for (const HostId project : projects) {
+        xml::Node file = header.addChild(L"File");
+        file.setAttribute(L"IfcProject", ifcGuidOf(plugin, project));
+        file.addChild(L"Filename").setText(fileName);
+        if (!state.embedModel || state.modelHandled)
+            continue;
+        state.modelHandled = true;
+        std::error_code error;
+        if (!modelPath.empty() && std::filesystem::exists(std::filesystem::path(modelPath), error)) {
+            file.setAttribute(L"isExternal", L"false");
+            file.addChild(L"Reference").setText(fileName);
+            writeDocumentEntry(writer, modelPath, fileName);
+        } else {
+            showError(topicsWindowHandle(), "message.FileNotFound", modelPath);
+        }
+    }
+}
+
+void writeViewpointsEntry(FileVLFWriter& writer, xml::Node root, const std::wstring& folder, Viewpoint& viewpoint,
+                          bool main)
+{
+    const FileFormat format = writer.format();
+    viewpoint.writeViewpointEntry(root.addChild(L"Viewpoints"), format, main);
+    writeViewpointFile(writer, folder + L"\\" + (main ? std::wstring(L"viewpoint.bcfv") : viewpoint.ViewpointFileName),
+                       viewpoint, format);
+    writeSnapshots(writer, folder, viewpoint, main);
+    writeViewpointBitmaps(writer, viewpoint);
+}
+
+void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState& state)
+{
+    const FileFormat format = writer.format();
+    const std::wstring folder = topic.Guid;
+    Viewpoint* main = topic.viewpoint();
+    if (!main && topic.snapshot()) {
+        plugin.setViewState(state.viewState);
+        const std::vector<Line> lines = topic.lines();
+        const std::vector<Bitmap> bitmaps = topic.bitmaps();
+        plugin.makeTopicViewpointFromViewState(&topic, false);
+        main = topic.viewpoint();
+        if (main) {
+            main->setLines(lines);
+            main->setBitmaps(bitmaps, folder, true);
+        }
+    }
+
+    xml::Document document;
+    xml::Node root = document.addRoot(L"Markup");
+    if (format.isBcf2x()) {
+        root.setAttribute(L"xmlns:xsi", kXsiNamespace);
+        root.setAttribute(L"xsi:noNamespaceSchemaLocation", schemaLocation(format.isBcf20(), L"markup.xsd"));
+    }
+    writeHeader(plugin, writer, root, state);
+    topic.writeXml(root.addChild(L"Topic"), format);
+    if (format.isBcf10() && !topic.Description.empty()) {
+        Comment description;
+        description.Guid = newGuidText(true);
+        description.Date = topic.CreationDate;
+        description.Author = topic.CreationAuthor;
+        description.Text = topic.Description;
+        description.TopicGuid = topic.Guid;
+        description.writeXml(root.addChild(L"Comment"), topic, format);
+    }
+    if (main)
+        main->updateBitmapReferences(folder, true);
+    for (const auto& comment : topic.comments) {
+        xml::Node element = root.addChild(L"Comment");
+        if (Viewpoint* viewpoint = comment->viewpoint())
+            viewpoint->updateBitmapReferences(folder, true);
+        comment->writeXml(element, topic, format);
+    }
+    if (main) {
+        writeViewpointsEntry(writer, root, folder, *main, true);
+        if (format.isBcf2x()) {
+            for (const auto& [guid, viewpoint] : topic.viewpoints()) {
+                if (viewpoint.get() == main)
+                    continue;
+                viewpoint->generateViewpointFileName();
+                viewpoint->generateSnapshotFileName();
+                viewpoint->generateOriginalSnapshotFileName();
+                writeViewpointsEntry(writer, root, folder, *viewpoint, false);
+            }
+        }
+    }
+    for (const DocumentReference& reference : topic.DocumentReferences)
+        if (!reference.isExternal)
+            writeDocumentEntry(writer, reference.LocalPath, reference.InternalName);
+    for (const auto& comment : topic.comments)
+        for (const DocumentReference& reference : comment->DocumentReferences)
+            if (!reference.isExternal)
+                writeDocumentEntry(writer, reference.LocalPath, reference.InternalName);
+    writeDocument(writer, folder + L"\\markup.bcf", document);
+}
+
+} // namespace
+
+bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
+{
+    const HWND owner = topicsWindowHandle();
+    CommentFile* container = plugin.commentFile.get();
+    if (!container || container->topicCount() == 0) {
+        showWarning(owner, "message.NoTopicCreated");
+        return false;
+    }
+    plugin.notifyClashPlugin();
+    ExportState state;
+    const bool withModel = modelLoaded(plugin);
+    if (withModel)
+        plugin.getViewState(state.viewState);
+    try {
+        writePluginVersion(writer);
+        const FileFormat format = writer.format();
+        if (format.isBcf2x()) {
+            if (withModel)
+                state.embedModel = askQuestion(owner, "message.SaveWithIfcProject");
+            writeBcfVersion(writer);
+            writeExtensionsXsd(writer);
+            writeBcfProject(plugin, writer, container->ProjectId, container->Name);
+        }
+        for (int32_t index = 0; index < container->topicCount(); ++index)
+            writeTopic(plugin, writer, *container->topicAt(static_cast<size_t>(index)), state);
+    } catch (...) {
+        showError(owner, "message.SaveError");
+        return false;
+    }
+    if (withModel)
+        plugin.setViewState(state.viewState);
+    HostApi::invalidate(plugin.handle);
+    return true;
+}

@@ -1,0 +1,85 @@
+// BCF archives: the archive-level documents (bcf.version, project.bcfp,
+// extensions.xsd, the plugin version entry), each topic's markup.bcf with its
+// viewpoint, snapshot, bitmap and document entries, and the import and export
+// of the open topics as a BCF 1.0, 2.0 or 2.1 archive.
+//
+// Entry names are written with '\' and listed back with '/'; the zip layer
+// treats both alike when it looks a name up.
+#pragma once
+
+#include "platform/vcl/Memory_stream.h"
+#include "platform/xml/Xml_document.h"
+#include "storage/Fileformat.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class FileVLFReader;
+class FileVLFWriter;
+class Plugin;
+class Topic;
+class Viewpoint;
+class VLFReader;
+class VLFWriter;
+
+// --- writers: a failed open() or write() raises (throwIfFalse) ----------------------
+
+void writePluginVersion(FileVLFWriter& writer);
+void writeBcfVersion(FileVLFWriter& writer);
+// Writes "extensions.xsd" from the open container's value lists; a failed
+// step raises.
+void writeExtensionsXsd(FileVLFWriter& writer);
+// One xs:simpleType named `name` restricting itself to `values`.
+void writeSimpleType(xml::Node parent, const std::wstring& name, const std::vector<std::wstring>& values);
+// Writes "project.bcfp"; an empty id or name is taken from the loaded model.
+void writeBcfProject(Plugin& plugin, FileVLFWriter& writer, const std::wstring& projectId,
+                     const std::wstring& projectName);
+// The current snapshot, then the unedited one, in the topic folder: under
+// "snapshot.png" and "org_snapshot.png" for the main viewpoint, else under
+// the viewpoint's own names.
+void writeSnapshots(VLFWriter& writer, const std::wstring& folder, const Viewpoint& viewpoint, bool main);
+// Each bitmap's picture under its reference.
+void writeViewpointBitmaps(VLFWriter& writer, const Viewpoint& viewpoint);
+
+// Copies a file on disk into the entry `entryName`. A file that cannot be
+// found or opened is reported and left out (false); a failed writer step raises.
+bool writeDocumentEntry(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName);
+
+// --- readers --------------------------------------------------------------------------
+
+// The format named by the archive's root "bcf.version"; BCF 1.0 without one.
+// Never raises.
+FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& entries);
+// The project id and name of "project.bcfp" into the open container, then the
+// value lists of the extension schema it names. False, silently, without the
+// document or on any error.
+bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entries);
+// One xs:simpleType of an extension schema into the open container's value
+// list that its name names; an empty enumeration leaves the list alone.
+void readExtensionType(const xml::Node& simpleType);
+// One "Viewpoints" element with its files into the topic; raises for a
+// missing Guid, an Index that is no number or a broken visualization file.
+void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader);
+// Replaces each bitmap's picture by the entry its reference names, when there is one.
+void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint);
+// The whole entry, or null when it does not open or ends early.
+std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name);
+
+// Reads one topic's markup document (the entry name as listed, with '/')
+// into the topic; problems are reported where they are met.
+void readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic* topic, bool track);
+// The BCF 1.0 viewpoint files of the topic's folder as its main viewpoint;
+// a warning names the file that is missing.
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic);
+// Offers to open the archive's first ".ifc" entry in the host; true when the
+// user agreed and the model went to the host.
+bool openIfcFromBcf(Plugin& plugin, const std::wstring& archivePath, const std::vector<std::wstring>& entries);
+
+// --- the two flows ---------------------------------------------------------------------
+
+// Replaces the open document by the archive's topics.
+void readBcf(Plugin& plugin, FileVLFReader& reader, bool track);
+// Writes the open document in the writer's format; false when nothing was
+// written (no topic) or an error was reported.
+bool writeBcf(Plugin& plugin, FileVLFWriter& writer);

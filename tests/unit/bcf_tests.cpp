@@ -1,0 +1,519 @@
+// BCF archives: version detection, export and import round trips in every
+// BCF format, the public sample archives and damaged or hostile archives.
+#include "Plugin_fixture.h"
+#include "Scripted_ui.h"
+#include "Temp_folder.h"
+#include "Topic_fixture.h"
+
+#include "framework/Helpfunctions.h"
+#include "model/Comments.h"
+#include "model/Viewpoint.h"
+#include "storage/Bcf.h"
+#include "storage/Vlf.h"
+#include "storage/Zip.h"
+
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+void writeArchive(const std::wstring& path, const Entries& entries)
+{
+    Zip_Write_File zip(path, true);
+    for (const auto& [name, bytes] : entries) {
+        zip.openEntry(name.c_str());
+        zip.write(bytes.data(), bytes.size());
+    }
+    ASSERT_TRUE(zip.close());
+}
+
+std::map<std::string, std::string> archiveEntries(const std::wstring& path)
+{
+    std::map<std::string, std::string> entries;
+    Zip_File zip(path);
+    for (bool more = zip.first(); more; more = zip.next()) {
+        std::string bytes(zip.currentSize(), '\0');
+        if (!bytes.empty())
+            zip.read(&bytes[0], static_cast<int32_t>(bytes.size()));
+        entries[zip.currentName()] = bytes;
+    }
+    return entries;
+}
+
+std::string pngBytes(char tag) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(16, tag); }
+
+std::unique_ptr<vcl::MemoryStream> streamOf(const std::string& bytes)
+{
+    return std::make_unique<vcl::MemoryStream>(bytes.data(), bytes.size());
+}
+
+std::string bytesOf(const vcl::MemoryStream* stream)
+{
+    return stream ? std::string(stream->bytes().begin(), stream->bytes().end()) : std::string("<none>");
+}
+
+int errorBoxes(const ScriptedUi& ui)
+{
+    int count = 0;
+    for (const ShownBox& box : ui.boxes)
+        count += (box.flags & MB_ICONMASK) == MB_ICONERROR;
+    return count;
+}
+
+class Bcf : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        load();
+    }
+
+    CommentFile& container() { return *plugin->commentFile; }
+
+    // Two topics: the first with every field, a main viewpoint with both
+    // pictures and a bitmap, a comment linked to a second viewpoint and an
+    // internal document; the second related to the first, without views.
+    void fillContainer()
+    {
+        container().valueLists[0] = {L"Open", L"Closed"};
+        container().valueLists[4] = {L"Architecture", L"Ściana"};
+        container().ProjectId = L"0a1b2c3d-0000-4000-8000-00000000abcd";
+        container().Name = L"Tower Ł";
+        writeBytes(folder.path() / "plan.pdf", "%PDF-1.4 plan");
+
+        Topic* topic = container().newTopic();
+        fillTopic(*topic);
+        topic->DocumentReferences = {externalReference(), internalReference()};
+        topic->DocumentReferences[1].LocalPath = folder.file(L"plan.pdf");
+        for (auto& comment : topic->comments) {
+            comment->DocumentReferences.clear();
+            comment->TopicGuid = topic->Guid;
+        }
+        topic->lines().clear();
+        topic->bitmaps().clear();
+
+        auto* main = new Viewpoint(L"11111111-2222-4333-8444-555555555555", plugin->handle, FileFormat::none);
+        main->Snapshot = streamOf(pngBytes('a'));
+        main->OriginalSnapshot = streamOf(pngBytes('b'));
+        main->SnapshotFileName = L"snapshot.png";
+        main->SelectionGuids = {L"2O2Fr$t4X7Zf8NOew3FLOH"};
+        main->Lines.push_back(lineOf(1, 2));
+        Bitmap bitmap = bitmapOf(L"x/picture.png");
+        bitmap.setImage(*streamOf(pngBytes('c')));
+        main->Bitmaps.push_back(bitmap);
+        topic->setViewpoint(main);
+
+        auto* second = new Viewpoint(L"99999999-2222-4333-8444-555555555555", plugin->handle, FileFormat::none);
+        second->Snapshot = streamOf(pngBytes('d'));
+        second->SnapshotFileName = L"whatever.png";
+        second->ViewpointFileName = L"Viewpoint_other-form.bcfv";
+        topic->comments[1]->setViewpoint(second);
+
+        Topic* related = container().newTopic();
+        related->Guid = L"d1068c81-af04-4546-b63c-348810f6c716";
+        related->Title = L"Related";
+        related->CreationAuthor = L"eve@example.com";
+        related->Index = 1;
+        related->RelatedTopics = {topic->Guid};
+    }
+
+    std::wstring exportTo(FileFormat format, const std::wstring& name)
+    {
+        const std::wstring path = folder.file(name);
+        FileVLFWriter writer(path, format, L"", true);
+        EXPECT_TRUE(plugin->exportBcf(writer));
+        EXPECT_TRUE(writer.close());
+        return path;
+    }
+
+    void importFrom(const std::wstring& path, bool track = false)
+    {
+        FileVLFReader reader(path, FileFormat::bcf_2_1, L"");
+        reader.usePrefix = false;
+        plugin->importBcf(reader, track);
+    }
+
+    TempFolder folder;
+    ScriptedUi ui;
+};
+
+} // namespace
+
+TEST(BcfVersion, DetectsTheFormatFromTheVersionDocument)
+{
+    TempFolder folder;
+    const auto version = [](const std::string& attributes, const std::string& detailed) {
+        std::string text = "<?xml version=\"1.0\"?><Version" + attributes + ">";
+        if (!detailed.empty())
+            text += "<DetailedVersion>" + detailed + "</DetailedVersion>";
+        return text + "</Version>";
+    };
+    const struct {
+        const char* name;
+        Entries entries;
+        int32_t expected;
+    } cases[] = {
+        {"no version document", {{"a/markup.bcf", "<Markup/>"}}, FileFormat::bcf_1_0},
+        {"2.0", {{"bcf.version", version(" VersionId=\"2.0\"", "2.0")}}, FileFormat::bcf_2_0},
+        {"2.1 without detail", {{"bcf.version", version(" VersionId=\"2.1\"", "")}}, FileFormat::bcf_2_1},
+        {"3.0", {{"bcf.version", version(" VersionId=\"3.0\"", "3.0")}}, FileFormat::bcf_1_0},
+        {"2.0 KUBUS BV", {{"bcf.version", version(" VersionId=\"2.1\"", "2.0 KUBUS BV")}}, FileFormat::bcf_2_0_bimcollab},
+        {"2.1 KUBUS BV", {{"bcf.version", version(" VersionId=\"2.0\"", "2.1 KUBUS BV")}}, FileFormat::bcf_2_1_bimcollab},
+        {"detail without VersionId", {{"bcf.version", version("", "2.1 KUBUS BV")}}, FileFormat::bcf_1_0},
+        {"inside a folder", {{"x/bcf.version", version(" VersionId=\"2.1\"", "")}}, FileFormat::bcf_1_0},
+        {"capitals at the root", {{"BCF.VERSION", version(" VersionId=\"2.1\"", "")}}, FileFormat::bcf_2_1},
+        {"not XML", {{"bcf.version", "2.1"}}, FileFormat::bcf_1_0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = folder.file(L"v.bcf");
+        writeArchive(path, c.entries);
+        FileVLFReader reader(path, FileFormat::bcf_2_1, L"");
+        std::vector<std::wstring> names;
+        reader.listEntries(names);
+        EXPECT_EQ(readBcfVersion(reader, names).code(), c.expected);
+    }
+}
+
+TEST_F(Bcf, RoundTripInEveryFormatKeepsTopicsCommentsViewsAndDocuments)
+{
+    for (const FileFormat format : {FileFormat(FileFormat::bcf_2_1), FileFormat(FileFormat::bcf_2_0),
+                                    FileFormat(FileFormat::bcf_1_0)}) {
+        SCOPED_TRACE(format.code());
+        plugin->openCommentFile(L"");
+        fillContainer();
+        const std::wstring path = exportTo(format, L"round.bcf");
+        ui.boxes.clear();
+        importFrom(path);
+        EXPECT_EQ(errorBoxes(ui), 0);
+        // Only the topic without any view is told to lack its viewpoint file.
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, L"message.MissingViewpointFileWarning");
+
+        CommentFile& read = container();
+        EXPECT_EQ(read.fileFormat, format);
+        ASSERT_EQ(read.topicCount(), 2);
+        ASSERT_NE(read.topicByGuid(L"d1068c81-af04-4546-b63c-348810f6c716"), nullptr);
+        ASSERT_NE(read.topicByGuid(L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c"), nullptr);
+        Topic& related = *read.topicByGuid(L"d1068c81-af04-4546-b63c-348810f6c716");
+        Topic& topic = *read.topicByGuid(L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c");
+        EXPECT_EQ(related.Title, L"Related");
+        EXPECT_EQ(topic.Title, L"Wall <north> & \"east\"");
+        ASSERT_NE(topic.viewpoint(), nullptr);
+        EXPECT_EQ(topic.viewpoint()->Guid, format.isBcf10() ? topic.viewpoint()->Guid
+                                                             : L"11111111-2222-4333-8444-555555555555");
+        EXPECT_EQ(bytesOf(topic.viewpoint()->Snapshot.get()), pngBytes('a'));
+        EXPECT_EQ(topic.viewpoint()->SelectionGuids, (std::vector<std::wstring>{L"2O2Fr$t4X7Zf8NOew3FLOH"}));
+        ASSERT_EQ(topic.viewpoint()->Bitmaps.size(), 1u);
+        EXPECT_EQ(bytesOf(&topic.viewpoint()->Bitmaps[0].image), pngBytes('c'));
+        ASSERT_EQ(topic.viewpoint()->Lines.size(), 1u);
+
+        if (format.isBcf10()) {
+            // The description travels as the first comment.
+            ASSERT_EQ(topic.comments.size(), 3u);
+            EXPECT_EQ(topic.comments[0]->Text, L"Line one\nline two");
+            continue;
+        }
+        // Sorted by Index: the related topic (1) before the full one (3).
+        EXPECT_EQ(read.topicAt(0), &related);
+        EXPECT_EQ(topic.Labels, (std::vector<std::wstring>{L"Architecture", L"Ściana"}));
+        EXPECT_EQ(topic.CreationDate, dateOf(2024, 3, 1, 8, 30, 15, 250));
+        EXPECT_EQ(read.ProjectId, L"0a1b2c3d-0000-4000-8000-00000000abcd");
+        EXPECT_EQ(read.Name, L"Tower Ł");
+        EXPECT_EQ(read.valueLists[0], (std::vector<std::wstring>{L"Open", L"Closed"}));
+        EXPECT_EQ(read.valueLists[4], (std::vector<std::wstring>{L"Architecture", L"Ściana"}));
+        EXPECT_EQ(bytesOf(topic.viewpoint()->OriginalSnapshot.get()), pngBytes('b'));
+        EXPECT_EQ(topic.Description, L"Line one\nline two");
+        ASSERT_EQ(topic.comments.size(), 2u);
+        EXPECT_EQ(topic.comments[0]->viewpoint(), nullptr);
+        ASSERT_NE(topic.comments[1]->viewpoint(), nullptr);
+        EXPECT_EQ(topic.comments[1]->viewpoint()->Guid, L"99999999-2222-4333-8444-555555555555");
+        EXPECT_EQ(bytesOf(topic.comments[1]->viewpoint()->Snapshot.get()), pngBytes('d'));
+        ASSERT_EQ(related.RelatedTopics.size(), 1u);
+        EXPECT_EQ(_wcsicmp(related.RelatedTopics[0].c_str(), L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c"), 0);
+        ASSERT_EQ(topic.DocumentReferences.size(), 2u);
+        const DocumentReference& document = topic.DocumentReferences[1];
+        EXPECT_FALSE(document.isExternal);
+        EXPECT_EQ(readBytes(fs::path(document.LocalPath)), "%PDF-1.4 plan");
+    }
+}
+
+TEST_F(Bcf, ArchiveLayoutPerFormat)
+{
+    fillContainer();
+    const std::string topic = "7ddc3ef0-0ab7-43f1-918a-45e38b42369c/";
+    const std::string second = "99999999-2222-4333-8444-555555555555";
+    const struct {
+        int32_t format;
+        bool archiveDocuments;
+        bool furtherViewpoints;
+        bool index;
+    } cases[] = {
+        {FileFormat::bcf_1_0, false, false, false},
+        {FileFormat::bcf_2_0, true, true, false},
+        {FileFormat::bcf_2_1, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const auto entries = archiveEntries(exportTo(c.format, L"layout.bcf"));
+        EXPECT_TRUE(entries.count("remarkon.version"));
+        EXPECT_EQ(entries.count("bcf.version"), c.archiveDocuments ? 1u : 0u);
+        EXPECT_EQ(entries.count("project.bcfp"), c.archiveDocuments ? 1u : 0u);
+        EXPECT_EQ(entries.count("extensions.xsd"), c.archiveDocuments ? 1u : 0u);
+        for (const char* name : {"viewpoint.bcfv", "snapshot.png", "org_snapshot.png", "markup.bcf"})
+            EXPECT_TRUE(entries.count(topic + name)) << name;
+        EXPECT_TRUE(entries.count(topic + "bitmap_11111111-2222-4333-8444-555555555555-0.png"));
+        EXPECT_EQ(entries.count(topic + "viewpoint_" + second + ".bcfv"), c.furtherViewpoints ? 1u : 0u);
+        EXPECT_EQ(entries.count(topic + "snapshot_" + second + ".png"), c.furtherViewpoints ? 1u : 0u);
+        EXPECT_TRUE(entries.count("Documents/plan.pdf"));
+        const xml::Document markup = xml::Document::parse(entries.at(topic + "markup.bcf"));
+        const xml::Node main = markup.root().child(L"Viewpoints");
+        ASSERT_TRUE(main);
+        EXPECT_EQ(main.child(L"Viewpoint").text(), L"viewpoint.bcfv");
+        EXPECT_EQ(main.child(L"Snapshot").text(), L"snapshot.png");
+        EXPECT_EQ(main.child(L"OriginalSnapshot").text(), L"org_snapshot.png");
+        EXPECT_EQ(bool(main.child(L"Index")), c.index);
+    }
+}
+
+TEST_F(Bcf, WrittenDocumentsForTheSchemaCheck)
+{
+    // Leaves the archive-level documents and markups of a container without
+    // the plugin's own extension elements for scripts/test to validate.
+    fillContainer();
+    container().topicAt(0)->viewpoint()->OriginalSnapshot.reset();
+    for (const auto& [code, name] : {std::pair<int32_t, const char*>{FileFormat::bcf_2_0, "2.0"},
+                                     std::pair<int32_t, const char*>{FileFormat::bcf_2_1, "2.1"}}) {
+        const fs::path out = fs::path(REMARKON_BCFV_OUT) / "archive" / name;
+        fs::remove_all(out);
+        fs::create_directories(out);
+        int markups = 0;
+        for (const auto& [entry, bytes] : archiveEntries(exportTo(code, L"schema.bcf"))) {
+            std::string file = entry;
+            for (char& c : file)
+                if (c == '/')
+                    c = '_';
+            if (entry == "bcf.version" || entry == "project.bcfp" || entry.find("markup.bcf") != std::string::npos) {
+                writeBytes(out / file, bytes);
+                markups += entry.find("markup.bcf") != std::string::npos;
+            }
+        }
+        EXPECT_EQ(markups, 2);
+    }
+}
+
+TEST_F(Bcf, ExportWithoutTopicsWarnsAndAFailedExportKeepsThePreviousFile)
+{
+    const std::wstring path = folder.file(L"kept.bcf");
+    writeBytes(fs::path(path), "previous");
+    {
+        FileVLFWriter writer(path, FileFormat::bcf_2_1, L"", true);
+        EXPECT_FALSE(plugin->exportBcf(writer));
+        writer.discard();
+    }
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].flags & MB_ICONMASK, UINT(MB_ICONWARNING));
+
+    // A document that is a folder cannot be copied: the export stops.
+    fillContainer();
+    container().topicAt(0)->DocumentReferences[1].LocalPath = folder.path().wstring();
+    ui.boxes.clear();
+    {
+        FileVLFWriter writer(path, FileFormat::bcf_2_1, L"", true);
+        EXPECT_FALSE(plugin->exportBcf(writer));
+        writer.discard();
+    }
+    EXPECT_EQ(errorBoxes(ui), 1);
+    EXPECT_EQ(readBytes(fs::path(path)), "previous");
+}
+
+TEST_F(Bcf, DamagedArchivesAreReportedAndNeverHalfRead)
+{
+    const std::string guid = "5019d939-62a4-45d9-b205-fab602c98fe8";
+    const std::string version = "<Version VersionId=\"2.1\"/>";
+    const struct {
+        const char* name;
+        Entries entries;
+        int errors;
+        int warnings;
+        int topics;
+    } cases[] = {
+        // Not a zip file at all: a fresh empty document, silently.
+        {"no archive", {}, 0, 0, 0},
+        {"markup that does not parse", {{"bcf.version", version}, {guid + "/markup.bcf", "<Markup><Topic"}}, 1, 1, 1},
+        {"topic without Guid",
+         {{"bcf.version", version}, {guid + "/markup.bcf", "<Markup><Topic><Title>t</Title></Topic></Markup>"}},
+         1, 1, 1},
+        {"markup outside a GUID folder", {{"bcf.version", version}, {"notes/markup.bcf", "<Markup/>"}}, 0, 0, 0},
+        {"viewpoint element without Guid",
+         {{"bcf.version", version},
+          {guid + "/markup.bcf", "<Markup><Topic Guid=\"" + guid + "\"><Title>t</Title></Topic><Viewpoints/></Markup>"}},
+         1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = folder.file(L"damaged.bcf");
+        if (c.entries.empty())
+            writeBytes(fs::path(path), "PK but no zip at all");
+        else
+            writeArchive(path, c.entries);
+        ui.boxes.clear();
+        importFrom(path);
+        int warnings = 0;
+        for (const ShownBox& box : ui.boxes)
+            warnings += (box.flags & MB_ICONMASK) == MB_ICONWARNING;
+        EXPECT_EQ(errorBoxes(ui), c.errors);
+        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(container().topicCount(), c.topics);
+    }
+}
+
+TEST_F(Bcf, ModelEntriesAreOfferedOnceAndNeverExtractedOutsideTheirFolder)
+{
+    const fs::path temporary = fs::path(plugin->dataFolder()) / "IfcFiles_TMP";
+    const struct {
+        const char* name;
+        Entries entries;
+        int answer;
+        bool asked;
+        const wchar_t* loaded; // under IfcFiles_TMP, or null
+    } cases[] = {
+        {"first model in archive order", {{"a.IFC", "ISO-10303-21;A"}, {"b.ifc", "B"}}, IDYES, true, L"a.IFC"},
+        {"answered no", {{"a.ifc", "A"}, {"b.ifc", "B"}}, IDNO, true, nullptr},
+        {"the name .ifc alone", {{".ifc", "A"}}, IDYES, true, L".ifc"},
+        {"too short", {{"ifc", "A"}}, IDYES, false, nullptr},
+        {"leading out of the folder", {{"../../evil.ifc", "A"}}, IDYES, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = folder.file(L"model.bcf");
+        writeArchive(path, c.entries);
+        ui.boxes.clear();
+        ui.answers = {c.answer};
+        host::state().calls.clear();
+        plugin->keepDocumentOnNextLoad = false;
+        importFrom(path);
+        ui.answers.clear();
+        const bool asked = !ui.boxes.empty() && (ui.boxes[0].flags & MB_ICONMASK) == MB_ICONQUESTION;
+        EXPECT_EQ(asked, c.asked);
+        if (c.loaded) {
+            const std::wstring target = (temporary / c.loaded).wstring();
+            EXPECT_EQ(host::state().modelPath, target);
+            EXPECT_TRUE(fs::exists(target));
+            EXPECT_TRUE(plugin->keepDocumentOnNextLoad);
+        } else {
+            EXPECT_FALSE(plugin->keepDocumentOnNextLoad);
+        }
+    }
+    EXPECT_FALSE(fs::exists(fs::path(plugin->dataFolder()).parent_path().parent_path() / "evil.ifc"));
+}
+
+TEST_F(Bcf, TrackingRemembersEveryImportedTopic)
+{
+    fillContainer();
+    const std::wstring path = exportTo(FileFormat::bcf_2_1, L"tracked.bcf");
+    plugin->trackedTopicGuids.clear();
+    importFrom(path, false);
+    EXPECT_TRUE(plugin->trackedTopicGuids.empty());
+    importFrom(path, true);
+    EXPECT_EQ(plugin->trackedTopicGuids,
+              (std::set<std::wstring>{L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c", L"d1068c81-af04-4546-b63c-348810f6c716"}));
+}
+
+// --- the public sample archives ---------------------------------------------------------
+
+class BcfSamples : public Bcf {
+protected:
+    void SetUp() override
+    {
+        if (!fs::is_directory(fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases"))
+            GTEST_SKIP() << "the BCF sample archives are not beside the project";
+        Bcf::SetUp();
+    }
+
+    static std::wstring sample(const std::string& relative)
+    {
+        return (fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases" / relative).wstring();
+    }
+};
+
+TEST_F(BcfSamples, EveryArchiveReadsWithoutErrors)
+{
+    int archives = 0;
+    for (const char* version : {"v2.0", "v2.1"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases" /
+                                                                  version)) {
+            if (!entry.is_regular_file())
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            ui.boxes.clear();
+            importFrom(entry.path().wstring());
+            ++archives;
+            EXPECT_EQ(errorBoxes(ui), 0) << (ui.boxes.empty() ? "" : wideToUtf8(ui.boxes.back().text));
+            EXPECT_GT(container().topicCount(), 0);
+            EXPECT_EQ(container().fileFormat, FileFormat(version[3] == '0' ? FileFormat::bcf_2_0 : FileFormat::bcf_2_1));
+        }
+    }
+    EXPECT_GT(archives, 40);
+}
+
+TEST_F(BcfSamples, MaximumInformation)
+{
+    for (const auto& [archive, guid, related] :
+         {std::tuple<const char*, const wchar_t*, const wchar_t*>{
+              "v2.0/Markup/MaximumInformation/MaximumInformation.bcfzip", L"63e78882-7c6a-4bf7-8982-fc478afb9c97",
+              L"5019d939-62a4-45d9-b205-fab602c98fe8"},
+          {"v2.1/Markup/MaximumInformation/MaximumInformation.bcf", L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c",
+           L"d1068c81-af04-4546-b63c-348810f6c716"}}) {
+        SCOPED_TRACE(archive);
+        ui.answers = {IDNO};
+        importFrom(sample(archive));
+        // The model question comes before anything else, naming the entry.
+        ASSERT_FALSE(ui.boxes.empty());
+        EXPECT_EQ(ui.boxes[0].flags & MB_ICONMASK, UINT(MB_ICONQUESTION));
+        EXPECT_EQ(ui.boxes[0].text, L"message.OpenIfcFromBCFQuestion");
+        EXPECT_EQ(errorBoxes(ui), 0);
+
+        Topic* topic = container().topicByGuid(guid);
+        ASSERT_NE(topic, nullptr);
+        EXPECT_EQ(topic->Title, L"Maximum Content");
+        EXPECT_FALSE(topic->Labels.empty());
+        ASSERT_EQ(topic->RelatedTopics.size(), 1u);
+        EXPECT_EQ(_wcsicmp(topic->RelatedTopics[0].c_str(), related), 0);
+        EXPECT_EQ(topic->viewpoints().size(), 3u);
+        EXPECT_FALSE(topic->comments.empty());
+        int linked = 0;
+        for (const auto& comment : topic->comments)
+            linked += comment->viewpoint() != nullptr;
+        EXPECT_GT(linked, 0);
+        EXPECT_FALSE(container().valueLists[0].empty());
+    }
+}
+
+TEST_F(BcfSamples, InternalPdfDocumentIsExtracted)
+{
+    importFrom(sample("v2.0/Markup/PDFFile/PDFFile.bcfzip"));
+    EXPECT_EQ(errorBoxes(ui), 0);
+    ASSERT_EQ(container().topicCount(), 1);
+    const Topic& topic = *container().topicAt(0);
+    const auto internal = std::find_if(topic.DocumentReferences.begin(), topic.DocumentReferences.end(),
+                                       [](const DocumentReference& r) { return !r.isExternal; });
+    ASSERT_NE(internal, topic.DocumentReferences.end());
+    ASSERT_FALSE(internal->LocalPath.empty());
+    EXPECT_EQ(fs::file_size(internal->LocalPath), 195562u);
+}
+
+TEST_F(BcfSamples, OpeningTheSampleModelHandsItToTheHost)
+{
+    ui.answers = {IDYES};
+    importFrom(sample("v2.1/Markup/MaximumInformation/MaximumInformation.bcf"));
+    const fs::path target = fs::path(plugin->dataFolder()) / "IfcFiles_TMP" / "IfcPile_01.ifc";
+    EXPECT_EQ(host::state().modelPath, target.wstring());
+    EXPECT_EQ(fs::file_size(target), 796229u);
+    EXPECT_GT(container().topicCount(), 0);
+}
