@@ -287,6 +287,7 @@ TEST_F(Bcf, WrittenDocumentsForTheSchemaCheck)
     // the plugin's own extension elements for scripts/test to validate.
     fillContainer();
     container().topicAt(0)->viewpoint()->OriginalSnapshot.reset();
+    container().topicAt(0)->tooltip.reset();
     for (const auto& [code, name] : {std::pair<int32_t, const char*>{FileFormat::bcf_2_0, "2.0"},
                                      std::pair<int32_t, const char*>{FileFormat::bcf_2_1, "2.1"}}) {
         const fs::path out = fs::path(REMARKON_BCFV_OUT) / "archive" / name;
