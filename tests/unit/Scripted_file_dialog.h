@@ -6,6 +6,7 @@
 #include "platform/vcl/File_dialog.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,14 @@ public:
 
     std::deque<std::wstring> choices;
     std::vector<ui::SaveDialogRequest> requests;
+    // Runs while the dialog is "open"; may throw as a failing dialog would.
+    std::function<void()> whileShown;
 
     bool saveFile(const ui::SaveDialogRequest& request, std::wstring& chosen) override
     {
         requests.push_back(request);
+        if (whileShown)
+            whileShown();
         if (choices.empty())
             return false;
         chosen = choices.front();

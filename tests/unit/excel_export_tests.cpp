@@ -17,6 +17,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -485,6 +487,33 @@ TEST_F(ExcelExport, CancelledDialogEndsTheExportSilently)
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(ui.opened.empty());
     EXPECT_TRUE(filesIn(temp.path()).empty());
+}
+
+TEST_F(ExcelExport, OtherFailuresAreShownOverTheTopicsWindowAndGoNoFurther)
+{
+    host::state().texts["message.Error"] = L"Error: %s";
+    host::state().texts["message.UnknownError"] = L"Unknown error";
+    struct Case {
+        std::function<void()> fault;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {[] { throw std::runtime_error("the dialog broke"); }, L"Error: the dialog broke"},
+        {[] { throw 7; }, L"Unknown error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ui.boxes.clear();
+        dialog.whileShown = c.fault;
+        dialog.choices = {temp.file(L"nie.xlsx")};
+        exporter::Excel excel;
+        EXPECT_NO_THROW(excel.exportTopics(L"", exporter::Excel::Low));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, c.shown);
+        EXPECT_EQ(ui.boxes[0].owner, nullptr) << "the topics window's, none here; not the host's";
+        EXPECT_TRUE(ui.opened.empty());
+        EXPECT_TRUE(filesIn(temp.path()).empty());
+    }
 }
 
 TEST_F(ExcelExport, TargetThatCannotBeWrittenKeepsTheOldFileAndOffersARetry)
