@@ -148,7 +148,7 @@ protected:
         first->Date = dateOf(2024, 3, 5, 10, 0, 0);
         first->ModifiedAuthor = L"bert@example.com";
         first->ModifiedDate = dateOf(2024, 3, 6, 11, 0, 0);
-        first->DocumentReferences = {DocumentReference(L"Spec", L"https://example.com/c.pdf", true, L"")};
+        first->DocumentReferences = {DocumentReference(L"Drawing list", L"https://example.com/c.pdf", true, L"")};
         Comment* second = addComment(full, L"Second");
         second->Author = L"erik@example.com";
         second->Date = dateOf(2024, 3, 7);
@@ -248,7 +248,7 @@ TEST_F(ExcelContent, WorkbookHoldsTheHeaderEveryTopicAndItsComments)
         {"C24", L"text.created:"},
         {"D24", L"dora@example.com - " + vcl::dateTimeText(dateOf(2024, 3, 5, 10, 0, 0))},
         {"C25", L"document_reference:"},
-        {"C26", L"Spec"},
+        {"C26", L"Drawing list"},
         {"F26", L"https://example.com/c.pdf"},
         {"C27", L"Second"},
         {"C28", L"text.created:"},
