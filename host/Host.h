@@ -49,6 +49,14 @@ struct Object {
     // Where it stands, model coordinates: minimum and maximum corner. The
     // plain top view draws and picks with it; a zero box is not drawn.
     double box[6] = {0, 0, 0, 0, 0, 0};
+    // What get_object_info reports as its kind: 1 for a loaded model file.
+    int32_t kind = 0;
+    // Property sets in order, each with its properties (name, value) in order.
+    struct PropertySet {
+        std::wstring name;
+        std::vector<std::pair<std::wstring, std::wstring>> properties;
+    };
+    std::vector<PropertySet> propertySets;
 };
 
 // A label as draw_label received it, its texts copied during the call.

@@ -17,6 +17,7 @@
 class DefaultConfig;
 class KS_Panel;
 class KS_standard_grid;
+struct ProjectInfo;
 
 // The current user: stamped on what the user makes; what others made is
 // locked unless the user may edit everything.
@@ -183,6 +184,11 @@ public:
     std::wstring labelLine1;
     std::wstring labelLine2;
     int32_t containerVersion = 2;
+
+    // Excel export
+    // Appends one entry for each loaded model file the host lists (objects
+    // of kind 1), with its "FileName" and "Time Stamp" properties.
+    void collectProjectInfo(std::vector<ProjectInfo>& list);
 
 private:
     std::unique_ptr<DefaultConfig> m_defaultConfig;
