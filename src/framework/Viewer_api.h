@@ -108,8 +108,15 @@ struct ImageRecord {
     double height;
 };
 
+// The host's camera position record as old comment files store it: ten
+// doubles and one byte, handed to set_camera_pos unchanged.
+struct CameraPosition {
+    double values[10];
+    uint8_t flag;
+    uint8_t padding[7];
+};
+
 // Records whose layout is given by the code that uses them.
-struct CameraPosition;
 struct PropertySetData;
 
 // The 32-byte record exchanged with sibling plugins.
@@ -134,6 +141,7 @@ static_assert(offsetof(viewer::ObjectInfo2, ifcGuid) == 32, "host record");
 static_assert(sizeof(viewer::Camera) == 88, "host record");
 static_assert(sizeof(viewer::PluginStatus) == 24, "host record");
 static_assert(sizeof(viewer::PluginMessage) == 32, "host record");
+static_assert(sizeof(viewer::CameraPosition) == 88 && offsetof(viewer::CameraPosition, flag) == 80, "host record");
 static_assert(sizeof(viewer::PickRecord) == 32, "host record");
 static_assert(sizeof(viewer::Label) == 56, "host record");
 static_assert(offsetof(viewer::Label, anchor) == 8 && offsetof(viewer::Label, line1) == 40 &&
