@@ -230,6 +230,9 @@ public:
     void reopenTopicsFromBcf(const std::wstring& path);
     // Where the two plugins leave their commands for each other.
     std::wstring commandFilePath();
+    // Writes the command file with exactly these bytes and tells the
+    // issue-server plugin; false, after a message, when it could not be written.
+    bool sendCommandFile(const std::string& content);
 
     // BCF archives. Virtual so that tests can stand in for the archive code.
     virtual void importBcf(FileVLFReader& reader, bool track);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -278,9 +279,14 @@ void Plugin::sendSiblingCommand(const std::wstring& bcfPath, const std::wstring&
         return;
     }
 
+    sendCommandFile(
+        wideToUtf8(command + L"\n" + dataFolder() + L"BCF_tmp" + defaultExtension + L"\n" + argument + L"\n"));
+}
+
+bool Plugin::sendCommandFile(const std::string& content)
+{
+    // Written aside and moved into place: the sibling never meets half a command.
     const std::wstring path = commandFilePath();
-    const std::string text =
-        wideToUtf8(command + L"\n" + dataFolder() + L"BCF_tmp" + defaultExtension + L"\n" + argument + L"\n");
     ReplacingFile replacing(path);
     FILE* opened = nullptr;
     const errno_t error = _wfopen_s(&opened, replacing.temporaryPath().c_str(), L"wb");
@@ -288,17 +294,17 @@ void Plugin::sendSiblingCommand(const std::wstring& bcfPath, const std::wstring&
     if (error != 0 || !file) {
         showError(topicsWindowHandle(), "message.BIMcollab.UnableOpenConfigFileWithError", path,
                   errnoMessage(error != 0 ? error : errno));
-        return;
+        return false;
     }
-    const bool written = fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    const bool written = fwrite(content.data(), 1, content.size(), file.get()) == content.size();
     const bool closed = fclose(file.release()) == 0;
     if (!written || !closed || !replacing.commit()) {
         showError(topicsWindowHandle(), "message.BIMcollab.UnableWriteConfigFile", path);
-        return;
+        return false;
     }
-
     viewer::PluginMessage message{};
     HostApi::send_plugin_massage(handle, kSiblingDll, &message);
+    return true;
 }
 
 // --- value lists of the issue server -----------------------------------------------
@@ -317,6 +323,8 @@ bool Plugin::loadExtensionsFromBcf(const std::wstring& path)
         showError(topicsWindowHandle(), "message.BIMcollab.NoFileInBcf", entry, path);
         return false;
     }
+    // A schema that fails halfway leaves every list as it was.
+    const auto before = commentFile ? commentFile->valueLists : decltype(commentFile->valueLists)();
     try {
         std::string bytes;
         if (!readEntry(reader, entry.c_str(), bytes))
@@ -329,6 +337,8 @@ bool Plugin::loadExtensionsFromBcf(const std::wstring& path)
         }
         return true;
     } catch (...) {
+        if (commentFile)
+            commentFile->valueLists = before;
         showError(topicsWindowHandle(), "message.BIMcollab.ExtensionsLoadedError");
         return false;
     }
