@@ -586,9 +586,11 @@ HOST_EXPORT int32_t VIEWER_CALL item_command(HostHandle h, const wchar_t* item, 
 }
 
 // camera, clipping planes, view state
-HOST_EXPORT void VIEWER_CALL set_camera_pos(HostHandle h, const viewer::CameraPosition*)
+HOST_EXPORT void VIEWER_CALL set_camera_pos(HostHandle h, const viewer::CameraPosition* position)
 {
     log("set_camera_pos", h);
+    if (position)
+        state().cameraPositions.push_back(*position);
 }
 
 HOST_EXPORT void VIEWER_CALL get_direction_camera(HostHandle h, viewer::Camera* camera)

@@ -104,6 +104,8 @@ struct State {
     HostId allObjectsId = 0xA110000000000001ull;
     HostId selectedId = 0x5E10000000000001ull;
     viewer::Camera camera{};
+    // Every record set_camera_pos received, in order.
+    std::vector<viewer::CameraPosition> cameraPositions;
     std::vector<viewer::CuttingPlane> planes;
     // The host's own ribbon items that item_command reaches ("is_checked",
     // "click"), such as "btn_show_spaces_1"; an unknown item is unchecked.

@@ -108,9 +108,15 @@ struct ImageRecord {
     double height;
 };
 
-// Records whose layout is given by the code that uses them.
-struct CameraPosition;
+// The host's camera position record as old comment files store it: ten
+// doubles and one byte, handed to set_camera_pos unchanged.
+struct CameraPosition {
+    double values[10];
+    uint8_t flag;
+    uint8_t padding[7];
+};
 
+// Records whose layout is given by the code that uses them.
 // One record of the flat property list get_object_properties fills: a record
 // of kind 1 starts a property set (name: the set's name), the records of
 // kind 0 after it are its properties; other kinds are none of these.
@@ -148,6 +154,7 @@ static_assert(offsetof(viewer::ObjectInfo2, ifcGuid) == 32, "host record");
 static_assert(sizeof(viewer::Camera) == 88, "host record");
 static_assert(sizeof(viewer::PluginStatus) == 24, "host record");
 static_assert(sizeof(viewer::PluginMessage) == 32, "host record");
+static_assert(sizeof(viewer::CameraPosition) == 88 && offsetof(viewer::CameraPosition, flag) == 80, "host record");
 static_assert(sizeof(viewer::PickRecord) == 32, "host record");
 static_assert(sizeof(viewer::Label) == 56, "host record");
 static_assert(offsetof(viewer::Label, anchor) == 8 && offsetof(viewer::Label, line1) == 40 &&
