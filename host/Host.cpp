@@ -429,7 +429,7 @@ HOST_EXPORT void VIEWER_CALL get_object_info(HostHandle h, const HostId* ids, vi
         const Object* o = findObject(ids[i]);
         if (!o)
             continue;
-        infos[i].kind = 1;
+        infos[i].kind = o->kind;
         infos[i].name = o->name.c_str();
         infos[i].ifcType = o->type.empty() ? nullptr : o->type.c_str();
     }
@@ -445,10 +445,33 @@ HOST_EXPORT void VIEWER_CALL get_object_info2(HostHandle h, const HostId* ids, v
     }
 }
 
-HOST_EXPORT int32_t VIEWER_CALL get_object_properties(HostHandle h, HostId id, int32_t zero, viewer::PropertySetData*, int32_t capacity)
+HOST_EXPORT int32_t VIEWER_CALL get_object_properties(HostHandle h, HostId id, int32_t zero, viewer::PropertySetData* sets, int32_t capacity)
 {
-    log("get_object_properties", h, id, zero, capacity);
-    return 0;
+    log("get_object_properties", h, id, zero, sets, capacity);
+    const Object* o = findObject(id);
+    if (!o)
+        return 0;
+    // A flat list: a set record (kind 1), then its property records (kind 0).
+    std::vector<viewer::PropertySetData> records;
+    for (const auto& set : o->propertySets) {
+        viewer::PropertySetData record{};
+        record.kind = 1;
+        record.name = set.name.c_str();
+        records.push_back(record);
+        for (const auto& [name, value] : set.properties) {
+            record = viewer::PropertySetData{};
+            record.kind = 0;
+            record.name = name.c_str();
+            record.value = value.c_str();
+            records.push_back(record);
+        }
+    }
+    const int32_t total = static_cast<int32_t>(records.size());
+    if (!sets)
+        return total;
+    const int32_t written = std::min(total, std::max(0, capacity));
+    std::copy(records.begin(), records.begin() + written, sets);
+    return written;
 }
 
 // visibility, colours, selection
@@ -563,9 +586,11 @@ HOST_EXPORT int32_t VIEWER_CALL item_command(HostHandle h, const wchar_t* item, 
 }
 
 // camera, clipping planes, view state
-HOST_EXPORT void VIEWER_CALL set_camera_pos(HostHandle h, const viewer::CameraPosition*)
+HOST_EXPORT void VIEWER_CALL set_camera_pos(HostHandle h, const viewer::CameraPosition* position)
 {
     log("set_camera_pos", h);
+    if (position)
+        state().cameraPositions.push_back(*position);
 }
 
 HOST_EXPORT void VIEWER_CALL get_direction_camera(HostHandle h, viewer::Camera* camera)

@@ -49,6 +49,14 @@ struct Object {
     // Where it stands, model coordinates: minimum and maximum corner. The
     // plain top view draws and picks with it; a zero box is not drawn.
     double box[6] = {0, 0, 0, 0, 0, 0};
+    // What get_object_info reports as its kind: 1 for a loaded model file.
+    int32_t kind = 0;
+    // Property sets in order, each with its properties (name, value) in order.
+    struct PropertySet {
+        std::wstring name;
+        std::vector<std::pair<std::wstring, std::wstring>> properties;
+    };
+    std::vector<PropertySet> propertySets;
 };
 
 // A label as draw_label received it, its texts copied during the call.
@@ -96,6 +104,8 @@ struct State {
     HostId allObjectsId = 0xA110000000000001ull;
     HostId selectedId = 0x5E10000000000001ull;
     viewer::Camera camera{};
+    // Every record set_camera_pos received, in order.
+    std::vector<viewer::CameraPosition> cameraPositions;
     std::vector<viewer::CuttingPlane> planes;
     // The host's own ribbon items that item_command reaches ("is_checked",
     // "click"), such as "btn_show_spaces_1"; an unknown item is unchecked.

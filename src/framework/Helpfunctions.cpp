@@ -296,3 +296,26 @@ WinControlRedrawBlocker::~WinControlRedrawBlocker()
 }
 
 } // namespace utils
+
+namespace property {
+
+bool FastIterator::next()
+{
+    while (m_records && m_next < m_count) {
+        const viewer::PropertySetData& record = m_records[m_next++];
+        if (record.kind == 1) {
+            m_setName = record.name ? record.name : L"";
+        } else if (record.kind == 0) {
+            m_current = &record;
+            return true;
+        }
+    }
+    m_current = nullptr;
+    return false;
+}
+
+std::wstring FastIterator::name() const { return m_current && m_current->name ? m_current->name : L""; }
+
+std::wstring FastIterator::value() const { return m_current && m_current->value ? m_current->value : L""; }
+
+} // namespace property

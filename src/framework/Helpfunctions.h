@@ -2,8 +2,11 @@
 // They keep no state and show nothing.
 #pragma once
 
+#include "framework/Viewer_api.h"
+
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 #include <string>
@@ -69,6 +72,30 @@ struct ValueConverter {
     std::wstring trueText = L"yes";
     std::wstring falseText = L"no";
     int32_t precision = 6;
+};
+
+// Walks the properties of a flat list of property records (set records
+// followed by their properties) and remembers the name of the set each
+// property belongs to. The records must outlive the iterator.
+class FastIterator {
+public:
+    FastIterator(const viewer::PropertySetData* records, size_t count) : m_records(records), m_count(count) {}
+
+    // Moves to the next property; false when there is none.
+    bool next();
+
+    // The current property's name, value and set name; empty texts for a
+    // null pointer of the host.
+    std::wstring name() const;
+    std::wstring value() const;
+    const std::wstring& setName() const { return m_setName; }
+
+private:
+    const viewer::PropertySetData* m_records;
+    size_t m_count;
+    size_t m_next = 0;
+    const viewer::PropertySetData* m_current = nullptr;
+    std::wstring m_setName;
 };
 
 } // namespace property

@@ -108,9 +108,26 @@ struct ImageRecord {
     double height;
 };
 
+// The host's camera position record as old comment files store it: ten
+// doubles and one byte, handed to set_camera_pos unchanged.
+struct CameraPosition {
+    double values[10];
+    uint8_t flag;
+    uint8_t padding[7];
+};
+
 // Records whose layout is given by the code that uses them.
-struct CameraPosition;
-struct PropertySetData;
+// One record of the flat property list get_object_properties fills: a record
+// of kind 1 starts a property set (name: the set's name), the records of
+// kind 0 after it are its properties; other kinds are none of these.
+struct PropertySetData {
+    int32_t kind;
+    uint8_t reserved[8];
+    const wchar_t* name;     // owned by the host
+    uint8_t reserved2[8];
+    const wchar_t* value;    // owned by the host; properties only
+    uint8_t tail[20];
+};
 
 // The 32-byte record exchanged with sibling plugins.
 struct PluginMessage {
@@ -130,10 +147,14 @@ static_assert(sizeof(viewer::ObjectState) == 8, "host record");
 static_assert(sizeof(viewer::ObjectInfo) == 32, "host record");
 static_assert(offsetof(viewer::ObjectInfo, name) == 8 && offsetof(viewer::ObjectInfo, ifcType) == 16, "host record");
 static_assert(sizeof(viewer::ObjectInfo2) == 40, "host record");
+static_assert(sizeof(viewer::PropertySetData) == 48, "host record");
+static_assert(offsetof(viewer::PropertySetData, name) == 12 && offsetof(viewer::PropertySetData, value) == 24,
+              "host record");
 static_assert(offsetof(viewer::ObjectInfo2, ifcGuid) == 32, "host record");
 static_assert(sizeof(viewer::Camera) == 88, "host record");
 static_assert(sizeof(viewer::PluginStatus) == 24, "host record");
 static_assert(sizeof(viewer::PluginMessage) == 32, "host record");
+static_assert(sizeof(viewer::CameraPosition) == 88 && offsetof(viewer::CameraPosition, flag) == 80, "host record");
 static_assert(sizeof(viewer::PickRecord) == 32, "host record");
 static_assert(sizeof(viewer::Label) == 56, "host record");
 static_assert(offsetof(viewer::Label, anchor) == 8 && offsetof(viewer::Label, line1) == 40 &&

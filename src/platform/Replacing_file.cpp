@@ -10,6 +10,12 @@ ReplacingFile::ReplacingFile(std::wstring target)
 {
 }
 
+ReplacingFile::ReplacingFile(std::wstring target, std::wstring temporary)
+    : m_target(std::move(target))
+    , m_temporary(std::move(temporary))
+{
+}
+
 ReplacingFile::~ReplacingFile() { discard(); }
 
 bool ReplacingFile::commit()

@@ -8,6 +8,9 @@
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::wstring target);
+    // With a temporary name of the caller's choosing, which must lie in the
+    // target's folder (a writer that cannot take every name picks one it can).
+    ReplacingFile(std::wstring target, std::wstring temporary);
     ~ReplacingFile();
 
     ReplacingFile(const ReplacingFile&) = delete;

@@ -14,11 +14,16 @@
 #include <string>
 #include <vector>
 
+namespace xml {
+class Node;
+}
+
 class DefaultConfig;
 class FileVLFReader;
 class FileVLFWriter;
 class KS_Panel;
 class KS_standard_grid;
+struct ProjectInfo;
 
 // The current user: stamped on what the user makes; what others made is
 // locked unless the user may edit everything.
@@ -186,12 +191,13 @@ public:
     std::wstring labelLine2;
     int32_t containerVersion = 2;
 
-    // BCF archives. Virtual so that tests can stand in for the archive code.
-    // The reader and writer carry the archive's path and format.
-    virtual void importBcf(FileVLFReader& reader, bool track);
-    virtual bool exportBcf(FileVLFWriter& writer);
-    // The formats the open document can be saved in: all when every viewpoint
-    // fits the loaded model, else only its own.
+    // Excel export
+    // Appends one entry for each loaded model file the host lists (objects
+    // of kind 1), with its "FileName" and "Time Stamp" properties.
+    void collectProjectInfo(std::vector<ProjectInfo>& list);
+
+    // BCF archives: the formats the open document can be saved in, all when
+    // every viewpoint fits the loaded model, else only its own.
     std::vector<FileFormat> saveFormats();
 
 private:
@@ -209,6 +215,44 @@ private:
     void setButtonImages(int32_t id, const char* imageKey);
     int32_t addMenuButton(int32_t parent, const char* key);
     void translateColorDialog();
+
+public:
+    // Inter-plugin messages and the issue-server exchange
+    // Requests of other plugins, answered in the record; from the issue-server
+    // plugin: its answer waits in the command file.
+    void on_plugin_message(const wchar_t* senderDll, viewer::PluginMessage* message) override;
+    // Deletes the topics that the plugin with that id made.
+    void removeTopicsOfPlugin(uint64_t pluginId);
+    // A missing file is no error; any other failure is shown, and the caller goes on.
+    void removeTemporaryFile(const std::wstring& path);
+    // Writes the open document as a BCF archive at `bcfPath`, then the command
+    // file, then tells the issue-server plugin; stops at the first failure.
+    void sendSiblingCommand(const std::wstring& bcfPath, const std::wstring& command, const std::wstring& argument);
+    // The value lists of the extension schema that is the archive's first
+    // entry; false when nothing could be read.
+    bool loadExtensionsFromBcf(const std::wstring& path);
+    // One xs:simpleType of an extension schema into its value list; raises
+    // for a type without a restriction or an enumeration without a value.
+    void readExtensionRestrictions(const xml::Node& simpleType);
+    void saveRecentExtensions();
+    void loadRecentExtensions();
+    // Reads again the markups of topics that are open, replacing them.
+    void reopenTopicsFromBcf(const std::wstring& path);
+    // Where the two plugins leave their commands for each other.
+    std::wstring commandFilePath();
+    // Writes the command file with exactly these bytes and tells the
+    // issue-server plugin; false, after a message, when it could not be written.
+    bool sendCommandFile(const std::string& content);
+
+    // BCF archives. Virtual so that tests can stand in for the archive code.
+    virtual void importBcf(FileVLFReader& reader, bool track);
+    virtual bool exportBcf(FileVLFWriter& writer);
+
+private:
+    void readSiblingCommandFile();
+    void importFromSibling(const std::wstring& path);
+    void runPluginCommand(uint64_t senderId, viewer::PluginMessage& message);
+    void refreshAfterPluginCommand();
 };
 
 // Whether a module path is that of the 64-bit plugin: it holds

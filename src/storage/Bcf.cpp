@@ -291,22 +291,6 @@ FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& en
     return format;
 }
 
-void readExtensionType(const xml::Node& simpleType)
-{
-    const std::wstring name = simpleType.requiredAttribute(L"name");
-    const xml::Node restriction = childNamed(simpleType, L"restriction");
-    if (!restriction)
-        throw xml::Error("a simple type without a restriction");
-    std::vector<std::wstring> values;
-    for (const xml::Node& enumeration : restriction.children())
-        values.push_back(enumeration.requiredAttribute(L"value"));
-    const auto* found = std::find_if(std::begin(kValueListNames), std::end(kValueListNames),
-                                     [&](const wchar_t* listName) { return name == listName; });
-    if (found == std::end(kValueListNames) || values.empty())
-        return;
-    openContainer().valueLists[static_cast<size_t>(found - std::begin(kValueListNames))] = std::move(values);
-}
-
 bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entries)
 {
     try {
@@ -331,12 +315,13 @@ bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entr
         if (!container.ExtensionSchema.empty() && reader.open(container.ExtensionSchema.c_str())) {
             const xml::Document schema = parseEntry(reader, container.ExtensionSchema);
             // A schema that fails halfway leaves every list as it was.
+            Plugin& plugin = thePlugin();
             const auto before = container.valueLists;
             try {
                 if (const xml::Node redefine = childNamed(schema.root(), L"redefine"))
                     for (const xml::Node& child : redefine.children())
                         if (child.localName() == L"simpleType")
-                            readExtensionType(child);
+                            plugin.readExtensionRestrictions(child);
             } catch (...) {
                 container.valueLists = before;
                 throw;

@@ -55,9 +55,6 @@ FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& en
 // value lists of the extension schema it names. False, silently, without the
 // document or on any error.
 bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entries);
-// One xs:simpleType of an extension schema into the open container's value
-// list that its name names; an empty enumeration leaves the list alone.
-void readExtensionType(const xml::Node& simpleType);
 // One "Viewpoints" element with its files into the topic; raises for a
 // missing Guid, an Index that is no number or a broken visualization file.
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 
 namespace vcl {
 
@@ -230,6 +231,36 @@ bool tryLocaleTextToDouble(const std::wstring& text, double& result)
         return false;
     result = value;
     return true;
+}
+
+std::wstring dateTimeText(TDateTime value)
+{
+    const DateTimeParts p = decodeDateTime(value);
+    const bool midnight = p.hour == 0 && p.minute == 0 && p.second == 0 && p.millisecond == 0;
+    SYSTEMTIME time{};
+    time.wYear = static_cast<WORD>(p.year);
+    time.wMonth = static_cast<WORD>(p.month);
+    time.wDay = static_cast<WORD>(p.day);
+    time.wHour = static_cast<WORD>(p.hour);
+    time.wMinute = static_cast<WORD>(p.minute);
+    time.wSecond = static_cast<WORD>(p.second);
+    time.wMilliseconds = static_cast<WORD>(p.millisecond);
+
+    wchar_t date[128];
+    wchar_t clock[128];
+    // The system formats nothing before 1601; such a date is written plainly.
+    if (p.year < 1601 || !GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, date, 128, nullptr)) {
+        wchar_t plain[64];
+        std::swprintf(plain, 64, L"%04d-%02d-%02d", p.year, p.month, p.day);
+        if (!midnight)
+            std::swprintf(plain + 10, 54, L" %02d:%02d:%02d", p.hour, p.minute, p.second);
+        return plain;
+    }
+    if (midnight)
+        return date;
+    if (!GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &time, nullptr, clock, 128))
+        std::swprintf(clock, 128, L"%02d:%02d:%02d", p.hour, p.minute, p.second);
+    return std::wstring(date) + L" " + clock;
 }
 
 } // namespace vcl

@@ -38,6 +38,10 @@ bool tryIsoTextToDate(const std::wstring& text, TDateTime& result);
 // conversion reads it. False when the system does not accept the text.
 bool tryLocaleTextToDate(const std::wstring& text, TDateTime& result);
 
+// The value in the user's regional format: the short date, a blank and the
+// long time, the time left out at exactly midnight.
+std::wstring dateTimeText(TDateTime value);
+
 // A number in the user's regional format, as the system's variant conversion
 // reads it. False when the system does not accept the text.
 bool tryLocaleTextToDouble(const std::wstring& text, double& result);

@@ -1,0 +1,414 @@
+// Messages between plugins: the requests that any plugin may send through the
+// host, and the exchange with the issue-server plugin, which goes through a
+// command file and BCF archives in the data folder.
+#include "plugin/Plugin.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Host_api.h"
+#include "gui/Window_service.h"
+#include "platform/Replacing_file.h"
+#include "platform/xml/Xml_document.h"
+#include "storage/Bcf.h"
+#include "storage/Vlf.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const wchar_t kSiblingDll[] = L"syncora.dll";
+const wchar_t kCommandFileName[] = L"bimcollab_data.txt";
+// The sibling's answers are short; anything beyond this is not read.
+const size_t kMaxCommandFileBytes = 1000;
+
+enum PluginCommand : int32_t {
+    removeOwnTopics = 0,
+    createTopic = 1,
+    addComponents = 2,
+    refresh = 3,
+};
+
+struct FileCloser {
+    void operator()(FILE* file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The value lists that an extension schema names, in list order.
+const wchar_t* const kExtensionTypes[] = {L"TopicStatus", L"TopicType",   L"Stage",     L"Priority",
+                                          L"TopicLabel",  L"SnippetType", L"UserIdType"};
+
+// An address that another plugin put into a slot. On 32 bits only the low
+// four bytes carry one; a slot with anything in its high bytes is no address
+// of this process.
+bool slotAddress(uint64_t slot, uintptr_t& address)
+{
+    address = static_cast<uintptr_t>(slot);
+    return address != 0 && static_cast<uint64_t>(address) == slot;
+}
+
+// The command file is UTF-8; bytes that are not leave nothing to act on.
+bool strictUtf8ToWide(const std::string& bytes, std::wstring& text)
+{
+    text.clear();
+    if (bytes.empty())
+        return true;
+    const int size = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (n <= 0)
+        return false;
+    text.resize(static_cast<size_t>(n));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, &text[0], n) == n;
+}
+
+bool startsWith(const std::wstring& text, const std::wstring& word) { return text.compare(0, word.size(), word) == 0; }
+
+// What follows the command word and the one separator character after it.
+std::wstring afterCommandWord(const std::wstring& text, const std::wstring& word)
+{
+    return text.size() > word.size() ? text.substr(word.size() + 1) : std::wstring();
+}
+
+xml::Node childByName(const xml::Node& parent, const wchar_t* name)
+{
+    for (const xml::Node& child : parent.children())
+        if (child.name() == name || child.localName() == name)
+            return child;
+    return xml::Node();
+}
+
+std::wstring asciiLowerCased(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return text;
+}
+
+} // namespace
+
+std::wstring Plugin::commandFilePath() { return dataFolder() + kCommandFileName; }
+
+// --- requests of other plugins ---------------------------------------------------
+
+void Plugin::on_plugin_message(const wchar_t* senderDll, viewer::PluginMessage* message)
+{
+    const uint64_t senderId = hashText(senderDll);
+    if (senderDll && wcscmp(senderDll, kSiblingDll) == 0) {
+        readSiblingCommandFile();
+        return;
+    }
+    if (message)
+        runPluginCommand(senderId, *message);
+}
+
+void Plugin::runPluginCommand(uint64_t senderId, viewer::PluginMessage& message)
+{
+    const int32_t command = message.code;
+    if (command < removeOwnTopics || command > refresh)
+        return; // the sender sees its own code come back
+    // The arguments are taken before the answer overwrites them.
+    const uint64_t slot1 = message.slot[0];
+    const uint64_t slot2 = message.slot[1];
+    const uint64_t slot3 = message.slot[2];
+    message.slot[0] = message.slot[1] = message.slot[2] = 0;
+
+    switch (command) {
+    case removeOwnTopics:
+        removeTopicsOfPlugin(senderId);
+        refreshAfterPluginCommand();
+        message.code = 1;
+        break;
+    case createTopic: {
+        uintptr_t title = 0, description = 0;
+        if ((slot1 && !slotAddress(slot1, title)) || (slot2 && !slotAddress(slot2, description))) {
+            message.code = 0;
+            break;
+        }
+        Topic* topic = newTopic(false);
+        if (!topic) {
+            message.code = 0;
+            break;
+        }
+        topic->originPluginId = senderId;
+        if (title)
+            topic->Title = reinterpret_cast<const wchar_t*>(title);
+        if (description)
+            topic->Description = reinterpret_cast<const wchar_t*>(description);
+        message.slot[0] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(topic));
+        message.code = 1;
+        break;
+    }
+    case addComponents: {
+        uintptr_t handleAddress = 0, idsAddress = 0;
+        // A count above the int32 range is a negative or garbled number, and
+        // the ids must lie within the address space.
+        const bool valid = slotAddress(slot1, handleAddress) && slotAddress(slot3, idsAddress) && slot2 != 0 &&
+                           slot2 <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) &&
+                           slot2 <= (std::numeric_limits<uintptr_t>::max() - idsAddress) / sizeof(uint64_t);
+        if (!valid) {
+            message.code = 0;
+            break;
+        }
+        // The handle is only compared with the open topics, never followed
+        // before it was found among them.
+        Topic* topic = reinterpret_cast<Topic*>(handleAddress);
+        if (!commentFile || !commentFile->containsTopic(topic)) {
+            message.code = 2;
+            break;
+        }
+        const auto* ids = reinterpret_cast<const uint64_t*>(idsAddress);
+        topic->Components.insert(topic->Components.end(), ids, ids + static_cast<size_t>(slot2));
+        message.code = 1;
+        break;
+    }
+    case refresh:
+        refreshAfterPluginCommand();
+        message.code = 1;
+        break;
+    }
+}
+
+void Plugin::refreshAfterPluginCommand()
+{
+    if (gui::windowService().topicsWindowExists())
+        gui::windowService().refreshTopics(false);
+    updateButtons(false);
+}
+
+void Plugin::removeTopicsOfPlugin(uint64_t pluginId)
+{
+    if (commentFile)
+        commentFile->removeTopicsOfOrigin(pluginId);
+    currentTopic = nullptr;
+    tooltipPlacing = false;
+    modified = true;
+}
+
+// --- the command file of the issue-server plugin ------------------------------------
+
+void Plugin::readSiblingCommandFile()
+{
+    const size_t before = topicCount();
+    const std::wstring path = commandFilePath();
+    std::string bytes;
+    {
+        File file(_wfopen(path.c_str(), L"rb"));
+        if (!file) {
+            showError(topicsWindowHandle(), "message.BIMcollab.UnableOpenConfigFile", path);
+            return;
+        }
+        bytes.resize(kMaxCommandFileBytes);
+        bytes.resize(fread(&bytes[0], 1, bytes.size(), file.get()));
+    }
+    std::wstring text;
+    if (bytes.empty() || !strictUtf8ToWide(bytes.substr(0, bytes.find('\0')), text)) {
+        showError(topicsWindowHandle(), "message.BIMcollab.UnableToGetPathFromConfigFile", path);
+        return;
+    }
+
+    if (startsWith(text, L"extensions")) {
+        if (loadExtensionsFromBcf(afterCommandWord(text, L"extensions")))
+            showInfo(topicsWindowHandle(), "message.BIMcollab.ExtensionsLoaded");
+        saveRecentExtensions();
+    } else if (startsWith(text, L"reopen")) {
+        reopenTopicsFromBcf(afterCommandWord(text, L"reopen"));
+    } else if (startsWith(text, L"import")) {
+        if (before != 0 && !askQuestion(topicsWindowHandle(), "message.BIMcollab.OpenTopics"))
+            return;
+        importFromSibling(afterCommandWord(text, L"import"));
+    } else {
+        showError(topicsWindowHandle(), "message.BIMcollab.UnknownCommandInConfigFile", text, path);
+    }
+}
+
+void Plugin::importFromSibling(const std::wstring& path)
+{
+    const size_t before = topicCount();
+    {
+        FileVLFReader reader(path, defaultSaveFormat, L"");
+        reader.usePrefix = false;
+        try {
+            importBcf(reader, true);
+        } catch (...) {
+            showError(topicsWindowHandle(), "message.BIMcollab.LoadBcfError", reader.path);
+        }
+    }
+    HostApi::enable_button(handle, btn_topics, true);
+    if (before != 0 || topicCount() != 0) {
+        // The host learns that the project changed; the topics themselves are
+        // as the issue server has them.
+        setDataModified(true);
+        modified = false;
+    }
+    updateEditLocks();
+    updateTopicsButton();
+    try {
+        showTopicsWindow(*this, nullptr, true);
+    } catch (...) {
+        showError(topicsWindowHandle(), "message.BIMcollab.ShowTopicsFormError");
+    }
+    enableUpdateButton(true);
+}
+
+void Plugin::removeTemporaryFile(const std::wstring& path)
+{
+    if (_wremove(path.c_str()) == 0)
+        return;
+    const int error = errno;
+    if (error != ENOENT)
+        showError(topicsWindowHandle(), "message.BIMcollab.UnableToRemoveOldTemporaryFile", path,
+                  errnoMessage(error));
+}
+
+void Plugin::sendSiblingCommand(const std::wstring& bcfPath, const std::wstring& command,
+                                const std::wstring& argument)
+{
+    FileVLFWriter writer(bcfPath, defaultSaveFormat, L"", true);
+    if (!exportBcf(writer)) {
+        writer.discard(); // the export has said why
+        return;
+    }
+    // The sibling may answer from inside the message, so the archive is
+    // complete on disk before the command file names it.
+    if (!writer.close()) {
+        showError(topicsWindowHandle(), "message.BIMcollab.UnableWriteConfigFile", bcfPath);
+        return;
+    }
+
+    sendCommandFile(
+        wideToUtf8(command + L"\n" + dataFolder() + L"BCF_tmp" + defaultExtension + L"\n" + argument + L"\n"));
+}
+
+bool Plugin::sendCommandFile(const std::string& content)
+{
+    // Written aside and moved into place: the sibling never meets half a command.
+    const std::wstring path = commandFilePath();
+    ReplacingFile replacing(path);
+    FILE* opened = nullptr;
+    const errno_t error = _wfopen_s(&opened, replacing.temporaryPath().c_str(), L"wb");
+    File file(opened);
+    if (error != 0 || !file) {
+        showError(topicsWindowHandle(), "message.BIMcollab.UnableOpenConfigFileWithError", path,
+                  errnoMessage(error != 0 ? error : errno));
+        return false;
+    }
+    const bool written = fwrite(content.data(), 1, content.size(), file.get()) == content.size();
+    const bool closed = fclose(file.release()) == 0;
+    if (!written || !closed || !replacing.commit()) {
+        showError(topicsWindowHandle(), "message.BIMcollab.UnableWriteConfigFile", path);
+        return false;
+    }
+    viewer::PluginMessage message{};
+    HostApi::send_plugin_massage(handle, kSiblingDll, &message);
+    return true;
+}
+
+// --- value lists of the issue server -----------------------------------------------
+
+bool Plugin::loadExtensionsFromBcf(const std::wstring& path)
+{
+    FileVLFReader reader(path, defaultSaveFormat, L"");
+    reader.usePrefix = false;
+    std::vector<std::wstring> entries;
+    reader.listEntries(entries);
+    if (entries.empty())
+        return false;
+    // Taken by position: the schema is the archive's first entry, whatever its name.
+    const std::wstring& entry = entries.front();
+    if (!reader.open(entry.c_str())) {
+        showError(topicsWindowHandle(), "message.BIMcollab.NoFileInBcf", entry, path);
+        return false;
+    }
+    // A schema that fails halfway leaves every list as it was.
+    const auto before = commentFile ? commentFile->valueLists : decltype(commentFile->valueLists)();
+    try {
+        std::string bytes;
+        if (!readEntry(reader, entry.c_str(), bytes))
+            throw std::runtime_error("the schema entry ends early");
+        const xml::Document schema = xml::Document::parse(bytes);
+        if (const xml::Node redefine = childByName(schema.root(), L"redefine")) {
+            for (const xml::Node& child : redefine.children())
+                if (child.localName() == L"simpleType")
+                    readExtensionRestrictions(child);
+        }
+        return true;
+    } catch (...) {
+        if (commentFile)
+            commentFile->valueLists = before;
+        showError(topicsWindowHandle(), "message.BIMcollab.ExtensionsLoadedError");
+        return false;
+    }
+}
+
+void Plugin::readExtensionRestrictions(const xml::Node& simpleType)
+{
+    const std::wstring name = simpleType.requiredAttribute(L"name");
+    const xml::Node restriction = childByName(simpleType, L"restriction");
+    if (!restriction)
+        throw xml::Error("xs:simpleType " + wideToUtf8(name) + " has no restriction");
+    std::vector<std::wstring> values;
+    for (const xml::Node& enumeration : restriction.children())
+        values.push_back(enumeration.requiredAttribute(L"value"));
+
+    for (size_t index = 0; index < std::size(kExtensionTypes); ++index) {
+        if (name != kExtensionTypes[index])
+            continue;
+        if (!values.empty() && commentFile)
+            commentFile->valueLists[index] = std::move(values);
+        return;
+    }
+}
+
+void Plugin::saveRecentExtensions()
+{
+    // The one blank before the entry name is how the file has always been
+    // written; the loader takes the first entry whatever its name.
+    FileVLFWriter writer(recentExtensionsPath, defaultSaveFormat, L" ", true);
+    writeExtensionsXsd(writer);
+    writer.close();
+}
+
+void Plugin::loadRecentExtensions()
+{
+    try {
+        loadExtensionsFromBcf(recentExtensionsPath);
+    } catch (...) {
+        // The lists stay as they are.
+    }
+}
+
+void Plugin::reopenTopicsFromBcf(const std::wstring& path)
+{
+    if (!commentFile)
+        return;
+    FileVLFReader reader(path, defaultSaveFormat, L"");
+    reader.usePrefix = false;
+    std::vector<std::wstring> entries;
+    reader.listEntries(entries);
+    for (const std::wstring& entry : entries) {
+        const size_t slash = entry.find(L'/');
+        if (slash == std::wstring::npos || entry.find(L'/', slash + 1) != std::wstring::npos)
+            continue;
+        if (asciiLowerCased(entry.substr(slash + 1)) != L"markup.bcf")
+            continue;
+        const std::wstring guid = entry.substr(0, slash);
+        if (Topic* old = commentFile->topicByGuid(guid)) {
+            if (old == currentTopic) {
+                currentTopic = nullptr;
+                tooltipPlacing = false;
+            }
+            commentFile->deleteTopic(old);
+        } else {
+            showError(topicsWindowHandle(), "message.BIMcollab.TopicWithGuidToDeleteNotFound", guid);
+        }
+        Topic* topic = commentFile->newTopic();
+        if (reader.open(entry.c_str())) {
+            readMarkup(reader, entry, topic, false);
+            showTopicsWindow(*this, nullptr, true);
+        }
+    }
+}

@@ -1,0 +1,74 @@
+// The import of the older comments format: a record file beside the model,
+// named like the model file with ".comments" appended. Read only.
+#pragma once
+
+#include "framework/Viewer_api.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class CommentFile;
+class Plugin;
+
+namespace old {
+
+class ReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CommentText {
+    std::wstring text;
+    std::wstring author;
+};
+
+// One record of the file: a topic with its label, texts and view.
+struct Comment {
+    std::wstring title;
+    std::wstring author;
+    std::vector<CommentText> texts;
+    uint64_t anchorId = 0;
+    double anchorX = 0, anchorY = 0, anchorZ = 0;
+    viewer::CameraPosition camera{};
+    std::vector<uint64_t> objectIds;
+    uint8_t flags[3] = {0, 0, 0}; // the first: the label stands below its point
+};
+
+// A file opened for binary reading; every failure raises ReadError.
+class InFile {
+public:
+    explicit InFile(const std::wstring& path);
+    ~InFile();
+
+    InFile(const InFile&) = delete;
+    InFile& operator=(const InFile&) = delete;
+
+    // Exactly `count` bytes, or ReadError.
+    void read(void* buffer, size_t count);
+    // The bytes not yet read: what any count or length in the file must fit in.
+    uint64_t remaining() const { return m_size - m_position; }
+
+private:
+    FILE* m_file = nullptr;
+    uint64_t m_size = 0;
+    uint64_t m_position = 0;
+};
+
+// The records that follow the version: a count, then the records. Counts and
+// lengths are checked against the bytes left, so a damaged file raises
+// ReadError before anything is allocated for it.
+std::vector<Comment> readRecords(InFile& in);
+
+// The records of a whole file. Returns false, with no records, for a file
+// that cannot be read completely or has a version other than 1 or 2.
+bool readCommentsFile(const std::wstring& path, int32_t& version, std::vector<Comment>& records);
+
+} // namespace old
+
+// Makes a topic in `file` (fresh, made by the caller) from every record of
+// the loaded model's comments file, each with its view set up in the host.
+// A file that cannot be read imports nothing and is reported.
+void importCommentsFile(const std::wstring& modelPath, Plugin& plugin, CommentFile& file);

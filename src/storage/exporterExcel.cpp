@@ -1,0 +1,448 @@
+#include "storage/exporterExcel.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Ks_plugin_base.h"
+#include "model/Comments.h"
+#include "platform/dx/Png_image.h"
+#include "platform/vcl/Date_time.h"
+#include "platform/vcl/File_dialog.h"
+#include "plugin/Plugin.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace exporter {
+
+namespace {
+
+// Columns A to H.
+const int columnWidths[8] = {120, 10, 120, 10, 100, 130, 100, 130};
+
+// Where a picture starts inside the top-left cell of its block, as parts of
+// that cell's width and height.
+constexpr double pictureColumnOffset = 0.05;
+constexpr double pictureRowOffset = 0.1;
+
+Plugin* plugin() { return dynamic_cast<Plugin*>(g_plugin); }
+
+HWND hostWindow() { return g_plugin ? g_plugin->hostWindow : nullptr; }
+
+std::wstring label(const char* key) { return translateText(key) + L":"; }
+
+std::wstring dateText(vcl::TDateTime date) { return date == 0 ? std::wstring() : vcl::dateTimeText(date); }
+
+std::wstring withoutFolderAndExtension(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/");
+    std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
+    const size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos)
+        name.resize(dot);
+    return name;
+}
+
+xls::CellFormat formatOf(int style)
+{
+    using xls::Border;
+    using H = xls::HorizontalAlignment;
+    using V = xls::VerticalAlignment;
+    struct Row {
+        Border border;
+        double fontSize;
+        bool bold;
+        H horizontal;
+        V vertical;
+        bool wrap;
+        uint32_t fill;
+    };
+    // In the order of Excel::Style.
+    static const Row table[] = {
+        {Border::None, 11, false, H::Left, V::Top, true, 0},           // plain
+        {Border::Thin, 11, false, H::Left, V::Top, true, 0},           // boxed
+        {Border::Thin, 15, true, H::Left, V::Top, true, 0},            // title
+        {Border::None, 11, false, H::Center, V::Center, false, 0x808080}, // separator
+        {Border::Thin, 11, false, H::Center, V::Center, false, 0xF5F5F5}, // list header
+        {Border::Thin, 11, false, H::Center, V::Center, false, 0xD3D3D3}, // comments header
+        {Border::Thin, 11, false, H::Left, V::Center, true, 0},        // modified label
+        {Border::Thin, 11, false, H::Right, V::Center, true, 0},       // modified value
+        {Border::Thin, 11, false, H::Left, V::Bottom, true, 0},        // created label
+        {Border::Thin, 11, false, H::Right, V::Bottom, true, 0},       // created value
+    };
+    const Row& r = table[style];
+    xls::CellFormat format;
+    format.borderTop = format.borderBottom = format.borderLeft = format.borderRight = r.border;
+    format.fontSize = r.fontSize;
+    format.bold = r.bold;
+    format.horizontal = r.horizontal;
+    format.vertical = r.vertical;
+    format.wrapText = r.wrap;
+    format.fillColor = r.fill;
+    return format;
+}
+
+} // namespace
+
+double fitFactor(int width, int height, int areaWidth, int areaHeight, double margin)
+{
+    const double usable = 1 - 2 * margin;
+    const double usableWidth = usable * areaWidth;
+    const double usableHeight = usable * areaHeight;
+    if (height > usableHeight || width > usableWidth) {
+        if (width - usableWidth > height - usableHeight)
+            return usableWidth / width;
+        return usableHeight / height;
+    }
+    return 1;
+}
+
+void Excel::exportTopics(const std::wstring& fileName, int imageMode)
+{
+    try {
+        for (;;) {
+            try {
+                run(fileName, imageMode);
+                return;
+            } catch (const xls::CreateError&) {
+                if (!askQuestion(hostWindow(), "message.CantWriteFile", m_targetPath))
+                    return;
+            } catch (const CancelExportException&) {
+                return;
+            } catch (const std::exception& e) {
+                showError(topicsWindowHandle(), "message.Error", utf8ToWide(e.what()));
+                return;
+            } catch (...) {
+                showError(topicsWindowHandle(), "message.UnknownError");
+                return;
+            }
+        }
+    } catch (...) {
+        // Showing the failure failed too; the host goes on regardless.
+    }
+}
+
+void Excel::run(const std::wstring& fileName, int imageMode)
+{
+    m_fileName = fileName;
+    m_imageMode = imageMode;
+    reset();
+    chooseTarget();
+    createWorkbook();
+    setUpPage();
+    writeSheet();
+    m_workbook->write(m_targetPath);
+    shellOpen(hostWindow(), m_targetPath);
+}
+
+void Excel::reset()
+{
+    m_workbook.reset();
+    m_sheet = nullptr;
+    m_column = 0;
+    m_row = 0;
+    m_pictures.clear();
+}
+
+void Excel::chooseTarget()
+{
+    ui::SaveDialogRequest request;
+    request.owner = hostWindow();
+    request.filter = translateText("filter.Xlsx");
+    request.defaultExtension = L".xlsx";
+    if (!m_targetPath.empty() || !m_fileName.empty()) {
+        request.fileName = withoutFolderAndExtension(!m_targetPath.empty() ? m_targetPath : m_fileName);
+    } else {
+        // Made here, so it has no extension to lose: a model named
+        // "house.v2.ifc" proposes "house.v2 - Comments".
+        Plugin* p = plugin();
+        const std::wstring model = p ? withoutFolderAndExtension(p->loadedIfcFileName()) : std::wstring();
+        request.fileName = model.empty() ? translateText("text.comments")
+                                         : model + L" - " + translateText("text.comments");
+    }
+    std::wstring chosen;
+    if (!ui::fileDialogService().saveFile(request, chosen) || chosen.empty())
+        throw CancelExportException();
+    m_targetPath = chosen;
+}
+
+void Excel::createWorkbook()
+{
+    m_workbook = std::make_unique<xls::Workbook>();
+    m_sheet = &m_workbook->worksheet();
+    m_sheet->setName(translateText("text.comments"));
+}
+
+void Excel::setUpPage()
+{
+    xls::PrintSettings& print = m_sheet->printSettings();
+    print.fitToPage = true;
+    print.fitWidth = 1;
+    print.fitHeight = 0;
+    print.marginLeft = print.marginRight = 0.7;
+    print.marginTop = print.marginBottom = 1;
+    print.marginHeader = print.marginFooter = 0.3;
+}
+
+void Excel::writeSheet()
+{
+    for (int column = 0; column < 8; ++column)
+        m_sheet->setColumnPixelWidth(column, columnWidths[column]);
+    writeHeader();
+    if (CommentFile* file = openCommentFile())
+        for (int32_t i = 0; i < file->topicCount(); ++i)
+            if (const Topic* topic = file->topicAt(static_cast<size_t>(i)))
+                writeTopic(*topic);
+    writePictures();
+}
+
+void Excel::writeHeader()
+{
+    Plugin* p = plugin();
+    put(0, label("column.Author.caption"), Style::Plain);
+    mergeWith(1, 7, 1, p ? p->user.name : std::wstring(), Style::Plain);
+    endRow(20);
+    put(0, label("column.Date.caption"), Style::Plain);
+    mergeWith(1, 7, 1, dateText(vcl::now()), Style::Plain);
+    endRow(20);
+
+    std::vector<ProjectInfo> projects;
+    if (p)
+        p->collectProjectInfo(projects);
+    for (const ProjectInfo& project : projects) {
+        put(0, label("text.FileName"), Style::Plain);
+        mergeWith(1, 7, 1, project.fileName, Style::Plain);
+        endRow(20);
+        put(0, label("text.CreationTime"), Style::Plain);
+        mergeWith(1, 7, 1, project.timeStamp, Style::Plain);
+        endRow(20);
+    }
+}
+
+void Excel::writeTopic(const Topic& topic)
+{
+    m_column = 0;
+    merge(0, 8, 1);
+    endRow(20);
+    merge(0, 8, 1);
+    applyStyle(0, m_row, 8, 1, Style::Separator);
+    endRow(20);
+
+    put(0, label("column.Title.caption"), Style::Boxed);
+    mergeWith(1, 7, 1, topic.Title, Style::Title);
+    endRow(40);
+    put(0, label("column.Description.caption"), Style::Boxed);
+    mergeWith(1, 7, 1, topic.Description, Style::Boxed);
+    endRow(40);
+
+    const int documents = static_cast<int>(topic.DocumentReferences.size());
+    const int related = static_cast<int>(topic.relatedTopicTexts.size());
+    const int rows = 7 + (documents > 0 ? documents + 1 : 0) + (related > 0 ? related + 1 : 0);
+    addPictureBlock(4, rows, topic.snapshot());
+    m_column = 4;
+
+    fieldRow("column.Type.caption", topic.TopicType, "column.Author.caption", topic.CreationAuthor);
+    fieldRow("column.Status.caption", topic.TopicStatus, "column.Date.caption", dateText(topic.CreationDate));
+    fieldRow("column.Priority.caption", topic.Priority, "column.Stage.caption", topic.Stage);
+    put(m_column, label("column.Labels.caption"), Style::Boxed);
+    mergeWith(m_column + 1, 3, 1, topic.labelsText(), Style::Boxed);
+    endRow(40);
+    fieldRow("column.AssignedTo.caption", topic.AssignedTo, "column.DueDate.caption", dateText(topic.DueDate));
+    fieldRow("column.ModifiedAuthor.caption", topic.ModifiedAuthor, "column.ModifiedDate.caption",
+             dateText(topic.ModifiedDate));
+    const BimSnippet* snippet = topic.bimSnippet.get();
+    fieldRow("column.BimsnippetReference.caption", snippet ? snippet->Reference : std::wstring(),
+             "column.BimsnippetType.caption", snippet ? snippet->SnippetType : std::wstring());
+
+    if (documents > 0) {
+        mergeWith(m_column, 4, 1, label("column.ReferencedDocument.caption"), Style::ListHeader);
+        endRow(20);
+        for (const DocumentReference& reference : topic.DocumentReferences) {
+            mergeWith(m_column, 2, 1, reference.Description, Style::Boxed);
+            writeReferenceCell(m_column + 2, 2, reference);
+            endRow(40);
+        }
+    }
+    if (related > 0) {
+        mergeWith(m_column, 4, 1, label("column.RelatedTopic.caption"), Style::ListHeader);
+        endRow(20);
+        for (const std::wstring& text : topic.relatedTopicTexts) {
+            mergeWith(m_column, 4, 1, text, Style::Boxed);
+            endRow(40);
+        }
+    }
+    m_column = 0;
+
+    if (!topic.comments.empty()) {
+        mergeWith(0, 8, 1, label("text.comments"), Style::CommentsHeader);
+        endRow(20);
+        for (const auto& comment : topic.comments)
+            if (comment)
+                writeComment(*comment);
+    }
+}
+
+void Excel::writeComment(const Comment& comment)
+{
+    m_column = 0;
+    const bool modified = comment.ModifiedDate != 0;
+    const int documents = static_cast<int>(comment.DocumentReferences.size());
+    const int rows = 2 + (modified ? 1 : 0) + (documents > 0 ? documents + 1 : 0);
+    addPictureBlock(2, rows, comment.snapshotOrOriginal());
+    m_column = 2;
+
+    mergeWith(m_column, 6, 1, comment.Text, Style::Boxed);
+    endRow(60);
+    if (modified) {
+        put(m_column, label("text.modified"), Style::ModifiedLabel);
+        mergeWith(m_column + 1, 5, 1, comment.ModifiedAuthor + L" - " + dateText(comment.ModifiedDate),
+                  Style::ModifiedValue);
+        endRow(20);
+    }
+    put(m_column, label("text.created"), Style::CreatedLabel);
+    mergeWith(m_column + 1, 5, 1, comment.Author + L" - " + dateText(comment.Date), Style::CreatedValue);
+    endRow(20);
+
+    if (documents > 0) {
+        mergeWith(m_column, 6, 1, label("document_reference"), Style::ListHeader);
+        endRow(20);
+        for (const DocumentReference& reference : comment.DocumentReferences) {
+            mergeWith(m_column, 3, 1, reference.Description, Style::Boxed);
+            writeReferenceCell(m_column + 3, 3, reference);
+            endRow(40);
+        }
+    }
+    m_column = 0;
+}
+
+void Excel::writeReferenceCell(int column, int columns, const DocumentReference& reference)
+{
+    merge(column, columns, 1);
+    applyStyle(column, m_row, columns, 1, Style::Boxed);
+    const std::wstring location = reference.location();
+    if (reference.isExternal && !location.empty())
+        m_sheet->makeHyperlink(column, m_row, location, reference.displayName());
+    else
+        m_sheet->setText(column, m_row, reference.displayName());
+}
+
+void Excel::writePictures()
+{
+    for (const ImageExportData& block : m_pictures) {
+        if (!block.stream)
+            continue;
+        std::unique_ptr<dx::PngImage> image = dx::PngImage::fromBytes(block.stream->data(),
+                                                                      static_cast<size_t>(block.stream->size()));
+        // A snapshot that does not decode leaves its block empty.
+        if (!image)
+            continue;
+
+        int areaWidth = 0;
+        for (int c = 0; c < block.columns; ++c)
+            areaWidth += m_sheet->columnPixelWidth(block.column + c);
+        int areaHeight = 0;
+        for (int r = 0; r < block.rows; ++r)
+            areaHeight += m_sheet->rowPixelHeight(block.row + r);
+
+        double scale = 1.0;
+        auto resize = [&image](double factor) {
+            // At least one pixel each way: a tiny picture stays a picture.
+            const int width = std::max(1, static_cast<int>(std::trunc(image->width() * factor)));
+            const int height = std::max(1, static_cast<int>(std::trunc(image->height() * factor)));
+            if (width != image->width() || height != image->height())
+                image = image->stretched(width, height);
+        };
+        switch (m_imageMode) {
+        case Low:
+            resize(fitFactor(image->width(), image->height(), areaWidth, areaHeight, m_margin));
+            break;
+        case Medium:
+            resize(m_halfSize);
+            if (image)
+                scale = fitFactor(image->width(), image->height(), areaWidth, areaHeight, m_margin);
+            break;
+        case High:
+            scale = fitFactor(image->width(), image->height(), areaWidth, areaHeight, m_margin);
+            break;
+        default:
+            break;
+        }
+        if (!image)
+            continue;
+        m_sheet->insertImage(std::to_wstring(block.row) + L".png", image->bytes(), block.column, block.row,
+                             pictureColumnOffset, pictureRowOffset, scale);
+    }
+}
+
+void Excel::put(int column, const std::wstring& text, Style style)
+{
+    m_sheet->setText(column, m_row, text);
+    m_sheet->format(column, m_row) = formatOf(static_cast<int>(style));
+}
+
+void Excel::merge(int column, int columns, int rows)
+{
+    m_sheet->mergeCells(column, m_row, column + columns - 1, m_row + rows - 1);
+}
+
+void Excel::mergeWith(int column, int columns, int rows, const std::wstring& text, Style style)
+{
+    merge(column, columns, rows);
+    m_sheet->setText(column, m_row, text);
+    applyStyle(column, m_row, columns, rows, style);
+}
+
+// The borders go to the cells along the range's edges; font, alignment, wrap
+// and fill to its top-left cell.
+void Excel::applyStyle(int column, int row, int columns, int rows, Style style)
+{
+    const xls::CellFormat whole = formatOf(static_cast<int>(style));
+    const int lastColumn = column + columns - 1;
+    const int lastRow = row + rows - 1;
+    for (int r = row; r <= lastRow; ++r) {
+        for (int c = column; c <= lastColumn; ++c) {
+            const bool edge = r == row || r == lastRow || c == column || c == lastColumn;
+            if (!edge)
+                continue;
+            xls::CellFormat& format = m_sheet->format(c, r);
+            if (r == row && c == column) {
+                format.fontSize = whole.fontSize;
+                format.bold = whole.bold;
+                format.horizontal = whole.horizontal;
+                format.vertical = whole.vertical;
+                format.wrapText = whole.wrapText;
+                format.fillColor = whole.fillColor;
+            }
+            if (r == row)
+                format.borderTop = whole.borderTop;
+            if (r == lastRow)
+                format.borderBottom = whole.borderBottom;
+            if (c == column)
+                format.borderLeft = whole.borderLeft;
+            if (c == lastColumn)
+                format.borderRight = whole.borderRight;
+        }
+    }
+}
+
+void Excel::fieldRow(const char* leftKey, const std::wstring& left, const char* rightKey, const std::wstring& right)
+{
+    put(m_column, label(leftKey), Style::Boxed);
+    put(m_column + 1, left, Style::Boxed);
+    put(m_column + 2, label(rightKey), Style::Boxed);
+    put(m_column + 3, right, Style::Boxed);
+    endRow(40);
+}
+
+void Excel::endRow(int height)
+{
+    m_sheet->setRowPixelHeight(m_row, height);
+    ++m_row;
+}
+
+void Excel::addPictureBlock(int columns, int rows, const vcl::MemoryStream* stream)
+{
+    merge(m_column, columns, rows);
+    applyStyle(m_column, m_row, columns, rows, Style::Boxed);
+    m_pictures.push_back({m_column, m_row, columns, rows, stream});
+}
+
+} // namespace exporter
