@@ -523,16 +523,18 @@ HOST_EXPORT int32_t VIEWER_CALL retrieve_color(HostHandle h, HostId id, uint32_t
 HOST_EXPORT int32_t VIEWER_CALL assign_color(HostHandle h, HostId id, uint32_t colour, void* p1, int32_t mode, void* p2)
 {
     log("assign_color", h, id, Hex{colour}, p1, mode, p2);
-    Object* o = findObject(id);
-    if (!o)
-        return 0;
-    if (mode == 2) {
-        o->secondColour = colour;
-    } else {
-        o->coloured = true;
-        o->colour = colour;
-    }
-    return 1;
+    bool found = false;
+    for (auto& o : state().objects)
+        if (o.id == id || (id == state().selectedId && o.selected)) {
+            if (mode == 2) {
+                o.secondColour = colour;
+            } else {
+                o.coloured = true;
+                o.colour = colour;
+            }
+            found = true;
+        }
+    return found;
 }
 
 HOST_EXPORT int32_t VIEWER_CALL deactivate_color(HostHandle h, HostId id, int32_t mode, int32_t zero)
@@ -540,7 +542,7 @@ HOST_EXPORT int32_t VIEWER_CALL deactivate_color(HostHandle h, HostId id, int32_
     log("deactivate_color", h, id, mode, zero);
     bool found = false;
     for (auto& o : state().objects)
-        if (id == state().allObjectsId || o.id == id) {
+        if (id == state().allObjectsId || o.id == id || (id == state().selectedId && o.selected)) {
             o.coloured = false;
             o.colour = o.secondColour = 0;
             found = true;
@@ -551,7 +553,12 @@ HOST_EXPORT int32_t VIEWER_CALL deactivate_color(HostHandle h, HostId id, int32_
 HOST_EXPORT void VIEWER_CALL select(HostHandle h, HostId id, uint8_t selected)
 {
     log("select", h, id, selected);
-    if (id == state().allObjectsId) {
+    if (id == state().selectedId) {
+        // Only unselecting through the selection's own id means something.
+        if (!selected)
+            for (auto& o : state().objects)
+                o.selected = false;
+    } else if (id == state().allObjectsId) {
         for (auto& o : state().objects)
             o.selected = selected != 0;
     } else if (Object* o = findObject(id)) {

@@ -26,6 +26,10 @@ WindowService* g_current = &g_none;
 
 } // namespace
 
+bool WindowService::chooseColor(Plugin&, uint32_t&) { return false; }
+
+int WindowService::showUserDialog(Plugin&, bool&) { return 0; }
+
 WindowService& windowService() { return *g_current; }
 
 WindowService* setWindowService(WindowService* replacement)

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 class Plugin;
 class Topic;
 
@@ -37,6 +39,16 @@ public:
 
     // The colour form (the exported _frm_color): deleted when it exists.
     virtual void destroyColorForm() = 0;
+
+    // Runs the colour form's colour dialog, making the form on first use;
+    // true with the chosen VCL colour (red in the lowest byte) when the user
+    // confirmed. Without the form nothing is shown and the choice is cancelled.
+    virtual bool chooseColor(Plugin& plugin, uint32_t& color);
+    // Runs the user dialog modally: it starts with `editEverything` and stores
+    // the name mode and custom name in user.cfg on OK. Answers its modal
+    // result (1 for OK) with the dialog's edit-everything state in
+    // `editEverything`; without the dialog nothing is shown and it answers 0.
+    virtual int showUserDialog(Plugin& plugin, bool& editEverything);
 };
 
 // The installed service; one that has no windows while none is installed.

@@ -253,6 +253,24 @@ private:
     void importFromSibling(const std::wstring& path);
     void runPluginCommand(uint64_t senderId, viewer::PluginMessage& message);
     void refreshAfterPluginCommand();
+
+    // Ribbon commands
+private:
+    void enableColorMenu();
+    void colorSelection();
+    void removeColorOfSelection();
+    void forgetSelectionAfterColoring();
+    void selectLastSelection();
+    // False when the click must not end label placing.
+    bool openDocumentCommand();
+    bool saveDocumentCommand();
+    // Reads the chosen file by its extension; false, after a message and with
+    // the open topics kept, when the file cannot be read at all.
+    bool readDocumentFile(const std::wstring& path, const std::wstring& modelPath);
+    void userCommand();
+    void loadFromIssueServer();
+    void saveToIssueServer();
+    void updateOnIssueServer();
 };
 
 // Whether a module path is that of the 64-bit plugin: it holds

@@ -510,17 +510,6 @@ void Plugin::on_context_menu()
         HostApi::add_context_button(handle, btn_new_topic);
 }
 
-void Plugin::on_button_click(int32_t id)
-{
-    // Ids of buttons that were not made are 0: a click never matches them.
-    if (id != 0 && id == btn_new_topic) {
-        Topic* topic = newTopic(false);
-        showTopicsWindow(*this, topic, false);
-        updateTopicsButton();
-    }
-    tooltipPlacing = false;
-}
-
 bool Plugin::on_model_load_v2(uint8_t)
 {
     // Host ids resolved against the model before mean nothing in this one.

@@ -102,6 +102,8 @@ FileVLFReader::FileVLFReader(const std::wstring& path, FileFormat format, const 
 
 FileVLFReader::~FileVLFReader() = default;
 
+bool FileVLFReader::isOpen() const { return m_archive && m_archive->isOpen(); }
+
 bool FileVLFReader::open(const wchar_t* name)
 {
     if (!m_archive || !name)

@@ -95,6 +95,8 @@ public:
 
     FileFormat format() const { return m_format; }
     void setFormat(FileFormat format) { m_format = format; }
+    // False when the file is missing or not a readable zip archive.
+    bool isOpen() const;
 
     // Cleared: open() takes names as they are, without the prefix.
     bool usePrefix = true;

@@ -18,14 +18,36 @@ public:
     ScriptedFileDialog(const ScriptedFileDialog&) = delete;
     ScriptedFileDialog& operator=(const ScriptedFileDialog&) = delete;
 
+    using ui::FileDialogService::saveFile;
+
     std::deque<std::wstring> choices;
+    // The filter entries the "user" selects in save dialogs, in order; without
+    // one the entry the dialog opened with stays selected.
+    std::deque<int> filterIndices;
     std::vector<ui::SaveDialogRequest> requests;
+    std::vector<ui::OpenDialogRequest> openRequests;
     // Runs while the dialog is "open"; may throw as a failing dialog would.
     std::function<void()> whileShown;
 
-    bool saveFile(const ui::SaveDialogRequest& request, std::wstring& chosen) override
+    bool saveFile(const ui::SaveDialogRequest& request, std::wstring& chosen, int& filterIndex) override
     {
         requests.push_back(request);
+        if (!filterIndices.empty()) {
+            filterIndex = filterIndices.front();
+            filterIndices.pop_front();
+        }
+        return answer(chosen);
+    }
+
+    bool openFile(const ui::OpenDialogRequest& request, std::wstring& chosen) override
+    {
+        openRequests.push_back(request);
+        return answer(chosen);
+    }
+
+private:
+    bool answer(std::wstring& chosen)
+    {
         if (whileShown)
             whileShown();
         if (choices.empty())
@@ -35,6 +57,5 @@ public:
         return !chosen.empty();
     }
 
-private:
     ui::FileDialogService* m_previous;
 };

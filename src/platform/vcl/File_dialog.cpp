@@ -22,7 +22,7 @@ std::wstring dialogFilter(const std::wstring& filter)
 
 class SystemFileDialogs : public FileDialogService {
 public:
-    bool saveFile(const SaveDialogRequest& request, std::wstring& chosen) override
+    bool saveFile(const SaveDialogRequest& request, std::wstring& chosen, int& filterIndex) override
     {
         std::vector<wchar_t> name(32768, L'\0');
         request.fileName.copy(name.data(), std::min(request.fileName.size(), name.size() - 1));
@@ -35,7 +35,7 @@ public:
         dialog.lStructSize = sizeof dialog;
         dialog.hwndOwner = request.owner;
         dialog.lpstrFilter = request.filter.empty() ? nullptr : filter.c_str();
-        dialog.nFilterIndex = 1;
+        dialog.nFilterIndex = static_cast<DWORD>(std::max(request.filterIndex, 1));
         dialog.lpstrFile = name.data();
         dialog.nMaxFile = static_cast<DWORD>(name.size());
         dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
@@ -43,6 +43,27 @@ public:
         dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_PATHMUSTEXIST |
                        OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
         if (!GetSaveFileNameW(&dialog))
+            return false;
+        chosen = name.data();
+        filterIndex = static_cast<int>(dialog.nFilterIndex);
+        return true;
+    }
+
+    bool openFile(const OpenDialogRequest& request, std::wstring& chosen) override
+    {
+        std::vector<wchar_t> name(32768, L'\0');
+        const std::wstring filter = dialogFilter(request.filter);
+
+        OPENFILENAMEW dialog{};
+        dialog.lStructSize = sizeof dialog;
+        dialog.hwndOwner = request.owner;
+        dialog.lpstrFilter = request.filter.empty() ? nullptr : filter.c_str();
+        dialog.nFilterIndex = 1;
+        dialog.lpstrFile = name.data();
+        dialog.nMaxFile = static_cast<DWORD>(name.size());
+        dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_PATHMUSTEXIST |
+                       OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR;
+        if (!GetOpenFileNameW(&dialog))
             return false;
         chosen = name.data();
         return true;

@@ -16,6 +16,14 @@ struct SaveDialogRequest {
     std::wstring defaultExtension;
     // The name proposed in the dialog.
     std::wstring fileName;
+    // The filter entry selected when the dialog opens, from 1.
+    int filterIndex = 1;
+};
+
+struct OpenDialogRequest {
+    HWND owner = nullptr;
+    // Pairs of description and pattern separated by '|', as for saving.
+    std::wstring filter;
 };
 
 class FileDialogService {
@@ -25,7 +33,17 @@ public:
     // Shows the modal dialog; true with the chosen path when the user
     // confirmed, false when the dialog was cancelled or could not be shown.
     // The system's dialog asks before an existing file is chosen.
-    virtual bool saveFile(const SaveDialogRequest& request, std::wstring& chosen) = 0;
+    // `filterIndex` answers the filter entry selected when the user confirmed.
+    virtual bool saveFile(const SaveDialogRequest& request, std::wstring& chosen, int& filterIndex) = 0;
+    bool saveFile(const SaveDialogRequest& request, std::wstring& chosen)
+    {
+        int filterIndex = request.filterIndex;
+        return saveFile(request, chosen, filterIndex);
+    }
+
+    // Shows the modal open dialog for one existing file; true with its path
+    // when the user confirmed.
+    virtual bool openFile(const OpenDialogRequest& request, std::wstring& chosen) = 0;
 };
 
 // The service in use: the system's unless a replacement was installed.

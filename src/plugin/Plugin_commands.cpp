@@ -1,0 +1,325 @@
+// The commands behind the plugin's ribbon buttons.
+#include "plugin/Plugin.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Host_api.h"
+#include "gui/Gui_user.h"
+#include "gui/Window_service.h"
+#include "platform/vcl/File_dialog.h"
+#include "platform/vcl/Screen_cursor.h"
+#include "storage/Import.h"
+#include "storage/Vlf.h"
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Entry names of our own container sit under this folder inside a zip file.
+const wchar_t kContainerPrefix[] = L"remarkon\\";
+
+std::wstring upperText(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towupper(c));
+    return text;
+}
+
+// The file name part of a path: after the last '\', '/' or drive colon.
+std::wstring fileNameOf(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+// From the last dot of the file name on, dot included; empty without one.
+std::wstring extensionOf(const std::wstring& path)
+{
+    const std::wstring name = fileNameOf(path);
+    const size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? std::wstring() : name.substr(dot);
+}
+
+std::wstring withoutExtension(const std::wstring& name)
+{
+    const size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+std::wstring loadedModelPath(HostHandle handle)
+{
+    const wchar_t* path = HostApi::get_loaded_ifc_path(handle);
+    return path ? path : L"";
+}
+
+// The host takes colours with blue in the lowest byte; a VCL colour has red
+// there. Its highest byte (system colour flags) passes unchanged.
+uint32_t hostColorOf(uint32_t vclColor)
+{
+    return (vclColor & 0xFF00FF00u) | ((vclColor & 0xFFu) << 16) | ((vclColor >> 16) & 0xFFu);
+}
+
+// The second colour of a coloured object: each channel at half, opaque.
+uint32_t halfToneOf(uint32_t color)
+{
+    uint32_t result = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        result |= (((color >> shift) & 0xFFu) / 2) << shift;
+    return result;
+}
+
+// Our own container format: its reader and writer are not part of the plugin
+// yet. Reading finds nothing; writing fails, so a save never claims success.
+void readOwnContainer(Plugin&, FileVLFReader&, const std::wstring&) {}
+
+bool writeOwnContainer(Plugin&, FileVLFWriter&)
+{
+    showError(topicsWindowHandle(), "message.SaveError");
+    return false;
+}
+
+} // namespace
+
+void Plugin::on_button_click(int32_t id)
+{
+    // Ids of buttons that were not made are 0: a click never matches them.
+    bool endLabelPlacing = true;
+    if (id == 0) {
+    } else if (id == btn_topics) {
+        showTopicsWindow(*this, nullptr, false);
+    } else if (id == btn_new_topic) {
+        Topic* topic = newTopic(false);
+        showTopicsWindow(*this, topic, false);
+        updateTopicsButton();
+    } else if (id == btn_set_color) {
+        enableColorMenu();
+    } else if (id == btn_custom) {
+        colorSelection();
+    } else if (id == btn_original) {
+        removeColorOfSelection();
+    } else if (id == btn_last_selection) {
+        selectLastSelection();
+    } else if (id == btn_default_state) {
+        restoreDefaultState();
+    } else if (id == btn_load) {
+        endLabelPlacing = openDocumentCommand();
+    } else if (id == btn_save) {
+        endLabelPlacing = saveDocumentCommand();
+    } else if (id == btn_load_bimcollab) {
+        loadFromIssueServer();
+    } else if (id == btn_save_bimcollab) {
+        saveToIssueServer();
+    } else if (id == btn_user) {
+        userCommand();
+    } else if (id == btn_replace_default_state) {
+        replaceDefaultState();
+    } else if (id == btn_update_bimcollab) {
+        updateOnIssueServer();
+    }
+    if (endLabelPlacing)
+        tooltipPlacing = false;
+}
+
+// --- colours --------------------------------------------------------------------
+
+void Plugin::enableColorMenu()
+{
+    const bool selection = HostApi::get_selected(handle, nullptr, 0) != 0;
+    HostApi::enable_button(handle, btn_custom, selection);
+    HostApi::enable_button(handle, btn_original, selection);
+    HostApi::enable_button(handle, btn_last_selection, !lastSelectionIds.empty());
+}
+
+void Plugin::colorSelection()
+{
+    uint32_t chosen = 0;
+    if (!gui::windowService().chooseColor(*this, chosen))
+        return;
+    const uint32_t color = hostColorOf(chosen);
+    HostApi::assign_color(handle, selectedId, color, nullptr, 1, nullptr);
+    HostApi::assign_color(handle, selectedId, halfToneOf(color), nullptr, 2, nullptr);
+    forgetSelectionAfterColoring();
+}
+
+void Plugin::removeColorOfSelection()
+{
+    HostApi::deactivate_color(handle, selectedId, 3, 0);
+    forgetSelectionAfterColoring();
+}
+
+// Colours are not part of the document: nothing becomes modified.
+void Plugin::forgetSelectionAfterColoring()
+{
+    rememberSelection();
+    // The selection's highlight would hide the colour.
+    HostApi::select(handle, selectedId, false);
+    HostApi::invalidate(handle);
+}
+
+void Plugin::selectLastSelection()
+{
+    if (lastSelectionIds.empty())
+        return;
+    HostApi::select_many(handle, lastSelectionIds.data(), static_cast<int32_t>(lastSelectionIds.size()), 2);
+    HostApi::invalidate(handle);
+}
+
+// --- opening and saving -----------------------------------------------------------
+
+bool Plugin::openDocumentCommand()
+{
+    const HWND owner = topicsWindowHandle();
+    if (modified && !askWarning(owner, "message.NeedSaveData"))
+        return false;
+
+    ui::OpenDialogRequest request;
+    request.owner = owner;
+    request.filter = translate("load.filter2");
+    const std::wstring modelPath = loadedModelPath(handle);
+    std::wstring chosen;
+    if (ui::fileDialogService().openFile(request, chosen) && !chosen.empty()) {
+        vcl::WaitCursor wait;
+        notifyClashPlugin();
+        const size_t before = topicCount();
+        utils::WinControlRedrawBlocker frozen(topicsWindowHandle());
+        if (readDocumentFile(chosen, modelPath)) {
+            documentName = chosen;
+            if (before != 0 || topicCount() != 0) {
+                setDataModified(true); // the host keeps the project's changes to save
+                modified = false;      // what was just opened needs no question
+            }
+            updateEditLocks();
+            updateTopicsButton();
+            showTopicsWindow(*this, nullptr, true);
+        }
+    }
+    enableSaveButtons(topicCount() != 0);
+    return true;
+}
+
+bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& modelPath)
+{
+    const HWND owner = topicsWindowHandle();
+    const std::wstring extension = upperText(extensionOf(path));
+    if (extension == L".COMMENTS") {
+        // The old format lives beside the model whatever file was chosen; it
+        // is checked first so that an unreadable one does not cost the open topics.
+        const std::wstring oldFile = modelPath + L".comments";
+        int32_t version = 0;
+        std::vector<old::Comment> records;
+        if (!old::readCommentsFile(oldFile, version, records)) {
+            showError(owner, "message.OldCommentsFileUnreadable", oldFile);
+            return false;
+        }
+        openCommentFile(path);
+        importCommentsFile(modelPath, *this, *commentFile);
+        return true;
+    }
+
+    const bool bcf = extension == L".BCFZIP" || extension == L".BCF";
+    const FileFormat format = extension == L".BCFZIP" ? FileFormat::bcf_1_0
+                              : extension == L".BCF"  ? FileFormat::bcf_2_1
+                                                      : FileFormat::none;
+    FileVLFReader reader(path, format, bcf ? L"" : kContainerPrefix);
+    if (!reader.isOpen()) {
+        showError(owner, "message.LoadFileError", path);
+        return false;
+    }
+    if (bcf) {
+        importBcf(reader, false);
+    } else {
+        openCommentFile(path);
+        readOwnContainer(*this, reader, path);
+    }
+    return true;
+}
+
+bool Plugin::saveDocumentCommand()
+{
+    const HWND owner = topicsWindowHandle();
+    ui::SaveDialogRequest request;
+    request.owner = owner;
+    const std::wstring modelPath = loadedModelPath(handle);
+    if (!modelPath.empty())
+        request.fileName = withoutExtension(fileNameOf(modelPath));
+    const std::vector<FileFormat> formats = saveFormats();
+    request.filter = fileDialogFilter(formats);
+    request.filterIndex = 1;
+
+    std::wstring name;
+    int filterIndex = request.filterIndex;
+    if (!ui::fileDialogService().saveFile(request, name, filterIndex) || name.empty() || formats.empty())
+        return true;
+
+    vcl::WaitCursor wait;
+    if (filterIndex < 1 || static_cast<size_t>(filterIndex) > formats.size())
+        filterIndex = 1;
+    const FileFormat format = formats[static_cast<size_t>(filterIndex) - 1];
+    const std::wstring extension = format.extension();
+    if (upperText(extension) != upperText(extensionOf(name)))
+        name += extension;
+
+    bool ok = false;
+    try {
+        FileVLFWriter writer(name, format, format.isComments2() ? kContainerPrefix : L"", true);
+        ok = format.isComments2() ? writeOwnContainer(*this, writer) : exportBcf(writer);
+        if (!ok) {
+            writer.discard(); // the writer has said why; the previous file stays
+        } else if (!writer.close()) {
+            ok = false;
+            showError(owner, "message.SaveError");
+        }
+    } catch (...) {
+        ok = false;
+        showError(owner, "message.SaveError");
+    }
+    modified = !ok;
+    return false;
+}
+
+// --- the current user ---------------------------------------------------------------
+
+void Plugin::userCommand()
+{
+    bool editEverything = user.editEverything;
+    if (gui::windowService().showUserDialog(*this, editEverything) != 1)
+        return;
+    {
+        // The dialog has just stored the name mode and the custom name.
+        Stored<UserSettings> settings(userConfigPath());
+        setUserName(currentUserName(settings, static_cast<uint8_t>(settings.UserType)));
+    }
+    user.editEverything = editEverything;
+    updateEditLocks();
+    if (gui::windowService().topicsWindowExists())
+        gui::windowService().refreshTopics(false);
+}
+
+// --- the issue server ---------------------------------------------------------------
+
+void Plugin::loadFromIssueServer()
+{
+    sendCommandFile("import");
+    enableSaveButtons(topicCount() != 0);
+}
+
+void Plugin::saveToIssueServer()
+{
+    const std::wstring path = dataFolder() + L"BCF_tmp" + defaultExtension;
+    removeTemporaryFile(path);
+    sendSiblingCommand(path, L"export", std::wstring());
+}
+
+void Plugin::updateOnIssueServer()
+{
+    const std::wstring path = dataFolder() + L"BCF_tmp.bcf";
+    removeTemporaryFile(path);
+    const HWND owner = topicsWindowHandle();
+    if (!currentTopic)
+        showError(owner, "message.BIMcollab.NoTopicSelected");
+    else if (currentTopic->Guid.empty())
+        showError(owner, "message.MissingTopicGuid");
+    else
+        sendSiblingCommand(path, L"update", currentTopic->Guid);
+}
