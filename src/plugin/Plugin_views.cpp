@@ -520,10 +520,3 @@ void Plugin::on_button_click(int32_t id)
     }
     tooltipPlacing = false;
 }
-
-bool Plugin::on_model_load_v2(uint8_t)
-{
-    // Host ids resolved against the model before mean nothing in this one.
-    clearObjectIdCaches();
-    return true;
-}
