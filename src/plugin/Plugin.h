@@ -7,6 +7,7 @@
 #include "model/Line.h"
 #include "platform/vcl/Hint_window.h"
 #include "storage/Fileformat.h"
+#include "storage/Vlf.h"
 
 #include <cstdint>
 #include <memory>
@@ -199,6 +200,35 @@ public:
     // BCF archives: the formats the open document can be saved in, all when
     // every viewpoint fits the loaded model, else only its own.
     std::vector<FileFormat> saveFormats();
+
+    // Own container file: comments.xml with the value lists and topics, and
+    // beside it the pictures, view states, bitmap pictures and internal
+    // documents, written to and read from any entry writer or reader.
+    // Writes every entry; false, after the box "message.SaveError", when a
+    // step failed (what was written stays written).
+    bool writeCommentsContainer(VLFWriter& writer);
+    // Reads the entries into the open container, which the caller has just
+    // made fresh; internal documents are extracted from `archivePath`.
+    void readCommentsContainer(VLFReader& reader, const std::wstring& archivePath);
+    void writeCommentsXml(vcl::MemoryStream& stream);
+    // Raises for XML that does not parse and for a Version that is no number;
+    // a Version above containerVersion is refused with a box, unread.
+    void readCommentsXml(vcl::MemoryStream& stream, const std::wstring& archivePath = std::wstring());
+    // Copies a file on disk into one entry. False, after an error box and
+    // without an entry, when the file is not there; other failures raise.
+    bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName);
+    // The open and save commands' work on a container file of our own, whose
+    // entry names start with "remarkon\". A save that fails leaves the
+    // previous file as it was.
+    bool saveContainerFile(const std::wstring& path);
+    void openContainerFile(const std::wstring& path);
+
+    // Model load and save
+    void on_model_save_v2() override;
+    // Copies the loaded project's sub-files into its hidden folder.
+    void extractVlfFiles();
+    // Beside the loaded project: "~$" + the project's name without extension.
+    std::wstring hiddenFolderPath;
 
 private:
     std::unique_ptr<DefaultConfig> m_defaultConfig;

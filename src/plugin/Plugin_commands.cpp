@@ -69,16 +69,6 @@ uint32_t halfToneOf(uint32_t color)
     return result;
 }
 
-// Our own container format: its reader and writer are not part of the plugin
-// yet. Reading finds nothing; writing fails, so a save never claims success.
-void readOwnContainer(Plugin&, FileVLFReader&, const std::wstring&) {}
-
-bool writeOwnContainer(Plugin&, FileVLFWriter&)
-{
-    showError(topicsWindowHandle(), "message.SaveError");
-    return false;
-}
-
 } // namespace
 
 void Plugin::on_button_click(int32_t id)
@@ -230,7 +220,7 @@ bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& mode
         importBcf(reader, false);
     } else {
         openCommentFile(path);
-        readOwnContainer(*this, reader, path);
+        readCommentsContainer(reader, path);
     }
     return true;
 }
@@ -263,7 +253,7 @@ bool Plugin::saveDocumentCommand()
     bool ok = false;
     try {
         FileVLFWriter writer(name, format, format.isComments2() ? kContainerPrefix : L"", true);
-        ok = format.isComments2() ? writeOwnContainer(*this, writer) : exportBcf(writer);
+        ok = format.isComments2() ? writeCommentsContainer(writer) : exportBcf(writer);
         if (!ok) {
             writer.discard(); // the writer has said why; the previous file stays
         } else if (!writer.close()) {

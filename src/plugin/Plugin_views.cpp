@@ -510,9 +510,3 @@ void Plugin::on_context_menu()
         HostApi::add_context_button(handle, btn_new_topic);
 }
 
-bool Plugin::on_model_load_v2(uint8_t)
-{
-    // Host ids resolved against the model before mean nothing in this one.
-    clearObjectIdCaches();
-    return true;
-}

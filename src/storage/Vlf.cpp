@@ -12,8 +12,12 @@
 bool readEntry(VLFReader& reader, const wchar_t* name, std::string& bytes)
 {
     bytes.clear();
-    if (!reader.open(name))
-        return false;
+    return reader.open(name) && readCurrentEntry(reader, bytes);
+}
+
+bool readCurrentEntry(VLFReader& reader, std::string& bytes)
+{
+    bytes.clear();
     const int32_t size = reader.size();
     if (size < 0)
         return false;
@@ -102,8 +106,6 @@ FileVLFReader::FileVLFReader(const std::wstring& path, FileFormat format, const 
 
 FileVLFReader::~FileVLFReader() = default;
 
-bool FileVLFReader::isOpen() const { return m_archive && m_archive->isOpen(); }
-
 bool FileVLFReader::open(const wchar_t* name)
 {
     if (!m_archive || !name)
@@ -118,6 +120,8 @@ int32_t FileVLFReader::read(void* buffer, int32_t size)
         return 0;
     return m_archive->read(buffer, size);
 }
+
+bool FileVLFReader::isOpen() const { return m_archive && m_archive->isOpen(); }
 
 int32_t FileVLFReader::size() { return m_archive ? static_cast<int32_t>(m_archive->currentSize()) : 0; }
 

@@ -44,6 +44,9 @@ protected:
 // bytes arrive than its size promised (sizes come from headers that can lie,
 // so memory grows with what arrives rather than with the promise).
 bool readEntry(VLFReader& reader, const wchar_t* name, std::string& bytes);
+// The same for the entry that the last successful open() made current: false
+// when fewer bytes arrive than its size promised.
+bool readCurrentEntry(VLFReader& reader, std::string& bytes);
 
 // The sub-files of the host's open project.
 class PluginVLFReader final : public VLFReader {
@@ -95,7 +98,7 @@ public:
 
     FileFormat format() const { return m_format; }
     void setFormat(FileFormat format) { m_format = format; }
-    // False when the file is missing or not a readable zip archive.
+    // Whether the file opened as an archive.
     bool isOpen() const;
 
     // Cleared: open() takes names as they are, without the prefix.

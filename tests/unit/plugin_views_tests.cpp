@@ -672,11 +672,14 @@ TEST_F(PluginViews, AnotherModelMakesViewpointsLookTheirObjectsUpAgain)
     file().setViewStateBytes(topic, nullptr);
     ASSERT_EQ(topic->viewpoint()->SelectionIds, std::vector<uint64_t>{kDoor});
 
-    // The same model again under other host ids.
+    // The same model again under other host ids, loaded for topics that stay
+    // (as after a BCF archive that named its model).
     loadSample();
     for (auto& o : host::state().objects)
         o.id += 4000;
+    plugin->keepDocumentOnNextLoad = true;
     EXPECT_TRUE(plugin->on_model_load_v2(0));
+    ASSERT_EQ(file().topicAt(0), topic);
     for (const auto& entry : topic->viewpoints())
         EXPECT_TRUE(entry.second->SelectionIds.empty());
 

@@ -1,0 +1,445 @@
+// Our own container: comments.xml with the value lists and the topics, and
+// beside it every topic's and comment's pictures and view states, the bitmap
+// pictures of the views and the internal documents. The same code writes into
+// the host's project and into a zip file; only the writer's prefix differs.
+#include "plugin/Plugin.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Host_api.h"
+#include "model/Viewpoint.h"
+#include "platform/xml/Xml_document.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+const wchar_t kCommentsEntry[] = L"comments.xml";
+// The folder of our entries in an archive file: internal documents are looked
+// for under it, and messages name entries with it, whatever the reader's prefix.
+const wchar_t kOwnFolder[] = L"remarkon\\";
+
+// A document is copied through one buffer of at most this size.
+const size_t kDocumentBuffer = 64u * 1024 * 1024;
+// One write of an entry carries at most this many bytes.
+const size_t kWriteStep = static_cast<size_t>(1) << 30;
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+    ~FileHandle()
+    {
+        if (valid())
+            CloseHandle(m_handle);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// Opens the entry and writes the bytes; at least one write, so that an empty
+// entry is written as one too. Any failed step raises.
+void writeWholeEntry(VLFWriter& writer, const std::wstring& name, const uint8_t* data, size_t size)
+{
+    throwIfFalse(writer.open(name.c_str()));
+    size_t done = 0;
+    do {
+        const size_t step = std::min(size - done, kWriteStep);
+        throwIfFalse(writer.write(data + done, static_cast<int32_t>(step)));
+        done += step;
+    } while (done < size);
+}
+
+void writeWholeEntry(VLFWriter& writer, const std::wstring& name, const vcl::MemoryStream& stream)
+{
+    writeWholeEntry(writer, name, stream.data(), stream.bytes().size());
+}
+
+// The integer of a Version text; raises for anything else.
+int32_t versionNumber(const std::wstring& text)
+{
+    size_t first = text.find_first_not_of(L' ');
+    size_t last = text.find_last_not_of(L' ');
+    if (first == std::wstring::npos)
+        throw std::runtime_error("Version is empty");
+    std::wstring digits = text.substr(first, last - first + 1);
+    bool negative = false;
+    if (digits[0] == L'+' || digits[0] == L'-') {
+        negative = digits[0] == L'-';
+        digits.erase(0, 1);
+    }
+    if (digits.empty() || digits.size() > 10)
+        throw std::runtime_error("Version is not a number");
+    int64_t value = 0;
+    for (wchar_t c : digits) {
+        if (c < L'0' || c > L'9')
+            throw std::runtime_error("Version is not a number");
+        value = value * 10 + (c - L'0');
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
+        throw std::runtime_error("Version is out of range");
+    return static_cast<int32_t>(value);
+}
+
+// Reads entries of a container one by one; an entry that opens but does not
+// arrive whole is remembered (the first one is reported) and read as absent.
+class EntryReader {
+public:
+    explicit EntryReader(VLFReader& reader) : m_reader(reader) {}
+
+    bool read(const std::wstring& name, std::string& bytes)
+    {
+        m_last = name;
+        bytes.clear();
+        if (!m_reader.open(name.c_str()))
+            return false;
+        if (readCurrentEntry(m_reader, bytes))
+            return true;
+        if (m_broken.empty())
+            m_broken = name;
+        bytes.clear();
+        return false;
+    }
+
+    const std::wstring& firstBroken() const { return m_broken; }
+    const std::wstring& last() const { return m_last; }
+
+private:
+    VLFReader& m_reader;
+    std::wstring m_broken;
+    std::wstring m_last;
+};
+
+std::unique_ptr<vcl::MemoryStream> streamOf(const std::string& bytes)
+{
+    return std::make_unique<vcl::MemoryStream>(bytes.data(), bytes.size());
+}
+
+void readBitmapPictures(EntryReader& entries, std::vector<Bitmap>& bitmaps)
+{
+    std::string bytes;
+    for (Bitmap& bitmap : bitmaps) {
+        if (bitmap.reference.empty() || !entries.read(bitmap.reference, bytes))
+            continue;
+        bitmap.setImage(vcl::MemoryStream(bytes.data(), bytes.size()));
+    }
+}
+
+// The lines and bitmaps a comment held before it had a viewpoint go with the
+// viewpoint it gets; their references stay those the entries carry.
+void giveOwnViewsTo(Comment& comment, const std::wstring& topicGuid, const std::vector<Line>& lines,
+                    const std::vector<Bitmap>& bitmaps)
+{
+    if (Viewpoint* viewpoint = comment.viewpoint()) {
+        viewpoint->setLines(lines);
+        viewpoint->setBitmaps(bitmaps, topicGuid, false);
+    }
+}
+
+// The edited picture becomes the current one. A different unedited picture
+// stays beside it as the original, so an edit survives a save and a reload.
+void takeEditedPicture(Viewpoint& viewpoint, std::unique_ptr<vcl::MemoryStream> edited)
+{
+    const bool differs = viewpoint.Snapshot && viewpoint.Snapshot->bytes() != edited->bytes();
+    if (differs && !viewpoint.OriginalSnapshot) {
+        viewpoint.OriginalSnapshot = std::move(viewpoint.Snapshot);
+        viewpoint.generateOriginalSnapshotFileName();
+    }
+    viewpoint.Snapshot = std::move(edited);
+}
+
+template <class Visit>
+void forEachDocument(CommentFile& file, Visit visit)
+{
+    const size_t count = static_cast<size_t>(std::max(file.topicCount(), 0));
+    for (size_t i = 0; i < count; ++i)
+        for (const auto& comment : file.topicAt(i)->comments)
+            for (DocumentReference& reference : comment->DocumentReferences)
+                visit(reference);
+    for (size_t i = 0; i < count; ++i)
+        for (DocumentReference& reference : file.topicAt(i)->DocumentReferences)
+            visit(reference);
+}
+
+} // namespace
+
+// --- writing ------------------------------------------------------------------------
+
+void Plugin::writeCommentsXml(vcl::MemoryStream& stream)
+{
+    xml::Document document;
+    xml::Node root = document.addRoot(L"REMARKON");
+    root.setAttribute(L"Version", std::to_wstring(containerVersion));
+    root.setAttribute(L"PluginVersion", pluginVersionText());
+    if (commentFile)
+        commentFile->writeCommentsBody(document);
+    const std::string bytes = document.save();
+    stream.write(bytes.data(), bytes.size());
+}
+
+bool Plugin::writeCommentsContainer(VLFWriter& writer)
+{
+    if (!commentFile)
+        return false;
+    std::vector<uint8_t> userView;
+    try {
+        vcl::MemoryStream xmlStream;
+        writeCommentsXml(xmlStream);
+        writeWholeEntry(writer, kCommentsEntry, xmlStream);
+
+        getViewState(userView);
+        const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
+        for (size_t i = 0; i < count; ++i) {
+            Topic* topic = commentFile->topicAt(i);
+            if (const vcl::MemoryStream* snapshot = topic->snapshot())
+                writeWholeEntry(writer, topic->Guid + L".png", *snapshot);
+
+            const std::vector<uint8_t>* state = commentFile->viewStateBytes(topic);
+            if (!state || state->empty()) {
+                makeTopicViewState(topic);
+                state = commentFile->viewStateBytes(topic);
+            }
+            if (state && !state->empty())
+                writeWholeEntry(writer, topic->Guid + L".vs", state->data(), state->size());
+            commentFile->snapshotWritten(topic->snapshot());
+
+            for (const auto& comment : topic->comments) {
+                if (const Viewpoint* viewpoint = comment->viewpoint()) {
+                    const vcl::MemoryStream* unedited =
+                        viewpoint->OriginalSnapshot ? viewpoint->OriginalSnapshot.get() : viewpoint->Snapshot.get();
+                    if (unedited)
+                        writeWholeEntry(writer, comment->Guid + L".png", *unedited);
+                    if (viewpoint->Snapshot)
+                        writeWholeEntry(writer, comment->Guid + L"_edited.png", *viewpoint->Snapshot);
+                }
+                if (!comment->viewStateBytes)
+                    makeCommentViewState(comment.get());
+                if (const std::vector<uint8_t>* bytes = comment->viewStateBytes.get())
+                    writeWholeEntry(writer, comment->Guid + L".vs", bytes->data(), bytes->size());
+            }
+        }
+
+        // The first bitmap of a name decides, comments before topics; a name
+        // counts as written even when its bitmap had no picture.
+        std::set<std::wstring> writtenBitmapNames;
+        const auto writeBitmaps = [&](std::vector<Bitmap>& bitmaps) {
+            for (const Bitmap& bitmap : bitmaps) {
+                if (bitmap.reference.empty() || !writtenBitmapNames.insert(bitmap.reference).second)
+                    continue;
+                if (bitmap.image.size() > 0)
+                    writeWholeEntry(writer, bitmap.reference, bitmap.image);
+            }
+        };
+        for (size_t i = 0; i < count; ++i)
+            for (const auto& comment : commentFile->topicAt(i)->comments)
+                writeBitmaps(comment->bitmaps());
+        for (size_t i = 0; i < count; ++i)
+            writeBitmaps(commentFile->topicAt(i)->bitmaps());
+
+        forEachDocument(*commentFile, [&](DocumentReference& reference) {
+            if (!reference.isExternal)
+                writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
+        });
+    } catch (...) {
+        // The view the user had comes back even when the save did not.
+        setViewState(userView);
+        HostApi::invalidate(handle);
+        showError(topicsWindowHandle(), "message.SaveError");
+        return false;
+    }
+    if (HostApi::get_loaded_ifc_files_count(handle) > 0)
+        setViewState(userView);
+    HostApi::invalidate(handle);
+    return true;
+}
+
+bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
+{
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+        const DWORD code = GetLastError();
+        const char* key = code == ERROR_FILE_NOT_FOUND ? "message.FileNotFound"
+                          : code == ERROR_ACCESS_DENIED ? "message.AccesDeniedToFile"
+                                                        : "message.UnableToOpenFile";
+        showError(topicsWindowHandle(), key, path);
+        return false;
+    }
+
+    // Others may go on reading the document, not change it under the copy.
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid())
+        throw std::runtime_error("CreateFile");
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0)
+        throw std::runtime_error("GetFileSize");
+    uint64_t left = static_cast<uint64_t>(size.QuadPart);
+
+    size_t capacity = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(left, 1), kDocumentBuffer));
+    std::vector<uint8_t> buffer;
+    for (;;) {
+        try {
+            buffer.resize(capacity);
+            break;
+        } catch (const std::bad_alloc&) {
+            if (capacity == 1)
+                throw;
+            capacity /= 2;
+        }
+    }
+
+    throwIfFalse(writer.open(entryName.c_str()));
+    do {
+        const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(left, capacity));
+        DWORD got = 0;
+        if (chunk > 0 && (!ReadFile(file.get(), buffer.data(), chunk, &got, nullptr) || got != chunk))
+            throw std::runtime_error("ReadFile");
+        throwIfFalse(writer.write(buffer.data(), static_cast<int32_t>(chunk)));
+        left -= chunk;
+    } while (left > 0);
+    return true;
+}
+
+bool Plugin::saveContainerFile(const std::wstring& path)
+{
+    FileVLFWriter writer(path, FileFormat::comments_2, kOwnFolder, true);
+    if (!writeCommentsContainer(writer)) {
+        writer.discard();
+        return false;
+    }
+    if (!writer.close()) {
+        showError(topicsWindowHandle(), "message.SaveError");
+        return false;
+    }
+    return true;
+}
+
+// --- reading ------------------------------------------------------------------------
+
+void Plugin::readCommentsXml(vcl::MemoryStream& stream, const std::wstring& archivePath)
+{
+    const xml::Document document = xml::Document::parse(stream.data(), stream.bytes().size());
+    readDatesAsIso8601 = false;
+    readTooltipNumbersAsText = false;
+    if (const std::optional<std::wstring> text = document.root().attribute(L"Version")) {
+        const int32_t version = versionNumber(*text);
+        if (version >= 2) {
+            readDatesAsIso8601 = true;
+            readTooltipNumbersAsText = true;
+        }
+        if (version > containerVersion) {
+            showError(topicsWindowHandle(), "message.InvalidVersion");
+            return;
+        }
+    }
+    if (commentFile)
+        commentFile->readCommentsBody(document, archivePath);
+}
+
+void Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archivePath)
+{
+    if (!commentFile)
+        return;
+    EntryReader entries(reader);
+    std::vector<uint8_t> userView;
+    std::string bytes;
+
+    if (reader.open(kCommentsEntry)) {
+        try {
+            if (!readCurrentEntry(reader, bytes))
+                throw std::runtime_error("comments.xml is incomplete");
+            vcl::MemoryStream stream(bytes.data(), bytes.size());
+            readCommentsXml(stream, archivePath);
+            commentFile->fileFormat = FileFormat::comments_2;
+            if (commentFile->topicCount() > 0)
+                enableSaveButtons(true);
+            if (HostApi::get_loaded_ifc_files_count(handle) > 0)
+                getViewState(userView);
+        } catch (...) {
+            showError(topicsWindowHandle(), "message.ReadFileError", std::wstring(kOwnFolder) + kCommentsEntry,
+                      archivePath);
+            openCommentFile(std::wstring());
+            return;
+        }
+    }
+
+    // What was read before a later failure stays read; the failure is told.
+    bool failed = false;
+    try {
+        const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
+        for (size_t i = 0; i < count; ++i) {
+            Topic* topic = commentFile->topicAt(i);
+            if (entries.read(topic->Guid + L".png", bytes))
+                commentFile->setSnapshot(topic, streamOf(bytes));
+            if (entries.read(topic->Guid + L".vs", bytes) && !bytes.empty())
+                commentFile->setViewStateBytes(topic,
+                                               std::make_unique<std::vector<uint8_t>>(bytes.begin(), bytes.end()));
+            readBitmapPictures(entries, topic->bitmaps());
+
+            for (const auto& comment : topic->comments) {
+                const std::vector<Line> ownLines = comment->lines();
+                const std::vector<Bitmap> ownBitmaps = comment->bitmaps();
+                if (entries.read(comment->Guid + L".png", bytes) && !comment->viewpoint()) {
+                    auto made = std::make_unique<Viewpoint>(streamOf(bytes), handle, FileFormat::comments_2);
+                    if (comment->setViewpoint(made.get())) {
+                        made.release(); // the topic's map owns it now
+                        giveOwnViewsTo(*comment, topic->Guid, ownLines, ownBitmaps);
+                    }
+                }
+                if (Viewpoint* viewpoint = comment->viewpoint())
+                    if (entries.read(comment->Guid + L"_edited.png", bytes))
+                        takeEditedPicture(*viewpoint, streamOf(bytes));
+                if (entries.read(comment->Guid + L".vs", bytes) && !bytes.empty()) {
+                    comment->viewStateBytes = std::make_unique<std::vector<uint8_t>>(bytes.begin(), bytes.end());
+                    setViewState(userView);
+                    const bool hadViewpoint = comment->viewpoint() != nullptr;
+                    makeCommentViewpointFromViewState(comment.get(), false);
+                    if (!hadViewpoint)
+                        giveOwnViewsTo(*comment, topic->Guid, ownLines, ownBitmaps);
+                }
+                readBitmapPictures(entries, comment->bitmaps());
+            }
+        }
+
+        // Extracted into the container's own folder, never elsewhere.
+        if (commentFile && !commentFile->workingFolder.empty()) {
+            const std::wstring folder = commentFile->workingFolder;
+            forEachDocument(*commentFile, [&](DocumentReference& reference) {
+                if (!reference.isExternal)
+                    reference.extractFromArchive(archivePath, folder, kOwnFolder + reference.InternalName);
+            });
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (failed || !entries.firstBroken().empty()) {
+        const std::wstring what = failed ? entries.last() : entries.firstBroken();
+        showError(topicsWindowHandle(), "message.ReadFileError", kOwnFolder + what, archivePath);
+    }
+
+    setViewState(userView);
+    HostApi::invalidate(handle);
+}
+
+void Plugin::openContainerFile(const std::wstring& path)
+{
+    openCommentFile(path);
+    FileVLFReader reader(path, kOwnFolder);
+    if (!reader.isOpen()) {
+        showError(topicsWindowHandle(), "message.ReadFileError", std::wstring(kOwnFolder) + kCommentsEntry, path);
+        return;
+    }
+    readCommentsContainer(reader, path);
+}

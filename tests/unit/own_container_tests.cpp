@@ -1,0 +1,752 @@
+// Our own container in a zip file and in the host's project, and what the
+// plugin does when the host loads a model or project and saves its project.
+#include "unit/Language_keys.h"
+#include "unit/Plugin_fixture.h"
+#include "unit/Png_fixture.h"
+#include "unit/Scripted_ui.h"
+#include "unit/Temp_folder.h"
+#include "unit/Topic_fixture.h"
+
+#include "framework/Helpfunctions.h"
+#include "model/Viewpoint.h"
+#include "storage/Vlf.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const wchar_t kSampleModel[] = L"" REMARKON_SOURCE_DIR "/host/models/sample-house.xml";
+const HostId kSlab = 1001;
+
+std::wstring w(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> bytesOf(const vcl::MemoryStream* stream)
+{
+    return stream ? stream->bytes() : std::vector<uint8_t>{};
+}
+
+std::unique_ptr<vcl::MemoryStream> streamOf(const std::vector<uint8_t>& bytes)
+{
+    return std::make_unique<vcl::MemoryStream>(bytes);
+}
+
+viewer::Camera cameraAt(double x)
+{
+    viewer::Camera c{};
+    c.viewPoint[0] = x;
+    c.direction[2] = -1;
+    c.upVector[1] = 1;
+    c.scale = 1;
+    c.fieldOfView = 45;
+    return c;
+}
+
+// The camera that view-state bytes bring to the host's view.
+double cameraOfState(const std::vector<uint8_t>& bytes)
+{
+    const std::vector<uint8_t> before = host::encodeViewState();
+    EXPECT_TRUE(host::decodeViewState(bytes.data(), bytes.size()));
+    const double x = host::state().camera.viewPoint[0];
+    host::decodeViewState(before.data(), before.size());
+    return x;
+}
+
+host::Object* object(HostId id)
+{
+    for (auto& o : host::state().objects)
+        if (o.id == id)
+            return &o;
+    return nullptr;
+}
+
+// The message keys asked for since the calls were last cleared.
+std::vector<std::string> messageKeys()
+{
+    std::vector<std::string> keys;
+    for (const std::string& key : askedKeys())
+        if (key.rfind("message.", 0) == 0)
+            keys.push_back(key);
+    return keys;
+}
+
+// The logged calls named in `only`, as "name(arguments)".
+std::vector<std::wstring> calls(const std::set<std::string>& only)
+{
+    std::vector<std::wstring> out;
+    for (const auto& c : host::state().calls)
+        if (only.count(c.name))
+            out.push_back(w(c.name) + L"(" + c.args + L")");
+    return out;
+}
+
+// Where a container was written and how it is read back.
+enum class Home { ZipFile, Project };
+
+class OwnContainer : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        host::state().plugins[L"remarkon.dll"].version[0] = 3;
+        host::state().plugins[L"remarkon.dll"].version[1] = 1;
+        host::state().plugins[L"remarkon.dll"].version[2] = 4;
+        host::state().plugins[L"remarkon.dll"].version[3] = 1;
+        // Texts that show the arguments of each box.
+        for (const char* key : {"message.SaveError", "message.InvalidVersion", "message.ReadFileError",
+                                "message.FileNotFound", "message.AccesDeniedToFile", "message.UnableToOpenFile"})
+            host::state().texts[key] = w(key) + L" [%s] [%s]";
+        load();
+    }
+
+    void TearDown() override
+    {
+        readDatesAsIso8601 = false;
+        readTooltipNumbersAsText = false;
+        LoadedPluginTest::TearDown();
+    }
+
+    void loadSample()
+    {
+        std::wstring error;
+        ASSERT_TRUE(host::loadModel(kSampleModel, error)) << error;
+    }
+
+    CommentFile& file() { return *plugin->commentFile; }
+
+    // comments.xml of the open container.
+    std::string commentsXml()
+    {
+        vcl::MemoryStream stream;
+        plugin->writeCommentsXml(stream);
+        return std::string(stream.bytes().begin(), stream.bytes().end());
+    }
+
+    // The entries of a written container, by name without prefix, in the
+    // order they were written.
+    std::vector<std::pair<std::wstring, std::vector<uint8_t>>> entries(Home home, const std::wstring& zipPath)
+    {
+        std::vector<std::pair<std::wstring, std::vector<uint8_t>>> out;
+        if (home == Home::Project) {
+            for (const auto& c : host::state().calls)
+                if (c.name == "begin_write_vlf_v2") {
+                    const std::wstring name = c.args.substr(c.args.find(L", ") + 2);
+                    out.emplace_back(toBackslashes(name), host::state().subFiles[name]);
+                }
+            return out;
+        }
+        FileVLFReader reader(zipPath, L"");
+        std::vector<std::wstring> names;
+        reader.listEntries(names);
+        for (const std::wstring& name : names) {
+            std::string bytes;
+            EXPECT_TRUE(readEntry(reader, name.c_str(), bytes)) << wideToUtf8(name);
+            EXPECT_EQ(name.rfind(L"remarkon/", 0), 0u) << wideToUtf8(name);
+            out.emplace_back(toBackslashes(name.substr(9)), bytesOf(bytes));
+        }
+        return out;
+    }
+
+    ScriptedUi ui;
+    TempFolder temp;
+};
+
+// --- comments.xml ---------------------------------------------------------------
+
+TEST_F(OwnContainer, CommentsXmlHasItsRootWithVersionThenPluginVersion)
+{
+    file().newTopic()->Title = L"Only";
+    const std::string text = commentsXml();
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<REMARKON Version=\"2\" PluginVersion=\"3.1.4.1\">",
+                         0),
+              0u)
+        << text.substr(0, 120);
+    const xml::Document document = xml::Document::parse(text);
+    const std::vector<std::wstring> names = childNames(document.root());
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[0], L"TopicStatus");
+    EXPECT_EQ(names[6], L"UserIdType");
+    EXPECT_EQ(names[7], L"Topic");
+}
+
+TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
+{
+    Topic* topic = file().newTopic();
+    topic->Title = L"Kept";
+    topic->CreationDate = dateOf(2023, 5, 6, 7, 8, 9);
+    const std::string written = commentsXml();
+    const std::string root = "<REMARKON Version=\"2\" PluginVersion=\"3.1.4.1\">";
+    ASSERT_NE(written.find(root), std::string::npos);
+    const std::wstring project = L"C:\\projects\\house.vlf";
+
+    const struct {
+        const char* name;
+        const char* root; // null: no comments.xml at all
+        int topics;
+        bool switches;
+        const char* message; // null: no box
+    } cases[] = {
+        {"current version", "<REMARKON Version=\"2\" PluginVersion=\"9\">", 1, true, nullptr},
+        {"first version", "<REMARKON>", 1, false, nullptr},
+        {"newer version", "<REMARKON Version=\"3\">", 0, true, "message.InvalidVersion"},
+        {"version that is no number", "<REMARKON Version=\"two\">", 0, false, "message.ReadFileError"},
+        {"document that is no XML", "<REMARKON Version=\"2\"><", 0, false, "message.ReadFileError"},
+        {"no comments.xml", nullptr, 0, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::state().subFiles.clear();
+        if (c.root) {
+            std::string text = written;
+            text.replace(text.find(root), root.size(), c.root);
+            host::state().subFiles[L"comments.xml"] = bytesOf(text);
+        }
+        plugin->openCommentFile(project);
+        file().valueLists[0] = {L"from the defaults"};
+        const CommentFile* fresh = plugin->commentFile.get();
+        // Switched on before: a reader of a first version switches them off.
+        readDatesAsIso8601 = readTooltipNumbersAsText = c.root != nullptr;
+        host::state().calls.clear();
+        ui.boxes.clear();
+
+        PluginVLFReader reader(kHandle, L"");
+        plugin->readCommentsContainer(reader, project);
+
+        EXPECT_EQ(file().topicCount(), c.topics);
+        EXPECT_EQ(readDatesAsIso8601, c.switches);
+        EXPECT_EQ(readTooltipNumbersAsText, c.switches);
+        if (!c.message) {
+            EXPECT_TRUE(ui.boxes.empty());
+            continue;
+        }
+        EXPECT_EQ(messageKeys(), std::vector<std::string>{c.message});
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        if (std::string(c.message) == "message.InvalidVersion") {
+            EXPECT_EQ(plugin->commentFile.get(), fresh) << "the refused document stays the fresh one";
+            EXPECT_EQ(file().valueLists[0], std::vector<std::wstring>{L"from the defaults"});
+            EXPECT_EQ(file().fileFormat, FileFormat(FileFormat::comments_2));
+        } else {
+            EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\comments.xml"), std::wstring::npos) << ui.boxes[0].text;
+            EXPECT_NE(ui.boxes[0].text.find(project), std::wstring::npos) << ui.boxes[0].text;
+        }
+    }
+    EXPECT_EQ(englishTexts().count("message.InvalidVersion") + englishTexts().count("message.ReadFileError"), 2u);
+}
+
+// --- the whole container, written and read back -----------------------------------------
+
+// Two topics: one with views made by the plugin (an edited and an unedited
+// comment picture, bitmaps, internal documents), one bare with a stored
+// picture and a comment with an empty view state.
+struct Made {
+    std::wstring viewed, plain, edited, unedited, bare;
+    std::vector<uint8_t> topicPicture, plainPicture, originalPicture, editedPicture, uneditedPicture;
+    std::vector<uint8_t> sharedPicture, topicOnlyPicture;
+    std::vector<uint8_t> userView;
+    std::string document;
+};
+
+class OwnContainerRoundTrip : public OwnContainer {
+protected:
+    Made make()
+    {
+        Made m;
+        loadSample();
+        plugin->replaceDefaultState();
+
+        host::state().camera = cameraAt(5);
+        Topic* viewed = plugin->newTopic(false);
+        viewed->Title = L"Viewed";
+        Comment* edited = viewed->currentComment();
+        m.originalPicture = bytesOf(edited->snapshot());
+        m.editedPicture = makePng(5, 4, 0xffcc0000);
+        edited->setSnapshot(streamOf(m.editedPicture));
+        host::state().camera = cameraAt(6);
+        Comment* unedited = plugin->newComment(viewed, false);
+        m.uneditedPicture = bytesOf(unedited->snapshot());
+        m.topicPicture = bytesOf(viewed->snapshot());
+
+        // Both to be made while saving.
+        file().setViewStateBytes(viewed, nullptr);
+        edited->viewStateBytes.reset();
+
+        // The first bitmap of a name decides, comments before topics.
+        const std::wstring folder = viewed->Guid + L"/";
+        m.sharedPicture = makePng(2, 2, 0xff00aa00);
+        m.topicOnlyPicture = makePng(3, 2, 0xff0000aa);
+        edited->bitmaps().push_back(bitmapOf(folder + L"shared.png"));
+        edited->bitmaps().back().setImage(vcl::MemoryStream(m.sharedPicture));
+        unedited->bitmaps().push_back(bitmapOf(folder + L"blank.png"));
+        viewed->bitmaps().push_back(bitmapOf(folder + L"shared.png"));
+        viewed->bitmaps().back().setImage(vcl::MemoryStream(makePng(7, 7)));
+        viewed->bitmaps().push_back(bitmapOf(folder + L"blank.png"));
+        viewed->bitmaps().back().setImage(vcl::MemoryStream(makePng(6, 6)));
+        viewed->bitmaps().push_back(bitmapOf(folder + L"topic.png"));
+        viewed->bitmaps().back().setImage(vcl::MemoryStream(m.topicOnlyPicture));
+
+        m.document = "plan\0bytes";
+        writeBytes(temp.file(L"plan.pdf"), m.document);
+        writeBytes(temp.file(L"empty.txt"), "");
+        unedited->DocumentReferences = {DocumentReference(L"Plan", temp.file(L"plan.pdf"), false, L"Documents\\plan.pdf")};
+        viewed->DocumentReferences = {DocumentReference(L"Empty", temp.file(L"empty.txt"), false, L"Documents\\empty.txt"),
+                                      externalReference()};
+
+        Topic* plain = file().newTopic();
+        plain->Title = L"Plain";
+        m.plainPicture = makePng(4, 4, 0xff888888);
+        file().setSnapshot(plain, streamOf(m.plainPicture));
+        Comment* bare = file().newComment(plain);
+        bare->viewStateBytes = std::make_unique<std::vector<uint8_t>>();
+
+        m.viewed = viewed->Guid;
+        m.plain = plain->Guid;
+        m.edited = edited->Guid;
+        m.unedited = unedited->Guid;
+        m.bare = bare->Guid;
+
+        // The user's own view while saving.
+        host::state().camera = cameraAt(9);
+        object(kSlab)->visible = false;
+        m.userView = host::encodeViewState();
+        return m;
+    }
+
+    // Writes the project file as the host keeps it: the plugin's entries
+    // under its own folder.
+    void writeProjectFile(const std::wstring& path)
+    {
+        FileVLFWriter writer(path, FileFormat::comments_2, L"remarkon\\", true);
+        for (const auto& [name, bytes] : host::state().subFiles) {
+            ASSERT_TRUE(writer.open(name.c_str()));
+            ASSERT_TRUE(writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+        }
+        ASSERT_TRUE(writer.close());
+    }
+};
+
+TEST_F(OwnContainerRoundTrip, InAZipFileAndInTheProject)
+{
+    for (Home home : {Home::ZipFile, Home::Project}) {
+        SCOPED_TRACE(home == Home::ZipFile ? "zip file" : "project");
+        host::state().subFiles.clear();
+        plugin->openCommentFile(L"");
+        ui.boxes.clear();
+        const Made m = make();
+        const std::wstring zipPath = temp.file(L"topics.rmk");
+        const std::wstring projectPath = temp.file(L"house.VLF");
+        host::state().calls.clear();
+
+        if (home == Home::ZipFile) {
+            ASSERT_TRUE(plugin->saveContainerFile(zipPath));
+        } else {
+            plugin->on_model_save_v2();
+            EXPECT_FALSE(plugin->modified);
+        }
+        EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
+        EXPECT_EQ(host::encodeViewState(), m.userView) << "the user's view is given back";
+
+        // Every entry once, in the order written.
+        const auto written = entries(home, zipPath);
+        std::vector<std::wstring> names;
+        for (const auto& e : written)
+            names.push_back(e.first);
+        EXPECT_EQ(names, (std::vector<std::wstring>{
+                             L"comments.xml", m.viewed + L".png", m.viewed + L".vs", m.edited + L".png",
+                             m.edited + L"_edited.png", m.edited + L".vs", m.unedited + L".png",
+                             m.unedited + L"_edited.png", m.unedited + L".vs", m.plain + L".png", m.bare + L".vs",
+                             m.viewed + L"\\shared.png", m.viewed + L"\\topic.png", L"Documents\\plan.pdf",
+                             L"Documents\\empty.txt"}));
+        std::map<std::wstring, std::vector<uint8_t>> entry(written.begin(), written.end());
+        EXPECT_EQ(std::string(entry[L"comments.xml"].begin(), entry[L"comments.xml"].begin() + 38),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        EXPECT_EQ(entry[m.edited + L".png"], m.originalPicture);
+        EXPECT_EQ(entry[m.edited + L"_edited.png"], m.editedPicture);
+        EXPECT_EQ(entry[m.unedited + L".png"], m.uneditedPicture);
+        EXPECT_EQ(entry[m.unedited + L"_edited.png"], m.uneditedPicture);
+        EXPECT_EQ(entry[m.viewed + L"\\shared.png"], m.sharedPicture);
+        EXPECT_TRUE(entry[m.bare + L".vs"].empty());
+        EXPECT_TRUE(entry[L"Documents\\empty.txt"].empty());
+        EXPECT_EQ(entry[L"Documents\\plan.pdf"], bytesOf(m.document));
+        // The view states made on the way show each viewpoint over the default.
+        EXPECT_EQ(cameraOfState(entry[m.viewed + L".vs"]), 5);
+        EXPECT_EQ(cameraOfState(entry[m.edited + L".vs"]), 5);
+        EXPECT_EQ(cameraOfState(entry[m.unedited + L".vs"]), 6);
+
+        // Read back with another view on screen, which stays.
+        host::state().camera = cameraAt(11);
+        const std::vector<uint8_t> viewBeforeReading = host::encodeViewState();
+        if (home == Home::ZipFile) {
+            plugin->openContainerFile(zipPath);
+        } else {
+            writeProjectFile(projectPath);
+            host::state().modelPath = projectPath;
+            plugin->on_model_load_v2(0);
+        }
+        EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
+        EXPECT_EQ(host::encodeViewState(), viewBeforeReading);
+        EXPECT_TRUE(readDatesAsIso8601);
+
+        ASSERT_EQ(file().topicCount(), 2);
+        EXPECT_EQ(file().fileFormat, FileFormat(FileFormat::comments_2));
+        Topic* viewed = file().topicAt(0);
+        Topic* plain = file().topicAt(1);
+        EXPECT_EQ(viewed->Guid, m.viewed);
+        EXPECT_EQ(viewed->Title, L"Viewed");
+        EXPECT_EQ(plain->Title, L"Plain");
+        EXPECT_EQ(bytesOf(file().snapshotStream(viewed)), m.topicPicture);
+        EXPECT_EQ(bytesOf(file().snapshotStream(plain)), m.plainPicture);
+        ASSERT_NE(file().viewStateBytes(viewed), nullptr);
+        EXPECT_EQ(*file().viewStateBytes(viewed), entry[m.viewed + L".vs"]);
+        EXPECT_EQ(file().viewStateBytes(plain), nullptr);
+
+        // The edited picture comes back with the unedited one beside it; the
+        // unedited one alone; each viewpoint rebuilt from its view state.
+        ASSERT_EQ(viewed->comments.size(), 2u);
+        Comment* edited = viewed->comments[0].get();
+        Comment* unedited = viewed->comments[1].get();
+        ASSERT_NE(edited->viewpoint(), nullptr);
+        EXPECT_EQ(bytesOf(edited->snapshot()), m.editedPicture);
+        EXPECT_EQ(bytesOf(edited->originalSnapshot()), m.originalPicture);
+        EXPECT_EQ(edited->viewpoint()->Camera.viewPoint[0], 5);
+        ASSERT_NE(unedited->viewpoint(), nullptr);
+        EXPECT_EQ(bytesOf(unedited->snapshot()), m.uneditedPicture);
+        EXPECT_EQ(unedited->originalSnapshot(), nullptr);
+        EXPECT_EQ(unedited->viewpoint()->Camera.viewPoint[0], 6);
+        ASSERT_NE(unedited->viewStateBytes, nullptr);
+        EXPECT_EQ(*unedited->viewStateBytes, entry[m.unedited + L".vs"]);
+        Comment* bare = plain->comments.at(0).get();
+        EXPECT_EQ(bare->viewpoint(), nullptr);
+        EXPECT_EQ(bare->viewStateBytes, nullptr) << "an empty view state is not read";
+
+        // Bitmaps by name: a name's picture goes to every bitmap of that name.
+        ASSERT_EQ(edited->bitmaps().size(), 1u);
+        EXPECT_EQ(edited->bitmaps()[0].reference, m.viewed + L"/shared.png");
+        EXPECT_EQ(edited->bitmaps()[0].image.bytes(), m.sharedPicture);
+        ASSERT_EQ(viewed->bitmaps().size(), 3u);
+        EXPECT_EQ(viewed->bitmaps()[0].image.bytes(), m.sharedPicture);
+        EXPECT_EQ(viewed->bitmaps()[1].image.size(), 0) << "its name was taken by a bitmap without a picture";
+        EXPECT_EQ(viewed->bitmaps()[2].image.bytes(), m.topicOnlyPicture);
+
+        // Internal documents land in the container's own folder; external ones stay links.
+        const std::wstring folder = file().workingFolder;
+        ASSERT_FALSE(folder.empty());
+        const DocumentReference& plan = unedited->DocumentReferences.at(0);
+        EXPECT_EQ(plan.LocalPath, folder + L"remarkon\\Documents\\plan.pdf");
+        EXPECT_EQ(readBytes(plan.LocalPath), m.document);
+        const DocumentReference& empty = viewed->DocumentReferences.at(0);
+        EXPECT_EQ(empty.LocalPath, folder + L"remarkon\\Documents\\empty.txt");
+        EXPECT_TRUE(fs::exists(empty.LocalPath));
+        EXPECT_TRUE(viewed->DocumentReferences.at(1).isExternal);
+        EXPECT_EQ(viewed->DocumentReferences.at(1).ReferencedDocument, externalReference().ReferencedDocument);
+
+        plugin->openCommentFile(L""); // leaves the working folder of the read one behind
+    }
+}
+
+TEST_F(OwnContainer, WithoutAModelNoViewStateIsMadeAndTheViewIsLeftAlone)
+{
+    host::state().objects.clear();
+    host::state().modelFiles.clear();
+    Topic* topic = plugin->newTopic(false);
+    Comment* comment = topic->currentComment();
+    ASSERT_EQ(comment->viewStateBytes, nullptr);
+    host::state().calls.clear();
+
+    plugin->on_model_save_v2();
+    EXPECT_TRUE(ui.boxes.empty());
+    std::set<std::wstring> names;
+    for (const auto& entry : host::state().subFiles)
+        names.insert(entry.first);
+    EXPECT_EQ(names, std::set<std::wstring>{L"comments.xml"});
+    EXPECT_TRUE(calls({"set_view_state", "get_loaded_ifc_files_count"}) ==
+                std::vector<std::wstring>(2, L"get_loaded_ifc_files_count(7)"))
+        << "one look for the view's end, one for the modified mark";
+    EXPECT_EQ(calls({"need_save_changes"}), std::vector<std::wstring>{L"need_save_changes(7, 0)"});
+}
+
+// --- failures ---------------------------------------------------------------------
+
+TEST_F(OwnContainer, AFailedFileSaveKeepsThePreviousFile)
+{
+    loadSample();
+    Topic* topic = plugin->newTopic(false);
+    const std::wstring target = temp.file(L"topics.rmk");
+    const std::wstring folderDocument = temp.file(L"a folder");
+    fs::create_directories(folderDocument);
+
+    const struct {
+        const char* name;
+        std::wstring path;     // where the file is saved
+        std::wstring document; // the internal document's file
+        bool saved;
+        const char* message;
+        std::wstring messageArgument;
+    } cases[] = {
+        {"missing document", target, temp.file(L"gone.pdf"), true, "message.FileNotFound", temp.file(L"gone.pdf")},
+        {"document in a missing folder", target, temp.file(L"gone\\plan.pdf"), true, "message.UnableToOpenFile",
+         temp.file(L"gone\\plan.pdf")},
+        {"document that cannot be read", target, folderDocument, false, "message.SaveError", L""},
+        {"folder that does not exist", temp.file(L"no such folder\\topics.rmk"), L"", false, "message.SaveError", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(target, "previous file");
+        topic->DocumentReferences.clear();
+        file().setViewStateBytes(topic, nullptr); // the save moves the view to make it
+        if (!c.document.empty())
+            topic->DocumentReferences.push_back(DocumentReference(L"Doc", c.document, false, L"Documents\\doc.pdf"));
+        host::state().camera = cameraAt(21);
+        const std::vector<uint8_t> userView = host::encodeViewState();
+        host::state().calls.clear();
+        ui.boxes.clear();
+
+        EXPECT_EQ(plugin->saveContainerFile(c.path), c.saved);
+        EXPECT_EQ(messageKeys(), std::vector<std::string>{c.message});
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        if (!c.messageArgument.empty())
+            EXPECT_NE(ui.boxes[0].text.find(c.messageArgument), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+        EXPECT_EQ(host::encodeViewState(), userView) << "the user's view comes back either way";
+        if (c.saved) {
+            FileVLFReader reader(target, L"remarkon\\");
+            std::string bytes;
+            EXPECT_TRUE(readEntry(reader, L"comments.xml", bytes));
+            EXPECT_FALSE(reader.open(L"Documents\\doc.pdf"));
+        } else {
+            EXPECT_EQ(readBytes(target), "previous file");
+        }
+        size_t files = 0;
+        for (const auto& item : fs::directory_iterator(temp.path()))
+            files += item.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 1u) << "nothing left behind beside the file";
+    }
+    EXPECT_EQ(englishTexts().count("message.SaveError") + englishTexts().count("message.FileNotFound"), 2u);
+}
+
+TEST_F(OwnContainer, AFailedProjectSaveKeepsTheModifiedMark)
+{
+    loadSample();
+    Topic* topic = plugin->newTopic(false);
+    file().setViewStateBytes(topic, nullptr);
+    ASSERT_TRUE(plugin->modified);
+    host::state().missing.insert("write_vlf_v2");
+    resetHostApiForTests();
+    bindHostApi(host::lookup);
+    host::state().camera = cameraAt(31);
+    const std::vector<uint8_t> userView = host::encodeViewState();
+    host::state().calls.clear();
+
+    plugin->on_model_save_v2();
+    EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.SaveError"});
+    EXPECT_TRUE(plugin->modified);
+    EXPECT_TRUE(calls({"need_save_vlf", "need_save_changes"}).empty());
+    EXPECT_EQ(host::encodeViewState(), userView);
+}
+
+TEST_F(OwnContainer, BrokenArchivesAreToldAndWhatCanBeReadStays)
+{
+    loadSample();
+    Topic* topic = plugin->newTopic(false);
+    const std::wstring guid = topic->Guid;
+    const std::vector<uint8_t> commentPicture = bytesOf(topic->currentComment()->snapshot());
+    const std::wstring path = temp.file(L"topics.rmk");
+    ASSERT_TRUE(plugin->saveContainerFile(path));
+
+    // The stored bytes of the topic's picture are damaged.
+    std::string archive = readBytes(path);
+    const std::string name = "remarkon/" + wideToUtf8(guid) + ".png";
+    const size_t at = archive.find(name);
+    ASSERT_NE(at, std::string::npos);
+    const size_t extra = static_cast<uint8_t>(archive[at - 2]) | static_cast<uint8_t>(archive[at - 1]) << 8;
+    for (size_t i = 40; i < 60; ++i)
+        archive[at + name.size() + extra + i] ^= 0x5A;
+    writeBytes(path, archive);
+    ui.boxes.clear();
+    host::state().calls.clear();
+
+    plugin->openContainerFile(path);
+    ASSERT_EQ(file().topicCount(), 1);
+    EXPECT_EQ(file().snapshotStream(file().topicAt(0)), nullptr);
+    EXPECT_EQ(bytesOf(file().topicAt(0)->comments.at(0)->snapshot()), commentPicture) << "the rest is read";
+    EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.ReadFileError"});
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\" + guid + L".png"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+
+    // A file that is no archive at all.
+    writeBytes(path, "not an archive");
+    ui.boxes.clear();
+    host::state().calls.clear();
+    plugin->openContainerFile(path);
+    EXPECT_EQ(file().topicCount(), 0);
+    EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.ReadFileError"});
+}
+
+// --- model load -------------------------------------------------------------------
+
+TEST_F(OwnContainer, EachKindOfLoadKeepsOrReplacesWhatItShould)
+{
+    const std::wstring project = temp.file(L"house.VLF");
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool added;
+        bool keepDocument;
+        bool newObject;   // the model has one object more than before
+        bool topicsStay;
+        bool viewReset;   // view lists emptied, the default state taken again
+        bool readsProject;
+        bool copiesSubFiles;
+        std::vector<std::wstring> objectCalls;
+    } cases[] = {
+        {"new IFC model", L"C:\\models\\house.ifc", false, false, false, false, true, false, false,
+         {L"(7, null, 0)", L"(7, null, 0)", L"(7, ptr, N)"}},
+        {"IFC file added, same objects", L"C:\\models\\house.ifc", true, false, false, true, false, false, false,
+         {L"(7, null, 0)"}},
+        {"IFC file added, more objects", L"C:\\models\\house.ifc", true, false, true, true, false, false, false,
+         {L"(7, null, 0)", L"(7, ptr, N)"}},
+        {"file added to a project", project, true, false, false, true, true, false, false, {L"(7, null, 0)"}},
+        {"file added without a path", L"", true, false, false, true, true, false, false, {L"(7, null, 0)"}},
+        {"project", project, false, false, false, false, true, true, true,
+         {L"(7, null, 0)", L"(7, null, 0)", L"(7, ptr, N)"}},
+        {"project named in lower case", temp.file(L"house.vlf"), false, false, false, false, true, true, false,
+         {L"(7, null, 0)", L"(7, null, 0)", L"(7, ptr, N)"}},
+        {"model of an opened BCF archive", L"C:\\models\\house.ifc", false, true, false, true, true, false, false,
+         {L"(7, null, 0)", L"(7, null, 0)", L"(7, ptr, N)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadSample();
+        host::state().subFiles.clear();
+        // The project holds one topic of its own.
+        plugin->openCommentFile(L"");
+        file().newTopic()->Title = L"From the project";
+        host::state().subFiles[L"comments.xml"] = bytesOf(commentsXml());
+        plugin->openCommentFile(L"");
+        Topic* open = file().newTopic();
+        open->Title = L"Open before";
+        plugin->objectIdCache.assign(host::state().objects.size(), 0);
+        plugin->viewLines = {lineOf(1, 2)};
+        plugin->defaultLines = {lineOf(3, 4)};
+        plugin->defaultViewState = {1, 2, 3};
+        plugin->keepDocumentOnNextLoad = c.keepDocument;
+        if (c.newObject) {
+            host::Object extra;
+            extra.id = 4242;
+            host::state().objects.push_back(extra);
+        }
+        host::state().modelPath = c.path;
+        host::state().fileWasAdded = c.added;
+        host::state().camera = cameraAt(13);
+        host::state().calls.clear();
+
+        EXPECT_TRUE(plugin->on_model_load_v2(0));
+
+        EXPECT_EQ(plugin->modelPath, c.path);
+        if (c.topicsStay) {
+            ASSERT_EQ(file().topicCount(), 1);
+            EXPECT_EQ(file().topicAt(0), open);
+        } else if (c.readsProject) {
+            ASSERT_EQ(file().topicCount(), 1);
+            EXPECT_EQ(file().topicAt(0)->Title, L"From the project");
+        } else {
+            EXPECT_EQ(file().topicCount(), 0);
+        }
+        EXPECT_FALSE(plugin->keepDocumentOnNextLoad);
+        EXPECT_EQ(plugin->viewLines.empty(), c.viewReset);
+        EXPECT_EQ(plugin->defaultLines.empty(), c.viewReset);
+        if (c.viewReset)
+            EXPECT_EQ(plugin->defaultViewState, host::encodeViewState());
+        else
+            EXPECT_EQ(plugin->defaultViewState, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(!calls({"begin_read_vlf_v2"}).empty(), c.readsProject);
+        EXPECT_EQ(!calls({"get_vlf_dir_file_list_v2"}).empty(), c.copiesSubFiles);
+
+        std::vector<std::wstring> expected;
+        const std::wstring n = std::to_wstring(host::state().objects.size());
+        for (std::wstring call : c.objectCalls) {
+            if (call.find(L"N") != std::wstring::npos)
+                call.replace(call.find(L"N"), 1, n);
+            expected.push_back(L"get_all_objects" + call);
+        }
+        EXPECT_EQ(calls({"get_all_objects"}), expected);
+        EXPECT_EQ(plugin->objectIdCache.size(), host::state().objects.size());
+        if (expected.size() > 1)
+            EXPECT_EQ(plugin->objectIdCache.front(), host::state().objects.front().id);
+    }
+}
+
+TEST_F(OwnContainer, TheNextLoadAfterAKeptDocumentReplacesItAgain)
+{
+    loadSample();
+    Topic* imported = file().newTopic();
+    plugin->keepDocumentOnNextLoad = true;
+    EXPECT_TRUE(plugin->on_model_load_v2(0));
+    ASSERT_EQ(file().topicAt(0), imported);
+    EXPECT_TRUE(plugin->on_model_load_v2(0));
+    EXPECT_EQ(file().topicCount(), 0);
+}
+
+TEST_F(OwnContainer, ProjectSubFilesAreCopiedIntoItsHiddenFolderOnly)
+{
+    loadSample();
+    const std::wstring project = temp.file(L"house.VLF");
+    const std::wstring hidden = temp.file(L"~$house");
+    fs::create_directories(fs::path(hidden) / L"sub");
+    host::state().subFiles[L"notes.txt"] = bytesOf(std::string("notes"));
+    host::state().subFiles[L"sub\\b.txt"] = bytesOf(std::string("b"));
+    host::state().subFiles[L"..\\escape.txt"] = bytesOf(std::string("out"));
+    host::state().subFiles[L"C:\\escape.txt"] = bytesOf(std::string("out"));
+    host::state().subFiles[L"gone.txt"] = bytesOf(std::string("gone"));
+    // The host loses one sub-file between its list and the read.
+    host::state().onCall = [](const host::Call& call) {
+        if (call.name == "begin_read_vlf_v2" && call.args.find(L"gone.txt") != std::wstring::npos)
+            host::state().subFiles.erase(L"gone.txt");
+    };
+    host::state().modelPath = project;
+    host::state().calls.clear();
+
+    EXPECT_TRUE(plugin->on_model_load_v2(0));
+    host::state().onCall = nullptr;
+
+    EXPECT_EQ(plugin->hiddenFolderPath, hidden);
+    EXPECT_EQ(calls({"save_vlf_sub_file_v2"}),
+              (std::vector<std::wstring>{L"save_vlf_sub_file_v2(7, " + hidden + L"\\notes.txt)",
+                                         L"save_vlf_sub_file_v2(7, " + hidden + L"\\sub\\b.txt)"}));
+    EXPECT_EQ(readBytes(fs::path(hidden) / L"notes.txt"), "notes");
+    EXPECT_EQ(readBytes(fs::path(hidden) / L"sub" / L"b.txt"), "b");
+    EXPECT_FALSE(fs::exists(temp.path() / L"escape.txt"));
+    const DWORD attributes = GetFileAttributesW(hidden.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
+TEST_F(OwnContainer, ProjectSaveWritesIntoTheProjectAndClearsTheMark)
+{
+    loadSample();
+    Topic* topic = plugin->newTopic(false);
+    ASSERT_TRUE(plugin->modified);
+    EXPECT_TRUE(host::state().needSaveVlf);
+    file().setViewStateBytes(topic, nullptr);
+    host::state().calls.clear();
+
+    plugin->on_model_save_v2();
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(plugin->modified);
+    EXPECT_FALSE(host::state().needSaveVlf);
+    EXPECT_EQ(host::state().subFiles.count(topic->Guid + L".vs"), 1u) << "made on the way";
+
+    // With no topic the mark is not the plugin's to clear.
+    plugin->openCommentFile(L"");
+    plugin->modified = true;
+    plugin->on_model_save_v2();
+    EXPECT_TRUE(plugin->modified);
+}
+
+} // namespace
