@@ -2,6 +2,7 @@
 // plugin does when the host loads a model or project and saves its project.
 #include "unit/Language_keys.h"
 #include "unit/Plugin_fixture.h"
+#include "unit/Standin_calls.h"
 #include "unit/Png_fixture.h"
 #include "unit/Scripted_ui.h"
 #include "unit/Temp_folder.h"
@@ -23,10 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const wchar_t kSampleModel[] = L"" REMARKON_SOURCE_DIR "/host/models/sample-house.xml";
 const HostId kSlab = 1001;
-
-std::wstring w(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 std::vector<uint8_t> bytesOf(const vcl::MemoryStream* stream)
@@ -39,17 +37,6 @@ std::unique_ptr<vcl::MemoryStream> streamOf(const std::vector<uint8_t>& bytes)
     return std::make_unique<vcl::MemoryStream>(bytes);
 }
 
-viewer::Camera cameraAt(double x)
-{
-    viewer::Camera c{};
-    c.viewPoint[0] = x;
-    c.direction[2] = -1;
-    c.upVector[1] = 1;
-    c.scale = 1;
-    c.fieldOfView = 45;
-    return c;
-}
-
 // The camera that view-state bytes bring to the host's view.
 double cameraOfState(const std::vector<uint8_t>& bytes)
 {
@@ -60,14 +47,6 @@ double cameraOfState(const std::vector<uint8_t>& bytes)
     return x;
 }
 
-host::Object* object(HostId id)
-{
-    for (auto& o : host::state().objects)
-        if (o.id == id)
-            return &o;
-    return nullptr;
-}
-
 // The message keys asked for since the calls were last cleared.
 std::vector<std::string> messageKeys()
 {
@@ -76,16 +55,6 @@ std::vector<std::string> messageKeys()
         if (key.rfind("message.", 0) == 0)
             keys.push_back(key);
     return keys;
-}
-
-// The logged calls named in `only`, as "name(arguments)".
-std::vector<std::wstring> calls(const std::set<std::string>& only)
-{
-    std::vector<std::wstring> out;
-    for (const auto& c : host::state().calls)
-        if (only.count(c.name))
-            out.push_back(w(c.name) + L"(" + c.args + L")");
-    return out;
 }
 
 // Where a container was written and how it is read back.

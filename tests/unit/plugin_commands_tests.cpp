@@ -2,6 +2,7 @@
 // answers scripted and the host's calls and the open topics checked after.
 #include "unit/Language_keys.h"
 #include "unit/Plugin_fixture.h"
+#include "unit/Standin_calls.h"
 #include "unit/Scripted_file_dialog.h"
 #include "unit/Scripted_ui.h"
 #include "unit/Temp_folder.h"
@@ -19,27 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const wchar_t kSampleModel[] = L"" REMARKON_SOURCE_DIR "/host/models/sample-house.xml";
 const HostId kSouthWall = 1002, kDoor = 1007;
-
-std::wstring w(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-std::vector<std::wstring> calls(const std::set<std::string>& only)
-{
-    std::vector<std::wstring> out;
-    for (const auto& c : host::state().calls)
-        if (only.count(c.name))
-            out.push_back(w(c.name) + L"(" + c.args + L")");
-    return out;
-}
-
-host::Object* object(HostId id)
-{
-    for (auto& o : host::state().objects)
-        if (o.id == id)
-            return &o;
-    return nullptr;
-}
 
 std::wstring hex(uint32_t value)
 {

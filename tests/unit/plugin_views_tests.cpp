@@ -2,6 +2,7 @@
 // to views and the 3-D labels, against the stand-in host's model.
 #include "unit/Language_keys.h"
 #include "unit/Plugin_fixture.h"
+#include "unit/Standin_calls.h"
 #include "unit/Png_fixture.h"
 #include "unit/Topic_fixture.h"
 
@@ -18,20 +19,7 @@
 
 namespace {
 
-const wchar_t kSampleModel[] = L"" REMARKON_SOURCE_DIR "/host/models/sample-house.xml";
 const HostId kSlab = 1001, kSouthWall = 1002, kDoor = 1007;
-
-std::wstring w(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-// The logged calls named in `only`, as "name(arguments)".
-std::vector<std::wstring> calls(const std::set<std::string>& only)
-{
-    std::vector<std::wstring> out;
-    for (const auto& c : host::state().calls)
-        if (only.count(c.name))
-            out.push_back(w(c.name) + L"(" + c.args + L")");
-    return out;
-}
 
 size_t count(const std::string& name) { return host::callNames({name}).size(); }
 
@@ -80,25 +68,6 @@ std::vector<uint8_t> hostPictureTopDown(int width, int height)
     for (int row = height - 1; row >= 0; --row)
         topDown.insert(topDown.end(), bottomUp.begin() + row * width * 3, bottomUp.begin() + (row + 1) * width * 3);
     return topDown;
-}
-
-viewer::Camera cameraAt(double x)
-{
-    viewer::Camera c{};
-    c.viewPoint[0] = x;
-    c.direction[2] = -1;
-    c.upVector[1] = 1;
-    c.scale = 1;
-    c.fieldOfView = 45;
-    return c;
-}
-
-host::Object* object(HostId id)
-{
-    for (auto& o : host::state().objects)
-        if (o.id == id)
-            return &o;
-    return nullptr;
 }
 
 class PluginViews : public LoadedPluginTest {
