@@ -21,11 +21,57 @@ void KS_Panel::set_colors(int index, vcl::TColor colour)
         ColorBorderHi = colour;
     else
         return;
-    repaint();
+    invalidate();
 }
 
-void KS_Panel::repaint()
+void KS_splitter::setBevelType(TBevelType type)
 {
-    if (handle)
-        InvalidateRect(handle, nullptr, TRUE);
+    if (type == m_bevelType)
+        return;
+    m_bevelType = type;
+    invalidate();
+}
+
+void KS_splitter::setColorBorderHi(vcl::TColor colour)
+{
+    if (colour == m_colorBorderHi)
+        return;
+    m_colorBorderHi = colour;
+    invalidate();
+}
+
+void KS_splitter::setColorBorderLo(vcl::TColor colour)
+{
+    if (colour == m_colorBorderLo)
+        return;
+    m_colorBorderLo = colour;
+    invalidate();
+}
+
+KS_custom_button::Painter KS_custom_button::m_draw_normal;
+KS_custom_button::Painter KS_custom_button::m_draw_hover;
+KS_custom_button::Painter KS_custom_button::m_draw_down;
+
+void KS_custom_button::paintBackground(vcl::TCanvas& canvas, bool hot, bool pressed)
+{
+    const Painter* painter = nullptr;
+    if (pressed && Enabled)
+        painter = &m_draw_down;
+    else if (hot && Enabled)
+        painter = &m_draw_hover;
+    else if (Enabled || (Down && DownWhenDisabled))
+        painter = &m_draw_normal;
+    if (painter && *painter)
+        (*painter)(*this, canvas);
+}
+
+void KS_custom_button::mouseMoved(int x, int y)
+{
+    if (!PopupMenu || WholeBtnDropDown)
+        return;
+    const bool over = Vertical ? y >= Height() - DropDownWidth : x >= Width() - DropDownWidth;
+    if (over == m_mouseOverDropDown)
+        return;
+    m_mouseOverDropDown = over;
+    invalidate();
 }

@@ -15,3 +15,18 @@ KS_cell_style* KS_standard_grid::sharedCellStyles()
     static KS_cell_style table[cellStyleCount];
     return table;
 }
+
+KS_standard_grid::KS_standard_grid(vcl::TComponent* owner) : vcl::TStringGrid(owner) { Color = vcl::clWhite; }
+
+void KS_standard_grid::UpdateFrame()
+{
+    if (HandleAllocated())
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void KS_standard_grid::setPopupMenu(int slot, vcl::TPopupMenu* menu)
+{
+    m_popupMenus[slot] = menu;
+    if (slot == 0)
+        PopupMenu = menu;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/vcl/Colors.h"
+#include "platform/vcl/Controls.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,8 +38,10 @@ struct KS_cell_style {
 };
 static_assert(sizeof(KS_cell_style) == 20, "a cell style is five 32-bit words");
 
-class KS_standard_grid {
+class KS_standard_grid : public vcl::TStringGrid {
 public:
+    explicit KS_standard_grid(vcl::TComponent* owner = nullptr);
+
     // Style 1: cells of kind 1; style 8: read-only background; style 9: ordinary cells.
     static constexpr int cellStyleCount = 10;
 
@@ -50,11 +53,19 @@ public:
     void useOwnCellStyles(KS_cell_style* table) { m_ownStyles = table; }
     static KS_cell_style* sharedCellStyles();
 
-    vcl::TColor Color = vcl::clWhite;
     KS_Colors Colors;
+
+    // Redraws the frame of the grid's window (when it has one).
+    void UpdateFrame();
+
+    // Slot 0 is also made the control's PopupMenu. The slot (0 or 1) is the
+    // caller's to keep.
+    void setPopupMenu(int slot, vcl::TPopupMenu* menu);
+    vcl::TPopupMenu* popupMenu(int slot) const { return m_popupMenus[slot]; }
 
 private:
     KS_cell_style* m_ownStyles = nullptr;
+    vcl::TPopupMenu* m_popupMenus[2] = {};
 };
 
 class KS_column_grid : public KS_standard_grid {
