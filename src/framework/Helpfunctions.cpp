@@ -1,5 +1,7 @@
 #include "framework/Helpfunctions.h"
 
+#include "platform/vcl/Controls.h"
+
 #include "framework/Ks_plugin_base.h"
 
 #include <objbase.h>
@@ -285,6 +287,11 @@ WinControlRedrawBlocker::WinControlRedrawBlocker(HWND control)
 {
     if (m_control)
         SendMessageW(m_control, WM_SETREDRAW, FALSE, 0);
+}
+
+WinControlRedrawBlocker::WinControlRedrawBlocker(vcl::TWinControl* control)
+    : WinControlRedrawBlocker(control ? control->Handle() : HWND(nullptr))
+{
 }
 
 WinControlRedrawBlocker::~WinControlRedrawBlocker()

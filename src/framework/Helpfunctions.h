@@ -100,6 +100,10 @@ private:
 
 } // namespace property
 
+namespace vcl {
+class TWinControl;
+}
+
 namespace utils {
 
 // Stops a window from redrawing for the life of the scope and repaints it,
@@ -107,6 +111,9 @@ namespace utils {
 class WinControlRedrawBlocker {
 public:
     explicit WinControlRedrawBlocker(HWND control);
+    // The control's window (made if it has none yet); null does nothing.
+    explicit WinControlRedrawBlocker(vcl::TWinControl* control);
+    explicit WinControlRedrawBlocker(std::nullptr_t) : m_control(nullptr) {}
     ~WinControlRedrawBlocker();
 
     WinControlRedrawBlocker(const WinControlRedrawBlocker&) = delete;

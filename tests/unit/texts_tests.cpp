@@ -10,6 +10,8 @@
 #include "plugin/Plugin.h"
 #include "storage/Fileformat.h"
 
+#include "platform/vcl/Controls.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -431,4 +433,16 @@ TEST(LanguageFile, EnglishHoldsEveryKeyTheCodeAsksFor)
             text.replace(i, 2, "\n");
         EXPECT_EQ(markers(utf8ToWide(text)), markers(t.text)) << t.key;
     }
+}
+
+TEST(RedrawBlocker, TakesALibraryControlByItsWindow)
+{
+    vcl::TForm form;
+    ShowWindow(form.Handle(), SW_SHOW);
+    {
+        utils::WinControlRedrawBlocker blocker(&form);
+        EXPECT_FALSE(IsWindowVisible(form.Handle())) << "drawing is off inside the scope";
+    }
+    EXPECT_TRUE(IsWindowVisible(form.Handle()));
+    { utils::WinControlRedrawBlocker nothing(static_cast<vcl::TWinControl*>(nullptr)); }
 }
