@@ -209,6 +209,30 @@ void UpdateDesign::styleChild(vcl::TControl* child)
 
 // ---- Painters
 
+namespace {
+
+// A button with a separate drop-down part: its main part and its arrow part,
+// split DropDownWidth from the end along the button's axis.
+void drawSplitParts(TdxCustomRibbonSkin& skin, HDC dc, KS_custom_button& button, int mainState, int arrowState)
+{
+    const RECT r = button.ClientRect();
+    RECT main = r;
+    RECT part = r;
+    if (button.Vertical) {
+        main.bottom = r.bottom + 1 - button.DropDownWidth;
+        part.top = main.bottom;
+        skin.DrawLargeButtonDropButtonMainPart(dc, main, 1, mainState);
+        skin.DrawLargeButtonDropButtonArrowPart(dc, part, 1, arrowState);
+    } else {
+        main.right = r.right + 1 - button.DropDownWidth;
+        part.left = main.right;
+        skin.DrawSmallButtonDropButtonMainPart(dc, main, 1, mainState);
+        skin.DrawSmallButtonDropButtonArrowPart(dc, part, 1, arrowState);
+    }
+}
+
+} // namespace
+
 void UpdateDesign::drawButtonNormal(KS_custom_button& button, vcl::TCanvas& canvas)
 {
     TdxCustomRibbonSkin* skin = m_ribbonSkin.get();
@@ -248,21 +272,10 @@ void UpdateDesign::drawButtonHover(KS_custom_button& button, vcl::TCanvas& canva
     }
     if (button.WholeBtnDropDown) {
         skin->DrawSmallButton(dc, r, 1, state);
-    } else if (button.Vertical) {
-        RECT main = r;
-        main.bottom = r.bottom + 1 - button.DropDownWidth;
-        skin->DrawLargeButtonDropButtonMainPart(dc, main, 1, button.Down ? 6 : over ? 3 : 2);
-        RECT part = r;
-        part.top = main.bottom;
-        skin->DrawLargeButtonDropButtonArrowPart(dc, part, 1, over ? 2 : 3);
     } else {
-        skin->DrawSmallButton(dc, r, 1, state);
-        RECT main = r;
-        main.right = r.right + 1 - button.DropDownWidth;
-        skin->DrawSmallButtonDropButtonMainPart(dc, main, 1, button.Down ? 6 : over ? 3 : 2);
-        RECT part = r;
-        part.left = main.right;
-        skin->DrawSmallButtonDropButtonArrowPart(dc, part, 1, over ? 2 : 3);
+        if (!button.Vertical)
+            skin->DrawSmallButton(dc, r, 1, state);
+        drawSplitParts(*skin, dc, button, button.Down ? 6 : over ? 3 : 2, over ? 2 : 3);
     }
     drawDropDownArrow(button, canvas);
 }
@@ -279,23 +292,10 @@ void UpdateDesign::drawButtonDown(KS_custom_button& button, vcl::TCanvas& canvas
         skin->DrawSmallButton(dc, r, 1, 4);
         return;
     }
-    if (button.WholeBtnDropDown) {
+    if (button.WholeBtnDropDown)
         skin->DrawSmallButton(dc, r, 1, 4);
-    } else if (button.Vertical) {
-        RECT main = r;
-        main.bottom = r.bottom + 1 - button.DropDownWidth;
-        skin->DrawLargeButtonDropButtonMainPart(dc, main, 1, over ? 3 : 4);
-        RECT part = r;
-        part.top = main.bottom;
-        skin->DrawLargeButtonDropButtonArrowPart(dc, part, 1, over ? 4 : 3);
-    } else {
-        RECT main = r;
-        main.right = r.right + 1 - button.DropDownWidth;
-        skin->DrawSmallButtonDropButtonMainPart(dc, main, 1, over ? 3 : 4);
-        RECT part = r;
-        part.left = main.right;
-        skin->DrawSmallButtonDropButtonArrowPart(dc, part, 1, over ? 4 : 3);
-    }
+    else
+        drawSplitParts(*skin, dc, button, over ? 3 : 4, over ? 4 : 3);
     drawDropDownArrow(button, canvas);
 }
 

@@ -192,7 +192,8 @@ private:
     TWindowState m_windowState = wsNormal;
 };
 
-class TMenuItem : public TComponent {
+// A component with a caption and a hint: menu items and actions.
+class TCaptionedComponent : public TComponent {
 public:
     using TComponent::TComponent;
     const std::wstring& Caption() const { return m_caption; }
@@ -205,17 +206,14 @@ private:
     std::wstring m_hint;
 };
 
-class TAction : public TComponent {
+class TMenuItem : public TCaptionedComponent {
 public:
-    using TComponent::TComponent;
-    const std::wstring& Caption() const { return m_caption; }
-    void setCaption(const std::wstring& caption) { m_caption = caption; }
-    const std::wstring& Hint() const { return m_hint; }
-    void setHint(const std::wstring& hint) { m_hint = hint; }
+    using TCaptionedComponent::TCaptionedComponent;
+};
 
-private:
-    std::wstring m_caption;
-    std::wstring m_hint;
+class TAction : public TCaptionedComponent {
+public:
+    using TCaptionedComponent::TCaptionedComponent;
 };
 
 class TPopupMenu : public TComponent {
