@@ -55,11 +55,11 @@ KS_custom_button::Painter KS_custom_button::m_draw_down;
 void KS_custom_button::paintBackground(vcl::TCanvas& canvas, bool hot, bool pressed)
 {
     const Painter* painter = nullptr;
-    if (pressed && Enabled)
+    if (pressed && Enabled())
         painter = &m_draw_down;
-    else if (hot && Enabled)
+    else if (hot && Enabled())
         painter = &m_draw_hover;
-    else if (Enabled || (Down && DownWhenDisabled))
+    else if (Enabled() || (Down && DownWhenDisabled))
         painter = &m_draw_normal;
     if (painter && *painter)
         (*painter)(*this, canvas);
@@ -67,7 +67,7 @@ void KS_custom_button::paintBackground(vcl::TCanvas& canvas, bool hot, bool pres
 
 void KS_custom_button::mouseMoved(int x, int y)
 {
-    if (!PopupMenu || WholeBtnDropDown)
+    if (!PopupMenu() || WholeBtnDropDown)
         return;
     const bool over = Vertical ? y >= Height() - DropDownWidth : x >= Width() - DropDownWidth;
     if (over == m_mouseOverDropDown)

@@ -63,6 +63,9 @@ public:
     void setPopupMenu(int slot, vcl::TPopupMenu* menu);
     vcl::TPopupMenu* popupMenu(int slot) const { return m_popupMenus[slot]; }
 
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+
 private:
     KS_cell_style* m_ownStyles = nullptr;
     vcl::TPopupMenu* m_popupMenus[2] = {};

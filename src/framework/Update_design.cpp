@@ -156,7 +156,7 @@ void UpdateDesign::styleChild(vcl::TControl* child)
         if (tag >= 1 && tag <= 3)
             panel->setColor(hostColor(static_cast<int32_t>(tag)));
         else if (tag == -1)
-            panel->ParentColor = true;
+            panel->setParentColor(true);
         else if (tag != -2)
             panel->setColor(hostColor(0));
         panel->set_colors(1, hostColor(theme() != 0 ? 4 : 0));
@@ -251,9 +251,9 @@ void UpdateDesign::drawButtonNormal(KS_custom_button& button, vcl::TCanvas& canv
         skin->DrawItemSeparator(dc, r, button.Vertical);
         return;
     }
-    if (button.Down && (button.Enabled || button.DownWhenDisabled))
+    if (button.Down && (button.Enabled() || button.DownWhenDisabled))
         skin->DrawLargeButton(dc, r, 1, 7);
-    if (button.PopupMenu)
+    if (button.PopupMenu())
         drawDropDownArrow(button, canvas);
 }
 
@@ -266,7 +266,7 @@ void UpdateDesign::drawButtonHover(KS_custom_button& button, vcl::TCanvas& canva
     HDC dc = canvas.Handle;
     const int state = button.Down ? 6 : 2;
     const bool over = button.MouseOverDropDown();
-    if (!button.PopupMenu) {
+    if (!button.PopupMenu()) {
         skin->DrawSmallButton(dc, r, 1, state);
         return;
     }
@@ -288,7 +288,7 @@ void UpdateDesign::drawButtonDown(KS_custom_button& button, vcl::TCanvas& canvas
     const RECT r = button.ClientRect();
     HDC dc = canvas.Handle;
     const bool over = button.MouseOverDropDown();
-    if (!button.PopupMenu) {
+    if (!button.PopupMenu()) {
         skin->DrawSmallButton(dc, r, 1, 4);
         return;
     }

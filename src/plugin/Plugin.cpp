@@ -311,7 +311,7 @@ void Plugin::applyHostColorsToGrid(KS_standard_grid& grid)
 {
     auto host = [this](int32_t n) { return static_cast<vcl::TColor>(HostApi::get_gui_color(handle, n)); };
     KS_cell_style* styles = grid.cellStyles();
-    grid.Color = host(hcBackground);
+    grid.setColor(host(hcBackground));
     styles[1].background = host(hcWindow);
     styles[8].background = host(hcBackground);
     styles[1].textColor = host(hcText);
@@ -344,7 +344,7 @@ void Plugin::applyHostColorsToPanel(KS_Panel& panel)
         panel.setColor(host(static_cast<int32_t>(panel.Tag)));
         break;
     case -1:
-        panel.ParentColor = true;
+        panel.setParentColor(true);
         break;
     case -2:
         break;

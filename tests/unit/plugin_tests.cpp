@@ -400,7 +400,7 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
     };
     plugin->applyHostColorsToGrid(grid);
 
-    EXPECT_EQ(grid.Color, c(6));
+    EXPECT_EQ(grid.Color(), c(6));
     EXPECT_EQ(own[1].background, c(1));
     EXPECT_EQ(own[8].background, c(6));
     EXPECT_EQ(own[1].textColor, c(10));
@@ -426,10 +426,10 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
         for (const auto& p : panels) {
             KS_Panel panel;
             panel.Tag = p.tag;
-            panel.Color = 0x123456;
+            panel.setColor(0x123456);
             plugin->applyHostColorsToPanel(panel);
-            EXPECT_EQ(panel.Color, p.colour < 0 ? 0x123456 : c(p.colour)) << p.tag;
-            EXPECT_EQ(panel.ParentColor, p.parent) << p.tag;
+            EXPECT_EQ(panel.Color(), p.colour < 0 ? 0x123456 : c(p.colour)) << p.tag;
+            EXPECT_EQ(panel.ParentColor(), p.parent) << p.tag;
             EXPECT_EQ(panel.ColorBorderHi, background == 0xFFFFFFu ? c(0) : c(4)) << p.tag;
             EXPECT_EQ(panel.ColorBorderLo, c(5)) << p.tag;
         }
