@@ -86,7 +86,9 @@ void TControl::Dispatch(TMessage& message)
         DefaultHandler(message);
         return;
     case WM_CONTEXTMENU:
-        return showPopupMenu(message);
+        if (!showPopupMenu(message))
+            DefaultHandler(message);
+        return;
     case CM_MOUSEENTER:
         HintManager::instance().mouseEntered(this);
         MouseEnter();
@@ -153,7 +155,7 @@ void TControl::mouseButton(TMessage& message, TMouseButton button, bool down, bo
     DefaultHandler(message);
 }
 
-void TControl::showPopupMenu(TMessage& message)
+bool TControl::showPopupMenu(TMessage& message)
 {
     POINT at{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
     for (TControl* c = this; c; c = c->m_parent) {
@@ -164,9 +166,9 @@ void TControl::showPopupMenu(TMessage& message)
             at = ClientToScreen(POINT{Width() / 2, Height() / 2});
         menu->Popup(at.x, at.y);
         message.Result = 1;
-        return;
+        return true;
     }
-    DefaultHandler(message);
+    return false;
 }
 
 void TControl::Click()

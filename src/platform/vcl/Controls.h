@@ -162,7 +162,8 @@ private:
     friend class TWinControl;
     friend class TForm;
     void mouseButton(TMessage& message, TMouseButton button, bool down, bool doubleClick);
-    void showPopupMenu(TMessage& message);
+    // Finds the menu from this control up its parents; false when none has one.
+    bool showPopupMenu(TMessage& message);
 
     TWinControl* m_parent = nullptr;
     bool m_visible = true;

@@ -67,7 +67,8 @@ void THintWindow::ActivateHint(RECT rect, const std::wstring& text, HWND owner)
 {
     m_text = text;
     POINT probe{rect.left, rect.top};
-    MONITORINFO monitor{sizeof monitor};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
     HMONITOR on = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
                         : MonitorFromPoint(probe, MONITOR_DEFAULTTONEAREST);
     if (GetMonitorInfoW(on, &monitor)) {

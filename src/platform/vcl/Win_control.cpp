@@ -373,6 +373,16 @@ void TWinControl::Dispatch(TMessage& message)
         return DefaultHandler(message);
     case WM_MOUSEWHEEL:
         return mouseWheel(message);
+    case WM_CONTEXTMENU: {
+        TControl* start = this;
+        const POINT at{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+        if (at.x != -1 || at.y != -1)
+            if (TControl* graphic = ControlAtPos(ScreenToClient(at)))
+                start = graphic;
+        if (!start->showPopupMenu(message))
+            DefaultHandler(message);
+        return;
+    }
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_CTLCOLORMSGBOX:
