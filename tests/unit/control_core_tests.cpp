@@ -33,7 +33,7 @@ struct Probe : vcl::TCustomControl {
         ++paints;
         RECT r = ClientRect();
         HBRUSH brush = CreateSolidBrush(fill);
-        FillRect(Canvas().Handle, &r, brush);
+        FillRect(Canvas().Handle(), &r, brush);
         DeleteObject(brush);
     }
     void DblClick() override { g_log.push_back(name + " dblclick"); }
@@ -80,7 +80,7 @@ struct Shape : vcl::TGraphicControl {
     {
         RECT r{-50, -50, 500, 500}; // the parent clips to the control
         HBRUSH brush = CreateSolidBrush(fill);
-        FillRect(Canvas().Handle, &r, brush);
+        FillRect(Canvas().Handle(), &r, brush);
         DeleteObject(brush);
     }
     void MouseDown(vcl::TMouseButton, vcl::TShiftState, int x, int y) override
@@ -611,4 +611,36 @@ TEST_F(ControlCore, HintsShowAfterThePauseAndHideOnLeavePressAndTime)
     SendMessageW(w, WM_MOUSEMOVE, 0, at(100, 80));
     EXPECT_FALSE(hints.showing()) << "leaving hides it";
     vcl::HintWindowClass = saved;
+}
+
+TEST_F(ControlCore, FontsFollowTheParentUntilSetOwnAndAnnounceTheirChange)
+{
+    auto* panel = add<vcl::TWinControl>(nullptr, {0, 0, 100, 100});
+    auto* child = add<Probe>(panel, {0, 0, 10, 10});
+    int changes = 0;
+    struct Watch : vcl::TGraphicControl {
+        using vcl::TGraphicControl::TGraphicControl;
+        int* count = nullptr;
+        void WndProc(vcl::TMessage& m) override
+        {
+            if (m.Msg == vcl::CM_FONTCHANGED && count)
+                ++*count;
+            vcl::TGraphicControl::WndProc(m);
+        }
+    };
+    auto* watch = add<Watch>(panel, {0, 0, 10, 10});
+    watch->count = &changes;
+    panel->Font().setColor(vcl::clRed);
+    EXPECT_EQ(child->Font().Color(), vcl::clRed);
+    EXPECT_EQ(watch->Font().Color(), vcl::clRed);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(child->ParentFont());
+    child->Font().setHeight(-20);
+    EXPECT_FALSE(child->ParentFont()) << "a font of its own";
+    panel->Font().setColor(vcl::clBlue);
+    EXPECT_EQ(child->Font().Color(), vcl::clRed);
+    EXPECT_EQ(watch->Font().Color(), vcl::clBlue);
+    child->setParentFont(true);
+    EXPECT_EQ(child->Font().Color(), vcl::clBlue);
+    EXPECT_EQ(child->Font().Height(), panel->Font().Height());
 }

@@ -26,7 +26,45 @@ void setMouseControl(TControl* control) { g_mouseControl = control; }
 
 // ---- TControl
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* owner) : TComponent(owner)
+{
+    m_font.OnChange = [this](TGraphicsObject&) { fontChanged(); };
+}
+
+void TControl::fontChanged()
+{
+    if (!m_takingParentFont)
+        m_parentFont = false;
+    Perform(CM_FONTCHANGED);
+    if (auto* self = dynamic_cast<TWinControl*>(this)) {
+        const std::vector<TControl*> children = self->m_controls;
+        for (TControl* child : children)
+            child->Perform(CM_PARENTFONTCHANGED);
+    }
+}
+
+void TControl::takeParentFont()
+{
+    if (!m_parentFont || !m_parent)
+        return;
+    m_takingParentFont = true;
+    try {
+        m_font.Assign(static_cast<TControl*>(m_parent)->m_font);
+    } catch (...) {
+        m_takingParentFont = false;
+        throw;
+    }
+    m_takingParentFont = false;
+}
+
+void TControl::setParentFont(bool value)
+{
+    if (value == m_parentFont)
+        return;
+    m_parentFont = value;
+    if (value)
+        takeParentFont();
+}
 
 TControl::~TControl()
 {
@@ -115,6 +153,12 @@ void TControl::Dispatch(TMessage& message)
             m_color = static_cast<TControl*>(m_parent)->m_color;
             Perform(CM_COLORCHANGED);
         }
+        return;
+    case CM_PARENTFONTCHANGED:
+        takeParentFont();
+        return;
+    case CM_FONTCHANGED:
+        invalidate();
         return;
     case CM_PARENTSHOWHINTCHANGED:
     case CM_TEXTCHANGED:
@@ -263,6 +307,7 @@ void TControl::setParent(TWinControl* parent)
     parent->m_controls.push_back(this);
     if (m_parentColor)
         m_color = static_cast<TControl*>(parent)->m_color;
+    takeParentFont();
     if (self && parent->HandleAllocated())
         self->Handle();
     if (m_align != alNone)
@@ -440,15 +485,15 @@ void TGraphicControl::Dispatch(TMessage& message)
 {
     if (message.Msg != WM_PAINT)
         return TControl::Dispatch(message);
-    const HDC saved = m_canvas.Handle;
-    m_canvas.Handle = reinterpret_cast<HDC>(message.WParam);
+    const HDC saved = m_canvas.Handle();
+    m_canvas.setHandle(reinterpret_cast<HDC>(message.WParam));
     try {
         Paint();
     } catch (...) {
-        m_canvas.Handle = saved;
+        m_canvas.setHandle(saved);
         throw;
     }
-    m_canvas.Handle = saved;
+    m_canvas.setHandle(saved);
 }
 
 } // namespace vcl

@@ -70,6 +70,12 @@ public:
     bool ParentColor() const { return m_parentColor; }
     void setParentColor(bool value);
 
+    // A change sends CM_FONTCHANGED and ends taking the parent's font.
+    TFont& Font() { return m_font; }
+    const TFont& Font() const { return m_font; }
+    bool ParentFont() const { return m_parentFont; }
+    void setParentFont(bool value);
+
     virtual std::wstring Text() const { return m_text; }
     // Sends CM_TEXTCHANGED after every change.
     void setText(const std::wstring& text);
@@ -162,6 +168,8 @@ private:
     friend class TWinControl;
     friend class TForm;
     void mouseButton(TMessage& message, TMouseButton button, bool down, bool doubleClick);
+    void fontChanged();
+    void takeParentFont();
     // Finds the menu from this control up its parents; false when none has one.
     bool showPopupMenu(TMessage& message);
 
@@ -170,6 +178,9 @@ private:
     bool m_enabled = true;
     TColor m_color = clBtnFace;
     bool m_parentColor = false;
+    TFont m_font;
+    bool m_parentFont = true;
+    bool m_takingParentFont = false;
     std::wstring m_text;
     std::wstring m_hint;
     bool m_showHint = false;

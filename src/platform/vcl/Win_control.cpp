@@ -123,6 +123,8 @@ HWND TWinControl::Handle()
         return nullptr;
     m_handle = window;
     m_window.reset(window);
+    if (m_systemClass)
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), FALSE);
     createChildHandles();
     Realign();
     return m_handle;
@@ -399,6 +401,10 @@ void TWinControl::Dispatch(TMessage& message)
         if (!reflect(message))
             DefaultHandler(message);
         return;
+    case CM_FONTCHANGED:
+        if (m_systemClass && m_handle)
+            SendMessageW(m_handle, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), TRUE);
+        return TControl::Dispatch(message);
     case CM_ENTER:
         return DoEnter();
     case CM_EXIT:
@@ -414,7 +420,7 @@ void TWinControl::Dispatch(TMessage& message)
 void TWinControl::ctlColor(TMessage& message)
 {
     HDC dc = reinterpret_cast<HDC>(message.WParam);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetTextColor(dc, colorToRgb(Font().Color()));
     SetBkColor(dc, colorToRgb(Color()));
     if (!m_brush || m_brushColor != Color()) {
         if (m_brush)
@@ -613,15 +619,15 @@ void TWinControl::paintBorder(HDC dc)
 
 void TCustomControl::PaintWindow(HDC dc)
 {
-    const HDC saved = m_canvas.Handle;
-    m_canvas.Handle = dc;
+    const HDC saved = m_canvas.Handle();
+    m_canvas.setHandle(dc);
     try {
         Paint();
     } catch (...) {
-        m_canvas.Handle = saved;
+        m_canvas.setHandle(saved);
         throw;
     }
-    m_canvas.Handle = saved;
+    m_canvas.setHandle(saved);
 }
 
 } // namespace vcl
