@@ -2,7 +2,11 @@
 
 namespace vcl {
 
-TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner) { m_bounds = RECT{0, 0, 23, 22}; }
+TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner)
+{
+    m_bounds = RECT{0, 0, 23, 22};
+    ClickEvents = false; // a release inside clicks, see MouseUp
+}
 
 void TSpeedButton::setDown(bool down)
 {

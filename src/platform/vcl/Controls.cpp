@@ -183,7 +183,7 @@ void TControl::mouseButton(TMessage& message, TMouseButton button, bool down, bo
             shift |= ssDouble;
             if (button == mbLeft)
                 DblClick();
-        } else if (button == mbLeft) {
+        } else if (button == mbLeft && ClickEvents) {
             m_clicked = true;
         }
         MouseDown(button, shift, x, y);

@@ -130,6 +130,9 @@ public:
 
     // The mouse button presses go to this control while one is held.
     bool CaptureMouse = true;
+    // A left press and release inside runs Click; off for a control that
+    // decides its clicks itself.
+    bool ClickEvents = true;
     bool MouseInControl() const;
 
     TNotifyEvent OnClick;
@@ -285,6 +288,9 @@ protected:
     void DefaultHandler(TMessage& message) override;
     // The area the aligned children share; a descendant takes off its frame.
     virtual void AdjustClientRect(RECT& rect) const;
+    // The part of BorderWidth kept outside the client area; a control that
+    // paints its border itself keeps it inside.
+    virtual int nonClientBorder() const { return m_borderWidth; }
     virtual void AlignControls(RECT rect);
     // Paints the control itself into the device context (the system
     // class's painting for a system window).

@@ -54,7 +54,8 @@ void TPanel::setAlignment(TAlignment alignment)
 
 void TPanel::AdjustClientRect(RECT& rect) const
 {
-    const int room = bevelRoom(m_bevelOuter, m_bevelWidth) + bevelRoom(m_bevelInner, m_bevelWidth);
+    const int room =
+        bevelRoom(m_bevelOuter, m_bevelWidth) + bevelRoom(m_bevelInner, m_bevelWidth) + BorderWidth();
     InflateRect(&rect, -room, -room);
 }
 
@@ -76,6 +77,7 @@ void TPanel::Paint()
             Frame3D(canvas, r, clBtnHighlight, clBtnShadow, m_bevelWidth);
     };
     bevel(m_bevelOuter);
+    Frame3D(canvas, r, Color(), Color(), BorderWidth());
     bevel(m_bevelInner);
     canvas.Brush.setStyle(bsSolid);
     canvas.Brush.setColor(Color());

@@ -11,7 +11,7 @@ enum TBevelCut : int { bvNone = 0, bvLowered = 1, bvRaised = 2, bvSpace = 3 };
 enum TAlignment : int { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 // A container with bevels and a caption; its aligned children keep clear of
-// the bevels.
+// the bevels and of its border, which it paints inside its client area.
 class TPanel : public TCustomControl {
 public:
     explicit TPanel(TComponent* owner = nullptr);
@@ -29,6 +29,7 @@ public:
 protected:
     void Paint() override;
     void AdjustClientRect(RECT& rect) const override;
+    int nonClientBorder() const override { return 0; }
     void Dispatch(TMessage& message) override;
 
 private:
