@@ -6,6 +6,7 @@
 #include "platform/vcl/Number_text.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool readDatesAsIso8601 = false;
 bool readTooltipNumbersAsText = false;
@@ -121,9 +122,11 @@ Tooltip::Tooltip(xml::Node node)
 void Tooltip::writeXml(xml::Node node) const
 {
     node.setAttribute(L"IfcGuid", IfcGuid);
-    node.setAttribute(L"X", doubleToText(X));
-    node.setAttribute(L"Y", doubleToText(Y));
-    node.setAttribute(L"Z", doubleToText(Z));
+    // A position that is not finite is written as 0: readers take no "nan".
+    const auto finite = [](double value) { return std::isfinite(value) ? value : 0.0; };
+    node.setAttribute(L"X", doubleToText(finite(X)));
+    node.setAttribute(L"Y", doubleToText(finite(Y)));
+    node.setAttribute(L"Z", doubleToText(finite(Z)));
     node.setAttribute(L"Bottom", vcl::boolToText(Bottom));
     if (!Text.empty())
         addTextChild(node, L"Text", Text);

@@ -252,6 +252,11 @@ void Plugin::setDataModified(bool flag)
 {
     if (topicCount() == 0)
         return;
+    tellHostDataModified(flag);
+}
+
+void Plugin::tellHostDataModified(bool flag)
+{
     if (HostApi::get_loaded_ifc_files_count(handle) != 0)
         HostApi::need_save_vlf(handle, flag);
     else

@@ -12,6 +12,7 @@
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -517,4 +518,162 @@ TEST_F(BcfSamples, OpeningTheSampleModelHandsItToTheHost)
     EXPECT_EQ(host::state().modelPath, target.wstring());
     EXPECT_EQ(fs::file_size(target), 796229u);
     EXPECT_GT(container().topicCount(), 0);
+}
+
+// --- every sample through an export to BCF 2.1 -----------------------------------------
+
+namespace {
+
+// What an exchange must keep of a container: texts compared exactly, numbers
+// (which travel as 15-digit texts) compared with a tolerance.
+struct ContainerFacts {
+    std::vector<std::wstring> texts;
+    std::vector<double> numbers;
+
+    void text(const std::wstring& value) { texts.push_back(value); }
+    void number(double value) { numbers.push_back(value); }
+    template <size_t N>
+    void numbers3(const double (&values)[N])
+    {
+        for (double value : values)
+            numbers.push_back(value);
+    }
+};
+
+void viewFacts(const Viewpoint& view, ContainerFacts& facts)
+{
+    facts.text(L"view " + view.Guid);
+    const std::string snapshot = bytesOf(view.Snapshot.get());
+    facts.text(L"snapshot " + std::to_wstring(snapshot.size()) + L" " +
+               std::to_wstring(std::hash<std::string>()(snapshot)));
+    facts.text(L"default visibility " + std::to_wstring(view.DefaultVisibility));
+    facts.text(L"hints " + std::to_wstring(view.SpacesVisible) + std::to_wstring(view.SpaceBoundariesVisible) +
+               std::to_wstring(view.OpeningsVisible));
+    for (const std::wstring& guid : view.SelectionGuids)
+        facts.text(L"selected " + guid);
+    for (const std::wstring& guid : view.ExceptionGuids)
+        facts.text(L"exception " + guid);
+    for (const auto& [colour, guids] : view.Coloring)
+        for (const std::wstring& guid : guids)
+            facts.text(L"colour " + Viewpoint::colourToText(colour) + L" " + guid);
+    const viewer::Camera& camera = view.Camera;
+    facts.text(L"field of view " + std::to_wstring(camera.fieldOfView));
+    facts.numbers3(camera.viewPoint);
+    facts.numbers3(camera.direction);
+    facts.numbers3(camera.upVector);
+    facts.number(camera.scale);
+    facts.text(L"planes " + std::to_wstring(view.ClippingPlanes.size()));
+    for (const viewer::CuttingPlane& plane : view.ClippingPlanes) {
+        facts.numbers3(plane.direction);
+        facts.numbers3(plane.location);
+    }
+    facts.text(L"lines " + std::to_wstring(view.Lines.size()));
+    for (const Line& line : view.Lines) {
+        facts.numbers3(line.start);
+        facts.numbers3(line.end);
+    }
+    facts.text(L"bitmaps " + std::to_wstring(view.Bitmaps.size()));
+    for (const Bitmap& bitmap : view.Bitmaps)
+        facts.text(L"bitmap bytes " + std::to_wstring(bitmap.image.bytes().size()));
+}
+
+ContainerFacts containerFacts(const CommentFile& container)
+{
+    ContainerFacts facts;
+    std::map<std::wstring, const Topic*> topics;
+    for (int32_t i = 0; i < container.topicCount(); ++i)
+        topics[container.topicAt(static_cast<size_t>(i))->Guid] = container.topicAt(static_cast<size_t>(i));
+    for (const auto& [guid, topic] : topics) {
+        facts.text(L"topic " + guid + L" " + topic->Title);
+        facts.text(L"main " + (topic->viewpoint() ? topic->viewpoint()->Guid : std::wstring(L"none")));
+        for (const auto& comment : topic->comments) {
+            facts.text(L"comment " + comment->Guid + L" " + comment->Author + L": " + comment->Text);
+            facts.text(L"comment view " +
+                       (comment->viewpoint() ? comment->viewpoint()->Guid : std::wstring(L"none")));
+        }
+        for (const auto& [viewGuid, view] : topic->viewpoints())
+            viewFacts(*view, facts);
+    }
+    return facts;
+}
+
+void expectSameFacts(const ContainerFacts& expected, const ContainerFacts& actual)
+{
+    EXPECT_EQ(expected.texts, actual.texts);
+    ASSERT_EQ(expected.numbers.size(), actual.numbers.size());
+    for (size_t i = 0; i < expected.numbers.size(); ++i)
+        EXPECT_NEAR(expected.numbers[i], actual.numbers[i], 1e-9 * std::max(1.0, std::fabs(expected.numbers[i])))
+            << "number " << i;
+}
+
+// A file name from an archive path and an entry, for the schema check's folder.
+std::string flatName(const fs::path& archive, const std::string& entry)
+{
+    const fs::path cases = fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases";
+    std::string name = archive.parent_path().lexically_relative(cases).generic_string() + "_" + entry;
+    for (char& c : name)
+        if (c == '/' || c == ' ')
+            c = '_';
+    return name;
+}
+
+bool perspectiveFieldOfViewOutsideSchema(const std::string& visualization)
+{
+    const xml::Document document = xml::Document::parse(visualization);
+    const xml::Node field = document.root().child(L"PerspectiveCamera").child(L"FieldOfView");
+    if (!field)
+        return false;
+    const double value = std::wcstod(field.text().c_str(), nullptr);
+    return value < 45 || value > 60;
+}
+
+} // namespace
+
+TEST_F(BcfSamples, EveryArchiveKeepsItsTopicsAndViewsThroughAnExportToBcf21)
+{
+    // The written documents stay behind for the schema check of scripts/test;
+    // views that keep a field of view from the source outside the 2.1 range
+    // go to a folder of their own.
+    const fs::path out = fs::path(REMARKON_BCFV_OUT) / "samples";
+    const fs::path kept = fs::path(REMARKON_BCFV_OUT) / "samples-kept";
+    fs::remove_all(out);
+    fs::remove_all(kept);
+    fs::create_directories(out);
+    fs::create_directories(kept);
+    int archives = 0;
+    for (const char* version : {"v2.0", "v2.1"}) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases" / version)) {
+            if (!entry.is_regular_file())
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            ++archives;
+            ui.boxes.clear();
+            importFrom(entry.path().wstring());
+            const ContainerFacts before = containerFacts(container());
+            int views = 0;
+            for (int32_t i = 0; i < container().topicCount(); ++i)
+                views += static_cast<int>(container().topicAt(static_cast<size_t>(i))->viewpoints().size());
+
+            const std::wstring path = exportTo(FileFormat::bcf_2_1, L"sample.bcf");
+            EXPECT_EQ(errorBoxes(ui), 0) << (ui.boxes.empty() ? "" : wideToUtf8(ui.boxes.back().text));
+            int written = 0;
+            for (const auto& [name, bytes] : archiveEntries(path)) {
+                const bool visualization = name.size() > 5 && name.substr(name.size() - 5) == ".bcfv";
+                written += visualization;
+                if (visualization || name.find("markup.bcf") != std::string::npos || name == "bcf.version" ||
+                    name == "project.bcfp") {
+                    const bool keptValue = visualization && perspectiveFieldOfViewOutsideSchema(bytes);
+                    writeBytes((keptValue ? kept : out) / flatName(entry.path(), name), bytes);
+                }
+            }
+            EXPECT_EQ(written, views) << "every view is written";
+
+            ui.boxes.clear();
+            importFrom(path);
+            EXPECT_EQ(errorBoxes(ui), 0);
+            expectSameFacts(before, containerFacts(container()));
+        }
+    }
+    EXPECT_GT(archives, 40);
 }
