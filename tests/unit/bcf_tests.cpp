@@ -282,6 +282,76 @@ TEST_F(Bcf, ArchiveLayoutPerFormat)
     }
 }
 
+TEST_F(Bcf, ViewsWithoutPicturesAndTopicsWithoutAMainViewKeepEveryView)
+{
+    const std::wstring topicGuid = L"5019d939-62a4-45d9-b205-fab602c98fe8";
+    const std::wstring mainGuid = L"11111111-2222-4333-8444-555555555555";
+    const std::wstring otherGuid = L"99999999-2222-4333-8444-555555555555";
+    const std::wstring linkedGuid = L"88888888-2222-4333-8444-555555555555";
+    const std::string folder = wideToUtf8(topicGuid) + "/";
+    for (const FileFormat format : {FileFormat(FileFormat::bcf_2_1), FileFormat(FileFormat::bcf_2_0),
+                                    FileFormat(FileFormat::bcf_1_0)}) {
+        SCOPED_TRACE(format.code());
+        plugin->openCommentFile(L"");
+        // A topic whose main view has no picture, though it has a name for one.
+        Topic* pictureless = container().newTopic();
+        pictureless->Guid = topicGuid;
+        auto* main = new Viewpoint(mainGuid, plugin->handle, FileFormat::none);
+        main->SnapshotFileName = L"snapshot.png";
+        main->SelectionGuids = {L"2O2Fr$t4X7Zf8NOew3FLOH"};
+        pictureless->setViewpoint(main);
+        auto* other = new Viewpoint(otherGuid, plugin->handle, FileFormat::none);
+        other->SnapshotFileName = L"gone.png";
+        container().newComment(pictureless)->setViewpoint(other);
+        // A topic with views named only by its comments.
+        Topic* viewless = container().newTopic();
+        viewless->Guid = L"d1068c81-af04-4546-b63c-348810f6c716";
+        auto* linked = new Viewpoint(linkedGuid, plugin->handle, FileFormat::none);
+        linked->Snapshot = streamOf(pngBytes('e'));
+        container().newComment(viewless)->setViewpoint(linked);
+
+        const std::wstring path = exportTo(format, L"pictureless.bcf");
+        const auto entries = archiveEntries(path);
+        EXPECT_FALSE(entries.count(folder + "snapshot.png"));
+        const xml::Document markup = xml::Document::parse(entries.at(folder + "markup.bcf"));
+        // Only the 2.0 schema wants a header when there is no model to name.
+        const xml::Node header = markup.root().child(L"Header");
+        EXPECT_EQ(bool(header), format.isBcf20());
+        if (header) {
+            ASSERT_EQ(header.children().size(), 1u);
+            EXPECT_FALSE(header.child(L"File").attribute(L"IfcProject"));
+        }
+        for (const xml::Node& element : markup.root().children())
+            if (element.name() == L"Viewpoints")
+                EXPECT_FALSE(element.child(L"Snapshot")) << "no picture, no name";
+
+        ui.boxes.clear();
+        importFrom(path);
+        // The picture is not missed; only the topic without a main view is
+        // told to lack one.
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, L"message.MissingViewpointFileWarning");
+        Topic* readPictureless = container().topicByGuid(topicGuid);
+        ASSERT_NE(readPictureless, nullptr);
+        ASSERT_NE(readPictureless->viewpoint(), nullptr);
+        EXPECT_EQ(readPictureless->viewpoint()->Snapshot, nullptr);
+        EXPECT_EQ(readPictureless->viewpoint()->SelectionGuids, std::vector<std::wstring>{L"2O2Fr$t4X7Zf8NOew3FLOH"});
+        if (format.isBcf10())
+            continue;
+        EXPECT_EQ(readPictureless->viewpoint()->Guid, mainGuid);
+        ASSERT_EQ(readPictureless->comments.size(), 1u);
+        ASSERT_NE(readPictureless->comments[0]->viewpoint(), nullptr);
+        EXPECT_EQ(readPictureless->comments[0]->viewpoint()->Guid, otherGuid);
+        Topic* readViewless = container().topicByGuid(L"d1068c81-af04-4546-b63c-348810f6c716");
+        ASSERT_NE(readViewless, nullptr);
+        EXPECT_EQ(readViewless->viewpoint(), nullptr);
+        ASSERT_EQ(readViewless->comments.size(), 1u);
+        ASSERT_NE(readViewless->comments[0]->viewpoint(), nullptr);
+        EXPECT_EQ(readViewless->comments[0]->viewpoint()->Guid, linkedGuid);
+        EXPECT_EQ(bytesOf(readViewless->comments[0]->viewpoint()->Snapshot.get()), pngBytes('e'));
+    }
+}
+
 TEST_F(Bcf, WrittenDocumentsForTheSchemaCheck)
 {
     // Leaves the archive-level documents and markups of a container without
@@ -495,6 +565,19 @@ TEST_F(BcfSamples, MaximumInformation)
         EXPECT_GT(linked, 0);
         EXPECT_FALSE(container().valueLists[0].empty());
     }
+}
+
+TEST_F(BcfSamples, HiddenComponentsAfterASelectedOneStayHidden)
+{
+    // Its first component is only selected; four later ones are hidden.
+    importFrom(sample("v2.0/Markup/MultipleFilesInHeader/MultipleFilesInHeader.bcfzip"));
+    ASSERT_EQ(container().topicCount(), 1);
+    const Viewpoint* view = container().topicAt(0)->viewpoint();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->DefaultVisibility);
+    EXPECT_EQ(view->ExceptionGuids, (std::vector<std::wstring>{L"3VFVgZuu9FQuS2Mqppb_Sx", L"1bbI761TbBCOoIa5Kt6PXt",
+                                                               L"1m5wAJelDFdhn6qBdOGjos", L"1E8YkwPMfB$h99jtn_uAjI"}));
+    EXPECT_EQ(view->SelectionGuids, (std::vector<std::wstring>{L"0VSwrt2fv2LwdJyikI8wPj", L"32HeOfyn55zOiSkf6rlfHs"}));
 }
 
 TEST_F(BcfSamples, InternalPdfDocumentIsExtracted)
