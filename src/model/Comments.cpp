@@ -175,7 +175,7 @@ void Comment::readXml(xml::Node node, FileFormat format)
         Status = status ? status.text() : std::wstring(L"Unknown");
     }
     if (xml::Node date = node.child(L"Date"))
-        Date = xmlTextToDate(date.text());
+        readDateField(date.text(), Date);
     if (xml::Node author = node.child(L"Author"))
         Author = author.text();
     if (xml::Node text = node.child(L"Comment"))
@@ -195,7 +195,7 @@ void Comment::readXml(xml::Node node, FileFormat format)
     if (const std::optional<std::wstring> viewpoint = node.child(L"Viewpoint").attribute(L"Guid"))
         ViewpointGuid = *viewpoint;
     if (xml::Node modified = node.child(L"ModifiedDate"))
-        ModifiedDate = xmlTextToDate(modified.text());
+        readDateField(modified.text(), ModifiedDate);
     if (xml::Node author = node.child(L"ModifiedAuthor"))
         ModifiedAuthor = author.text();
     readDocumentReferences(node, DocumentReferences, format, TopicGuid);

@@ -10,6 +10,7 @@
 
 bool readDatesAsIso8601 = false;
 bool readTooltipNumbersAsText = false;
+int unreadFieldCount = 0;
 
 namespace {
 
@@ -82,7 +83,7 @@ void readChild(xml::Node node, const wchar_t* name, std::wstring& field)
 void readDateChild(xml::Node node, const wchar_t* name, vcl::TDateTime& field)
 {
     if (xml::Node child = node.child(name))
-        field = xmlTextToDate(child.text());
+        readDateField(child.text(), field);
 }
 
 const wchar_t* documentReferenceName(FileFormat format)
@@ -109,6 +110,27 @@ vcl::TDateTime xmlTextToDate(const std::wstring& text)
     if (vcl::tryIsoTextToDate(text.substr(0, dot) + L"Z", result))
         return result;
     throw vcl::ConvertError("'" + wideToUtf8(text) + "' is not a valid date and time");
+}
+
+void readDateField(const std::wstring& text, vcl::TDateTime& field)
+{
+    try {
+        field = xmlTextToDate(text);
+    } catch (const vcl::ConvertError&) {
+        ++unreadFieldCount;
+    }
+}
+
+bool readBoolField(const std::optional<std::wstring>& text, bool absent)
+{
+    if (!text)
+        return absent;
+    try {
+        return vcl::textToBool(*text);
+    } catch (const vcl::ConvertError&) {
+        ++unreadFieldCount;
+        return absent;
+    }
 }
 
 // --- Tooltip ---------------------------------------------------------------

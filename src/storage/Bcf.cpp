@@ -542,6 +542,7 @@ void readBcf(Plugin& plugin, FileVLFReader& reader, bool track)
             }
         }
         readDatesAsIso8601 = true;
+        unreadFieldCount = 0;
         std::sort(entries.begin(), entries.end());
         Topic* previous = nullptr;
         for (const std::wstring& entry : entries) {
@@ -564,6 +565,9 @@ void readBcf(Plugin& plugin, FileVLFReader& reader, bool track)
             if (!topic->viewpoint())
                 readBcf10Viewpoint(reader, *topic);
         }
+        // Dates and booleans that were no such values cost only their fields.
+        if (unreadFieldCount > 0)
+            showWarning(owner, "message.UnreadFields", reader.path);
         container.updateRelatedTopicTexts();
         if (container.topicCount() > 0)
             plugin.enableSaveButtons(true);

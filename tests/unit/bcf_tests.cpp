@@ -445,6 +445,45 @@ TEST_F(Bcf, DamagedArchivesAreReportedAndNeverHalfRead)
     }
 }
 
+TEST_F(Bcf, ABadDateOrBooleanCostsItsFieldNotTheTopic)
+{
+    const std::string guid = "5019d939-62a4-45d9-b205-fab602c98fe8";
+    const std::string markup =
+        "<Markup><Topic Guid=\"" + guid + "\"><Title>t</Title><CreationDate>2024-02-31T10:00:00.5Z</CreationDate>"
+        "<BimSnippet SnippetType=\"JSON\" isExternal=\"perhaps\"><Reference>s.json</Reference></BimSnippet>"
+        "<DocumentReference isExternal=\"maybe\"><ReferencedDocument>a.pdf</ReferencedDocument>"
+        "<Description>spec</Description></DocumentReference></Topic>"
+        "<Comment Guid=\"c1\"><Date>not.a date</Date><Author>a</Author><Comment>first</Comment>"
+        "<Viewpoint Guid=\"v1\"/></Comment>"
+        "<Comment Guid=\"c2\"><Date>2024-03-01T08:00:00Z</Date><Author>b</Author><Comment>second</Comment></Comment>"
+        "<Viewpoints Guid=\"v1\"><Viewpoint>v1.bcfv</Viewpoint></Viewpoints></Markup>";
+    writeArchive(folder.file(L"fields.bcf"),
+                 {{"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                  {guid + "/markup.bcf", markup},
+                  {guid + "/v1.bcfv", "<VisualizationInfo><Components/></VisualizationInfo>"},
+                  {guid + "/a.pdf", "%PDF"}});
+    importFrom(folder.file(L"fields.bcf"));
+    EXPECT_EQ(errorBoxes(ui), 0) << (ui.boxes.empty() ? "" : wideToUtf8(ui.boxes.front().text));
+    int unread = 0;
+    for (const ShownBox& box : ui.boxes)
+        unread += box.text == L"message.UnreadFields";
+    EXPECT_EQ(unread, 1) << "reported once";
+    ASSERT_EQ(container().topicCount(), 1);
+    const Topic& topic = *container().topicAt(0);
+    EXPECT_EQ(topic.Title, L"t");
+    ASSERT_NE(topic.bimSnippet, nullptr);
+    EXPECT_EQ(topic.bimSnippet->Reference, L"s.json");
+    ASSERT_EQ(topic.DocumentReferences.size(), 1u);
+    EXPECT_EQ(topic.DocumentReferences[0].Description, L"spec");
+    ASSERT_EQ(topic.comments.size(), 2u);
+    EXPECT_EQ(topic.viewpoints().size(), 1u);
+    const auto first = std::find_if(topic.comments.begin(), topic.comments.end(),
+                                    [](const auto& comment) { return comment->Guid == L"c1"; });
+    ASSERT_NE(first, topic.comments.end());
+    EXPECT_EQ((*first)->Text, L"first");
+    ASSERT_NE((*first)->viewpoint(), nullptr);
+}
+
 TEST_F(Bcf, ModelEntriesAreOfferedOnceAndNeverExtractedOutsideTheirFolder)
 {
     const fs::path temporary = fs::path(plugin->dataFolder()) / "IfcFiles_TMP";
