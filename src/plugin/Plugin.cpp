@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -456,7 +457,10 @@ void showBoundaryError(const std::wstring& where, const std::wstring& what)
     // The box lets the host go on drawing and sending events; an error that
     // repeats in them must not stack a box upon a box.
     static bool showing = false;
-    if (showing) {
+    // Events the host sends many times a second: each fault shows its box once.
+    static std::set<std::wstring> shownRepeating;
+    const bool repeating = where == L"on_draw" || where == L"on_hover";
+    if (showing || (repeating && !shownRepeating.insert(where + L"\n" + what).second)) {
         OutputDebugStringW((L"remarkon: " + where + L": " + what + L"\n").c_str());
         return;
     }

@@ -473,18 +473,20 @@ protected:
 
 TEST_F(WorkingFolders, MadeAndRemovedWithTheContainer)
 {
+    // Each running host has folders of its own.
+    const std::wstring own = data + L"session-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     {
         VLCommentFile model(L"C:\\models\\house.ifc");
-        EXPECT_EQ(model.workingFolder, data + L"house.ifc\\");
-        EXPECT_EQ(model.previewedDocumentsFolder, data + L"house.ifc - Previewed documents\\");
+        EXPECT_EQ(model.workingFolder, own + L"house.ifc\\");
+        EXPECT_EQ(model.previewedDocumentsFolder, own + L"house.ifc - Previewed documents\\");
         ASSERT_TRUE(fs::is_directory(fs::path(model.workingFolder)));
         ASSERT_TRUE(fs::is_directory(fs::path(model.previewedDocumentsFolder)));
         std::ofstream(fs::path(model.workingFolder + L"extracted.pdf")) << "x";
         fs::create_directories(fs::path(model.workingFolder + L"Documents"));
         std::ofstream(fs::path(model.workingFolder + L"Documents\\a.txt")) << "y";
     }
-    EXPECT_FALSE(fs::exists(fs::path(data + L"house.ifc")));
-    EXPECT_FALSE(fs::exists(fs::path(data + L"house.ifc - Previewed documents")));
+    EXPECT_FALSE(fs::exists(fs::path(own + L"house.ifc")));
+    EXPECT_FALSE(fs::exists(fs::path(own + L"house.ifc - Previewed documents")));
     EXPECT_TRUE(kept());
     EXPECT_TRUE(asked("text.previewedDocuments"));
     EXPECT_TRUE(englishTexts().count("text.previewedDocuments"));

@@ -365,6 +365,26 @@ TEST(Settings, LenientReadingOfOtherFiles)
     EXPECT_EQ(s.Windows.count(), 0u) << "a collection without items empties the list";
 }
 
+TEST(Settings, AHiddenOrSystemFileIsReadAndNeverReplacedByDefaults)
+{
+    for (const DWORD attribute : {DWORD(FILE_ATTRIBUTE_HIDDEN), DWORD(FILE_ATTRIBUTE_SYSTEM)}) {
+        SCOPED_TRACE(attribute);
+        TempFolder dir;
+        const std::wstring path = dir.file(L"hidden.cfg");
+        writeBytes(path, kSampleFile);
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), attribute));
+        {
+            Stored<Sample> s(path);
+            EXPECT_EQ(s.Windows.count(), 2u) << "read";
+            s.Counter = 7;
+        }
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        Stored<Sample> again(path);
+        EXPECT_EQ(again.Windows.count(), 2u) << "the read settings were saved, not the defaults";
+        EXPECT_EQ(again.Counter, 7);
+    }
+}
+
 TEST(Settings, AnUnparsableFileIsKeptAsideAndLaterChangesAreSaved)
 {
     TempFolder dir;

@@ -242,6 +242,32 @@ TEST(BoundaryErrors, ReachTheUserInAnErrorBox)
     plugin.on_plugin_unload();
 }
 
+TEST(BoundaryErrors, AFaultThatRepeatsInDrawingOrHoveringShowsOneBox)
+{
+    bindHost();
+    ScriptedUi ui;
+    NamedPlugin plugin(L"Remarkon");
+    plugin.on_plugin_load(1, 0, kHostWindow);
+    host::state().texts["message.Error"] = L"Failed: %s";
+    setErrorReporter(showBoundaryError);
+    for (int frame = 0; frame < 5; ++frame) {
+        guarded(L"on_draw", [] { throw std::runtime_error("no pen for the labels"); });
+        guarded(L"on_hover", [] { throw std::runtime_error("no pen for the labels"); });
+    }
+    guarded(L"on_draw", [] { throw std::runtime_error("another fault"); });
+    // What the user starts shows every time.
+    guarded(L"button click", [] { throw std::runtime_error("no pen for the labels"); });
+    guarded(L"button click", [] { throw std::runtime_error("no pen for the labels"); });
+    setErrorReporter(nullptr);
+    std::vector<std::wstring> texts;
+    for (const ShownBox& box : ui.boxes)
+        texts.push_back(box.text);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Failed: no pen for the labels", L"Failed: no pen for the labels",
+                                                L"Failed: another fault", L"Failed: no pen for the labels",
+                                                L"Failed: no pen for the labels"}));
+    plugin.on_plugin_unload();
+}
+
 namespace {
 
 // Counts the messages a window gets, to see when it was told to stop drawing
