@@ -1,5 +1,6 @@
 // Settings objects over their XML files, and stored window positions.
 #include "base/Ks_config.h"
+#include "platform/Replacing_file.h"
 
 #include "Temp_folder.h"
 
@@ -383,6 +384,23 @@ TEST(Settings, AHiddenOrSystemFileIsReadAndNeverReplacedByDefaults)
         EXPECT_EQ(again.Windows.count(), 2u) << "the read settings were saved, not the defaults";
         EXPECT_EQ(again.Counter, 7);
     }
+}
+
+TEST(Settings, SavesAtUnloadUseTemporaryNamesOfTheirOwnBesideTheFile)
+{
+    // Made without COM (settings are saved under the loader lock at unload),
+    // yet never the same twice.
+    TempFolder dir;
+    const std::wstring path = dir.file(L"user.cfg");
+    ReplacingFile first(path), second(path);
+    EXPECT_NE(first.temporaryPath(), second.temporaryPath());
+    for (const ReplacingFile* file : {&first, &second}) {
+        EXPECT_EQ(fs::path(file->temporaryPath()).parent_path(), fs::path(path).parent_path());
+        EXPECT_EQ(file->temporaryPath().rfind(path + L".", 0), 0u);
+    }
+    writeBytes(second.temporaryPath(), "new");
+    EXPECT_TRUE(second.commit());
+    EXPECT_EQ(readBytes(path), "new");
 }
 
 TEST(Settings, AnUnparsableFileIsKeptAsideAndLaterChangesAreSaved)

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -248,6 +249,7 @@ TEST(TopicXml, OwnContainerTopicIsWrittenAsExpected)
     topic.tooltip = std::make_unique<Tooltip>();
     topic.tooltip->IfcGuid = L"2O2Fr$t4X7Zf8NOew3FLOH";
     topic.tooltip->X = 1.5;
+    topic.tooltip->Y = std::numeric_limits<double>::quiet_NaN(); // a host's: written as 0, never "nan"
     topic.tooltip->Z = -2;
     topic.lines().push_back(lineOf(1, 2));
     topic.Components = {42};
