@@ -273,12 +273,12 @@ TEST_F(Visualization, Bcf10ListsTheSelectionOnly)
 
 TEST_F(Visualization, Bcf20ComponentsMergeSelectionExceptionsAndColours)
 {
-    const std::wstring a = ifcGuid(1), b = ifcGuid(2), c = ifcGuid(3);
+    const std::wstring a = ifcGuid(1), b = ifcGuid(2), c = ifcGuid(3), d = ifcGuid(4);
     const struct {
         const char* name;
         bool defaultVisibility;
         std::vector<std::wstring> selection, exceptions, coloured;
-        std::string expected;
+        std::string expected; // empty: not compared
     } cases[] = {
         {"visible by default", true, {b}, {a}, {c},
          "<Components><Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL01\" Visible=\"false\" />"
@@ -296,6 +296,9 @@ TEST_F(Visualization, Bcf20ComponentsMergeSelectionExceptionsAndColours)
          "<Components><Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL01\" Selected=\"true\" Visible=\"true\" "
          "Color=\"FFFF0000\" /></Components>"},
         {"nothing", true, {}, {}, {}, "<Components />"},
+        // Read back only: hidden components among selected ones, either default.
+        {"hidden among selected", true, {a, d}, {b, c}, {}, ""},
+        {"shown among hidden selected and coloured", false, {a}, {c, d}, {b}, ""},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
@@ -307,43 +310,19 @@ TEST_F(Visualization, Bcf20ComponentsMergeSelectionExceptionsAndColours)
             v.Coloring[rgba(255, 0, 0, 255)] = t.coloured;
         xml::Document document;
         v.writeComponents20(document.addRoot(L"VisualizationInfo").addChild(L"Components"), false);
-        EXPECT_EQ(componentsOf(document), t.expected);
-    }
-}
+        if (!t.expected.empty())
+            EXPECT_EQ(componentsOf(document), t.expected);
 
-TEST_F(Visualization, Bcf20ComponentsReadBackAsWritten)
-{
-    const std::wstring a = ifcGuid(1), b = ifcGuid(2), c = ifcGuid(3), d = ifcGuid(4);
-    using Guids = std::vector<std::wstring>;
-    const struct {
-        const char* name;
-        bool defaultVisibility;
-        Guids selection, exceptions, coloured;
-    } cases[] = {
-        {"hidden components among selected ones", true, {a, d}, {b, c}, {}},
-        {"shown components, one selected hidden", false, {a}, {c, d}, {b}},
-        {"selected and coloured, shown by default", true, {b}, {}, {a}},
-    };
-    for (const auto& t : cases) {
-        SCOPED_TRACE(t.name);
-        Viewpoint v(L"g", kHandle, FileFormat::bcf_2_0);
-        v.DefaultVisibility = t.defaultVisibility;
-        v.SelectionGuids = t.selection;
-        v.ExceptionGuids = t.exceptions;
-        if (!t.coloured.empty())
-            v.Coloring[rgba(255, 0, 0, 255)] = t.coloured;
-        xml::Document document;
-        v.writeComponents20(document.addRoot(L"VisualizationInfo").addChild(L"Components"), false);
-
+        // Every component reads back as it was meant.
         Viewpoint read(L"g", kHandle, FileFormat::bcf_2_0);
         read.readComponents20(visualization(componentsOf(document)), false);
         EXPECT_EQ(read.DefaultVisibility, t.defaultVisibility);
-        Guids exceptions = read.ExceptionGuids;
-        std::sort(exceptions.begin(), exceptions.end());
-        EXPECT_EQ(exceptions, t.exceptions);
-        Guids selection = read.SelectionGuids;
-        std::sort(selection.begin(), selection.end());
-        EXPECT_EQ(selection, t.selection);
+        const auto sorted = [](std::vector<std::wstring> guids) {
+            std::sort(guids.begin(), guids.end());
+            return guids;
+        };
+        EXPECT_EQ(sorted(read.ExceptionGuids), sorted(t.exceptions));
+        EXPECT_EQ(sorted(read.SelectionGuids), sorted(t.selection));
         EXPECT_EQ(read.Coloring, v.Coloring);
     }
 }
