@@ -795,16 +795,27 @@ TEST_F(Visualization, NormalisingWithoutTheViewpointsModelKeepsItsVisibility)
     }
 }
 
-TEST_F(Visualization, CapturedViewSavedAfterTheModelChangedKeepsWhatItCaptured)
+namespace {
+
+// What a capture from a model of four objects leaves: object 3 hidden,
+// object 1 selected.
+void captureThirdHiddenFirstSelected(Viewpoint& captured)
 {
-    loadModel(4);
-    Viewpoint captured(kHandle, FileFormat::none);
     captured.VisibleIds = {1, 2, 4};
     captured.HiddenIds = {3};
     captured.DefaultVisibility = true;
     captured.ExceptionIds = {3};
     captured.ExceptionGuids = {ifcGuid(3)};
     captured.SelectionGuids = {ifcGuid(1)};
+}
+
+} // namespace
+
+TEST_F(Visualization, CapturedViewSavedAfterTheModelChangedKeepsWhatItCaptured)
+{
+    loadModel(4);
+    Viewpoint captured(kHandle, FileFormat::none);
+    captureThirdHiddenFirstSelected(captured);
     captured.SpacesVisible = true;
     captured.OpeningsVisible = true;
     // Another model: none of the captured ids is one of its objects.
@@ -836,12 +847,7 @@ TEST_F(Visualization, CapturedViewInABcf20ContainerKeepsItsHiddenComponents)
     loadModel(4);
     container->fileFormat = FileFormat::bcf_2_0;
     Viewpoint captured(kHandle, FileFormat::none);
-    captured.VisibleIds = {1, 2, 4};
-    captured.HiddenIds = {3};
-    captured.DefaultVisibility = true;
-    captured.ExceptionIds = {3};
-    captured.ExceptionGuids = {ifcGuid(3)};
-    captured.SelectionGuids = {ifcGuid(1)};
+    captureThirdHiddenFirstSelected(captured);
     EXPECT_TRUE(normalisesVisibility(captured, FileFormat::bcf_2_0));
     container->fileFormat = FileFormat::bcf_2_1; // 2.1 keeps any mix as it is
     EXPECT_FALSE(normalisesVisibility(captured, FileFormat::bcf_2_1));
