@@ -92,10 +92,10 @@ bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format)
     const FileFormat containerFormat = file ? file->fileFormat : FileFormat();
     if (format != containerFormat)
         return true;
-    // The 2.0 reader takes one visibility for every listed component from
+    // Some 2.0 readers take one visibility for every listed component from
     // the first one, so a captured view that mixes hidden exceptions with
-    // selected or coloured components only survives in its normalised form
-    // (every visible component listed).
+    // selected or coloured components is written in its normalised form
+    // (every visible component listed), which every reader takes alike.
     return format.code() == FileFormat::bcf_2_0 && viewpoint.Format.isNone();
 }
 
