@@ -93,10 +93,10 @@ public:
     std::vector<Import> imports;
     bool failExport = false;
 
-    void importBcf(FileVLFReader& reader, bool track) override
+    bool importBcf(FileVLFReader& reader, bool track, const std::function<bool()>& confirm = nullptr) override
     {
         imports.push_back({reader.format().code(), reader.path});
-        Plugin::importBcf(reader, track);
+        return Plugin::importBcf(reader, track, confirm);
     }
 
     bool exportBcf(FileVLFWriter& writer) override

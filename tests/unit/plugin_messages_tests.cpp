@@ -35,11 +35,14 @@ public:
     bool exportSucceeds = true;
     int exports = 0;
 
-    void importBcf(FileVLFReader& reader, bool track) override
+    bool importBcf(FileVLFReader& reader, bool track, const std::function<bool()>& confirm = nullptr) override
     {
+        if (confirm && !confirm())
+            return false;
         imports.push_back({reader.path, track, reader.usePrefix, reader.format().code()});
         if (duringImport)
             duringImport();
+        return true;
     }
 
     bool exportBcf(FileVLFWriter& writer) override
