@@ -547,14 +547,17 @@ bool wantsFixedViewpoint(const Topic& topic, const EntryNames& entries)
 const char* unreadableArchiveReason(const FileVLFReader& reader, size_t listed, bool hadMarkups)
 {
     if (!reader.isOpen()) {
-        char start[2] = {};
+        char start[4] = {};
         FILE* file = _wfopen(reader.path.c_str(), L"rb");
         if (!file)
             return "message.NotBcfArchive.CannotOpen";
         const size_t got = fread(start, 1, sizeof start, file);
         fclose(file);
-        return got == 2 && start[0] == 'P' && start[1] == 'K' ? "message.NotBcfArchive.ZipDamaged"
-                                                               : "message.NotBcfArchive.NotZip";
+        if (got < 2 || start[0] != 'P' || start[1] != 'K')
+            return "message.NotBcfArchive.NotZip";
+        // An archive without entries is its end record alone.
+        return got == 4 && start[2] == 5 && start[3] == 6 ? "message.NotBcfArchive.Empty"
+                                                           : "message.NotBcfArchive.ZipDamaged";
     }
     if (listed < reader.entryCount())
         return "message.NotBcfArchive.ZipDamaged";

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <gdiplus.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,28 @@ inline std::vector<uint8_t> header(uint32_t width, uint32_t height, uint8_t dept
     return data;
 }
 
+inline std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
+    out.resize(size);
+    return out;
+}
+
 } // namespace png_parts
+
+// A whole 1 x 1 grey PNG that decodes, told apart from others by the text
+// chunk that carries `tag`.
+inline std::string tinyPng(char tag)
+{
+    std::vector<uint8_t> out = png_parts::signature();
+    png_parts::chunk(out, "IHDR", png_parts::header(1, 1, 8, 0));
+    png_parts::chunk(out, "tEXt", {'t', 0, static_cast<uint8_t>(tag)});
+    png_parts::chunk(out, "IDAT", png_parts::deflated({0, 0x80}));
+    png_parts::chunk(out, "IEND", {});
+    return std::string(out.begin(), out.end());
+}
 
 // A PNG whose header says it is `width` x `height` (zero allowed), with no
 // picture data: well-formed chunks, nothing to decode.

@@ -15,14 +15,7 @@ namespace {
 
 using dx::PngFault;
 
-std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw)
-{
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> out(size);
-    compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
-    out.resize(size);
-    return out;
-}
+using png_parts::deflated;
 
 // A zlib stream of `zeros` zero bytes, made piece by piece so that the test
 // itself never holds them.
