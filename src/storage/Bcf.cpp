@@ -361,11 +361,17 @@ std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std
     return picture;
 }
 
-void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint)
+void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder)
 {
-    for (Bitmap& bitmap : viewpoint.bitmaps())
-        if (auto picture = readPictureEntry(reader, bitmap.reference, true))
+    for (Bitmap& bitmap : viewpoint.bitmaps()) {
+        // Other tools name the picture relative to the topic's folder, this
+        // plugin from the archive's root.
+        std::unique_ptr<vcl::MemoryStream> picture = readPictureEntry(reader, bitmap.reference, folder.empty());
+        if (!picture && !folder.empty())
+            picture = readPictureEntry(reader, folder + L"/" + bitmap.reference, true);
+        if (picture)
             bitmap.setImage(*picture);
+    }
 }
 
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader)
@@ -391,7 +397,7 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
                     continue;
                 }
                 viewpoint->ViewpointFileName = text;
-                readViewpointBitmaps(reader, *viewpoint);
+                readViewpointBitmaps(reader, *viewpoint, folder);
             }
         } else if (name == L"OriginalSnapshot" || name == L"Snapshot") {
             if (!text.empty()) {
@@ -427,13 +433,6 @@ namespace {
 
 enum class MarkupRead { read, absent, unreadable, duplicate };
 
-std::wstring upperCased(std::wstring text)
-{
-    if (!text.empty())
-        CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
-
 // The archive's entry names as the zip look-up compares them.
 class EntryNames {
 public:
@@ -453,7 +452,7 @@ private:
     std::set<std::wstring> m_folded;
 };
 
-// Reads the markup into the topic. `seenGuids` (upper-cased) holds the topic
+// Reads the markup into the topic. `seenGuids` (folded) holds the topic
 // GUIDs read before in this archive: a topic repeating one is not read on.
 MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic,
                         std::set<std::wstring>* seenGuids)
@@ -481,7 +480,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     }
     if (topic.Guid.empty())
         topic.Guid = folderGuid;
-    if (seenGuids && !seenGuids->insert(upperCased(topic.Guid)).second)
+    if (seenGuids && !seenGuids->insert(lowerAscii(topic.Guid)).second)
         return MarkupRead::duplicate;
 
     CommentFile& container = openContainer();
@@ -656,7 +655,7 @@ void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic)
             reportImportProblem(ImportReport::missingFile, path);
             return;
         }
-        readViewpointBitmaps(reader, *viewpoint);
+        readViewpointBitmaps(reader, *viewpoint, topic.Guid);
         path = topic.Guid + L"\\snapshot.png";
         viewpoint->Snapshot = readPictureEntry(reader, path, snapshotNeeded);
         if (!viewpoint->Snapshot && snapshotNeeded)

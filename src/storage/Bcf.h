@@ -59,8 +59,9 @@ bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entr
 // One "Viewpoints" element with its files into the topic; raises for a
 // missing Guid, an Index that is no number or a broken visualization file.
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader);
-// Replaces each bitmap's picture by the entry its reference names, when there is one.
-void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint);
+// Replaces each bitmap's picture by the entry its reference names from the
+// archive's root, else from `folder` (the topic's), when there is one.
+void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder);
 // The whole entry, or null when it does not open or ends early.
 std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name);
 // A picture entry, or null when it is absent (a problem of the import when

@@ -73,6 +73,10 @@ protected:
     {
         LoadedPluginTest::SetUp();
         load();
+        // The import's own boxes in English, so that a test reads what the user would.
+        for (const auto& [key, text] : englishTexts())
+            if (key.rfind("message.Import.", 0) == 0 || key.rfind("message.NotBcfArchive", 0) == 0)
+                host::state().texts[key] = utf8ToWide(text);
     }
 
     CommentFile& container() { return *plugin->commentFile; }
@@ -399,15 +403,6 @@ std::string patched(std::string bytes, const std::string& signature, size_t offs
 
 class BcfImportReport : public Bcf {
 protected:
-    void SetUp() override
-    {
-        Bcf::SetUp();
-        // The boxes in English, so that a test reads what the user would.
-        for (const auto& [key, text] : englishTexts())
-            if (key.rfind("message.Import.", 0) == 0 || key.rfind("message.NotBcfArchive", 0) == 0)
-                host::state().texts[key] = utf8ToWide(text);
-    }
-
     void userTopic()
     {
         plugin->openCommentFile(L"");
@@ -626,7 +621,7 @@ protected:
     }
 };
 
-TEST_F(BcfSamples, EveryArchiveReadsWithoutErrors)
+TEST_F(BcfSamples, EveryArchiveReadsWithoutErrorsOrWarnings)
 {
     int archives = 0;
     for (const char* version : {"v2.0", "v2.1"}) {
@@ -638,7 +633,10 @@ TEST_F(BcfSamples, EveryArchiveReadsWithoutErrors)
             ui.boxes.clear();
             importFrom(entry.path().wstring());
             ++archives;
-            EXPECT_EQ(errorBoxes(ui), 0) << (ui.boxes.empty() ? "" : wideToUtf8(ui.boxes.back().text));
+            // Views left out of a topic, or named in its markup only, are what
+            // the format allows: nothing to tell. Only the model is offered.
+            for (const ShownBox& box : ui.boxes)
+                EXPECT_EQ(box.flags & MB_ICONMASK, UINT(MB_ICONQUESTION)) << wideToUtf8(box.text);
             EXPECT_GT(container().topicCount(), 0);
             EXPECT_EQ(container().fileFormat, FileFormat(version[3] == '0' ? FileFormat::bcf_2_0 : FileFormat::bcf_2_1));
         }
@@ -676,6 +674,14 @@ TEST_F(BcfSamples, MaximumInformation)
             linked += comment->viewpoint() != nullptr;
         EXPECT_GT(linked, 0);
         EXPECT_FALSE(container().valueLists[0].empty());
+        // Bitmaps named relative to the topic's folder bring their pictures.
+        size_t bitmaps = 0, pictures = 0;
+        for (const auto& [guid, viewpoint] : topic->viewpoints())
+            for (const Bitmap& bitmap : viewpoint->Bitmaps) {
+                ++bitmaps;
+                pictures += !bitmap.image.bytes().empty();
+            }
+        EXPECT_EQ(pictures, bitmaps);
     }
 }
 
