@@ -668,8 +668,10 @@ TEST_F(PluginMessages, ReopenReplacesTheTopicsWhoseMarkupsTheArchiveHolds)
                            {L"a/b/markup.bcf", markup(L"b")},
                            {unknown + L"/markup.bcf", markup(unknown)}});
     windows.asked.clear();
+    host::state().calls.clear();
 
     answer("reopen\n" + wideToUtf8(archive));
+    EXPECT_EQ(host::callNames({"need_save_vlf", "need_save_changes"}).size(), 1u) << "the data is marked modified";
 
     // The topic that was not open is added and told in the one report.
     ASSERT_EQ(ui.boxes.size(), 1u);
