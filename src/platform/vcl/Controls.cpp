@@ -440,15 +440,15 @@ void TGraphicControl::Dispatch(TMessage& message)
 {
     if (message.Msg != WM_PAINT)
         return TControl::Dispatch(message);
-    const HDC saved = m_canvas.Handle;
-    m_canvas.Handle = reinterpret_cast<HDC>(message.WParam);
+    const HDC saved = m_canvas.Handle();
+    m_canvas.setHandle(reinterpret_cast<HDC>(message.WParam));
     try {
         Paint();
     } catch (...) {
-        m_canvas.Handle = saved;
+        m_canvas.setHandle(saved);
         throw;
     }
-    m_canvas.Handle = saved;
+    m_canvas.setHandle(saved);
 }
 
 } // namespace vcl

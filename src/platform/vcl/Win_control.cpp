@@ -613,15 +613,15 @@ void TWinControl::paintBorder(HDC dc)
 
 void TCustomControl::PaintWindow(HDC dc)
 {
-    const HDC saved = m_canvas.Handle;
-    m_canvas.Handle = dc;
+    const HDC saved = m_canvas.Handle();
+    m_canvas.setHandle(dc);
     try {
         Paint();
     } catch (...) {
-        m_canvas.Handle = saved;
+        m_canvas.setHandle(saved);
         throw;
     }
-    m_canvas.Handle = saved;
+    m_canvas.setHandle(saved);
 }
 
 } // namespace vcl
