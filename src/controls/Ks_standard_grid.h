@@ -4,6 +4,7 @@
 #include "controls/Cmpt_common.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Grids.h"
 
 #include <cstdint>
 #include <functional>

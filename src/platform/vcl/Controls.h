@@ -379,9 +379,4 @@ public:
     std::vector<std::wstring> Items;
 };
 
-class TStringGrid : public TWinControl {
-public:
-    using TWinControl::TWinControl;
-};
-
 } // namespace vcl
