@@ -26,7 +26,45 @@ void setMouseControl(TControl* control) { g_mouseControl = control; }
 
 // ---- TControl
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* owner) : TComponent(owner)
+{
+    m_font.OnChange = [this](TGraphicsObject&) { fontChanged(); };
+}
+
+void TControl::fontChanged()
+{
+    if (!m_takingParentFont)
+        m_parentFont = false;
+    Perform(CM_FONTCHANGED);
+    if (auto* self = dynamic_cast<TWinControl*>(this)) {
+        const std::vector<TControl*> children = self->m_controls;
+        for (TControl* child : children)
+            child->Perform(CM_PARENTFONTCHANGED);
+    }
+}
+
+void TControl::takeParentFont()
+{
+    if (!m_parentFont || !m_parent)
+        return;
+    m_takingParentFont = true;
+    try {
+        m_font.Assign(static_cast<TControl*>(m_parent)->m_font);
+    } catch (...) {
+        m_takingParentFont = false;
+        throw;
+    }
+    m_takingParentFont = false;
+}
+
+void TControl::setParentFont(bool value)
+{
+    if (value == m_parentFont)
+        return;
+    m_parentFont = value;
+    if (value)
+        takeParentFont();
+}
 
 TControl::~TControl()
 {
@@ -116,6 +154,12 @@ void TControl::Dispatch(TMessage& message)
             Perform(CM_COLORCHANGED);
         }
         return;
+    case CM_PARENTFONTCHANGED:
+        takeParentFont();
+        return;
+    case CM_FONTCHANGED:
+        invalidate();
+        return;
     case CM_PARENTSHOWHINTCHANGED:
     case CM_TEXTCHANGED:
     case CM_SHOWHINTCHANGED:
@@ -139,7 +183,7 @@ void TControl::mouseButton(TMessage& message, TMouseButton button, bool down, bo
             shift |= ssDouble;
             if (button == mbLeft)
                 DblClick();
-        } else if (button == mbLeft) {
+        } else if (button == mbLeft && ClickEvents) {
             m_clicked = true;
         }
         MouseDown(button, shift, x, y);
@@ -263,6 +307,7 @@ void TControl::setParent(TWinControl* parent)
     parent->m_controls.push_back(this);
     if (m_parentColor)
         m_color = static_cast<TControl*>(parent)->m_color;
+    takeParentFont();
     if (self && parent->HandleAllocated())
         self->Handle();
     if (m_align != alNone)
