@@ -121,8 +121,9 @@ void KS_standard_grid::drawCell(int col, int row, TGridDrawState state, const RE
 {
     if (!getCellData(col, row, false, state, rect))
         return;
-    const int w = rect.right - rect.left;
-    const int h = rect.bottom - rect.top;
+    // The owner may have widened the cell (a row message spans the row).
+    const int w = m_cellRect.right;
+    const int h = m_cellRect.bottom;
     if (s_bitmap->Width() < w + 1 || s_bitmap->Height() < h + 1)
         s_bitmap->setSize(std::max(s_bitmap->Width(), w + 1), std::max(s_bitmap->Height(), h + 1));
     if (m_cell.hasDrawParts(gdpBackground))
@@ -133,7 +134,8 @@ void KS_standard_grid::drawCell(int col, int row, TGridDrawState state, const RE
     if (m_cell.hasFlags(gcfCheckbox))
         drawCellCheckbox();
     finishCellDrawing();
-    BitBlt(Canvas().Handle(), rect.left, rect.top, w + 1, h + 1, offscreenCanvas().Handle(), 0, 0, SRCCOPY);
+    BitBlt(Canvas().Handle(), m_cell.rect.left, m_cell.rect.top, w + 1, h + 1, offscreenCanvas().Handle(), 0, 0,
+           SRCCOPY);
 }
 
 // ---- The steps
