@@ -150,6 +150,8 @@ public:
 
     // ---- Virtual operations
 
+    // Dropped while cells are measured.
+    void invalidate() override;
     virtual void DontUpdateView();
     // Valid view, then the sizes recomputed.
     virtual void UpdateView();
@@ -255,7 +257,6 @@ public:
 protected:
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
     void WndProc(vcl::TMessage& message) override;
-    void invalidate() override;
     void Paint() override;
     void CalcSizingState(int x, int y, vcl::TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                          vcl::TGridDrawInfo& info) override;
