@@ -1,4 +1,5 @@
 #include "Control_fixture.h"
+#include "Gdi_count.h"
 
 #include "controls/Cmpt_common.h"
 #include "controls/Ks_common_grid.h"
@@ -438,4 +439,24 @@ TEST_F(StandardGrid, SharedStateAndSwitches)
     other.setColor(KS_Colors::LineColor, 0x123456);
     g->setColors(other);
     EXPECT_EQ(g->Colors.color(KS_Colors::LineColor), 0x123456);
+}
+
+TEST_F(StandardGrid, RepaintingLeavesNoGdiObjectsBehind)
+{
+    TestGrid* g = grid(RECT{0, 0, 300, 200}, 4, 20);
+    g->setSortColNumber(1);
+    describe = [](GridCellData& cell) {
+        cell.text = L"cell " + std::to_wstring(cell.row);
+        cell.secondText = cell.row % 2 ? L"note" : L"";
+        if (cell.row % 3 == 0)
+            cell.setFlags(gcfBold | gcfLink);
+    };
+    g->UpdateView();
+    paintNow(g);
+    const int before = liveGdiObjects();
+    for (int i = 0; i < 200; ++i) {
+        g->invalidate();
+        paintNow(g);
+    }
+    EXPECT_EQ(liveGdiObjects(), before);
 }
