@@ -1,6 +1,9 @@
 #include "model/Documentreference.h"
 
+#include "model/Topic.h"
+
 #include "framework/Helpfunctions.h"
+#include "framework/Import_report.h"
 #include "framework/Ks_plugin_base.h"
 #include "platform/vcl/Number_text.h"
 #include "plugin/Plugin.h"
@@ -44,8 +47,7 @@ std::wstring DocumentReference::displayName() const
 void DocumentReference::readXml(xml::Node element)
 {
     // No attribute means an internal document.
-    const std::optional<std::wstring> external = element.attribute(L"isExternal");
-    isExternal = external ? vcl::textToBool(*external) : false;
+    isExternal = readBoolField(element.attribute(L"isExternal"), false);
     if (const std::optional<std::wstring> guid = element.attribute(L"Guid"))
         Guid = *guid;
     if (xml::Node document = element.child(L"ReferencedDocument"))
@@ -73,8 +75,12 @@ void DocumentReference::extractFromArchive(const std::wstring& archivePath, cons
     if (isExternal)
         return;
     Zip_File zip(archivePath);
+    // Inside an import the problem waits for the import's one report.
     if (!zip.locateFile(wideToUtf8(entryName).c_str())) {
-        showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
+        if (ImportReport::current())
+            reportImportProblem(ImportReport::missingFile, entryName);
+        else
+            showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
         return;
     }
     // The entry name comes from a file: it must not lead out of the folder.
@@ -86,7 +92,10 @@ void DocumentReference::extractFromArchive(const std::wstring& archivePath, cons
         extracted = zip.extractCurrent(*target);
     }
     if (!extracted) {
-        showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
+        if (ImportReport::current())
+            reportImportProblem(ImportReport::unreadableFile, entryName);
+        else
+            showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
         return;
     }
     LocalPath = *target;

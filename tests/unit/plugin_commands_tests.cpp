@@ -11,7 +11,9 @@
 #include "framework/Helpfunctions.h"
 #include "gui/Gui_user.h"
 #include "gui/Window_service.h"
+#include "model/Comments.h"
 #include "storage/Vlf.h"
+#include "storage/Zip.h"
 
 #include <filesystem>
 #include <optional>
@@ -93,10 +95,10 @@ public:
     std::vector<Import> imports;
     bool failExport = false;
 
-    void importBcf(FileVLFReader& reader, bool track) override
+    bool importBcf(FileVLFReader& reader, bool track, const std::function<bool()>& confirm = nullptr) override
     {
         imports.push_back({reader.format().code(), reader.path});
-        Plugin::importBcf(reader, track);
+        return Plugin::importBcf(reader, track, confirm);
     }
 
     bool exportBcf(FileVLFWriter& writer) override
@@ -470,9 +472,9 @@ TEST_F(PluginCommands, UnreadableFilesKeepTheOpenTopics)
         std::wstring chosen;
         std::wstring said;
     } cases[] = {
-        {L"junk.bcf", L"message.LoadFileError|" + temp.file(L"junk.bcf")},
+        {L"junk.bcf", L"message.NotBcfArchive|" + temp.file(L"junk.bcf")},
         {L"junk.rmk", L"message.LoadFileError|" + temp.file(L"junk.rmk")},
-        {L"missing.bcfzip", L"message.LoadFileError|" + temp.file(L"missing.bcfzip")},
+        {L"missing.bcfzip", L"message.NotBcfArchive|" + temp.file(L"missing.bcfzip")},
         {L"any.comments", L"message.OldCommentsFileUnreadable|" + temp.file(L"house.ifc.comments")},
     };
     plugin->openCommentFile(temp.file(L"open.rmk"));
@@ -511,7 +513,7 @@ TEST_F(PluginCommands, UnsavedChangesAreKeptUnlessTheUserAgrees)
     EXPECT_FALSE(plugin->tooltipPlacing);
 }
 
-TEST_F(PluginCommands, OpeningAnEmptyFileIntoAnEmptyDocumentLeavesTheHostsMarksAlone)
+TEST_F(PluginCommands, AZipWithoutOurContainerIsToldAndLeavesTheHostsMarksAlone)
 {
     {
         // A zip file without our container in it.
@@ -521,9 +523,9 @@ TEST_F(PluginCommands, OpeningAnEmptyFileIntoAnEmptyDocumentLeavesTheHostsMarksA
     host::state().calls.clear();
     dialogs.choices = {temp.file(L"empty.zip")};
     click(plugin->btn_load);
-    EXPECT_EQ(shown(), std::vector<std::wstring>{});
+    EXPECT_EQ(shown(), std::vector<std::wstring>{L"message.ReadFileError|remarkon\\comments.xml"});
     EXPECT_TRUE(calls({"need_save_vlf", "need_save_changes"}).empty());
-    EXPECT_EQ(plugin->documentName, temp.file(L"empty.zip"));
+    EXPECT_EQ(plugin->documentName, L"");
     EXPECT_EQ(host::state().buttons.at(plugin->btn_save).enabled, false);
 }
 
@@ -548,6 +550,61 @@ TEST_F(PluginCommands, AFailedSaveKeepsThePreviousFile)
 
     // No half-written file is left anywhere.
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(PluginCommands, AFailedBcfExportGivesTheUserTheirViewBack)
+{
+    loadSample();
+    // The user's view: the camera moved away from where the model opened.
+    host::state().camera.viewPoint[0] += 7.5;
+    const std::vector<uint8_t> userView = host::encodeViewState();
+
+    // A topic kept as a picture and a view state: the export rebuilds its
+    // view in the host, which changes the host's view.
+    Topic* kept = plugin->commentFile->newTopic();
+    kept->Title = L"Kept as a picture";
+    plugin->commentFile->setSnapshot(kept, std::make_unique<vcl::MemoryStream>("png", 3));
+    host::state().camera.viewPoint[1] += 3;
+    plugin->commentFile->setViewStateBytes(kept, std::make_unique<std::vector<uint8_t>>(host::encodeViewState()));
+    ASSERT_TRUE(host::decodeViewState(userView.data(), userView.size()));
+    // A later topic whose document is a folder stops the export.
+    Topic* broken = plugin->commentFile->newTopic();
+    DocumentReference document(L"Plan", L"plan.pdf", false, broken->Guid + L"\\plan.pdf");
+    document.LocalPath = temp.path().wstring();
+    broken->DocumentReferences = {document};
+
+    ui.answers = {IDNO}; // the model stays out of the archive
+    saveAs(temp.file(L"failed.bcfzip"), entryOf(FileFormat::bcf_2_1));
+    EXPECT_EQ(problems(), (std::vector<std::wstring>{L"message.SaveWithIfcProject|", L"message.SaveError|"}));
+    EXPECT_FALSE(fs::exists(temp.file(L"failed.bcfzip")));
+    EXPECT_EQ(host::encodeViewState(), userView);
+}
+
+TEST_F(PluginCommands, ADocumentSharedByATopicAndItsCommentIsSavedOnce)
+{
+    writeBytes(temp.file(L"plan.pdf"), "%PDF plan");
+    Topic* topic = topicTitled(L"Plan");
+    Comment* comment = plugin->commentFile->newComment(topic);
+    // Two spellings of one entry name: the zip layer finds either under the other.
+    DocumentReference forTopic(L"Plan", L"plan.pdf", false, L"Documents\\plan.pdf");
+    DocumentReference forComment(L"Plan again", L"Plan.pdf", false, L"documents/Plan.pdf");
+    forTopic.LocalPath = forComment.LocalPath = temp.file(L"plan.pdf");
+    topic->DocumentReferences = {forTopic};
+    comment->DocumentReferences = {forComment};
+    for (const FileFormat format : {FileFormat(FileFormat::bcf_2_1), FileFormat(FileFormat::comments_2)}) {
+        SCOPED_TRACE(format.code());
+        const std::wstring path = temp.file(format.isComments2() ? L"shared.rmk" : L"shared.bcfzip");
+        saveAs(path, entryOf(format));
+        EXPECT_EQ(problems(), std::vector<std::wstring>{});
+        int copies = 0;
+        Zip_File zip(path);
+        for (bool more = zip.first(); more; more = zip.next()) {
+            const std::wstring name = foldedEntryName(utf8ToWide(zip.currentName()));
+            copies += name.size() >= 18 && name.compare(name.size() - 18, 18, L"DOCUMENTS/PLAN.PDF") == 0;
+        }
+        EXPECT_EQ(copies, 1);
+        ui.boxes.clear();
+    }
 }
 
 // --- the user --------------------------------------------------------------------------
