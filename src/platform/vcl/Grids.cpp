@@ -62,78 +62,79 @@ void TCustomGrid::changeCounts(int cols, int rows)
     InvalidateGrid();
 }
 
-void TCustomGrid::setFixedCols(int count)
+void TCustomGrid::setFixedCols(int count) { setFixed(false, count); }
+void TCustomGrid::setFixedRows(int count) { setFixed(true, count); }
+
+void TCustomGrid::setFixed(bool rows, int count)
 {
-    if (count < 0 || count >= ColCount() || count == m_fixedCols)
+    int& fixed = rows ? m_fixedRows : m_fixedCols;
+    if (count < 0 || count >= (rows ? RowCount() : ColCount()) || count == fixed)
         return;
-    m_fixedCols = count;
-    m_current.X = std::max(m_current.X, count);
-    m_anchor.X = std::max(m_anchor.X, count);
-    m_topLeft.X = std::max(m_topLeft.X, count);
+    fixed = count;
+    for (TGridCoord* c : {&m_current, &m_anchor, &m_topLeft}) {
+        int& index = rows ? c->Y : c->X;
+        index = std::max(index, count);
+    }
     updateScrollBars();
     InvalidateGrid();
 }
 
-void TCustomGrid::setFixedRows(int count)
+namespace {
+
+int sizeAt(const std::vector<int>& sizes, int index, int fallback)
 {
-    if (count < 0 || count >= RowCount() || count == m_fixedRows)
-        return;
-    m_fixedRows = count;
-    m_current.Y = std::max(m_current.Y, count);
-    m_anchor.Y = std::max(m_anchor.Y, count);
-    m_topLeft.Y = std::max(m_topLeft.Y, count);
-    updateScrollBars();
-    InvalidateGrid();
+    return index >= 0 && static_cast<size_t>(index) < sizes.size() ? sizes[static_cast<size_t>(index)] : fallback;
 }
 
-int TCustomGrid::ColWidths(int col) const
+// False when the index is outside or the size is already that.
+bool storeSize(std::vector<int>& sizes, int index, int size)
 {
-    return col >= 0 && col < ColCount() ? m_colWidths[static_cast<size_t>(col)] : m_defaultColWidth;
+    if (index < 0 || static_cast<size_t>(index) >= sizes.size())
+        return false;
+    size = std::max(-1, size);
+    if (sizes[static_cast<size_t>(index)] == size)
+        return false;
+    sizes[static_cast<size_t>(index)] = size;
+    return true;
 }
 
-int TCustomGrid::RowHeights(int row) const
+// Every shown cell takes the size; hidden ones stay hidden, which is their
+// owner's decision.
+void resizeShown(std::vector<int>& sizes, int size)
 {
-    return row >= 0 && row < RowCount() ? m_rowHeights[static_cast<size_t>(row)] : m_defaultRowHeight;
+    for (int& s : sizes)
+        if (s >= 0)
+            s = size;
 }
+
+} // namespace
+
+int TCustomGrid::ColWidths(int col) const { return sizeAt(m_colWidths, col, m_defaultColWidth); }
+int TCustomGrid::RowHeights(int row) const { return sizeAt(m_rowHeights, row, m_defaultRowHeight); }
 
 void TCustomGrid::setColWidths(int col, int width)
 {
-    if (col < 0 || col >= ColCount())
-        return;
-    width = std::max(-1, width);
-    if (m_colWidths[static_cast<size_t>(col)] == width)
-        return;
-    m_colWidths[static_cast<size_t>(col)] = width;
-    ColWidthsChanged();
+    if (storeSize(m_colWidths, col, width))
+        ColWidthsChanged();
 }
 
 void TCustomGrid::setRowHeights(int row, int height)
 {
-    if (row < 0 || row >= RowCount())
-        return;
-    height = std::max(-1, height);
-    if (m_rowHeights[static_cast<size_t>(row)] == height)
-        return;
-    m_rowHeights[static_cast<size_t>(row)] = height;
-    RowHeightsChanged();
+    if (storeSize(m_rowHeights, row, height))
+        RowHeightsChanged();
 }
 
 void TCustomGrid::setDefaultColWidth(int width)
 {
     m_defaultColWidth = std::max(0, width);
-    for (int& w : m_colWidths)
-        if (w >= 0)
-            w = m_defaultColWidth;
+    resizeShown(m_colWidths, m_defaultColWidth);
     ColWidthsChanged();
 }
 
-// Hidden rows stay hidden: showing them is their owner's decision.
 void TCustomGrid::setDefaultRowHeight(int height)
 {
     m_defaultRowHeight = std::max(0, height);
-    for (int& h : m_rowHeights)
-        if (h >= 0)
-            h = m_defaultRowHeight;
+    resizeShown(m_rowHeights, m_defaultRowHeight);
     RowHeightsChanged();
 }
 

@@ -215,6 +215,7 @@ protected:
 
 private:
     void changeCounts(int cols, int rows);
+    void setFixed(bool rows, int count);
     void calcAxis(TGridAxisDrawInfo& axis, bool vertical);
     void scrollMessage(bool vertical, WPARAM request);
     void clampInView();
