@@ -404,3 +404,26 @@ TEST_F(GridEngine, SizingZonesSitOnTheBordersOfVisibleCells)
         }
     }
 }
+
+TEST_F(GridEngine, DefaultDrawingFillsCellsAndWritesTheirTextInTheFont)
+{
+    RecordingGrid* g = grid(RECT{0, 0, 200, 100}, 3, 3);
+    g->Font().setColor(vcl::clRed);
+    g->Font().setHeight(-16);
+    g->setCells(2, 2, L"WWWW");
+    g->setColor(0x00FFFF);
+    paintNow(g);
+    const RECT cell = g->CellRect(2, 2);
+    auto count = [&](uint32_t rgb) {
+        testing_controls::Rendered picture(g->Handle(), 200, 100);
+        int n = 0;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+                n += picture.at(x, y) == rgb;
+        return n;
+    };
+    EXPECT_GT(count(0xFF0000), 10) << "the text in the font's colour";
+    EXPECT_GT(count(0xFFFF00), 100) << "the cell in the grid's colour";
+    g->setDefaultDrawing(false);
+    EXPECT_EQ(count(0xFF0000), 0) << "without default drawing the owner paints";
+}

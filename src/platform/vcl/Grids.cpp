@@ -738,13 +738,14 @@ void TCustomGrid::Paint()
     TGridDrawInfo info;
     CalcDrawInfo(info);
     HDC dc = Canvas().Handle();
+    Canvas().Font.Assign(Font());
     const CellPainter paint = [&](int col, int row, const RECT& rect, TGridDrawState state) {
         if (m_defaultDrawing) {
             Canvas().Brush.setStyle(bsSolid);
             const bool highlighted = (state & gdSelected) && !(state & gdFixed) &&
                                      (!(state & gdFocused) || (m_options & (goDrawFocusSelected | goRowSelect)));
             Canvas().Brush.setColor((state & gdFixed) ? FixedColor : highlighted ? clHighlight : Color());
-            Canvas().Font.setColor(highlighted ? clHighlightText : clWindowText);
+            Canvas().Font.setColor(highlighted ? clHighlightText : Font().Color());
             Canvas().FillRect(rect);
         }
         DrawCell(col, row, rect, state);
