@@ -82,7 +82,7 @@ void describe(KS_standard_grid* grid, GridCellData& cell)
 void buildGrid(vcl::TForm& form)
 {
     auto* grid = new KS_standard_grid(&form);
-    grid->setBounds(12, 12, 640, 500);
+    grid->setBounds(12, 12, 640, 440);
     grid->setParent(&form);
     grid->setColCount(5);
     grid->setRowCount(static_cast<int>(topics().size()) + 1);
