@@ -69,13 +69,16 @@ protected:
         case WM_PRINTCLIENT:
             paint(reinterpret_cast<HDC>(message.WParam));
             return;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(Handle(), &ps);
-            paint(dc);
-            EndPaint(Handle(), &ps);
+        case WM_PAINT:
+            if (message.WParam) {
+                paint(reinterpret_cast<HDC>(message.WParam));
+            } else {
+                PAINTSTRUCT ps;
+                HDC dc = BeginPaint(Handle(), &ps);
+                paint(dc);
+                EndPaint(Handle(), &ps);
+            }
             return;
-        }
         default:
             vcl::TWinControl::WndProc(message);
         }

@@ -39,31 +39,22 @@ struct Counted : Base {
     }
 };
 
-int textHeightOf(const vcl::TFont& font, const std::wstring& text)
+// The text's size in the font, measured on a screen-like context.
+SIZE textSize(const vcl::TFont& font, const std::wstring& text)
 {
     HDC dc = CreateCompatibleDC(nullptr);
-    int h = 0;
+    SIZE size{0, 0};
     {
         vcl::TCanvas canvas(dc);
         canvas.Font.Assign(font);
-        h = canvas.TextHeight(text);
+        size = canvas.TextExtent(text);
     }
     DeleteDC(dc);
-    return h;
+    return size;
 }
 
-int textWidthOf(const vcl::TFont& font, const std::wstring& text)
-{
-    HDC dc = CreateCompatibleDC(nullptr);
-    int w = 0;
-    {
-        vcl::TCanvas canvas(dc);
-        canvas.Font.Assign(font);
-        w = canvas.TextWidth(text);
-    }
-    DeleteDC(dc);
-    return w;
-}
+int textHeightOf(const vcl::TFont& font, const std::wstring& text) { return textSize(font, text).cy; }
+int textWidthOf(const vcl::TFont& font, const std::wstring& text) { return textSize(font, text).cx; }
 
 // Rows in which any pixel has the colour, within the columns.
 std::vector<int> rowsWith(const Rendered& image, uint32_t colour, int left, int right, int height)
@@ -721,4 +712,34 @@ TEST_F(LibraryControls, InteractiveCanvasDelegatesPaintAndMouseToItsHandlers)
     };
     Rendered green(w, 50, 50);
     EXPECT_EQ(green.colour(5, 5), 0x00FF00u) << "a replaced handler paints next time";
+}
+
+TEST_F(LibraryControls, SpeedButtonsStayDownInTheirGroupAndClickOnReleaseInside)
+{
+    auto* a = add<vcl::TSpeedButton>(nullptr, {0, 0, 20, 20});
+    auto* b = add<vcl::TSpeedButton>(nullptr, {20, 0, 20, 20});
+    int clicks = 0;
+    a->OnClick = [&](vcl::TComponent*) { ++clicks; };
+    HWND w = form->Handle();
+    auto press = [&](int x, int releaseX) {
+        SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at(x, 5));
+        SendMessageW(w, WM_LBUTTONUP, 0, at(releaseX, 5));
+    };
+    press(5, 5);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(a->Down()) << "without a group a button never stays down";
+    press(5, 100);
+    EXPECT_EQ(clicks, 1) << "released outside";
+    for (auto* button : {a, b})
+        button->setGroupIndex(1);
+    press(5, 5);
+    EXPECT_TRUE(a->Down());
+    press(25, 25);
+    EXPECT_TRUE(b->Down());
+    EXPECT_FALSE(a->Down()) << "one down in a group";
+    press(25, 25);
+    EXPECT_TRUE(b->Down()) << "the last one stays down without AllowAllUp";
+    b->setAllowAllUp(true);
+    press(25, 25);
+    EXPECT_FALSE(b->Down());
 }
