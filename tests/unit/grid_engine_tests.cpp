@@ -212,6 +212,12 @@ TEST_F(GridEngine, SettersKeepToTheGridAndNeverThrow)
     EXPECT_EQ(g->ColWidths(2), 40);
     EXPECT_EQ(g->take(), (std::vector<std::string>{"heights", "widths"}));
 
+    g->setFixedCols(2);
+    g->setCol(2);
+    g->setFixedCols(0);
+    EXPECT_EQ(g->LeftCol(), 0) << "fewer fixed columns show the first ones again";
+    EXPECT_EQ(g->Col(), 0);
+
     g->setRowCount(1);
     EXPECT_EQ(g->FixedRows(), 0) << "the fixed rows shrink with the count";
     EXPECT_EQ(g->Row(), 0);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -459,4 +460,88 @@ TEST_F(StandardGrid, RepaintingLeavesNoGdiObjectsBehind)
         paintNow(g);
     }
     EXPECT_EQ(liveGdiObjects(), before);
+}
+
+TEST_F(StandardGrid, TextColourLinkThenOverrideThenError)
+{
+    TestGrid* g = grid(RECT{0, 0, 300, 200}, 2, 5);
+    g->setColWidths(1, 150);
+    g->Colors.setColor(KS_Colors::ErrorColor, 0x0000FF);
+    describe = [](GridCellData& cell) {
+        if (cell.column != 1 || cell.row == 0)
+            return;
+        cell.text = L"WWWWWW";
+        cell.setFlags(gcfLink | gcfReadOnly);
+        if (cell.row >= 2)
+            cell.textColorOverride = 0x00A000;
+        if (cell.row == 3)
+            cell.setFlags(gcfError);
+    };
+    g->setRow(4);
+    g->UpdateView();
+    paintNow(g);
+    Rendered picture(g->Handle(), 300, 200);
+    auto count = [&](int row, uint32_t colour) {
+        const RECT cell = g->CellRect(1, row);
+        int n = 0;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+                n += picture.colour(x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(count(1, 0xFF0000), 10) << "a read-only link is blue";
+    EXPECT_GT(count(2, 0x00A000), 10) << "the override wins over the link";
+    EXPECT_EQ(count(2, 0xFF0000), 0);
+    EXPECT_GT(count(3, 0x0000FF), 10) << "the error colour wins over both";
+    EXPECT_EQ(count(3, 0x00A000), 0);
+}
+
+TEST_F(StandardGrid, CheckedRowsShowTheCheckMarkInTheFirstColumn)
+{
+    TestGrid* g = grid(RECT{0, 0, 300, 200}, 3, 4);
+    g->setFixedCols(0);
+    g->setColWidths(0, 30);
+    g->UseChecksOptions = ucDrawCheck;
+    g->setAutoRowHeight(false);
+    g->setRow(3);
+    g->checkRow(1, true);
+    EXPECT_TRUE(g->getChecks(1));
+    EXPECT_FALSE(g->getChecks(2));
+    EXPECT_FALSE(g->getChecks(99));
+    g->UpdateView();
+    paintNow(g);
+    Rendered picture(g->Handle(), 300, 200);
+    auto ink = [&](int row) {
+        const RECT cell = g->CellRect(0, row);
+        int n = 0;
+        for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+            for (int x = cell.left + 1; x < cell.right - 1; ++x)
+                n += picture.colour(x, y) != picture.colour(cell.left + 1, cell.top + 1);
+        return n;
+    };
+    EXPECT_GT(ink(1), 3) << "a check mark in the unfixed first column";
+    EXPECT_EQ(ink(2), 0);
+}
+
+TEST_F(StandardGrid, BlockedFirstRowShowsTheFirstDataRowAtTheTop)
+{
+    TestGrid* g = grid(RECT{0, 0, 300, 120}, 2, 50);
+    g->BlockFirstRow = true;
+    std::vector<int> heightRows;
+    g->OnDrawCellSetRowHeight = [&](KS_standard_grid*, int row, int&) { heightRows.push_back(row); };
+    g->UpdateView();
+    g->setTopRow(10);
+    EXPECT_EQ(g->AdjustRowNumber(10), 1);
+    EXPECT_EQ(g->AdjustRowNumber(11), 11);
+    calls.clear();
+    paintNow(g);
+    bool sawFirst = false, sawTop = false;
+    for (const Call& c : calls) {
+        sawFirst |= c.row == 1;
+        sawTop |= c.row == 10;
+    }
+    EXPECT_TRUE(sawFirst) << "the top visible position describes the first data row";
+    EXPECT_FALSE(sawTop);
+    EXPECT_NE(std::find(heightRows.begin(), heightRows.end(), 1), heightRows.end())
+        << "the height event gets the mapped row";
 }

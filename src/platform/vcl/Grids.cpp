@@ -71,10 +71,9 @@ void TCustomGrid::setFixed(bool rows, int count)
     if (count < 0 || count >= (rows ? RowCount() : ColCount()) || count == fixed)
         return;
     fixed = count;
-    for (TGridCoord* c : {&m_current, &m_anchor, &m_topLeft}) {
-        int& index = rows ? c->Y : c->X;
-        index = std::max(index, count);
-    }
+    // The view and the current cell start again at the first scrolling cell.
+    for (TGridCoord* c : {&m_current, &m_anchor, &m_topLeft})
+        (rows ? c->Y : c->X) = count;
     updateScrollBars();
     InvalidateGrid();
 }
