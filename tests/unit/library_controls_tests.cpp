@@ -722,3 +722,33 @@ TEST_F(LibraryControls, InteractiveCanvasDelegatesPaintAndMouseToItsHandlers)
     Rendered green(w, 50, 50);
     EXPECT_EQ(green.colour(5, 5), 0x00FF00u) << "a replaced handler paints next time";
 }
+
+TEST_F(LibraryControls, SpeedButtonsStayDownInTheirGroupAndClickOnReleaseInside)
+{
+    auto* a = add<vcl::TSpeedButton>(nullptr, {0, 0, 20, 20});
+    auto* b = add<vcl::TSpeedButton>(nullptr, {20, 0, 20, 20});
+    int clicks = 0;
+    a->OnClick = [&](vcl::TComponent*) { ++clicks; };
+    HWND w = form->Handle();
+    auto press = [&](int x, int releaseX) {
+        SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at(x, 5));
+        SendMessageW(w, WM_LBUTTONUP, 0, at(releaseX, 5));
+    };
+    press(5, 5);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(a->Down()) << "without a group a button never stays down";
+    press(5, 100);
+    EXPECT_EQ(clicks, 1) << "released outside";
+    for (auto* button : {a, b})
+        button->setGroupIndex(1);
+    press(5, 5);
+    EXPECT_TRUE(a->Down());
+    press(25, 25);
+    EXPECT_TRUE(b->Down());
+    EXPECT_FALSE(a->Down()) << "one down in a group";
+    press(25, 25);
+    EXPECT_TRUE(b->Down()) << "the last one stays down without AllowAllUp";
+    b->setAllowAllUp(true);
+    press(25, 25);
+    EXPECT_FALSE(b->Down());
+}

@@ -72,6 +72,16 @@ std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size)
     return image;
 }
 
+std::unique_ptr<PngImage> PngImage::encoded(Gdiplus::Bitmap& bitmap, int width, int height)
+{
+    std::unique_ptr<PngImage> image(new PngImage);
+    if (!encodePng(bitmap, image->m_bytes))
+        return nullptr;
+    image->m_width = width;
+    image->m_height = height;
+    return image;
+}
+
 std::unique_ptr<PngImage> PngImage::fromBottomUpRgb(const uint8_t* pixels, int width, int height)
 {
     if (!pixels || width <= 0 || height <= 0)
@@ -97,12 +107,7 @@ std::unique_ptr<PngImage> PngImage::fromBottomUpRgb(const uint8_t* pixels, int w
     }
     if (bitmap.UnlockBits(&locked) != Gdiplus::Ok)
         return nullptr;
-    std::unique_ptr<PngImage> image(new PngImage);
-    if (!encodePng(bitmap, image->m_bytes))
-        return nullptr;
-    image->m_width = width;
-    image->m_height = height;
-    return image;
+    return encoded(bitmap, width, height);
 }
 
 std::unique_ptr<PngImage> PngImage::fromTopDownPixels(const uint32_t* pixels, int width, int height)
@@ -113,12 +118,7 @@ std::unique_ptr<PngImage> PngImage::fromTopDownPixels(const uint32_t* pixels, in
                            reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels)));
     if (bitmap.GetLastStatus() != Gdiplus::Ok)
         return nullptr;
-    std::unique_ptr<PngImage> image(new PngImage);
-    if (!encodePng(bitmap, image->m_bytes))
-        return nullptr;
-    image->m_width = width;
-    image->m_height = height;
-    return image;
+    return encoded(bitmap, width, height);
 }
 
 std::vector<uint32_t> PngImage::premultipliedPixels() const
@@ -170,12 +170,7 @@ std::unique_ptr<PngImage> PngImage::stretched(int width, int height) const
         if (canvas.DrawImage(&source, Gdiplus::Rect(0, 0, width, height)) != Gdiplus::Ok)
             return nullptr;
     }
-    std::unique_ptr<PngImage> image(new PngImage);
-    if (!encodePng(target, image->m_bytes))
-        return nullptr;
-    image->m_width = width;
-    image->m_height = height;
-    return image;
+    return encoded(target, width, height);
 }
 
 } // namespace dx

@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+namespace Gdiplus {
+class Bitmap;
+}
+
 namespace dx {
 
 class PngImage {
@@ -40,6 +44,7 @@ public:
 
 private:
     PngImage() = default;
+    static std::unique_ptr<PngImage> encoded(Gdiplus::Bitmap& bitmap, int width, int height);
 
     std::vector<uint8_t> m_bytes;
     int m_width = 0;

@@ -314,6 +314,7 @@ private:
     bool routeMouse(TMessage& message);
     void trackMouse(TControl* target);
     void paintHandler(TMessage& message);
+    void printSystemWindow(TMessage& message, bool withGraphic);
     void paintBorder(HDC dc);
     bool reflect(TMessage& message);
     void ctlColor(TMessage& message);

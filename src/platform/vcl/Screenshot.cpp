@@ -61,16 +61,17 @@ void printWindow(HDC dc, HWND window, const RECT& origin, const RECT& visible)
             printWindow(dc, child, origin, inner);
 }
 
+BOOL CALLBACK collectWindow(HWND window, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
 // Visible top-level windows owned by the window or by one they own, bottom first.
 std::vector<HWND> ownedPopups(HWND owner)
 {
     std::vector<HWND> all;
-    EnumWindows(
-        [](HWND window, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
+    EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&all));
     std::vector<HWND> popups;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         if (!IsWindowVisible(*it))

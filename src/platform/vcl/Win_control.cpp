@@ -560,6 +560,8 @@ void TWinControl::paintHandler(TMessage& message)
     HDC given = reinterpret_cast<HDC>(message.WParam);
     if (message.Msg == WM_PRINTCLIENT && (message.LParam & PRF_ERASEBKGND))
         Perform(WM_ERASEBKGND, message.WParam, message.WParam);
+    if (m_systemClass && given)
+        return printSystemWindow(message, hasGraphic);
     if (m_systemClass && !hasGraphic)
         return DefaultHandler(message);
     PaintScope scope(m_handle, given);
@@ -574,6 +576,24 @@ void TWinControl::paintHandler(TMessage& message)
     }
     PaintWindow(scope.dc);
     PaintControls(scope.dc);
+}
+
+// A system control paints a given context as if its origin were the
+// window's own (its clipping ignores the context's origin), so it paints
+// into a buffer that starts as what lies there already.
+void TWinControl::printSystemWindow(TMessage& message, bool withGraphic)
+{
+    HDC target = reinterpret_cast<HDC>(message.WParam);
+    const RECT r = ClientRect();
+    MemoryDc buffer(target, r.right, r.bottom);
+    BitBlt(buffer.dc, 0, 0, r.right, r.bottom, target, 0, 0, SRCCOPY);
+    TMessage inner = message;
+    inner.WParam = reinterpret_cast<WPARAM>(buffer.dc);
+    DefaultHandler(inner);
+    if (withGraphic)
+        PaintControls(buffer.dc);
+    BitBlt(target, 0, 0, r.right, r.bottom, buffer.dc, 0, 0, SRCCOPY);
+    message.Result = inner.Result;
 }
 
 void TWinControl::PaintWindow(HDC dc)
