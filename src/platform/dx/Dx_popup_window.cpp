@@ -206,7 +206,7 @@ bool TdxBarPopupWindow::openLevel(const TdxBarItemLinks& links, POINT at, const 
     level.bounds = RECT{at.x, at.y, at.x + width, at.y + height};
     HWND parentWindow = m_levels.empty() ? GetAncestor(m_ownerForm, GA_ROOT) : m_levels.front().window;
     const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | (m_levels.empty() ? 0 : WS_EX_NOACTIVATE);
-    level.window = CreateWindowExW(exStyle, kMenuClass, L"", WS_POPUP | WS_BORDER, at.x, at.y, width, height,
+    level.window = CreateWindowExW(exStyle, kMenuClass, L"", WS_POPUP, at.x, at.y, width, height,
                                    parentWindow, nullptr, vcl::moduleInstance(), nullptr);
     if (!level.window)
         return false;
@@ -269,8 +269,8 @@ void TdxBarPopupWindow::layout(Level& level, const TdxBarItemLinks& links)
         y += height;
     }
     for (Row& row : level.rows)
-        row.rect.right = width;
-    level.bounds = RECT{0, 0, width + 2, y + 4}; // with the border
+        row.rect = RECT{1, row.rect.top, width + 1, row.rect.bottom};
+    level.bounds = RECT{0, 0, width + 2, y + 3}; // with the frame
 }
 
 // ---- Painting
@@ -284,6 +284,8 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
     HDC target = canvas.Handle();
     const Palette p = paletteOf(m_menu.skin());
     fill(target, client, p.background);
+    canvas.Brush.setColor(p.frame);
+    canvas.FrameRect(client);
     vcl::TImageList* images = m_menu.BarManager() ? m_menu.BarManager()->Images() : nullptr;
     const int textHeight = canvas.TextHeight(L"Ag");
     for (size_t i = 0; i < level.rows.size(); ++i) {
