@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,12 @@ TEST_F(PackPopup, ActionsThatCloseTheMenu)
          },
          0, {"click after close"}},
         {"the owner form hiding closes", [this] { form->Hide(); }, 0, {}},
+        {"the application losing activation closes",
+         [this] {
+             SendMessageW(root(), WM_ACTIVATEAPP, FALSE, 0);
+             pumpMessages();
+         },
+         0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +233,25 @@ TEST_F(PackPopup, PlacementOpensRightwardsOrLeftwardsOfThePoint)
     menu->PopupEx(placement);
     GetWindowRect(root(), &r);
     EXPECT_EQ(r.bottom, placement.y - placement.ownerHeight) << "no room below: above the owner";
+}
+
+TEST_F(PackPopup, ErrorsOfHandlersStopAtTheMenuWindow)
+{
+    int reported = 0;
+    vcl::Application.OnException = [&](const wchar_t*, const std::exception*) { ++reported; };
+    a->OnClick = [](vcl::TComponent*) { throw std::runtime_error("handler"); };
+    int popups = 0;
+    sub->OnPopup = [&](vcl::TComponent*) { ++popups; };
+    open();
+    click(a);
+    EXPECT_EQ(reported, 1);
+    EXPECT_TRUE(a->Down()) << "toggled before its handler ran";
+    EXPECT_EQ(opened(), 1u) << "the menu goes on";
+    click(sub);
+    click(sub);
+    EXPECT_EQ(opened(), 2u);
+    EXPECT_EQ(popups, 1) << "clicking an open sub-menu's item keeps it";
+    vcl::Application.OnException = nullptr;
 }
 
 TEST_F(PackPopup, HandlersMayDeleteTheMenuOrTheForm)

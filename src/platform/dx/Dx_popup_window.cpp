@@ -519,11 +519,19 @@ void TdxBarPopupWindow::activate(size_t level, int row, bool fromKeyboard)
     TdxBarItem* item = m_levels[level].rows[static_cast<size_t>(row)].item;
     if (!item->Enabled || !selectable(item))
         return;
-    setHot(level, row);
     const std::shared_ptr<bool> alive = m_alive;
     if (auto* sub = dynamic_cast<TdxBarSubItem*>(item)) {
+        if (m_levels.size() > level + 1 && m_levels[level].hot == row) { // already open
+            if (fromKeyboard && m_levels.back().hot < 0)
+                moveHot(1);
+            return;
+        }
+        setHot(level, row);
         closeLevelsAfter(level);
-        sub->OnPopup ? sub->OnPopup(sub) : void();
+        if (sub->OnPopup) {
+            const vcl::TNotifyEvent handler = sub->OnPopup;
+            handler(sub);
+        }
         if (!*alive || m_levels.size() <= level || m_levels[level].hot != row ||
             m_levels[level].rows[static_cast<size_t>(row)].item != sub)
             return;
@@ -535,6 +543,7 @@ void TdxBarPopupWindow::activate(size_t level, int row, bool fromKeyboard)
             moveHot(1);
         return;
     }
+    setHot(level, row);
     if (dynamic_cast<TdxBarEdit*>(item))
         return;
     const TdxBarButton* button = checkButton(item);
