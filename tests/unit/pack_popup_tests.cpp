@@ -271,6 +271,24 @@ TEST_F(PackPopup, HandlersMayDeleteTheMenuOrTheForm)
     form = std::make_unique<vcl::TForm>(); // for TearDown
 }
 
+TEST_F(PackPopup, AnItemLinkedIntoTwoMenusKeepsOneStateAndLeavesBoth)
+{
+    sub->ItemLinks.Add(a, true); // the topic grid's menu repeats the label menu's items
+    open();
+    click(sub);
+    click(a); // the sub-menu's link, the deepest one shown
+    EXPECT_TRUE(a->Down());
+    ASSERT_EQ(opened(), 2u);
+    const int menuLinks = menu->ItemLinks.Count(), subLinks = sub->ItemLinks.Count();
+    delete a; // while shown
+    a = nullptr;
+    EXPECT_EQ(opened(), 0u) << "the menu closes rather than show a deleted item";
+    EXPECT_EQ(menu->ItemLinks.Count(), menuLinks - 1);
+    EXPECT_EQ(sub->ItemLinks.Count(), subLinks - 1);
+    open(); // shows what is left
+    EXPECT_EQ(opened(), 1u);
+}
+
 TEST_F(PackPopup, PopupBridgeAndItsMenuAndControlForgetEachOther)
 {
     auto* grid = add<KS_standard_grid>(nullptr, {0, 0, 200, 100});
