@@ -1,31 +1,12 @@
 // The grid family: process-wide switches, and what a grid takes its colours from.
 #pragma once
 
+#include "controls/Cmpt_common.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/Controls.h"
 
 #include <cstdint>
 #include <functional>
-
-// A grid's colour set, by index: 0 BorderHi, 1 BorderLo, 2 GradientHi,
-// 3 GradientLo, 4 SelGradientHi, 5 SelGradientMid, 6 SelGradientLo,
-// 7 FocusGradientHi, 8 FocusGradientMid, 9 FocusGradientLo, 10 ErrorColor,
-// 11 LineColor, 12 HeaderBorderLo, 13 HeaderBorderHi, 14 FocusedBorder,
-// 15 Background.
-class KS_Colors {
-public:
-    static constexpr int count = 16;
-
-    // Stores the colour and tells the owner, when one listens. The index is
-    // the caller's to keep within 0 to 15.
-    void setColor(int index, vcl::TColor colour);
-    vcl::TColor color(int index) const { return m_colors[index]; }
-
-    std::function<void(KS_Colors&, vcl::TColor)> onChange;
-
-private:
-    vcl::TColor m_colors[count] = {};
-};
 
 // One entry of a grid's cell-style table (20 bytes); the grid picks an entry
 // by the state of the cell it draws.

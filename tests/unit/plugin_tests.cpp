@@ -394,9 +394,9 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
     KS_standard_grid grid;
     grid.useOwnCellStyles(own);
     std::vector<std::pair<int, vcl::TColor>> changes;
-    grid.Colors.onChange = [&](KS_Colors& set, vcl::TColor colour) {
+    grid.Colors.OnChange = [&](KS_Colors& set) {
         EXPECT_EQ(&set, &grid.Colors);
-        changes.emplace_back(0, colour);
+        changes.emplace_back(0, 0);
     };
     plugin->applyHostColorsToGrid(grid);
 
@@ -407,7 +407,7 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
     EXPECT_EQ(own[9].background, vcl::clWhite);
     const vcl::TColor lighter = 0x24FFF4; // each channel 20 up, green clamped
     const vcl::TColor set[16] = {c(4),    c(5),    c(11), c(12), lighter, lighter, lighter, c(18),
-                                 c(18),   c(18),   0,     c(7),  c(9),    c(8),    0,       c(6)};
+                                 c(18),   c(18),   vcl::clRed, c(7), c(9), c(8), vcl::clBtnShadow, c(6)};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(grid.Colors.color(i), set[i]) << "colour set entry " << i;
     EXPECT_EQ(changes.size(), 14u) << "each entry set once, each change told";
