@@ -2,7 +2,7 @@
 // them: each keeps an insert (versus overwrite) typing mode.
 #pragma once
 
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Std_controls.h"
 
 class KS_insert_mode {
 public:

@@ -33,7 +33,7 @@ struct Probe : vcl::TCustomControl {
         ++paints;
         RECT r = ClientRect();
         HBRUSH brush = CreateSolidBrush(fill);
-        FillRect(Canvas().Handle, &r, brush);
+        FillRect(Canvas().Handle(), &r, brush);
         DeleteObject(brush);
     }
     void DblClick() override { g_log.push_back(name + " dblclick"); }
@@ -80,7 +80,7 @@ struct Shape : vcl::TGraphicControl {
     {
         RECT r{-50, -50, 500, 500}; // the parent clips to the control
         HBRUSH brush = CreateSolidBrush(fill);
-        FillRect(Canvas().Handle, &r, brush);
+        FillRect(Canvas().Handle(), &r, brush);
         DeleteObject(brush);
     }
     void MouseDown(vcl::TMouseButton, vcl::TShiftState, int x, int y) override

@@ -26,7 +26,23 @@ void setMouseControl(TControl* control) { g_mouseControl = control; }
 
 // ---- TControl
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* owner) : TComponent(owner)
+{
+    m_font.OnChange = [this](TGraphicsObject&) {
+        if (!m_takingParentFont)
+            m_parentFont = false;
+        Perform(CM_FONTCHANGED);
+    };
+}
+
+void TControl::setParentFont(bool value)
+{
+    if (value == m_parentFont)
+        return;
+    m_parentFont = value;
+    if (value)
+        Perform(CM_PARENTFONTCHANGED);
+}
 
 TControl::~TControl()
 {
@@ -115,6 +131,21 @@ void TControl::Dispatch(TMessage& message)
             m_color = static_cast<TControl*>(m_parent)->m_color;
             Perform(CM_COLORCHANGED);
         }
+        return;
+    case CM_PARENTFONTCHANGED:
+        if (m_parentFont && m_parent) {
+            m_takingParentFont = true;
+            try {
+                m_font.Assign(static_cast<TControl*>(m_parent)->m_font);
+            } catch (...) {
+                m_takingParentFont = false;
+                throw;
+            }
+            m_takingParentFont = false;
+        }
+        return;
+    case CM_FONTCHANGED:
+        invalidate();
         return;
     case CM_PARENTSHOWHINTCHANGED:
     case CM_TEXTCHANGED:
@@ -263,6 +294,8 @@ void TControl::setParent(TWinControl* parent)
     parent->m_controls.push_back(this);
     if (m_parentColor)
         m_color = static_cast<TControl*>(parent)->m_color;
+    if (m_parentFont)
+        Perform(CM_PARENTFONTCHANGED);
     if (self && parent->HandleAllocated())
         self->Handle();
     if (m_align != alNone)
@@ -440,15 +473,15 @@ void TGraphicControl::Dispatch(TMessage& message)
 {
     if (message.Msg != WM_PAINT)
         return TControl::Dispatch(message);
-    const HDC saved = m_canvas.Handle;
-    m_canvas.Handle = reinterpret_cast<HDC>(message.WParam);
+    const HDC saved = m_canvas.Handle();
+    m_canvas.setHandle(reinterpret_cast<HDC>(message.WParam));
     try {
         Paint();
     } catch (...) {
-        m_canvas.Handle = saved;
+        m_canvas.setHandle(saved);
         throw;
     }
-    m_canvas.Handle = saved;
+    m_canvas.setHandle(saved);
 }
 
 } // namespace vcl

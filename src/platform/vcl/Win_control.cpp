@@ -123,6 +123,8 @@ HWND TWinControl::Handle()
         return nullptr;
     m_handle = window;
     m_window.reset(window);
+    if (m_systemClass)
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Handle()), FALSE);
     createChildHandles();
     Realign();
     return m_handle;
@@ -403,6 +405,21 @@ void TWinControl::Dispatch(TMessage& message)
         return DoEnter();
     case CM_EXIT:
         return DoExit();
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return keyDownMessage(message);
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        return keyUpMessage(message);
+    case WM_CHAR:
+        return charMessage(message);
+    case CM_FONTCHANGED:
+        if (m_handle && m_systemClass)
+            SendMessageW(m_handle, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Handle()), TRUE);
+        invalidate();
+        for (TControl* child : std::vector<TControl*>(m_controls))
+            child->Perform(CM_PARENTFONTCHANGED);
+        return;
     default:
         if (message.Msg >= CN_CTLCOLORMSGBOX && message.Msg <= CN_CTLCOLORSTATIC)
             return ctlColor(message);
@@ -414,7 +431,7 @@ void TWinControl::Dispatch(TMessage& message)
 void TWinControl::ctlColor(TMessage& message)
 {
     HDC dc = reinterpret_cast<HDC>(message.WParam);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetTextColor(dc, colorToRgb(m_font.Color()));
     SetBkColor(dc, colorToRgb(Color()));
     if (!m_brush || m_brushColor != Color()) {
         if (m_brush)
@@ -465,8 +482,9 @@ bool TWinControl::routeMouse(TMessage& message)
     if (!target) {
         if (isButtonDown(message.Msg) && CaptureMouse && !m_systemClass)
             SetCapture(m_handle);
-        else if (isButtonUp(message.Msg) && !buttonsHeld(message.WParam) && GetCapture() == m_handle)
-            ReleaseCapture();
+        else if (isButtonUp(message.Msg) && !buttonsHeld(message.WParam) && GetCapture() == m_handle &&
+                 !m_systemClass)
+            ReleaseCapture(); // a system control releases its own, after it has seen the button go up
         return false;
     }
     if (isButtonDown(message.Msg) && target->CaptureMouse && m_captureControl != target) {
@@ -613,15 +631,15 @@ void TWinControl::paintBorder(HDC dc)
 
 void TCustomControl::PaintWindow(HDC dc)
 {
-    const HDC saved = m_canvas.Handle;
-    m_canvas.Handle = dc;
+    const HDC saved = m_canvas.Handle();
+    m_canvas.setHandle(dc);
     try {
         Paint();
     } catch (...) {
-        m_canvas.Handle = saved;
+        m_canvas.setHandle(saved);
         throw;
     }
-    m_canvas.Handle = saved;
+    m_canvas.setHandle(saved);
 }
 
 } // namespace vcl
