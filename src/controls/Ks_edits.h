@@ -1,5 +1,5 @@
-// The library's edit controls, as far as the base library's helpers reach
-// them: each keeps an insert (versus overwrite) typing mode.
+// The typing mode (insert versus overwrite) that every library edit and
+// combo box keeps, as the base library's helpers reach them.
 #pragma once
 
 #include "platform/vcl/Std_controls.h"
@@ -16,11 +16,6 @@ public:
 
 private:
     bool m_insertMode = true;
-};
-
-class KS_standard_edit : public vcl::TWinControl, public KS_insert_mode {
-public:
-    using vcl::TWinControl::TWinControl;
 };
 
 class KS_multi_edit : public vcl::TWinControl, public KS_insert_mode {

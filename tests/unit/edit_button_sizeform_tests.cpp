@@ -3,7 +3,7 @@
 
 #include "base/Ks_localization.h"
 #include "controls/Ks_edit_button.h"
-#include "controls/Ks_edits.h"
+#include "controls/Ks_line_edit.h"
 #include "controls/Sizeform.h"
 #include "platform/vcl/Std_controls.h"
 

@@ -9,34 +9,11 @@
 
 using namespace vcl;
 using testing_controls::ControlTest;
+using testing_controls::HeldKeys;
+using testing_controls::pressKey;
 using testing_controls::pumpMessages;
 
 namespace {
-
-// Holds Shift (or other keys) down in the thread's keyboard state.
-class HeldKeys {
-public:
-    explicit HeldKeys(std::initializer_list<int> keys)
-    {
-        GetKeyboardState(m_saved);
-        BYTE state[256];
-        GetKeyboardState(state);
-        for (int k : keys)
-            state[k] = 0x80;
-        SetKeyboardState(state);
-    }
-    ~HeldKeys() { SetKeyboardState(m_saved); }
-
-private:
-    BYTE m_saved[256];
-};
-
-void pressKey(TWinControl* control, WORD key)
-{
-    PostMessageW(control->Handle(), WM_KEYDOWN, key, 1);
-    PostMessageW(control->Handle(), WM_KEYUP, key, 0xC0000001);
-    pumpMessages();
-}
 
 TWinControl* focused(TForm& form) { return form.ActiveControl(); }
 

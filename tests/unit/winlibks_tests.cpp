@@ -1,5 +1,6 @@
 #include "base/Winlibks.h"
 #include "controls/Ks_edits.h"
+#include "controls/Ks_line_edit.h"
 
 #include <gtest/gtest.h>
 
