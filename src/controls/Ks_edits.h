@@ -18,11 +18,6 @@ private:
     bool m_insertMode = true;
 };
 
-class KS_multi_edit : public vcl::TWinControl, public KS_insert_mode {
-public:
-    using vcl::TWinControl::TWinControl;
-};
-
 class KS_combo : public vcl::TComboBox, public KS_insert_mode {
 public:
     using vcl::TComboBox::TComboBox;

@@ -40,7 +40,6 @@ void drawEditBorder(HDC dc, RECT& rect, vcl::TColor colour)
     InflateRect(&rect, -1, -1);
 }
 
-// Fills the four margins between `outer` and the text's formatting rectangle.
 void fillMargins(HDC dc, const RECT& outer, const RECT& text, vcl::TColor colour)
 {
     const COLORREF old = SetBkColor(dc, vcl::colorToRgb(colour));
@@ -76,23 +75,22 @@ void KS_standard_edit::set_show_button(bool show)
         SetEditRect();
 }
 
+void applyEditColors(vcl::TWinControl* control, vcl::TColor text, vcl::TColor background, bool textOnly)
+{
+    if (control->Font().Color() != text)
+        control->Font().setColor(text);
+    if (!textOnly && control->Color() != background)
+        control->setColor(background);
+    control->invalidate();
+    if (control->HandleAllocated())
+        RedrawWindow(control->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
 void KS_standard_edit::Update()
 {
-    if (ParentColor()) {
-        if (Font().Color() != m_colors[NormFrgr])
-            Font().setColor(m_colors[NormFrgr]);
-    } else {
-        const bool focused = Focused();
-        const vcl::TColor text = m_colors[focused ? ActvFrgr : NormFrgr];
-        const vcl::TColor back = m_colors[focused ? ActvBkgr : NormBkgr];
-        if (Font().Color() != text)
-            Font().setColor(text);
-        if (Color() != back)
-            setColor(back);
-    }
-    invalidate();
-    if (HandleAllocated())
-        RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    const bool focused = Focused() && !ParentColor();
+    applyEditColors(this, m_colors[focused ? ActvFrgr : NormFrgr], m_colors[focused ? ActvBkgr : NormBkgr],
+                    ParentColor());
 }
 
 bool KS_standard_edit::SetFocus()

@@ -30,6 +30,11 @@ void selectNextControl(vcl::TWinControl* control);
 // The one-pixel frame along the inside of `rect` in `colour`; the rectangle
 // shrinks by one pixel on each side.
 void drawEditBorder(HDC dc, RECT& rect, vcl::TColor colour);
+// Fills the four margins between `outer` and the text's rectangle.
+void fillMargins(HDC dc, const RECT& outer, const RECT& text, vcl::TColor colour);
+// The colours of the focus state on the control (the text colour only when
+// `textOnly`), then a repaint with the frame.
+void applyEditColors(vcl::TWinControl* control, vcl::TColor text, vcl::TColor background, bool textOnly);
 
 class KS_standard_edit : public vcl::TCustomEdit, public KS_insert_mode {
 public:

@@ -11,7 +11,8 @@ namespace {
 // under it would otherwise beep at it.
 WPARAM g_swallowChar = 0;
 
-// The window's dialog code that keeps a key for the control itself.
+// The window's dialog code that keeps a key for the control itself. All
+// keys (DLGC_WANTALLKEYS) covers Enter and Esc, never Tab or the arrows.
 UINT wantedCode(WORD key)
 {
     switch (key) {
@@ -113,9 +114,10 @@ void TWinControl::keyDownMessage(TMessage& message)
     }
     const UINT wanted = wantedCode(key);
     if (wanted && form && (shift & ssAlt) == 0) {
-        MSG msg{m_handle, message.Msg, message.WParam, message.LParam, 0, {0, 0}};
-        const LRESULT code = m_handle ? Perform(WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&msg)) : 0;
-        if ((code & (wanted | DLGC_WANTMESSAGE)) == 0 && form->DialogKey(key, shift)) {
+        // Asked without the message: a system edit given one takes itself
+        // to be in a dialog and sends Esc, Enter and Tab to its parent.
+        const LRESULT code = m_handle ? Perform(WM_GETDLGCODE, key, 0) : 0;
+        if ((code & wanted) == 0 && form->DialogKey(key, shift)) {
             g_swallowChar = charOfKey(key);
             return;
         }
