@@ -2,8 +2,6 @@
 // combo box keeps, as the base library's helpers reach them.
 #pragma once
 
-#include "platform/vcl/Std_controls.h"
-
 class KS_insert_mode {
 public:
     // Stores the mode when it differs; nothing else.
@@ -16,9 +14,4 @@ public:
 
 private:
     bool m_insertMode = true;
-};
-
-class KS_combo : public vcl::TComboBox, public KS_insert_mode {
-public:
-    using vcl::TComboBox::TComboBox;
 };

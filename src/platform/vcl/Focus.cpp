@@ -55,7 +55,9 @@ bool TWinControl::SetFocus()
         ::SetFocus(window);
     else if (!top->m_exiting)
         top->focusChanged(this);
-    return GetFocus() == window;
+    // A system control may hand the focus to a part of its own (a combo
+    // box's edit).
+    return GetFocus() == window || IsChild(window, GetFocus());
 }
 
 // Runs on the root when a window of its tree got the system focus.

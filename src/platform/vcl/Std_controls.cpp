@@ -289,6 +289,11 @@ void TComboBox::Dispatch(TMessage& message)
         return;
     case CN_COMMAND:
         return commandMessage(message);
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        // The edit part and the list ask the combo box itself.
+        message.Result = Perform(CN_BASE + message.Msg, message.WParam, message.LParam);
+        return;
     case CN_DRAWITEM:
         return drawItemMessage(message);
     case CN_MEASUREITEM: {
