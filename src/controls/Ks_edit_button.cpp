@@ -123,8 +123,8 @@ void KS_edit_button::Paint()
     }
     if (m_type == EBT_IMAGE && m_images) {
         const int shift = pressed ? 1 : 0;
-        m_images->Draw(Canvas(), shift + (Width() - m_images->Width()) / 2,
-                       shift + (Height() - m_images->Height()) / 2, m_imageIndex, Enabled());
+        m_images->Draw(Canvas(), shift + (Width() - m_images->Width) / 2,
+                       shift + (Height() - m_images->Height) / 2, m_imageIndex, Enabled());
     }
 }
 

@@ -3,11 +3,7 @@
 uint8_t KS_standard_grid::touchMode = 0;
 bool KS_column_grid::EnableColumnLocalization = false;
 
-KS_cell_style* KS_standard_grid::sharedCellStyles()
-{
-    static KS_cell_style table[cellStyleCount];
-    return table;
-}
+bool KS_standard_grid::rowSelectFocused() { return RowSelect && HandleAllocated() && GetFocus() == Handle(); }
 
 KS_standard_grid::KS_standard_grid(vcl::TComponent* owner) : vcl::TStringGrid(owner) { setColor(vcl::clWhite); }
 

@@ -179,7 +179,7 @@ void UpdateDesign::styleChild(vcl::TControl* child)
                                        {6, 18}, {5, 17},  {7, 13},  {9, 15}, {8, 14}, {11, 7}, {15, 6}};
         for (const auto& entry : order)
             grid->Colors.setColor(entry[0], hostColor(entry[1]));
-        KS_cell_style* styles = grid->cellStyles();
+        TEXT_ELEM* styles = grid->textElemTable();
         styles[8].background = hostColor(1); // read-only cells
         styles[9].background = vcl::clWhite; // ordinary cells
         styles[1].textColor = hostColor(10);

@@ -1,7 +1,7 @@
 #include "plugin/Plugin.h"
 
 #include "controls/Cmpt_common.h"
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_common_grid.h"
 #include "framework/Host_api.h"
 #include "gui/Gui_user.h"
 #include "gui/Window_service.h"
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -200,6 +201,8 @@ void Plugin::on_plugin_unload()
     currentTopic = nullptr;
     gui::windowService().destroyColorForm();
     gui::windowService().destroyTopicsWindow();
+    KS_common_grid::deinitialize_static_variables();
+    releaseSharedDrawingObjects();
     dx::finalize();
 }
 
@@ -252,6 +255,11 @@ void Plugin::setDataModified(bool flag)
 {
     if (topicCount() == 0)
         return;
+    tellHostDataModified(flag);
+}
+
+void Plugin::tellHostDataModified(bool flag)
+{
     if (HostApi::get_loaded_ifc_files_count(handle) != 0)
         HostApi::need_save_vlf(handle, flag);
     else
@@ -310,7 +318,7 @@ bool Plugin::isWhiteBackground() { return HostApi::get_gui_color(handle, hcBackg
 void Plugin::applyHostColorsToGrid(KS_standard_grid& grid)
 {
     auto host = [this](int32_t n) { return static_cast<vcl::TColor>(HostApi::get_gui_color(handle, n)); };
-    KS_cell_style* styles = grid.cellStyles();
+    TEXT_ELEM* styles = grid.textElemTable();
     grid.setColor(host(hcBackground));
     styles[1].background = host(hcWindow);
     styles[8].background = host(hcBackground);
@@ -451,7 +459,10 @@ void showBoundaryError(const std::wstring& where, const std::wstring& what)
     // The box lets the host go on drawing and sending events; an error that
     // repeats in them must not stack a box upon a box.
     static bool showing = false;
-    if (showing) {
+    // Events the host sends many times a second: each fault shows its box once.
+    static std::set<std::wstring> shownRepeating;
+    const bool repeating = where == L"on_draw" || where == L"on_hover";
+    if (showing || (repeating && !shownRepeating.insert(where + L"\n" + what).second)) {
         OutputDebugStringW((L"remarkon: " + where + L": " + what + L"\n").c_str());
         return;
     }

@@ -155,11 +155,11 @@ TEST_F(EditButtonTest, ClassicFacesWithoutTheThemeLibraryAndTheHint)
 TEST_F(EditButtonTest, PressedImageMovesOnePixelAndAListThatDiesIsForgotten)
 {
     LoaderScope scope(&FakeTheme::none);
-    auto* images = new TImageList(nullptr, 4, 4);
-    auto picture = std::make_unique<TBitmap>(4, 4);
-    picture->Canvas().Brush.setColor(0x0000FF);
-    picture->Canvas().FillRect(RECT{0, 0, 4, 4});
-    images->Add(std::move(picture));
+    auto* images = new TImageList(nullptr);
+    images->Width = 4;
+    images->Height = 4;
+    const std::vector<uint32_t> red(16, 0xFFFF0000u);
+    images->addPremultiplied(red.data(), 4, 4);
     auto* button = new KS_edit_button(form.get());
     button->setBounds(10, 10, 18, 20);
     button->set_type(EBT_IMAGE);

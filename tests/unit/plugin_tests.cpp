@@ -2,7 +2,7 @@
 #include "unit/Plugin_fixture.h"
 
 #include "controls/Cmpt_common.h"
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_common_grid.h"
 #include "framework/Helpfunctions.h"
 #include "gui/Window_service.h"
 #include "platform/dx/Dx_pack.h"
@@ -390,9 +390,10 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
     const auto c = [&](int32_t n) { return static_cast<vcl::TColor>(colours[n]); };
     colours[18] = 0x10F0E0; // blue 0x10, green 0xF0, red 0xE0 (red in the low byte)
 
-    KS_cell_style own[KS_standard_grid::cellStyleCount];
+    TEXT_ELEM own[KS_standard_grid::textElemCount];
+    std::copy(std::begin(KS_common_grid::DefElems), std::end(KS_common_grid::DefElems), own);
     KS_standard_grid grid;
-    grid.useOwnCellStyles(own);
+    grid.setTextElemTable(own);
     std::vector<std::pair<int, vcl::TColor>> changes;
     grid.Colors.OnChange = [&](KS_Colors& set) {
         EXPECT_EQ(&set, &grid.Colors);
@@ -411,7 +412,7 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(grid.Colors.color(i), set[i]) << "colour set entry " << i;
     EXPECT_EQ(changes.size(), 14u) << "each entry set once, each change told";
-    EXPECT_EQ(KS_standard_grid::sharedCellStyles()[1].background, vcl::clWhite) << "the shared table is not touched";
+    EXPECT_EQ(KS_common_grid::DefElems[1].background, vcl::clBtnFace) << "the shared table is not touched";
 
     // Panels by their tag; the light border follows a white background.
     const struct {

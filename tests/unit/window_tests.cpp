@@ -2,6 +2,7 @@
 
 #include "base/Ks_config.h"
 #include "controls/Cmpt_common.h"
+#include "controls/Ks_common_grid.h"
 #include "controls/Ks_tree_grid.h"
 #include "framework/Host_api.h"
 #include "framework/Ks_window.h"
@@ -200,8 +201,8 @@ TEST_F(WindowTest, TreeGridTakesItsColourSetAndTheSharedCellStyles)
                 calls.push_back(set.color(i));
         before.Assign(&set);
     };
-    KS_cell_style* shared = KS_standard_grid::sharedCellStyles();
-    const KS_cell_style saved[3] = {shared[1], shared[8], shared[9]};
+    TEXT_ELEM* shared = KS_common_grid::DefElems;
+    const TEXT_ELEM saved[3] = {shared[1], shared[8], shared[9]};
     shared[9].background = 0x42;
 
     design.applyToChildren(&form);

@@ -57,57 +57,21 @@ void TFont::Assign(const TFont& source)
     changed();
 }
 
-void TFont::setName(const std::wstring& name)
-{
-    if (name != m_name) {
-        m_name = name;
-        changed();
-    }
-}
+void TFont::setName(const std::wstring& name) { update(m_name, name); }
 
-void TFont::setHeight(int height)
-{
-    if (height != m_height) {
-        m_height = height;
-        changed();
-    }
-}
+void TFont::setHeight(int height) { update(m_height, height); }
 
 int TFont::Size() const { return -MulDiv(m_height, 72, screenPixelsPerInch()); }
 
 void TFont::setSize(int points) { setHeight(-MulDiv(points, screenPixelsPerInch(), 72)); }
 
-void TFont::setStyle(TFontStyles style)
-{
-    if (style != m_style) {
-        m_style = style;
-        changed();
-    }
-}
+void TFont::setStyle(TFontStyles style) { update(m_style, style); }
 
-void TFont::setColor(TColor colour)
-{
-    if (colour != m_color) {
-        m_color = colour;
-        changed(false);
-    }
-}
+void TFont::setColor(TColor colour) { update(m_color, colour, false); }
 
-void TFont::setCharset(uint8_t charset)
-{
-    if (charset != m_charset) {
-        m_charset = charset;
-        changed();
-    }
-}
+void TFont::setCharset(uint8_t charset) { update(m_charset, charset); }
 
-void TFont::setPitch(TFontPitch pitch)
-{
-    if (pitch != m_pitch) {
-        m_pitch = pitch;
-        changed();
-    }
-}
+void TFont::setPitch(TFontPitch pitch) { update(m_pitch, pitch); }
 
 HGDIOBJ TFont::createHandle() const
 {
@@ -154,37 +118,13 @@ void TPen::Assign(const TPen& source)
     changed();
 }
 
-void TPen::setColor(TColor colour)
-{
-    if (colour != m_color) {
-        m_color = colour;
-        changed();
-    }
-}
+void TPen::setColor(TColor colour) { update(m_color, colour); }
 
-void TPen::setWidth(int width)
-{
-    if (width != m_width) {
-        m_width = width;
-        changed();
-    }
-}
+void TPen::setWidth(int width) { update(m_width, width); }
 
-void TPen::setStyle(TPenStyle style)
-{
-    if (style != m_style) {
-        m_style = style;
-        changed();
-    }
-}
+void TPen::setStyle(TPenStyle style) { update(m_style, style); }
 
-void TPen::setMode(TPenMode mode)
-{
-    if (mode != m_mode) {
-        m_mode = mode;
-        changed(false);
-    }
-}
+void TPen::setMode(TPenMode mode) { update(m_mode, mode, false); }
 
 int TPen::rop2() const
 {
@@ -222,21 +162,9 @@ void TBrush::setColor(TColor colour)
     changed();
 }
 
-void TBrush::setStyle(TBrushStyle style)
-{
-    if (style != m_style) {
-        m_style = style;
-        changed();
-    }
-}
+void TBrush::setStyle(TBrushStyle style) { update(m_style, style); }
 
-void TBrush::setBitmap(HBITMAP bitmap)
-{
-    if (bitmap != m_bitmap) {
-        m_bitmap = bitmap;
-        changed();
-    }
-}
+void TBrush::setBitmap(HBITMAP bitmap) { update(m_bitmap, bitmap); }
 
 HGDIOBJ TBrush::createHandle() const
 {

@@ -32,6 +32,15 @@ protected:
     // is dropped when `remake`, then OnChange.
     void changed(bool remake = true);
     virtual HGDIOBJ createHandle() const = 0;
+    // Stores a differing value and tells of the change.
+    template <class T>
+    void update(T& member, const T& value, bool remake = true)
+    {
+        if (member != value) {
+            member = value;
+            changed(remake);
+        }
+    }
     // Stock objects are shared by the process and never deleted.
     virtual bool ownsHandle() const { return true; }
 
