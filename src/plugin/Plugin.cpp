@@ -1,6 +1,7 @@
 #include "plugin/Plugin.h"
 
 #include "controls/Cmpt_common.h"
+#include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
 #include "framework/Host_api.h"
 #include "gui/Gui_user.h"

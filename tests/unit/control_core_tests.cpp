@@ -612,3 +612,35 @@ TEST_F(ControlCore, HintsShowAfterThePauseAndHideOnLeavePressAndTime)
     EXPECT_FALSE(hints.showing()) << "leaving hides it";
     vcl::HintWindowClass = saved;
 }
+
+TEST_F(ControlCore, FontsFollowTheParentUntilSetOwnAndAnnounceTheirChange)
+{
+    auto* panel = add<vcl::TWinControl>(nullptr, {0, 0, 100, 100});
+    auto* child = add<Probe>(panel, {0, 0, 10, 10});
+    int changes = 0;
+    struct Watch : vcl::TGraphicControl {
+        using vcl::TGraphicControl::TGraphicControl;
+        int* count = nullptr;
+        void WndProc(vcl::TMessage& m) override
+        {
+            if (m.Msg == vcl::CM_FONTCHANGED && count)
+                ++*count;
+            vcl::TGraphicControl::WndProc(m);
+        }
+    };
+    auto* watch = add<Watch>(panel, {0, 0, 10, 10});
+    watch->count = &changes;
+    panel->Font().setColor(vcl::clRed);
+    EXPECT_EQ(child->Font().Color(), vcl::clRed);
+    EXPECT_EQ(watch->Font().Color(), vcl::clRed);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(child->ParentFont());
+    child->Font().setHeight(-20);
+    EXPECT_FALSE(child->ParentFont()) << "a font of its own";
+    panel->Font().setColor(vcl::clBlue);
+    EXPECT_EQ(child->Font().Color(), vcl::clRed);
+    EXPECT_EQ(watch->Font().Color(), vcl::clBlue);
+    child->setParentFont(true);
+    EXPECT_EQ(child->Font().Color(), vcl::clBlue);
+    EXPECT_EQ(child->Font().Height(), panel->Font().Height());
+}

@@ -2,6 +2,7 @@
 #include "unit/Plugin_fixture.h"
 
 #include "controls/Cmpt_common.h"
+#include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
 #include "framework/Helpfunctions.h"
 #include "gui/Window_service.h"
@@ -431,8 +432,8 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
             plugin->applyHostColorsToPanel(panel);
             EXPECT_EQ(panel.Color(), p.colour < 0 ? 0x123456 : c(p.colour)) << p.tag;
             EXPECT_EQ(panel.ParentColor(), p.parent) << p.tag;
-            EXPECT_EQ(panel.ColorBorderHi, background == 0xFFFFFFu ? c(0) : c(4)) << p.tag;
-            EXPECT_EQ(panel.ColorBorderLo, c(5)) << p.tag;
+            EXPECT_EQ(panel.ColorBorderHi(), background == 0xFFFFFFu ? c(0) : c(4)) << p.tag;
+            EXPECT_EQ(panel.ColorBorderLo(), c(5)) << p.tag;
         }
     }
 }

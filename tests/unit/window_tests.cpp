@@ -2,6 +2,9 @@
 
 #include "base/Ks_config.h"
 #include "controls/Cmpt_common.h"
+#include "controls/Ks_captionpanel.h"
+#include "controls/Ks_custom_button.h"
+#include "controls/Ks_splitter.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_tree_grid.h"
 #include "framework/Host_api.h"
@@ -154,12 +157,12 @@ TEST_F(WindowTest, ChildrenAreStyledByTheirKind)
 
         EXPECT_EQ(form.Color(), vcl::clBtnFace) << "the control itself keeps its colour";
         EXPECT_EQ(f.panel->Color(), 0x123) << "tag -2 keeps the colour";
-        EXPECT_EQ(f.panel->ColorBorderHi, hostColour(theme == 0 ? 0 : 4)) << theme;
-        EXPECT_EQ(f.panel->ColorBorderLo, hostColour(5));
+        EXPECT_EQ(f.panel->ColorBorderHi(), hostColour(theme == 0 ? 0 : 4)) << theme;
+        EXPECT_EQ(f.panel->ColorBorderLo(), hostColour(5));
         EXPECT_EQ(f.inner->Color(), hostColour(3)) << "a panel's children are styled";
         EXPECT_EQ(f.button->DropDownWidth, 15);
 
-        EXPECT_TRUE(f.splitter->Beveled);
+        EXPECT_TRUE(f.splitter->Beveled());
         EXPECT_EQ(f.splitter->BevelType(), theme == 0 ? bvtDots : theme == 2 ? bvtStripes : bvtRaised) << theme;
         EXPECT_EQ(f.splitter->Color(), hostColour(1));
         EXPECT_EQ(f.splitter->ColorBorderHi(), hostColour(0));
@@ -507,37 +510,39 @@ TEST_F(WindowTest, PaintersAreInstalledAndDrawByButtonState)
     };
     for (const auto& c : cases) {
         KS_custom_button button;
+        button.setSeparator(c.separator);
         button.setBounds(0, 0, 80, 20);
         button.DropDownWidth = 15;
         button.setPopupMenu(c.popup ? &menu : nullptr);
         button.Vertical = c.vertical;
-        button.Down = c.isDown;
+        button.setGroupIndex(c.isDown ? 1 : 0);
+        button.setDown(c.isDown);
         button.WholeBtnDropDown = c.whole;
-        button.Separator = c.separator;
-        if (c.over)
-            button.mouseMoved(c.vertical ? 1 : 79, c.vertical ? 19 : 1);
-        ASSERT_EQ(button.MouseOverDropDown(), c.over);
+        button.dropDownHot = c.over;
         vcl::TCanvas canvas;
         g_drawn.clear();
         // Through the installed statics, as the button's own painting calls them.
-        const bool hot = c.painter == hover;
-        const bool pressed = c.painter == down;
-        button.paintBackground(canvas, hot, pressed);
+        const KS_custom_button::Painter& painter = c.painter == hover  ? KS_custom_button::m_draw_hover
+                                                   : c.painter == down ? KS_custom_button::m_draw_down
+                                                                       : KS_custom_button::m_draw_normal;
+        painter(button, canvas);
         EXPECT_EQ(joined(g_drawn), c.drawn) << "case " << (&c - cases);
     }
 
-    // A disabled button is painted only when it stays down.
+    // A disabled button that stays down keeps its pressed look.
     KS_custom_button disabled;
     disabled.setBounds(0, 0, 30, 30);
+    disabled.setGroupIndex(1);
+    disabled.setDown(true);
     disabled.setEnabled(false);
-    disabled.Down = true;
     vcl::TCanvas canvas;
     g_drawn.clear();
-    disabled.paintBackground(canvas, true, true);
-    EXPECT_TRUE(g_drawn.empty());
-    disabled.DownWhenDisabled = true;
-    disabled.paintBackground(canvas, true, true);
+    KS_custom_button::m_draw_normal(disabled, canvas);
     EXPECT_EQ(joined(g_drawn), "large 0,0,30,30 s7");
+    disabled.DownWhenDisabled = false;
+    g_drawn.clear();
+    KS_custom_button::m_draw_normal(disabled, canvas);
+    EXPECT_TRUE(g_drawn.empty());
 }
 
 TEST_F(WindowTest, PaintersLeaveWithTheirThemeFollowerOnly)
@@ -552,8 +557,7 @@ TEST_F(WindowTest, PaintersLeaveWithTheirThemeFollowerOnly)
     ASSERT_TRUE(KS_custom_button::m_draw_down) << "another owner's painter stays";
     KS_custom_button button;
     vcl::TCanvas canvas;
-    button.paintBackground(canvas, false, true);
-    button.paintBackground(canvas, true, false); // skipped, no painter
+    KS_custom_button::m_draw_down(button, canvas);
     EXPECT_EQ(own, 1);
     KS_custom_button::m_draw_down = nullptr;
 }

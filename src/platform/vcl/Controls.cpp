@@ -28,11 +28,33 @@ void setMouseControl(TControl* control) { g_mouseControl = control; }
 
 TControl::TControl(TComponent* owner) : TComponent(owner)
 {
-    m_font.OnChange = [this](TGraphicsObject&) {
-        if (!m_takingParentFont)
-            m_parentFont = false;
-        Perform(CM_FONTCHANGED);
-    };
+    m_font.OnChange = [this](TGraphicsObject&) { fontChanged(); };
+}
+
+void TControl::fontChanged()
+{
+    if (!m_takingParentFont)
+        m_parentFont = false;
+    Perform(CM_FONTCHANGED);
+    if (auto* self = dynamic_cast<TWinControl*>(this)) {
+        const std::vector<TControl*> children = self->m_controls;
+        for (TControl* child : children)
+            child->Perform(CM_PARENTFONTCHANGED);
+    }
+}
+
+void TControl::takeParentFont()
+{
+    if (!m_parentFont || !m_parent)
+        return;
+    m_takingParentFont = true;
+    try {
+        m_font.Assign(static_cast<TControl*>(m_parent)->m_font);
+    } catch (...) {
+        m_takingParentFont = false;
+        throw;
+    }
+    m_takingParentFont = false;
 }
 
 void TControl::setParentFont(bool value)
@@ -41,7 +63,7 @@ void TControl::setParentFont(bool value)
         return;
     m_parentFont = value;
     if (value)
-        Perform(CM_PARENTFONTCHANGED);
+        takeParentFont();
 }
 
 TControl::~TControl()
@@ -133,16 +155,7 @@ void TControl::Dispatch(TMessage& message)
         }
         return;
     case CM_PARENTFONTCHANGED:
-        if (m_parentFont && m_parent) {
-            m_takingParentFont = true;
-            try {
-                m_font.Assign(static_cast<TControl*>(m_parent)->m_font);
-            } catch (...) {
-                m_takingParentFont = false;
-                throw;
-            }
-            m_takingParentFont = false;
-        }
+        takeParentFont();
         return;
     case CM_FONTCHANGED:
         invalidate();
@@ -170,7 +183,7 @@ void TControl::mouseButton(TMessage& message, TMouseButton button, bool down, bo
             shift |= ssDouble;
             if (button == mbLeft)
                 DblClick();
-        } else if (button == mbLeft) {
+        } else if (button == mbLeft && ClickEvents) {
             m_clicked = true;
         }
         MouseDown(button, shift, x, y);
@@ -294,8 +307,7 @@ void TControl::setParent(TWinControl* parent)
     parent->m_controls.push_back(this);
     if (m_parentColor)
         m_color = static_cast<TControl*>(parent)->m_color;
-    if (m_parentFont)
-        Perform(CM_PARENTFONTCHANGED);
+    takeParentFont();
     if (self && parent->HandleAllocated())
         self->Handle();
     if (m_align != alNone)

@@ -73,17 +73,18 @@ public:
     bool ParentColor() const { return m_parentColor; }
     void setParentColor(bool value);
 
+    // A change sends CM_FONTCHANGED and ends taking the parent's font.
+    TFont& Font() { return m_font; }
+    const TFont& Font() const { return m_font; }
+    bool ParentFont() const { return m_parentFont; }
+    void setParentFont(bool value);
+
     virtual std::wstring Text() const { return m_text; }
     // Sends CM_TEXTCHANGED after every change.
     void setText(const std::wstring& text);
     const std::wstring& Caption() const { return m_text; }
     void setCaption(const std::wstring& text) { setText(text); }
 
-    // The font the control draws its text with; ParentFont follows the
-    // parent's until the font itself is changed.
-    TFont& Font() { return m_font; }
-    bool ParentFont() const { return m_parentFont; }
-    void setParentFont(bool value);
 
     const std::wstring& Hint() const { return m_hint; }
     void setHint(const std::wstring& hint) { m_hint = hint; }
@@ -133,6 +134,9 @@ public:
 
     // The mouse button presses go to this control while one is held.
     bool CaptureMouse = true;
+    // A left press and release inside runs Click; off for a control that
+    // decides its clicks itself.
+    bool ClickEvents = true;
     bool MouseInControl() const;
 
     TNotifyEvent OnClick;
@@ -171,6 +175,8 @@ private:
     friend class TWinControl;
     friend class TForm;
     void mouseButton(TMessage& message, TMouseButton button, bool down, bool doubleClick);
+    void fontChanged();
+    void takeParentFont();
     // Finds the menu from this control up its parents; false when none has one.
     bool showPopupMenu(TMessage& message);
 
@@ -179,14 +185,14 @@ private:
     bool m_enabled = true;
     TColor m_color = clBtnFace;
     bool m_parentColor = false;
+    TFont m_font;
+    bool m_parentFont = true;
+    bool m_takingParentFont = false;
     std::wstring m_text;
     std::wstring m_hint;
     bool m_showHint = false;
     bool m_parentShowHint = true;
     TPopupMenu* m_popupMenu = nullptr;
-    TFont m_font;
-    bool m_parentFont = true;
-    bool m_takingParentFont = false;
     TAlign m_align = alNone;
     bool m_alignWithMargins = false;
     TMargins m_margins;
@@ -289,6 +295,9 @@ protected:
     void DefaultHandler(TMessage& message) override;
     // The area the aligned children share; a descendant takes off its frame.
     virtual void AdjustClientRect(RECT& rect) const;
+    // The part of BorderWidth kept outside the client area; a control that
+    // paints its border itself keeps it inside.
+    virtual int nonClientBorder() const { return m_borderWidth; }
     virtual void AlignControls(RECT rect);
     // Paints the control itself into the device context (the system
     // class's painting for a system window).
@@ -322,6 +331,7 @@ private:
     bool routeMouse(TMessage& message);
     void trackMouse(TControl* target);
     void paintHandler(TMessage& message);
+    void printSystemWindow(TMessage& message, bool withGraphic);
     void paintBorder(HDC dc);
     bool reflect(TMessage& message);
     void ctlColor(TMessage& message);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Ext_ctrls.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +14,6 @@ namespace vcl {
 
 enum TBorderStyle : int { bsNoBorder = 0, bsSingleBorder = 1 };
 enum TScrollStyle : int { ssNone = 0, ssHorizontal = 1, ssVertical = 2, ssBoth = 3 };
-enum TAlignment : int { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 class TCustomEdit : public TWinControl {
 public:

@@ -124,7 +124,7 @@ HWND TWinControl::Handle()
     m_handle = window;
     m_window.reset(window);
     if (m_systemClass)
-        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Handle()), FALSE);
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), FALSE);
     createChildHandles();
     Realign();
     return m_handle;
@@ -225,8 +225,8 @@ RECT TWinControl::ClientRect() const
         GetClientRect(m_handle, &r);
         return r;
     }
-    r.right = std::max(0, Width() - 2 * m_borderWidth);
-    r.bottom = std::max(0, Height() - 2 * m_borderWidth);
+    r.right = std::max(0, Width() - 2 * nonClientBorder());
+    r.bottom = std::max(0, Height() - 2 * nonClientBorder());
     return r;
 }
 
@@ -307,17 +307,17 @@ void TWinControl::Dispatch(TMessage& message)
     switch (message.Msg) {
     case WM_NCCALCSIZE:
         DefaultHandler(message);
-        if (m_borderWidth > 0) {
+        if (const int border = nonClientBorder(); border > 0) {
             RECT* r = message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(message.LParam)->rgrc[0]
                                      : reinterpret_cast<RECT*>(message.LParam);
-            InflateRect(r, -m_borderWidth, -m_borderWidth);
+            InflateRect(r, -border, -border);
             r->right = std::max(r->left, r->right);
             r->bottom = std::max(r->top, r->bottom);
         }
         return;
     case WM_NCPAINT:
         DefaultHandler(message);
-        if (m_borderWidth > 0) {
+        if (nonClientBorder() > 0) {
             HDC dc = GetWindowDC(m_handle);
             paintBorder(dc);
             ReleaseDC(m_handle, dc);
@@ -325,7 +325,7 @@ void TWinControl::Dispatch(TMessage& message)
         return;
     case WM_PRINT:
         DefaultHandler(message);
-        if ((message.LParam & PRF_NONCLIENT) && m_borderWidth > 0)
+        if ((message.LParam & PRF_NONCLIENT) && nonClientBorder() > 0)
             paintBorder(reinterpret_cast<HDC>(message.WParam));
         return;
     case WM_ERASEBKGND:
@@ -401,6 +401,10 @@ void TWinControl::Dispatch(TMessage& message)
         if (!reflect(message))
             DefaultHandler(message);
         return;
+    case CM_FONTCHANGED:
+        if (m_systemClass && m_handle)
+            SendMessageW(m_handle, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), TRUE);
+        return TControl::Dispatch(message);
     case CM_ENTER:
         return DoEnter();
     case CM_EXIT:
@@ -413,13 +417,6 @@ void TWinControl::Dispatch(TMessage& message)
         return keyUpMessage(message);
     case WM_CHAR:
         return charMessage(message);
-    case CM_FONTCHANGED:
-        if (m_handle && m_systemClass)
-            SendMessageW(m_handle, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Handle()), TRUE);
-        invalidate();
-        for (TControl* child : std::vector<TControl*>(m_controls))
-            child->Perform(CM_PARENTFONTCHANGED);
-        return;
     default:
         if (message.Msg >= CN_CTLCOLORMSGBOX && message.Msg <= CN_CTLCOLORSTATIC)
             return ctlColor(message);
@@ -431,7 +428,7 @@ void TWinControl::Dispatch(TMessage& message)
 void TWinControl::ctlColor(TMessage& message)
 {
     HDC dc = reinterpret_cast<HDC>(message.WParam);
-    SetTextColor(dc, colorToRgb(m_font.Color()));
+    SetTextColor(dc, colorToRgb(Font().Color()));
     SetBkColor(dc, colorToRgb(Color()));
     if (!m_brush || m_brushColor != Color()) {
         if (m_brush)
@@ -569,11 +566,13 @@ void TWinControl::paintHandler(TMessage& message)
 {
     const bool hasGraphic = std::any_of(m_controls.begin(), m_controls.end(),
                                         [](TControl* c) { return !dynamic_cast<TWinControl*>(c); });
+    HDC given = reinterpret_cast<HDC>(message.WParam);
+    if (message.Msg == WM_PRINTCLIENT && (message.LParam & PRF_ERASEBKGND))
+        Perform(WM_ERASEBKGND, message.WParam, message.WParam);
+    if (m_systemClass && given)
+        return printSystemWindow(message, hasGraphic);
     if (m_systemClass && !hasGraphic)
         return DefaultHandler(message);
-    HDC given = reinterpret_cast<HDC>(message.WParam);
-    if (message.Msg == WM_PRINTCLIENT && (message.LParam & PRF_ERASEBKGND) && !m_systemClass)
-        Perform(WM_ERASEBKGND, message.WParam, message.WParam);
     PaintScope scope(m_handle, given);
     if (DoubleBuffered && !given) {
         const RECT r = ClientRect();
@@ -586,6 +585,24 @@ void TWinControl::paintHandler(TMessage& message)
     }
     PaintWindow(scope.dc);
     PaintControls(scope.dc);
+}
+
+// A system control paints a given context as if its origin were the
+// window's own (its clipping ignores the context's origin), so it paints
+// into a buffer that starts as what lies there already.
+void TWinControl::printSystemWindow(TMessage& message, bool withGraphic)
+{
+    HDC target = reinterpret_cast<HDC>(message.WParam);
+    const RECT r = ClientRect();
+    MemoryDc buffer(target, r.right, r.bottom);
+    BitBlt(buffer.dc, 0, 0, r.right, r.bottom, target, 0, 0, SRCCOPY);
+    TMessage inner = message;
+    inner.WParam = reinterpret_cast<WPARAM>(buffer.dc);
+    DefaultHandler(inner);
+    if (withGraphic)
+        PaintControls(buffer.dc);
+    BitBlt(target, 0, 0, r.right, r.bottom, buffer.dc, 0, 0, SRCCOPY);
+    message.Result = inner.Result;
 }
 
 void TWinControl::PaintWindow(HDC dc)
@@ -618,7 +635,7 @@ void TWinControl::paintBorder(HDC dc)
     GetWindowRect(m_handle, &window);
     RECT outer{0, 0, window.right - window.left, window.bottom - window.top};
     RECT inner = outer;
-    InflateRect(&inner, -m_borderWidth, -m_borderWidth);
+    InflateRect(&inner, -nonClientBorder(), -nonClientBorder());
     const int saved = SaveDC(dc);
     ExcludeClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
     HBRUSH brush = CreateSolidBrush(colorToRgb(Color()));
