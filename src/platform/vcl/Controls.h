@@ -333,6 +333,7 @@ private:
     void paintHandler(TMessage& message);
     void printSystemWindow(TMessage& message, bool withGraphic);
     void paintBorder(HDC dc);
+    void printSystemEdges(HDC dc);
     bool reflect(TMessage& message);
     void ctlColor(TMessage& message);
     void mouseWheel(TMessage& message);

@@ -327,6 +327,8 @@ void TWinControl::Dispatch(TMessage& message)
         DefaultHandler(message);
         if ((message.LParam & PRF_NONCLIENT) && nonClientBorder() > 0)
             paintBorder(reinterpret_cast<HDC>(message.WParam));
+        if ((message.LParam & PRF_NONCLIENT) && m_systemClass)
+            printSystemEdges(reinterpret_cast<HDC>(message.WParam));
         return;
     case WM_ERASEBKGND:
         if (m_systemClass)
@@ -422,6 +424,20 @@ void TWinControl::Dispatch(TMessage& message)
             return ctlColor(message);
         TControl::Dispatch(message);
     }
+}
+
+// The sunken edge or the plain border of a system control, which not every
+// display driver prints with the window's non-client area.
+void TWinControl::printSystemEdges(HDC dc)
+{
+    RECT r{};
+    GetWindowRect(m_handle, &r);
+    OffsetRect(&r, -r.left, -r.top);
+    const auto exStyle = static_cast<DWORD>(GetWindowLongW(m_handle, GWL_EXSTYLE));
+    if (exStyle & WS_EX_CLIENTEDGE)
+        DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+    else if (GetWindowLongW(m_handle, GWL_STYLE) & WS_BORDER)
+        FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
 // A reflected colour question: the control's own colours.
