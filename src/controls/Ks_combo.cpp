@@ -97,14 +97,8 @@ void KS_combo::KeyDown(WORD& key, vcl::TShiftState shift)
 void KS_combo::KeyPress(wchar_t& key)
 {
     // Only an edit part takes typed text; a drop-down list searches its items.
-    if (!insert_mode() && EditHandle() && key != 0 && !isControlChar(key)) {
-        const int p = SelStart();
-        if (overwriteTyped(Text(), p, SelLength(), key, workText)) {
-            setText(workText);
-            SendMessageW(EditHandle(), EM_SETSEL, static_cast<WPARAM>(p + 1), p + 1);
-            key = 0;
-        }
-    }
+    if (EditHandle())
+        typeOver(*this, EditHandle(), Text(), key);
     vcl::TComboBox::KeyPress(key);
     gridCapability.key_press(key);
 }

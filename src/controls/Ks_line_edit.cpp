@@ -163,15 +163,28 @@ void KS_standard_edit::DoExit()
     vcl::TWinControl::SetFocus();
 }
 
-void KS_standard_edit::KeyDown(WORD& key, vcl::TShiftState shift)
+bool editKeysFirst(vcl::TWinControl* edit, bool insertMode, WORD& key, vcl::TShiftState shift)
 {
     uint16_t forwarded = key;
-    if (forwardInsertKey(insert_mode(), forwarded, shift)) {
+    if (forwardInsertKey(insertMode, forwarded, shift)) {
         key = 0;
-        return;
+        return false;
     }
     if (key == 'A' && (shift & vcl::ssCtrl) && !(shift & (vcl::ssAlt | vcl::ssShift)))
-        SendMessageW(Handle(), EM_SETSEL, 0, -1);
+        SendMessageW(edit->Handle(), EM_SETSEL, 0, -1);
+    return true;
+}
+
+void clickButtonOnF4(KS_edit_button* button, WORD key)
+{
+    if (key == VK_F4 && button->Visible() && button->OnClick)
+        button->OnClick(button);
+}
+
+void KS_standard_edit::KeyDown(WORD& key, vcl::TShiftState shift)
+{
+    if (!editKeysFirst(this, insert_mode(), key, shift))
+        return;
     vcl::TCustomEdit::KeyDown(key, shift);
     if (key == VK_ESCAPE) {
         return_contents();
@@ -181,22 +194,14 @@ void KS_standard_edit::KeyDown(WORD& key, vcl::TShiftState shift)
     const bool taken = gridCapability.key_down(key, shift);
     if (key == VK_RETURN && !taken)
         select_next();
-    if (key == VK_F4 && Button->Visible() && Button->OnClick)
-        Button->OnClick(Button);
+    clickButtonOnF4(Button, key);
 }
 
 void KS_standard_edit::KeyPress(wchar_t& key)
 {
     check_char_range(key);
-    // A read-only edit keeps its text whatever the typing mode.
-    if (!insert_mode() && key != 0 && !isControlChar(key) && !ReadOnly()) {
-        const int p = SelStart();
-        if (overwriteTyped(Text(), p, SelLength(), key, workText)) {
-            setText(workText);
-            SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(p + 1), p + 1);
-            key = 0;
-        }
-    }
+    if (!ReadOnly())
+        typeOver(*this, Handle(), Text(), key);
     vcl::TCustomEdit::KeyPress(key);
     gridCapability.key_press(key);
 }
@@ -221,36 +226,12 @@ void KS_standard_edit::eraseBackground(vcl::TMessage& message)
 
 void KS_standard_edit::WndProc(vcl::TMessage& message)
 {
-    switch (message.Msg) {
-    case WM_ERASEBKGND:
-        if (HandleAllocated())
-            return eraseBackground(message);
-        break;
-    case WM_CONTEXTMENU:
-        if (DefaultPopup)
-            return DefaultHandler(message);
-        break;
-    default:
-        break;
-    }
+    if (message.Msg == WM_ERASEBKGND && HandleAllocated())
+        return eraseBackground(message);
+    if (editMessageBefore(*this, message))
+        return;
     vcl::TCustomEdit::WndProc(message);
-    switch (message.Msg) {
-    case WM_CREATE:
-    case WM_SIZE:
-    case WM_SETFOCUS:
-        SetEditRect();
-        break;
-    case WM_PAINT:
-        if (!Ctl3D() && BorderStyle() == vcl::bsSingleBorder && HandleAllocated()) {
-            HDC dc = GetDC(Handle());
-            RECT r = ClientRect();
-            draw_border(dc, r);
-            ReleaseDC(Handle(), dc);
-        }
-        break;
-    default:
-        break;
-    }
+    editMessageAfter(*this, message);
 }
 
 void KS_line_edit::DoExit()

@@ -36,6 +36,62 @@ void fillMargins(HDC dc, const RECT& outer, const RECT& text, vcl::TColor colour
 // `textOnly`), then a repaint with the frame.
 void applyEditColors(vcl::TWinControl* control, vcl::TColor text, vcl::TColor background, bool textOnly);
 
+// The Insert key offered to the application's hook, then Ctrl+A (without
+// Alt and Shift) selecting all; false when the hook took the key.
+bool editKeysFirst(vcl::TWinControl* edit, bool insertMode, WORD& key, vcl::TShiftState shift);
+// F4 runs the click handler of a visible button.
+void clickButtonOnF4(KS_edit_button* button, WORD key);
+
+// Overwrite typing in an edit (read-only ones keep their text): the typed
+// character replaces the selection or the character at the caret.
+template <class Edit>
+void typeOver(Edit& edit, HWND caretWindow, const std::wstring& text, wchar_t& key)
+{
+    if (edit.insert_mode() || key == 0 || isControlChar(key))
+        return;
+    const int p = edit.SelStart();
+    if (!overwriteTyped(text, p, edit.SelLength(), key, edit.workText))
+        return;
+    edit.setText(edit.workText);
+    SendMessageW(caretWindow, EM_SETSEL, static_cast<WPARAM>(p + 1), p + 1);
+    key = 0;
+}
+
+// Window messages the library's edits share: the system's own menu on
+// request before the inherited handling; after it, the frame over the
+// painted text and the button's place.
+template <class Edit>
+bool editMessageBefore(Edit& edit, vcl::TMessage& message)
+{
+    if (message.Msg == WM_CONTEXTMENU && edit.DefaultPopup) {
+        edit.defaultHandler(message);
+        return true;
+    }
+    return false;
+}
+
+template <class Edit>
+void editMessageAfter(Edit& edit, const vcl::TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_CREATE:
+    case WM_SIZE:
+    case WM_SETFOCUS:
+        edit.SetEditRect();
+        break;
+    case WM_PAINT:
+        if (!edit.Ctl3D() && edit.BorderStyle() == vcl::bsSingleBorder && edit.HandleAllocated()) {
+            HDC dc = GetDC(edit.Handle());
+            RECT r = edit.ClientRect();
+            edit.draw_border(dc, r);
+            ReleaseDC(edit.Handle(), dc);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 class KS_standard_edit : public vcl::TCustomEdit, public KS_insert_mode {
 public:
     enum ColorIndex : int { NormFrgr = 0, NormBkgr = 1, ActvFrgr = 2, ActvBkgr = 3, NormBorder = 4, ActvBorder = 5 };
@@ -69,6 +125,7 @@ public:
     void Update();
     // Through the form, and only when the edit can take the focus.
     bool SetFocus();
+    void defaultHandler(vcl::TMessage& message) { DefaultHandler(message); }
 
 protected:
     void WndProc(vcl::TMessage& message) override;

@@ -1,6 +1,5 @@
 #include "controls/Ks_multi_edit.h"
 
-#include "base/Winlibks.h"
 #include "controls/Sizeform.h"
 
 void KS_multi_edit::flush_return(std::wstring& text)
@@ -145,14 +144,9 @@ void KS_multi_edit::DoExit()
 
 void KS_multi_edit::KeyDown(WORD& key, vcl::TShiftState shift)
 {
-    uint16_t forwarded = key;
-    if (forwardInsertKey(insert_mode(), forwarded, shift)) {
-        key = 0;
+    if (!editKeysFirst(this, insert_mode(), key, shift))
         return;
-    }
     const bool ctrl = (shift & vcl::ssCtrl) != 0;
-    if (key == 'A' && ctrl && !(shift & (vcl::ssAlt | vcl::ssShift)))
-        SendMessageW(Handle(), EM_SETSEL, 0, -1);
     vcl::TCustomMemo::KeyDown(key, shift);
     if (key == VK_ESCAPE) {
         return_contents();
@@ -173,22 +167,15 @@ void KS_multi_edit::KeyDown(WORD& key, vcl::TShiftState shift)
     }
     if (key == VK_RETURN && !WantReturns && !ctrl && !taken)
         select_next();
-    if (key == VK_F4 && Button->Visible() && Button->OnClick)
-        Button->OnClick(Button);
+    clickButtonOnF4(Button, key);
 }
 
 void KS_multi_edit::KeyPress(wchar_t& key)
 {
     if (!WantReturns && key == L'\n' && GetKeyState(VK_CONTROL) >= 0)
         key = 0;
-    if (!insert_mode() && key != 0 && !isControlChar(key) && !ReadOnly()) {
-        const int p = SelStart();
-        if (overwriteTyped(getText(), p, SelLength(), key, workText)) {
-            setText(workText);
-            SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(p + 1), p + 1);
-            key = 0;
-        }
-    }
+    if (!ReadOnly())
+        typeOver(*this, Handle(), getText(), key);
     vcl::TCustomMemo::KeyPress(key);
     if (!WantReturns)
         gridCapability.key_press(key);
@@ -225,38 +212,12 @@ void KS_multi_edit::eraseBackground(vcl::TMessage& message)
 
 void KS_multi_edit::WndProc(vcl::TMessage& message)
 {
-    switch (message.Msg) {
-    case WM_ERASEBKGND:
-        if (HandleAllocated())
-            return eraseBackground(message);
-        break;
-    case WM_CONTEXTMENU:
-        if (DefaultPopup)
-            return DefaultHandler(message);
-        break;
-    default:
-        break;
-    }
+    if (message.Msg == WM_ERASEBKGND && HandleAllocated())
+        return eraseBackground(message);
+    if (editMessageBefore(*this, message))
+        return;
     vcl::TCustomMemo::WndProc(message);
-    switch (message.Msg) {
-    case WM_GETDLGCODE:
-        if (gridCapability.bound() || !WantReturns)
-            message.Result |= DLGC_WANTALLKEYS;
-        break;
-    case WM_CREATE:
-    case WM_SIZE:
-    case WM_SETFOCUS:
-        SetEditRect();
-        break;
-    case WM_PAINT:
-        if (!Ctl3D() && BorderStyle() == vcl::bsSingleBorder && HandleAllocated()) {
-            HDC dc = GetDC(Handle());
-            RECT r = ClientRect();
-            draw_border(dc, r);
-            ReleaseDC(Handle(), dc);
-        }
-        break;
-    default:
-        break;
-    }
+    if (message.Msg == WM_GETDLGCODE && (gridCapability.bound() || !WantReturns))
+        message.Result |= DLGC_WANTALLKEYS;
+    editMessageAfter(*this, message);
 }

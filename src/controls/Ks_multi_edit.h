@@ -47,6 +47,7 @@ public:
     virtual void select_next() { selectNextControl(this); }
     void SetEditRect();
     void Update();
+    void defaultHandler(vcl::TMessage& message) { DefaultHandler(message); }
 
 protected:
     void WndProc(vcl::TMessage& message) override;
