@@ -218,6 +218,7 @@ void Plugin::on_plugin_unload()
     gui::windowService().destroyTopicsWindow();
     KS_common_grid::deinitialize_static_variables();
     releaseSharedDrawingObjects();
+    vcl::HintManager::instance().release();
     dx::finalize();
 }
 

@@ -108,3 +108,32 @@ TEST(Canvas, NoObjectIsLeftBehindByChangesWhileSelected)
     EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), entryFont) << "the context's own font is put back";
     DeleteDC(dc);
 }
+
+TEST(Canvas, PatternBrushesTileTheirBitmapAndPenStylesKeepTheirShape)
+{
+    vcl::TBitmap pattern(2, 1);
+    pattern.ScanLine(0)[0] = 0xFF0000; // blue first in the DIB: reads as red below
+    pattern.ScanLine(0)[1] = 0x0000FF;
+    vcl::TBitmap target(6, 3);
+    vcl::TCanvas& canvas = target.Canvas();
+    canvas.Brush.setBitmap(pattern.Handle());
+    canvas.FillRect(RECT{0, 0, 6, 1});
+    const uint32_t* row = target.ScanLine(0);
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(row[x] & 0xFFFFFF, x % 2 ? 0x0000FFu : 0xFF0000u) << x;
+
+    // A wide pen is centred on the outline, unless it draws inside the frame.
+    for (const vcl::TPenStyle style : {vcl::psSolid, vcl::psInsideFrame}) {
+        vcl::TBitmap box(12, 12);
+        vcl::TCanvas& c = box.Canvas();
+        c.Brush.setColor(vcl::clWhite);
+        c.FillRect(RECT{0, 0, 12, 12});
+        c.Pen.setStyle(style);
+        c.Pen.setWidth(3);
+        c.Brush.setStyle(vcl::bsClear);
+        c.Rectangle(RECT{3, 3, 9, 9});
+        const bool inside = style == vcl::psInsideFrame;
+        EXPECT_EQ(box.ScanLine(6)[2] & 0xFFFFFF, inside ? 0xFFFFFFu : 0u) << "outside the left edge";
+        EXPECT_EQ(box.ScanLine(6)[3] & 0xFFFFFF, 0u) << "on the left edge";
+    }
+}

@@ -610,6 +610,10 @@ TEST_F(ControlCore, HintsShowAfterThePauseAndHideOnLeavePressAndTime)
     ASSERT_TRUE(hints.showing());
     SendMessageW(w, WM_MOUSEMOVE, 0, at(100, 80));
     EXPECT_FALSE(hints.showing()) << "leaving hides it";
+    HWND managerWindow = hints.Handle();
+    hints.release();
+    EXPECT_FALSE(IsWindow(managerWindow));
+    EXPECT_FALSE(IsWindow(hint)) << "nothing of this module's stays behind at unload";
     vcl::HintWindowClass = saved;
 }
 

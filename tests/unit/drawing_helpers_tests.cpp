@@ -345,3 +345,56 @@ TEST(DrawingHelpers, Cp1250ToUtf8)
     EXPECT_EQ(exact[4], 'X');
     EXPECT_EQ(cp1250ToUtf8(word, exact, 0), 0u);
 }
+
+namespace {
+
+// A control that records the key messages it gets and whether Shift was
+// down (by the thread's keyboard state) when each arrived.
+class KeyRecorder : public vcl::TWinControl {
+public:
+    using vcl::TWinControl::TWinControl;
+    std::vector<std::pair<UINT, bool>> keys;
+    std::vector<LPARAM> params;
+
+protected:
+    void WndProc(vcl::TMessage& message) override
+    {
+        const UINT m = message.Msg;
+        if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) {
+            keys.emplace_back(m, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+            params.push_back(message.LParam);
+        }
+        vcl::TWinControl::WndProc(message);
+    }
+};
+
+} // namespace
+
+TEST(DrawingHelpers, KeysArePostedWithTheirModifiersAndTheStateIsPutBack)
+{
+    KeyRecorder control;
+    control.Handle();
+    BYTE before[256];
+    GetKeyboardState(before);
+
+    postKeyWithShift(&control, 'A', vcl::ssShift);
+    ASSERT_EQ(control.keys.size(), 2u);
+    EXPECT_EQ(control.keys[0], std::make_pair(UINT(WM_KEYDOWN), true));
+    EXPECT_EQ(control.keys[1], std::make_pair(UINT(WM_KEYUP), true));
+    EXPECT_EQ(static_cast<uint32_t>(control.params[1]) & 0xC0000000u, 0xC0000000u) << "a key-up";
+    BYTE after[256];
+    GetKeyboardState(after);
+    EXPECT_EQ(after[VK_SHIFT] & 0x80, before[VK_SHIFT] & 0x80) << "the keyboard state is put back";
+
+    control.keys.clear();
+    control.params.clear();
+    postKeyWithShift(&control, VK_F4, vcl::ssAlt);
+    ASSERT_EQ(control.keys.size(), 2u);
+    EXPECT_EQ(control.keys[0].first, UINT(WM_SYSKEYDOWN));
+    EXPECT_EQ(control.keys[1].first, UINT(WM_SYSKEYUP));
+    EXPECT_TRUE(control.params[0] & 0x20000000) << "the Alt bit";
+    postKeyWithShift(nullptr, 'A', 0);
+
+    EXPECT_EQ(charFromVirtualKey('A'), L'a');
+    EXPECT_EQ(charFromVirtualKey(VK_F5), 0) << "no character";
+}

@@ -39,31 +39,22 @@ struct Counted : Base {
     }
 };
 
-int textHeightOf(const vcl::TFont& font, const std::wstring& text)
+// The text's size in the font, measured on a screen-like context.
+SIZE textSize(const vcl::TFont& font, const std::wstring& text)
 {
     HDC dc = CreateCompatibleDC(nullptr);
-    int h = 0;
+    SIZE size{0, 0};
     {
         vcl::TCanvas canvas(dc);
         canvas.Font.Assign(font);
-        h = canvas.TextHeight(text);
+        size = canvas.TextExtent(text);
     }
     DeleteDC(dc);
-    return h;
+    return size;
 }
 
-int textWidthOf(const vcl::TFont& font, const std::wstring& text)
-{
-    HDC dc = CreateCompatibleDC(nullptr);
-    int w = 0;
-    {
-        vcl::TCanvas canvas(dc);
-        canvas.Font.Assign(font);
-        w = canvas.TextWidth(text);
-    }
-    DeleteDC(dc);
-    return w;
-}
+int textHeightOf(const vcl::TFont& font, const std::wstring& text) { return textSize(font, text).cy; }
+int textWidthOf(const vcl::TFont& font, const std::wstring& text) { return textSize(font, text).cx; }
 
 // Rows in which any pixel has the colour, within the columns.
 std::vector<int> rowsWith(const Rendered& image, uint32_t colour, int left, int right, int height)

@@ -225,6 +225,18 @@ void HintManager::hide()
         ShowWindow(m_window->Handle(), SW_HIDE);
 }
 
+void HintManager::release()
+{
+    hide();
+    m_anchor = nullptr;
+    m_window.reset();
+    m_maker = nullptr;
+    if (m_handle) {
+        DestroyWindow(m_handle);
+        m_handle = nullptr;
+    }
+}
+
 void HintManager::timer(UINT_PTR id)
 {
     KillTimer(Handle(), id);

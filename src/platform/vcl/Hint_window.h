@@ -80,6 +80,9 @@ public:
     void pressed();
     void controlDestroyed(TControl* control);
     void hide();
+    // Destroys the manager's windows, whose procedures live in this module;
+    // before the module is unloaded.
+    void release();
 
 private:
     HintManager() = default;
