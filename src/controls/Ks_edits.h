@@ -1,8 +1,6 @@
-// The library's edit controls, as far as the base library's helpers reach
-// them: each keeps an insert (versus overwrite) typing mode.
+// The typing mode (insert versus overwrite) that every library edit and
+// combo box keeps, as the base library's helpers reach them.
 #pragma once
-
-#include "platform/vcl/Controls.h"
 
 class KS_insert_mode {
 public:
@@ -16,19 +14,4 @@ public:
 
 private:
     bool m_insertMode = true;
-};
-
-class KS_standard_edit : public vcl::TWinControl, public KS_insert_mode {
-public:
-    using vcl::TWinControl::TWinControl;
-};
-
-class KS_multi_edit : public vcl::TWinControl, public KS_insert_mode {
-public:
-    using vcl::TWinControl::TWinControl;
-};
-
-class KS_combo : public vcl::TComboBox, public KS_insert_mode {
-public:
-    using vcl::TComboBox::TComboBox;
 };

@@ -3,6 +3,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
 #include "platform/dx/Dx_controls.h"
+#include "platform/vcl/Std_controls.h"
 
 namespace vcl_ks {
 
@@ -29,8 +30,13 @@ void Localizer::translate(vcl::TControl* control) const
             context.Caption = translateText(context.Caption);
         ribbon->ApplicationButton.Text = translateText(ribbon->ApplicationButton.Text);
     } else if (isExactly<vcl::TComboBox>(control)) {
-        for (std::wstring& item : static_cast<vcl::TComboBox*>(control)->Items)
+        auto* combo = static_cast<vcl::TComboBox*>(control);
+        std::vector<std::wstring> items = combo->Items();
+        for (std::wstring& item : items)
             item = translateText(item);
+        const int index = combo->ItemIndex();
+        combo->setItems(items);
+        combo->setItemIndex(index);
     } else if (isExactly<TcxColorComboBox>(control)) {
         if (!control->Hint().empty())
             control->setHint(translateText(control->Hint()));

@@ -11,16 +11,19 @@
 namespace gallery {
 
 using PageBuilder = void (*)(vcl::TForm& form);
+// Makes the form of a page that needs a form class of its own.
+using FormMaker = vcl::TForm* (*)();
 
 struct Page {
     std::string name;
     PageBuilder build;
+    FormMaker makeForm = nullptr;
 };
 
 const std::vector<Page>& pages();
 
 struct PageRegistration {
-    PageRegistration(const char* name, PageBuilder build);
+    PageRegistration(const char* name, PageBuilder build, FormMaker makeForm = nullptr);
 };
 
 } // namespace gallery

@@ -47,7 +47,7 @@ std::unique_ptr<vcl::TForm> showPage(const std::string& name)
     const auto page = std::find_if(all.begin(), all.end(), [&](const Page& p) { return p.name == name; });
     if (page == all.end())
         return nullptr;
-    auto form = std::make_unique<vcl::TForm>();
+    std::unique_ptr<vcl::TForm> form(page->makeForm ? page->makeForm() : new vcl::TForm());
     form->Position = vcl::poDesigned;
     form->setBounds(40, 40, 680, 560);
     form->setText(L"Gallery: " + std::wstring(name.begin(), name.end()));
@@ -87,7 +87,10 @@ int usage()
 
 const std::vector<Page>& pages() { return registry(); }
 
-PageRegistration::PageRegistration(const char* name, PageBuilder build) { registry().push_back(Page{name, build}); }
+PageRegistration::PageRegistration(const char* name, PageBuilder build, FormMaker makeForm)
+{
+    registry().push_back(Page{name, build, makeForm});
+}
 
 } // namespace gallery
 

@@ -24,6 +24,39 @@ inline void pumpMessages()
     }
 }
 
+// Holds Shift (or other keys) down in the thread's keyboard state.
+class HeldKeys {
+public:
+    explicit HeldKeys(std::initializer_list<int> keys)
+    {
+        GetKeyboardState(m_saved);
+        BYTE state[256];
+        GetKeyboardState(state);
+        for (int k : keys)
+            state[k] = 0x80;
+        SetKeyboardState(state);
+    }
+    ~HeldKeys() { SetKeyboardState(m_saved); }
+
+private:
+    BYTE m_saved[256];
+};
+
+inline void pressKey(vcl::TWinControl* control, WORD key)
+{
+    PostMessageW(control->Handle(), WM_KEYDOWN, key, 1);
+    PostMessageW(control->Handle(), WM_KEYUP, key, 0xC0000001);
+    pumpMessages();
+}
+
+// Typed characters, as WM_CHAR alone.
+inline void typeText(vcl::TWinControl* control, const std::wstring& text)
+{
+    for (wchar_t c : text)
+        PostMessageW(control->Handle(), WM_CHAR, c, 1);
+    pumpMessages();
+}
+
 // The client area of a window as painted through WM_PRINTCLIENT, children
 // included at their offsets; pixels as 0x00RRGGBB.
 class Rendered {

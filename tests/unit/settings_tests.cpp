@@ -554,3 +554,31 @@ TEST(WindowPositions, ACollectionCopiesItsItems)
     EXPECT_EQ(b[0].Id, "Tfrm_topics");
     EXPECT_NE(b.findById("Dialog"), a.findById("Dialog"));
 }
+
+TEST(WindowPositions, RestoringKeepsTheFormOnTheNearestMonitorNotInAGap)
+{
+    // Two monitors side by side with the second one lower: the bounding box
+    // holds a gap below the first one.
+    const std::vector<RECT> monitors{{0, 0, 1920, 1080}, {1920, 400, 3840, 1480}};
+    const struct {
+        int32_t left, top;
+        int expectLeft, expectTop;
+        const char* what;
+    } cases[] = {
+        {100, 1300, 100, 980, "below the first monitor, in the gap: back onto it"},
+        {2500, 1300, 2500, 1300, "on the second monitor: unchanged"},
+        {5000, 100, 3740, 100, "far right: onto the second monitor"},
+        {-3000, 500, -700, 500, "far left: onto the first monitor"},
+    };
+    for (const auto& c : cases) {
+        KS_window_config item;
+        item.Left = c.left;
+        item.Top = c.top;
+        item.Width = 800;
+        item.Height = 600;
+        FakeForm form;
+        item.restoreWindow(form, monitors);
+        EXPECT_EQ(form.left, c.expectLeft) << c.what;
+        EXPECT_EQ(form.top, c.expectTop) << c.what;
+    }
+}

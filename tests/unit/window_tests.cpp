@@ -12,6 +12,7 @@
 #include "framework/Localizer.h"
 #include "framework/Plugin_base.h"
 #include "framework/Update_design.h"
+#include "platform/vcl/Std_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -285,7 +286,7 @@ TEST_F(WindowTest, TranslationReplacesOnlyTextsThatCanBeKeys)
     nested->setText(L"item");
     auto* combo = new vcl::TComboBox(dialog.get());
     combo->setParent(dialog.get());
-    combo->Items = {L"item", L"\u01411"};
+    combo->setItems({L"item", L"\u01411"});
     auto* tabs = new TcxTabControl(dialog.get());
     tabs->setParent(dialog.get());
     tabs->Properties.Tabs = {L"tab", L""};
@@ -317,7 +318,7 @@ TEST_F(WindowTest, TranslationReplacesOnlyTextsThatCanBeKeys)
     EXPECT_EQ(panel->Text(), L"\u01411");
     EXPECT_EQ(panel->Hint(), L"Hint A");
     EXPECT_EQ(nested->Text(), L"Item") << "children of windowed controls are walked";
-    EXPECT_EQ(combo->Items, (std::vector<std::wstring>{L"Item", L"\u01411"}));
+    EXPECT_EQ(combo->Items(), (std::vector<std::wstring>{L"Item", L"\u01411"}));
     EXPECT_EQ(tabs->Properties.Tabs, (std::vector<std::wstring>{L"Tab", L"(empty)"})) << "empty tabs included";
     EXPECT_EQ(ribbon->Tabs[0].Caption, L"Tab");
     EXPECT_EQ(ribbon->Contexts[0].Caption, L"Item");

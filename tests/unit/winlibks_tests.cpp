@@ -1,5 +1,7 @@
 #include "base/Winlibks.h"
-#include "controls/Ks_edits.h"
+#include "controls/Ks_combo.h"
+#include "controls/Ks_line_edit.h"
+#include "controls/Ks_multi_edit.h"
 
 #include <gtest/gtest.h>
 

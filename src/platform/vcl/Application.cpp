@@ -48,3 +48,19 @@ TShiftState shiftFromMouseKeys(WPARAM keys)
 }
 
 } // namespace vcl
+
+namespace vcl {
+
+TShiftState keyboardShift()
+{
+    TShiftState shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        shift |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0)
+        shift |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= ssAlt;
+    return shift;
+}
+
+} // namespace vcl

@@ -15,6 +15,9 @@
 namespace vcl {
 
 struct TApplication {
+    // The application's main window (the host's); forms without an owner
+    // form are owned by it.
+    HWND Handle = nullptr;
     // Set `handled` to take the message.
     std::function<void(MSG& message, bool& handled)> OnMessage;
     // Told of every error that a window procedure, timer or hook caught;

@@ -9,6 +9,7 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/Form_placement.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Messages.h"
 
@@ -39,6 +40,8 @@ using TMouseMoveEvent = std::function<void(TControl* sender, TShiftState shift, 
 using TMouseWheelEvent =
     std::function<void(TControl* sender, TShiftState shift, int delta, POINT mousePos, bool& handled)>;
 using TControlNotifyEvent = std::function<void(TControl* sender)>;
+using TKeyEvent = std::function<void(TComponent* sender, WORD& key, TShiftState shift)>;
+using TKeyPressEvent = std::function<void(TComponent* sender, wchar_t& key)>;
 
 class TControl : public TComponent {
 public:
@@ -81,6 +84,7 @@ public:
     void setText(const std::wstring& text);
     const std::wstring& Caption() const { return m_text; }
     void setCaption(const std::wstring& text) { setText(text); }
+
 
     const std::wstring& Hint() const { return m_hint; }
     void setHint(const std::wstring& hint) { m_hint = hint; }
@@ -274,6 +278,9 @@ public:
 
     TEnterEvent OnEnter;
     TEnterEvent OnExit;
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
 
     // The window that holds this one when the control has no parent.
     HWND ParentWindow = nullptr;
@@ -299,7 +306,14 @@ protected:
     void PaintControls(HDC dc);
     virtual void DoEnter();
     virtual void DoExit();
+    // Key handling of the focused control; a key or character set to 0
+    // goes no further.
+    virtual void KeyDown(WORD& key, TShiftState shift);
+    virtual void KeyUp(WORD& key, TShiftState shift);
+    virtual void KeyPress(wchar_t& key);
     HWND paintWindow() const override { return m_handle; }
+    // True when the window was made from a system class.
+    bool systemClass() const { return m_systemClass; }
 
 private:
     friend class TControl;
@@ -311,11 +325,15 @@ private:
     };
 
     void createChildHandles();
+    void keyDownMessage(TMessage& message);
+    void keyUpMessage(TMessage& message);
+    void charMessage(TMessage& message);
     bool routeMouse(TMessage& message);
     void trackMouse(TControl* target);
     void paintHandler(TMessage& message);
     void printSystemWindow(TMessage& message, bool withGraphic);
     void paintBorder(HDC dc);
+    void printSystemEdges(HDC dc);
     bool reflect(TMessage& message);
     void ctlColor(TMessage& message);
     void mouseWheel(TMessage& message);
@@ -356,6 +374,26 @@ private:
 };
 
 enum TPosition : int { poDesigned = 0, poDefault = 1, poScreenCenter = 4, poMainFormCenter = 5, poOwnerFormCenter = 6 };
+enum TFormBorderStyle : int { bsNone = 0, bsSingle = 1, bsSizeable = 2, bsDialog = 3, bsToolWindow = 4, bsSizeToolWin = 5 };
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+using TBorderIcons = unsigned;
+enum TCloseAction : int { caNone = 0, caHide = 1, caFree = 2, caMinimize = 3 };
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = IDOK;
+constexpr TModalResult mrCancel = IDCANCEL;
+constexpr TModalResult mrYes = IDYES;
+constexpr TModalResult mrNo = IDNO;
+using TCloseEvent = std::function<void(TComponent* sender, TCloseAction& action)>;
+using TCloseQueryEvent = std::function<void(TComponent* sender, bool& canClose)>;
+using TShortCutEvent = std::function<void(WORD key, TShiftState shift, bool& handled)>;
+
+// Every windowed control below `root` that Tab visits, in tab order, depth
+// first through nested containers.
+std::vector<TWinControl*> tabOrderList(TWinControl* root);
+// The next (or previous) control of the list after `current` that can take
+// the focus, wrapping; null when none other qualifies.
+TWinControl* findNextControl(TWinControl* root, TWinControl* current, bool forward);
 
 // A form: a windowed control with its own frame, hidden until shown. With a
 // ParentWindow it is made as a child of that window, unless CreateParams says
@@ -382,19 +420,62 @@ public:
     bool setActiveControl(TWinControl* control);
 
     TPosition Position = poDefault;
+    TFormBorderStyle BorderStyle = bsSizeable;
+    TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
+    // The form sees every key before its focused control does.
+    bool KeyPreview = false;
+
+    // Set while shown modally: a value other than mrNone ends ShowModal.
+    TModalResult ModalResult = mrNone;
+    // Shows the form modally through the UI service; answers ModalResult.
+    TModalResult ShowModal();
+    bool Modal() const { return m_modal; }
+    // Asks OnCloseQuery, then closes as OnClose decides (hidden by default).
+    // A modal form's ShowModal ends with mrCancel.
+    void Close();
+    virtual bool CloseQuery();
+    // Deletes the form once the current message is handled.
+    void Release();
+
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+    TShortCutEvent OnShortCut;
+
+    // The modal loop of the system's UI service: the thread's other windows
+    // disabled, messages pumped until ModalResult is set and the form may
+    // close, then enabling and activation put back.
+    TModalResult runModalLoop();
 
 protected:
     void CreateParams(TCreateParams& params) override;
     void Dispatch(TMessage& message) override;
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& action);
+    // Action and menu shortcuts; true when one took the key.
+    virtual bool IsShortCut(WORD key, TShiftState shift);
+    // Tab, arrows between radio buttons, Enter and Esc for the buttons.
+    virtual bool DialogKey(WORD key, TShiftState shift);
 
 private:
+    friend class TWinControl;
+    void placeOnShow();
+    void dialogKeyMessage(TMessage& message);
+    void closeMessage(TMessage& message);
+    // Ends a modal loop when the form may close; false keeps it open.
+    bool closeModal();
+    // The window that owns this top-level form.
+    HWND ownerWindow();
+
     TWindowState m_windowState = wsNormal;
+    bool m_modal = false;
+    bool m_placed = false;
+    bool m_shown = false;
 };
 
-class TComboBox : public TWinControl {
-public:
-    using TWinControl::TWinControl;
-    std::vector<std::wstring> Items;
-};
+// The form of a control: the root of its window tree when that is a form.
+TForm* GetParentForm(TControl* control);
 
 } // namespace vcl

@@ -55,7 +55,9 @@ bool TWinControl::SetFocus()
         ::SetFocus(window);
     else if (!top->m_exiting)
         top->focusChanged(this);
-    return GetFocus() == window;
+    // A system control may hand the focus to a part of its own (a combo
+    // box's edit).
+    return GetFocus() == window || IsChild(window, GetFocus());
 }
 
 // Runs on the root when a window of its tree got the system focus.
@@ -140,64 +142,6 @@ void TWinControl::DoExit()
 {
     if (OnExit)
         OnExit(this);
-}
-
-// ---- TForm
-
-TForm::TForm(TComponent* owner) : TWinControl(owner)
-{
-    m_bounds = RECT{0, 0, 320, 240};
-    m_visible = false;
-}
-
-void TForm::CreateParams(TCreateParams& params)
-{
-    TWinControl::CreateParams(params);
-    params.style |= WS_OVERLAPPEDWINDOW;
-    params.exStyle |= WS_EX_CONTROLPARENT;
-    if (Position != poDesigned && !params.wndParent) {
-        params.x = CW_USEDEFAULT;
-        params.y = CW_USEDEFAULT;
-    }
-}
-
-void TForm::setWindowState(TWindowState state)
-{
-    m_windowState = state;
-    if (!HandleAllocated() || !IsWindowVisible(Handle()))
-        return;
-    ShowWindow(Handle(), state == wsMaximized ? SW_MAXIMIZE : state == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
-}
-
-bool TForm::setActiveControl(TWinControl* control)
-{
-    if (control && control->CanFocus() && HandleAllocated() && IsWindowVisible(Handle()))
-        return control->SetFocus();
-    if (!m_exiting)
-        m_activeControl = control;
-    return true;
-}
-
-void TForm::Dispatch(TMessage& message)
-{
-    TWinControl* active = m_activeControl;
-    switch (message.Msg) {
-    case WM_ACTIVATE:
-        if (LOWORD(message.WParam) != WA_INACTIVE && active && active->CanFocus() && active->Handle()) {
-            ::SetFocus(active->Handle());
-            message.Result = 0;
-            return;
-        }
-        break;
-    case WM_SETFOCUS:
-        TWinControl::Dispatch(message);
-        if (active && active == m_activeControl && active->CanFocus() && active->Handle())
-            ::SetFocus(active->Handle());
-        return;
-    default:
-        break;
-    }
-    TWinControl::Dispatch(message);
 }
 
 } // namespace vcl

@@ -34,6 +34,8 @@ constexpr UINT CM_SHOWHINTCHANGED = CM_BASE + 34;
 constexpr UINT CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
 constexpr UINT CM_INVALIDATE = CM_BASE + 37;
 constexpr UINT CM_RECREATEWND = CM_BASE + 51;
+constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
+constexpr UINT CM_RELEASE = CM_BASE + 33;
 constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
 
 constexpr UINT CN_BASE = 0xBC00;
@@ -44,6 +46,9 @@ constexpr UINT CN_MEASUREITEM = CN_BASE + WM_MEASUREITEM;
 constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
 constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
 constexpr UINT CN_CTLCOLORMSGBOX = CN_BASE + WM_CTLCOLORMSGBOX;
+constexpr UINT CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
+constexpr UINT CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX;
+constexpr UINT CN_CTLCOLORBTN = CN_BASE + WM_CTLCOLORBTN;
 constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC;
 
 // Modifier keys and mouse buttons held with an input event.
@@ -54,5 +59,7 @@ enum TMouseButton : int { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 
 // The shift state of a mouse message's key flags (MK_*).
 TShiftState shiftFromMouseKeys(WPARAM keys);
+// Shift, Ctrl and Alt as the thread's keyboard state holds them now.
+TShiftState keyboardShift();
 
 } // namespace vcl

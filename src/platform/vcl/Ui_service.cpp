@@ -1,8 +1,13 @@
 #include "platform/vcl/Ui_service.h"
 
+#include "platform/vcl/Controls.h"
+
 #include <shellapi.h>
 
 namespace ui {
+
+int UiService::showModal(vcl::TForm& form) { return form.runModalLoop(); }
+
 namespace {
 
 class SystemUi : public UiService {

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+namespace vcl {
+class TForm;
+}
+
 namespace ui {
 
 class UiService {
@@ -21,6 +25,10 @@ public:
     // As ShellExecuteW with the verb "open": answers its result, above 32
     // when the shell took the file.
     virtual intptr_t shellOpen(HWND owner, const std::wstring& path) = 0;
+
+    // Shows the form modally and answers its ModalResult; the system's runs
+    // the form's own modal loop.
+    virtual int showModal(vcl::TForm& form);
 };
 
 // The service in use: the system's unless a replacement was installed.

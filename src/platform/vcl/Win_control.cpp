@@ -327,6 +327,8 @@ void TWinControl::Dispatch(TMessage& message)
         DefaultHandler(message);
         if ((message.LParam & PRF_NONCLIENT) && nonClientBorder() > 0)
             paintBorder(reinterpret_cast<HDC>(message.WParam));
+        if ((message.LParam & PRF_NONCLIENT) && m_systemClass)
+            printSystemEdges(reinterpret_cast<HDC>(message.WParam));
         return;
     case WM_ERASEBKGND:
         if (m_systemClass)
@@ -409,11 +411,33 @@ void TWinControl::Dispatch(TMessage& message)
         return DoEnter();
     case CM_EXIT:
         return DoExit();
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return keyDownMessage(message);
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        return keyUpMessage(message);
+    case WM_CHAR:
+        return charMessage(message);
     default:
         if (message.Msg >= CN_CTLCOLORMSGBOX && message.Msg <= CN_CTLCOLORSTATIC)
             return ctlColor(message);
         TControl::Dispatch(message);
     }
+}
+
+// The sunken edge or the plain border of a system control, which not every
+// display driver prints with the window's non-client area.
+void TWinControl::printSystemEdges(HDC dc)
+{
+    RECT r{};
+    GetWindowRect(m_handle, &r);
+    OffsetRect(&r, -r.left, -r.top);
+    const auto exStyle = static_cast<DWORD>(GetWindowLongW(m_handle, GWL_EXSTYLE));
+    if (exStyle & WS_EX_CLIENTEDGE)
+        DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+    else if (GetWindowLongW(m_handle, GWL_STYLE) & WS_BORDER)
+        FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
 // A reflected colour question: the control's own colours.
@@ -471,8 +495,9 @@ bool TWinControl::routeMouse(TMessage& message)
     if (!target) {
         if (isButtonDown(message.Msg) && CaptureMouse && !m_systemClass)
             SetCapture(m_handle);
-        else if (isButtonUp(message.Msg) && !buttonsHeld(message.WParam) && GetCapture() == m_handle)
-            ReleaseCapture();
+        else if (isButtonUp(message.Msg) && !buttonsHeld(message.WParam) && GetCapture() == m_handle &&
+                 !m_systemClass)
+            ReleaseCapture(); // a system control releases its own, after it has seen the button go up
         return false;
     }
     if (isButtonDown(message.Msg) && target->CaptureMouse && m_captureControl != target) {

@@ -1,0 +1,241 @@
+#include "controls/Ks_line_edit.h"
+
+#include "base/Winlibks.h"
+#include "controls/Sizeform.h"
+
+bool overwriteTyped(const std::wstring& text, int selStart, int selLength, wchar_t key, std::wstring& workText)
+{
+    const auto p = static_cast<size_t>(std::max(0, selStart));
+    if (p >= text.size())
+        return false;
+    workText = text;
+    if (isControlChar(workText[p]))
+        return false;
+    if (selLength > 1)
+        workText.erase(p, std::min(static_cast<size_t>(selLength - 1), workText.size() - p - 1));
+    workText[p] = key;
+    return true;
+}
+
+void selectNextControl(vcl::TWinControl* control)
+{
+    vcl::TForm* form = vcl::GetParentForm(control);
+    if (!form)
+        return;
+    if (vcl::TWinControl* next = vcl::findNextControl(form, control, true))
+        next->SetFocus();
+}
+
+void drawEditBorder(HDC dc, RECT& rect, vcl::TColor colour)
+{
+    const COLORREF rgb = vcl::colorToRgb(colour);
+    const COLORREF old = SetBkColor(dc, rgb);
+    const RECT lines[] = {{rect.left, rect.top, rect.right, rect.top + 1},
+                          {rect.left, rect.bottom - 1, rect.right, rect.bottom},
+                          {rect.left, rect.top, rect.left + 1, rect.bottom},
+                          {rect.right - 1, rect.top, rect.right, rect.bottom}};
+    for (const RECT& line : lines)
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &line, nullptr, 0, nullptr);
+    SetBkColor(dc, old);
+    InflateRect(&rect, -1, -1);
+}
+
+void fillMargins(HDC dc, const RECT& outer, const RECT& text, vcl::TColor colour)
+{
+    const COLORREF old = SetBkColor(dc, vcl::colorToRgb(colour));
+    const RECT parts[] = {{outer.left, outer.top, outer.right, text.top},
+                          {outer.left, text.bottom, outer.right, outer.bottom},
+                          {outer.left, text.top, text.left, text.bottom},
+                          {text.right, text.top, outer.right, text.bottom}};
+    for (const RECT& part : parts)
+        if (part.right > part.left && part.bottom > part.top)
+            ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &part, nullptr, 0, nullptr);
+    SetBkColor(dc, old);
+}
+
+KS_standard_edit::KS_standard_edit(vcl::TComponent* owner) : vcl::TCustomEdit(owner)
+{
+    Button = new KS_edit_button(this);
+    Button->setWidth(18);
+    Button->Hide();
+}
+
+void KS_standard_edit::set_color(int index, vcl::TColor colour)
+{
+    if (index < 0 || index > 5)
+        return;
+    m_colors[index] = colour;
+    Update();
+}
+
+void KS_standard_edit::set_show_button(bool show)
+{
+    Button->setVisible(show);
+    if (HandleAllocated())
+        SetEditRect();
+}
+
+void applyEditColors(vcl::TWinControl* control, vcl::TColor text, vcl::TColor background, bool textOnly)
+{
+    if (control->Font().Color() != text)
+        control->Font().setColor(text);
+    if (!textOnly && control->Color() != background)
+        control->setColor(background);
+    control->invalidate();
+    if (control->HandleAllocated())
+        RedrawWindow(control->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void KS_standard_edit::Update()
+{
+    const bool focused = Focused() && !ParentColor();
+    applyEditColors(this, m_colors[focused ? ActvFrgr : NormFrgr], m_colors[focused ? ActvBkgr : NormBkgr],
+                    ParentColor());
+}
+
+bool KS_standard_edit::SetFocus()
+{
+    vcl::TForm* form = vcl::GetParentForm(this);
+    if (!form || !CanFocus())
+        return false;
+    form->setActiveControl(this);
+    return Focused();
+}
+
+void KS_standard_edit::check_char_range(wchar_t& key)
+{
+    if (CharRange.empty() || isControlChar(key))
+        return;
+    if (CharRange.find(key) == std::wstring::npos)
+        key = 0;
+}
+
+void KS_standard_edit::draw_border(HDC dc, RECT& rect)
+{
+    drawEditBorder(dc, rect, m_colors[Focused() ? ActvBorder : NormBorder]);
+}
+
+void KS_standard_edit::SetEditRect()
+{
+    if (!HandleAllocated())
+        return;
+    const int w = Button->Width();
+    const int h = Height();
+    if (!Button->Visible())
+        return;
+    SendMessageW(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELONG(0, w));
+    const int r = ClientWidth() - (KS_edit_button::get_visual_styles_enabled() ? 1 : 0);
+    if (Ctl3D())
+        Button->setBounds(r - w, 0, w, BorderStyle() == vcl::bsNoBorder ? h : h - 4);
+    else if (KS_edit_button::get_visual_styles_enabled())
+        Button->setBounds(r - w + 1, 0, w, h);
+    else
+        Button->setBounds(r - w + 1, 1, w, h - 2);
+}
+
+void KS_standard_edit::DoEnter()
+{
+    Update();
+    Aborted = false;
+    if (AutoSelect)
+        SelectAll();
+    vcl::TCustomEdit::DoEnter();
+    if (saveOnEnter)
+        save_contents();
+    saveOnEnter = false;
+}
+
+void KS_standard_edit::DoExit()
+{
+    Update();
+    bool allow = true;
+    if (OnExit)
+        OnExit(this, allow);
+    if (allow) {
+        gridCapability.do_exit();
+        saveOnEnter = true;
+        return;
+    }
+    if (!Visible())
+        Show();
+    if (restoreWhenExitRefused())
+        return_contents();
+    vcl::TWinControl::SetFocus();
+}
+
+bool editKeysFirst(vcl::TWinControl* edit, bool insertMode, WORD& key, vcl::TShiftState shift)
+{
+    uint16_t forwarded = key;
+    if (forwardInsertKey(insertMode, forwarded, shift)) {
+        key = 0;
+        return false;
+    }
+    if (key == 'A' && (shift & vcl::ssCtrl) && !(shift & (vcl::ssAlt | vcl::ssShift)))
+        SendMessageW(edit->Handle(), EM_SETSEL, 0, -1);
+    return true;
+}
+
+void clickButtonOnF4(KS_edit_button* button, WORD key)
+{
+    if (key == VK_F4 && button->Visible() && button->OnClick)
+        button->OnClick(button);
+}
+
+void KS_standard_edit::KeyDown(WORD& key, vcl::TShiftState shift)
+{
+    if (!editKeysFirst(this, insert_mode(), key, shift))
+        return;
+    vcl::TCustomEdit::KeyDown(key, shift);
+    if (key == VK_ESCAPE) {
+        return_contents();
+        SelectAll();
+        Aborted = true;
+    }
+    const bool taken = gridCapability.key_down(key, shift);
+    if (key == VK_RETURN && !taken)
+        select_next();
+    clickButtonOnF4(Button, key);
+}
+
+void KS_standard_edit::KeyPress(wchar_t& key)
+{
+    check_char_range(key);
+    if (!ReadOnly())
+        typeOver(*this, Handle(), Text(), key);
+    vcl::TCustomEdit::KeyPress(key);
+    gridCapability.key_press(key);
+}
+
+void KS_standard_edit::eraseBackground(vcl::TMessage& message)
+{
+    HDC dc = GetDC(Handle());
+    RECT r = ClientRect();
+    if (!Ctl3D() && BorderStyle() == vcl::bsSingleBorder)
+        draw_border(dc, r);
+    if (TSizeForm::sizeMoveActive) {
+        RECT text{};
+        SendMessageW(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+        fillMargins(dc, r, text, Color());
+        ReleaseDC(Handle(), dc);
+        message.Result = 1;
+        return;
+    }
+    ReleaseDC(Handle(), dc);
+    vcl::TCustomEdit::WndProc(message);
+}
+
+void KS_standard_edit::WndProc(vcl::TMessage& message)
+{
+    if (message.Msg == WM_ERASEBKGND && HandleAllocated())
+        return eraseBackground(message);
+    if (editMessageBefore(*this, message))
+        return;
+    vcl::TCustomEdit::WndProc(message);
+    editMessageAfter(*this, message);
+}
+
+void KS_line_edit::DoExit()
+{
+    setModified(Text() != oldText);
+    KS_standard_edit::DoExit();
+}

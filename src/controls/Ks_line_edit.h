@@ -1,0 +1,159 @@
+// The library's single-line edit: colours that follow the focus, an optional
+// button at the right edge, insert or overwrite typing, a filter of allowed
+// characters, Enter to the next control, Esc back to the value at entry and
+// an exit handler that can keep the focus.
+#pragma once
+
+#include "controls/Gridcap.h"
+#include "controls/Ks_edit_button.h"
+#include "controls/Ks_edits.h"
+#include "platform/vcl/Std_controls.h"
+
+#include <functional>
+#include <string>
+
+using TExpandEvent = std::function<void(vcl::TComponent* sender, bool& allow)>;
+
+// Codes 0-31 and 127; nothing above 255 counts.
+inline bool isControlChar(wchar_t c) { return c < 32 || c == 127; }
+
+// Overwrite typing over `text` with the caret at `selStart`: true when the
+// typed character replaced the selection (or the character at the caret) in
+// `workText`; false at the end of the text or before a control character,
+// where the character goes in normally.
+bool overwriteTyped(const std::wstring& text, int selStart, int selLength, wchar_t key, std::wstring& workText);
+
+// The next control after `control` in its form's tab order that takes the
+// focus, wrapping; nothing when none qualifies.
+void selectNextControl(vcl::TWinControl* control);
+
+// The one-pixel frame along the inside of `rect` in `colour`; the rectangle
+// shrinks by one pixel on each side.
+void drawEditBorder(HDC dc, RECT& rect, vcl::TColor colour);
+// Fills the four margins between `outer` and the text's rectangle.
+void fillMargins(HDC dc, const RECT& outer, const RECT& text, vcl::TColor colour);
+// The colours of the focus state on the control (the text colour only when
+// `textOnly`), then a repaint with the frame.
+void applyEditColors(vcl::TWinControl* control, vcl::TColor text, vcl::TColor background, bool textOnly);
+
+// The Insert key offered to the application's hook, then Ctrl+A (without
+// Alt and Shift) selecting all; false when the hook took the key.
+bool editKeysFirst(vcl::TWinControl* edit, bool insertMode, WORD& key, vcl::TShiftState shift);
+// F4 runs the click handler of a visible button.
+void clickButtonOnF4(KS_edit_button* button, WORD key);
+
+// Overwrite typing in an edit (read-only ones keep their text): the typed
+// character replaces the selection or the character at the caret.
+template <class Edit>
+void typeOver(Edit& edit, HWND caretWindow, const std::wstring& text, wchar_t& key)
+{
+    if (edit.insert_mode() || key == 0 || isControlChar(key))
+        return;
+    const int p = edit.SelStart();
+    if (!overwriteTyped(text, p, edit.SelLength(), key, edit.workText))
+        return;
+    edit.setText(edit.workText);
+    SendMessageW(caretWindow, EM_SETSEL, static_cast<WPARAM>(p + 1), p + 1);
+    key = 0;
+}
+
+// Window messages the library's edits share: the system's own menu on
+// request before the inherited handling; after it, the frame over the
+// painted text and the button's place.
+template <class Edit>
+bool editMessageBefore(Edit& edit, vcl::TMessage& message)
+{
+    if (message.Msg == WM_CONTEXTMENU && edit.DefaultPopup) {
+        edit.defaultHandler(message);
+        return true;
+    }
+    return false;
+}
+
+template <class Edit>
+void editMessageAfter(Edit& edit, const vcl::TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_CREATE:
+    case WM_SIZE:
+    case WM_SETFOCUS:
+        edit.SetEditRect();
+        break;
+    case WM_PAINT:
+        if (!edit.Ctl3D() && edit.BorderStyle() == vcl::bsSingleBorder && edit.HandleAllocated()) {
+            HDC dc = GetDC(edit.Handle());
+            RECT r = edit.ClientRect();
+            edit.draw_border(dc, r);
+            ReleaseDC(edit.Handle(), dc);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+class KS_standard_edit : public vcl::TCustomEdit, public KS_insert_mode {
+public:
+    enum ColorIndex : int { NormFrgr = 0, NormBkgr = 1, ActvFrgr = 2, ActvBkgr = 3, NormBorder = 4, ActvBorder = 5 };
+
+    explicit KS_standard_edit(vcl::TComponent* owner = nullptr);
+
+    // Replaces the plain exit notification; Allow false keeps the focus.
+    TExpandEvent OnExit;
+    std::wstring workText;
+    KS_edit_button* Button = nullptr;
+    // The characters that may be typed; empty lets every one through.
+    std::wstring CharRange;
+    bool saveOnEnter = true;
+    bool Aborted = false;
+    // The right-click menu is the system's own edit menu.
+    bool DefaultPopup = false;
+    KS_grid_capability gridCapability{this};
+
+    vcl::TColor color(int index) const { return m_colors[index]; }
+    void set_color(int index, vcl::TColor colour);
+    void set_show_button(bool show);
+    bool get_show_button() const { return Button->Visible(); }
+
+    virtual void check_char_range(wchar_t& key);
+    virtual void save_contents() {}
+    virtual void return_contents() {}
+    void select_next() { selectNextControl(this); }
+    void draw_border(HDC dc, RECT& rect);
+    void SetEditRect();
+    // Colours for the focus state, then a repaint with the frame.
+    void Update();
+    // Through the form, and only when the edit can take the focus.
+    bool SetFocus();
+    void defaultHandler(vcl::TMessage& message) { DefaultHandler(message); }
+
+protected:
+    void WndProc(vcl::TMessage& message) override;
+    void DoEnter() override;
+    void DoExit() override;
+    void KeyDown(WORD& key, vcl::TShiftState shift) override;
+    void KeyPress(wchar_t& key) override;
+    // An edit whose exit was refused goes back to its entry value.
+    virtual bool restoreWhenExitRefused() const { return false; }
+
+private:
+    void eraseBackground(vcl::TMessage& message);
+
+    vcl::TColor m_colors[6] = {vcl::clWindowText, vcl::clWindow,      vcl::clWindowText,
+                               vcl::clWindow,     vcl::cl3DDkShadow, vcl::cl3DDkShadow};
+};
+
+class KS_line_edit : public KS_standard_edit {
+public:
+    using KS_standard_edit::KS_standard_edit;
+
+    void save_contents() override { oldText = Text(); }
+    void return_contents() override { setText(oldText); }
+    const std::wstring& get_old_text() const { return oldText; }
+
+protected:
+    void DoExit() override;
+
+private:
+    std::wstring oldText;
+};

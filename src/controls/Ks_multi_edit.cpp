@@ -1,0 +1,223 @@
+#include "controls/Ks_multi_edit.h"
+
+#include "controls/Sizeform.h"
+
+void KS_multi_edit::flush_return(std::wstring& text)
+{
+    std::wstring flushed;
+    flushed.reserve(text.size());
+    bool inBreak = false;
+    for (wchar_t c : text) {
+        if (c == L'\r' || c == L'\n') {
+            if (!inBreak)
+                flushed += L' ';
+            inBreak = true;
+            continue;
+        }
+        inBreak = false;
+        flushed += c;
+    }
+    while (!flushed.empty() && flushed.back() <= L' ')
+        flushed.pop_back();
+    text = std::move(flushed);
+}
+
+KS_multi_edit::KS_multi_edit(vcl::TComponent* owner) : vcl::TCustomMemo(owner)
+{
+    Button = new KS_edit_button(this);
+    Button->setWidth(18);
+    Button->Hide();
+}
+
+std::wstring KS_multi_edit::getText() const
+{
+    std::wstring text = Text();
+    if (m_flushReturns)
+        flush_return(text);
+    return text;
+}
+
+void KS_multi_edit::setText(const std::wstring& text)
+{
+    std::wstring value = text;
+    if (m_flushReturns)
+        flush_return(value);
+    vcl::TCustomMemo::setText(value);
+}
+
+void KS_multi_edit::set_flush_ret(bool value)
+{
+    m_flushReturns = value;
+    if (value)
+        setText(Text());
+}
+
+void KS_multi_edit::set_color(int index, vcl::TColor colour)
+{
+    if (index < 0 || index > 5)
+        return;
+    m_colors[index] = colour;
+    Update();
+}
+
+void KS_multi_edit::set_show_button(bool show)
+{
+    Button->setVisible(show);
+    if (HandleAllocated())
+        SetEditRect();
+}
+
+void KS_multi_edit::Update()
+{
+    const bool focused = Focused();
+    applyEditColors(this, m_colors[focused ? 2 : 0], m_colors[focused ? 3 : 1], false);
+}
+
+void KS_multi_edit::draw_border(HDC dc, RECT& rect) { drawEditBorder(dc, rect, m_colors[Focused() ? 5 : 4]); }
+
+void KS_multi_edit::SetEditRect()
+{
+    if (!HandleAllocated())
+        return;
+    const int cw = ClientWidth();
+    const int ch = ClientHeight();
+    const int h = Height();
+    const int w = Button->Width();
+    const bool noBorder = BorderStyle() == vcl::bsNoBorder;
+    RECT r{noBorder ? 4 : 0, noBorder ? 2 : 0, cw - 2, ch + 1};
+    if (Button->Visible())
+        r.right -= w;
+    if (!Ctl3D()) {
+        r.left += 2;
+        r.right -= 2;
+    }
+    SendMessageW(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
+    if (!Button->Visible())
+        return;
+    if (Ctl3D())
+        Button->setBounds(cw - w, 0, w, noBorder ? h : h - 4);
+    else
+        Button->setBounds(cw - w + 1, 1, w, h - 2);
+}
+
+void KS_multi_edit::DoEnter()
+{
+    entered = true;
+    Update();
+    Aborted = false;
+    Change();
+    if (AutoSelect)
+        SelectAll();
+    vcl::TCustomMemo::DoEnter();
+    if (saveOnEnter)
+        save_contents();
+    saveOnEnter = false;
+}
+
+void KS_multi_edit::DoExit()
+{
+    Update();
+    bool allow = true;
+    setModified(getText() != oldText);
+    vcl::TCustomMemo::DoExit();
+    if (entered && OnExit)
+        OnExit(this, allow);
+    if (allow) {
+        // Ending the grid's editing must not raise the exit a second time.
+        TExpandEvent detached = std::move(OnExit);
+        OnExit = nullptr;
+        try {
+            gridCapability.do_exit();
+        } catch (...) {
+            OnExit = std::move(detached);
+            throw;
+        }
+        OnExit = std::move(detached);
+        saveOnEnter = true;
+        entered = false;
+        return;
+    }
+    if (!Visible())
+        Show();
+    vcl::TWinControl::SetFocus();
+}
+
+void KS_multi_edit::KeyDown(WORD& key, vcl::TShiftState shift)
+{
+    if (!editKeysFirst(this, insert_mode(), key, shift))
+        return;
+    const bool ctrl = (shift & vcl::ssCtrl) != 0;
+    vcl::TCustomMemo::KeyDown(key, shift);
+    if (key == VK_ESCAPE) {
+        return_contents();
+        SelectAll();
+        Aborted = true;
+    }
+    if (key == VK_UP || key == VK_DOWN) {
+        if (ArrowGoToNextCtrl != ctrl)
+            gridCapability.key_down(key, shift & ~static_cast<vcl::TShiftState>(vcl::ssCtrl));
+        return;
+    }
+    bool taken = false;
+    if (key != VK_RETURN || (!WantReturns && !ctrl))
+        taken = gridCapability.key_down(key, shift);
+    if (key == VK_RETURN && !WantReturns) {
+        wchar_t copy = L'\r';
+        gridCapability.key_press(copy);
+    }
+    if (key == VK_RETURN && !WantReturns && !ctrl && !taken)
+        select_next();
+    clickButtonOnF4(Button, key);
+}
+
+void KS_multi_edit::KeyPress(wchar_t& key)
+{
+    if (!WantReturns && key == L'\n' && GetKeyState(VK_CONTROL) >= 0)
+        key = 0;
+    if (!ReadOnly())
+        typeOver(*this, Handle(), getText(), key);
+    vcl::TCustomMemo::KeyPress(key);
+    if (!WantReturns)
+        gridCapability.key_press(key);
+    if (key == 0x1B) {
+        return_contents();
+        SelectAll();
+    }
+}
+
+void KS_multi_edit::eraseBackground(vcl::TMessage& message)
+{
+    HDC dc = reinterpret_cast<HDC>(message.WParam);
+    RECT r = ClientRect();
+    if (!Ctl3D() && BorderStyle() == vcl::bsSingleBorder)
+        draw_border(dc, r);
+    if (TSizeForm::sizeMoveActive) {
+        RECT text{};
+        SendMessageW(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+        fillMargins(dc, r, text, Color());
+        // Below the last line, by an estimate of the line height.
+        vcl::TCanvas canvas(dc);
+        canvas.Font.Assign(Font());
+        RECT below = text;
+        below.top += LineCount() * (canvas.TextHeight(L"My") - 3);
+        if (below.top < below.bottom) {
+            canvas.Brush.setColor(Color());
+            canvas.FillRect(below);
+        }
+        message.Result = 1;
+        return;
+    }
+    vcl::TCustomMemo::WndProc(message);
+}
+
+void KS_multi_edit::WndProc(vcl::TMessage& message)
+{
+    if (message.Msg == WM_ERASEBKGND && HandleAllocated())
+        return eraseBackground(message);
+    if (editMessageBefore(*this, message))
+        return;
+    vcl::TCustomMemo::WndProc(message);
+    if (message.Msg == WM_GETDLGCODE && (gridCapability.bound() || !WantReturns))
+        message.Result |= DLGC_WANTALLKEYS;
+    editMessageAfter(*this, message);
+}

@@ -1,0 +1,65 @@
+// The library's memo: the line edit's colours, button, typing modes, Esc
+// and vetoable exit, plus line breaks flushed to spaces on request and a
+// choice of whether Up and Down leave the editor.
+#pragma once
+
+#include "controls/Gridcap.h"
+#include "controls/Ks_edit_button.h"
+#include "controls/Ks_edits.h"
+#include "controls/Ks_line_edit.h"
+#include "platform/vcl/Std_controls.h"
+
+#include <string>
+
+class KS_multi_edit : public vcl::TCustomMemo, public KS_insert_mode {
+public:
+    explicit KS_multi_edit(vcl::TComponent* owner = nullptr);
+
+    // Every run of line breaks becomes one space; trailing blanks and
+    // control characters go.
+    static void flush_return(std::wstring& text);
+
+    bool entered = false;
+    std::wstring oldText;
+    std::wstring workText;
+    bool DefaultPopup = false;
+    TExpandEvent OnExit;
+    KS_edit_button* Button = nullptr;
+    // Up and Down leave the editor without Ctrl (true) or with it (false).
+    bool ArrowGoToNextCtrl = false;
+    bool FlushReturns() const { return m_flushReturns; }
+    void set_flush_ret(bool value);
+    bool saveOnEnter = true;
+    bool Aborted = false;
+    KS_grid_capability gridCapability{this};
+
+    // The window text, flushed when FlushReturns is set.
+    std::wstring getText() const;
+    void setText(const std::wstring& text);
+
+    vcl::TColor color(int index) const { return m_colors[index]; }
+    void set_color(int index, vcl::TColor colour);
+    void set_show_button(bool show);
+    bool get_show_button() const { return Button->Visible(); }
+    void draw_border(HDC dc, RECT& rect);
+    virtual void save_contents() { oldText = getText(); }
+    virtual void return_contents() { setText(oldText); }
+    virtual void select_next() { selectNextControl(this); }
+    void SetEditRect();
+    void Update();
+    void defaultHandler(vcl::TMessage& message) { DefaultHandler(message); }
+
+protected:
+    void WndProc(vcl::TMessage& message) override;
+    void DoEnter() override;
+    void DoExit() override;
+    void KeyDown(WORD& key, vcl::TShiftState shift) override;
+    void KeyPress(wchar_t& key) override;
+
+private:
+    void eraseBackground(vcl::TMessage& message);
+
+    bool m_flushReturns = false;
+    vcl::TColor m_colors[6] = {vcl::clWindowText, vcl::clWindow,      vcl::clWindowText,
+                               vcl::clWindow,     vcl::cl3DDkShadow, vcl::cl3DDkShadow};
+};

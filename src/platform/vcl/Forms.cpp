@@ -1,0 +1,357 @@
+// Forms: their frame and owner window, placement on the first show, closing
+// with its questions, and the modal loop.
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Ui_service.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vcl {
+
+TForm::TForm(TComponent* owner) : TWinControl(owner)
+{
+    m_bounds = RECT{0, 0, 320, 240};
+    m_visible = false;
+}
+
+HWND TForm::ownerWindow()
+{
+    for (TComponent* c = Owner(); c; c = c->Owner())
+        if (auto* control = dynamic_cast<TWinControl*>(c)) {
+            TWinControl* top = control;
+            while (top->Parent())
+                top = top->Parent();
+            if (top != this)
+                return top->Handle();
+        }
+    return Application.Handle;
+}
+
+void TForm::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    if (params.style & WS_CHILD) {
+        params.style |= WS_OVERLAPPEDWINDOW;
+    } else {
+        // A top-level window owned by its owner's form or the host's window.
+        params.wndParent = ownerWindow();
+        const bool dialog = BorderStyle == bsDialog;
+        const bool tool = BorderStyle == bsToolWindow || BorderStyle == bsSizeToolWin;
+        switch (BorderStyle) {
+        case bsNone:
+            params.style |= WS_POPUP;
+            break;
+        case bsSingle:
+        case bsToolWindow:
+            params.style |= WS_CAPTION | WS_BORDER;
+            break;
+        case bsDialog:
+            params.style |= WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+            params.exStyle |= WS_EX_DLGMODALFRAME;
+            break;
+        case bsSizeable:
+        case bsSizeToolWin:
+            params.style |= WS_CAPTION | WS_THICKFRAME;
+            break;
+        }
+        if (tool)
+            params.exStyle |= WS_EX_TOOLWINDOW;
+        if (BorderStyle != bsNone && (BorderIcons & biSystemMenu)) {
+            params.style |= WS_SYSMENU;
+            if (!dialog && !tool) {
+                if (BorderIcons & biMinimize)
+                    params.style |= WS_MINIMIZEBOX;
+                if (BorderIcons & biMaximize)
+                    params.style |= WS_MAXIMIZEBOX;
+            }
+        }
+        if (Position == poDefault) {
+            params.x = CW_USEDEFAULT;
+            params.y = CW_USEDEFAULT;
+        }
+    }
+    params.exStyle |= WS_EX_CONTROLPARENT;
+}
+
+void TForm::setWindowState(TWindowState state)
+{
+    m_windowState = state;
+    if (!HandleAllocated() || !IsWindowVisible(Handle()))
+        return;
+    ShowWindow(Handle(), state == wsMaximized ? SW_MAXIMIZE : state == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
+}
+
+bool TForm::setActiveControl(TWinControl* control)
+{
+    if (control && control->CanFocus() && HandleAllocated() && IsWindowVisible(Handle()))
+        return control->SetFocus();
+    if (!m_exiting)
+        m_activeControl = control;
+    return true;
+}
+
+// ---- Placement
+
+namespace {
+
+RECT workAreaNear(HWND window)
+{
+    HMONITOR monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
+                              : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(monitor, &info);
+    return info.rcWork;
+}
+
+} // namespace
+
+void TForm::placeOnShow()
+{
+    if (m_placed || Parent() || (HandleAllocated() && (GetWindowLongW(Handle(), GWL_STYLE) & WS_CHILD)))
+        return;
+    m_placed = true;
+    HWND around = nullptr;
+    switch (Position) {
+    case poOwnerFormCenter:
+        around = ownerWindow();
+        break;
+    case poMainFormCenter:
+        around = Application.Handle;
+        break;
+    case poScreenCenter:
+        break;
+    default:
+        return;
+    }
+    RECT area{};
+    if (around && IsWindow(around) && IsWindowVisible(around) && !IsIconic(around))
+        GetWindowRect(around, &area);
+    else
+        area = workAreaNear(ownerWindow());
+    int x = area.left + (area.right - area.left - Width()) / 2;
+    int y = area.top + (area.bottom - area.top - Height()) / 2;
+    // Kept on the monitor it lands on.
+    const RECT work = workAreaNear(nullptr);
+    if (around) {
+        const RECT nearby = workAreaNear(around);
+        x = std::max(static_cast<int>(nearby.left), std::min(x, static_cast<int>(nearby.right) - Width()));
+        y = std::max(static_cast<int>(nearby.top), std::min(y, static_cast<int>(nearby.bottom) - Height()));
+    } else {
+        x = std::max(static_cast<int>(work.left), x);
+        y = std::max(static_cast<int>(work.top), y);
+    }
+    setBounds(x, y, Width(), Height());
+}
+
+void TForm::DoShow()
+{
+    if (OnShow)
+        OnShow(this);
+}
+
+void TForm::DoHide()
+{
+    if (OnHide)
+        OnHide(this);
+}
+
+// ---- Closing
+
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::DoClose(TCloseAction& action)
+{
+    if (OnClose)
+        OnClose(this, action);
+}
+
+void TForm::Close()
+{
+    if (m_modal) {
+        ModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = caHide;
+    DoClose(action);
+    switch (action) {
+    case caHide:
+        Hide();
+        break;
+    case caMinimize:
+        if (HandleAllocated())
+            ShowWindow(Handle(), SW_MINIMIZE);
+        break;
+    case caFree:
+        Release();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm::Release()
+{
+    if (HandleAllocated())
+        PostMessageW(Handle(), CM_RELEASE, 0, 0);
+    else
+        delete this;
+}
+
+bool TForm::closeModal()
+{
+    if (!CloseQuery())
+        return false;
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (action == caNone)
+        return false;
+    if (action == caFree)
+        Release();
+    return true;
+}
+
+void TForm::closeMessage(TMessage& message)
+{
+    message.Result = 0;
+    Close();
+}
+
+// ---- Showing modally
+
+TModalResult TForm::ShowModal() { return ui::uiService().showModal(*this); }
+
+namespace {
+
+struct DisabledWindows {
+    HWND keep;
+    std::vector<HWND> windows;
+
+    static BOOL CALLBACK collect(HWND window, LPARAM data)
+    {
+        auto* self = reinterpret_cast<DisabledWindows*>(data);
+        if (window != self->keep && IsWindowVisible(window) && IsWindowEnabled(window))
+            self->windows.push_back(window);
+        return TRUE;
+    }
+
+    DisabledWindows(HWND form, HWND owner) : keep(form)
+    {
+        EnumThreadWindows(GetCurrentThreadId(), &collect, reinterpret_cast<LPARAM>(this));
+        if (owner && owner != form && IsWindowEnabled(owner) &&
+            std::find(windows.begin(), windows.end(), owner) == windows.end())
+            windows.push_back(owner);
+        for (HWND w : windows)
+            EnableWindow(w, FALSE);
+    }
+    ~DisabledWindows()
+    {
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+            if (IsWindow(*it))
+                EnableWindow(*it, TRUE);
+    }
+    DisabledWindows(const DisabledWindows&) = delete;
+    DisabledWindows& operator=(const DisabledWindows&) = delete;
+};
+
+} // namespace
+
+TModalResult TForm::runModalLoop()
+{
+    if (m_modal)
+        return mrNone;
+    HWND self = Handle();
+    if (!self)
+        return mrCancel;
+    HWND const previous = GetActiveWindow();
+    ModalResult = mrNone;
+    TModalResult result = mrCancel;
+    {
+        DisabledWindows disabled(self, ownerWindow());
+        m_modal = true;
+        struct ModalFlag {
+            bool& flag;
+            ~ModalFlag() { flag = false; }
+        } flag{m_modal};
+        Show();
+        SetActiveWindow(self);
+        for (;;) {
+            if (ModalResult != mrNone) {
+                if (closeModal())
+                    break;
+                ModalResult = mrNone;
+                continue;
+            }
+            MSG msg;
+            const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+            if (got <= 0) {
+                if (got == 0)
+                    PostQuitMessage(static_cast<int>(msg.wParam));
+                ModalResult = mrCancel;
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            if (!IsWindow(self))
+                return mrCancel;
+        }
+        result = ModalResult;
+    }
+    // The windows are enabled again before the form hides, so activation
+    // goes back to one of them rather than to another program.
+    Hide();
+    if (previous && IsWindow(previous))
+        SetActiveWindow(previous);
+    return result;
+}
+
+// ---- Messages
+
+void TForm::Dispatch(TMessage& message)
+{
+    TWinControl* active = m_activeControl;
+    switch (message.Msg) {
+    case WM_ACTIVATE:
+        if (LOWORD(message.WParam) != WA_INACTIVE && active && active->CanFocus() && active->Handle()) {
+            ::SetFocus(active->Handle());
+            message.Result = 0;
+            return;
+        }
+        break;
+    case WM_SETFOCUS:
+        TWinControl::Dispatch(message);
+        if (active && active == m_activeControl && active->CanFocus() && active->Handle())
+            ::SetFocus(active->Handle());
+        return;
+    case WM_SHOWWINDOW:
+        if (message.LParam == 0) {
+            if (message.WParam) {
+                placeOnShow();
+                DoShow();
+            } else {
+                DoHide();
+            }
+        }
+        break;
+    case WM_CLOSE:
+        return closeMessage(message);
+    case CM_DIALOGKEY:
+        return dialogKeyMessage(message);
+    case CM_RELEASE:
+        delete this;
+        return;
+    default:
+        break;
+    }
+    TWinControl::Dispatch(message);
+}
+
+} // namespace vcl

@@ -1,0 +1,339 @@
+// The key path of focused controls and modal forms, on real windows.
+#include "Control_fixture.h"
+#include "Scripted_ui.h"
+
+#include "platform/vcl/Std_controls.h"
+
+#include <deque>
+#include <functional>
+
+using namespace vcl;
+using testing_controls::ControlTest;
+using testing_controls::HeldKeys;
+using testing_controls::pressKey;
+using testing_controls::pumpMessages;
+
+namespace {
+
+TWinControl* focused(TForm& form) { return form.ActiveControl(); }
+
+// Steps run one by one from the modal loop, each from a thread timer.
+std::deque<std::function<void()>> g_steps;
+
+void CALLBACK runStep(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    if (g_steps.empty())
+        return;
+    auto step = std::move(g_steps.front());
+    g_steps.pop_front();
+    step();
+    if (!g_steps.empty())
+        SetTimer(nullptr, 0, 10, &runStep);
+}
+
+void runInLoop(std::initializer_list<std::function<void()>> steps)
+{
+    g_steps.assign(steps.begin(), steps.end());
+    SetTimer(nullptr, 0, 10, &runStep);
+}
+
+} // namespace
+
+class KeyPathTest : public ControlTest {};
+
+TEST_F(KeyPathTest, TabWalksNestedContainersAndWraps)
+{
+    auto* first = add<TCustomEdit>(nullptr, {10, 10, 100, 21});
+    auto* panel = add<TWinControl>(nullptr, {10, 40, 300, 120});
+    auto* inner = add<TCustomEdit>(panel, {5, 5, 100, 21});
+    auto* nested = add<TWinControl>(panel, {5, 40, 200, 60});
+    auto* deep = add<TCustomEdit>(nested, {5, 5, 100, 21});
+    auto* skipped = add<TCustomEdit>(nested, {5, 30, 100, 21});
+    skipped->TabStop = false;
+    auto* hidden = add<TCustomEdit>(nullptr, {10, 170, 100, 21});
+    hidden->Hide();
+    auto* last = add<TButton>(nullptr, {10, 200, 75, 25});
+    form->Handle();
+    ASSERT_TRUE(first->SetFocus());
+
+    const std::vector<TWinControl*> forward{inner, deep, last, first, inner};
+    for (TWinControl* expected : forward) {
+        pressKey(focused(*form), VK_TAB);
+        EXPECT_EQ(focused(*form), expected);
+    }
+    HeldKeys shift{VK_SHIFT};
+    const std::vector<TWinControl*> back{first, last, deep};
+    for (TWinControl* expected : back) {
+        pressKey(focused(*form), VK_TAB);
+        EXPECT_EQ(focused(*form), expected);
+    }
+}
+
+TEST_F(KeyPathTest, EnterClicksDefaultEscClicksCancelFocusedButtonTakesEnter)
+{
+    auto* edit = add<TCustomEdit>(nullptr, {10, 10, 100, 21});
+    auto* ok = add<TButton>(nullptr, {10, 50, 75, 25});
+    auto* cancel = add<TButton>(nullptr, {100, 50, 75, 25});
+    auto* other = add<TButton>(nullptr, {200, 50, 75, 25});
+    ok->Default = true;
+    cancel->Cancel = true;
+    std::vector<std::wstring> clicks;
+    ok->OnClick = [&](TComponent*) { clicks.push_back(L"ok"); };
+    cancel->OnClick = [&](TComponent*) { clicks.push_back(L"cancel"); };
+    other->OnClick = [&](TComponent*) { clicks.push_back(L"other"); };
+    std::vector<WORD> editKeys;
+    edit->OnKeyDown = [&](TComponent*, WORD& key, TShiftState) { editKeys.push_back(key); };
+    form->Handle();
+    ASSERT_TRUE(edit->SetFocus());
+
+    pressKey(edit, VK_RETURN);
+    pressKey(edit, VK_ESCAPE);
+    other->SetFocus();
+    pressKey(other, VK_RETURN);
+    EXPECT_EQ(clicks, (std::vector<std::wstring>{L"ok", L"cancel", L"other"}));
+    EXPECT_TRUE(editKeys.empty()); // taken as dialog keys
+
+    ok->Default = false;
+    cancel->Cancel = false;
+    edit->SetFocus();
+    pressKey(edit, VK_RETURN);
+    EXPECT_EQ(editKeys, std::vector<WORD>{VK_RETURN}); // nobody took it: the edit's own
+}
+
+TEST_F(KeyPathTest, ArrowsStepBetweenSiblingRadioButtons)
+{
+    auto* group = add<TWinControl>(nullptr, {10, 10, 200, 100});
+    auto* a = add<TRadioButton>(group, {5, 5, 100, 17});
+    auto* b = add<TRadioButton>(group, {5, 25, 100, 17});
+    auto* c = add<TRadioButton>(group, {5, 45, 100, 17});
+    auto* outside = add<TRadioButton>(nullptr, {10, 150, 100, 17});
+    a->setChecked(true);
+    outside->setChecked(true);
+    form->Handle();
+    ASSERT_TRUE(a->SetFocus());
+
+    pressKey(a, VK_DOWN);
+    EXPECT_EQ(focused(*form), b);
+    EXPECT_TRUE(b->Checked());
+    EXPECT_FALSE(a->Checked());
+    EXPECT_EQ(SendMessageW(b->Handle(), BM_GETCHECK, 0, 0), BST_CHECKED);
+    pressKey(b, VK_UP);
+    pressKey(a, VK_UP); // wraps
+    EXPECT_EQ(focused(*form), c);
+    EXPECT_TRUE(c->Checked());
+    EXPECT_TRUE(outside->Checked()); // another group
+}
+
+TEST_F(KeyPathTest, KeyPreviewComesFirstAndZeroStops)
+{
+    auto* edit = add<TCustomEdit>(nullptr, {10, 10, 100, 21});
+    std::vector<std::wstring> order;
+    form->OnKeyDown = [&](TComponent*, WORD& key, TShiftState) {
+        order.push_back(L"form");
+        if (key == 'X')
+            key = 0;
+    };
+    form->OnKeyPress = [&](TComponent*, wchar_t& key) {
+        if (key == L'q')
+            key = 0;
+    };
+    edit->OnKeyDown = [&](TComponent*, WORD&, TShiftState) { order.push_back(L"edit"); };
+    form->Handle();
+    ASSERT_TRUE(edit->SetFocus());
+
+    pressKey(edit, 'A');
+    EXPECT_EQ(order, std::vector<std::wstring>{L"edit"}); // no preview
+    form->KeyPreview = true;
+    order.clear();
+    pressKey(edit, 'A');
+    pressKey(edit, 'X');
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"form", L"edit", L"form"}));
+    edit->setText(L"");
+    PostMessageW(edit->Handle(), WM_CHAR, L'q', 1);
+    PostMessageW(edit->Handle(), WM_CHAR, L'w', 1);
+    pumpMessages();
+    EXPECT_EQ(edit->Text(), L"w");
+}
+
+TEST_F(KeyPathTest, MenuShortCutRunsBeforeTheControl)
+{
+    auto* edit = add<TCustomEdit>(nullptr, {10, 10, 100, 21});
+    TPopupMenu menu(form.get());
+    auto* item = new TMenuItem(form.get());
+    item->ShortCut = 0x4000 | 'K'; // Ctrl+K
+    int runs = 0;
+    item->OnClick = [&](TComponent*) { ++runs; };
+    menu.Items()->Add(item);
+    form->setPopupMenu(&menu);
+    int editKeys = 0;
+    edit->OnKeyDown = [&](TComponent*, WORD&, TShiftState) { ++editKeys; };
+    form->Handle();
+    ASSERT_TRUE(edit->SetFocus());
+    {
+        HeldKeys ctrl{VK_CONTROL};
+        pressKey(edit, 'K');
+    }
+    pressKey(edit, 'K');
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(editKeys, 1);
+}
+
+// ---- Modal forms
+
+class ModalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<TForm>();
+        host->Position = poDesigned;
+        host->setBounds(50, 50, 500, 400);
+        host->Show();
+        Application.Handle = host->Handle();
+        pumpMessages();
+    }
+    void TearDown() override
+    {
+        Application.Handle = nullptr;
+        g_steps.clear();
+        host.reset();
+        pumpMessages();
+    }
+
+    // A dialog with OK and Cancel buttons, owned by nothing: the host's window
+    // owns it.
+    std::unique_ptr<TForm> dialog()
+    {
+        auto form = std::make_unique<TForm>();
+        form->BorderStyle = bsDialog;
+        form->Position = poOwnerFormCenter;
+        form->setBounds(0, 0, 240, 120);
+        ok = new TButton(form.get());
+        ok->setParent(form.get());
+        ok->setBounds(10, 50, 75, 25);
+        ok->ModalResult = mrOk;
+        ok->Default = true;
+        cancel = new TButton(form.get());
+        cancel->setParent(form.get());
+        cancel->setBounds(100, 50, 75, 25);
+        cancel->ModalResult = mrCancel;
+        cancel->Cancel = true;
+        return form;
+    }
+
+    std::unique_ptr<TForm> host;
+    TButton* ok = nullptr;
+    TButton* cancel = nullptr;
+};
+
+TEST_F(ModalTest, ResultsFromButtonsAndTheCloseBoxHostDisabledMeanwhile)
+{
+    auto form = dialog();
+    bool hostEnabledInside = true;
+    bool dialogOwnedByHost = false;
+    bool notChild = false;
+    runInLoop({[&] {
+        hostEnabledInside = IsWindowEnabled(host->Handle()) != FALSE;
+        dialogOwnedByHost = GetWindow(form->Handle(), GW_OWNER) == host->Handle();
+        notChild = (GetWindowLongW(form->Handle(), GWL_STYLE) & WS_CHILD) == 0;
+        SendMessageW(ok->Handle(), BM_CLICK, 0, 0);
+    }});
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_FALSE(hostEnabledInside);
+    EXPECT_TRUE(dialogOwnedByHost);
+    EXPECT_TRUE(notChild);
+    EXPECT_TRUE(IsWindowEnabled(host->Handle()));
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+
+    runInLoop({[&] { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); }});
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    runInLoop({[&] { pressKey(form->ActiveControl() ? form->ActiveControl() : ok, VK_ESCAPE); }});
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_TRUE(IsWindowEnabled(host->Handle()));
+}
+
+TEST_F(ModalTest, CloseQueryFalseKeepsItOpenAndOnCloseSeesEachClose)
+{
+    auto form = dialog();
+    int asked = 0;
+    form->OnCloseQuery = [&](TComponent*, bool& canClose) { canClose = ++asked > 1; };
+    int closed = 0;
+    form->OnClose = [&](TComponent*, TCloseAction& action) {
+        ++closed;
+        EXPECT_EQ(action, caHide);
+    };
+    bool stillShown = false;
+    runInLoop({[&] { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); },
+               [&] {
+                   stillShown = IsWindowVisible(form->Handle()) != FALSE;
+                   SendMessageW(ok->Handle(), BM_CLICK, 0, 0);
+               }});
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_TRUE(stillShown);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(ModalTest, NestedModalFormsRestoreTheirOwners)
+{
+    auto outer = dialog();
+    TButton* outerOk = ok;
+    auto inner = dialog();
+    TButton* innerOk = ok;
+    bool outerDisabledInside = false;
+    bool hostDisabledInside = false;
+    TModalResult innerResult = mrNone;
+    bool outerEnabledAfterInner = false;
+    runInLoop({[&] {
+        runInLoop({[&] {
+            outerDisabledInside = !IsWindowEnabled(outer->Handle());
+            hostDisabledInside = !IsWindowEnabled(host->Handle());
+            SendMessageW(innerOk->Handle(), BM_CLICK, 0, 0);
+        }});
+        innerResult = inner->ShowModal();
+        outerEnabledAfterInner = IsWindowEnabled(outer->Handle()) != FALSE;
+        SendMessageW(outerOk->Handle(), BM_CLICK, 0, 0);
+    }});
+    EXPECT_EQ(outer->ShowModal(), mrOk);
+    EXPECT_EQ(innerResult, mrOk);
+    EXPECT_TRUE(outerDisabledInside);
+    EXPECT_TRUE(hostDisabledInside);
+    EXPECT_TRUE(outerEnabledAfterInner);
+    EXPECT_TRUE(IsWindowEnabled(host->Handle()));
+}
+
+TEST_F(ModalTest, GoesThroughTheUiServiceAndCentresOnItsOwner)
+{
+    struct Answering : ScriptedUi {
+        int modal = 0;
+        int showModal(TForm& form) override
+        {
+            ++modal;
+            form.ModalResult = mrYes;
+            return form.ModalResult;
+        }
+    } ui;
+    auto form = dialog();
+    EXPECT_EQ(form->ShowModal(), mrYes);
+    EXPECT_EQ(ui.modal, 1);
+
+    form->Show();
+    RECT h{};
+    RECT d{};
+    GetWindowRect(host->Handle(), &h);
+    GetWindowRect(form->Handle(), &d);
+    EXPECT_NEAR((h.left + h.right) / 2, (d.left + d.right) / 2, 1);
+    EXPECT_NEAR((h.top + h.bottom) / 2, (d.top + d.bottom) / 2, 1);
+}
+// The system button keeps its mouse capture until it has seen the button go
+// up, and the click comes once, from its notification.
+TEST_F(KeyPathTest, MouseClickOnSystemButtonClicksOnce)
+{
+    auto* b = add<TButton>(nullptr, {10, 10, 75, 25});
+    int n = 0;
+    b->OnClick = [&](TComponent*) { ++n; };
+    form->Handle();
+    SendMessageW(b->Handle(), BM_CLICK, 0, 0);
+    pumpMessages();
+    EXPECT_EQ(n, 1);
+}
