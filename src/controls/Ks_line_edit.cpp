@@ -126,7 +126,7 @@ void KS_standard_edit::SetEditRect()
     SendMessageW(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELONG(0, w));
     const int r = ClientWidth() - (KS_edit_button::get_visual_styles_enabled() ? 1 : 0);
     if (Ctl3D())
-        Button->setBounds(r - w, 0, w, BorderStyle() == vcl::bsNoBorder ? h : h - 4);
+        Button->setBounds(r - w, 0, w, BorderStyle() == vcl::bsNone ? h : h - 4);
     else if (KS_edit_button::get_visual_styles_enabled())
         Button->setBounds(r - w + 1, 0, w, h);
     else
@@ -210,7 +210,7 @@ void KS_standard_edit::eraseBackground(vcl::TMessage& message)
 {
     HDC dc = GetDC(Handle());
     RECT r = ClientRect();
-    if (!Ctl3D() && BorderStyle() == vcl::bsSingleBorder)
+    if (!Ctl3D() && BorderStyle() == vcl::bsSingle)
         draw_border(dc, r);
     if (TSizeForm::sizeMoveActive) {
         RECT text{};

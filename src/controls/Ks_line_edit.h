@@ -80,7 +80,7 @@ void editMessageAfter(Edit& edit, const vcl::TMessage& message)
         edit.SetEditRect();
         break;
     case WM_PAINT:
-        if (!edit.Ctl3D() && edit.BorderStyle() == vcl::bsSingleBorder && edit.HandleAllocated()) {
+        if (!edit.Ctl3D() && edit.BorderStyle() == vcl::bsSingle && edit.HandleAllocated()) {
             HDC dc = GetDC(edit.Handle());
             RECT r = edit.ClientRect();
             edit.draw_border(dc, r);

@@ -83,7 +83,7 @@ void KS_multi_edit::SetEditRect()
     const int ch = ClientHeight();
     const int h = Height();
     const int w = Button->Width();
-    const bool noBorder = BorderStyle() == vcl::bsNoBorder;
+    const bool noBorder = BorderStyle() == vcl::bsNone;
     RECT r{noBorder ? 4 : 0, noBorder ? 2 : 0, cw - 2, ch + 1};
     if (Button->Visible())
         r.right -= w;
@@ -189,7 +189,7 @@ void KS_multi_edit::eraseBackground(vcl::TMessage& message)
 {
     HDC dc = reinterpret_cast<HDC>(message.WParam);
     RECT r = ClientRect();
-    if (!Ctl3D() && BorderStyle() == vcl::bsSingleBorder)
+    if (!Ctl3D() && BorderStyle() == vcl::bsSingle)
         draw_border(dc, r);
     if (TSizeForm::sizeMoveActive) {
         RECT text{};

@@ -375,6 +375,10 @@ private:
 
 enum TPosition : int { poDesigned = 0, poDefault = 1, poScreenCenter = 4, poMainFormCenter = 5, poOwnerFormCenter = 6 };
 enum TFormBorderStyle : int { bsNone = 0, bsSingle = 1, bsSizeable = 2, bsDialog = 3, bsToolWindow = 4, bsSizeToolWin = 5 };
+// Controls other than forms take only bsNone and bsSingle.
+using TBorderStyle = TFormBorderStyle;
+// Which scroll bars a memo or a grid shows.
+enum TScrollStyle : int { ssNone = 0, ssHorizontal = 1, ssVertical = 2, ssBoth = 3 };
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
 using TBorderIcons = unsigned;
 enum TCloseAction : int { caNone = 0, caHide = 1, caFree = 2, caMinimize = 3 };

@@ -22,7 +22,7 @@ void TCustomEdit::CreateParams(TCreateParams& params)
     params.style |= ES_AUTOHSCROLL | WS_TABSTOP;
     if (m_readOnly)
         params.style |= ES_READONLY;
-    if (m_borderStyle == bsSingleBorder) {
+    if (m_borderStyle == bsSingle) {
         if (m_ctl3D)
             params.exStyle |= WS_EX_CLIENTEDGE;
         else

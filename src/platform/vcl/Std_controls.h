@@ -12,9 +12,6 @@
 
 namespace vcl {
 
-enum TBorderStyle : int { bsNoBorder = 0, bsSingleBorder = 1 };
-enum TScrollStyle : int { ssNone = 0, ssHorizontal = 1, ssVertical = 2, ssBoth = 3 };
-
 class TCustomEdit : public TWinControl {
 public:
     explicit TCustomEdit(TComponent* owner = nullptr);
@@ -53,7 +50,7 @@ private:
     bool m_readOnly = false;
     int m_maxLength = 0;
     bool m_ctl3D = true;
-    TBorderStyle m_borderStyle = bsSingleBorder;
+    TBorderStyle m_borderStyle = bsSingle;
     bool m_modified = false;
 };
 
