@@ -152,15 +152,19 @@ void Comment::writeXml(xml::Node node, const Topic& topic, FileFormat format)
         node.addChild(L"Viewpoint").setAttribute(L"Guid", m_viewpoint->Guid);
     if (format.isBcf20() && !ReplyToComment.empty())
         node.addChild(L"ReplyToComment").setAttribute(L"Guid", ReplyToComment);
-    if (bcf2x && !ModifiedAuthor.empty()) {
+    if ((bcf2x || format.isComments2()) && !ModifiedAuthor.empty()) {
         node.addChild(L"ModifiedDate").setText(dateToXmlText(ModifiedDate));
         node.addChild(L"ModifiedAuthor").setText(ModifiedAuthor);
     }
     if (bcf2x || format.isComments2())
         writeDocumentReferences(node, DocumentReferences, format,
                                 format.isComments2() ? L"comments.xml" : TopicGuid + L"\\markup.bcf");
-    if (format.isComments2())
-        writeViewLists(node.addChild(L"Viewpoint"), lines(), bitmaps());
+    if (format.isComments2()) {
+        xml::Node viewpoint = node.addChild(L"Viewpoint");
+        if (m_viewpoint)
+            viewpoint.setAttribute(L"Guid", m_viewpoint->Guid);
+        writeViewLists(viewpoint, lines(), bitmaps());
+    }
 }
 
 void Comment::readXml(xml::Node node, FileFormat format)

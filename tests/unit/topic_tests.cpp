@@ -257,7 +257,8 @@ TEST(TopicXml, OwnContainerTopicIsWrittenAsExpected)
     comment->Author = L"b@example.com";
     comment->Text = L"Fixed";
     comment->Status = L"Closed";             // not in our own files
-    comment->ModifiedAuthor = L"not written"; // nor this
+    comment->ModifiedDate = dateOf(2015, 6, 24, 10, 0, 0);
+    comment->ModifiedAuthor = L"c@example.com";
     topic.comments.push_back(std::move(comment));
 
     xml::Document document;
@@ -294,6 +295,8 @@ TEST(TopicXml, OwnContainerTopicIsWrittenAsExpected)
               "      <Date>2015-06-23T09:00:00.000Z</Date>\n"
               "      <Author>b@example.com</Author>\n"
               "      <Comment>Fixed</Comment>\n"
+              "      <ModifiedDate>2015-06-24T10:00:00.000Z</ModifiedDate>\n"
+              "      <ModifiedAuthor>c@example.com</ModifiedAuthor>\n"
               "      <Viewpoint />\n"
               "    </Comment>\n"
               "    <Components>\n"
@@ -426,7 +429,8 @@ TEST(CommentXml, ChildrenFollowTheFormat)
         std::vector<std::wstring> names;
     } cases[] = {
         {FileFormat::comments_1, {L"Date", L"Author", L"Comment"}},
-        {FileFormat::comments_2, {L"Date", L"Author", L"Comment", L"DocumentReference", L"Viewpoint"}},
+        {FileFormat::comments_2,
+         {L"Date", L"Author", L"Comment", L"ModifiedDate", L"ModifiedAuthor", L"DocumentReference", L"Viewpoint"}},
         {FileFormat::bcf_1_0, {L"Status", L"Date", L"Author", L"Comment", L"Topic"}},
         {FileFormat::bcf_2_0,
          {L"VerbalStatus", L"Status", L"Date", L"Author", L"Comment", L"Topic", L"ReplyToComment", L"ModifiedDate",
