@@ -9,7 +9,8 @@
 // unedited pictures ("snapshot_<guid>.png", "org_snapshot_<guid>.png"). The
 // Topic element lists the viewpoints ("Viewpoints") and names its main one,
 // and each Comment element its own, by a "Guid" on their "Viewpoint" child.
-// A reader that knows none of this rebuilds the views from the view states.
+// Version stays 2: a reader that knows none of this skips it and rebuilds the
+// views from the view states, and a container without it reads as before.
 #include "plugin/Plugin.h"
 
 #include "framework/Helpfunctions.h"
@@ -205,38 +206,48 @@ void writeViewpointEntries(VLFWriter& writer, const Topic& topic)
     }
 }
 
-// The viewpoints comments.xml lists for the topic, each from its entries,
-// then the main one and the comments' links. A viewpoint whose visualization
-// is missing or unreadable is left out: the topic or comment that pointed at
-// it falls back to its pictures and view state.
-void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
+// One listed viewpoint from its entries; null when its visualization is
+// missing or unreadable.
+std::unique_ptr<Viewpoint> readWholeViewpoint(EntryReader& entries, const Topic& topic,
+                                              const Topic::ListedViewpoint& listed, ::HostHandle host)
 {
     std::string bytes;
+    const std::wstring name = viewpointEntryName(topic, listed.guid);
+    if (!entries.read(name, bytes))
+        return nullptr;
+    auto viewpoint = std::make_unique<Viewpoint>(listed.guid, host, FileFormat::comments_2);
+    try {
+        viewpoint->readVisualization(xml::Document::parse(bytes), FileFormat(FileFormat::bcf_2_1));
+    } catch (...) {
+        entries.markBroken(name);
+        return nullptr;
+    }
+    viewpoint->BimcollabView = listed.bimcollabView;
+    viewpoint->generateViewpointFileName();
+    if (entries.read(snapshotEntryName(topic, listed.guid), bytes)) {
+        viewpoint->Snapshot = streamOf(bytes);
+        viewpoint->generateSnapshotFileName();
+    }
+    if (entries.read(originalSnapshotEntryName(topic, listed.guid), bytes)) {
+        viewpoint->OriginalSnapshot = streamOf(bytes);
+        viewpoint->generateOriginalSnapshotFileName();
+    }
+    readBitmapPictures(entries, viewpoint->bitmaps());
+    return viewpoint;
+}
+
+// The viewpoints comments.xml lists for the topic, then the main one and the
+// comments' links. One that cannot be read is left out: the topic or comment
+// that pointed at it falls back to its pictures and view state.
+void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
+{
     // Linking names the bitmaps anew; a view kept whole keeps its names.
     std::vector<std::pair<Viewpoint*, std::vector<std::wstring>>> bitmapNames;
     for (const Topic::ListedViewpoint& listed : topic.listedViewpoints) {
-        const std::wstring name = viewpointEntryName(topic, listed.guid);
-        if (topic.viewpointByGuid(listed.guid) || !entries.read(name, bytes))
+        if (topic.viewpointByGuid(listed.guid))
             continue;
-        auto viewpoint = std::make_unique<Viewpoint>(listed.guid, host, FileFormat::comments_2);
-        try {
-            viewpoint->readVisualization(xml::Document::parse(bytes), FileFormat(FileFormat::bcf_2_1));
-        } catch (...) {
-            entries.markBroken(name);
-            continue;
-        }
-        viewpoint->BimcollabView = listed.bimcollabView;
-        viewpoint->generateViewpointFileName();
-        if (entries.read(snapshotEntryName(topic, listed.guid), bytes)) {
-            viewpoint->Snapshot = streamOf(bytes);
-            viewpoint->generateSnapshotFileName();
-        }
-        if (entries.read(originalSnapshotEntryName(topic, listed.guid), bytes)) {
-            viewpoint->OriginalSnapshot = streamOf(bytes);
-            viewpoint->generateOriginalSnapshotFileName();
-        }
-        readBitmapPictures(entries, viewpoint->bitmaps());
-        if (!topic.addViewpoint(viewpoint.get(), false))
+        std::unique_ptr<Viewpoint> viewpoint = readWholeViewpoint(entries, topic, listed, host);
+        if (!viewpoint || !topic.addViewpoint(viewpoint.get(), false))
             continue;
         Viewpoint* taken = viewpoint.release(); // the topic's map owns it now
         if (listed.index)

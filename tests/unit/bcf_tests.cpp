@@ -1,5 +1,6 @@
 // BCF archives: version detection, export and import round trips in every
 // BCF format, the public sample archives and damaged or hostile archives.
+#include "Archive_entries.h"
 #include "Plugin_fixture.h"
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
@@ -32,18 +33,6 @@ void writeArchive(const std::wstring& path, const Entries& entries)
     ASSERT_TRUE(zip.close());
 }
 
-std::map<std::string, std::string> archiveEntries(const std::wstring& path)
-{
-    std::map<std::string, std::string> entries;
-    Zip_File zip(path);
-    for (bool more = zip.first(); more; more = zip.next()) {
-        std::string bytes(zip.currentSize(), '\0');
-        if (!bytes.empty())
-            zip.read(&bytes[0], static_cast<int32_t>(bytes.size()));
-        entries[zip.currentName()] = bytes;
-    }
-    return entries;
-}
 
 std::string pngBytes(char tag) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(16, tag); }
 

@@ -1,6 +1,7 @@
 // Views in our own container: every viewpoint of every topic comes back as it
 // was after a project save and load and after a container file is saved and
 // opened, and containers written before views were kept whole still open.
+#include "unit/Archive_entries.h"
 #include "unit/Plugin_fixture.h"
 #include "unit/Png_fixture.h"
 #include "unit/Scripted_ui.h"
@@ -108,18 +109,6 @@ std::wstring describe(const CommentFile& file, bool viewsOfMainOnly = false)
     return out.str();
 }
 
-std::map<std::string, std::string> archiveEntries(const std::wstring& path)
-{
-    std::map<std::string, std::string> entries;
-    Zip_File zip(path);
-    for (bool more = zip.first(); more; more = zip.next()) {
-        std::string bytes(zip.currentSize(), '\0');
-        if (!bytes.empty())
-            zip.read(&bytes[0], static_cast<int32_t>(bytes.size()));
-        entries[zip.currentName()] = bytes;
-    }
-    return entries;
-}
 
 class ContainerViews : public LoadedPluginTest {
 protected:
@@ -166,27 +155,39 @@ protected:
     // Saves the open topics into their home and reads them back in the next session.
     void saveAndReopen(Home home)
     {
+        save(home);
+        reopen(home);
+    }
+
+    void save(Home home)
+    {
         if (home == Home::Project) {
             host::state().subFiles.clear();
             plugin->on_model_save_v2();
-            // The project file as the host keeps it: our entries in a folder
-            // of their own, where internal documents are looked for.
-            const std::wstring project = temp.file(L"house.VLF");
-            FileVLFWriter writer(project, FileFormat::comments_2, L"remarkon\\", true);
-            for (const auto& [name, bytes] : host::state().subFiles) {
-                ASSERT_TRUE(writer.open(name.c_str()));
-                ASSERT_TRUE(writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
-            }
-            ASSERT_TRUE(writer.close());
-            restart();
-            host::state().modelPath = project;
-            plugin->on_model_load_v2(0);
         } else {
-            const std::wstring path = temp.file(L"topics.rmk");
-            ASSERT_TRUE(plugin->saveContainerFile(path));
-            restart();
-            plugin->openContainerFile(path);
+            ASSERT_TRUE(plugin->saveContainerFile(temp.file(L"topics.rmk")));
         }
+    }
+
+    void reopen(Home home)
+    {
+        if (home == Home::File) {
+            restart();
+            plugin->openContainerFile(temp.file(L"topics.rmk"));
+            return;
+        }
+        // The project file as the host keeps it: our entries in a folder of
+        // their own, where internal documents are looked for.
+        const std::wstring project = temp.file(L"house.VLF");
+        FileVLFWriter writer(project, FileFormat::comments_2, L"remarkon\\", true);
+        for (const auto& [name, bytes] : host::state().subFiles) {
+            ASSERT_TRUE(writer.open(name.c_str()));
+            ASSERT_TRUE(writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+        }
+        ASSERT_TRUE(writer.close());
+        restart();
+        host::state().modelPath = project;
+        plugin->on_model_load_v2(0);
     }
 
     void importBcf(const std::wstring& path)
@@ -443,4 +444,32 @@ TEST_F(ContainerViews, AMessageAboutADocumentNamesIt)
     EXPECT_TRUE(plugin->saveContainerFile(temp.file(L"topics.rmk")));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(L"[Documents\\plan.pdf]"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+}
+
+TEST_F(ContainerViews, AViewThatCannotBeReadIsToldAndRebuiltAsBefore)
+{
+    useModel(true);
+    plugin->replaceDefaultState();
+    host::state().camera = cameraAt(4);
+    Topic* topic = plugin->newTopic(false);
+    const std::wstring main = topic->viewpoint()->Guid;
+    const std::wstring broken = topic->Guid + L"\\viewpoint_" + topic->currentComment()->viewpoint()->Guid + L".bcfv";
+    save(Home::Project);
+    host::state().subFiles.at(broken) = {'<', 'V'};
+    host::state().texts["message.ReadFileError"] = L"message.ReadFileError [%s] [%s]";
+    ui.boxes.clear();
+
+    reopen(Home::Project);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find(L"[remarkon\\" + broken + L"]"), std::wstring::npos) << wideToUtf8(errors()[0]);
+    ASSERT_EQ(file().topicCount(), 1);
+    topic = file().topicAt(0);
+    ASSERT_NE(topic->viewpoint(), nullptr);
+    EXPECT_EQ(topic->viewpoint()->Guid, main);
+    // The comment's view comes from its picture and view state, as before.
+    const Comment& comment = *topic->comments.at(0);
+    ASSERT_NE(comment.viewpoint(), nullptr);
+    EXPECT_NE(comment.snapshot(), nullptr);
+    EXPECT_EQ(comment.viewpoint()->Camera.viewPoint[0], 4);
+    EXPECT_EQ(topic->viewpoints().size(), 2u);
 }
