@@ -240,7 +240,8 @@ bool writeDocumentEntry(VLFWriter& writer, const std::wstring& path, const std::
         const char* key = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "message.FileNotFound"
                           : error == ERROR_ACCESS_DENIED                                 ? "message.AccesDeniedToFile"
                                                                                          : "message.UnableToOpenFile";
-        showError(topicsWindowHandle(), key, path);
+        // A document that was never extracted has no path: its entry names it.
+        showError(topicsWindowHandle(), key, path.empty() ? entryName : path);
         return false;
     }
     FILE* opened = _wfsopen(path.c_str(), L"rb", _SH_DENYWR);

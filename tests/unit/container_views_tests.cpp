@@ -442,8 +442,10 @@ TEST_F(ContainerViews, AMessageAboutADocumentNamesIt)
     ui.boxes.clear();
 
     EXPECT_TRUE(plugin->saveContainerFile(temp.file(L"topics.rmk")));
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_NE(ui.boxes[0].text.find(L"[Documents\\plan.pdf]"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+    exportBcf21(L"topics.bcf");
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    for (const ShownBox& box : ui.boxes)
+        EXPECT_NE(box.text.find(L"[Documents\\plan.pdf]"), std::wstring::npos) << wideToUtf8(box.text);
 }
 
 TEST_F(ContainerViews, AViewThatCannotBeReadIsToldAndRebuiltAsBefore)
