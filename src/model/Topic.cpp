@@ -315,6 +315,8 @@ void Topic::writeViewpointList(xml::Node node) const
         element.setAttribute(L"Index", intToText(viewpoint->Index));
         if (viewpoint->BimcollabView)
             element.setAttribute(L"BimcollabView", vcl::boolToText(true));
+        if (viewpoint->Camera.fieldOfView != 0)
+            element.setAttribute(L"FieldOfView", intToText(viewpoint->Camera.fieldOfView));
     }
 }
 
@@ -328,9 +330,11 @@ void Topic::readViewpointList(xml::Node node)
             continue;
         ListedViewpoint listed;
         listed.guid = *guid;
-        int32_t index = 0;
-        if (parseInt32(element.attribute(L"Index").value_or(std::wstring()), index))
-            listed.index = index;
+        int32_t number = 0;
+        if (parseInt32(element.attribute(L"Index").value_or(std::wstring()), number))
+            listed.index = number;
+        if (parseInt32(element.attribute(L"FieldOfView").value_or(std::wstring()), number) && number != 0)
+            listed.fieldOfView = number;
         listed.bimcollabView = element.attribute(L"BimcollabView").value_or(std::wstring()) == L"true";
         listedViewpoints.push_back(listed);
     }

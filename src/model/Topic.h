@@ -152,6 +152,9 @@ public:
         std::wstring guid;
         std::optional<int32_t> index;
         bool bimcollabView = false;
+        // Of a perspective camera, whole: a visualization file reads back
+        // only 45 to 90 degrees.
+        std::optional<int32_t> fieldOfView;
     };
     std::vector<ListedViewpoint> listedViewpoints;
     std::wstring listedMainViewpoint; // empty: no main viewpoint

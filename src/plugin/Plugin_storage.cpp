@@ -223,6 +223,8 @@ std::unique_ptr<Viewpoint> readWholeViewpoint(EntryReader& entries, const Topic&
         return nullptr;
     }
     viewpoint->BimcollabView = listed.bimcollabView;
+    if (listed.fieldOfView && viewpoint->Camera.fieldOfView != 0)
+        viewpoint->Camera.fieldOfView = *listed.fieldOfView;
     viewpoint->generateViewpointFileName();
     if (entries.read(snapshotEntryName(topic, listed.guid), bytes)) {
         viewpoint->Snapshot = streamOf(bytes);

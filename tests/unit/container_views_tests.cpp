@@ -197,10 +197,12 @@ protected:
         plugin->importBcf(reader, false);
     }
 
-    std::wstring exportBcf21(const std::wstring& name)
+    std::wstring exportBcf21(const std::wstring& name) { return exportBcf(FileFormat::bcf_2_1, name); }
+
+    std::wstring exportBcf(FileFormat format, const std::wstring& name)
     {
         const std::wstring path = temp.file(name);
-        FileVLFWriter writer(path, FileFormat::bcf_2_1, L"", true);
+        FileVLFWriter writer(path, format, L"", true);
         EXPECT_TRUE(plugin->exportBcf(writer));
         EXPECT_TRUE(writer.close());
         return path;
@@ -251,19 +253,23 @@ TEST_F(ContainerViews, EveryPublicSampleComesBackWholeAndExportsAsBefore)
                 const std::wstring imported = describe(file());
                 const std::wstring importedMainViews = describe(file(), true);
                 const auto before = archiveEntries(exportBcf21(L"before.bcf"));
+                const auto before20 = archiveEntries(exportBcf(FileFormat::bcf_2_0, L"before20.bcf"));
                 ui.boxes.clear();
 
                 saveAndReopen(home);
                 EXPECT_TRUE(errors().empty()) << wideToUtf8(errors().empty() ? L"" : errors()[0]);
                 EXPECT_EQ(wideToUtf8(describe(file())), wideToUtf8(imported));
 
-                // The same archive as before the save, entry by entry.
+                // The same archives as before the save, entry by entry.
+                const auto after20 = archiveEntries(exportBcf(FileFormat::bcf_2_0, L"after20.bcf"));
                 const auto after = archiveEntries(exportBcf21(L"after.bcf"));
-                ASSERT_EQ(after.size(), before.size());
-                for (const auto& [name, bytes] : before) {
-                    const auto found = after.find(name);
-                    ASSERT_NE(found, after.end()) << name;
-                    EXPECT_EQ(found->second, bytes) << name;
+                for (const auto& [written, expected] : {std::make_pair(&after, &before), {&after20, &before20}}) {
+                    ASSERT_EQ(written->size(), expected->size());
+                    for (const auto& [name, bytes] : *expected) {
+                        const auto found = written->find(name);
+                        ASSERT_NE(found, written->end()) << name;
+                        EXPECT_EQ(found->second, bytes) << name;
+                    }
                 }
 
                 // And what it holds is what the sample held.
@@ -409,6 +415,8 @@ TEST_F(ContainerViews, AViewKeepsComponentsTheLoadedModelDoesNotHold)
         view->SelectionGuids = {elsewhere[1]};
         view->Coloring[0xFF0000FFu] = {elsewhere[0], slab};
         view->OpeningsVisible = true;
+        view->Camera = cameraAt(2);
+        view->Camera.fieldOfView = 30;
         view->ClippingPlanes.push_back(viewer::CuttingPlane{{0, 0, -1}, {1, 2, 3}});
         view->Lines.push_back(lineOf(4, 5));
         topic->setViewpoint(view);

@@ -256,7 +256,7 @@ TEST(TopicXml, OwnContainerTopicIsWrittenAsExpected)
     comment->Date = dateOf(2015, 6, 23, 9, 0, 0);
     comment->Author = L"b@example.com";
     comment->Text = L"Fixed";
-    comment->Status = L"Closed";             // not in our own files
+    comment->Status = L"Closed";
     comment->ModifiedDate = dateOf(2015, 6, 24, 10, 0, 0);
     comment->ModifiedAuthor = L"c@example.com";
     topic.comments.push_back(std::move(comment));
@@ -292,6 +292,7 @@ TEST(TopicXml, OwnContainerTopicIsWrittenAsExpected)
               "      </Lines>\n"
               "    </Viewpoint>\n"
               "    <Comment Guid=\"c0ffee00-0000-4000-8000-000000000001\">\n"
+              "      <Status>Closed</Status>\n"
               "      <Date>2015-06-23T09:00:00.000Z</Date>\n"
               "      <Author>b@example.com</Author>\n"
               "      <Comment>Fixed</Comment>\n"
@@ -430,7 +431,8 @@ TEST(CommentXml, ChildrenFollowTheFormat)
     } cases[] = {
         {FileFormat::comments_1, {L"Date", L"Author", L"Comment"}},
         {FileFormat::comments_2,
-         {L"Date", L"Author", L"Comment", L"ModifiedDate", L"ModifiedAuthor", L"DocumentReference", L"Viewpoint"}},
+         {L"Date", L"Author", L"Comment", L"ReplyToComment", L"ModifiedDate", L"ModifiedAuthor", L"DocumentReference",
+          L"Viewpoint"}},
         {FileFormat::bcf_1_0, {L"Status", L"Date", L"Author", L"Comment", L"Topic"}},
         {FileFormat::bcf_2_0,
          {L"VerbalStatus", L"Status", L"Date", L"Author", L"Comment", L"Topic", L"ReplyToComment", L"ModifiedDate",
@@ -480,7 +482,7 @@ TEST(CommentXml, ReadingTakesWhatTheFormatHolds)
         {FileFormat::bcf_1_0, L"Unknown", L"", L"", L"", L""},
         {FileFormat::bcf_2_0, L"Unknown", L"named", L"r", L"vp", L"m"},
         {FileFormat::bcf_2_1, L"", L"", L"", L"vp", L"m"},
-        {FileFormat::comments_2, L"", L"outer", L"", L"vp", L"m"},
+        {FileFormat::comments_2, L"", L"outer", L"r", L"vp", L"m"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format.code());
@@ -490,7 +492,7 @@ TEST(CommentXml, ReadingTakesWhatTheFormatHolds)
         EXPECT_EQ(comment.Author, L"a");
         EXPECT_EQ(comment.Text, L"text");
         EXPECT_EQ(comment.Status, c.status);
-        EXPECT_EQ(comment.VerbalStatus, c.format.isBcf10() || c.format.isBcf20() ? L"v" : L"");
+        EXPECT_EQ(comment.VerbalStatus, c.format.isBcf21() ? L"" : L"v");
         EXPECT_EQ(comment.TopicGuid, c.topic);
         EXPECT_EQ(comment.ReplyToComment, c.reply);
         EXPECT_EQ(comment.ViewpointGuid, c.viewpoint);
