@@ -99,6 +99,19 @@ void removeFolderIfPresent(const std::wstring& folder)
 
 std::wstring pluginDataFolder() { return g_plugin ? g_plugin->dataFolder() : std::wstring(); }
 
+// The folder under the data folder where this process keeps its containers'
+// working folders: two running hosts with the same model open must not
+// extract into, or remove, each other's files. Empty without a data folder.
+std::wstring processFolder()
+{
+    std::wstring data = pluginDataFolder();
+    if (data.empty())
+        return data;
+    if (data.back() != L'\\' && data.back() != L'/')
+        data += L'\\';
+    return data + L"session-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+}
+
 } // namespace
 
 void setOpenCommentFileSource(OpenCommentFileSource source) { g_openCommentFileSource = source; }
@@ -184,7 +197,7 @@ void Comment::readXml(xml::Node node, FileFormat format)
             Status = L"Unknown";
     }
     if (xml::Node date = node.child(L"Date"))
-        Date = xmlTextToDate(date.text());
+        readDateField(date.text(), Date);
     if (xml::Node author = node.child(L"Author"))
         Author = author.text();
     if (xml::Node text = node.child(L"Comment"))
@@ -204,7 +217,7 @@ void Comment::readXml(xml::Node node, FileFormat format)
     if (const std::optional<std::wstring> viewpoint = node.child(L"Viewpoint").attribute(L"Guid"))
         ViewpointGuid = *viewpoint;
     if (xml::Node modified = node.child(L"ModifiedDate"))
-        ModifiedDate = xmlTextToDate(modified.text());
+        readDateField(modified.text(), ModifiedDate);
     if (xml::Node author = node.child(L"ModifiedAuthor"))
         ModifiedAuthor = author.text();
     readDocumentReferences(node, DocumentReferences, format, TopicGuid);
@@ -345,7 +358,7 @@ DocumentReference* CommentFile::findInternalDocument(const std::wstring& interna
 VLCommentFile::VLCommentFile(const std::wstring& path)
 {
     const ContainerFolders folders =
-        containerFolders(pluginDataFolder(), path, translateText("text.previewedDocuments"));
+        containerFolders(processFolder(), path, translateText("text.previewedDocuments"));
     workingFolder = folders.working;
     previewedDocumentsFolder = folders.previewedDocuments;
     createFolder(workingFolder);
@@ -356,6 +369,10 @@ VLCommentFile::~VLCommentFile()
 {
     removeFolderIfPresent(workingFolder);
     removeFolderIfPresent(previewedDocumentsFolder);
+    // The process's own folder goes with its last container (only when empty).
+    const std::wstring own = processFolder();
+    if (!own.empty())
+        RemoveDirectoryW(own.substr(0, own.size() - 1).c_str());
     m_topics.clear();
     m_snapshots.clear();
     m_viewStates.clear();

@@ -17,6 +17,7 @@
 #include "framework/Host_api.h"
 #include "model/Viewpoint.h"
 #include "platform/xml/Xml_document.h"
+#include "storage/Zip.h"
 
 #include <windows.h>
 
@@ -366,8 +367,10 @@ bool Plugin::writeCommentsContainer(VLFWriter& writer)
             for (const auto& entry : commentFile->topicAt(i)->viewpoints())
                 writeBitmaps(entry.second->bitmaps());
 
+        // A document that several topics or comments share is one entry.
+        std::set<std::wstring> writtenDocuments;
         forEachDocument(*commentFile, [&](DocumentReference& reference) {
-            if (!reference.isExternal)
+            if (!reference.isExternal && writtenDocuments.insert(foldedEntryName(reference.InternalName)).second)
                 writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
         });
     } catch (...) {

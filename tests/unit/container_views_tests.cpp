@@ -88,21 +88,17 @@ std::wstring describe(const Viewpoint& v)
     return out.str();
 }
 
-// The topics, comments and views of a container, as text; with
-// `viewsOfMainOnly`, the viewpoints of topics without a main one are left out.
-std::wstring describe(const CommentFile& file, bool viewsOfMainOnly = false)
+// The topics, comments and views of a container, as text.
+std::wstring describe(const CommentFile& file)
 {
     std::wostringstream out;
     for (int32_t i = 0; i < file.topicCount(); ++i) {
         const Topic& topic = *file.topicAt(static_cast<size_t>(i));
         out << L"topic " << topic.Guid << L" \"" << topic.Title << L"\" main "
             << (topic.viewpoint() ? topic.viewpoint()->Guid : L"-") << L"\n";
-        const bool views = !viewsOfMainOnly || topic.viewpoint();
         for (const auto& comment : topic.comments)
             out << L"  comment " << comment->Guid << L" \"" << comment->Text << L"\" view "
-                << (views && comment->viewpoint() ? comment->viewpoint()->Guid : L"-") << L"\n";
-        if (!views)
-            continue;
+                << (comment->viewpoint() ? comment->viewpoint()->Guid : L"-") << L"\n";
         for (const auto& entry : topic.viewpoints())
             out << describe(*entry.second);
     }
@@ -251,7 +247,6 @@ TEST_F(ContainerViews, EveryPublicSampleComesBackWholeAndExportsAsBefore)
                 useModel(withModel);
                 importBcf(sample.wstring());
                 const std::wstring imported = describe(file());
-                const std::wstring importedMainViews = describe(file(), true);
                 const auto before = archiveEntries(exportBcf21(L"before.bcf"));
                 const auto before20 = archiveEntries(exportBcf(FileFormat::bcf_2_0, L"before20.bcf"));
                 ui.boxes.clear();
@@ -276,7 +271,7 @@ TEST_F(ContainerViews, EveryPublicSampleComesBackWholeAndExportsAsBefore)
                 restart();
                 useModel(withModel);
                 importBcf(temp.file(L"after.bcf"));
-                EXPECT_EQ(wideToUtf8(describe(file(), true)), wideToUtf8(importedMainViews));
+                EXPECT_EQ(wideToUtf8(describe(file())), wideToUtf8(imported));
             }
         }
     }
