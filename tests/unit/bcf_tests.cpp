@@ -1,6 +1,6 @@
 // BCF archives: version detection, export and import round trips in every
 // BCF format, the public sample archives and damaged or hostile archives.
-#include "Archive_entries.h"
+#include "Archive_files.h"
 #include "Plugin_fixture.h"
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
@@ -115,18 +115,11 @@ protected:
     std::wstring exportTo(FileFormat format, const std::wstring& name)
     {
         const std::wstring path = folder.file(name);
-        FileVLFWriter writer(path, format, L"", true);
-        EXPECT_TRUE(plugin->exportBcf(writer));
-        EXPECT_TRUE(writer.close());
+        exportBcfFile(*plugin, path, format);
         return path;
     }
 
-    void importFrom(const std::wstring& path, bool track = false)
-    {
-        FileVLFReader reader(path, FileFormat::bcf_2_1, L"");
-        reader.usePrefix = false;
-        plugin->importBcf(reader, track);
-    }
+    void importFrom(const std::wstring& path, bool track = false) { importBcfFile(*plugin, path, track); }
 
     TempFolder folder;
     ScriptedUi ui;

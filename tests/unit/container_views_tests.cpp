@@ -1,7 +1,7 @@
 // Views in our own container: every viewpoint of every topic comes back as it
 // was after a project save and load and after a container file is saved and
 // opened, and containers written before views were kept whole still open.
-#include "unit/Archive_entries.h"
+#include "unit/Archive_files.h"
 #include "unit/Plugin_fixture.h"
 #include "unit/Png_fixture.h"
 #include "unit/Scripted_ui.h"
@@ -186,21 +186,14 @@ protected:
         plugin->on_model_load_v2(0);
     }
 
-    void importBcf(const std::wstring& path)
-    {
-        FileVLFReader reader(path, FileFormat::bcf_2_1, L"");
-        reader.usePrefix = false;
-        plugin->importBcf(reader, false);
-    }
+    void importBcf(const std::wstring& path) { importBcfFile(*plugin, path); }
 
     std::wstring exportBcf21(const std::wstring& name) { return exportBcf(FileFormat::bcf_2_1, name); }
 
     std::wstring exportBcf(FileFormat format, const std::wstring& name)
     {
         const std::wstring path = temp.file(name);
-        FileVLFWriter writer(path, format, L"", true);
-        EXPECT_TRUE(plugin->exportBcf(writer));
-        EXPECT_TRUE(writer.close());
+        exportBcfFile(*plugin, path, format);
         return path;
     }
 
