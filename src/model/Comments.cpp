@@ -321,6 +321,29 @@ void CommentFile::removeTopicsOfOrigin(uint64_t pluginId)
     }
 }
 
+std::unique_ptr<Topic> CommentFile::takeTopic(Topic* topic)
+{
+    auto& topics = topicList();
+    const auto at = std::find_if(topics.begin(), topics.end(),
+                                 [topic](const std::unique_ptr<Topic>& held) { return held.get() == topic; });
+    if (at == topics.end())
+        return nullptr;
+    std::unique_ptr<Topic> taken = std::move(*at);
+    topics.erase(at);
+    return taken;
+}
+
+void CommentFile::replaceTopic(Topic* old, std::unique_ptr<Topic> topic)
+{
+    auto& topics = topicList();
+    const auto at = std::find_if(topics.begin(), topics.end(),
+                                 [old](const std::unique_ptr<Topic>& held) { return held.get() == old; });
+    const ptrdiff_t index = at == topics.end() ? -1 : at - topics.begin();
+    if (index >= 0)
+        deleteTopic(old);
+    topics.insert(index >= 0 ? topics.begin() + index : topics.end(), std::move(topic));
+}
+
 bool CommentFile::containsTopic(const Topic* topic) const
 {
     for (size_t i = static_cast<size_t>(std::max(topicCount(), 0)); i > 0; --i)

@@ -3,6 +3,7 @@
 #include "model/Topic.h"
 
 #include "framework/Helpfunctions.h"
+#include "framework/Import_report.h"
 #include "framework/Ks_plugin_base.h"
 #include "platform/vcl/Number_text.h"
 #include "plugin/Plugin.h"
@@ -74,8 +75,12 @@ void DocumentReference::extractFromArchive(const std::wstring& archivePath, cons
     if (isExternal)
         return;
     Zip_File zip(archivePath);
+    // Inside an import the problem waits for the import's one report.
     if (!zip.locateFile(wideToUtf8(entryName).c_str())) {
-        showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
+        if (ImportReport::current())
+            reportImportProblem(ImportReport::missingFile, entryName);
+        else
+            showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
         return;
     }
     // The entry name comes from a file: it must not lead out of the folder.
@@ -87,7 +92,10 @@ void DocumentReference::extractFromArchive(const std::wstring& archivePath, cons
         extracted = zip.extractCurrent(*target);
     }
     if (!extracted) {
-        showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
+        if (ImportReport::current())
+            reportImportProblem(ImportReport::unreadableFile, entryName);
+        else
+            showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
         return;
     }
     LocalPath = *target;

@@ -100,6 +100,9 @@ public:
     void setFormat(FileFormat format) { m_format = format; }
     // Whether the file opened as an archive.
     bool isOpen() const;
+    // The number of entries the archive's directory declares; listEntries
+    // gives fewer when the directory is damaged.
+    uint64_t entryCount() const;
 
     // Cleared: open() takes names as they are, without the prefix.
     bool usePrefix = true;
