@@ -3,18 +3,7 @@
 uint8_t KS_standard_grid::touchMode = 0;
 bool KS_column_grid::EnableColumnLocalization = false;
 
-void KS_Colors::setColor(int index, vcl::TColor colour)
-{
-    m_colors[index] = colour;
-    if (onChange)
-        onChange(*this, colour);
-}
-
-KS_cell_style* KS_standard_grid::sharedCellStyles()
-{
-    static KS_cell_style table[cellStyleCount];
-    return table;
-}
+bool KS_standard_grid::rowSelectFocused() { return RowSelect && HandleAllocated() && GetFocus() == Handle(); }
 
 KS_standard_grid::KS_standard_grid(vcl::TComponent* owner) : vcl::TStringGrid(owner) { Color = vcl::clWhite; }
 

@@ -179,7 +179,7 @@ void UpdateDesign::styleChild(vcl::TControl* child)
                                        {6, 18}, {5, 17},  {7, 13},  {9, 15}, {8, 14}, {11, 7}, {15, 6}};
         for (const auto& entry : order)
             grid->Colors.setColor(entry[0], hostColor(entry[1]));
-        KS_cell_style* styles = grid->cellStyles();
+        TEXT_ELEM* styles = grid->textElemTable();
         styles[8].background = hostColor(1); // read-only cells
         styles[9].background = vcl::clWhite; // ordinary cells
         styles[1].textColor = hostColor(10);
@@ -239,7 +239,7 @@ void UpdateDesign::drawButtonNormal(KS_custom_button& button, vcl::TCanvas& canv
     if (!skin)
         return;
     RECT r = button.ClientRect();
-    HDC dc = canvas.Handle;
+    HDC dc = canvas.Handle();
     if (button.Separator) {
         if (button.Vertical) {
             r.top += 2;
@@ -263,7 +263,7 @@ void UpdateDesign::drawButtonHover(KS_custom_button& button, vcl::TCanvas& canva
     if (!skin)
         return;
     const RECT r = button.ClientRect();
-    HDC dc = canvas.Handle;
+    HDC dc = canvas.Handle();
     const int state = button.Down ? 6 : 2;
     const bool over = button.MouseOverDropDown();
     if (!button.PopupMenu) {
@@ -286,7 +286,7 @@ void UpdateDesign::drawButtonDown(KS_custom_button& button, vcl::TCanvas& canvas
     if (!skin)
         return;
     const RECT r = button.ClientRect();
-    HDC dc = canvas.Handle;
+    HDC dc = canvas.Handle();
     const bool over = button.MouseOverDropDown();
     if (!button.PopupMenu) {
         skin->DrawSmallButton(dc, r, 1, 4);
@@ -314,7 +314,7 @@ void UpdateDesign::drawDropDownArrow(KS_custom_button& button, vcl::TCanvas& can
     }
     a.right = a.left + 5;
     a.bottom = a.top + 4;
-    skin->DrawArrowDown(canvas.Handle, a, button.MouseOverDropDown() ? 4 : 3);
+    skin->DrawArrowDown(canvas.Handle(), a, button.MouseOverDropDown() ? 4 : 3);
 }
 
 } // namespace vcl_ks

@@ -1,7 +1,7 @@
 #include "plugin/Plugin.h"
 
 #include "controls/Cmpt_common.h"
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_common_grid.h"
 #include "framework/Host_api.h"
 #include "gui/Gui_user.h"
 #include "gui/Window_service.h"
@@ -215,6 +215,8 @@ void Plugin::on_plugin_unload()
     currentTopic = nullptr;
     gui::windowService().destroyColorForm();
     gui::windowService().destroyTopicsWindow();
+    KS_common_grid::deinitialize_static_variables();
+    releaseSharedDrawingObjects();
     dx::finalize();
 }
 
@@ -379,7 +381,7 @@ bool Plugin::isWhiteBackground() { return HostApi::get_gui_color(handle, hcBackg
 void Plugin::applyHostColorsToGrid(KS_standard_grid& grid)
 {
     auto host = [this](int32_t n) { return static_cast<vcl::TColor>(HostApi::get_gui_color(handle, n)); };
-    KS_cell_style* styles = grid.cellStyles();
+    TEXT_ELEM* styles = grid.textElemTable();
     grid.Color = host(hcBackground);
     styles[1].background = host(hcWindow);
     styles[8].background = host(hcBackground);

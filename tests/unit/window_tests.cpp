@@ -2,6 +2,7 @@
 
 #include "base/Ks_config.h"
 #include "controls/Cmpt_common.h"
+#include "controls/Ks_common_grid.h"
 #include "controls/Ks_tree_grid.h"
 #include "framework/Host_api.h"
 #include "framework/Ks_window.h"
@@ -164,7 +165,7 @@ TEST_F(WindowTest, ChildrenAreStyledByTheirKind)
         EXPECT_EQ(f.splitter->ColorBorderLo(), hostColour(5));
 
         EXPECT_EQ(f.tree->Colors.color(0), hostColour(4));
-        EXPECT_EQ(f.grid->Colors.color(0), 0) << "only the tree grid takes colours";
+        EXPECT_EQ(f.grid->Colors.color(0), KS_Colors::defaultColor(0)) << "only the tree grid takes colours";
 
         EXPECT_FALSE(f.pages->LookAndFeel.NativeStyle);
         EXPECT_EQ(f.pages->LookAndFeel.SkinName, design.pageSkinName());
@@ -191,16 +192,23 @@ TEST_F(WindowTest, TreeGridTakesItsColourSetAndTheSharedCellStyles)
     auto* tree = new KS_tree_grid(&form);
     tree->setParent(&form);
     std::vector<vcl::TColor> calls;
-    tree->Colors.onChange = [&](KS_Colors&, vcl::TColor colour) { calls.push_back(colour); };
-    KS_cell_style* shared = KS_standard_grid::sharedCellStyles();
-    const KS_cell_style saved[3] = {shared[1], shared[8], shared[9]};
+    // Each notification is recorded as the colour that changed with it.
+    KS_Colors before;
+    tree->Colors.OnChange = [&](KS_Colors& set) {
+        for (int i = 0; i < KS_Colors::count; ++i)
+            if (set.color(i) != before.color(i))
+                calls.push_back(set.color(i));
+        before.Assign(&set);
+    };
+    TEXT_ELEM* shared = KS_common_grid::DefElems;
+    const TEXT_ELEM saved[3] = {shared[1], shared[8], shared[9]};
     shared[9].background = 0x42;
 
     design.applyToChildren(&form);
 
     const int32_t expected[16] = {4, 5, 11, 12, 16, 17, 18, 13, 14, 15, -1, 7, 9, 8, -1, 6};
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(tree->Colors.color(i), expected[i] < 0 ? 0 : hostColour(expected[i])) << "entry " << i;
+        EXPECT_EQ(tree->Colors.color(i), expected[i] < 0 ? KS_Colors::defaultColor(i) : hostColour(expected[i])) << "entry " << i;
     const int32_t order[] = {4, 5, 8, 9, 11, 12, 16, 18, 17, 13, 15, 14, 7, 6};
     ASSERT_EQ(calls.size(), 14u);
     for (size_t i = 0; i < calls.size(); ++i)

@@ -16,7 +16,7 @@ struct TApplication {
 extern TApplication Application;
 
 // Modifier keys held with a key stroke.
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
 using TShiftState = unsigned;
 
 } // namespace vcl
