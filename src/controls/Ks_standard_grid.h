@@ -43,6 +43,9 @@ public:
     void setPopupMenu(int slot, vcl::TPopupMenu* menu);
     vcl::TPopupMenu* popupMenu(int slot) const { return m_popupMenus[slot]; }
 
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+
 private:
     TEXT_ELEM* m_textElems = nullptr;
     KS_FONT* m_fonts = nullptr;

@@ -1,6 +1,7 @@
 #include "plugin/Plugin.h"
 
 #include "controls/Cmpt_common.h"
+#include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
 #include "framework/Host_api.h"
 #include "gui/Gui_user.h"
@@ -217,6 +218,7 @@ void Plugin::on_plugin_unload()
     gui::windowService().destroyTopicsWindow();
     KS_common_grid::deinitialize_static_variables();
     releaseSharedDrawingObjects();
+    vcl::HintManager::instance().release();
     dx::finalize();
 }
 
@@ -382,7 +384,7 @@ void Plugin::applyHostColorsToGrid(KS_standard_grid& grid)
 {
     auto host = [this](int32_t n) { return static_cast<vcl::TColor>(HostApi::get_gui_color(handle, n)); };
     TEXT_ELEM* styles = grid.textElemTable();
-    grid.Color = host(hcBackground);
+    grid.setColor(host(hcBackground));
     styles[1].background = host(hcWindow);
     styles[8].background = host(hcBackground);
     styles[1].textColor = host(hcText);
@@ -415,7 +417,7 @@ void Plugin::applyHostColorsToPanel(KS_Panel& panel)
         panel.setColor(host(static_cast<int32_t>(panel.Tag)));
         break;
     case -1:
-        panel.ParentColor = true;
+        panel.setParentColor(true);
         break;
     case -2:
         break;

@@ -60,23 +60,27 @@ public:
     }
 
 protected:
-    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    void WndProc(vcl::TMessage& message) override
     {
-        switch (message) {
+        switch (message.Msg) {
         case WM_ERASEBKGND:
-            return 1;
+            message.Result = 1;
+            return;
         case WM_PRINTCLIENT:
-            paint(reinterpret_cast<HDC>(wParam));
-            return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(Handle(), &ps);
-            paint(dc);
-            EndPaint(Handle(), &ps);
-            return 0;
-        }
+            paint(reinterpret_cast<HDC>(message.WParam));
+            return;
+        case WM_PAINT:
+            if (message.WParam) {
+                paint(reinterpret_cast<HDC>(message.WParam));
+            } else {
+                PAINTSTRUCT ps;
+                HDC dc = BeginPaint(Handle(), &ps);
+                paint(dc);
+                EndPaint(Handle(), &ps);
+            }
+            return;
         default:
-            return vcl::TWinControl::WndProc(message, wParam, lParam);
+            vcl::TWinControl::WndProc(message);
         }
     }
 

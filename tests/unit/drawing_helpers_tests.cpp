@@ -357,14 +357,14 @@ public:
     std::vector<LPARAM> params;
 
 protected:
-    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    void WndProc(vcl::TMessage& message) override
     {
-        if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) {
-            keys.emplace_back(message, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
-            params.push_back(lParam);
-            (void)wParam;
+        const UINT m = message.Msg;
+        if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) {
+            keys.emplace_back(m, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+            params.push_back(message.LParam);
         }
-        return vcl::TWinControl::WndProc(message, wParam, lParam);
+        vcl::TWinControl::WndProc(message);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "unit/Plugin_fixture.h"
 
 #include "controls/Cmpt_common.h"
+#include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
 #include "framework/Helpfunctions.h"
 #include "gui/Window_service.h"
@@ -401,7 +402,7 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
     };
     plugin->applyHostColorsToGrid(grid);
 
-    EXPECT_EQ(grid.Color, c(6));
+    EXPECT_EQ(grid.Color(), c(6));
     EXPECT_EQ(own[1].background, c(1));
     EXPECT_EQ(own[8].background, c(6));
     EXPECT_EQ(own[1].textColor, c(10));
@@ -427,12 +428,12 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
         for (const auto& p : panels) {
             KS_Panel panel;
             panel.Tag = p.tag;
-            panel.Color = 0x123456;
+            panel.setColor(0x123456);
             plugin->applyHostColorsToPanel(panel);
-            EXPECT_EQ(panel.Color, p.colour < 0 ? 0x123456 : c(p.colour)) << p.tag;
-            EXPECT_EQ(panel.ParentColor, p.parent) << p.tag;
-            EXPECT_EQ(panel.ColorBorderHi, background == 0xFFFFFFu ? c(0) : c(4)) << p.tag;
-            EXPECT_EQ(panel.ColorBorderLo, c(5)) << p.tag;
+            EXPECT_EQ(panel.Color(), p.colour < 0 ? 0x123456 : c(p.colour)) << p.tag;
+            EXPECT_EQ(panel.ParentColor(), p.parent) << p.tag;
+            EXPECT_EQ(panel.ColorBorderHi(), background == 0xFFFFFFu ? c(0) : c(4)) << p.tag;
+            EXPECT_EQ(panel.ColorBorderLo(), c(5)) << p.tag;
         }
     }
 }
