@@ -151,10 +151,12 @@ void Comment::writeXml(xml::Node node, const Topic& topic, FileFormat format)
 {
     const bool bcf10or20 = format.isBcf10() || format.isBcf20();
     const bool bcf2x = format.isBcf2x();
+    // Our own files keep what a BCF 2.0 archive brought, for the next 2.0 export.
+    const bool own = format.isComments2();
     node.setAttribute(L"Guid", Guid);
-    if (format.isBcf20())
+    if (format.isBcf20() || (own && !VerbalStatus.empty()))
         node.addChild(L"VerbalStatus").setText(VerbalStatus);
-    if (bcf10or20)
+    if (bcf10or20 || (own && !Status.empty()))
         node.addChild(L"Status").setText(Status);
     node.addChild(L"Date").setText(dateToXmlText(Date));
     node.addChild(L"Author").setText(Author);
@@ -163,29 +165,36 @@ void Comment::writeXml(xml::Node node, const Topic& topic, FileFormat format)
         node.addChild(L"Topic").setAttribute(L"Guid", topic.Guid);
     if (bcf2x && m_viewpoint && !m_viewpoint->Guid.empty())
         node.addChild(L"Viewpoint").setAttribute(L"Guid", m_viewpoint->Guid);
-    if (format.isBcf20() && !ReplyToComment.empty())
+    if ((format.isBcf20() || own) && !ReplyToComment.empty())
         node.addChild(L"ReplyToComment").setAttribute(L"Guid", ReplyToComment);
-    if (bcf2x && !ModifiedAuthor.empty()) {
+    if ((bcf2x || own) && !ModifiedAuthor.empty()) {
         node.addChild(L"ModifiedDate").setText(dateToXmlText(ModifiedDate));
         node.addChild(L"ModifiedAuthor").setText(ModifiedAuthor);
     }
-    if (bcf2x || format.isComments2())
+    if (bcf2x || own)
         writeDocumentReferences(node, DocumentReferences, format,
-                                format.isComments2() ? L"comments.xml" : TopicGuid + L"\\markup.bcf");
-    if (format.isComments2())
-        writeViewLists(node.addChild(L"Viewpoint"), lines(), bitmaps());
+                                own ? L"comments.xml" : TopicGuid + L"\\markup.bcf");
+    if (own) {
+        xml::Node viewpoint = node.addChild(L"Viewpoint");
+        if (m_viewpoint)
+            viewpoint.setAttribute(L"Guid", m_viewpoint->Guid);
+        writeViewLists(viewpoint, lines(), bitmaps());
+    }
 }
 
 void Comment::readXml(xml::Node node, FileFormat format)
 {
     const bool bcf10or20 = format.isBcf10() || format.isBcf20();
+    const bool own = format.isComments2();
     if (const std::optional<std::wstring> guid = node.attribute(L"Guid"))
         Guid = *guid;
-    if (bcf10or20) {
+    if (bcf10or20 || own) {
         if (xml::Node verbal = node.child(L"VerbalStatus"))
             VerbalStatus = verbal.text();
-        xml::Node status = node.child(L"Status");
-        Status = status ? status.text() : std::wstring(L"Unknown");
+        if (xml::Node status = node.child(L"Status"))
+            Status = status.text();
+        else if (!own)
+            Status = L"Unknown";
     }
     if (xml::Node date = node.child(L"Date"))
         readDateField(date.text(), Date);
@@ -193,12 +202,12 @@ void Comment::readXml(xml::Node node, FileFormat format)
         Author = author.text();
     if (xml::Node text = node.child(L"Comment"))
         Text = text.text();
-    if (format.isBcf20()) {
+    if (format.isBcf20())
         if (const std::optional<std::wstring> topic = node.child(L"Topic").attribute(L"Guid"))
             TopicGuid = *topic;
+    if (format.isBcf20() || own)
         if (const std::optional<std::wstring> reply = node.child(L"ReplyToComment").attribute(L"Guid"))
             ReplyToComment = *reply;
-    }
     if (!format.isComments2() && !format.isBcf2x())
         return;
 

@@ -43,6 +43,13 @@ void CommentFile::writeCommentsBody(xml::Document& document)
     for (size_t i = 0; i < valueLists.size(); ++i)
         writeValueList(document, valueListElementNames[i], valueLists[i], defaults[i]);
     xml::Node root = document.root();
+    // The project a BCF archive named, so that the next export names it too.
+    if (!ProjectId.empty() || !Name.empty()) {
+        xml::Node project = root.addChild(L"Project");
+        project.setAttribute(L"ProjectId", ProjectId);
+        if (!Name.empty())
+            project.addChild(L"Name").setText(Name);
+    }
     for (size_t i = 0; i < static_cast<size_t>(std::max(topicCount(), 0)); ++i)
         topicAt(i)->writeXml(root.addChild(L"Topic"), FileFormat::comments_2);
     if (unreadTopics)
@@ -55,6 +62,10 @@ void CommentFile::readCommentsBody(const xml::Document& document, const std::wst
     for (size_t i = 0; i < valueLists.size(); ++i)
         readValueList(document, valueListElementNames[i], valueLists[i], defaults[i]);
     fileFormat = FileFormat::comments_2;
+    if (const xml::Node project = document.root().child(L"Project")) {
+        ProjectId = project.attribute(L"ProjectId").value_or(std::wstring());
+        Name = project.child(L"Name").text();
+    }
 
     bool reported = false;
     unreadFieldCount = 0;

@@ -212,6 +212,7 @@ void Topic::writeXml(xml::Node node, FileFormat format)
         for (const auto& comment : comments)
             comment->writeXml(node.addChild(L"Comment"), *this, format);
         writeComponents(node);
+        writeViewpointList(node);
     } else {
         node.setAttribute(L"Guid", Guid);
         addTextChild(node, L"Title", Title);
@@ -259,8 +260,12 @@ void Topic::writeMarkup(xml::Node node, FileFormat format)
     for (const std::wstring& guid : RelatedTopics)
         if (!guid.empty())
             node.addChild(relatedName).setAttribute(L"Guid", guid);
-    if (format.isComments2())
-        writeViewLists(node.addChild(L"Viewpoint"), lines(), bitmaps());
+    if (format.isComments2()) {
+        xml::Node viewpoint = node.addChild(L"Viewpoint");
+        if (m_mainViewpoint)
+            viewpoint.setAttribute(L"Guid", m_mainViewpoint->Guid);
+        writeViewLists(viewpoint, lines(), bitmaps());
+    }
 }
 
 void Topic::readXml(xml::Node node, FileFormat format)
@@ -316,8 +321,48 @@ void Topic::readXml(xml::Node node, FileFormat format)
             if (const std::optional<std::wstring> guid = child.attribute(L"Guid"))
                 RelatedTopics.push_back(*guid);
 
-    if (format.isComments2())
+    if (format.isComments2()) {
         readViewLists(node.child(L"Viewpoint"), m_lines, m_bitmaps);
+        readViewpointList(node);
+    }
+}
+
+// Every viewpoint by GUID, in the map's order, with the Index it has and its
+// capture mode; the container keeps the rest of each one in entries of its own.
+void Topic::writeViewpointList(xml::Node node) const
+{
+    if (m_viewpoints.empty())
+        return;
+    xml::Node list = node.addChild(L"Viewpoints");
+    for (const auto& [guid, viewpoint] : m_viewpoints) {
+        xml::Node element = list.addChild(L"Viewpoint");
+        element.setAttribute(L"Guid", guid);
+        element.setAttribute(L"Index", intToText(viewpoint->Index));
+        if (viewpoint->BimcollabView)
+            element.setAttribute(L"BimcollabView", vcl::boolToText(true));
+        if (viewpoint->Camera.fieldOfView != 0)
+            element.setAttribute(L"FieldOfView", intToText(viewpoint->Camera.fieldOfView));
+    }
+}
+
+void Topic::readViewpointList(xml::Node node)
+{
+    listedMainViewpoint = node.child(L"Viewpoint").attribute(L"Guid").value_or(std::wstring());
+    listedViewpoints.clear();
+    for (const xml::Node& element : node.child(L"Viewpoints").children()) {
+        const std::optional<std::wstring> guid = element.attribute(L"Guid");
+        if (element.name() != L"Viewpoint" || !guid)
+            continue;
+        ListedViewpoint listed;
+        listed.guid = *guid;
+        int32_t number = 0;
+        if (parseInt32(element.attribute(L"Index").value_or(std::wstring()), number))
+            listed.index = number;
+        if (parseInt32(element.attribute(L"FieldOfView").value_or(std::wstring()), number) && number != 0)
+            listed.fieldOfView = number;
+        listed.bimcollabView = element.attribute(L"BimcollabView").value_or(std::wstring()) == L"true";
+        listedViewpoints.push_back(listed);
+    }
 }
 
 // A label that cannot be read is left out; the topic keeps everything else.

@@ -156,10 +156,26 @@ public:
     // Filled by the BCF reader; not owning.
     std::map<std::wstring, Comment*> commentsByGuid;
 
+    // What an own container's comments.xml lists of the topic's viewpoints,
+    // for its reader to restore them from their entries; empty otherwise.
+    // The comments' links stand in their ViewpointGuid.
+    struct ListedViewpoint {
+        std::wstring guid;
+        std::optional<int32_t> index;
+        bool bimcollabView = false;
+        // Of a perspective camera, whole: a visualization file reads back
+        // only 45 to 90 degrees.
+        std::optional<int32_t> fieldOfView;
+    };
+    std::vector<ListedViewpoint> listedViewpoints;
+    std::wstring listedMainViewpoint; // empty: no main viewpoint
+
 private:
     void writeMarkup(xml::Node node, FileFormat format);
     void readTooltip(xml::Node node);
     void readIndex(xml::Node node);
+    void writeViewpointList(xml::Node node) const;
+    void readViewpointList(xml::Node node);
 
     Comment* m_currentComment = nullptr;
     std::map<std::wstring, std::unique_ptr<Viewpoint>> m_viewpoints;

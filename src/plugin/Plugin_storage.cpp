@@ -2,6 +2,15 @@
 // beside it every topic's and comment's pictures and view states, the bitmap
 // pictures of the views and the internal documents. The same code writes into
 // the host's project and into a zip file; only the writer's prefix differs.
+//
+// Every viewpoint of a topic is kept whole as well, so that its GUID and all
+// its data survive a save and a load: in the topic's folder its visualization
+// as a BCF 2.1 file ("<topic>\viewpoint_<guid>.bcfv") and its current and
+// unedited pictures ("snapshot_<guid>.png", "org_snapshot_<guid>.png"). The
+// Topic element lists the viewpoints ("Viewpoints") and names its main one,
+// and each Comment element its own, by a "Guid" on their "Viewpoint" child.
+// Version stays 2: a reader that knows none of this skips it and rebuilds the
+// views from the view states, and a container without it reads as before.
 #include "plugin/Plugin.h"
 
 #include "framework/Helpfunctions.h"
@@ -114,6 +123,13 @@ public:
         return false;
     }
 
+    // An entry that arrived whole but could not be read.
+    void markBroken(const std::wstring& name)
+    {
+        if (m_broken.empty())
+            m_broken = name;
+    }
+
     const std::wstring& firstBroken() const { return m_broken; }
     const std::wstring& last() const { return m_last; }
 
@@ -159,6 +175,103 @@ void takeEditedPicture(Viewpoint& viewpoint, std::unique_ptr<vcl::MemoryStream> 
         viewpoint.generateOriginalSnapshotFileName();
     }
     viewpoint.Snapshot = std::move(edited);
+}
+
+// The entries of one viewpoint kept whole, in its topic's folder.
+std::wstring viewpointEntryName(const Topic& topic, const std::wstring& guid)
+{
+    return topic.Guid + L"\\viewpoint_" + guid + L".bcfv";
+}
+
+std::wstring snapshotEntryName(const Topic& topic, const std::wstring& guid)
+{
+    return topic.Guid + L"\\snapshot_" + guid + L".png";
+}
+
+std::wstring originalSnapshotEntryName(const Topic& topic, const std::wstring& guid)
+{
+    return topic.Guid + L"\\org_snapshot_" + guid + L".png";
+}
+
+void writeViewpointEntries(VLFWriter& writer, const Topic& topic)
+{
+    for (const auto& [guid, viewpoint] : topic.viewpoints()) {
+        // As stored: no recomputation against whatever model is loaded now.
+        const std::string bytes = viewpoint->writeVisualization(FileFormat(FileFormat::bcf_2_1), false).save();
+        writeWholeEntry(writer, viewpointEntryName(topic, guid), reinterpret_cast<const uint8_t*>(bytes.data()),
+                        bytes.size());
+        if (viewpoint->Snapshot)
+            writeWholeEntry(writer, snapshotEntryName(topic, guid), *viewpoint->Snapshot);
+        if (viewpoint->OriginalSnapshot)
+            writeWholeEntry(writer, originalSnapshotEntryName(topic, guid), *viewpoint->OriginalSnapshot);
+    }
+}
+
+// One listed viewpoint from its entries; null when its visualization is
+// missing or unreadable.
+std::unique_ptr<Viewpoint> readWholeViewpoint(EntryReader& entries, const Topic& topic,
+                                              const Topic::ListedViewpoint& listed, ::HostHandle host)
+{
+    std::string bytes;
+    const std::wstring name = viewpointEntryName(topic, listed.guid);
+    if (!entries.read(name, bytes))
+        return nullptr;
+    auto viewpoint = std::make_unique<Viewpoint>(listed.guid, host, FileFormat::comments_2);
+    try {
+        viewpoint->readVisualization(xml::Document::parse(bytes), FileFormat(FileFormat::bcf_2_1));
+    } catch (...) {
+        entries.markBroken(name);
+        return nullptr;
+    }
+    viewpoint->BimcollabView = listed.bimcollabView;
+    if (listed.fieldOfView && viewpoint->Camera.fieldOfView != 0)
+        viewpoint->Camera.fieldOfView = *listed.fieldOfView;
+    viewpoint->generateViewpointFileName();
+    if (entries.read(snapshotEntryName(topic, listed.guid), bytes)) {
+        viewpoint->Snapshot = streamOf(bytes);
+        viewpoint->generateSnapshotFileName();
+    }
+    if (entries.read(originalSnapshotEntryName(topic, listed.guid), bytes)) {
+        viewpoint->OriginalSnapshot = streamOf(bytes);
+        viewpoint->generateOriginalSnapshotFileName();
+    }
+    readBitmapPictures(entries, viewpoint->bitmaps());
+    return viewpoint;
+}
+
+// The viewpoints comments.xml lists for the topic, then the main one and the
+// comments' links. One that cannot be read is left out: the topic or comment
+// that pointed at it falls back to its pictures and view state.
+void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
+{
+    // Linking names the bitmaps anew; a view kept whole keeps its names.
+    std::vector<std::pair<Viewpoint*, std::vector<std::wstring>>> bitmapNames;
+    for (const Topic::ListedViewpoint& listed : topic.listedViewpoints) {
+        if (topic.viewpointByGuid(listed.guid))
+            continue;
+        std::unique_ptr<Viewpoint> viewpoint = readWholeViewpoint(entries, topic, listed, host);
+        if (!viewpoint || !topic.addViewpoint(viewpoint.get(), false))
+            continue;
+        Viewpoint* taken = viewpoint.release(); // the topic's map owns it now
+        if (listed.index)
+            taken->Index = *listed.index;
+        std::vector<std::wstring> names;
+        for (const Bitmap& bitmap : taken->bitmaps())
+            names.push_back(bitmap.reference);
+        bitmapNames.emplace_back(taken, std::move(names));
+    }
+    if (!topic.listedMainViewpoint.empty())
+        if (Viewpoint* main = topic.viewpointByGuid(topic.listedMainViewpoint))
+            topic.setViewpoint(main);
+    for (const auto& comment : topic.comments)
+        if (!comment->ViewpointGuid.empty())
+            if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
+                comment->setViewpoint(viewpoint);
+    for (auto& [viewpoint, names] : bitmapNames)
+        for (size_t n = 0; n < names.size(); ++n)
+            viewpoint->bitmaps()[n].reference = names[n];
+    topic.listedViewpoints.clear();
+    topic.listedMainViewpoint.clear();
 }
 
 template <class Visit>
@@ -230,6 +343,7 @@ bool Plugin::writeCommentsContainer(VLFWriter& writer)
                 if (const std::vector<uint8_t>* bytes = comment->viewStateBytes.get())
                     writeWholeEntry(writer, comment->Guid + L".vs", bytes->data(), bytes->size());
             }
+            writeViewpointEntries(writer, *topic);
         }
 
         // The first bitmap of a name decides, comments before topics; a name
@@ -248,6 +362,10 @@ bool Plugin::writeCommentsContainer(VLFWriter& writer)
                 writeBitmaps(comment->bitmaps());
         for (size_t i = 0; i < count; ++i)
             writeBitmaps(commentFile->topicAt(i)->bitmaps());
+        // Those of the viewpoints that neither the topic nor a comment shows.
+        for (size_t i = 0; i < count; ++i)
+            for (const auto& entry : commentFile->topicAt(i)->viewpoints())
+                writeBitmaps(entry.second->bitmaps());
 
         // A document that several topics or comments share is one entry.
         std::set<std::wstring> writtenDocuments;
@@ -276,7 +394,9 @@ bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, cons
         const char* key = code == ERROR_FILE_NOT_FOUND ? "message.FileNotFound"
                           : code == ERROR_ACCESS_DENIED ? "message.AccesDeniedToFile"
                                                         : "message.UnableToOpenFile";
-        showError(topicsWindowHandle(), key, path);
+        // A document that was never extracted has no path: its name in the
+        // archive tells the user which one it is.
+        showError(topicsWindowHandle(), key, path.empty() ? entryName : path);
         return false;
     }
 
@@ -383,17 +503,27 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
         for (size_t i = 0; i < count; ++i) {
             Topic* topic = commentFile->topicAt(i);
-            if (entries.read(topic->Guid + L".png", bytes))
+            restoreViewpoints(entries, *topic, handle);
+            // A view kept whole takes nothing from the pictures beside it;
+            // its view state still brings the user's exact view back.
+            const bool wholeMain = topic->viewpoint() != nullptr;
+            if (!wholeMain && entries.read(topic->Guid + L".png", bytes))
                 commentFile->setSnapshot(topic, streamOf(bytes));
             if (entries.read(topic->Guid + L".vs", bytes) && !bytes.empty())
                 commentFile->setViewStateBytes(topic,
                                                std::make_unique<std::vector<uint8_t>>(bytes.begin(), bytes.end()));
-            readBitmapPictures(entries, topic->bitmaps());
+            if (!wholeMain)
+                readBitmapPictures(entries, topic->bitmaps());
 
             for (const auto& comment : topic->comments) {
+                if (comment->viewpoint()) {
+                    if (entries.read(comment->Guid + L".vs", bytes) && !bytes.empty())
+                        comment->viewStateBytes = std::make_unique<std::vector<uint8_t>>(bytes.begin(), bytes.end());
+                    continue;
+                }
                 const std::vector<Line> ownLines = comment->lines();
                 const std::vector<Bitmap> ownBitmaps = comment->bitmaps();
-                if (entries.read(comment->Guid + L".png", bytes) && !comment->viewpoint()) {
+                if (entries.read(comment->Guid + L".png", bytes)) {
                     auto made = std::make_unique<Viewpoint>(streamOf(bytes), handle, FileFormat::comments_2);
                     if (comment->setViewpoint(made.get())) {
                         made.release(); // the topic's map owns it now

@@ -1,5 +1,6 @@
 // BCF archives: version detection, export and import round trips in every
 // BCF format, the public sample archives and damaged or hostile archives.
+#include "Archive_files.h"
 #include "Language_keys.h"
 #include "Plugin_fixture.h"
 #include "Png_fixture.h"
@@ -33,19 +34,6 @@ void writeArchive(const std::wstring& path, const Entries& entries)
         zip.write(bytes.data(), bytes.size());
     }
     ASSERT_TRUE(zip.close());
-}
-
-std::map<std::string, std::string> archiveEntries(const std::wstring& path)
-{
-    std::map<std::string, std::string> entries;
-    Zip_File zip(path);
-    for (bool more = zip.first(); more; more = zip.next()) {
-        std::string bytes(zip.currentSize(), '\0');
-        if (!bytes.empty())
-            zip.read(&bytes[0], static_cast<int32_t>(bytes.size()));
-        entries[zip.currentName()] = bytes;
-    }
-    return entries;
 }
 
 std::string pngBytes(char tag) { return tinyPng(tag); }
@@ -132,18 +120,11 @@ protected:
     std::wstring exportTo(FileFormat format, const std::wstring& name)
     {
         const std::wstring path = folder.file(name);
-        FileVLFWriter writer(path, format, L"", true);
-        EXPECT_TRUE(plugin->exportBcf(writer));
-        EXPECT_TRUE(writer.close());
+        exportBcfFile(*plugin, path, format);
         return path;
     }
 
-    void importFrom(const std::wstring& path, bool track = false)
-    {
-        FileVLFReader reader(path, FileFormat::bcf_2_1, L"");
-        reader.usePrefix = false;
-        plugin->importBcf(reader, track);
-    }
+    void importFrom(const std::wstring& path, bool track = false) { importBcfFile(*plugin, path, track); }
 
     TempFolder folder;
     ScriptedUi ui;

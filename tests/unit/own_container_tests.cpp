@@ -222,6 +222,9 @@ struct Made {
     std::vector<uint8_t> sharedPicture, topicOnlyPicture;
     std::vector<uint8_t> userView;
     std::string document;
+    // The entries that keep the viewed topic's viewpoints whole, in order.
+    std::vector<std::wstring> viewpointEntries;
+    std::wstring mainViewpoint, editedViewpoint;
 };
 
 class OwnContainerRoundTrip : public OwnContainer {
@@ -276,6 +279,15 @@ protected:
         Comment* bare = file().newComment(plain);
         bare->viewStateBytes = std::make_unique<std::vector<uint8_t>>();
 
+        for (const auto& [guid, viewpoint] : viewed->viewpoints()) {
+            const std::wstring folder = viewed->Guid + L"\\";
+            m.viewpointEntries.push_back(folder + L"viewpoint_" + guid + L".bcfv");
+            m.viewpointEntries.push_back(folder + L"snapshot_" + guid + L".png");
+            if (viewpoint->OriginalSnapshot)
+                m.viewpointEntries.push_back(folder + L"org_snapshot_" + guid + L".png");
+        }
+        m.mainViewpoint = viewed->viewpoint()->Guid;
+        m.editedViewpoint = edited->viewpoint()->Guid;
         m.viewed = viewed->Guid;
         m.plain = plain->Guid;
         m.edited = edited->Guid;
@@ -328,12 +340,14 @@ TEST_F(OwnContainerRoundTrip, InAZipFileAndInTheProject)
         std::vector<std::wstring> names;
         for (const auto& e : written)
             names.push_back(e.first);
-        EXPECT_EQ(names, (std::vector<std::wstring>{
-                             L"comments.xml", m.viewed + L".png", m.viewed + L".vs", m.edited + L".png",
-                             m.edited + L"_edited.png", m.edited + L".vs", m.unedited + L".png",
-                             m.unedited + L"_edited.png", m.unedited + L".vs", m.plain + L".png", m.bare + L".vs",
-                             m.viewed + L"\\shared.png", m.viewed + L"\\topic.png", L"Documents\\plan.pdf",
-                             L"Documents\\empty.txt"}));
+        std::vector<std::wstring> expected = {
+            L"comments.xml",           m.viewed + L".png", m.viewed + L".vs",     m.edited + L".png",
+            m.edited + L"_edited.png", m.edited + L".vs",  m.unedited + L".png", m.unedited + L"_edited.png",
+            m.unedited + L".vs"};
+        expected.insert(expected.end(), m.viewpointEntries.begin(), m.viewpointEntries.end());
+        expected.insert(expected.end(), {m.plain + L".png", m.bare + L".vs", m.viewed + L"\\shared.png",
+                                         m.viewed + L"\\topic.png", L"Documents\\plan.pdf", L"Documents\\empty.txt"});
+        EXPECT_EQ(names, expected);
         std::map<std::wstring, std::vector<uint8_t>> entry(written.begin(), written.end());
         EXPECT_EQ(std::string(entry[L"comments.xml"].begin(), entry[L"comments.xml"].begin() + 38),
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -371,18 +385,24 @@ TEST_F(OwnContainerRoundTrip, InAZipFileAndInTheProject)
         EXPECT_EQ(viewed->Guid, m.viewed);
         EXPECT_EQ(viewed->Title, L"Viewed");
         EXPECT_EQ(plain->Title, L"Plain");
-        EXPECT_EQ(bytesOf(file().snapshotStream(viewed)), m.topicPicture);
+        // The main viewpoint comes back whole, with its picture.
+        ASSERT_NE(viewed->viewpoint(), nullptr);
+        EXPECT_EQ(viewed->viewpoint()->Guid, m.mainViewpoint);
+        EXPECT_EQ(bytesOf(viewed->snapshot()), m.topicPicture);
+        EXPECT_EQ(file().snapshotStream(viewed), nullptr) << "no second copy of it";
         EXPECT_EQ(bytesOf(file().snapshotStream(plain)), m.plainPicture);
         ASSERT_NE(file().viewStateBytes(viewed), nullptr);
         EXPECT_EQ(*file().viewStateBytes(viewed), entry[m.viewed + L".vs"]);
         EXPECT_EQ(file().viewStateBytes(plain), nullptr);
 
         // The edited picture comes back with the unedited one beside it; the
-        // unedited one alone; each viewpoint rebuilt from its view state.
+        // unedited one alone; each viewpoint as it was, with its GUID.
         ASSERT_EQ(viewed->comments.size(), 2u);
         Comment* edited = viewed->comments[0].get();
         Comment* unedited = viewed->comments[1].get();
         ASSERT_NE(edited->viewpoint(), nullptr);
+        EXPECT_EQ(edited->viewpoint()->Guid, m.editedViewpoint);
+        EXPECT_EQ(viewed->viewpoints().size(), 3u);
         EXPECT_EQ(bytesOf(edited->snapshot()), m.editedPicture);
         EXPECT_EQ(bytesOf(edited->originalSnapshot()), m.originalPicture);
         EXPECT_EQ(edited->viewpoint()->Camera.viewPoint[0], 5);
@@ -524,14 +544,14 @@ TEST_F(OwnContainer, BrokenArchivesAreToldAndWhatCanBeReadStays)
 {
     loadSample();
     Topic* topic = plugin->newTopic(false);
-    const std::wstring guid = topic->Guid;
+    const std::wstring picture = topic->Guid + L"\\snapshot_" + topic->viewpoint()->Guid + L".png";
     const std::vector<uint8_t> commentPicture = bytesOf(topic->currentComment()->snapshot());
     const std::wstring path = temp.file(L"topics.rmk");
     ASSERT_TRUE(plugin->saveContainerFile(path));
 
     // The stored bytes of the topic's picture are damaged.
     std::string archive = readBytes(path);
-    const std::string name = "remarkon/" + wideToUtf8(guid) + ".png";
+    const std::string name = "remarkon/" + wideToUtf8(toForwardSlashes(picture));
     const size_t at = archive.find(name);
     ASSERT_NE(at, std::string::npos);
     const size_t extra = static_cast<uint8_t>(archive[at - 2]) | static_cast<uint8_t>(archive[at - 1]) << 8;
@@ -543,11 +563,12 @@ TEST_F(OwnContainer, BrokenArchivesAreToldAndWhatCanBeReadStays)
 
     plugin->openContainerFile(path);
     ASSERT_EQ(file().topicCount(), 1);
-    EXPECT_EQ(file().snapshotStream(file().topicAt(0)), nullptr);
+    ASSERT_NE(file().topicAt(0)->viewpoint(), nullptr);
+    EXPECT_EQ(file().topicAt(0)->snapshot(), nullptr);
     EXPECT_EQ(bytesOf(file().topicAt(0)->comments.at(0)->snapshot()), commentPicture) << "the rest is read";
     EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.ReadFileError"});
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\" + guid + L".png"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+    EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\" + picture), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
 
     // A file that is no archive at all: the open topics stay.
     writeBytes(path, "not an archive");

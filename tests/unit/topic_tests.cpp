@@ -258,8 +258,9 @@ TEST(TopicXml, OwnContainerTopicIsWrittenAsExpected)
     comment->Date = dateOf(2015, 6, 23, 9, 0, 0);
     comment->Author = L"b@example.com";
     comment->Text = L"Fixed";
-    comment->Status = L"Closed";             // not in our own files
-    comment->ModifiedAuthor = L"not written"; // nor this
+    comment->Status = L"Closed";
+    comment->ModifiedDate = dateOf(2015, 6, 24, 10, 0, 0);
+    comment->ModifiedAuthor = L"c@example.com";
     topic.comments.push_back(std::move(comment));
 
     xml::Document document;
@@ -293,9 +294,12 @@ TEST(TopicXml, OwnContainerTopicIsWrittenAsExpected)
               "      </Lines>\n"
               "    </Viewpoint>\n"
               "    <Comment Guid=\"c0ffee00-0000-4000-8000-000000000001\">\n"
+              "      <Status>Closed</Status>\n"
               "      <Date>2015-06-23T09:00:00.000Z</Date>\n"
               "      <Author>b@example.com</Author>\n"
               "      <Comment>Fixed</Comment>\n"
+              "      <ModifiedDate>2015-06-24T10:00:00.000Z</ModifiedDate>\n"
+              "      <ModifiedAuthor>c@example.com</ModifiedAuthor>\n"
               "      <Viewpoint />\n"
               "    </Comment>\n"
               "    <Components>\n"
@@ -434,7 +438,9 @@ TEST(CommentXml, ChildrenFollowTheFormat)
         std::vector<std::wstring> names;
     } cases[] = {
         {FileFormat::comments_1, {L"Date", L"Author", L"Comment"}},
-        {FileFormat::comments_2, {L"Date", L"Author", L"Comment", L"DocumentReference", L"Viewpoint"}},
+        {FileFormat::comments_2,
+         {L"Date", L"Author", L"Comment", L"ReplyToComment", L"ModifiedDate", L"ModifiedAuthor", L"DocumentReference",
+          L"Viewpoint"}},
         {FileFormat::bcf_1_0, {L"Status", L"Date", L"Author", L"Comment", L"Topic"}},
         {FileFormat::bcf_2_0,
          {L"VerbalStatus", L"Status", L"Date", L"Author", L"Comment", L"Topic", L"ReplyToComment", L"ModifiedDate",
@@ -484,7 +490,7 @@ TEST(CommentXml, ReadingTakesWhatTheFormatHolds)
         {FileFormat::bcf_1_0, L"Unknown", L"", L"", L"", L""},
         {FileFormat::bcf_2_0, L"Unknown", L"named", L"r", L"vp", L"m"},
         {FileFormat::bcf_2_1, L"", L"", L"", L"vp", L"m"},
-        {FileFormat::comments_2, L"", L"outer", L"", L"vp", L"m"},
+        {FileFormat::comments_2, L"", L"outer", L"r", L"vp", L"m"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format.code());
@@ -494,7 +500,7 @@ TEST(CommentXml, ReadingTakesWhatTheFormatHolds)
         EXPECT_EQ(comment.Author, L"a");
         EXPECT_EQ(comment.Text, L"text");
         EXPECT_EQ(comment.Status, c.status);
-        EXPECT_EQ(comment.VerbalStatus, c.format.isBcf10() || c.format.isBcf20() ? L"v" : L"");
+        EXPECT_EQ(comment.VerbalStatus, c.format.isBcf21() ? L"" : L"v");
         EXPECT_EQ(comment.TopicGuid, c.topic);
         EXPECT_EQ(comment.ReplyToComment, c.reply);
         EXPECT_EQ(comment.ViewpointGuid, c.viewpoint);

@@ -1,0 +1,473 @@
+// Views in our own container: every viewpoint of every topic comes back as it
+// was after a project save and load and after a container file is saved and
+// opened, and containers written before views were kept whole still open.
+#include "unit/Archive_files.h"
+#include "unit/Plugin_fixture.h"
+#include "unit/Png_fixture.h"
+#include "unit/Scripted_ui.h"
+#include "unit/Standin_calls.h"
+#include "unit/Temp_folder.h"
+#include "unit/Topic_fixture.h"
+
+#include "framework/Helpfunctions.h"
+#include "model/Viewpoint.h"
+#include "storage/Vlf.h"
+#include "storage/Zip.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const wchar_t kOldContainer[] = L"" REMARKON_SOURCE_DIR "/tests/data/container-view-states-only.rmk";
+
+enum class Home { Project, File };
+
+const char* nameOf(Home home) { return home == Home::Project ? "project" : "container file"; }
+
+std::wstring number(double value)
+{
+    wchar_t text[40];
+    swprintf(text, 40, L"%.15g", value == 0 ? 0.0 : value); // -0 is 0
+    return text;
+}
+
+std::wstring numbers(const double* values, size_t count)
+{
+    std::wstring text;
+    for (size_t i = 0; i < count; ++i)
+        text += (i ? L" " : L"") + number(values[i]);
+    return text;
+}
+
+std::wstring list(const std::vector<std::wstring>& texts)
+{
+    std::wstring text;
+    for (const std::wstring& t : texts)
+        text += L" " + t;
+    return text;
+}
+
+std::wstring bytesText(const vcl::MemoryStream* stream)
+{
+    if (!stream)
+        return L"none";
+    uint64_t hash = 1469598103934665603ull;
+    for (uint8_t b : stream->bytes())
+        hash = (hash ^ b) * 1099511628211ull;
+    return std::to_wstring(stream->bytes().size()) + L" bytes #" + std::to_wstring(hash);
+}
+
+// Everything a viewpoint holds that a peer or the user would miss, as text.
+std::wstring describe(const Viewpoint& v)
+{
+    std::wostringstream out;
+    out << L"  viewpoint " << v.Guid << L" index " << v.Index << L" links " << v.referenceCount() << L"\n";
+    out << L"    camera " << numbers(v.Camera.viewPoint, 3) << L" / " << numbers(v.Camera.direction, 3) << L" / "
+        << numbers(v.Camera.upVector, 3) << L" fov " << v.Camera.fieldOfView << L" scale "
+        << number(v.Camera.fieldOfView ? 1 : v.Camera.scale) << L"\n";
+    out << L"    default visibility " << v.DefaultVisibility << L" exceptions" << list(v.ExceptionGuids) << L"\n";
+    out << L"    hints " << v.SpacesVisible << v.SpaceBoundariesVisible << v.OpeningsVisible << L" selection"
+        << list(v.SelectionGuids) << L"\n";
+    for (const auto& [colour, guids] : v.Coloring)
+        out << L"    colour " << Viewpoint::colourToText(colour) << list(guids) << L"\n";
+    for (const auto& plane : v.ClippingPlanes)
+        out << L"    plane " << numbers(plane.direction, 3) << L" at " << numbers(plane.location, 3) << L"\n";
+    for (const Line& line : v.Lines)
+        out << L"    line " << numbers(line.start, 3) << L" to " << numbers(line.end, 3) << L"\n";
+    for (const Bitmap& bitmap : v.Bitmaps)
+        out << L"    bitmap " << bitmap.format << L" " << bitmap.reference << L" " << numbers(bitmap.location, 3)
+            << L" " << numbers(bitmap.normal, 3) << L" " << numbers(bitmap.up, 3) << L" " << number(bitmap.height)
+            << L" " << bytesText(&bitmap.image) << L"\n";
+    out << L"    snapshot " << bytesText(v.Snapshot.get()) << L", unedited " << bytesText(v.OriginalSnapshot.get())
+        << L"\n";
+    return out.str();
+}
+
+// The topics, comments and views of a container, as text.
+std::wstring describe(const CommentFile& file)
+{
+    std::wostringstream out;
+    for (int32_t i = 0; i < file.topicCount(); ++i) {
+        const Topic& topic = *file.topicAt(static_cast<size_t>(i));
+        out << L"topic " << topic.Guid << L" \"" << topic.Title << L"\" main "
+            << (topic.viewpoint() ? topic.viewpoint()->Guid : L"-") << L"\n";
+        for (const auto& comment : topic.comments)
+            out << L"  comment " << comment->Guid << L" \"" << comment->Text << L"\" view "
+                << (comment->viewpoint() ? comment->viewpoint()->Guid : L"-") << L"\n";
+        for (const auto& entry : topic.viewpoints())
+            out << describe(*entry.second);
+    }
+    return out.str();
+}
+
+
+class ContainerViews : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        load();
+    }
+
+    void TearDown() override
+    {
+        readDatesAsIso8601 = false;
+        readTooltipNumbersAsText = false;
+        LoadedPluginTest::TearDown();
+    }
+
+    CommentFile& file() { return *plugin->commentFile; }
+
+    // The next session: the plugin unloaded and a fresh one loaded into the
+    // same host, which keeps its model and its project's sub-files.
+    void restart()
+    {
+        plugin->on_plugin_unload();
+        plugin->vcl_ks::PluginBase::on_plugin_unload();
+        setLibraryTranslateCallback(nullptr);
+        plugin.reset();
+        plugin = std::make_unique<TestablePlugin>();
+        g_plugin = plugin.get();
+        load();
+    }
+
+    void useModel(bool withModel)
+    {
+        if (withModel) {
+            std::wstring error;
+            ASSERT_TRUE(host::loadModel(kSampleModel, error)) << wideToUtf8(error);
+        } else {
+            host::state().objects.clear();
+            host::state().modelFiles.clear();
+        }
+        host::state().fileWasAdded = false;
+    }
+
+    // Saves the open topics into their home and reads them back in the next session.
+    void saveAndReopen(Home home)
+    {
+        save(home);
+        reopen(home);
+    }
+
+    void save(Home home)
+    {
+        if (home == Home::Project) {
+            host::state().subFiles.clear();
+            plugin->on_model_save_v2();
+        } else {
+            ASSERT_TRUE(plugin->saveContainerFile(temp.file(L"topics.rmk")));
+        }
+    }
+
+    void reopen(Home home)
+    {
+        if (home == Home::File) {
+            restart();
+            plugin->openContainerFile(temp.file(L"topics.rmk"));
+            return;
+        }
+        // The project file as the host keeps it: our entries in a folder of
+        // their own, where internal documents are looked for.
+        const std::wstring project = temp.file(L"house.VLF");
+        FileVLFWriter writer(project, FileFormat::comments_2, L"remarkon\\", true);
+        for (const auto& [name, bytes] : host::state().subFiles) {
+            ASSERT_TRUE(writer.open(name.c_str()));
+            ASSERT_TRUE(writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+        }
+        ASSERT_TRUE(writer.close());
+        restart();
+        host::state().modelPath = project;
+        plugin->on_model_load_v2(0);
+    }
+
+    void importBcf(const std::wstring& path) { importBcfFile(*plugin, path); }
+
+    std::wstring exportBcf21(const std::wstring& name) { return exportBcf(FileFormat::bcf_2_1, name); }
+
+    std::wstring exportBcf(FileFormat format, const std::wstring& name)
+    {
+        const std::wstring path = temp.file(name);
+        exportBcfFile(*plugin, path, format);
+        return path;
+    }
+
+    std::vector<std::wstring> errors() const
+    {
+        std::vector<std::wstring> texts;
+        for (const ShownBox& box : ui.boxes)
+            if ((box.flags & MB_ICONMASK) == MB_ICONERROR)
+                texts.push_back(box.text);
+        return texts;
+    }
+
+    ScriptedUi ui;
+    TempFolder temp;
+};
+
+std::vector<fs::path> publicSamples()
+{
+    std::vector<fs::path> samples;
+    const fs::path cases = fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases";
+    for (const char* version : {"v2.0", "v2.1"}) {
+        if (!fs::is_directory(cases / version))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(cases / version))
+            if (entry.is_regular_file())
+                samples.push_back(entry.path());
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples;
+}
+
+} // namespace
+
+TEST_F(ContainerViews, EveryPublicSampleComesBackWholeAndExportsAsBefore)
+{
+    const std::vector<fs::path> samples = publicSamples();
+    if (samples.empty())
+        GTEST_SKIP() << "the BCF sample archives are not beside the project";
+    for (const fs::path& sample : samples) {
+        for (Home home : {Home::Project, Home::File}) {
+            for (bool withModel : {false, true}) {
+                SCOPED_TRACE(sample.string() + ", " + nameOf(home) + (withModel ? ", a model loaded" : ", no model"));
+                restart();
+                useModel(withModel);
+                importBcf(sample.wstring());
+                const std::wstring imported = describe(file());
+                const auto before = archiveEntries(exportBcf21(L"before.bcf"));
+                const auto before20 = archiveEntries(exportBcf(FileFormat::bcf_2_0, L"before20.bcf"));
+                ui.boxes.clear();
+
+                saveAndReopen(home);
+                EXPECT_TRUE(errors().empty()) << wideToUtf8(errors().empty() ? L"" : errors()[0]);
+                EXPECT_EQ(wideToUtf8(describe(file())), wideToUtf8(imported));
+
+                // The same archives as before the save, entry by entry.
+                const auto after20 = archiveEntries(exportBcf(FileFormat::bcf_2_0, L"after20.bcf"));
+                const auto after = archiveEntries(exportBcf21(L"after.bcf"));
+                for (const auto& [written, expected] : {std::make_pair(&after, &before), {&after20, &before20}}) {
+                    ASSERT_EQ(written->size(), expected->size());
+                    for (const auto& [name, bytes] : *expected) {
+                        const auto found = written->find(name);
+                        ASSERT_NE(found, written->end()) << name;
+                        EXPECT_EQ(found->second, bytes) << name;
+                    }
+                }
+
+                // And what it holds is what the sample held.
+                restart();
+                useModel(withModel);
+                importBcf(temp.file(L"after.bcf"));
+                EXPECT_EQ(wideToUtf8(describe(file())), wideToUtf8(imported));
+            }
+        }
+    }
+}
+
+TEST_F(ContainerViews, AContainerWrittenBeforeStillOpensWithItsTopicsAndViews)
+{
+    for (Home home : {Home::Project, Home::File}) {
+        for (bool withModel : {false, true}) {
+            SCOPED_TRACE(std::string(nameOf(home)) + (withModel ? ", a model loaded" : ", no model"));
+            restart();
+            useModel(withModel);
+            const std::wstring path = temp.file(home == Home::Project ? L"old.VLF" : L"old.rmk");
+            fs::copy_file(kOldContainer, path, fs::copy_options::overwrite_existing);
+            ui.boxes.clear();
+            if (home == Home::Project) {
+                // The host hands out its project's entries without their folder.
+                host::state().subFiles.clear();
+                FileVLFReader reader(path, L"");
+                std::vector<std::wstring> names;
+                reader.listEntries(names);
+                for (const std::wstring& name : names) {
+                    std::string bytes;
+                    ASSERT_TRUE(readEntry(reader, name.c_str(), bytes));
+                    host::state().subFiles[name.substr(9)] = std::vector<uint8_t>(bytes.begin(), bytes.end());
+                }
+                host::state().modelPath = path;
+                plugin->on_model_load_v2(0);
+            } else {
+                plugin->openContainerFile(path);
+            }
+            EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
+
+            ASSERT_EQ(file().topicCount(), 2);
+            Topic& viewed = *file().topicAt(0);
+            Topic& plain = *file().topicAt(1);
+            EXPECT_EQ(viewed.Title, L"Viewed");
+            EXPECT_EQ(plain.Title, L"Plain");
+            // The topic's view stays a picture and a view state, as it always was.
+            EXPECT_EQ(viewed.viewpoint(), nullptr);
+            EXPECT_NE(file().snapshotStream(&viewed), nullptr);
+            EXPECT_NE(file().viewStateBytes(&viewed), nullptr);
+            EXPECT_EQ(viewed.lines().size(), 1u);
+
+            // Each comment's view from its pictures, rebuilt from its view
+            // state when a model is there to show it.
+            ASSERT_EQ(viewed.comments.size(), 2u);
+            const Comment& first = *viewed.comments[0];
+            const Comment& second = *viewed.comments[1];
+            EXPECT_EQ(first.Text, L"First");
+            ASSERT_NE(first.viewpoint(), nullptr);
+            ASSERT_NE(second.viewpoint(), nullptr);
+            EXPECT_NE(first.snapshot(), nullptr);
+            EXPECT_NE(first.originalSnapshot(), nullptr) << "the edited picture keeps the unedited one";
+            EXPECT_EQ(second.originalSnapshot(), nullptr);
+            EXPECT_EQ(first.viewpoint()->Camera.viewPoint[0], withModel ? 5 : 0);
+            EXPECT_EQ(second.viewpoint()->Camera.viewPoint[0], withModel ? 6 : 0);
+            EXPECT_EQ(viewed.viewpoints().size(), 2u);
+            ASSERT_EQ(plain.comments.size(), 1u);
+            EXPECT_EQ(plain.comments[0]->viewpoint(), nullptr);
+
+            // Saved again, it comes back the same: nothing doubles.
+            const std::wstring read = describe(file());
+            saveAndReopen(home);
+            EXPECT_EQ(wideToUtf8(describe(file())), wideToUtf8(read));
+        }
+    }
+}
+
+TEST_F(ContainerViews, AMainViewpointThatIsAlsoACommentsComesBackOnceAndLinked)
+{
+    for (Home home : {Home::Project, Home::File}) {
+        for (bool withModel : {false, true}) {
+            SCOPED_TRACE(std::string(nameOf(home)) + (withModel ? ", a model loaded" : ", no model"));
+            restart();
+            useModel(withModel);
+            Topic* topic = file().newTopic();
+            Comment* comment = file().newComment(topic);
+            auto* shared = new Viewpoint(std::make_unique<vcl::MemoryStream>(makePng(3, 3)), plugin->handle,
+                                         FileFormat::bcf_2_1);
+            shared->Camera = cameraAt(3);
+            shared->SelectionGuids = {L"2O2Fr$t4X7Zf8NOew3FLOH"};
+            topic->setViewpoint(shared);
+            comment->setViewpoint(shared);
+            const std::wstring guid = shared->Guid;
+            const std::vector<uint8_t> picture = shared->Snapshot->bytes();
+
+            saveAndReopen(home);
+            if (home == Home::Project) {
+                // Listed once; the topic and the comment each name it.
+                const std::vector<uint8_t>& bytes = host::state().subFiles.at(L"comments.xml");
+                const xml::Document document = xml::Document::parse(std::string(bytes.begin(), bytes.end()));
+                EXPECT_EQ(document.root().attribute(L"Version").value_or(L""), L"2");
+                const xml::Node element = document.root().child(L"Topic");
+                EXPECT_EQ(element.child(L"Viewpoint").attribute(L"Guid").value_or(L""), guid);
+                EXPECT_EQ(element.child(L"Comment").child(L"Viewpoint").attribute(L"Guid").value_or(L""), guid);
+                const std::vector<xml::Node> listed = element.child(L"Viewpoints").children();
+                ASSERT_EQ(listed.size(), 1u);
+                EXPECT_EQ(listed[0].attribute(L"Guid").value_or(L""), guid);
+            }
+
+            ASSERT_EQ(file().topicCount(), 1);
+            topic = file().topicAt(0);
+            ASSERT_EQ(topic->viewpoints().size(), 1u);
+            ASSERT_NE(topic->viewpoint(), nullptr);
+            EXPECT_EQ(topic->viewpoint()->Guid, guid);
+            EXPECT_EQ(topic->comments.at(0)->viewpoint(), topic->viewpoint());
+            EXPECT_EQ(topic->viewpoint()->referenceCount(), 2);
+            EXPECT_EQ(topic->viewpoint()->Snapshot->bytes(), picture);
+            EXPECT_EQ(topic->viewpoint()->Camera.viewPoint[0], 3);
+
+            // Sent on, it is still one viewpoint that the comment points at.
+            const auto archive = archiveEntries(exportBcf21(L"shared.bcf"));
+            const std::string markup = archive.at(wideToUtf8(topic->Guid) + "/markup.bcf");
+            size_t views = 0;
+            for (size_t at = markup.find("<Viewpoints"); at != std::string::npos; at = markup.find("<Viewpoints", at + 1))
+                ++views;
+            EXPECT_EQ(views, 1u);
+            EXPECT_NE(markup.find("<Viewpoint Guid=\"" + wideToUtf8(guid) + "\""), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ContainerViews, AViewKeepsComponentsTheLoadedModelDoesNotHold)
+{
+    useModel(true);
+    const std::wstring slab = L"2O2Fr$t4X7Zf8NOew3FLOH";
+    const std::vector<std::wstring> elsewhere = {L"0ElsewhereInTheProject1", L"0ElsewhereInTheProject2"};
+    for (Home home : {Home::Project, Home::File}) {
+        SCOPED_TRACE(nameOf(home));
+        restart();
+        Topic* topic = file().newTopic();
+        auto* view = new Viewpoint(L"5f1e0c1a-9a7e-4d52-8d5e-0c7e1f0a2b3c", plugin->handle, FileFormat::bcf_2_1);
+        view->DefaultVisibility = false;
+        view->ExceptionGuids = {slab, elsewhere[0]};
+        view->SelectionGuids = {elsewhere[1]};
+        view->Coloring[0xFF0000FFu] = {elsewhere[0], slab};
+        view->OpeningsVisible = true;
+        view->Camera = cameraAt(2);
+        view->Camera.fieldOfView = 30;
+        view->ClippingPlanes.push_back(viewer::CuttingPlane{{0, 0, -1}, {1, 2, 3}});
+        view->Lines.push_back(lineOf(4, 5));
+        topic->setViewpoint(view);
+        const std::wstring stored = describe(*view);
+
+        saveAndReopen(home);
+        ASSERT_EQ(file().topicCount(), 1);
+        topic = file().topicAt(0);
+        ASSERT_NE(topic->viewpoint(), nullptr);
+        EXPECT_EQ(wideToUtf8(describe(*topic->viewpoint())), wideToUtf8(stored));
+
+        // Going to the view still restores the host's own view state.
+        const std::vector<uint8_t>* state = file().viewStateBytes(topic);
+        ASSERT_NE(state, nullptr);
+        host::state().camera = cameraAt(77);
+        host::state().calls.clear();
+        plugin->gotoTopicView(topic);
+        EXPECT_EQ(calls({"set_view_state"}).size(), 1u);
+        EXPECT_TRUE(calls({"set_direction_camera"}).empty());
+        EXPECT_EQ(host::encodeViewState(), *state);
+    }
+}
+
+TEST_F(ContainerViews, AMessageAboutADocumentNamesIt)
+{
+    for (const char* key : {"message.FileNotFound", "message.UnableToOpenFile"})
+        host::state().texts[key] = w(key) + L" [%s]";
+    Topic* topic = file().newTopic();
+    // Never extracted: the document has no file of its own yet.
+    topic->DocumentReferences = {DocumentReference(L"Plan", L"", false, L"Documents\\plan.pdf")};
+    ui.boxes.clear();
+
+    EXPECT_TRUE(plugin->saveContainerFile(temp.file(L"topics.rmk")));
+    exportBcf21(L"topics.bcf");
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    for (const ShownBox& box : ui.boxes)
+        EXPECT_NE(box.text.find(L"[Documents\\plan.pdf]"), std::wstring::npos) << wideToUtf8(box.text);
+}
+
+TEST_F(ContainerViews, AViewThatCannotBeReadIsToldAndRebuiltAsBefore)
+{
+    useModel(true);
+    plugin->replaceDefaultState();
+    host::state().camera = cameraAt(4);
+    Topic* topic = plugin->newTopic(false);
+    const std::wstring main = topic->viewpoint()->Guid;
+    const std::wstring broken = topic->Guid + L"\\viewpoint_" + topic->currentComment()->viewpoint()->Guid + L".bcfv";
+    save(Home::Project);
+    host::state().subFiles.at(broken) = {'<', 'V'};
+    host::state().texts["message.ReadFileError"] = L"message.ReadFileError [%s] [%s]";
+    ui.boxes.clear();
+
+    reopen(Home::Project);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find(L"[remarkon\\" + broken + L"]"), std::wstring::npos) << wideToUtf8(errors()[0]);
+    ASSERT_EQ(file().topicCount(), 1);
+    topic = file().topicAt(0);
+    ASSERT_NE(topic->viewpoint(), nullptr);
+    EXPECT_EQ(topic->viewpoint()->Guid, main);
+    // The comment's view comes from its picture and view state, as before.
+    const Comment& comment = *topic->comments.at(0);
+    ASSERT_NE(comment.viewpoint(), nullptr);
+    EXPECT_NE(comment.snapshot(), nullptr);
+    EXPECT_EQ(comment.viewpoint()->Camera.viewPoint[0], 4);
+    EXPECT_EQ(topic->viewpoints().size(), 2u);
+}
