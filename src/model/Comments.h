@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Comment {
@@ -200,12 +201,25 @@ public:
     void sortTopics(SortColumn column, SortType order) override;
 
 protected:
-    std::vector<std::unique_ptr<Topic>>& topicList() override { return m_topics; }
+    std::vector<std::unique_ptr<Topic>>& topicList() override;
 
 private:
+    void indexTopic(Topic* topic) const;
+    Topic* findTopicByScan(const std::wstring& upperGuid) const;
+
     std::vector<std::unique_ptr<Topic>> m_topics;
     std::map<std::wstring, std::unique_ptr<vcl::MemoryStream>> m_snapshots;
     std::map<std::wstring, std::unique_ptr<std::vector<uint8_t>>> m_viewStates;
+    // Which topic holds a stored picture or view state, by its address: the
+    // setters refuse what is stored already without a walk over the maps.
+    std::unordered_map<const void*, std::wstring> m_snapshotOwners;
+    std::unordered_map<const void*, std::wstring> m_viewStateOwners;
+    // Topics by upper-cased GUID, first in list order. GUIDs are plain fields
+    // that change without telling the container, so a hit is checked against
+    // the topic and a miss walks the list; made again after anything else had
+    // the list in hand.
+    mutable std::unordered_map<std::wstring, Topic*> m_topicsByGuid;
+    mutable bool m_indexStale = true;
 };
 
 // The working folders of a container for a path, in the data folder: empty

@@ -73,6 +73,14 @@ void DocumentReference::extractFromArchive(const std::wstring& archivePath, cons
     if (isExternal)
         return;
     Zip_File zip(archivePath);
+    extractFromArchive(zip, folder, entryName);
+}
+
+void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& folder, const std::wstring& entryName)
+{
+    if (isExternal)
+        return;
+    const std::wstring& archivePath = zip.path();
     if (!zip.locateFile(wideToUtf8(entryName).c_str())) {
         showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
         return;

@@ -112,7 +112,7 @@ bool readViewpointFile(VLFReader& reader, const std::wstring& entryName, Viewpoi
     if (!reader.open(entryName.c_str()))
         return false;
     std::string bytes;
-    if (!readEntry(reader, entryName.c_str(), bytes))
+    if (!readCurrentEntry(reader, bytes))
         throw std::runtime_error("the visualization entry ended before its size");
     viewpoint.readVisualization(xml::Document::parse(bytes), format);
     return true;

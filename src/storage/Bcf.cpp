@@ -108,6 +108,15 @@ xml::Document parseEntry(VLFReader& reader, const std::wstring& name)
     return xml::Document::parse(bytes);
 }
 
+// The entry that the last open() made current.
+xml::Document parseCurrentEntry(VLFReader& reader)
+{
+    std::string bytes;
+    if (!readCurrentEntry(reader, bytes))
+        throw std::runtime_error("the entry does not read");
+    return xml::Document::parse(bytes);
+}
+
 std::wstring fileNamePart(const std::wstring& path)
 {
     const size_t separator = path.find_last_of(L"\\/");
@@ -335,10 +344,10 @@ bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entr
 
 std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name)
 {
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     if (!readEntry(reader, name.c_str(), bytes))
         return nullptr;
-    return std::make_unique<vcl::MemoryStream>(bytes.data(), bytes.size());
+    return std::make_unique<vcl::MemoryStream>(std::move(bytes));
 }
 
 void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint)
@@ -410,7 +419,7 @@ void readMarkupOf(Plugin& plugin, FileVLFReader& reader, const std::wstring& ent
             return;
         xml::Document document;
         try {
-            document = parseEntry(reader, entryName);
+            document = parseCurrentEntry(reader);
         } catch (...) {
             showError(owner, "message.ReadFileError", entryName, reader.path);
             return;
@@ -451,14 +460,21 @@ void readMarkupOf(Plugin& plugin, FileVLFReader& reader, const std::wstring& ent
         }
         topic.sortCommentsByDate();
         if (format.isBcf2x()) {
+            // From the archive that is open already.
+            const auto extract = [&](DocumentReference& reference) {
+                if (Zip_File* archive = reader.archive())
+                    reference.extractFromArchive(*archive, container.workingFolder, reference.InternalName);
+                else
+                    reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+            };
             for (const auto& comment : topic.comments) {
                 if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
                     comment->setViewpoint(viewpoint);
                 for (DocumentReference& reference : comment->DocumentReferences)
-                    reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+                    extract(reference);
             }
             for (DocumentReference& reference : topic.DocumentReferences)
-                reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+                extract(reference);
         }
         if (track) {
             try {
