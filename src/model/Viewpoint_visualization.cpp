@@ -24,9 +24,64 @@ std::wstring visinfoSchemaLocation(FileFormat format)
     return std::wstring(L"https://github.com/buildingSMART/BCF-XML/blob/") + release + L"/Schemas/visinfo.xsd";
 }
 
-// The ids of all objects of the model, count first. The second answer may
-// be smaller than the first: only the ids written are kept.
+std::vector<uint64_t> askModelObjectIds(::HostHandle host);
+
+} // namespace
+
+struct ModelObjectsScope::Objects {
+    ::HostHandle host;
+    bool idsKnown = false;
+    std::vector<uint64_t> ids;
+    std::unique_ptr<std::unordered_set<uint64_t>> idSet;
+    // Per id, when first asked for.
+    std::vector<bool> represented;
+    bool representationKnown = false;
+
+    const std::vector<uint64_t>& all()
+    {
+        if (!idsKnown) {
+            ids = askModelObjectIds(host);
+            idsKnown = true;
+        }
+        return ids;
+    }
+    const std::unordered_set<uint64_t>& set()
+    {
+        if (!idSet)
+            idSet = std::make_unique<std::unordered_set<uint64_t>>(all().begin(), all().end());
+        return *idSet;
+    }
+    const std::vector<bool>& representation()
+    {
+        if (!representationKnown) {
+            for (uint64_t id : all())
+                represented.push_back(HostApi::has_representation(host, id) != 0);
+            representationKnown = true;
+        }
+        return represented;
+    }
+};
+
+namespace {
+
+ModelObjectsScope::Objects* g_modelObjects = nullptr;
+
+ModelObjectsScope::Objects* modelObjectsOf(::HostHandle host)
+{
+    return g_modelObjects && g_modelObjects->host == host ? g_modelObjects : nullptr;
+}
+
+// The ids of all objects of the model.
 std::vector<uint64_t> modelObjectIds(::HostHandle host)
+{
+    if (ModelObjectsScope::Objects* objects = modelObjectsOf(host))
+        return objects->all();
+    return askModelObjectIds(host);
+}
+
+// Count first. The second answer may be smaller than the first: only the ids
+// written are kept.
+std::vector<uint64_t> askModelObjectIds(::HostHandle host)
 {
     const int32_t n = HostApi::get_all_objects(host, nullptr, 0);
     if (n <= 0)
@@ -394,10 +449,15 @@ bool Viewpoint::modelHoldsComponents() const
 {
     if (Format.isNone())
         return true;
-    const std::vector<uint64_t> all = modelObjectIds(HostHandle);
-    if (all.empty())
+    ModelObjectsScope::Objects* cached = modelObjectsOf(HostHandle);
+    std::unordered_set<uint64_t> asked;
+    if (!cached) {
+        const std::vector<uint64_t> all = modelObjectIds(HostHandle);
+        asked.insert(all.begin(), all.end());
+    }
+    const std::unordered_set<uint64_t>& model = cached ? cached->set() : asked;
+    if (model.empty())
         return false;
-    const std::unordered_set<uint64_t> model(all.begin(), all.end());
     const auto inModel = [&](const std::wstring& guid) {
         return model.count(HostApi::calculate_object_id(HostHandle, wideToAnsi(guid).c_str())) != 0;
     };
@@ -413,18 +473,31 @@ void Viewpoint::rebuildVisibilityIds()
 {
     if (Format.isNone())
         return;
+    ModelObjectsScope::Objects* cached = modelObjectsOf(HostHandle);
     const std::vector<uint64_t> all = modelObjectIds(HostHandle);
+    const std::vector<bool>* represented = cached ? &cached->representation() : nullptr;
     VisibleIds.clear();
     HiddenIds.clear();
     resolveObjectIds(ExceptionIds, ExceptionGuids);
     const std::unordered_set<uint64_t> exceptions(ExceptionIds.begin(), ExceptionIds.end());
-    for (uint64_t id : all) {
-        if (!HostApi::has_representation(HostHandle, id))
+    for (size_t i = 0; i < all.size(); ++i) {
+        const uint64_t id = all[i];
+        if (represented ? !(*represented)[i] : !HostApi::has_representation(HostHandle, id))
             continue;
         const bool shown = exceptions.count(id) != 0 ? !DefaultVisibility : DefaultVisibility;
         (shown ? VisibleIds : HiddenIds).push_back(id);
     }
 }
+
+ModelObjectsScope::ModelObjectsScope(HostHandle host)
+    : m_objects(std::make_unique<Objects>())
+    , m_outer(g_modelObjects)
+{
+    m_objects->host = host;
+    g_modelObjects = m_objects.get();
+}
+
+ModelObjectsScope::~ModelObjectsScope() { g_modelObjects = m_outer; }
 
 // ---------------------------------------------------------------------------
 // Colour texts

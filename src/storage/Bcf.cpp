@@ -762,6 +762,7 @@ bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
     if (withModel)
         plugin.getViewState(state.viewState);
     try {
+        const ModelObjectsScope modelObjects(plugin.handle);
         writePluginVersion(writer);
         const FileFormat format = writer.format();
         if (format.isBcf2x()) {

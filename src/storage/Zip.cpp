@@ -52,10 +52,11 @@ std::string lookupKey(const char* name, size_t length)
 // A file read through a buffer. The library reads every directory record and
 // local header a few bytes at a time, each through a call of its file layer;
 // here those calls are copies out of memory, and only buffer refills and
-// large reads reach the system.
+// large reads reach the system. The buffer is small because look-ups jump
+// between the directory and the entries: each jump refills it.
 class BufferedFile {
 public:
-    static constexpr size_t bufferSize = 64 * 1024;
+    static constexpr size_t bufferSize = 4 * 1024;
 
     explicit BufferedFile(HANDLE handle) : m_handle(handle), m_buffer(bufferSize) {}
     ~BufferedFile() { CloseHandle(m_handle); }

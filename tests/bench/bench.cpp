@@ -17,8 +17,6 @@
 #include "unit/Scripted_file_dialog.h"
 #include "unit/Scripted_ui.h"
 
-#include <minizip/unzip.h>
-#include <minizip/iowin32.h>
 #include <zlib.h>
 
 #include <windows.h>
@@ -206,22 +204,18 @@ void loadSyntheticModel()
 
 // --- floors ------------------------------------------------------------------------
 
-// Every entry of the archive inflated into memory, one after the other.
+// Every entry of the archive inflated into memory, one after the other, by
+// the zip layer that the plugin reads with.
 void inflateAll(const std::wstring& path)
 {
-    zlib_filefunc64_def files;
-    fill_win32_filefunc64W(&files);
-    unzFile zip = unzOpen2_64(path.c_str(), &files);
-    if (!zip)
+    Zip_File zip(path);
+    if (!zip.isOpen())
         throw std::runtime_error("the floor's archive does not open");
     std::vector<char> buffer(1 << 16);
-    for (int err = unzGoToFirstFile(zip); err == UNZ_OK; err = unzGoToNextFile(zip)) {
-        unzOpenCurrentFile(zip);
-        while (unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size())) > 0) {
+    for (bool more = zip.first(); more; more = zip.next()) {
+        while (zip.read(buffer.data(), static_cast<int32_t>(buffer.size())) > 0) {
         }
-        unzCloseCurrentFile(zip);
     }
-    unzClose(zip);
 }
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
