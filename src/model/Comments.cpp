@@ -121,6 +121,8 @@ std::wstring pluginDataFolder() { return g_plugin ? g_plugin->dataFolder() : std
 
 } // namespace
 
+std::wstring guidKey(const std::wstring& guid) { return upperCased(guid); }
+
 void setOpenCommentFileSource(OpenCommentFileSource source) { g_openCommentFileSource = source; }
 
 CommentFile* openCommentFile() { return g_openCommentFileSource ? g_openCommentFileSource() : nullptr; }
@@ -444,6 +446,12 @@ Topic* VLCommentFile::topicByGuid(const std::wstring& guid) const
     if (found != m_topicsByGuid.end() && upperCasesTo(found->second->Guid, wanted))
         return found->second;
     return findTopicByScan(wanted);
+}
+
+void VLCommentFile::topicGuidChanged(Topic* topic)
+{
+    if (topic)
+        indexTopic(topic);
 }
 
 Comment* VLCommentFile::newComment(Topic* topic)

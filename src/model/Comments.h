@@ -108,6 +108,9 @@ void writeValueList(xml::Document& document, const std::wstring& name, const std
 void readValueList(const xml::Document& document, const std::wstring& name, std::vector<std::wstring>& list,
                    std::wstring& defaultValue);
 
+// A GUID as topicByGuid compares it: upper-cased.
+std::wstring guidKey(const std::wstring& guid);
+
 class CommentFile {
 public:
     // Clears the two reading switches.
@@ -124,6 +127,9 @@ public:
     virtual Topic* topicAt(size_t index) const = 0;
     // Compared upper-cased; the first in list order.
     virtual Topic* topicByGuid(const std::wstring& guid) const = 0;
+    // Told after a topic's GUID changed, so that look-ups find it without a
+    // walk over all topics (they find it either way).
+    virtual void topicGuidChanged(Topic*) {}
     virtual Comment* newComment(Topic* topic) = 0;
     // False, and nothing deleted, for a comment the topic does not hold.
     virtual bool deleteComment(Topic* topic, Comment* comment) = 0;
@@ -188,6 +194,7 @@ public:
     int32_t topicCount() const override;
     Topic* topicAt(size_t index) const override;
     Topic* topicByGuid(const std::wstring& guid) const override;
+    void topicGuidChanged(Topic* topic) override;
     Comment* newComment(Topic* topic) override;
     bool deleteComment(Topic* topic, Comment* comment) override;
     vcl::MemoryStream* snapshotStream(const Topic* topic) const override;

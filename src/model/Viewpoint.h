@@ -223,9 +223,13 @@ bool readViewpointFile(VLFReader& reader, const std::wstring& entryName, Viewpoi
 // Whether writing in `format` normalises the viewpoint's visibility.
 bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format);
 
-// While one lives, normalising asks the host for the model's objects, and
-// which of them have a representation, once rather than for every viewpoint:
-// for writing many viewpoints of a model that does not change meanwhile.
+// While one lives, normalising and capturing ask the host for the model's
+// objects, and which of them have a representation, once rather than for
+// every viewpoint: for work on many viewpoints of a model whose objects do
+// not change meanwhile (their visibility, selection and colours may).
+// Whether the object has a representation, from the living scope when there is one.
+bool hasRepresentation(HostHandle host, uint64_t id);
+
 class ModelObjectsScope {
 public:
     explicit ModelObjectsScope(HostHandle host);

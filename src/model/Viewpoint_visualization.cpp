@@ -33,9 +33,8 @@ struct ModelObjectsScope::Objects {
     bool idsKnown = false;
     std::vector<uint64_t> ids;
     std::unique_ptr<std::unordered_set<uint64_t>> idSet;
-    // Per id, when first asked for.
-    std::vector<bool> represented;
-    bool representationKnown = false;
+    // The ids with a representation, when first asked for.
+    std::unique_ptr<std::unordered_set<uint64_t>> represented;
 
     const std::vector<uint64_t>& all()
     {
@@ -51,14 +50,15 @@ struct ModelObjectsScope::Objects {
             idSet = std::make_unique<std::unordered_set<uint64_t>>(all().begin(), all().end());
         return *idSet;
     }
-    const std::vector<bool>& representation()
+    bool hasRepresentation(uint64_t id)
     {
-        if (!representationKnown) {
-            for (uint64_t id : all())
-                represented.push_back(HostApi::has_representation(host, id) != 0);
-            representationKnown = true;
+        if (!represented) {
+            represented = std::make_unique<std::unordered_set<uint64_t>>();
+            for (uint64_t each : all())
+                if (HostApi::has_representation(host, each))
+                    represented->insert(each);
         }
-        return represented;
+        return represented->count(id) != 0;
     }
 };
 
@@ -70,6 +70,17 @@ ModelObjectsScope::Objects* modelObjectsOf(::HostHandle host)
 {
     return g_modelObjects && g_modelObjects->host == host ? g_modelObjects : nullptr;
 }
+
+} // namespace
+
+bool hasRepresentation(::HostHandle host, uint64_t id)
+{
+    if (ModelObjectsScope::Objects* objects = modelObjectsOf(host))
+        return objects->hasRepresentation(id);
+    return HostApi::has_representation(host, id) != 0;
+}
+
+namespace {
 
 // The ids of all objects of the model.
 std::vector<uint64_t> modelObjectIds(::HostHandle host)
@@ -473,16 +484,13 @@ void Viewpoint::rebuildVisibilityIds()
 {
     if (Format.isNone())
         return;
-    ModelObjectsScope::Objects* cached = modelObjectsOf(HostHandle);
     const std::vector<uint64_t> all = modelObjectIds(HostHandle);
-    const std::vector<bool>* represented = cached ? &cached->representation() : nullptr;
     VisibleIds.clear();
     HiddenIds.clear();
     resolveObjectIds(ExceptionIds, ExceptionGuids);
     const std::unordered_set<uint64_t> exceptions(ExceptionIds.begin(), ExceptionIds.end());
-    for (size_t i = 0; i < all.size(); ++i) {
-        const uint64_t id = all[i];
-        if (represented ? !(*represented)[i] : !HostApi::has_representation(HostHandle, id))
+    for (uint64_t id : all) {
+        if (!hasRepresentation(HostHandle, id))
             continue;
         const bool shown = exceptions.count(id) != 0 ? !DefaultVisibility : DefaultVisibility;
         (shown ? VisibleIds : HiddenIds).push_back(id);

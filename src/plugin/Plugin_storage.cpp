@@ -352,6 +352,7 @@ void Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
 {
     if (!commentFile)
         return;
+    const ModelObjectsScope modelObjects(handle);
     EntryReader entries(reader);
     std::vector<uint8_t> userView;
     std::string bytes;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace {
 
@@ -436,6 +437,7 @@ void readMarkupOf(Plugin& plugin, FileVLFReader& reader, const std::wstring& ent
             }
         }
         CommentFile& container = openContainer();
+        container.topicGuidChanged(&topic);
         for (const xml::Node& child : root.children()) {
             const std::wstring name = child.name();
             if (name == L"Comment") {
@@ -592,6 +594,12 @@ void readBcf(Plugin& plugin, FileVLFReader& reader, bool track)
         }
         readDatesAsIso8601 = true;
         std::sort(entries.begin(), entries.end());
+        // Every GUID a topic of the container has had since, so that a folder
+        // of a new topic is not looked for among all topics: only this loop
+        // changes their GUIDs, and only of the topic it reads.
+        std::unordered_set<std::wstring> knownGuids;
+        for (int32_t index = 0; index < container.topicCount(); ++index)
+            knownGuids.insert(guidKey(container.topicAt(static_cast<size_t>(index))->Guid));
         Topic* previous = nullptr;
         for (const std::wstring& entry : entries) {
             if (lowerAscii(fileNamePart(entry)) != L"markup.bcf")
@@ -600,16 +608,22 @@ void readBcf(Plugin& plugin, FileVLFReader& reader, bool track)
             const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
             if (!isGuidText(folder))
                 continue;
-            Topic* topic = previous && previous->Guid == folder ? previous : container.topicByGuid(folder);
+            const std::wstring key = guidKey(folder);
+            Topic* topic = previous && previous->Guid == folder ? previous
+                           : knownGuids.count(key) != 0          ? container.topicByGuid(folder)
+                                                                 : nullptr;
             if (!topic) {
                 topic = container.newTopic();
                 topic->Guid = folder;
+                container.topicGuidChanged(topic);
                 const wchar_t* unknown = plugin.translate("unknown");
                 topic->CreationAuthor = unknown ? unknown : L"";
+                knownGuids.insert(key);
             }
             previous = topic;
             plugin.currentTopic = topic;
             readMarkupOf(plugin, reader, entry, *topic, track);
+            knownGuids.insert(guidKey(topic->Guid));
             if (!topic->viewpoint())
                 readBcf10Viewpoint(reader, *topic);
         }

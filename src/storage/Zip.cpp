@@ -61,10 +61,37 @@ public:
     explicit BufferedFile(HANDLE handle) : m_handle(handle), m_buffer(bufferSize) {}
     ~BufferedFile() { CloseHandle(m_handle); }
 
+    // Reads everything from `from` to the end into memory: the central
+    // directory, which every look-up returns to. Nothing happens when that
+    // part is too large or does not read.
+    void keepTail(ZPOS64_T from)
+    {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(m_handle, &size) || static_cast<ZPOS64_T>(size.QuadPart) <= from ||
+            static_cast<ZPOS64_T>(size.QuadPart) - from > kMaxTail)
+            return;
+        std::vector<char> tail(static_cast<size_t>(static_cast<ZPOS64_T>(size.QuadPart) - from));
+        if (readAt(from, tail.data(), static_cast<DWORD>(tail.size())) != tail.size()) {
+            m_error = false;
+            return;
+        }
+        m_tail = std::move(tail);
+        m_tailStart = from;
+    }
+
     uLong read(void* out, uLong size)
     {
         auto* target = static_cast<char*>(out);
         uLong done = 0;
+        if (!m_tail.empty() && m_position >= m_tailStart) {
+            const ZPOS64_T offset = m_position - m_tailStart;
+            if (offset >= m_tail.size())
+                return 0;
+            const size_t step = std::min<size_t>(size, m_tail.size() - static_cast<size_t>(offset));
+            std::memcpy(target, m_tail.data() + offset, step);
+            m_position += step;
+            return static_cast<uLong>(step);
+        }
         while (done < size) {
             if (m_position >= m_bufferStart && m_position < m_bufferStart + m_bufferLength) {
                 const size_t offset = static_cast<size_t>(m_position - m_bufferStart);
@@ -138,8 +165,12 @@ private:
         return got;
     }
 
+    static constexpr ZPOS64_T kMaxTail = 64 * 1024 * 1024;
+
     HANDLE m_handle;
     std::vector<char> m_buffer;
+    std::vector<char> m_tail;
+    ZPOS64_T m_tailStart = 0;
     ZPOS64_T m_bufferStart = 0;
     size_t m_bufferLength = 0;
     ZPOS64_T m_position = 0;
@@ -149,7 +180,8 @@ private:
 
 BufferedFile* buffered(voidpf stream) { return static_cast<BufferedFile*>(stream); }
 
-voidpf ZCALLBACK openBuffered(voidpf, const void* path, int mode)
+// The layer's `opaque` points at where the opened file is made known.
+voidpf ZCALLBACK openBuffered(voidpf opened, const void* path, int mode)
 {
     if (!path || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
         return nullptr;
@@ -158,7 +190,10 @@ voidpf ZCALLBACK openBuffered(voidpf, const void* path, int mode)
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
     try {
-        return new BufferedFile(handle);
+        auto* file = new BufferedFile(handle);
+        if (opened)
+            *static_cast<BufferedFile**>(opened) = file;
+        return file;
     } catch (const std::bad_alloc&) {
         CloseHandle(handle);
         return nullptr;
@@ -184,9 +219,10 @@ int ZCALLBACK closeBuffered(voidpf, voidpf stream)
 
 int ZCALLBACK errorOfBuffered(voidpf, voidpf stream) { return buffered(stream)->error(); }
 
-zlib_filefunc64_def bufferedReading()
+zlib_filefunc64_def bufferedReading(BufferedFile** opened)
 {
     zlib_filefunc64_def files{};
+    files.opaque = opened;
     files.zopen64_file = openBuffered;
     files.zread_file = readBuffered;
     files.zwrite_file = writeNothing;
@@ -221,13 +257,18 @@ Zip_File::Zip_File(const std::wstring& path, const char* password)
     : m_password(copyPassword(password))
     , m_path(path)
 {
-    zlib_filefunc64_def files = bufferedReading();
+    BufferedFile* file = nullptr;
+    zlib_filefunc64_def files = bufferedReading(&file);
     m_handle = unzOpen2_64(m_path.c_str(), &files);
     if (!m_handle)
         return;
     unz_global_info64 info;
     if (unzGetGlobalInfo64(m_handle, &info) == UNZ_OK)
         m_entryCount = info.number_entry;
+    // Opening made the first entry current: the directory starts at its record.
+    unz64_file_pos first;
+    if (file && m_entryCount != 0 && unzGetFilePos64(m_handle, &first) == UNZ_OK)
+        file->keepTail(first.pos_in_zip_directory);
 }
 
 Zip_File::~Zip_File()

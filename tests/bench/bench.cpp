@@ -6,7 +6,8 @@
 // is written. Every box is answered by a script; a box that shows up is
 // reported, because a failed step would otherwise look fast.
 //
-//   remarkon_bench.exe N FOLDER     prints one table row per operation
+//   remarkon_bench.exe N FOLDER [import]   prints one table row per
+//   operation; with "import" it stops after the import (for profiling)
 #include "Host.h"
 
 #include "base/Ks_localization.h"
@@ -335,7 +336,8 @@ int main(int argc, char** argv)
     const std::wstring source = (folder / (L"topics-" + std::to_wstring(topics) + L".bcf")).wstring();
     const std::wstring floorOut = (folder / L"floor.zip").wstring();
 
-    writeSyntheticArchive(source, topics);
+    if (!fs::exists(source)) // a kept archive is reused, for profiling
+        writeSyntheticArchive(source, topics);
 
     host::reset();
     host::state().logCalls = false; // the stand-in's call log is for tests
@@ -380,6 +382,8 @@ int main(int argc, char** argv)
     }
     printRow("import BCF 2.1", topics, imported, importFloor.seconds);
     printRow("  floor: inflate all", topics, importFloor, 0);
+    if (argc > 3 && std::string(argv[3]) == "import")
+        return 0;
 
     const auto save = [&](const std::wstring& path, int32_t format) {
         dialogs.choices.push_back(path);
