@@ -205,15 +205,24 @@ void loadSyntheticModel()
 
 // --- floors ------------------------------------------------------------------------
 
-// Every entry of the archive inflated into memory, one after the other, by
-// the zip layer that the plugin reads with.
-void inflateAll(const std::wstring& path)
+// Every entry of the archive inflated by the zip layer that the plugin reads
+// with. Kept: each entry in a buffer of its own, all held to the end, as a
+// reader that keeps what it read must (on some machines touching that much
+// new memory costs more than inflating); else through one reused buffer.
+void inflateAll(const std::wstring& path, bool keep)
 {
     Zip_File zip(path);
     if (!zip.isOpen())
         throw std::runtime_error("the floor's archive does not open");
+    std::vector<std::vector<char>> kept;
     std::vector<char> buffer(1 << 16);
     for (bool more = zip.first(); more; more = zip.next()) {
+        if (keep) {
+            kept.emplace_back(zip.currentSize());
+            if (!kept.back().empty())
+                zip.read(kept.back().data(), static_cast<int32_t>(kept.back().size()));
+            continue;
+        }
         while (zip.read(buffer.data(), static_cast<int32_t>(buffer.size())) > 0) {
         }
     }
@@ -363,7 +372,8 @@ int main(int argc, char** argv)
     const std::wstring container = (folder / (L"container" + FileFormat(FileFormat::comments_2).extension())).wstring();
 
     // The issue server's answer: the command file, then its message.
-    const Measured importFloor = measure([&] { inflateAll(source); });
+    const Measured streamed = measure([&] { inflateAll(source, false); });
+    const Measured importFloor = measure([&] { inflateAll(source, true); });
     const Measured imported = measure([&] {
         FILE* file = _wfopen(plugin->commandFilePath().c_str(), L"wb");
         const std::string command = "import\n" + wideToUtf8(source);
@@ -381,7 +391,8 @@ int main(int argc, char** argv)
             fail("the import lost a snapshot or a comment");
     }
     printRow("import BCF 2.1", topics, imported, importFloor.seconds);
-    printRow("  floor: inflate all", topics, importFloor, 0);
+    printRow("  floor: inflate all, kept", topics, importFloor, 0);
+    printRow("  (inflate all, streamed)", topics, streamed, 0);
     if (argc > 3 && std::string(argv[3]) == "import")
         return 0;
 
@@ -410,7 +421,7 @@ int main(int argc, char** argv)
     printRow("save own container", topics, saved, saveFloor.seconds);
     printRow("  floor: deflate the same", topics, saveFloor, 0);
 
-    const Measured readFloor = measure([&] { inflateAll(container); });
+    const Measured readFloor = measure([&] { inflateAll(container, true); });
     const Measured read = measure([&] {
         dialogs.choices.push_back(container);
         plugin->on_button_click(plugin->btn_load);
@@ -419,7 +430,7 @@ int main(int argc, char** argv)
     if (!plugin->commentFile || plugin->commentFile->topicCount() != static_cast<int32_t>(topics))
         fail("the container read did not read every topic");
     printRow("read own container", topics, read, readFloor.seconds);
-    printRow("  floor: inflate all", topics, readFloor, 0);
+    printRow("  floor: inflate all, kept", topics, readFloor, 0);
 
     const int first = static_cast<int>(SortColumn::Title), last = static_cast<int>(SortColumn::RelatedTopics);
     const Measured sorted = measure([&] {
