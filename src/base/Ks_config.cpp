@@ -406,7 +406,10 @@ void KS_config::load(const std::wstring& path)
         filePath_ = path;
         protectFile_ = false;
     }
-    if (filePath_.empty() || !isFile(filePath_, 0))
+    // A hidden or system file is the user's file all the same: skipping it
+    // would let the next save put defaults in its place.
+    if (filePath_.empty() ||
+        !(isFile(filePath_, 0) || isFile(filePath_, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
         return;
     bool read = false;
     try {

@@ -217,7 +217,8 @@ void VIEWER_CALL on_plugin_load(int32_t h, uint8_t flag, HWND hostWindow)
         setErrorReporter(showBoundaryError);
     });
     if (!g_attachError.empty()) {
-        reportMessage(L"remarkon.dll", g_attachError);
+        // Without a plugin object nothing else would ever tell the user.
+        guarded(L"on_plugin_load", [] { showBoundaryError(L"remarkon.dll", g_attachError); });
         g_attachError.clear();
     }
 }

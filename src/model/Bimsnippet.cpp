@@ -1,11 +1,12 @@
 #include "model/Bimsnippet.h"
 
+#include "model/Topic.h"
+
 #include "platform/vcl/Number_text.h"
 
 void BimSnippet::readXml(xml::Node element)
 {
-    const std::optional<std::wstring> external = element.attribute(L"isExternal");
-    isExternal = external ? vcl::textToBool(*external) : false;
+    isExternal = readBoolField(element.attribute(L"isExternal"), false);
     if (const std::optional<std::wstring> type = element.attribute(L"SnippetType"))
         SnippetType = *type;
     if (xml::Node reference = element.child(L"Reference"))

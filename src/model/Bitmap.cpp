@@ -41,7 +41,7 @@ void Bitmap::writeXml(xml::Node element) const
     model_xml::writePoint(element, L"Location", location);
     model_xml::writePoint(element, L"Normal", normal);
     model_xml::writePoint(element, L"Up", up);
-    element.addChild(L"Height").setText(vcl::floatToText(height));
+    element.addChild(L"Height").setText(model_xml::numberText(height));
 }
 
 bool Bitmap::readXml(xml::Node element)
@@ -61,6 +61,6 @@ bool Bitmap::readXml(xml::Node element)
     const std::wstring heightText = element.child(L"Height").text();
     if (heightText.empty())
         return false;
-    height = vcl::textToFloat(heightText);
+    height = model_xml::numberOf(heightText);
     return true;
 }

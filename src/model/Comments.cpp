@@ -119,6 +119,19 @@ void removeFolderIfPresent(const std::wstring& folder)
 
 std::wstring pluginDataFolder() { return g_plugin ? g_plugin->dataFolder() : std::wstring(); }
 
+// The folder under the data folder where this process keeps its containers'
+// working folders: two running hosts with the same model open must not
+// extract into, or remove, each other's files. Empty without a data folder.
+std::wstring processFolder()
+{
+    std::wstring data = pluginDataFolder();
+    if (data.empty())
+        return data;
+    if (data.back() != L'\\' && data.back() != L'/')
+        data += L'\\';
+    return data + L"session-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+}
+
 } // namespace
 
 std::wstring guidKey(const std::wstring& guid) { return upperCased(guid); }
@@ -197,7 +210,7 @@ void Comment::readXml(xml::Node node, FileFormat format)
         Status = status ? status.text() : std::wstring(L"Unknown");
     }
     if (xml::Node date = node.child(L"Date"))
-        Date = xmlTextToDate(date.text());
+        readDateField(date.text(), Date);
     if (xml::Node author = node.child(L"Author"))
         Author = author.text();
     if (xml::Node text = node.child(L"Comment"))
@@ -217,7 +230,7 @@ void Comment::readXml(xml::Node node, FileFormat format)
     if (const std::optional<std::wstring> viewpoint = node.child(L"Viewpoint").attribute(L"Guid"))
         ViewpointGuid = *viewpoint;
     if (xml::Node modified = node.child(L"ModifiedDate"))
-        ModifiedDate = xmlTextToDate(modified.text());
+        readDateField(modified.text(), ModifiedDate);
     if (xml::Node author = node.child(L"ModifiedAuthor"))
         ModifiedAuthor = author.text();
     readDocumentReferences(node, DocumentReferences, format, TopicGuid);
@@ -358,7 +371,7 @@ DocumentReference* CommentFile::findInternalDocument(const std::wstring& interna
 VLCommentFile::VLCommentFile(const std::wstring& path)
 {
     const ContainerFolders folders =
-        containerFolders(pluginDataFolder(), path, translateText("text.previewedDocuments"));
+        containerFolders(processFolder(), path, translateText("text.previewedDocuments"));
     workingFolder = folders.working;
     previewedDocumentsFolder = folders.previewedDocuments;
     createFolder(workingFolder);
@@ -369,6 +382,10 @@ VLCommentFile::~VLCommentFile()
 {
     removeFolderIfPresent(workingFolder);
     removeFolderIfPresent(previewedDocumentsFolder);
+    // The process's own folder goes with its last container (only when empty).
+    const std::wstring own = processFolder();
+    if (!own.empty())
+        RemoveDirectoryW(own.substr(0, own.size() - 1).c_str());
     m_topicsByGuid.clear();
     m_topics.clear();
     m_snapshotOwners.clear();

@@ -162,10 +162,14 @@ public:
     // The value lists and the topics under the document element of comments.xml.
     void writeCommentsBody(xml::Document& document);
     // A topic that cannot be read is left out and reported once, naming the
-    // archive; the others load.
+    // archive; the others load. Its element is kept as it was and written
+    // back by writeCommentsBody, so that saving does not delete it. Fields
+    // that had to be left out are reported once.
     void readCommentsBody(const xml::Document& document, const std::wstring& archivePath = std::wstring());
     void updateRelatedTopicTexts();
     void updateRelatedTopicGuids();
+    // Keeps a "Topic" element that did not read (see unreadTopics).
+    void keepUnreadTopic(const xml::Node& topic);
 
     // Lists in the order status, type, stage, priority, label, snippet type,
     // user id type, each with one default.
@@ -178,6 +182,9 @@ public:
     std::wstring workingFolder;
     std::wstring previewedDocumentsFolder;
     FileFormat fileFormat;
+    // The "Topic" elements of comments.xml that did not read, as read; null
+    // when every topic read.
+    std::unique_ptr<xml::Document> unreadTopics;
 
 protected:
     virtual std::vector<std::unique_ptr<Topic>>& topicList() = 0;

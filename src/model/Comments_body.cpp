@@ -45,6 +45,9 @@ void CommentFile::writeCommentsBody(xml::Document& document)
     xml::Node root = document.root();
     for (size_t i = 0; i < static_cast<size_t>(std::max(topicCount(), 0)); ++i)
         topicAt(i)->writeXml(root.addChild(L"Topic"), FileFormat::comments_2);
+    if (unreadTopics)
+        for (const xml::Node& topic : unreadTopics->root().children())
+            root.addCopy(topic);
 }
 
 void CommentFile::readCommentsBody(const xml::Document& document, const std::wstring& archivePath)
@@ -54,6 +57,7 @@ void CommentFile::readCommentsBody(const xml::Document& document, const std::wst
     fileFormat = FileFormat::comments_2;
 
     bool reported = false;
+    unreadFieldCount = 0;
     for (xml::Node child : document.root().children()) {
         if (child.name() != L"Topic")
             continue;
@@ -65,9 +69,21 @@ void CommentFile::readCommentsBody(const xml::Document& document, const std::wst
                 showError(topicsWindowHandle(), "message.LoadNodeFromFileError", L"Topic", L"comments.xml",
                           archivePath);
             reported = true;
+            keepUnreadTopic(child);
         }
     }
+    if (unreadFieldCount > 0)
+        showWarning(topicsWindowHandle(), "message.UnreadFields", archivePath.empty() ? L"comments.xml" : archivePath);
     updateRelatedTopicTexts();
+}
+
+void CommentFile::keepUnreadTopic(const xml::Node& topic)
+{
+    if (!unreadTopics) {
+        unreadTopics = std::make_unique<xml::Document>();
+        unreadTopics->addRoot(L"Topics");
+    }
+    unreadTopics->root().addCopy(topic);
 }
 
 void CommentFile::updateRelatedTopicTexts()

@@ -1,5 +1,7 @@
 #include "model/Documentreference.h"
 
+#include "model/Topic.h"
+
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
 #include "platform/vcl/Number_text.h"
@@ -44,8 +46,7 @@ std::wstring DocumentReference::displayName() const
 void DocumentReference::readXml(xml::Node element)
 {
     // No attribute means an internal document.
-    const std::optional<std::wstring> external = element.attribute(L"isExternal");
-    isExternal = external ? vcl::textToBool(*external) : false;
+    isExternal = readBoolField(element.attribute(L"isExternal"), false);
     if (const std::optional<std::wstring> guid = element.attribute(L"Guid"))
         Guid = *guid;
     if (xml::Node document = element.child(L"ReferencedDocument"))

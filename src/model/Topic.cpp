@@ -6,9 +6,11 @@
 #include "platform/vcl/Number_text.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool readDatesAsIso8601 = false;
 bool readTooltipNumbersAsText = false;
+int unreadFieldCount = 0;
 
 namespace {
 
@@ -81,7 +83,7 @@ void readChild(xml::Node node, const wchar_t* name, std::wstring& field)
 void readDateChild(xml::Node node, const wchar_t* name, vcl::TDateTime& field)
 {
     if (xml::Node child = node.child(name))
-        field = xmlTextToDate(child.text());
+        readDateField(child.text(), field);
 }
 
 const wchar_t* documentReferenceName(FileFormat format)
@@ -110,6 +112,27 @@ vcl::TDateTime xmlTextToDate(const std::wstring& text)
     throw vcl::ConvertError("'" + wideToUtf8(text) + "' is not a valid date and time");
 }
 
+void readDateField(const std::wstring& text, vcl::TDateTime& field)
+{
+    try {
+        field = xmlTextToDate(text);
+    } catch (const vcl::ConvertError&) {
+        ++unreadFieldCount;
+    }
+}
+
+bool readBoolField(const std::optional<std::wstring>& text, bool absent)
+{
+    if (!text)
+        return absent;
+    try {
+        return vcl::textToBool(*text);
+    } catch (const vcl::ConvertError&) {
+        ++unreadFieldCount;
+        return absent;
+    }
+}
+
 // --- Tooltip ---------------------------------------------------------------
 
 Tooltip::Tooltip(xml::Node node)
@@ -121,9 +144,11 @@ Tooltip::Tooltip(xml::Node node)
 void Tooltip::writeXml(xml::Node node) const
 {
     node.setAttribute(L"IfcGuid", IfcGuid);
-    node.setAttribute(L"X", doubleToText(X));
-    node.setAttribute(L"Y", doubleToText(Y));
-    node.setAttribute(L"Z", doubleToText(Z));
+    // A position that is not finite is written as 0: readers take no "nan".
+    const auto finite = [](double value) { return std::isfinite(value) ? value : 0.0; };
+    node.setAttribute(L"X", doubleToText(finite(X)));
+    node.setAttribute(L"Y", doubleToText(finite(Y)));
+    node.setAttribute(L"Z", doubleToText(finite(Z)));
     node.setAttribute(L"Bottom", vcl::boolToText(Bottom));
     if (!Text.empty())
         addTextChild(node, L"Text", Text);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ std::wstring dateToXmlText(vcl::TDateTime date);
 // vcl::ConvertError), or the current time when there is no '.'. Without the
 // switch: the user's regional format, else the current time.
 vcl::TDateTime xmlTextToDate(const std::wstring& text);
+
+// Values that a read had to leave out: a date or a boolean whose text is no
+// such value costs that field only. Readers of whole files set it to 0
+// before and report once when it has grown.
+extern int unreadFieldCount;
+// The date of the text into `field`; a text that is no date leaves the
+// field as it was and counts as unread.
+void readDateField(const std::wstring& text, vcl::TDateTime& field);
+// The boolean of the attribute; `absent` when there is none, and also when
+// its text is no boolean, which counts as unread.
+bool readBoolField(const std::optional<std::wstring>& text, bool absent);
 
 // A 3-D text label attached to a model element.
 class Tooltip {

@@ -134,7 +134,8 @@ void Viewpoint::writeViewpointEntry(xml::Node element, FileFormat format, bool m
 {
     element.setAttribute(L"Guid", Guid);
     element.addChild(L"Viewpoint").setText(main ? std::wstring(L"viewpoint.bcfv") : ViewpointFileName);
-    if (!SnapshotFileName.empty())
+    // Named only when a picture goes with it (see writeSnapshots).
+    if (Snapshot && (main || !SnapshotFileName.empty()))
         element.addChild(L"Snapshot").setText(main ? std::wstring(L"snapshot.png") : SnapshotFileName);
     if (OriginalSnapshotFileName.empty() && !SnapshotFileName.empty() && Snapshot && OriginalSnapshot)
         generateOriginalSnapshotFileName();

@@ -164,8 +164,8 @@ public:
     // replace its visibility with the wrong one.
     void normaliseVisibility(bool preferVisibleList);
     // True when every GUID of exceptions, selection and colours names an
-    // object of the loaded model, which has objects; always for a captured
-    // viewpoint (format none), whose id lists come from its capture.
+    // object of the loaded model, which has objects; for a captured viewpoint
+    // (format none), when every id of its capture is still one of them.
     bool modelHoldsComponents() const;
     // HiddenIds and VisibleIds from DefaultVisibility and the exceptions,
     // over the represented objects of the loaded model. A captured viewpoint

@@ -37,7 +37,7 @@ void Viewpoint::writeCamera(xml::Document& document) const
     } else {
         // A scale of 0 has no reciprocal; "0" reads back as a scale of 0.
         const double viewToWorld = Camera.scale != 0 ? 1.0 / Camera.scale : 0.0;
-        camera.addChild(L"ViewToWorldScale").setText(vcl::floatToText(viewToWorld));
+        camera.addChild(L"ViewToWorldScale").setText(model_xml::numberText(viewToWorld));
     }
 }
 
@@ -57,11 +57,11 @@ void Viewpoint::readCamera(const xml::Document& document)
     model_xml::readPoint(camera.child(L"CameraDirection"), read.direction);
     model_xml::readPoint(camera.child(L"CameraUpVector"), read.upVector);
     if (orthogonal) {
-        const double viewToWorld = vcl::textToFloat(camera.child(L"ViewToWorldScale").text());
+        const double viewToWorld = model_xml::numberOf(camera.child(L"ViewToWorldScale").text());
         read.fieldOfView = 0;
         read.scale = viewToWorld != 0 ? 1.0 / viewToWorld : 0.0;
     } else {
-        const double degrees = std::trunc(vcl::textToFloat(camera.child(L"FieldOfView").text()));
+        const double degrees = std::trunc(model_xml::numberOf(camera.child(L"FieldOfView").text()));
         read.fieldOfView = (degrees < 45 || degrees > 90) ? 65 : static_cast<int32_t>(degrees);
         read.scale = 1.0;
     }

@@ -158,10 +158,10 @@ bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format)
     const FileFormat containerFormat = file ? file->fileFormat : FileFormat();
     if (format != containerFormat)
         return true;
-    // The 2.0 reader takes one visibility for every listed component from
+    // Some 2.0 readers take one visibility for every listed component from
     // the first one, so a captured view that mixes hidden exceptions with
-    // selected or coloured components only survives in its normalised form
-    // (every visible component listed).
+    // selected or coloured components is written in its normalised form
+    // (every visible component listed), which every reader takes alike.
     return format.code() == FileFormat::bcf_2_0 && viewpoint.Format.isNone();
 }
 
@@ -301,17 +301,29 @@ void Viewpoint::writeComponents20(xml::Node components, bool normalise)
 {
     if (normalise)
         normaliseVisibility(true);
-    for (const auto& [guid, c] : componentMap20()) {
+    const ComponentMap map = componentMap20();
+    const auto write = [&](const std::wstring& guid, const Component& c) {
         xml::Node element = components.addChild(L"Component");
         element.setAttribute(L"IfcGuid", guid);
         // A component listed only as visible says "Selected" too.
         if (c.selectedSet || (c.visibleSet && c.visible))
             element.setAttribute(L"Selected", vcl::boolToText(c.selected));
-        if (c.visibleSet)
-            element.setAttribute(L"Visible", vcl::boolToText(c.visible));
+        // Readers take a missing "Visible" as visible: with a hidden default
+        // every listed component says what it is.
+        if (c.visibleSet || !DefaultVisibility)
+            element.setAttribute(L"Visible", vcl::boolToText(c.visibleSet && c.visible));
         if (c.colourSet)
             element.setAttribute(L"Color", colourToText(c.colour));
-    }
+    };
+    // The first component tells readers the default, so with a hidden
+    // default the visible exceptions lead.
+    for (const auto& [guid, c] : map)
+        if (DefaultVisibility || c.visibleSet)
+            write(guid, c);
+    if (!DefaultVisibility)
+        for (const auto& [guid, c] : map)
+            if (!c.visibleSet)
+                write(guid, c);
 }
 
 void Viewpoint::readComponents20(const xml::Document& document, bool bimcollab)
@@ -326,7 +338,6 @@ void Viewpoint::readComponents20(const xml::Document& document, bool bimcollab)
     Coloring.clear();
 
     const std::vector<xml::Node> children = components.children();
-    bool listedAreExceptions = false;
     if (bimcollab) {
         DefaultVisibility = true;
         if (children.empty()) {
@@ -336,11 +347,9 @@ void Viewpoint::readComponents20(const xml::Document& document, bool bimcollab)
             return;
         }
         DefaultVisibility = false;
-        listedAreExceptions = true;
     } else if (!children.empty()) {
-        // The first component decides for all of them.
+        // The first component decides the default.
         const auto visible = children.front().attribute(L"Visible");
-        listedAreExceptions = visible.has_value();
         DefaultVisibility = visible ? !vcl::textToBool(*visible) : true;
     }
 
@@ -351,7 +360,11 @@ void Viewpoint::readComponents20(const xml::Document& document, bool bimcollab)
         const auto selected = child.attribute(L"Selected");
         if (selected && vcl::textToBool(*selected))
             SelectionGuids.push_back(*guid);
-        if (listedAreExceptions)
+        // The service lists the visible components only; elsewhere each
+        // component whose own visibility (visible when unsaid) differs from
+        // the default is an exception.
+        const auto visible = child.attribute(L"Visible");
+        if (bimcollab || (visible ? vcl::textToBool(*visible) : true) != DefaultVisibility)
             ExceptionGuids.push_back(*guid);
         if (const auto colour = child.attribute(L"Color"))
             Coloring[colourFromText(*colour)].push_back(*guid);
@@ -458,8 +471,6 @@ void Viewpoint::normaliseVisibility(bool preferVisibleList)
 
 bool Viewpoint::modelHoldsComponents() const
 {
-    if (Format.isNone())
-        return true;
     ModelObjectsScope::Objects* cached = modelObjectsOf(HostHandle);
     std::unordered_set<uint64_t> asked;
     if (!cached) {
@@ -469,6 +480,14 @@ bool Viewpoint::modelHoldsComponents() const
     const std::unordered_set<uint64_t>& model = cached ? cached->set() : asked;
     if (model.empty())
         return false;
+    if (Format.isNone()) {
+        // A captured view is rebuilt from the ids of its capture: after the
+        // model changed they name nothing, and the view must stay as captured.
+        const auto inModel = [&](uint64_t id) { return model.count(id) != 0; };
+        return !(VisibleIds.empty() && HiddenIds.empty()) &&
+               std::all_of(VisibleIds.begin(), VisibleIds.end(), inModel) &&
+               std::all_of(HiddenIds.begin(), HiddenIds.end(), inModel);
+    }
     const auto inModel = [&](const std::wstring& guid) {
         return model.count(HostApi::calculate_object_id(HostHandle, wideToAnsi(guid).c_str())) != 0;
     };

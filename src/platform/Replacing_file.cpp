@@ -1,12 +1,29 @@
 #include "platform/Replacing_file.h"
 
-#include "framework/Helpfunctions.h"
-
 #include <windows.h>
+
+#include <atomic>
+#include <cwchar>
+
+namespace {
+
+// A name part no other writer of the same target uses: the process, the
+// moment and a count. No COM call: settings are saved at unload, under the
+// loader lock.
+std::wstring uniqueTag()
+{
+    static std::atomic<unsigned> counter{0};
+    wchar_t tag[40];
+    swprintf(tag, 40, L"%lx-%lx-%x", static_cast<unsigned long>(GetCurrentProcessId()),
+             static_cast<unsigned long>(GetTickCount()), counter.fetch_add(1) & 0xFFFFu);
+    return tag;
+}
+
+} // namespace
 
 ReplacingFile::ReplacingFile(std::wstring target)
     : m_target(std::move(target))
-    , m_temporary(m_target + L"." + newGuidText().substr(0, 8) + L".tmp")
+    , m_temporary(m_target + L"." + uniqueTag() + L".tmp")
 {
 }
 

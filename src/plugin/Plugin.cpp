@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -252,6 +253,11 @@ void Plugin::setDataModified(bool flag)
 {
     if (topicCount() == 0)
         return;
+    tellHostDataModified(flag);
+}
+
+void Plugin::tellHostDataModified(bool flag)
+{
     if (HostApi::get_loaded_ifc_files_count(handle) != 0)
         HostApi::need_save_vlf(handle, flag);
     else
@@ -451,7 +457,10 @@ void showBoundaryError(const std::wstring& where, const std::wstring& what)
     // The box lets the host go on drawing and sending events; an error that
     // repeats in them must not stack a box upon a box.
     static bool showing = false;
-    if (showing) {
+    // Events the host sends many times a second: each fault shows its box once.
+    static std::set<std::wstring> shownRepeating;
+    const bool repeating = where == L"on_draw" || where == L"on_hover";
+    if (showing || (repeating && !shownRepeating.insert(where + L"\n" + what).second)) {
         OutputDebugStringW((L"remarkon: " + where + L": " + what + L"\n").c_str());
         return;
     }

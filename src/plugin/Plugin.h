@@ -71,6 +71,9 @@ public:
     void updateButtons(bool disable);
     // The modified mark; the host learns of it only while there are topics.
     void setDataModified(bool flag);
+    // The modified mark, told to the host whether or not topics are left
+    // (the project file or document the host saves for them).
+    void tellHostDataModified(bool flag);
     // The number of topics of the open container.
     size_t topicCount() const;
 

@@ -195,6 +195,10 @@ bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& mode
     if (extension == L".COMMENTS") {
         // The old format lives beside the model whatever file was chosen; it
         // is checked first so that an unreadable one does not cost the open topics.
+        if (modelPath.empty()) {
+            showError(owner, "message.OldCommentsFileNeedsModel");
+            return false;
+        }
         const std::wstring oldFile = modelPath + L".comments";
         int32_t version = 0;
         std::vector<old::Comment> records;

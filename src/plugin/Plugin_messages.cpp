@@ -162,6 +162,7 @@ void Plugin::runPluginCommand(uint64_t senderId, viewer::PluginMessage& message)
         }
         const auto* ids = reinterpret_cast<const uint64_t*>(idsAddress);
         topic->Components.insert(topic->Components.end(), ids, ids + static_cast<size_t>(slot2));
+        setDataModified(true);
         message.code = 1;
         break;
     }
@@ -181,11 +182,16 @@ void Plugin::refreshAfterPluginCommand()
 
 void Plugin::removeTopicsOfPlugin(uint64_t pluginId)
 {
+    const size_t before = topicCount();
     if (commentFile)
         commentFile->removeTopicsOfOrigin(pluginId);
     currentTopic = nullptr;
     tooltipPlacing = false;
     modified = true;
+    // The host must ask to save what another plugin removed, also when no
+    // topic is left.
+    if (topicCount() != before)
+        tellHostDataModified(true);
 }
 
 // --- the command file of the issue-server plugin ------------------------------------

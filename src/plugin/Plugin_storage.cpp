@@ -8,6 +8,7 @@
 #include "framework/Host_api.h"
 #include "model/Viewpoint.h"
 #include "platform/xml/Xml_document.h"
+#include "storage/Zip.h"
 
 #include <windows.h>
 
@@ -248,8 +249,10 @@ bool Plugin::writeCommentsContainer(VLFWriter& writer)
         for (size_t i = 0; i < count; ++i)
             writeBitmaps(commentFile->topicAt(i)->bitmaps());
 
+        // A document that several topics or comments share is one entry.
+        std::set<std::wstring> writtenDocuments;
         forEachDocument(*commentFile, [&](DocumentReference& reference) {
-            if (!reference.isExternal)
+            if (!reference.isExternal && writtenDocuments.insert(foldedEntryName(reference.InternalName)).second)
                 writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
         });
     } catch (...) {

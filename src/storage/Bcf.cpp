@@ -11,12 +11,11 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <share.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -231,9 +230,10 @@ void writeSnapshots(VLFWriter& writer, const std::wstring& folder, const Viewpoi
 {
     const std::wstring current = main ? L"snapshot.png" : viewpoint.SnapshotFileName;
     const std::wstring unedited = main ? L"org_snapshot.png" : viewpoint.OriginalSnapshotFileName;
-    if (viewpoint.Snapshot)
+    // A picture without a name of its own would become the folder's entry.
+    if (viewpoint.Snapshot && !current.empty())
         writeStream(writer, folder + L"\\" + current, *viewpoint.Snapshot);
-    if (viewpoint.OriginalSnapshot)
+    if (viewpoint.OriginalSnapshot && !unedited.empty())
         writeStream(writer, folder + L"\\" + unedited, *viewpoint.OriginalSnapshot);
 }
 
@@ -241,37 +241,6 @@ void writeViewpointBitmaps(VLFWriter& writer, const Viewpoint& viewpoint)
 {
     for (const Bitmap& bitmap : viewpoint.bitmaps())
         writeStream(writer, bitmap.reference, bitmap.image);
-}
-
-bool writeDocumentEntry(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
-{
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        const char* key = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "message.FileNotFound"
-                          : error == ERROR_ACCESS_DENIED                                 ? "message.AccesDeniedToFile"
-                                                                                         : "message.UnableToOpenFile";
-        showError(topicsWindowHandle(), key, path);
-        return false;
-    }
-    FILE* opened = _wfsopen(path.c_str(), L"rb", _SH_DENYWR);
-    if (!opened)
-        throw std::runtime_error("the document does not open");
-    std::unique_ptr<FILE, int (*)(FILE*)> file(opened, fclose);
-    throwIfFalse(writer.open(entryName.c_str()));
-    std::vector<uint8_t> buffer(1 << 20);
-    bool wroteAny = false;
-    for (;;) {
-        const size_t got = fread(buffer.data(), 1, buffer.size(), file.get());
-        if (got == 0 && ferror(file.get()))
-            throw std::runtime_error("the document does not read");
-        if (got == 0 && wroteAny)
-            break;
-        throwIfFalse(writer.write(buffer.data(), static_cast<int32_t>(got)));
-        wroteAny = true;
-        if (got < buffer.size() && feof(file.get()))
-            break;
-    }
-    return true;
 }
 
 FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& entries)
@@ -401,10 +370,11 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
                 throw std::invalid_argument("Index");
             viewpoint->Index = value;
         }
-        if (!hadMain && !topic.viewpoint() && viewpoint->ViewpointFileName == L"viewpoint.bcfv" &&
-            viewpoint->SnapshotFileName == L"snapshot.png")
-            topic.setViewpoint(viewpoint);
     }
+    // The fixed names make the main view; it may come without a picture.
+    if (!hadMain && !topic.viewpoint() && viewpoint->ViewpointFileName == L"viewpoint.bcfv" &&
+        (viewpoint->SnapshotFileName.empty() || viewpoint->SnapshotFileName == L"snapshot.png"))
+        topic.setViewpoint(viewpoint);
 }
 
 // --- import ---------------------------------------------------------------------------
@@ -512,12 +482,9 @@ void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic)
             return;
         }
         readViewpointBitmaps(reader, *viewpoint);
+        // A view without its picture is still the topic's view.
         path = topic.Guid + L"\\snapshot.png";
         viewpoint->Snapshot = readEntryStream(reader, path);
-        if (!viewpoint->Snapshot) {
-            showWarning(owner, "message.MissingViewpointFileWarning", path, reader.path);
-            return;
-        }
     } catch (...) {
         showError(owner, "message.ReadFileError", path, reader.path);
         return;
@@ -593,6 +560,7 @@ void readBcf(Plugin& plugin, FileVLFReader& reader, bool track)
             }
         }
         readDatesAsIso8601 = true;
+        unreadFieldCount = 0;
         std::sort(entries.begin(), entries.end());
         // Every GUID a topic of the container has had since, so that a folder
         // of a new topic is not looked for among all topics: only this loop
@@ -627,6 +595,9 @@ void readBcf(Plugin& plugin, FileVLFReader& reader, bool track)
             if (!topic->viewpoint())
                 readBcf10Viewpoint(reader, *topic);
         }
+        // Dates and booleans that were no such values cost only their fields.
+        if (unreadFieldCount > 0)
+            showWarning(owner, "message.UnreadFields", reader.path);
         container.updateRelatedTopicTexts();
         if (container.topicCount() > 0)
             plugin.enableSaveButtons(true);
@@ -648,11 +619,12 @@ struct ExportState {
     std::vector<uint8_t> viewState;
     bool embedModel = false;
     bool modelHandled = false;
+    // The documents written so far, by their folded entry names.
+    std::set<std::wstring> documents;
 };
 
 void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportState& state)
 {
-    xml::Node header = root.addChild(L"Header");
     const HostId all = plugin.allObjectsId;
     const int32_t count = HostApi::get_childs(plugin.handle, all, nullptr, 0);
     std::vector<HostId> projects(static_cast<size_t>(std::max(count, 0)));
@@ -660,16 +632,23 @@ void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportSt
         projects.resize(static_cast<size_t>(
             std::max(0, HostApi::get_childs(plugin.handle, all, projects.data(), static_cast<int32_t>(projects.size())))));
     if (projects.empty()) {
-        // The published schemas want at least one file in a header.
-        header.addChild(L"File");
+        // Only the 2.0 schema requires a header, with at least one file in it;
+        // the later one leaves the header out when there is no model to name.
+        if (writer.format().isBcf20())
+            root.addChild(L"Header").addChild(L"File");
         return;
     }
+    xml::Node header = root.addChild(L"Header");
     const std::wstring modelPath = loadedModelPath(plugin);
     const std::wstring fileName = fileNamePart(modelPath);
     for (const HostId project : projects) {
         xml::Node file = header.addChild(L"File");
-        file.setAttribute(L"IfcProject", ifcGuidOf(plugin, project));
-        file.addChild(L"Filename").setText(fileName);
+        // An unknown project or file name is left out rather than written empty.
+        const std::wstring projectGuid = ifcGuidOf(plugin, project);
+        if (!projectGuid.empty())
+            file.setAttribute(L"IfcProject", projectGuid);
+        if (!fileName.empty())
+            file.addChild(L"Filename").setText(fileName);
         if (!state.embedModel || state.modelHandled)
             continue;
         state.modelHandled = true;
@@ -677,7 +656,7 @@ void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportSt
         if (!modelPath.empty() && std::filesystem::exists(std::filesystem::path(modelPath), error)) {
             file.setAttribute(L"isExternal", L"false");
             file.addChild(L"Reference").setText(fileName);
-            writeDocumentEntry(writer, modelPath, fileName);
+            plugin.writeDocumentFile(writer, modelPath, fileName);
         } else {
             showError(topicsWindowHandle(), "message.FileNotFound", modelPath);
         }
@@ -737,26 +716,30 @@ void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState
             viewpoint->updateBitmapReferences(folder, true);
         comment->writeXml(element, topic, format);
     }
-    if (main) {
+    if (main)
         writeViewpointsEntry(writer, root, folder, *main, true);
-        if (format.isBcf2x()) {
-            for (const auto& [guid, viewpoint] : topic.viewpoints()) {
-                if (viewpoint.get() == main)
-                    continue;
-                viewpoint->generateViewpointFileName();
-                viewpoint->generateSnapshotFileName();
-                viewpoint->generateOriginalSnapshotFileName();
-                writeViewpointsEntry(writer, root, folder, *viewpoint, false);
-            }
+    // Every further view, also of a topic without a main one: the comments
+    // that name them must find them in the archive.
+    if (format.isBcf2x()) {
+        for (const auto& [guid, viewpoint] : topic.viewpoints()) {
+            if (viewpoint.get() == main)
+                continue;
+            viewpoint->generateViewpointFileName();
+            viewpoint->generateSnapshotFileName();
+            viewpoint->generateOriginalSnapshotFileName();
+            writeViewpointsEntry(writer, root, folder, *viewpoint, false);
         }
     }
+    // A document that the topic and its comments share is one entry.
+    const auto copyDocument = [&](const DocumentReference& reference) {
+        if (!reference.isExternal && state.documents.insert(foldedEntryName(reference.InternalName)).second)
+            plugin.writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
+    };
     for (const DocumentReference& reference : topic.DocumentReferences)
-        if (!reference.isExternal)
-            writeDocumentEntry(writer, reference.LocalPath, reference.InternalName);
+        copyDocument(reference);
     for (const auto& comment : topic.comments)
         for (const DocumentReference& reference : comment->DocumentReferences)
-            if (!reference.isExternal)
-                writeDocumentEntry(writer, reference.LocalPath, reference.InternalName);
+            copyDocument(reference);
     writeDocument(writer, folder + L"\\markup.bcf", document);
 }
 
@@ -789,6 +772,10 @@ bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
         for (int32_t index = 0; index < container->topicCount(); ++index)
             writeTopic(plugin, writer, *container->topicAt(static_cast<size_t>(index)), state);
     } catch (...) {
+        // The view the user had comes back even when the export did not.
+        if (withModel)
+            plugin.setViewState(state.viewState);
+        HostApi::invalidate(plugin.handle);
         showError(owner, "message.SaveError");
         return false;
     }

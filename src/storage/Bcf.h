@@ -42,10 +42,6 @@ void writeSnapshots(VLFWriter& writer, const std::wstring& folder, const Viewpoi
 // Each bitmap's picture under its reference.
 void writeViewpointBitmaps(VLFWriter& writer, const Viewpoint& viewpoint);
 
-// Copies a file on disk into the entry `entryName`. A file that cannot be
-// found or opened is reported and left out (false); a failed writer step raises.
-bool writeDocumentEntry(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName);
-
 // --- readers --------------------------------------------------------------------------
 
 // The format named by the archive's root "bcf.version"; BCF 1.0 without one.
@@ -66,8 +62,8 @@ std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std:
 // Reads one topic's markup document (the entry name as listed, with '/')
 // into the topic; problems are reported where they are met.
 void readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic* topic, bool track);
-// The BCF 1.0 viewpoint files of the topic's folder as its main viewpoint;
-// a warning names the file that is missing.
+// The BCF 1.0 viewpoint files of the topic's folder as its main viewpoint,
+// with or without its snapshot; a warning names a missing visualization file.
 void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic);
 // Offers to open the archive's first ".ifc" entry in the host; true when the
 // user agreed and the model went to the host.

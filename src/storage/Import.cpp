@@ -193,6 +193,12 @@ bool readCommentsFile(const std::wstring& path, int32_t& version, std::vector<Co
 
 void importCommentsFile(const std::wstring& modelPath, Plugin& plugin, CommentFile& file)
 {
+    // The file lies beside the model: without one there is nothing to read,
+    // and ".comments" alone would name a file of whatever folder is current.
+    if (modelPath.empty()) {
+        showError(topicsWindowHandle(), "message.OldCommentsFileNeedsModel");
+        return;
+    }
     const std::wstring path = modelPath + L".comments";
     int32_t version = 0;
     std::vector<old::Comment> records;
@@ -211,7 +217,10 @@ void importCommentsFile(const std::wstring& modelPath, Plugin& plugin, CommentFi
     for (const old::Comment& record : records) {
         Topic* topic = makeTopic(record, plugin, file);
         showRecordView(record, plugin, userView);
+        // The record's camera and selection become the topic's own view.
+        topic->setReplacingView(true);
         plugin.replaceView(topic, false, true);
+        topic->setReplacingView(false);
     }
     setViewState(plugin, userView);
     HostApi::invalidate(plugin.handle);

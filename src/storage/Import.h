@@ -69,6 +69,7 @@ bool readCommentsFile(const std::wstring& path, int32_t& version, std::vector<Co
 } // namespace old
 
 // Makes a topic in `file` (fresh, made by the caller) from every record of
-// the loaded model's comments file, each with its view set up in the host.
-// A file that cannot be read imports nothing and is reported.
+// the loaded model's comments file, each with the record's view set up in
+// the host and kept as the topic's viewpoint. A file that cannot be read
+// imports nothing and is reported; so is a call without a model.
 void importCommentsFile(const std::wstring& modelPath, Plugin& plugin, CommentFile& file);

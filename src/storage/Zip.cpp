@@ -653,3 +653,14 @@ std::optional<std::wstring> safeExtractionPath(const std::wstring& folder, const
         target += L'\\';
     return target + relative;
 }
+
+std::wstring foldedEntryName(std::wstring name)
+{
+    for (wchar_t& c : name) {
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        else if (c == L'\\')
+            c = L'/';
+    }
+    return name;
+}

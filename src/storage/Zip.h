@@ -145,3 +145,7 @@ private:
 // or absolute name, a drive or stream name (any ':'), or a ".." element.
 // Every extraction of a name taken from an archive goes through this.
 std::optional<std::wstring> safeExtractionPath(const std::wstring& folder, const std::wstring& entryName);
+
+// An entry name in the form that look-ups compare: A to Z upper-cased and
+// '\\' turned into '/'. Two names that fold alike name one entry.
+std::wstring foldedEntryName(std::wstring name);

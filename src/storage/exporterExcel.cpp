@@ -87,12 +87,14 @@ double fitFactor(int width, int height, int areaWidth, int areaHeight, double ma
     const double usable = 1 - 2 * margin;
     const double usableWidth = usable * areaWidth;
     const double usableHeight = usable * areaHeight;
-    if (height > usableHeight || width > usableWidth) {
-        if (width - usableWidth > height - usableHeight)
-            return usableWidth / width;
-        return usableHeight / height;
-    }
-    return 1;
+    // The side that needs the smaller factor decides, so that the other one
+    // fits too; a picture is never enlarged.
+    double factor = 1;
+    if (width > 0)
+        factor = std::min(factor, usableWidth / width);
+    if (height > 0)
+        factor = std::min(factor, usableHeight / height);
+    return factor;
 }
 
 void Excel::exportTopics(const std::wstring& fileName, int imageMode)

@@ -39,8 +39,8 @@ struct ImageExportData {
 };
 
 // The factor that fits a picture of width x height into an area of
-// areaWidth x areaHeight less `margin` of each side: the side that overshoots
-// more decides; a picture that fits already is never enlarged (1).
+// areaWidth x areaHeight less `margin` of each side: the smaller of the two
+// sides' factors, so both fit; a picture that fits already is never enlarged (1).
 double fitFactor(int width, int height, int areaWidth, int areaHeight, double margin);
 
 class Excel {

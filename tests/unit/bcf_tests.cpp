@@ -12,6 +12,7 @@
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -281,6 +282,76 @@ TEST_F(Bcf, ArchiveLayoutPerFormat)
     }
 }
 
+TEST_F(Bcf, ViewsWithoutPicturesAndTopicsWithoutAMainViewKeepEveryView)
+{
+    const std::wstring topicGuid = L"5019d939-62a4-45d9-b205-fab602c98fe8";
+    const std::wstring mainGuid = L"11111111-2222-4333-8444-555555555555";
+    const std::wstring otherGuid = L"99999999-2222-4333-8444-555555555555";
+    const std::wstring linkedGuid = L"88888888-2222-4333-8444-555555555555";
+    const std::string folder = wideToUtf8(topicGuid) + "/";
+    for (const FileFormat format : {FileFormat(FileFormat::bcf_2_1), FileFormat(FileFormat::bcf_2_0),
+                                    FileFormat(FileFormat::bcf_1_0)}) {
+        SCOPED_TRACE(format.code());
+        plugin->openCommentFile(L"");
+        // A topic whose main view has no picture, though it has a name for one.
+        Topic* pictureless = container().newTopic();
+        pictureless->Guid = topicGuid;
+        auto* main = new Viewpoint(mainGuid, plugin->handle, FileFormat::none);
+        main->SnapshotFileName = L"snapshot.png";
+        main->SelectionGuids = {L"2O2Fr$t4X7Zf8NOew3FLOH"};
+        pictureless->setViewpoint(main);
+        auto* other = new Viewpoint(otherGuid, plugin->handle, FileFormat::none);
+        other->SnapshotFileName = L"gone.png";
+        container().newComment(pictureless)->setViewpoint(other);
+        // A topic with views named only by its comments.
+        Topic* viewless = container().newTopic();
+        viewless->Guid = L"d1068c81-af04-4546-b63c-348810f6c716";
+        auto* linked = new Viewpoint(linkedGuid, plugin->handle, FileFormat::none);
+        linked->Snapshot = streamOf(pngBytes('e'));
+        container().newComment(viewless)->setViewpoint(linked);
+
+        const std::wstring path = exportTo(format, L"pictureless.bcf");
+        const auto entries = archiveEntries(path);
+        EXPECT_FALSE(entries.count(folder + "snapshot.png"));
+        const xml::Document markup = xml::Document::parse(entries.at(folder + "markup.bcf"));
+        // Only the 2.0 schema wants a header when there is no model to name.
+        const xml::Node header = markup.root().child(L"Header");
+        EXPECT_EQ(bool(header), format.isBcf20());
+        if (header) {
+            ASSERT_EQ(header.children().size(), 1u);
+            EXPECT_FALSE(header.child(L"File").attribute(L"IfcProject"));
+        }
+        for (const xml::Node& element : markup.root().children())
+            if (element.name() == L"Viewpoints")
+                EXPECT_FALSE(element.child(L"Snapshot")) << "no picture, no name";
+
+        ui.boxes.clear();
+        importFrom(path);
+        // The picture is not missed; only the topic without a main view is
+        // told to lack one.
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, L"message.MissingViewpointFileWarning");
+        Topic* readPictureless = container().topicByGuid(topicGuid);
+        ASSERT_NE(readPictureless, nullptr);
+        ASSERT_NE(readPictureless->viewpoint(), nullptr);
+        EXPECT_EQ(readPictureless->viewpoint()->Snapshot, nullptr);
+        EXPECT_EQ(readPictureless->viewpoint()->SelectionGuids, std::vector<std::wstring>{L"2O2Fr$t4X7Zf8NOew3FLOH"});
+        if (format.isBcf10())
+            continue;
+        EXPECT_EQ(readPictureless->viewpoint()->Guid, mainGuid);
+        ASSERT_EQ(readPictureless->comments.size(), 1u);
+        ASSERT_NE(readPictureless->comments[0]->viewpoint(), nullptr);
+        EXPECT_EQ(readPictureless->comments[0]->viewpoint()->Guid, otherGuid);
+        Topic* readViewless = container().topicByGuid(L"d1068c81-af04-4546-b63c-348810f6c716");
+        ASSERT_NE(readViewless, nullptr);
+        EXPECT_EQ(readViewless->viewpoint(), nullptr);
+        ASSERT_EQ(readViewless->comments.size(), 1u);
+        ASSERT_NE(readViewless->comments[0]->viewpoint(), nullptr);
+        EXPECT_EQ(readViewless->comments[0]->viewpoint()->Guid, linkedGuid);
+        EXPECT_EQ(bytesOf(readViewless->comments[0]->viewpoint()->Snapshot.get()), pngBytes('e'));
+    }
+}
+
 TEST_F(Bcf, WrittenDocumentsForTheSchemaCheck)
 {
     // Leaves the archive-level documents and markups of a container without
@@ -372,6 +443,45 @@ TEST_F(Bcf, DamagedArchivesAreReportedAndNeverHalfRead)
         EXPECT_EQ(warnings, c.warnings);
         EXPECT_EQ(container().topicCount(), c.topics);
     }
+}
+
+TEST_F(Bcf, ABadDateOrBooleanCostsItsFieldNotTheTopic)
+{
+    const std::string guid = "5019d939-62a4-45d9-b205-fab602c98fe8";
+    const std::string markup =
+        "<Markup><Topic Guid=\"" + guid + "\"><Title>t</Title><CreationDate>2024-02-31T10:00:00.5Z</CreationDate>"
+        "<BimSnippet SnippetType=\"JSON\" isExternal=\"perhaps\"><Reference>s.json</Reference></BimSnippet>"
+        "<DocumentReference isExternal=\"maybe\"><ReferencedDocument>a.pdf</ReferencedDocument>"
+        "<Description>spec</Description></DocumentReference></Topic>"
+        "<Comment Guid=\"c1\"><Date>not.a date</Date><Author>a</Author><Comment>first</Comment>"
+        "<Viewpoint Guid=\"v1\"/></Comment>"
+        "<Comment Guid=\"c2\"><Date>2024-03-01T08:00:00Z</Date><Author>b</Author><Comment>second</Comment></Comment>"
+        "<Viewpoints Guid=\"v1\"><Viewpoint>v1.bcfv</Viewpoint></Viewpoints></Markup>";
+    writeArchive(folder.file(L"fields.bcf"),
+                 {{"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                  {guid + "/markup.bcf", markup},
+                  {guid + "/v1.bcfv", "<VisualizationInfo><Components/></VisualizationInfo>"},
+                  {guid + "/a.pdf", "%PDF"}});
+    importFrom(folder.file(L"fields.bcf"));
+    EXPECT_EQ(errorBoxes(ui), 0) << (ui.boxes.empty() ? "" : wideToUtf8(ui.boxes.front().text));
+    int unread = 0;
+    for (const ShownBox& box : ui.boxes)
+        unread += box.text == L"message.UnreadFields";
+    EXPECT_EQ(unread, 1) << "reported once";
+    ASSERT_EQ(container().topicCount(), 1);
+    const Topic& topic = *container().topicAt(0);
+    EXPECT_EQ(topic.Title, L"t");
+    ASSERT_NE(topic.bimSnippet, nullptr);
+    EXPECT_EQ(topic.bimSnippet->Reference, L"s.json");
+    ASSERT_EQ(topic.DocumentReferences.size(), 1u);
+    EXPECT_EQ(topic.DocumentReferences[0].Description, L"spec");
+    ASSERT_EQ(topic.comments.size(), 2u);
+    EXPECT_EQ(topic.viewpoints().size(), 1u);
+    const auto first = std::find_if(topic.comments.begin(), topic.comments.end(),
+                                    [](const auto& comment) { return comment->Guid == L"c1"; });
+    ASSERT_NE(first, topic.comments.end());
+    EXPECT_EQ((*first)->Text, L"first");
+    ASSERT_NE((*first)->viewpoint(), nullptr);
 }
 
 TEST_F(Bcf, ModelEntriesAreOfferedOnceAndNeverExtractedOutsideTheirFolder)
@@ -496,6 +606,19 @@ TEST_F(BcfSamples, MaximumInformation)
     }
 }
 
+TEST_F(BcfSamples, HiddenComponentsAfterASelectedOneStayHidden)
+{
+    // Its first component is only selected; four later ones are hidden.
+    importFrom(sample("v2.0/Markup/MultipleFilesInHeader/MultipleFilesInHeader.bcfzip"));
+    ASSERT_EQ(container().topicCount(), 1);
+    const Viewpoint* view = container().topicAt(0)->viewpoint();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->DefaultVisibility);
+    EXPECT_EQ(view->ExceptionGuids, (std::vector<std::wstring>{L"3VFVgZuu9FQuS2Mqppb_Sx", L"1bbI761TbBCOoIa5Kt6PXt",
+                                                               L"1m5wAJelDFdhn6qBdOGjos", L"1E8YkwPMfB$h99jtn_uAjI"}));
+    EXPECT_EQ(view->SelectionGuids, (std::vector<std::wstring>{L"0VSwrt2fv2LwdJyikI8wPj", L"32HeOfyn55zOiSkf6rlfHs"}));
+}
+
 TEST_F(BcfSamples, InternalPdfDocumentIsExtracted)
 {
     importFrom(sample("v2.0/Markup/PDFFile/PDFFile.bcfzip"));
@@ -517,4 +640,162 @@ TEST_F(BcfSamples, OpeningTheSampleModelHandsItToTheHost)
     EXPECT_EQ(host::state().modelPath, target.wstring());
     EXPECT_EQ(fs::file_size(target), 796229u);
     EXPECT_GT(container().topicCount(), 0);
+}
+
+// --- every sample through an export to BCF 2.1 -----------------------------------------
+
+namespace {
+
+// What an exchange must keep of a container: texts compared exactly, numbers
+// (which travel as 15-digit texts) compared with a tolerance.
+struct ContainerFacts {
+    std::vector<std::wstring> texts;
+    std::vector<double> numbers;
+
+    void text(const std::wstring& value) { texts.push_back(value); }
+    void number(double value) { numbers.push_back(value); }
+    template <size_t N>
+    void numbers3(const double (&values)[N])
+    {
+        for (double value : values)
+            numbers.push_back(value);
+    }
+};
+
+void viewFacts(const Viewpoint& view, ContainerFacts& facts)
+{
+    facts.text(L"view " + view.Guid);
+    const std::string snapshot = bytesOf(view.Snapshot.get());
+    facts.text(L"snapshot " + std::to_wstring(snapshot.size()) + L" " +
+               std::to_wstring(std::hash<std::string>()(snapshot)));
+    facts.text(L"default visibility " + std::to_wstring(view.DefaultVisibility));
+    facts.text(L"hints " + std::to_wstring(view.SpacesVisible) + std::to_wstring(view.SpaceBoundariesVisible) +
+               std::to_wstring(view.OpeningsVisible));
+    for (const std::wstring& guid : view.SelectionGuids)
+        facts.text(L"selected " + guid);
+    for (const std::wstring& guid : view.ExceptionGuids)
+        facts.text(L"exception " + guid);
+    for (const auto& [colour, guids] : view.Coloring)
+        for (const std::wstring& guid : guids)
+            facts.text(L"colour " + Viewpoint::colourToText(colour) + L" " + guid);
+    const viewer::Camera& camera = view.Camera;
+    facts.text(L"field of view " + std::to_wstring(camera.fieldOfView));
+    facts.numbers3(camera.viewPoint);
+    facts.numbers3(camera.direction);
+    facts.numbers3(camera.upVector);
+    facts.number(camera.scale);
+    facts.text(L"planes " + std::to_wstring(view.ClippingPlanes.size()));
+    for (const viewer::CuttingPlane& plane : view.ClippingPlanes) {
+        facts.numbers3(plane.direction);
+        facts.numbers3(plane.location);
+    }
+    facts.text(L"lines " + std::to_wstring(view.Lines.size()));
+    for (const Line& line : view.Lines) {
+        facts.numbers3(line.start);
+        facts.numbers3(line.end);
+    }
+    facts.text(L"bitmaps " + std::to_wstring(view.Bitmaps.size()));
+    for (const Bitmap& bitmap : view.Bitmaps)
+        facts.text(L"bitmap bytes " + std::to_wstring(bitmap.image.bytes().size()));
+}
+
+ContainerFacts containerFacts(const CommentFile& container)
+{
+    ContainerFacts facts;
+    std::map<std::wstring, const Topic*> topics;
+    for (int32_t i = 0; i < container.topicCount(); ++i)
+        topics[container.topicAt(static_cast<size_t>(i))->Guid] = container.topicAt(static_cast<size_t>(i));
+    for (const auto& [guid, topic] : topics) {
+        facts.text(L"topic " + guid + L" " + topic->Title);
+        facts.text(L"main " + (topic->viewpoint() ? topic->viewpoint()->Guid : std::wstring(L"none")));
+        for (const auto& comment : topic->comments) {
+            facts.text(L"comment " + comment->Guid + L" " + comment->Author + L": " + comment->Text);
+            facts.text(L"comment view " +
+                       (comment->viewpoint() ? comment->viewpoint()->Guid : std::wstring(L"none")));
+        }
+        for (const auto& [viewGuid, view] : topic->viewpoints())
+            viewFacts(*view, facts);
+    }
+    return facts;
+}
+
+void expectSameFacts(const ContainerFacts& expected, const ContainerFacts& actual)
+{
+    EXPECT_EQ(expected.texts, actual.texts);
+    ASSERT_EQ(expected.numbers.size(), actual.numbers.size());
+    for (size_t i = 0; i < expected.numbers.size(); ++i)
+        EXPECT_NEAR(expected.numbers[i], actual.numbers[i], 1e-9 * std::max(1.0, std::fabs(expected.numbers[i])))
+            << "number " << i;
+}
+
+// A file name from an archive path and an entry, for the schema check's folder.
+std::string flatName(const fs::path& archive, const std::string& entry)
+{
+    const fs::path cases = fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases";
+    std::string name = archive.parent_path().lexically_relative(cases).generic_string() + "_" + entry;
+    for (char& c : name)
+        if (c == '/' || c == ' ')
+            c = '_';
+    return name;
+}
+
+bool perspectiveFieldOfViewOutsideSchema(const std::string& visualization)
+{
+    const xml::Document document = xml::Document::parse(visualization);
+    const xml::Node field = document.root().child(L"PerspectiveCamera").child(L"FieldOfView");
+    if (!field)
+        return false;
+    const double value = std::wcstod(field.text().c_str(), nullptr);
+    return value < 45 || value > 60;
+}
+
+} // namespace
+
+TEST_F(BcfSamples, EveryArchiveKeepsItsTopicsAndViewsThroughAnExportToBcf21)
+{
+    // The written documents stay behind for the schema check of scripts/test;
+    // views that keep a field of view from the source outside the 2.1 range
+    // go to a folder of their own.
+    const fs::path out = fs::path(REMARKON_BCFV_OUT) / "samples";
+    const fs::path kept = fs::path(REMARKON_BCFV_OUT) / "samples-kept";
+    fs::remove_all(out);
+    fs::remove_all(kept);
+    fs::create_directories(out);
+    fs::create_directories(kept);
+    int archives = 0;
+    for (const char* version : {"v2.0", "v2.1"}) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases" / version)) {
+            if (!entry.is_regular_file())
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            ++archives;
+            ui.boxes.clear();
+            importFrom(entry.path().wstring());
+            const ContainerFacts before = containerFacts(container());
+            int views = 0;
+            for (int32_t i = 0; i < container().topicCount(); ++i)
+                views += static_cast<int>(container().topicAt(static_cast<size_t>(i))->viewpoints().size());
+
+            const std::wstring path = exportTo(FileFormat::bcf_2_1, L"sample.bcf");
+            EXPECT_EQ(errorBoxes(ui), 0) << (ui.boxes.empty() ? "" : wideToUtf8(ui.boxes.back().text));
+            int written = 0;
+            for (const auto& [name, bytes] : archiveEntries(path)) {
+                const bool visualization = name.size() > 5 && name.substr(name.size() - 5) == ".bcfv";
+                written += visualization;
+                if (visualization || name.find("markup.bcf") != std::string::npos || name == "bcf.version" ||
+                    name == "project.bcfp") {
+                    const bool keptValue = visualization && perspectiveFieldOfViewOutsideSchema(bytes);
+                    writeBytes((keptValue ? kept : out) / flatName(entry.path(), name), bytes);
+                }
+            }
+            EXPECT_EQ(written, views) << "every view is written";
+
+            ui.boxes.clear();
+            importFrom(path);
+            EXPECT_EQ(errorBoxes(ui), 0);
+            expectSameFacts(before, containerFacts(container()));
+        }
+    }
+    EXPECT_GT(archives, 40);
 }

@@ -5,6 +5,7 @@
 #include "unit/Temp_folder.h"
 
 #include "framework/Helpfunctions.h"
+#include "model/Viewpoint.h"
 #include "storage/Import.h"
 
 #include <cstring>
@@ -291,8 +292,38 @@ TEST_F(CommentsImport, WithoutAModelThereIsNoFileToRead)
     import(file(2, {Record()}));
     EXPECT_EQ(plugin->topicCount(), 1u);
 
+    // A file named ".comments" in the current folder is none of the model's.
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(temp.path().c_str()));
+    writeBytes(temp.file(L".comments"), file(2, {Record()}));
     plugin->openCommentFile(L"");
+    host::state().calls.clear();
     importCommentsFile(L"", *plugin, *plugin->commentFile);
+    SetCurrentDirectoryW(previous);
     EXPECT_EQ(plugin->topicCount(), 0u);
-    EXPECT_EQ(ui.boxes.size(), 1u);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, L"message.OldCommentsFileNeedsModel");
+    EXPECT_TRUE(host::callNames({"set_view_state", "set_camera_pos"}).empty());
+}
+
+TEST_F(CommentsImport, EachRecordsViewBecomesTheTopicsViewpoint)
+{
+    Record withObjects;
+    withObjects.ids = {kDoor};
+    Record withoutObjects;
+    withoutObjects.entries = {{L"Reply", L"bob"}}; // a comment does not take the view
+    import(file(2, {withObjects, withoutObjects}));
+    ASSERT_EQ(plugin->topicCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Viewpoint* view = topic(i)->viewpoint();
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(topic(i)->replacingView());
+        EXPECT_NE(plugin->commentFile->viewStateBytes(topic(i)), nullptr);
+        for (const auto& comment : topic(i)->comments)
+            EXPECT_EQ(comment->viewpoint(), nullptr);
+    }
+    EXPECT_EQ(topic(0)->viewpoint()->SelectionGuids, std::vector<std::wstring>{L"1hOSvn6df7F8_7GcBWlRGQ"});
+    EXPECT_TRUE(topic(1)->viewpoint()->SelectionGuids.empty());
 }

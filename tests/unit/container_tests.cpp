@@ -473,18 +473,20 @@ protected:
 
 TEST_F(WorkingFolders, MadeAndRemovedWithTheContainer)
 {
+    // Each running host has folders of its own.
+    const std::wstring own = data + L"session-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     {
         VLCommentFile model(L"C:\\models\\house.ifc");
-        EXPECT_EQ(model.workingFolder, data + L"house.ifc\\");
-        EXPECT_EQ(model.previewedDocumentsFolder, data + L"house.ifc - Previewed documents\\");
+        EXPECT_EQ(model.workingFolder, own + L"house.ifc\\");
+        EXPECT_EQ(model.previewedDocumentsFolder, own + L"house.ifc - Previewed documents\\");
         ASSERT_TRUE(fs::is_directory(fs::path(model.workingFolder)));
         ASSERT_TRUE(fs::is_directory(fs::path(model.previewedDocumentsFolder)));
         std::ofstream(fs::path(model.workingFolder + L"extracted.pdf")) << "x";
         fs::create_directories(fs::path(model.workingFolder + L"Documents"));
         std::ofstream(fs::path(model.workingFolder + L"Documents\\a.txt")) << "y";
     }
-    EXPECT_FALSE(fs::exists(fs::path(data + L"house.ifc")));
-    EXPECT_FALSE(fs::exists(fs::path(data + L"house.ifc - Previewed documents")));
+    EXPECT_FALSE(fs::exists(fs::path(own + L"house.ifc")));
+    EXPECT_FALSE(fs::exists(fs::path(own + L"house.ifc - Previewed documents")));
     EXPECT_TRUE(kept());
     EXPECT_TRUE(asked("text.previewedDocuments"));
     EXPECT_TRUE(englishTexts().count("text.previewedDocuments"));
@@ -731,6 +733,58 @@ TEST_F(Container, BodyRoundTripSkipsABrokenTopicAndLoadsTheRest)
     again.readCommentsBody(xml::Document::parse(twice));
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(again.topicCount(), 2);
+}
+
+TEST_F(Container, BadDatesAndBooleansCostTheirFieldsAndAnUnreadTopicIsSavedAgain)
+{
+    const wchar_t* guids[] = {L"11111111-0000-4000-8000-000000000001", L"22222222-0000-4000-8000-000000000002"};
+    for (const wchar_t* guid : guids) {
+        Topic* topic = topicWith(L"Title");
+        fillTopic(*topic);
+        topic->Guid = guid;
+        for (auto& comment : topic->comments)
+            comment->TopicGuid = guid;
+    }
+    xml::Document written;
+    written.addRoot(L"REMARKON");
+    file->writeCommentsBody(written);
+    std::string text = written.save();
+    // The first topic: a comment's date and a document's external mark are no such values.
+    const std::string date = "<Date>2024-03-05T10:00:00.000Z</Date>";
+    ASSERT_NE(text.find(date), std::string::npos);
+    text.replace(text.find(date), date.size(), "<Date>2024-02-31T10:00:00.000Z</Date>");
+    const std::string external = "isExternal=\"true\"";
+    const size_t reference = text.find(external, text.find("<DocumentReference"));
+    ASSERT_NE(reference, std::string::npos);
+    text.replace(reference, external.size(), "isExternal=\"maybe\"");
+    // The second topic cannot be read at all.
+    text.replace(text.find("<Topic Guid=\"22222222"), 20, "<Topic Lost=\"22222222");
+
+    VLCommentFile read(L"");
+    ReadingSwitches switches;
+    read.readCommentsBody(xml::Document::parse(text), L"C:\\data\\house.rmk");
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_TRUE(asked("message.LoadNodeFromFileError"));
+    EXPECT_TRUE(asked("message.UnreadFields"));
+    EXPECT_TRUE(englishTexts().count("message.UnreadFields"));
+    ASSERT_EQ(read.topicCount(), 1);
+    const Topic& topic = *read.topicAt(0);
+    EXPECT_EQ(topic.Title, file->topicAt(0)->Title);
+    ASSERT_EQ(topic.comments.size(), 2u) << "every comment is read";
+    EXPECT_EQ(topic.comments[0]->Text, file->topicAt(0)->comments[0]->Text);
+    EXPECT_EQ(topic.comments[1]->Date, file->topicAt(0)->comments[1]->Date);
+    ASSERT_EQ(topic.DocumentReferences.size(), 2u);
+    EXPECT_FALSE(topic.DocumentReferences[0].isExternal) << "the mark alone is lost";
+    EXPECT_EQ(topic.DocumentReferences[0].Description, file->topicAt(0)->DocumentReferences[0].Description);
+
+    // Saving again keeps the topic that did not read, as it was.
+    xml::Document again;
+    again.addRoot(L"REMARKON");
+    read.writeCommentsBody(again);
+    const std::string rewritten = again.save();
+    const size_t lost = text.find("<Topic Lost=\"22222222");
+    const std::string lostTopic = text.substr(lost, text.find("</Topic>", lost) + 8 - lost);
+    EXPECT_NE(rewritten.find(lostTopic), std::string::npos);
 }
 
 TEST(ValueLists, WrittenAndReadAsElements)

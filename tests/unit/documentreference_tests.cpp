@@ -1,5 +1,6 @@
 #include "model/Bimsnippet.h"
 #include "model/Documentreference.h"
+#include "model/Topic.h"
 #include "platform/vcl/Number_text.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,14 @@ TEST(DocumentReference, ReadingRules)
         SCOPED_TRACE(f.value);
         EXPECT_EQ(readBack(std::string("<D isExternal=\"") + f.value + "\"/>").isExternal, f.external);
     }
-    EXPECT_THROW(readBack("<D isExternal=\"maybe\"/>"), vcl::ConvertError);
+    // A mark that is no boolean costs the mark alone, counted as unread.
+    unreadFieldCount = 0;
+    const DocumentReference unclear =
+        readBack("<D isExternal=\"maybe\"><ReferencedDocument>a.pdf</ReferencedDocument></D>");
+    EXPECT_FALSE(unclear.isExternal);
+    EXPECT_EQ(unclear.ReferencedDocument, L"a.pdf");
+    EXPECT_EQ(unreadFieldCount, 1);
+    unreadFieldCount = 0;
 
     // Missing parts leave the fields as they were.
     DocumentReference kept;

@@ -354,7 +354,7 @@ TEST_F(ExcelContent, CellStylesGoToTheCellsAlongTheirRangesEdges)
         EXPECT_EQ(book.styleIndex.count(inner), 0u) << inner << " lies inside a block and gets nothing";
 }
 
-TEST(ExcelFit, FactorShrinksTheSideThatOvershootsMoreAndNeverEnlarges)
+TEST(ExcelFit, PictureAlwaysFitsItsBlockAndIsNeverEnlarged)
 {
     struct Case {
         int width, height, areaWidth, areaHeight;
@@ -364,13 +364,18 @@ TEST(ExcelFit, FactorShrinksTheSideThatOvershootsMoreAndNeverEnlarges)
         {1000, 500, 260, 280, 0.234},       // wider than the area: width decides
         {200, 400, 260, 280, 252.0 / 400},  // taller: height decides
         {300, 300, 260, 280, 234.0 / 300},  // both overshoot, width more
-        {284, 302, 260, 280, 252.0 / 302},  // equal overshoot: height decides
+        {284, 302, 260, 280, 234.0 / 284},  // equal overshoot: the width needs more
+        // The width overshoots by more pixels, the height by a larger share.
+        {1000, 230, 1000, 200, 180.0 / 230},
         {100, 50, 260, 280, 1},             // smaller: kept
         {234, 252, 260, 280, 1},            // exactly the usable area: kept
     };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(exporter::fitFactor(c.width, c.height, c.areaWidth, c.areaHeight, 0.05), c.factor)
-            << c.width << "x" << c.height;
+    for (const Case& c : cases) {
+        const double factor = exporter::fitFactor(c.width, c.height, c.areaWidth, c.areaHeight, 0.05);
+        EXPECT_DOUBLE_EQ(factor, c.factor) << c.width << "x" << c.height;
+        EXPECT_LE(c.width * factor, 0.9 * c.areaWidth + 1e-9) << c.width << "x" << c.height;
+        EXPECT_LE(c.height * factor, 0.9 * c.areaHeight + 1e-9) << c.width << "x" << c.height;
+    }
 }
 
 TEST_F(ExcelExport, ImageQualitiesDecidePictureSizeAndScale)

@@ -11,7 +11,9 @@
 #include "framework/Helpfunctions.h"
 #include "gui/Gui_user.h"
 #include "gui/Window_service.h"
+#include "model/Comments.h"
 #include "storage/Vlf.h"
+#include "storage/Zip.h"
 
 #include <filesystem>
 #include <optional>
@@ -548,6 +550,61 @@ TEST_F(PluginCommands, AFailedSaveKeepsThePreviousFile)
 
     // No half-written file is left anywhere.
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(PluginCommands, AFailedBcfExportGivesTheUserTheirViewBack)
+{
+    loadSample();
+    // The user's view: the camera moved away from where the model opened.
+    host::state().camera.viewPoint[0] += 7.5;
+    const std::vector<uint8_t> userView = host::encodeViewState();
+
+    // A topic kept as a picture and a view state: the export rebuilds its
+    // view in the host, which changes the host's view.
+    Topic* kept = plugin->commentFile->newTopic();
+    kept->Title = L"Kept as a picture";
+    plugin->commentFile->setSnapshot(kept, std::make_unique<vcl::MemoryStream>("png", 3));
+    host::state().camera.viewPoint[1] += 3;
+    plugin->commentFile->setViewStateBytes(kept, std::make_unique<std::vector<uint8_t>>(host::encodeViewState()));
+    ASSERT_TRUE(host::decodeViewState(userView.data(), userView.size()));
+    // A later topic whose document is a folder stops the export.
+    Topic* broken = plugin->commentFile->newTopic();
+    DocumentReference document(L"Plan", L"plan.pdf", false, broken->Guid + L"\\plan.pdf");
+    document.LocalPath = temp.path().wstring();
+    broken->DocumentReferences = {document};
+
+    ui.answers = {IDNO}; // the model stays out of the archive
+    saveAs(temp.file(L"failed.bcfzip"), entryOf(FileFormat::bcf_2_1));
+    EXPECT_EQ(problems(), (std::vector<std::wstring>{L"message.SaveWithIfcProject|", L"message.SaveError|"}));
+    EXPECT_FALSE(fs::exists(temp.file(L"failed.bcfzip")));
+    EXPECT_EQ(host::encodeViewState(), userView);
+}
+
+TEST_F(PluginCommands, ADocumentSharedByATopicAndItsCommentIsSavedOnce)
+{
+    writeBytes(temp.file(L"plan.pdf"), "%PDF plan");
+    Topic* topic = topicTitled(L"Plan");
+    Comment* comment = plugin->commentFile->newComment(topic);
+    // Two spellings of one entry name: the zip layer finds either under the other.
+    DocumentReference forTopic(L"Plan", L"plan.pdf", false, L"Documents\\plan.pdf");
+    DocumentReference forComment(L"Plan again", L"Plan.pdf", false, L"documents/Plan.pdf");
+    forTopic.LocalPath = forComment.LocalPath = temp.file(L"plan.pdf");
+    topic->DocumentReferences = {forTopic};
+    comment->DocumentReferences = {forComment};
+    for (const FileFormat format : {FileFormat(FileFormat::bcf_2_1), FileFormat(FileFormat::comments_2)}) {
+        SCOPED_TRACE(format.code());
+        const std::wstring path = temp.file(format.isComments2() ? L"shared.rmk" : L"shared.bcfzip");
+        saveAs(path, entryOf(format));
+        EXPECT_EQ(problems(), std::vector<std::wstring>{});
+        int copies = 0;
+        Zip_File zip(path);
+        for (bool more = zip.first(); more; more = zip.next()) {
+            const std::wstring name = foldedEntryName(utf8ToWide(zip.currentName()));
+            copies += name.size() >= 18 && name.compare(name.size() - 18, 18, L"DOCUMENTS/PLAN.PDF") == 0;
+        }
+        EXPECT_EQ(copies, 1);
+        ui.boxes.clear();
+    }
 }
 
 // --- the user --------------------------------------------------------------------------

@@ -288,8 +288,12 @@ TEST_F(PluginMessages, AddComponentsAppendsIdsOrRefusesBadArguments)
     };
     for (const auto& c : cases) {
         viewer::PluginMessage m = record(2, c.handle, c.count, c.ids);
+        host::state().calls.clear();
         deliver(kOther, &m);
         EXPECT_EQ(m.code, c.result) << c.name;
+        // Only an accepted list marks the data modified for the host.
+        EXPECT_EQ(host::callNames({"need_save_vlf", "need_save_changes"}).size(), c.result == 1 ? 1u : 0u)
+            << c.name;
         EXPECT_EQ(m.slot[0] | m.slot[1] | m.slot[2], 0u) << c.name;
         EXPECT_EQ(topic->Components, c.components) << c.name;
     }
@@ -322,8 +326,24 @@ TEST_F(PluginMessages, RemoveDeletesOnlyTheSendersTopicsAndRefreshes)
     EXPECT_FALSE(plugin->tooltipPlacing);
     EXPECT_TRUE(plugin->modified);
     EXPECT_EQ(windows.asked, std::vector<std::string>{"refresh"});
-    EXPECT_EQ(host::callNames({"need_save_vlf", "need_save_changes"}).size(), 0u) << "the host is not told";
+    EXPECT_EQ(host::callNames({"need_save_vlf", "need_save_changes"}),
+              std::vector<std::string>{"need_save_changes"})
+        << "the host asks to save what was removed";
     EXPECT_EQ(enableCalls(plugin->btn_set_color, 0), 1u) << "buttons updated; the host has no objects";
+
+    // The last topic removed: the host must still ask to save.
+    plugin->commentFile->removeTopicsOfOrigin(mine->originPluginId);
+    ASSERT_EQ(plugin->topicCount(), 1u);
+    host::state().calls.clear();
+    viewer::PluginMessage last = record(0);
+    deliver(L"clashtrov.dll", &last);
+    EXPECT_EQ(plugin->topicCount(), 0u);
+    EXPECT_EQ(host::callNames({"need_save_vlf", "need_save_changes"}),
+              std::vector<std::string>{"need_save_changes"});
+    // Nothing of the sender's: nothing to save.
+    host::state().calls.clear();
+    deliver(kOther, &(last = record(0)));
+    EXPECT_TRUE(host::callNames({"need_save_vlf", "need_save_changes"}).empty());
 }
 
 TEST_F(PluginMessages, RefreshAnswersAndOtherCodesLeaveTheRecordAsSent)

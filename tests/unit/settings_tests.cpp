@@ -1,5 +1,6 @@
 // Settings objects over their XML files, and stored window positions.
 #include "base/Ks_config.h"
+#include "platform/Replacing_file.h"
 
 #include "Temp_folder.h"
 
@@ -363,6 +364,43 @@ TEST(Settings, LenientReadingOfOtherFiles)
     EXPECT_TRUE(s.Enabled) << "no type, no value";
     EXPECT_EQ(s.Statuses, (std::vector<std::wstring>{L"Open", L"Closed"})) << "a list with a non-text item is skipped whole";
     EXPECT_EQ(s.Windows.count(), 0u) << "a collection without items empties the list";
+}
+
+TEST(Settings, AHiddenOrSystemFileIsReadAndNeverReplacedByDefaults)
+{
+    for (const DWORD attribute : {DWORD(FILE_ATTRIBUTE_HIDDEN), DWORD(FILE_ATTRIBUTE_SYSTEM)}) {
+        SCOPED_TRACE(attribute);
+        TempFolder dir;
+        const std::wstring path = dir.file(L"hidden.cfg");
+        writeBytes(path, kSampleFile);
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), attribute));
+        {
+            Stored<Sample> s(path);
+            EXPECT_EQ(s.Windows.count(), 2u) << "read";
+            s.Counter = 7;
+        }
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        Stored<Sample> again(path);
+        EXPECT_EQ(again.Windows.count(), 2u) << "the read settings were saved, not the defaults";
+        EXPECT_EQ(again.Counter, 7);
+    }
+}
+
+TEST(Settings, SavesAtUnloadUseTemporaryNamesOfTheirOwnBesideTheFile)
+{
+    // Made without COM (settings are saved under the loader lock at unload),
+    // yet never the same twice.
+    TempFolder dir;
+    const std::wstring path = dir.file(L"user.cfg");
+    ReplacingFile first(path), second(path);
+    EXPECT_NE(first.temporaryPath(), second.temporaryPath());
+    for (const ReplacingFile* file : {&first, &second}) {
+        EXPECT_EQ(fs::path(file->temporaryPath()).parent_path(), fs::path(path).parent_path());
+        EXPECT_EQ(file->temporaryPath().rfind(path + L".", 0), 0u);
+    }
+    writeBytes(second.temporaryPath(), "new");
+    EXPECT_TRUE(second.commit());
+    EXPECT_EQ(readBytes(path), "new");
 }
 
 TEST(Settings, AnUnparsableFileIsKeptAsideAndLaterChangesAreSaved)

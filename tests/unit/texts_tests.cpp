@@ -205,14 +205,24 @@ TEST(ShellOpen, TheSystemRefusesFilesItCannotOpen)
     EXPECT_FALSE(shellOpen(nullptr, file.wstring())) << "no such file";
 }
 
-TEST(BoundaryErrors, ReachTheUserInAnErrorBox)
-{
-    bindHost();
+// A plugin loaded into the host's window, with the boxes recorded.
+class BoundaryErrors : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bindHost();
+        plugin.on_plugin_load(1, 0, kHostWindow);
+        host::state().texts["text.Error"] = L"Error";
+        host::state().texts["message.Error"] = L"Failed: %s";
+    }
+    void TearDown() override { plugin.on_plugin_unload(); }
+
     ScriptedUi ui;
-    NamedPlugin plugin(L"Remarkon");
-    plugin.on_plugin_load(1, 0, kHostWindow);
-    host::state().texts["text.Error"] = L"Error";
-    host::state().texts["message.Error"] = L"Failed: %s";
+    NamedPlugin plugin{L"Remarkon"};
+};
+
+TEST_F(BoundaryErrors, ReachTheUserInAnErrorBox)
+{
     host::state().texts["message.UnknownError"] = L"Unknown error.";
 
     setErrorReporter(showBoundaryError);
@@ -239,7 +249,26 @@ TEST(BoundaryErrors, ReachTheUserInAnErrorBox)
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].text, L"Failed: first");
     EXPECT_EQ(ui.boxes[1].text, L"Failed: later");
-    plugin.on_plugin_unload();
+}
+
+TEST_F(BoundaryErrors, AFaultThatRepeatsInDrawingOrHoveringShowsOneBox)
+{
+    setErrorReporter(showBoundaryError);
+    for (int frame = 0; frame < 5; ++frame) {
+        guarded(L"on_draw", [] { throw std::runtime_error("no pen for the labels"); });
+        guarded(L"on_hover", [] { throw std::runtime_error("no pen for the labels"); });
+    }
+    guarded(L"on_draw", [] { throw std::runtime_error("another fault"); });
+    // What the user starts shows every time.
+    guarded(L"button click", [] { throw std::runtime_error("no pen for the labels"); });
+    guarded(L"button click", [] { throw std::runtime_error("no pen for the labels"); });
+    setErrorReporter(nullptr);
+    std::vector<std::wstring> texts;
+    for (const ShownBox& box : ui.boxes)
+        texts.push_back(box.text);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Failed: no pen for the labels", L"Failed: no pen for the labels",
+                                                L"Failed: another fault", L"Failed: no pen for the labels",
+                                                L"Failed: no pen for the labels"}));
 }
 
 namespace {

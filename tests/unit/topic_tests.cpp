@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -248,6 +249,7 @@ TEST(TopicXml, OwnContainerTopicIsWrittenAsExpected)
     topic.tooltip = std::make_unique<Tooltip>();
     topic.tooltip->IfcGuid = L"2O2Fr$t4X7Zf8NOew3FLOH";
     topic.tooltip->X = 1.5;
+    topic.tooltip->Y = std::numeric_limits<double>::quiet_NaN(); // a host's: written as 0, never "nan"
     topic.tooltip->Z = -2;
     topic.lines().push_back(lineOf(1, 2));
     topic.Components = {42};
@@ -390,10 +392,16 @@ TEST(TopicXml, DatesFallBackAsDescribed)
     }
     EXPECT_THROW(xmlTextToDate(L"no.date"), vcl::ConvertError) << "both conversions refuse it";
 
-    // A topic whose date fails both conversions is not read.
-    const xml::Document document =
-        xml::Document::parse("<Topic Guid='g'><CreationDate>bad.date</CreationDate></Topic>");
-    EXPECT_THROW(Topic(document.root(), FileFormat::bcf_2_1), vcl::ConvertError);
+    // A date that fails both conversions costs that field, counted as unread.
+    const xml::Document document = xml::Document::parse(
+        "<Topic Guid='g'><Title>kept</Title><CreationDate>bad.date</CreationDate>"
+        "<ModifiedDate>2015-06-21T12:00:00Z</ModifiedDate></Topic>");
+    unreadFieldCount = 0;
+    const Topic topic(document.root(), FileFormat::bcf_2_1);
+    EXPECT_EQ(unreadFieldCount, 1);
+    EXPECT_EQ(topic.Title, L"kept");
+    EXPECT_EQ(iso(topic.ModifiedDate), L"2015-06-21T12:00:00.000Z");
+    unreadFieldCount = 0;
 }
 
 TEST(TopicXml, ComponentsKeepOnlyRealIds)

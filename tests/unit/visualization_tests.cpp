@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -272,12 +273,12 @@ TEST_F(Visualization, Bcf10ListsTheSelectionOnly)
 
 TEST_F(Visualization, Bcf20ComponentsMergeSelectionExceptionsAndColours)
 {
-    const std::wstring a = ifcGuid(1), b = ifcGuid(2), c = ifcGuid(3);
+    const std::wstring a = ifcGuid(1), b = ifcGuid(2), c = ifcGuid(3), d = ifcGuid(4);
     const struct {
         const char* name;
         bool defaultVisibility;
         std::vector<std::wstring> selection, exceptions, coloured;
-        std::string expected;
+        std::string expected; // empty: not compared
     } cases[] = {
         {"visible by default", true, {b}, {a}, {c},
          "<Components><Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL01\" Visible=\"false\" />"
@@ -285,12 +286,19 @@ TEST_F(Visualization, Bcf20ComponentsMergeSelectionExceptionsAndColours)
          "<Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL03\" Color=\"FFFF0000\" /></Components>"},
         {"hidden by default", false, {b}, {a}, {c},
          "<Components><Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL01\" Selected=\"false\" Visible=\"true\" />"
-         "<Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL02\" Selected=\"true\" />"
-         "<Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL03\" Color=\"FFFF0000\" /></Components>"},
+         "<Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL02\" Selected=\"true\" Visible=\"false\" />"
+         "<Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL03\" Visible=\"false\" Color=\"FFFF0000\" /></Components>"},
+        // The first component gives readers the default: a visible one leads.
+        {"hidden by default, the exception sorting last", false, {a}, {c}, {},
+         "<Components><Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL03\" Selected=\"false\" Visible=\"true\" />"
+         "<Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL01\" Selected=\"true\" Visible=\"false\" /></Components>"},
         {"one component for everything", false, {a}, {a}, {a},
          "<Components><Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL01\" Selected=\"true\" Visible=\"true\" "
          "Color=\"FFFF0000\" /></Components>"},
         {"nothing", true, {}, {}, {}, "<Components />"},
+        // Read back only: hidden components among selected ones, either default.
+        {"hidden among selected", true, {a, d}, {b, c}, {}, ""},
+        {"shown among hidden selected and coloured", false, {a}, {c, d}, {b}, ""},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
@@ -302,7 +310,20 @@ TEST_F(Visualization, Bcf20ComponentsMergeSelectionExceptionsAndColours)
             v.Coloring[rgba(255, 0, 0, 255)] = t.coloured;
         xml::Document document;
         v.writeComponents20(document.addRoot(L"VisualizationInfo").addChild(L"Components"), false);
-        EXPECT_EQ(componentsOf(document), t.expected);
+        if (!t.expected.empty())
+            EXPECT_EQ(componentsOf(document), t.expected);
+
+        // Every component reads back as it was meant.
+        Viewpoint read(L"g", kHandle, FileFormat::bcf_2_0);
+        read.readComponents20(visualization(componentsOf(document)), false);
+        EXPECT_EQ(read.DefaultVisibility, t.defaultVisibility);
+        const auto sorted = [](std::vector<std::wstring> guids) {
+            std::sort(guids.begin(), guids.end());
+            return guids;
+        };
+        EXPECT_EQ(sorted(read.ExceptionGuids), sorted(t.exceptions));
+        EXPECT_EQ(sorted(read.SelectionGuids), sorted(t.selection));
+        EXPECT_EQ(read.Coloring, v.Coloring);
     }
 }
 
@@ -320,7 +341,7 @@ TEST_F(Visualization, Bcf20ComponentsOrderedByGuidAndLaterColourWins)
               "<Component IfcGuid=\"b\" Selected=\"true\" /></Components>");
 }
 
-TEST_F(Visualization, Bcf20ReaderTakesTheVisibilityRuleFromTheFirstComponent)
+TEST_F(Visualization, Bcf20ReaderTakesTheDefaultFromTheFirstComponentAndEachExceptionFromItsOwnVisibility)
 {
     using Guids = std::vector<std::wstring>;
     const struct {
@@ -330,13 +351,18 @@ TEST_F(Visualization, Bcf20ReaderTakesTheVisibilityRuleFromTheFirstComponent)
         bool defaultVisibility;
         Guids exceptions, selection;
     } cases[] = {
-        {"first visible", "<Component IfcGuid=\"a\" Visible=\"true\"/><Component IfcGuid=\"b\" Visible=\"false\"/>",
-         false, false, {L"a", L"b"}, {}},
+        {"first visible, a later one hidden",
+         "<Component IfcGuid=\"a\" Visible=\"true\"/><Component IfcGuid=\"b\" Visible=\"false\"/>"
+         "<Component IfcGuid=\"c\"/>",
+         false, false, {L"a", L"c"}, {}},
         {"first hidden", "<Component IfcGuid=\"a\" Visible=\"FALSE\" Selected=\"1\"/><Component IfcGuid=\"b\"/>",
-         false, true, {L"a", L"b"}, {L"a"}},
-        {"first without Visible", "<Component IfcGuid=\"a\" Selected=\"true\"/><Component IfcGuid=\"b\" "
-         "Visible=\"false\" Selected=\"false\"/>",
-         false, true, {}, {L"a"}},
+         false, true, {L"a"}, {L"a"}},
+        // Selected components around hidden ones, as other tools write them.
+        {"first without Visible",
+         "<Component IfcGuid=\"a\" Selected=\"true\"/><Component IfcGuid=\"b\" Visible=\"false\" "
+         "Selected=\"false\"/><Component IfcGuid=\"c\" Visible=\"false\"/><Component IfcGuid=\"d\" "
+         "Selected=\"true\"/>",
+         false, true, {L"b", L"c"}, {L"a", L"d"}},
         {"child without IfcGuid skipped", "<Component Visible=\"true\"/><Other IfcGuid=\"b\" Selected=\"true\"/>",
          false, false, {L"b"}, {L"b"}},
         {"issue service: listed are visible", "<Component IfcGuid=\"a\" Visible=\"false\"/><Component IfcGuid=\"b\"/>",
@@ -596,6 +622,49 @@ TEST_F(Visualization, RoundTripThroughAZipArchivePerFormat)
     }
 }
 
+TEST_F(Visualization, NumbersThatAreNotFiniteAreNeverWrittenAndStillRead)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto v = fullViewpoint(FileFormat::bcf_2_1);
+    v->Camera.viewPoint[0] = nan;
+    v->Camera.direction[1] = -inf;
+    v->Lines[0].start[2] = inf;
+    v->ClippingPlanes[0].location[0] = nan;
+    v->Bitmaps[0].height = nan;
+    auto orthogonal = fullViewpoint(FileFormat::bcf_2_1);
+    orthogonal->Camera.fieldOfView = 0;
+    orthogonal->Camera.scale = 1e-320; // its reciprocal is infinite
+    for (Viewpoint* view : {v.get(), orthogonal.get()}) {
+        const std::string bytes = view->writeVisualization(FileFormat::bcf_2_1, false).save();
+        for (const char* word : {"NAN", "INF", "nan", "inf"})
+            EXPECT_EQ(bytes.find(std::string(">") + word), std::string::npos) << word << "\n" << bytes;
+    }
+
+    // Texts that other writers use for such values read as 0; the rest of
+    // the file is read as usual.
+    const std::string point = "<X>NaN</X><Y>-INF</Y><Z>Infinity</Z>";
+    Viewpoint read(L"g", kHandle, FileFormat::bcf_2_1);
+    read.readVisualization(
+        visualization("<PerspectiveCamera><CameraViewPoint>" + point +
+                      "</CameraViewPoint><CameraDirection><X>1</X><Y>0</Y><Z>0</Z></CameraDirection>"
+                      "<CameraUpVector><X>0</X><Y>0</Y><Z>1</Z></CameraUpVector><FieldOfView>NaN</FieldOfView>"
+                      "</PerspectiveCamera><Lines><Line><StartPoint>" + point +
+                      "</StartPoint><EndPoint><X>1</X><Y>2</Y><Z>3</Z></EndPoint></Line></Lines>"
+                      "<ClippingPlanes><ClippingPlane><Location>" + point +
+                      "</Location><Direction><X>0</X><Y>0</Y><Z>1</Z></Direction></ClippingPlane></ClippingPlanes>"),
+        FileFormat::bcf_2_1);
+    EXPECT_EQ(read.Camera.viewPoint[0], 0);
+    EXPECT_EQ(read.Camera.viewPoint[1], 0);
+    EXPECT_EQ(read.Camera.direction[0], 1);
+    ASSERT_EQ(read.Lines.size(), 1u);
+    EXPECT_EQ(read.Lines[0].start[2], 0);
+    EXPECT_EQ(read.Lines[0].end[2], 3);
+    ASSERT_EQ(read.ClippingPlanes.size(), 1u);
+    EXPECT_EQ(read.ClippingPlanes[0].location[0], 0);
+    EXPECT_EQ(read.ClippingPlanes[0].direction[2], -1);
+}
+
 TEST_F(Visualization, DriversReportOpenAndWriteFailures)
 {
     auto v = fullViewpoint(FileFormat::bcf_2_1);
@@ -726,6 +795,51 @@ TEST_F(Visualization, NormalisingWithoutTheViewpointsModelKeepsItsVisibility)
     }
 }
 
+namespace {
+
+// What a capture from a model of four objects leaves: object 3 hidden,
+// object 1 selected.
+void captureThirdHiddenFirstSelected(Viewpoint& captured)
+{
+    captured.VisibleIds = {1, 2, 4};
+    captured.HiddenIds = {3};
+    captured.DefaultVisibility = true;
+    captured.ExceptionIds = {3};
+    captured.ExceptionGuids = {ifcGuid(3)};
+    captured.SelectionGuids = {ifcGuid(1)};
+}
+
+} // namespace
+
+TEST_F(Visualization, CapturedViewSavedAfterTheModelChangedKeepsWhatItCaptured)
+{
+    loadModel(4);
+    Viewpoint captured(kHandle, FileFormat::none);
+    captureThirdHiddenFirstSelected(captured);
+    captured.SpacesVisible = true;
+    captured.OpeningsVisible = true;
+    // Another model: none of the captured ids is one of its objects.
+    auto& objects = host::state().objects;
+    for (host::Object& object : objects)
+        object.id += 100;
+    container->fileFormat = FileFormat::bcf_2_0;
+    for (const FileFormat format : {FileFormat(FileFormat::bcf_2_1), FileFormat(FileFormat::bcf_2_0)}) {
+        SCOPED_TRACE(format.code());
+        ASSERT_TRUE(normalisesVisibility(captured, format));
+        MemoryWriter writer;
+        writeViewpointFile(writer, L"a.bcfv", captured, format);
+        const std::string& bytes = writer.entries[L"a.bcfv"];
+        EXPECT_EQ(bytes.find("IfcGuid=\"\""), std::string::npos);
+        EXPECT_NE(bytes.find("IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL03\""), std::string::npos);
+        EXPECT_TRUE(captured.DefaultVisibility);
+        EXPECT_EQ(captured.ExceptionGuids, (std::vector<std::wstring>{ifcGuid(3)}));
+        EXPECT_TRUE(captured.SpacesVisible);
+        EXPECT_TRUE(captured.OpeningsVisible);
+        if (format.isBcf21())
+            EXPECT_NE(bytes.find("SpacesVisible=\"true\""), std::string::npos);
+    }
+}
+
 TEST_F(Visualization, CapturedViewInABcf20ContainerKeepsItsHiddenComponents)
 {
     // A view captured in a document opened from BCF 2.0: object 3 hidden,
@@ -733,12 +847,7 @@ TEST_F(Visualization, CapturedViewInABcf20ContainerKeepsItsHiddenComponents)
     loadModel(4);
     container->fileFormat = FileFormat::bcf_2_0;
     Viewpoint captured(kHandle, FileFormat::none);
-    captured.VisibleIds = {1, 2, 4};
-    captured.HiddenIds = {3};
-    captured.DefaultVisibility = true;
-    captured.ExceptionIds = {3};
-    captured.ExceptionGuids = {ifcGuid(3)};
-    captured.SelectionGuids = {ifcGuid(1)};
+    captureThirdHiddenFirstSelected(captured);
     EXPECT_TRUE(normalisesVisibility(captured, FileFormat::bcf_2_0));
     container->fileFormat = FileFormat::bcf_2_1; // 2.1 keeps any mix as it is
     EXPECT_FALSE(normalisesVisibility(captured, FileFormat::bcf_2_1));

@@ -91,6 +91,11 @@ Node Node::addChild(const std::wstring& name)
     return Node(element().append_child(wideToUtf8(name).c_str()));
 }
 
+Node Node::addCopy(const Node& source)
+{
+    return Node(element().append_copy(source.element()));
+}
+
 std::wstring Node::text() const
 {
     if (isNull())

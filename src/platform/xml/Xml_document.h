@@ -54,6 +54,8 @@ public:
     Node requiredChild(const std::wstring& name) const;
     // Appends a new element child.
     Node addChild(const std::wstring& name);
+    // Appends a deep copy of an element of this or another document.
+    Node addCopy(const Node& source);
 
     // All text and CDATA children joined; empty for a null Node.
     std::wstring text() const;
