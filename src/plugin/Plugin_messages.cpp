@@ -395,6 +395,7 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     reader.usePrefix = false;
     std::vector<std::wstring> entries;
     reader.listEntries(entries);
+    bool reopened = false;
     for (const std::wstring& entry : entries) {
         const size_t slash = entry.find(L'/');
         if (slash == std::wstring::npos || entry.find(L'/', slash + 1) != std::wstring::npos)
@@ -414,7 +415,10 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
         Topic* topic = commentFile->newTopic();
         if (reader.open(entry.c_str())) {
             readMarkup(reader, entry, topic, false);
-            showTopicsWindow(*this, nullptr, true);
+            reopened = true;
         }
     }
+    // Once for all the topics read: the window lists every topic again.
+    if (reopened)
+        showTopicsWindow(*this, nullptr, true);
 }

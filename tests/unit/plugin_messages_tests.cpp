@@ -694,5 +694,6 @@ TEST_F(PluginMessages, ReopenReplacesTheTopicsWhoseMarkupsTheArchiveHolds)
     EXPECT_EQ(plugin->topicCount(), 3u) << "one replaced, one new for the unknown GUID";
     EXPECT_EQ(plugin->commentFile->topicAt(0), kept);
     EXPECT_EQ(plugin->commentFile->topicAt(0)->Guid, keptGuid);
-    EXPECT_EQ(windows.asked, (std::vector<std::string>{"create", "refresh last", "front", "refresh last", "front"}));
+    EXPECT_EQ(windows.asked, (std::vector<std::string>{"create", "refresh last", "front"}))
+        << "the window shows the topics once, after all of them were read";
 }
