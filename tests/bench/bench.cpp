@@ -313,11 +313,13 @@ protected:
 
 double megabytes(const std::wstring& path) { return static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0); }
 
-// Each box is answered: OK, or "No" to a question (no model goes into an archive).
+// Each box is answered: OK, or "No" to a question (no model goes into an
+// archive). Questions are part of the paths; any other box tells of a fault.
 void reportBoxes(ScriptedUi& ui, const char* step)
 {
     for (const ShownBox& box : ui.boxes)
-        fprintf(stderr, "remarkon_bench: %s showed a box: %s\n", step, wideToUtf8(box.text).c_str());
+        if ((box.flags & MB_TYPEMASK) == MB_OK)
+            fprintf(stderr, "remarkon_bench: %s showed a box: %s\n", step, wideToUtf8(box.text).c_str());
     ui.boxes.clear();
 }
 
