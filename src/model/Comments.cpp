@@ -134,8 +134,6 @@ std::wstring processFolder()
 
 } // namespace
 
-std::wstring guidKey(const std::wstring& guid) { return upperCased(guid); }
-
 void setOpenCommentFileSource(OpenCommentFileSource source) { g_openCommentFileSource = source; }
 
 CommentFile* openCommentFile() { return g_openCommentFileSource ? g_openCommentFileSource() : nullptr; }
@@ -332,6 +330,29 @@ void CommentFile::removeTopicsOfOrigin(uint64_t pluginId)
         topics.erase(topics.begin() + static_cast<ptrdiff_t>(i));
         removeSnapshot(guid);
     }
+}
+
+std::unique_ptr<Topic> CommentFile::takeTopic(Topic* topic)
+{
+    auto& topics = topicList();
+    const auto at = std::find_if(topics.begin(), topics.end(),
+                                 [topic](const std::unique_ptr<Topic>& held) { return held.get() == topic; });
+    if (at == topics.end())
+        return nullptr;
+    std::unique_ptr<Topic> taken = std::move(*at);
+    topics.erase(at);
+    return taken;
+}
+
+void CommentFile::replaceTopic(Topic* old, std::unique_ptr<Topic> topic)
+{
+    auto& topics = topicList();
+    const auto at = std::find_if(topics.begin(), topics.end(),
+                                 [old](const std::unique_ptr<Topic>& held) { return held.get() == old; });
+    const ptrdiff_t index = at == topics.end() ? -1 : at - topics.begin();
+    if (index >= 0)
+        deleteTopic(old);
+    topics.insert(index >= 0 ? topics.begin() + index : topics.end(), std::move(topic));
 }
 
 bool CommentFile::containsTopic(const Topic* topic) const

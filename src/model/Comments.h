@@ -108,9 +108,6 @@ void writeValueList(xml::Document& document, const std::wstring& name, const std
 void readValueList(const xml::Document& document, const std::wstring& name, std::vector<std::wstring>& list,
                    std::wstring& defaultValue);
 
-// A GUID as topicByGuid compares it: upper-cased.
-std::wstring guidKey(const std::wstring& guid);
-
 class CommentFile {
 public:
     // Clears the two reading switches.
@@ -125,6 +122,12 @@ public:
     virtual bool deleteTopic(Topic* topic) = 0;
     virtual int32_t topicCount() const = 0;
     virtual Topic* topicAt(size_t index) const = 0;
+    // Takes the topic out of the container without deleting it; null when
+    // the container does not hold it.
+    std::unique_ptr<Topic> takeTopic(Topic* topic);
+    // Puts `topic` in the place of `old`, which is deleted; at the end when
+    // the container does not hold `old`.
+    void replaceTopic(Topic* old, std::unique_ptr<Topic> topic);
     // Compared upper-cased; the first in list order.
     virtual Topic* topicByGuid(const std::wstring& guid) const = 0;
     // Told after a topic's GUID changed, so that look-ups find it without a

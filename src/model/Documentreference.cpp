@@ -3,6 +3,7 @@
 #include "model/Topic.h"
 
 #include "framework/Helpfunctions.h"
+#include "framework/Import_report.h"
 #include "framework/Ks_plugin_base.h"
 #include "platform/vcl/Number_text.h"
 #include "plugin/Plugin.h"
@@ -82,8 +83,12 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
     if (isExternal)
         return;
     const std::wstring& archivePath = zip.path();
+    // Inside an import the problem waits for the import's one report.
     if (!zip.locateFile(wideToUtf8(entryName).c_str())) {
-        showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
+        if (ImportReport::current())
+            reportImportProblem(ImportReport::missingFile, entryName);
+        else
+            showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
         return;
     }
     // The entry name comes from a file: it must not lead out of the folder.
@@ -95,7 +100,10 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
         extracted = zip.extractCurrent(*target);
     }
     if (!extracted) {
-        showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
+        if (ImportReport::current())
+            reportImportProblem(ImportReport::unreadableFile, entryName);
+        else
+            showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
         return;
     }
     LocalPath = *target;

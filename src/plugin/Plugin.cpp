@@ -38,6 +38,20 @@ enum HostColor : int32_t {
 std::wstring widen(const char* ascii) { return std::wstring(ascii, ascii + strlen(ascii)); }
 
 // What topics and comments reach as the open container.
+bool sameFolder(const std::wstring& a, const std::wstring& b)
+{
+    return !a.empty() && CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// A document's folders are removed with it; one that `staying` uses as well
+// is let go first.
+void releaseSharedFolders(CommentFile& leaving, const CommentFile& staying)
+{
+    for (std::wstring* folder : {&leaving.workingFolder, &leaving.previewedDocumentsFolder})
+        if (sameFolder(*folder, staying.workingFolder) || sameFolder(*folder, staying.previewedDocumentsFolder))
+            folder->clear();
+}
+
 CommentFile* pluginsCommentFile()
 {
     auto* plugin = dynamic_cast<Plugin*>(g_plugin);
@@ -226,19 +240,68 @@ std::wstring Plugin::pluginVersionText()
 void Plugin::openCommentFile(const std::wstring& path)
 {
     commentFile.reset();
-    if (gui::windowService().topicsWindowExists())
-        gui::windowService().resetPictureView();
-    commentFile = std::make_unique<VLCommentFile>(path);
+    adoptCommentFile(makeCommentFile(path));
+}
+
+std::unique_ptr<VLCommentFile> Plugin::makeCommentFile(const std::wstring& path)
+{
+    auto file = std::make_unique<VLCommentFile>(path);
     const DefaultConfig& lists = defaultConfig();
     for (uint8_t index = 0; index < DefaultConfig::listCount; ++index) {
-        lists.getList(index, commentFile->valueLists[index]);
-        commentFile->defaults[index] = lists.getDefault(index);
+        lists.getList(index, file->valueLists[index]);
+        file->defaults[index] = lists.getDefault(index);
     }
+    return file;
+}
+
+void Plugin::adoptCommentFile(std::unique_ptr<VLCommentFile> file)
+{
+    if (commentFile && file)
+        releaseSharedFolders(*commentFile, *file);
+    commentFile.reset();
+    if (gui::windowService().topicsWindowExists())
+        gui::windowService().resetPictureView();
+    commentFile = std::move(file);
     currentTopic = nullptr;
     tooltipPlacing = false;
     modified = false;
     documentName.clear();
     enableSaveButtons(false);
+}
+
+DetachedRead::DetachedRead(Plugin& plugin, std::unique_ptr<VLCommentFile> file)
+    : m_plugin(plugin)
+    , m_kept(std::move(plugin.commentFile))
+    , m_keptTopic(plugin.currentTopic)
+    , m_keptPlacing(plugin.tooltipPlacing)
+{
+    plugin.commentFile = std::move(file);
+    plugin.currentTopic = nullptr;
+}
+
+DetachedRead::~DetachedRead()
+{
+    if (!m_done)
+        discardCommentFile(m_plugin, take());
+}
+
+std::unique_ptr<VLCommentFile> DetachedRead::take()
+{
+    if (m_done)
+        return nullptr;
+    m_done = true;
+    std::unique_ptr<VLCommentFile> read = std::move(m_plugin.commentFile);
+    m_plugin.commentFile = std::move(m_kept);
+    m_plugin.currentTopic = m_keptTopic;
+    m_plugin.tooltipPlacing = m_keptPlacing;
+    return read;
+}
+
+void discardCommentFile(Plugin& plugin, std::unique_ptr<VLCommentFile> file)
+{
+    if (file && plugin.commentFile)
+        releaseSharedFolders(*file, *plugin.commentFile);
+    file.reset();
 }
 
 void Plugin::updateButtons(bool disable)

@@ -10,6 +10,7 @@
 #include "storage/Vlf.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,6 +67,11 @@ public:
 
     // Replaces the open topics by an empty document for `path`.
     void openCommentFile(const std::wstring& path);
+    // An empty document for `path` with the default value lists, not yet open.
+    std::unique_ptr<VLCommentFile> makeCommentFile(const std::wstring& path);
+    // Makes `file` the open document in place of the open topics, as
+    // openCommentFile does with an empty one.
+    void adoptCommentFile(std::unique_ptr<VLCommentFile> file);
     // Enables the colour and default-state buttons when `disable` is false
     // and the model has objects, else disables them; then the topics button.
     void updateButtons(bool disable);
@@ -215,8 +221,12 @@ public:
     // step failed (what was written stays written).
     bool writeCommentsContainer(VLFWriter& writer);
     // Reads the entries into the open container, which the caller has just
-    // made fresh; internal documents are extracted from `archivePath`.
-    void readCommentsContainer(VLFReader& reader, const std::wstring& archivePath);
+    // made fresh; internal documents are extracted from `archivePath`. False,
+    // after an error box, when comments.xml is there and does not read.
+    bool readCommentsContainer(VLFReader& reader, const std::wstring& archivePath);
+    // Reads a container file of our own into a document of its own; null,
+    // after an error box, when its topics could not be read.
+    std::unique_ptr<VLCommentFile> readContainerDetached(VLFReader& reader, const std::wstring& path);
     void writeCommentsXml(vcl::MemoryStream& stream);
     // Raises for XML that does not parse and for a Version that is no number;
     // a Version above containerVersion is refused with a box, unread.
@@ -273,8 +283,14 @@ public:
     void readExtensionRestrictions(const xml::Node& simpleType);
     void saveRecentExtensions();
     void loadRecentExtensions();
-    // Reads again the markups of topics that are open, replacing them.
+    // Reads again the markups of topics that are open, replacing each only
+    // when its markup reads; then marks the data modified, relocks and
+    // refreshes once.
     void reopenTopicsFromBcf(const std::wstring& path);
+    // One markup read into a topic of its own, outside the open document;
+    // null when the markup does not read.
+    std::unique_ptr<Topic> readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
+                                             const std::wstring& guid);
     // Where the two plugins leave their commands for each other.
     std::wstring commandFilePath();
     // Writes the command file with exactly these bytes and tells the
@@ -282,7 +298,9 @@ public:
     bool sendCommandFile(const std::string& content);
 
     // BCF archives. Virtual so that tests can stand in for the archive code.
-    virtual void importBcf(FileVLFReader& reader, bool track);
+    // The import replaces the open topics only when the archive reads and
+    // `confirmReplace` (when given) agrees; true when it did.
+    virtual bool importBcf(FileVLFReader& reader, bool track, const std::function<bool()>& confirmReplace = nullptr);
     virtual bool exportBcf(FileVLFWriter& writer);
 
 private:
@@ -309,6 +327,33 @@ private:
     void saveToIssueServer();
     void updateOnIssueServer();
 };
+
+// While it lives, a document that is being read stands in as the plugin's
+// open one, so that the readers and the topics they fill reach it; the user's
+// document and current topic come back when it ends, untouched. Nothing is
+// shown or enabled on the way.
+class DetachedRead {
+public:
+    DetachedRead(Plugin& plugin, std::unique_ptr<VLCommentFile> file);
+    // Without take(), the document read is dropped.
+    ~DetachedRead();
+    DetachedRead(const DetachedRead&) = delete;
+    DetachedRead& operator=(const DetachedRead&) = delete;
+
+    // Ends the read: the user's document is back, the one read is handed over.
+    std::unique_ptr<VLCommentFile> take();
+
+private:
+    Plugin& m_plugin;
+    std::unique_ptr<VLCommentFile> m_kept;
+    Topic* m_keptTopic;
+    bool m_keptPlacing;
+    bool m_done = false;
+};
+
+// Drops a document that was read but is not wanted. A working folder that
+// the open document uses too stays.
+void discardCommentFile(Plugin& plugin, std::unique_ptr<VLCommentFile> file);
 
 // Whether a module path is that of the 64-bit plugin: it holds
 // "plugins_x64\remarkon.dll", in any letter case, with either separator.

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 
-void Plugin::importBcf(FileVLFReader& reader, bool track) { readBcf(*this, reader, track); }
+bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bool()>& confirmReplace)
+{
+    return readBcf(*this, reader, track, confirmReplace);
+}
 
 bool Plugin::exportBcf(FileVLFWriter& writer) { return writeBcf(*this, writer); }
 

@@ -216,16 +216,21 @@ bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& mode
                               : extension == L".BCF"  ? FileFormat::bcf_2_1
                                                       : FileFormat::none;
     FileVLFReader reader(path, format, bcf ? L"" : kContainerPrefix);
+    if (bcf)
+        return importBcf(reader, false); // says itself why an archive gives nothing
     if (!reader.isOpen()) {
         showError(owner, "message.LoadFileError", path);
         return false;
     }
-    if (bcf) {
-        importBcf(reader, false);
-    } else {
-        openCommentFile(path);
-        readCommentsContainer(reader, path);
+    if (!reader.open(L"comments.xml")) {
+        // A zip of another kind: there is nothing to put in place of the open topics.
+        showError(owner, "message.ReadFileError", std::wstring(kContainerPrefix) + L"comments.xml", path);
+        return false;
     }
+    std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, path);
+    if (!file)
+        return false;
+    adoptCommentFile(std::move(file));
     return true;
 }
 

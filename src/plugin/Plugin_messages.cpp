@@ -5,6 +5,7 @@
 
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
+#include "framework/Import_report.h"
 #include "gui/Window_service.h"
 #include "platform/Replacing_file.h"
 #include "platform/xml/Xml_document.h"
@@ -198,7 +199,6 @@ void Plugin::removeTopicsOfPlugin(uint64_t pluginId)
 
 void Plugin::readSiblingCommandFile()
 {
-    const size_t before = topicCount();
     const std::wstring path = commandFilePath();
     std::string bytes;
     {
@@ -223,8 +223,6 @@ void Plugin::readSiblingCommandFile()
     } else if (startsWith(text, L"reopen")) {
         reopenTopicsFromBcf(afterCommandWord(text, L"reopen"));
     } else if (startsWith(text, L"import")) {
-        if (before != 0 && !askQuestion(topicsWindowHandle(), "message.BIMcollab.OpenTopics"))
-            return;
         importFromSibling(afterCommandWord(text, L"import"));
     } else {
         showError(topicsWindowHandle(), "message.BIMcollab.UnknownCommandInConfigFile", text, path);
@@ -234,17 +232,27 @@ void Plugin::readSiblingCommandFile()
 void Plugin::importFromSibling(const std::wstring& path)
 {
     const size_t before = topicCount();
+    // Asked once the archive has been read, so that an archive that gives
+    // nothing never costs the open topics.
+    bool declined = false;
+    const auto confirm = [&] {
+        declined = before != 0 && !askQuestion(topicsWindowHandle(), "message.BIMcollab.OpenTopics");
+        return !declined;
+    };
+    bool imported = false;
     {
         FileVLFReader reader(path, defaultSaveFormat, L"");
         reader.usePrefix = false;
         try {
-            importBcf(reader, true);
+            imported = importBcf(reader, true, confirm);
         } catch (...) {
             showError(topicsWindowHandle(), "message.BIMcollab.LoadBcfError", reader.path);
         }
     }
+    if (declined)
+        return;
     HostApi::enable_button(handle, btn_topics, true);
-    if (before != 0 || topicCount() != 0) {
+    if (imported && (before != 0 || topicCount() != 0)) {
         // The host learns that the project changed; the topics themselves are
         // as the issue server has them.
         setDataModified(true);
@@ -395,7 +403,8 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     reader.usePrefix = false;
     std::vector<std::wstring> entries;
     reader.listEntries(entries);
-    bool reopened = false;
+    ImportReport report;
+    bool changed = false;
     for (const std::wstring& entry : entries) {
         const size_t slash = entry.find(L'/');
         if (slash == std::wstring::npos || entry.find(L'/', slash + 1) != std::wstring::npos)
@@ -403,22 +412,47 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
         if (asciiLowerCased(entry.substr(slash + 1)) != L"markup.bcf")
             continue;
         const std::wstring guid = entry.substr(0, slash);
-        if (Topic* old = commentFile->topicByGuid(guid)) {
-            if (old == currentTopic) {
-                currentTopic = nullptr;
-                tooltipPlacing = false;
-            }
-            commentFile->deleteTopic(old);
-        } else {
-            showError(topicsWindowHandle(), "message.BIMcollab.TopicWithGuidToDeleteNotFound", guid);
+        std::unique_ptr<Topic> topic = readTopicDetached(reader, entry, guid);
+        if (!topic) {
+            reportImportProblem(ImportReport::unreadableMarkup, entry);
+            continue;
         }
-        Topic* topic = commentFile->newTopic();
-        if (reader.open(entry.c_str())) {
-            readMarkup(reader, entry, topic, false);
-            reopened = true;
+        Topic* old = commentFile->topicByGuid(guid);
+        if (!old)
+            reportImportProblem(ImportReport::unknownTopic, guid);
+        if (old && old == currentTopic) {
+            currentTopic = nullptr;
+            tooltipPlacing = false;
         }
+        commentFile->replaceTopic(old, std::move(topic));
+        changed = true;
     }
-    // Once for all the topics read: the window lists every topic again.
-    if (reopened)
+    if (changed) {
+        setDataModified(true);
+        updateEditLocks();
         showTopicsWindow(*this, nullptr, true);
+    }
+    report.show(topicsWindowHandle(), path);
+}
+
+std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
+                                                 const std::wstring& guid)
+{
+    // A document of its own, whose documents go where the open one keeps them.
+    std::unique_ptr<VLCommentFile> scratch = makeCommentFile(std::wstring());
+    scratch->workingFolder = commentFile->workingFolder;
+    scratch->previewedDocumentsFolder = commentFile->previewedDocumentsFolder;
+    scratch->fileFormat = commentFile->fileFormat;
+    Topic* topic = nullptr;
+    bool read = false;
+    {
+        DetachedRead detached(*this, std::move(scratch));
+        topic = commentFile->newTopic();
+        topic->Guid = guid;
+        read = readMarkup(reader, entry, *topic);
+        scratch = detached.take();
+    }
+    std::unique_ptr<Topic> taken = read ? scratch->takeTopic(topic) : nullptr;
+    discardCommentFile(*this, std::move(scratch));
+    return taken;
 }

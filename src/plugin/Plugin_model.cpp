@@ -95,13 +95,26 @@ bool Plugin::on_model_load_v2(uint8_t)
 
     // A new model or project.
     lastSelectionIds.clear();
-    if (!keepDocumentOnNextLoad)
-        openCommentFile(modelPath);
+    const bool keep = keepDocumentOnNextLoad;
     keepDocumentOnNextLoad = false;
     if (!modelPath.empty() && isProject(modelPath)) {
         PluginVLFReader reader(handle, std::wstring());
-        readCommentsContainer(reader, modelPath);
+        if (keep) {
+            if (!readCommentsContainer(reader, modelPath))
+                openCommentFile(std::wstring());
+        } else {
+            // The previous model's topics go in any case; a project whose
+            // topics do not read leaves an empty document, never half of one.
+            std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, modelPath);
+            if (file)
+                adoptCommentFile(std::move(file));
+            else
+                openCommentFile(std::wstring());
+            enableSaveButtons(topicCount() != 0);
+        }
         updateEditLocks();
+    } else if (!keep) {
+        openCommentFile(modelPath);
     }
     if (gui::windowService().topicsWindowExists())
         gui::windowService().refreshTopics(false);

@@ -351,10 +351,10 @@ void Plugin::readCommentsXml(vcl::MemoryStream& stream, const std::wstring& arch
         commentFile->readCommentsBody(document, archivePath);
 }
 
-void Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archivePath)
+bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archivePath)
 {
     if (!commentFile)
-        return;
+        return false;
     const ModelObjectsScope modelObjects(handle);
     EntryReader entries(reader);
     std::vector<uint8_t> userView;
@@ -374,8 +374,7 @@ void Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
         } catch (...) {
             showError(topicsWindowHandle(), "message.ReadFileError", std::wstring(kOwnFolder) + kCommentsEntry,
                       archivePath);
-            openCommentFile(std::wstring());
-            return;
+            return false;
         }
     }
 
@@ -435,15 +434,29 @@ void Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
 
     setViewState(userView);
     HostApi::invalidate(handle);
+    return true;
+}
+
+std::unique_ptr<VLCommentFile> Plugin::readContainerDetached(VLFReader& reader, const std::wstring& path)
+{
+    DetachedRead detached(*this, makeCommentFile(path));
+    const bool read = readCommentsContainer(reader, path);
+    std::unique_ptr<VLCommentFile> file = detached.take();
+    if (read)
+        return file;
+    discardCommentFile(*this, std::move(file));
+    return nullptr;
 }
 
 void Plugin::openContainerFile(const std::wstring& path)
 {
-    openCommentFile(path);
     FileVLFReader reader(path, kOwnFolder);
     if (!reader.isOpen()) {
         showError(topicsWindowHandle(), "message.ReadFileError", std::wstring(kOwnFolder) + kCommentsEntry, path);
         return;
     }
-    readCommentsContainer(reader, path);
+    if (std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, path)) {
+        adoptCommentFile(std::move(file));
+        enableSaveButtons(topicCount() != 0);
+    }
 }

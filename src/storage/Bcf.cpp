@@ -2,9 +2,11 @@
 
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
+#include "framework/Import_report.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
+#include "platform/dx/Png_image.h"
 #include "plugin/Plugin.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
@@ -17,7 +19,6 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace {
 
@@ -320,37 +321,64 @@ std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std:
     return std::make_unique<vcl::MemoryStream>(std::move(bytes));
 }
 
-void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint)
+std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing)
 {
-    for (Bitmap& bitmap : viewpoint.bitmaps())
-        if (auto picture = readEntryStream(reader, bitmap.reference))
+    std::unique_ptr<vcl::MemoryStream> picture = readEntryStream(reader, name);
+    if (!picture) {
+        if (reportMissing)
+            reportImportProblem(ImportReport::missingFile, name);
+        return nullptr;
+    }
+    // Only what claims to be a PNG is checked: other pictures travel as they are.
+    const dx::PngFault fault = dx::checkPng(picture->data(), picture->bytes().size(), false);
+    if (fault != dx::PngFault::none && fault != dx::PngFault::notPng) {
+        reportImportProblem(ImportReport::unreadableFile, name);
+        return nullptr;
+    }
+    return picture;
+}
+
+void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder)
+{
+    for (Bitmap& bitmap : viewpoint.bitmaps()) {
+        // Other tools name the picture relative to the topic's folder, this
+        // plugin from the archive's root.
+        std::unique_ptr<vcl::MemoryStream> picture = readPictureEntry(reader, bitmap.reference, folder.empty());
+        if (!picture && !folder.empty())
+            picture = readPictureEntry(reader, folder + L"/" + bitmap.reference, true);
+        if (picture)
             bitmap.setImage(*picture);
+    }
 }
 
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader)
 {
     const std::wstring guid = element.requiredAttribute(L"Guid");
     const bool hadMain = topic.viewpoint() != nullptr;
-    Viewpoint* viewpoint = topic.viewpointByGuid(guid);
-    if (!viewpoint) {
-        auto made = std::make_unique<Viewpoint>(guid, thePlugin().handle, reader.format());
-        viewpoint = made.get();
-        if (topic.addViewpoint(viewpoint, false))
-            made.release();
+    if (topic.viewpointByGuid(guid)) {
+        // The first view of that GUID stands; a second would overwrite it.
+        reportImportProblem(ImportReport::duplicateEntry, folder + L"/" + guid);
+        return;
     }
+    auto made = std::make_unique<Viewpoint>(guid, thePlugin().handle, reader.format());
+    Viewpoint* viewpoint = made.get();
+    if (topic.addViewpoint(viewpoint, false))
+        made.release();
     for (const xml::Node& child : element.children()) {
         const std::wstring name = child.name();
         const std::wstring text = child.text();
         if (name == L"Viewpoint") {
             if (!text.empty()) {
-                if (!readViewpointFile(reader, folder + L"/" + text, *viewpoint, reader.format()))
+                if (!readViewpointFile(reader, folder + L"/" + text, *viewpoint, reader.format())) {
+                    reportImportProblem(ImportReport::missingFile, folder + L"/" + text);
                     continue;
+                }
                 viewpoint->ViewpointFileName = text;
-                readViewpointBitmaps(reader, *viewpoint);
+                readViewpointBitmaps(reader, *viewpoint, folder);
             }
         } else if (name == L"OriginalSnapshot" || name == L"Snapshot") {
             if (!text.empty()) {
-                auto picture = readEntryStream(reader, folder + L"/" + text);
+                auto picture = readPictureEntry(reader, folder + L"/" + text, true);
                 const bool read = picture != nullptr;
                 if (name == L"Snapshot") {
                     viewpoint->Snapshot = std::move(picture);
@@ -381,112 +409,249 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
 
 namespace {
 
-void readMarkupOf(Plugin& plugin, FileVLFReader& reader, const std::wstring& entryName, Topic& topic, bool track)
+enum class MarkupRead { read, absent, unreadable, duplicate };
+
+// The archive's entry names as the zip look-up compares them.
+class EntryNames {
+public:
+    explicit EntryNames(const std::vector<std::wstring>& entries)
+    {
+        for (const std::wstring& name : entries)
+            m_folded.insert(folded(name));
+    }
+    bool has(const std::wstring& name) const { return m_folded.count(folded(name)) != 0; }
+
+private:
+    static std::wstring folded(std::wstring name)
+    {
+        std::replace(name.begin(), name.end(), L'\\', L'/');
+        return lowerAscii(name);
+    }
+    std::set<std::wstring> m_folded;
+};
+
+// Reads the markup into the topic. `seenGuids` (folded) holds the topic
+// GUIDs read before in this archive: a topic repeating one is not read on.
+MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic,
+                        std::set<std::wstring>* seenGuids)
 {
-    const HWND owner = topicsWindowHandle();
     const FileFormat format = reader.format();
+    if (!reader.open(entryName.c_str()))
+        return MarkupRead::absent;
+    xml::Document document;
     try {
-        if (!reader.open(entryName.c_str()))
-            return;
-        xml::Document document;
-        try {
-            document = parseCurrentEntry(reader);
-        } catch (...) {
-            showError(owner, "message.ReadFileError", entryName, reader.path);
-            return;
-        }
-        const xml::Node root = document.root();
-        if (const xml::Node topicNode = childNamed(root, L"Topic")) {
-            readDatesAsIso8601 = true;
-            readTooltipNumbersAsText = true;
+        document = parseCurrentEntry(reader);
+    } catch (...) {
+        return MarkupRead::unreadable;
+    }
+    const xml::Node root = document.root();
+    const xml::Node topicNode = childNamed(root, L"Topic");
+    if (!topicNode)
+        return MarkupRead::unreadable;
+    const std::wstring folderGuid = topic.Guid;
+    readDatesAsIso8601 = true;
+    readTooltipNumbersAsText = true;
+    try {
+        topic.readXml(topicNode, format);
+    } catch (...) {
+        return MarkupRead::unreadable;
+    }
+    if (topic.Guid.empty())
+        topic.Guid = folderGuid;
+    if (seenGuids && !seenGuids->insert(lowerAscii(topic.Guid)).second)
+        return MarkupRead::duplicate;
+
+    CommentFile& container = openContainer();
+    container.topicGuidChanged(&topic);
+    for (const xml::Node& child : root.children()) {
+        const std::wstring name = child.name();
+        if (name == L"Comment") {
+            Comment* comment = container.newComment(&topic);
+            bool keep = true;
             try {
-                topic.readXml(topicNode, format);
+                comment->readXml(child, format);
             } catch (...) {
-                showError(owner, "message.LoadNodeFromFileError", topicNode.name(), entryName, reader.path);
-                return;
+                reportImportProblem(ImportReport::unreadableFile, entryName);
+                keep = false;
+            }
+            if (keep && !comment->Guid.empty() && topic.commentsByGuid.count(comment->Guid)) {
+                reportImportProblem(ImportReport::duplicateEntry, entryName + L": " + comment->Guid);
+                keep = false;
+            }
+            if (!keep) {
+                container.deleteComment(&topic, comment);
+                continue;
+            }
+            // The comment stands in this topic's markup, whatever topic
+            // (if any) the element names: links to viewpoints go through it.
+            comment->TopicGuid = topic.Guid;
+            topic.commentsByGuid[comment->Guid] = comment;
+        } else if (name == L"Viewpoints" && format.isBcf2x()) {
+            try {
+                readMarkupViewpoints(child, topic.Guid, topic, reader);
+            } catch (...) {
+                reportImportProblem(ImportReport::unreadableFile, entryName);
             }
         }
-        CommentFile& container = openContainer();
-        container.topicGuidChanged(&topic);
-        for (const xml::Node& child : root.children()) {
-            const std::wstring name = child.name();
-            if (name == L"Comment") {
-                Comment* comment = container.newComment(&topic);
-                try {
-                    comment->readXml(child, format);
-                } catch (...) {
-                    showError(owner, "message.LoadNodeFromFileError", name, entryName, reader.path);
-                    return;
-                }
-                // The comment stands in this topic's markup, whatever topic
-                // (if any) the element names: links to viewpoints go through it.
-                comment->TopicGuid = topic.Guid;
-                topic.commentsByGuid[comment->Guid] = comment;
-            } else if (name == L"Viewpoints" && format.isBcf2x()) {
-                try {
-                    readMarkupViewpoints(child, topic.Guid, topic, reader);
-                } catch (...) {
-                    showError(owner, "message.LoadNodeFromFileError", name, entryName, reader.path);
-                }
-            }
-        }
-        topic.sortCommentsByDate();
-        if (format.isBcf2x()) {
-            // From the archive that is open already.
-            const auto extract = [&](DocumentReference& reference) {
-                if (Zip_File* archive = reader.archive())
-                    reference.extractFromArchive(*archive, container.workingFolder, reference.InternalName);
-                else
-                    reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
-            };
-            for (const auto& comment : topic.comments) {
-                if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
-                    comment->setViewpoint(viewpoint);
-                for (DocumentReference& reference : comment->DocumentReferences)
-                    extract(reference);
-            }
-            for (DocumentReference& reference : topic.DocumentReferences)
+    }
+    topic.sortCommentsByDate();
+    if (format.isBcf2x()) {
+        // From the archive that is open already.
+        const auto extract = [&](DocumentReference& reference) {
+            if (Zip_File* archive = reader.archive())
+                reference.extractFromArchive(*archive, container.workingFolder, reference.InternalName);
+            else
+                reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+        };
+        for (const auto& comment : topic.comments) {
+            if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
+                comment->setViewpoint(viewpoint);
+            for (DocumentReference& reference : comment->DocumentReferences)
                 extract(reference);
         }
-        if (track) {
-            try {
-                if (!topic.Guid.empty())
-                    plugin.trackedTopicGuids.insert(topic.Guid);
-                else
-                    showError(owner, "message.BIMcollab.MissingTopicGuid");
-            } catch (...) {
-                showError(owner, "message.BIMcollab.TrackTopicGuidError", topic.Guid);
-            }
-        }
-    } catch (...) {
-        showError(owner, "message.ReadFileError", entryName, reader.path);
+        for (DocumentReference& reference : topic.DocumentReferences)
+            extract(reference);
     }
+    return MarkupRead::read;
+}
+
+// Whether the topic still wants its main viewpoint from the fixed names of
+// its folder. A topic may have no views at all, or name every one in its
+// markup; only an unnamed "viewpoint.bcfv" in its folder is read.
+bool wantsFixedViewpoint(const Topic& topic, const EntryNames& entries)
+{
+    if (topic.viewpoint())
+        return false;
+    for (const auto& [guid, viewpoint] : topic.viewpoints())
+        if (lowerAscii(viewpoint->ViewpointFileName) == L"viewpoint.bcfv")
+            return false;
+    return entries.has(topic.Guid + L"/viewpoint.bcfv");
+}
+
+// The plain-words reason why nothing of the archive could be read.
+const char* unreadableArchiveReason(const FileVLFReader& reader, size_t listed, bool hadMarkups)
+{
+    if (!reader.isOpen()) {
+        char start[4] = {};
+        FILE* file = _wfopen(reader.path.c_str(), L"rb");
+        if (!file)
+            return "message.NotBcfArchive.CannotOpen";
+        const size_t got = fread(start, 1, sizeof start, file);
+        fclose(file);
+        if (got < 2 || start[0] != 'P' || start[1] != 'K')
+            return "message.NotBcfArchive.NotZip";
+        // An archive without entries is its end record alone.
+        return got == 4 && start[2] == 5 && start[3] == 6 ? "message.NotBcfArchive.Empty"
+                                                           : "message.NotBcfArchive.ZipDamaged";
+    }
+    if (listed < reader.entryCount())
+        return "message.NotBcfArchive.ZipDamaged";
+    if (listed == 0)
+        return "message.NotBcfArchive.Empty";
+    return hadMarkups ? "message.NotBcfArchive.NoTopicReads" : "message.NotBcfArchive.NoTopics";
+}
+
+// What one archive gave, before anything of the plugin changes.
+struct ArchiveRead {
+    std::unique_ptr<VLCommentFile> container;
+    std::vector<std::wstring> entries;
+    const char* fault = nullptr; // the reason nothing could be read
+};
+
+ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
+{
+    ArchiveRead result;
+    reader.listEntries(result.entries);
+    const std::vector<std::wstring>& entries = result.entries;
+    if (entries.size() < reader.entryCount())
+        reportImportProblem(ImportReport::unreadableFile, reader.path);
+
+    DetachedRead detached(plugin, plugin.makeCommentFile(reader.path));
+    const FileFormat format = readBcfVersion(reader, entries);
+    const bool hasVersion = !findRootEntry(entries, L"bcf.version").empty();
+    reader.setFormat(format);
+    CommentFile& container = *plugin.commentFile;
+    container.fileFormat = format;
+    if (format.isBcf2x()) {
+        for (std::wstring& value : container.defaults)
+            value.clear();
+        readBcfProject(reader, entries);
+    }
+    readDatesAsIso8601 = true;
+
+    const EntryNames names(entries);
+    std::vector<std::wstring> sorted = entries;
+    std::sort(sorted.begin(), sorted.end());
+    std::set<std::wstring> seenGuids;
+    bool hadMarkups = false;
+    for (const std::wstring& entry : sorted) {
+        if (lowerAscii(fileNamePart(entry)) != L"markup.bcf")
+            continue;
+        const size_t separator = entry.find_last_of(L"\\/");
+        const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
+        if (!isGuidText(folder))
+            continue;
+        hadMarkups = true;
+        Topic* topic = container.newTopic();
+        topic->Guid = folder;
+        container.topicGuidChanged(topic);
+        const wchar_t* unknown = plugin.translate("unknown");
+        topic->CreationAuthor = unknown ? unknown : L"";
+        MarkupRead read = MarkupRead::unreadable;
+        const int unreadBefore = unreadFieldCount;
+        try {
+            read = readMarkupOf(reader, entry, *topic, &seenGuids);
+        } catch (...) {
+        }
+        // Dates and booleans that were no such values cost only their fields.
+        if (read == MarkupRead::read && unreadFieldCount > unreadBefore)
+            reportImportProblem(ImportReport::droppedField, topic->Title.empty() ? entry : topic->Title);
+        if (read != MarkupRead::read) {
+            if (read == MarkupRead::duplicate)
+                reportImportProblem(ImportReport::duplicateTopic,
+                                    topic->Title.empty() ? entry : topic->Title + L" (" + entry + L")");
+            else if (read == MarkupRead::unreadable)
+                reportImportProblem(ImportReport::unreadableMarkup, entry);
+            container.deleteTopic(topic);
+            continue;
+        }
+        if (wantsFixedViewpoint(*topic, names))
+            readBcf10Viewpoint(reader, *topic);
+    }
+    container.updateRelatedTopicTexts();
+    if (container.topicCount() == 0 && (!hasVersion || hadMarkups))
+        result.fault = unreadableArchiveReason(reader, entries.size(), hadMarkups);
+    result.container = detached.take();
+    return result;
 }
 
 } // namespace
 
-void readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic* topic, bool track)
+bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic)
 {
-    if (topic)
-        readMarkupOf(thePlugin(), reader, entryName, *topic, track);
+    try {
+        return readMarkupOf(reader, entryName, topic, nullptr) == MarkupRead::read;
+    } catch (...) {
+        return false;
+    }
 }
 
 void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic)
 {
-    const HWND owner = topicsWindowHandle();
+    const bool snapshotNeeded = !reader.format().isBcf2x();
     std::wstring path = topic.Guid + L"\\viewpoint.bcfv";
     auto viewpoint = std::make_unique<Viewpoint>(thePlugin().handle, reader.format());
     try {
         if (!readViewpointFile(reader, path, *viewpoint, reader.format())) {
-            showWarning(owner, "message.MissingViewpointFileWarning", path, reader.path);
+            reportImportProblem(ImportReport::missingFile, path);
             return;
         }
-        readViewpointBitmaps(reader, *viewpoint);
-        // A view without its picture is still the topic's view.
+        readViewpointBitmaps(reader, *viewpoint, topic.Guid);
         path = topic.Guid + L"\\snapshot.png";
-        viewpoint->Snapshot = readEntryStream(reader, path);
+        // A view without its picture is still the topic's view.
+        viewpoint->Snapshot = readPictureEntry(reader, path, snapshotNeeded);
     } catch (...) {
-        showError(owner, "message.ReadFileError", path, reader.path);
+        reportImportProblem(ImportReport::unreadableFile, path);
         return;
     }
     topic.setViewpoint(viewpoint.release());
@@ -527,80 +692,42 @@ bool openIfcFromBcf(Plugin& plugin, const std::wstring& archivePath, const std::
     return true;
 }
 
-void readBcf(Plugin& plugin, FileVLFReader& reader, bool track)
+bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::function<bool()>& confirmReplace)
 {
     const HWND owner = topicsWindowHandle();
-    std::vector<std::wstring> entries;
+    ImportReport report;
+    ArchiveRead read;
     try {
-        reader.listEntries(entries);
+        read = readArchive(plugin, reader);
     } catch (...) {
-        showError(owner, "message.UnableToGetFileList", reader.path);
-        return;
+        showError(owner, "message.LoadFileError", reader.path);
+        return false;
+    }
+    if (read.fault) {
+        showError(owner, "message.NotBcfArchive", reader.path, translateText(read.fault));
+        return false;
+    }
+    if (confirmReplace && !confirmReplace()) {
+        discardCommentFile(plugin, std::move(read.container));
+        return false;
     }
     try {
-        if (openIfcFromBcf(plugin, reader.path, entries)) {
+        if (openIfcFromBcf(plugin, reader.path, read.entries)) {
             plugin.defaultViewState.clear();
             plugin.defaultLines.clear();
             plugin.defaultBitmaps.clear();
         }
-        plugin.openCommentFile(reader.path);
+        plugin.adoptCommentFile(std::move(read.container));
         plugin.notifyClashPlugin();
-        const FileFormat format = readBcfVersion(reader, entries);
-        reader.setFormat(format);
         CommentFile& container = *plugin.commentFile;
-        container.fileFormat = format;
-        if (format.isBcf2x()) {
-            for (std::wstring& value : container.defaults)
-                value.clear();
-            try {
-                readBcfProject(reader, entries);
-            } catch (...) {
-                showError(owner, "message.ReadFileError", L"project.bcfp", reader.path);
-                return;
-            }
-        }
-        readDatesAsIso8601 = true;
-        unreadFieldCount = 0;
-        std::sort(entries.begin(), entries.end());
-        // Every GUID a topic of the container has had since, so that a folder
-        // of a new topic is not looked for among all topics: only this loop
-        // changes their GUIDs, and only of the topic it reads.
-        std::unordered_set<std::wstring> knownGuids;
-        for (int32_t index = 0; index < container.topicCount(); ++index)
-            knownGuids.insert(guidKey(container.topicAt(static_cast<size_t>(index))->Guid));
-        Topic* previous = nullptr;
-        for (const std::wstring& entry : entries) {
-            if (lowerAscii(fileNamePart(entry)) != L"markup.bcf")
-                continue;
-            const size_t separator = entry.find_last_of(L"\\/");
-            const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
-            if (!isGuidText(folder))
-                continue;
-            const std::wstring key = guidKey(folder);
-            Topic* topic = previous && previous->Guid == folder ? previous
-                           : knownGuids.count(key) != 0          ? container.topicByGuid(folder)
-                                                                 : nullptr;
-            if (!topic) {
-                topic = container.newTopic();
-                topic->Guid = folder;
-                container.topicGuidChanged(topic);
-                const wchar_t* unknown = plugin.translate("unknown");
-                topic->CreationAuthor = unknown ? unknown : L"";
-                knownGuids.insert(key);
-            }
-            previous = topic;
-            plugin.currentTopic = topic;
-            readMarkupOf(plugin, reader, entry, *topic, track);
-            knownGuids.insert(guidKey(topic->Guid));
-            if (!topic->viewpoint())
-                readBcf10Viewpoint(reader, *topic);
-        }
-        // Dates and booleans that were no such values cost only their fields.
-        if (unreadFieldCount > 0)
-            showWarning(owner, "message.UnreadFields", reader.path);
-        container.updateRelatedTopicTexts();
-        if (container.topicCount() > 0)
+        const int32_t count = container.topicCount();
+        if (count > 0) {
+            plugin.currentTopic = container.topicAt(static_cast<size_t>(count - 1));
             plugin.enableSaveButtons(true);
+        }
+        if (track)
+            for (int32_t index = 0; index < count; ++index)
+                plugin.trackedTopicGuids.insert(container.topicAt(static_cast<size_t>(index))->Guid);
     } catch (...) {
         showError(owner, "message.LoadFileError", reader.path);
         plugin.openCommentFile(std::wstring());
@@ -609,6 +736,8 @@ void readBcf(Plugin& plugin, FileVLFReader& reader, bool track)
         plugin.updateButtons(false);
     if (plugin.commentFile)
         plugin.commentFile->sortTopicsByIndex();
+    report.show(owner, reader.path);
+    return true;
 }
 
 // --- export ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/xml/Xml_document.h"
 #include "storage/Fileformat.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,16 +55,24 @@ bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entr
 // One "Viewpoints" element with its files into the topic; raises for a
 // missing Guid, an Index that is no number or a broken visualization file.
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader);
-// Replaces each bitmap's picture by the entry its reference names, when there is one.
-void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint);
+// Replaces each bitmap's picture by the entry its reference names from the
+// archive's root, else from `folder` (the topic's), when there is one.
+void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder);
 // The whole entry, or null when it does not open or ends early.
 std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name);
+// A picture entry, or null when it is absent (a problem of the import when
+// `reportMissing`) or a PNG whose structure is damaged or beyond the limits
+// (a problem of the import, and treated as absent).
+std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing);
 
 // Reads one topic's markup document (the entry name as listed, with '/')
-// into the topic; problems are reported where they are met.
-void readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic* topic, bool track);
-// The BCF 1.0 viewpoint files of the topic's folder as its main viewpoint,
-// with or without its snapshot; a warning names a missing visualization file.
+// into the topic, which should be in the open container; false when the
+// markup is absent or does not read (no XML, no readable Topic element).
+// Smaller problems go to the running import's report.
+bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic);
+// The fixed viewpoint files of the topic's folder ("viewpoint.bcfv" and
+// "snapshot.png") as its main viewpoint, with or without its picture. What is
+// missing (a BCF 1.0 view's picture too) goes to the running import's report.
 void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic);
 // Offers to open the archive's first ".ifc" entry in the host; true when the
 // user agreed and the model went to the host.
@@ -71,8 +80,13 @@ bool openIfcFromBcf(Plugin& plugin, const std::wstring& archivePath, const std::
 
 // --- the two flows ---------------------------------------------------------------------
 
-// Replaces the open document by the archive's topics.
-void readBcf(Plugin& plugin, FileVLFReader& reader, bool track);
+// Reads the archive into a document of its own; only when something could be
+// read, and `confirmReplace` (when given) agrees, it replaces the open
+// document. An archive that gives nothing changes nothing and says why in one
+// error box; the smaller problems of an import are told in one box at its end.
+// True when the open document was replaced.
+bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track,
+             const std::function<bool()>& confirmReplace = nullptr);
 // Writes the open document in the writer's format; false when nothing was
 // written (no topic) or an error was reported.
 bool writeBcf(Plugin& plugin, FileVLFWriter& writer);

@@ -140,6 +140,8 @@ bool FileVLFReader::isOpen() const { return m_archive && m_archive->isOpen(); }
 
 int32_t FileVLFReader::size() { return m_archive ? static_cast<int32_t>(m_archive->currentSize()) : 0; }
 
+uint64_t FileVLFReader::entryCount() const { return m_archive ? m_archive->entryCount() : 0; }
+
 void FileVLFReader::listEntries(std::vector<std::wstring>& names)
 {
     names.clear();

@@ -106,6 +106,9 @@ public:
     // The archive itself, for work on its entries that names no prefix; null
     // without a path.
     Zip_File* archive() const { return m_archive.get(); }
+    // The number of entries the archive's directory declares; listEntries
+    // gives fewer when the directory is damaged.
+    uint64_t entryCount() const;
 
     // Cleared: open() takes names as they are, without the prefix.
     bool usePrefix = true;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <gdiplus.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -43,36 +44,76 @@ inline std::vector<uint8_t> makePng(int width, int height, Gdiplus::ARGB colour 
     return bytes;
 }
 
+// PNG files put together chunk by chunk, for pictures GDI+ would not write.
+namespace png_parts {
+
+inline uint32_t crc(const uint8_t* data, size_t size)
+{
+    uint32_t c = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+}
+
+inline void be32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+inline std::vector<uint8_t> signature() { return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}; }
+
+inline void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    be32(out, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    be32(out, crc(body.data(), body.size()));
+}
+
+inline std::vector<uint8_t> header(uint32_t width, uint32_t height, uint8_t depth = 8, uint8_t colourType = 6,
+                                   uint8_t interlace = 0)
+{
+    std::vector<uint8_t> data;
+    be32(data, width);
+    be32(data, height);
+    data.insert(data.end(), {depth, colourType, 0, 0, interlace});
+    return data;
+}
+
+inline std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+} // namespace png_parts
+
+// A whole 1 x 1 grey PNG that decodes, told apart from others by the text
+// chunk that carries `tag`.
+inline std::string tinyPng(char tag)
+{
+    std::vector<uint8_t> out = png_parts::signature();
+    png_parts::chunk(out, "IHDR", png_parts::header(1, 1, 8, 0));
+    png_parts::chunk(out, "tEXt", {'t', 0, static_cast<uint8_t>(tag)});
+    png_parts::chunk(out, "IDAT", png_parts::deflated({0, 0x80}));
+    png_parts::chunk(out, "IEND", {});
+    return std::string(out.begin(), out.end());
+}
+
 // A PNG whose header says it is `width` x `height` (zero allowed), with no
 // picture data: well-formed chunks, nothing to decode.
 inline std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height)
 {
-    auto crc = [](const uint8_t* data, size_t size) {
-        uint32_t c = 0xffffffffu;
-        for (size_t i = 0; i < size; ++i) {
-            c ^= data[i];
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-        }
-        return c ^ 0xffffffffu;
-    };
-    auto be32 = [](std::vector<uint8_t>& out, uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<uint8_t>(v >> shift));
-    };
-    auto chunk = [&](std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-        be32(out, static_cast<uint32_t>(data.size()));
-        std::vector<uint8_t> body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        out.insert(out.end(), body.begin(), body.end());
-        be32(out, crc(body.data(), body.size()));
-    };
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<uint8_t> header;
-    be32(header, width);
-    be32(header, height);
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    chunk(out, "IHDR", header);
-    chunk(out, "IEND", {});
+    std::vector<uint8_t> out = png_parts::signature();
+    png_parts::chunk(out, "IHDR", png_parts::header(width, height));
+    png_parts::chunk(out, "IEND", {});
     return out;
 }

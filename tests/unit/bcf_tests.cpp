@@ -1,6 +1,8 @@
 // BCF archives: version detection, export and import round trips in every
 // BCF format, the public sample archives and damaged or hostile archives.
+#include "Language_keys.h"
 #include "Plugin_fixture.h"
+#include "Png_fixture.h"
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
 #include "Topic_fixture.h"
@@ -46,7 +48,7 @@ std::map<std::string, std::string> archiveEntries(const std::wstring& path)
     return entries;
 }
 
-std::string pngBytes(char tag) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(16, tag); }
+std::string pngBytes(char tag) { return tinyPng(tag); }
 
 std::unique_ptr<vcl::MemoryStream> streamOf(const std::string& bytes)
 {
@@ -72,6 +74,10 @@ protected:
     {
         LoadedPluginTest::SetUp();
         load();
+        // The import's own boxes in English, so that a test reads what the user would.
+        for (const auto& [key, text] : englishTexts())
+            if (key.rfind("message.Import.", 0) == 0 || key.rfind("message.NotBcfArchive", 0) == 0)
+                host::state().texts[key] = utf8ToWide(text);
     }
 
     CommentFile& container() { return *plugin->commentFile; }
@@ -191,10 +197,8 @@ TEST_F(Bcf, RoundTripInEveryFormatKeepsTopicsCommentsViewsAndDocuments)
         const std::wstring path = exportTo(format, L"round.bcf");
         ui.boxes.clear();
         importFrom(path);
-        EXPECT_EQ(errorBoxes(ui), 0);
-        // Only the topic without any view is told to lack its viewpoint file.
-        ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].text, L"message.MissingViewpointFileWarning");
+        // A topic without any view is no problem in any format.
+        EXPECT_TRUE(ui.boxes.empty());
 
         CommentFile& read = container();
         EXPECT_EQ(read.fileFormat, format);
@@ -327,10 +331,11 @@ TEST_F(Bcf, ViewsWithoutPicturesAndTopicsWithoutAMainViewKeepEveryView)
 
         ui.boxes.clear();
         importFrom(path);
-        // The picture is not missed; only the topic without a main view is
-        // told to lack one.
-        ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].text, L"message.MissingViewpointFileWarning");
+        // BCF 2.x allows both; BCF 1.0 misses its files in one report.
+        if (format.isBcf2x())
+            EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.front().text);
+        else
+            EXPECT_EQ(ui.boxes.size(), 1u);
         Topic* readPictureless = container().topicByGuid(topicGuid);
         ASSERT_NE(readPictureless, nullptr);
         ASSERT_NE(readPictureless->viewpoint(), nullptr);
@@ -404,48 +409,220 @@ TEST_F(Bcf, ExportWithoutTopicsWarnsAndAFailedExportKeepsThePreviousFile)
     EXPECT_EQ(readBytes(fs::path(path)), "previous");
 }
 
-TEST_F(Bcf, DamagedArchivesAreReportedAndNeverHalfRead)
+namespace {
+
+const std::string kFirst = "5019d939-62a4-45d9-b205-fab602c98fe8";
+const std::string kSecond = "6a2e4b9c-1111-4222-8333-444455556666";
+const std::string kVersion = "<Version VersionId=\"2.1\"/>";
+
+std::string markupOf(const std::string& guid, const std::string& title, const std::string& more = "")
 {
-    const std::string guid = "5019d939-62a4-45d9-b205-fab602c98fe8";
-    const std::string version = "<Version VersionId=\"2.1\"/>";
-    const struct {
-        const char* name;
-        Entries entries;
-        int errors;
-        int warnings;
-        int topics;
-    } cases[] = {
-        // Not a zip file at all: a fresh empty document, silently.
-        {"no archive", {}, 0, 0, 0},
-        {"markup that does not parse", {{"bcf.version", version}, {guid + "/markup.bcf", "<Markup><Topic"}}, 1, 1, 1},
-        {"topic without Guid",
-         {{"bcf.version", version}, {guid + "/markup.bcf", "<Markup><Topic><Title>t</Title></Topic></Markup>"}},
-         1, 1, 1},
-        {"markup outside a GUID folder", {{"bcf.version", version}, {"notes/markup.bcf", "<Markup/>"}}, 0, 0, 0},
-        {"viewpoint element without Guid",
-         {{"bcf.version", version},
-          {guid + "/markup.bcf", "<Markup><Topic Guid=\"" + guid + "\"><Title>t</Title></Topic><Viewpoints/></Markup>"}},
-         1, 1, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::wstring path = folder.file(L"damaged.bcf");
-        if (c.entries.empty())
-            writeBytes(fs::path(path), "PK but no zip at all");
-        else
-            writeArchive(path, c.entries);
-        ui.boxes.clear();
-        importFrom(path);
-        int warnings = 0;
-        for (const ShownBox& box : ui.boxes)
-            warnings += (box.flags & MB_ICONMASK) == MB_ICONWARNING;
-        EXPECT_EQ(errorBoxes(ui), c.errors);
-        EXPECT_EQ(warnings, c.warnings);
-        EXPECT_EQ(container().topicCount(), c.topics);
-    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Markup><Topic Guid=\"" + guid +
+           "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>" + title +
+           "</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor></Topic>" +
+           more + "</Markup>";
 }
 
-TEST_F(Bcf, ABadDateOrBooleanCostsItsFieldNotTheTopic)
+std::string viewpointsOf(const std::string& guid, bool withSnapshot = true)
+{
+    return "<Viewpoints Guid=\"" + guid + "\"><Viewpoint>viewpoint.bcfv</Viewpoint>" +
+           (withSnapshot ? "<Snapshot>snapshot.png</Snapshot>" : "") + "</Viewpoints>";
+}
+
+// Two topics, each with a main view and its picture.
+Entries goodArchive()
+{
+    return {{"bcf.version", kVersion},
+            {kFirst + "/markup.bcf", markupOf(kFirst, "First", viewpointsOf("a1111111-2222-4333-8444-555555555555"))},
+            {kFirst + "/viewpoint.bcfv", "<VisualizationInfo/>"},
+            {kFirst + "/snapshot.png", pngBytes('1')},
+            {kSecond + "/markup.bcf", markupOf(kSecond, "Second", viewpointsOf("b1111111-2222-4333-8444-555555555555"))},
+            {kSecond + "/viewpoint.bcfv", "<VisualizationInfo/>"},
+            {kSecond + "/snapshot.png", pngBytes('2')}};
+}
+
+Entries replaced(Entries entries, const std::string& name, const std::string& bytes)
+{
+    for (auto& entry : entries)
+        if (entry.first == name)
+            entry.second = bytes;
+    return entries;
+}
+
+Entries without(Entries entries, const std::string& name)
+{
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }),
+                  entries.end());
+    return entries;
+}
+
+std::string zipBytes(const TempFolder& folder, const Entries& entries)
+{
+    const std::wstring path = folder.file(L"made.zip");
+    writeArchive(path, entries);
+    return readBytes(fs::path(path));
+}
+
+// The archive with its bytes changed at the signature `signature` (the last
+// one for the end record), `offset` bytes into that record.
+std::string patched(std::string bytes, const std::string& signature, size_t offset, uint32_t value)
+{
+    const size_t at = signature == "PK\x05\x06" ? bytes.rfind(signature) : bytes.find(signature);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+class BcfImportReport : public Bcf {
+protected:
+    void userTopic()
+    {
+        plugin->openCommentFile(L"");
+        container().newTopic()->Title = L"Mine";
+    }
+
+    std::vector<std::wstring> titles()
+    {
+        std::vector<std::wstring> all;
+        for (int32_t i = 0; i < container().topicCount(); ++i)
+            all.push_back(container().topicAt(static_cast<size_t>(i))->Title);
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+    // The English text of the key, filled in as far as the first %s after
+    // `count` replaced the first one.
+    static std::wstring textOf(const std::string& key, const std::wstring& first = L"")
+    {
+        std::wstring text = utf8ToWide(englishTexts().at(key));
+        const size_t at = text.find(L"%s");
+        if (!first.empty()) {
+            text.replace(at, 2, first);
+            return text.substr(0, text.find(L"%s"));
+        }
+        return text.substr(at + 2, text.find(L"%s", at + 2) - at - 2);
+    }
+};
+
+} // namespace
+
+TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
+{
+    const std::string good = zipBytes(folder, goodArchive());
+    const std::string emptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    const std::string otherGuid = "7b3f5cad-2222-4333-8444-555566667777";
+    const std::vector<std::wstring> both = {L"First", L"Second"};
+    const std::vector<std::wstring> mine = {L"Mine"};
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::wstring> titles; // after the import
+        const char* key;                  // the reason, or the kind of problem
+        std::wstring named;               // a name the box shows
+    } cases[] = {
+        {"cut by its last bytes", good.substr(0, good.size() - 8), mine, "message.NotBcfArchive.ZipDamaged", L""},
+        {"cut inside the directory", good.substr(0, good.size() - 60), mine, "message.NotBcfArchive.ZipDamaged", L""},
+        {"cut in half", good.substr(0, good.size() / 2), mine, "message.NotBcfArchive.ZipDamaged", L""},
+        {"cut after the first header", good.substr(0, 10), mine, "message.NotBcfArchive.ZipDamaged", L""},
+        {"directory pointing outside the file", patched(good, "PK\x05\x06", 16, uint32_t(good.size() + 1000)), mine,
+         "message.NotBcfArchive.ZipDamaged", L""},
+        {"bad central header", patched(good, "PK\x01\x02", 0, 0x09010b50), mine, "message.NotBcfArchive.ZipDamaged",
+         L""},
+        {"empty zip", emptyZip, mine, "message.NotBcfArchive.Empty", L""},
+        {"not a zip", "this is no archive", mine, "message.NotBcfArchive.NotZip", L""},
+        {"no version and no topic", zipBytes(folder, {{"readme.txt", "hello"}}), mine, "message.NotBcfArchive.NoTopics",
+         L""},
+        {"every markup unreadable",
+         zipBytes(folder, replaced(replaced(goodArchive(), kFirst + "/markup.bcf", "<Markup><Topic"),
+                                   kSecond + "/markup.bcf", "not xml")),
+         mine, "message.NotBcfArchive.NoTopicReads", L""},
+        {"one markup not XML", zipBytes(folder, replaced(goodArchive(), kFirst + "/markup.bcf", "<Markup><Topic")),
+         {L"Second"}, "message.Import.UnreadableMarkups", utf8ToWide(kFirst)},
+        {"a markup without a topic", zipBytes(folder, replaced(goodArchive(), kFirst + "/markup.bcf", "<Markup/>")),
+         {L"Second"}, "message.Import.UnreadableMarkups", utf8ToWide(kFirst)},
+        {"topic GUID repeated under another folder",
+         [&] {
+             Entries entries = goodArchive();
+             entries.push_back({otherGuid + "/markup.bcf", markupOf(kFirst, "Copy")});
+             return zipBytes(folder, entries);
+         }(),
+         both, "message.Import.DuplicateTopics", L"Copy"},
+        {"viewpoint GUID repeated in a topic",
+         zipBytes(folder, replaced(goodArchive(), kFirst + "/markup.bcf",
+                                   markupOf(kFirst, "First",
+                                            viewpointsOf("a1111111-2222-4333-8444-555555555555") +
+                                                viewpointsOf("a1111111-2222-4333-8444-555555555555")))),
+         both, "message.Import.DuplicateEntries", L"a1111111-2222-4333-8444-555555555555"},
+        {"comment GUID repeated in a topic",
+         zipBytes(folder, replaced(goodArchive(), kFirst + "/markup.bcf",
+                                   markupOf(kFirst, "First",
+                                            "<Comment Guid=\"c1\"><Date>2024-05-06T07:08:09Z</Date><Comment>a</Comment>"
+                                            "</Comment><Comment Guid=\"c1\"><Date>2024-05-06T07:08:10Z</Date>"
+                                            "<Comment>b</Comment></Comment>"))),
+         both, "message.Import.DuplicateEntries", L"c1"},
+        {"viewpoint named but absent", zipBytes(folder, without(goodArchive(), kSecond + "/viewpoint.bcfv")), both,
+         "message.Import.MissingFiles", utf8ToWide(kSecond) + L"/viewpoint.bcfv"},
+        {"damaged picture",
+         zipBytes(folder, replaced(goodArchive(), kSecond + "/snapshot.png", pngBytes('2').substr(0, 40))), both,
+         "message.Import.UnreadableFiles", utf8ToWide(kSecond) + L"/snapshot.png"},
+    };
+    const std::wstring path = folder.file(L"damaged.bcf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(fs::path(path), c.bytes);
+        userTopic();
+        ui.boxes.clear();
+        importFrom(path);
+        EXPECT_EQ(titles(), c.titles);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        const std::wstring& text = ui.boxes[0].text;
+        const bool nothingRead = c.titles == mine;
+        EXPECT_EQ(ui.boxes[0].flags & MB_ICONMASK, UINT(nothingRead ? MB_ICONERROR : MB_ICONWARNING));
+        EXPECT_NE(text.find(path), std::wstring::npos) << wideToUtf8(text);
+        const std::wstring said = nothingRead ? utf8ToWide(englishTexts().at(c.key)) : textOf(c.key, L"1");
+        EXPECT_NE(text.find(said), std::wstring::npos) << wideToUtf8(text);
+        EXPECT_NE(text.find(c.named), std::wstring::npos) << wideToUtf8(text);
+        if (c.titles == both) {
+            Topic* first = container().topicByGuid(utf8ToWide(kFirst));
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->Title, L"First") << "the first topic of a GUID stands";
+        }
+    }
+    const auto english = englishTexts();
+    for (const std::string& key : askedKeys())
+        EXPECT_TRUE(english.count(key)) << key << " is missing in lang.en";
+}
+
+TEST_F(BcfImportReport, ProblemsOfManyTopicsAreCountedInOneBox)
+{
+    const int count = 100;
+    Entries entries = {{"bcf.version", kVersion}};
+    for (int i = 0; i < count; ++i) {
+        char guid[40];
+        snprintf(guid, sizeof guid, "00000000-0000-4000-8000-%012d", i);
+        entries.push_back({std::string(guid) + "/markup.bcf", markupOf(guid, "T" + std::to_string(i))});
+    }
+    const std::wstring path = folder.file(L"many.bcf");
+
+    writeArchive(path, entries);
+    importFrom(path);
+    EXPECT_EQ(container().topicCount(), count);
+    EXPECT_TRUE(ui.boxes.empty()) << "topics without views are valid";
+
+    // Each markup names a visualization file the archive does not hold.
+    Entries named = entries;
+    for (auto& [name, markup] : named)
+        if (name != "bcf.version")
+            markup.insert(markup.find("</Markup>"), viewpointsOf(name.substr(0, 36), false));
+    writeArchive(path, named);
+    importFrom(path);
+    EXPECT_EQ(container().topicCount(), count);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(textOf("message.Import.MissingFiles", std::to_wstring(count))), std::wstring::npos)
+        << wideToUtf8(ui.boxes[0].text);
+}
+
+TEST_F(BcfImportReport, ABadDateOrBooleanCostsItsFieldNotTheTopic)
 {
     const std::string guid = "5019d939-62a4-45d9-b205-fab602c98fe8";
     const std::string markup =
@@ -464,10 +641,9 @@ TEST_F(Bcf, ABadDateOrBooleanCostsItsFieldNotTheTopic)
                   {guid + "/a.pdf", "%PDF"}});
     importFrom(folder.file(L"fields.bcf"));
     EXPECT_EQ(errorBoxes(ui), 0) << (ui.boxes.empty() ? "" : wideToUtf8(ui.boxes.front().text));
-    int unread = 0;
-    for (const ShownBox& box : ui.boxes)
-        unread += box.text == L"message.UnreadFields";
-    EXPECT_EQ(unread, 1) << "reported once";
+    ASSERT_EQ(ui.boxes.size(), 1u) << "reported once";
+    EXPECT_NE(ui.boxes[0].text.find(textOf("message.Import.DroppedFields", L"1")), std::wstring::npos)
+        << wideToUtf8(ui.boxes[0].text);
     ASSERT_EQ(container().topicCount(), 1);
     const Topic& topic = *container().topicAt(0);
     EXPECT_EQ(topic.Title, L"t");
@@ -503,7 +679,9 @@ TEST_F(Bcf, ModelEntriesAreOfferedOnceAndNeverExtractedOutsideTheirFolder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring path = folder.file(L"model.bcf");
-        writeArchive(path, c.entries);
+        Entries entries = c.entries;
+        entries.push_back({"bcf.version", "<Version VersionId=\"2.1\"/>"});
+        writeArchive(path, entries);
         ui.boxes.clear();
         ui.answers = {c.answer};
         host::state().calls.clear();
@@ -553,7 +731,7 @@ protected:
     }
 };
 
-TEST_F(BcfSamples, EveryArchiveReadsWithoutErrors)
+TEST_F(BcfSamples, EveryArchiveReadsWithoutErrorsOrWarnings)
 {
     int archives = 0;
     for (const char* version : {"v2.0", "v2.1"}) {
@@ -565,7 +743,10 @@ TEST_F(BcfSamples, EveryArchiveReadsWithoutErrors)
             ui.boxes.clear();
             importFrom(entry.path().wstring());
             ++archives;
-            EXPECT_EQ(errorBoxes(ui), 0) << (ui.boxes.empty() ? "" : wideToUtf8(ui.boxes.back().text));
+            // Views left out of a topic, or named in its markup only, are what
+            // the format allows: nothing to tell. Only the model is offered.
+            for (const ShownBox& box : ui.boxes)
+                EXPECT_EQ(box.flags & MB_ICONMASK, UINT(MB_ICONQUESTION)) << wideToUtf8(box.text);
             EXPECT_GT(container().topicCount(), 0);
             EXPECT_EQ(container().fileFormat, FileFormat(version[3] == '0' ? FileFormat::bcf_2_0 : FileFormat::bcf_2_1));
         }
@@ -603,6 +784,14 @@ TEST_F(BcfSamples, MaximumInformation)
             linked += comment->viewpoint() != nullptr;
         EXPECT_GT(linked, 0);
         EXPECT_FALSE(container().valueLists[0].empty());
+        // Bitmaps named relative to the topic's folder bring their pictures.
+        size_t bitmaps = 0, pictures = 0;
+        for (const auto& [guid, viewpoint] : topic->viewpoints())
+            for (const Bitmap& bitmap : viewpoint->Bitmaps) {
+                ++bitmaps;
+                pictures += !bitmap.image.bytes().empty();
+            }
+        EXPECT_EQ(pictures, bitmaps);
     }
 }
 

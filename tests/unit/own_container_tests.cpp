@@ -167,7 +167,8 @@ TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
         {"first version", "<REMARKON>", 1, false, nullptr},
         {"newer version", "<REMARKON Version=\"3\">", 0, true, "message.InvalidVersion"},
         {"version that is no number", "<REMARKON Version=\"two\">", 0, false, "message.ReadFileError"},
-        {"document that is no XML", "<REMARKON Version=\"2\"><", 0, false, "message.ReadFileError"},
+        // A document that does not parse leaves the switches as they were.
+        {"document that is no XML", "<REMARKON Version=\"2\"><", 0, true, "message.ReadFileError"},
         {"no comments.xml", nullptr, 0, false, nullptr},
     };
     for (const auto& c : cases) {
@@ -548,12 +549,12 @@ TEST_F(OwnContainer, BrokenArchivesAreToldAndWhatCanBeReadStays)
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\" + guid + L".png"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
 
-    // A file that is no archive at all.
+    // A file that is no archive at all: the open topics stay.
     writeBytes(path, "not an archive");
     ui.boxes.clear();
     host::state().calls.clear();
     plugin->openContainerFile(path);
-    EXPECT_EQ(file().topicCount(), 0);
+    EXPECT_EQ(file().topicCount(), 1);
     EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.ReadFileError"});
 }
 

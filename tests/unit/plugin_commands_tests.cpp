@@ -95,10 +95,10 @@ public:
     std::vector<Import> imports;
     bool failExport = false;
 
-    void importBcf(FileVLFReader& reader, bool track) override
+    bool importBcf(FileVLFReader& reader, bool track, const std::function<bool()>& confirm = nullptr) override
     {
         imports.push_back({reader.format().code(), reader.path});
-        Plugin::importBcf(reader, track);
+        return Plugin::importBcf(reader, track, confirm);
     }
 
     bool exportBcf(FileVLFWriter& writer) override
@@ -472,9 +472,9 @@ TEST_F(PluginCommands, UnreadableFilesKeepTheOpenTopics)
         std::wstring chosen;
         std::wstring said;
     } cases[] = {
-        {L"junk.bcf", L"message.LoadFileError|" + temp.file(L"junk.bcf")},
+        {L"junk.bcf", L"message.NotBcfArchive|" + temp.file(L"junk.bcf")},
         {L"junk.rmk", L"message.LoadFileError|" + temp.file(L"junk.rmk")},
-        {L"missing.bcfzip", L"message.LoadFileError|" + temp.file(L"missing.bcfzip")},
+        {L"missing.bcfzip", L"message.NotBcfArchive|" + temp.file(L"missing.bcfzip")},
         {L"any.comments", L"message.OldCommentsFileUnreadable|" + temp.file(L"house.ifc.comments")},
     };
     plugin->openCommentFile(temp.file(L"open.rmk"));
@@ -513,7 +513,7 @@ TEST_F(PluginCommands, UnsavedChangesAreKeptUnlessTheUserAgrees)
     EXPECT_FALSE(plugin->tooltipPlacing);
 }
 
-TEST_F(PluginCommands, OpeningAnEmptyFileIntoAnEmptyDocumentLeavesTheHostsMarksAlone)
+TEST_F(PluginCommands, AZipWithoutOurContainerIsToldAndLeavesTheHostsMarksAlone)
 {
     {
         // A zip file without our container in it.
@@ -523,9 +523,9 @@ TEST_F(PluginCommands, OpeningAnEmptyFileIntoAnEmptyDocumentLeavesTheHostsMarksA
     host::state().calls.clear();
     dialogs.choices = {temp.file(L"empty.zip")};
     click(plugin->btn_load);
-    EXPECT_EQ(shown(), std::vector<std::wstring>{});
+    EXPECT_EQ(shown(), std::vector<std::wstring>{L"message.ReadFileError|remarkon\\comments.xml"});
     EXPECT_TRUE(calls({"need_save_vlf", "need_save_changes"}).empty());
-    EXPECT_EQ(plugin->documentName, temp.file(L"empty.zip"));
+    EXPECT_EQ(plugin->documentName, L"");
     EXPECT_EQ(host::state().buttons.at(plugin->btn_save).enabled, false);
 }
 

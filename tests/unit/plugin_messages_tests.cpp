@@ -35,11 +35,14 @@ public:
     bool exportSucceeds = true;
     int exports = 0;
 
-    void importBcf(FileVLFReader& reader, bool track) override
+    bool importBcf(FileVLFReader& reader, bool track, const std::function<bool()>& confirm = nullptr) override
     {
+        if (confirm && !confirm())
+            return false;
         imports.push_back({reader.path, track, reader.usePrefix, reader.format().code()});
         if (duringImport)
             duringImport();
+        return true;
     }
 
     bool exportBcf(FileVLFWriter& writer) override
@@ -685,15 +688,42 @@ TEST_F(PluginMessages, ReopenReplacesTheTopicsWhoseMarkupsTheArchiveHolds)
                            {L"a/b/markup.bcf", markup(L"b")},
                            {unknown + L"/markup.bcf", markup(unknown)}});
     windows.asked.clear();
+    host::state().calls.clear();
 
     answer("reopen\n" + wideToUtf8(archive));
+    EXPECT_EQ(host::callNames({"need_save_vlf", "need_save_changes"}).size(), 1u) << "the data is marked modified";
 
-    EXPECT_EQ(shown(),
-              std::vector<std::wstring>{said("message.BIMcollab.TopicWithGuidToDeleteNotFound", {unknown})});
+    // The topic that was not open is added and told in the one report.
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].flags & MB_ICONMASK, UINT(MB_ICONWARNING));
+    EXPECT_NE(ui.boxes[0].text.find(unknown), std::wstring::npos);
     EXPECT_EQ(plugin->currentTopic, nullptr);
     EXPECT_EQ(plugin->topicCount(), 3u) << "one replaced, one new for the unknown GUID";
     EXPECT_EQ(plugin->commentFile->topicAt(0), kept);
     EXPECT_EQ(plugin->commentFile->topicAt(0)->Guid, keptGuid);
-    EXPECT_EQ(windows.asked, (std::vector<std::string>{"create", "refresh last", "front"}))
-        << "the window shows the topics once, after all of them were read";
+    EXPECT_EQ(plugin->commentFile->topicAt(1)->Title, L"Reopened") << "in the place of the one it replaces";
+    EXPECT_EQ(windows.asked, (std::vector<std::string>{"create", "refresh last", "front"})) << "refreshed once";
+}
+
+TEST_F(PluginMessages, ReopenWithAnUnreadableMarkupKeepsTheUsersTopic)
+{
+    Topic* mine = plugin->newTopic(false);
+    mine->Title = L"Mine";
+    const std::wstring guid = mine->Guid;
+    plugin->setDataModified(false);
+    const std::wstring archive = temp.file(L"reopen.bcf");
+    writeArchive(archive, {{L"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                           {guid + L"/markup.bcf", "<Markup><Topic Guid=\"" + wideToUtf8(guid) + "\"><Title>x"}});
+    windows.asked.clear();
+    host::state().calls.clear();
+
+    answer("reopen\n" + wideToUtf8(archive));
+
+    ASSERT_EQ(plugin->topicCount(), 1u);
+    EXPECT_EQ(plugin->commentFile->topicAt(0), mine);
+    EXPECT_EQ(mine->Title, L"Mine");
+    ASSERT_EQ(ui.boxes.size(), 1u) << "one report";
+    EXPECT_NE(ui.boxes[0].text.find(archive), std::wstring::npos);
+    EXPECT_TRUE(windows.asked.empty()) << "nothing changed, nothing to refresh";
+    EXPECT_TRUE(host::callNames({"need_save_vlf", "need_save_changes"}).empty());
 }

@@ -4,7 +4,10 @@
 #include <gdiplus.h>
 #include <shlwapi.h>
 
+#include <zlib.h>
+
 #include <cstring>
+#include <string>
 
 namespace dx {
 
@@ -48,12 +51,225 @@ bool encodePng(Gdiplus::Bitmap& bitmap, std::vector<uint8_t>& bytes)
     return true;
 }
 
+uint32_t bigEndian32(const uint8_t* bytes)
+{
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+}
+
+bool isChunkType(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+struct PngHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t bitDepth = 0;
+    uint8_t colourType = 0;
+    bool interlaced = false;
+};
+
+uint32_t samplesPerPixel(uint8_t colourType)
+{
+    switch (colourType) {
+    case 0: return 1;
+    case 2: return 3;
+    case 3: return 1;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 0;
+    }
+}
+
+bool validDepth(uint8_t colourType, uint8_t depth)
+{
+    switch (colourType) {
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6: return depth == 8 || depth == 16;
+    default: return false;
+    }
+}
+
+PngFault readHeader(const uint8_t* body, uint32_t length, PngHeader& header)
+{
+    if (length != 13)
+        return PngFault::badStructure;
+    header.width = bigEndian32(body);
+    header.height = bigEndian32(body + 4);
+    header.bitDepth = body[8];
+    header.colourType = body[9];
+    const uint8_t compression = body[10], filter = body[11], interlace = body[12];
+    header.interlaced = interlace == 1;
+    if (header.width == 0 || header.height == 0 || !validDepth(header.colourType, header.bitDepth) ||
+        compression != 0 || filter != 0 || interlace > 1)
+        return PngFault::badHeader;
+    if (header.width > kMaxPngSide || header.height > kMaxPngSide ||
+        uint64_t(header.width) * header.height * 4 > kMaxPngPixelBytes)
+        return PngFault::tooLarge;
+    return PngFault::none;
+}
+
+// The filtered rows of a picture of that size: a filter byte, then the packed samples.
+uint64_t rowsSize(uint64_t width, uint64_t height, uint64_t bitsPerPixel)
+{
+    if (width == 0 || height == 0)
+        return 0;
+    return height * (1 + (width * bitsPerPixel + 7) / 8);
+}
+
+// What the picture data inflates to, by the header; Adam7 stores seven sub-pictures.
+uint64_t inflatedSize(const PngHeader& header)
+{
+    const uint64_t bits = uint64_t(samplesPerPixel(header.colourType)) * header.bitDepth;
+    if (!header.interlaced)
+        return rowsSize(header.width, header.height, bits);
+    static const int start[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    static const int step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const uint64_t columns = (header.width + step[pass][0] - 1 - start[pass][0]) / step[pass][0];
+        const uint64_t rows = (header.height + step[pass][1] - 1 - start[pass][1]) / step[pass][1];
+        total += rowsSize(header.width > uint32_t(start[pass][0]) ? columns : 0,
+                          header.height > uint32_t(start[pass][1]) ? rows : 0, bits);
+    }
+    return total;
+}
+
+// Inflates the picture data piece by piece into a scratch buffer that is
+// thrown away; stops at the first byte beyond `expected`.
+class BoundedInflater {
+public:
+    explicit BoundedInflater(uint64_t expected) : m_expected(expected)
+    {
+        m_ready = inflateInit(&m_stream) == Z_OK;
+    }
+    ~BoundedInflater()
+    {
+        if (m_ready)
+            inflateEnd(&m_stream);
+    }
+    BoundedInflater(const BoundedInflater&) = delete;
+    BoundedInflater& operator=(const BoundedInflater&) = delete;
+
+    // False once the data is known to be bad.
+    bool feed(const uint8_t* data, uint32_t size)
+    {
+        if (!m_ready)
+            return false;
+        if (m_ended)
+            return true; // bytes after the end of the stream are not the picture's
+        m_stream.next_in = const_cast<Bytef*>(data);
+        m_stream.avail_in = size;
+        while (m_stream.avail_in > 0) {
+            m_stream.next_out = m_scratch;
+            m_stream.avail_out = sizeof m_scratch;
+            const int result = inflate(&m_stream, Z_NO_FLUSH);
+            m_produced += sizeof m_scratch - m_stream.avail_out;
+            if (m_produced > m_expected)
+                return false;
+            if (result == Z_STREAM_END) {
+                m_ended = true;
+                return true;
+            }
+            if (result != Z_OK && !(result == Z_BUF_ERROR && m_stream.avail_in == 0))
+                return false;
+        }
+        return true;
+    }
+
+    bool complete() const { return m_ended && m_produced == m_expected; }
+
+private:
+    z_stream m_stream{};
+    uint8_t m_scratch[1 << 16];
+    uint64_t m_expected;
+    uint64_t m_produced = 0;
+    bool m_ready = false;
+    bool m_ended = false;
+};
+
 } // namespace
+
+PngFault checkPng(const void* data, size_t size, bool inflateData)
+{
+    if (!hasPngSignature(data, size))
+        return PngFault::notPng;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t at = 8;
+    PngHeader header;
+    std::unique_ptr<BoundedInflater> inflater;
+    bool seenHeader = false, seenPalette = false, inData = false, afterData = false;
+    for (;;) {
+        if (size - at < 12)
+            return PngFault::badStructure; // no end chunk
+        const uint32_t length = bigEndian32(bytes + at);
+        const uint8_t* type = bytes + at + 4;
+        if (length > 0x7fffffffu || size - at - 12 < length)
+            return PngFault::badStructure;
+        for (int i = 0; i < 4; ++i)
+            if (!isLetter(type[i]))
+                return PngFault::badStructure;
+        const uint8_t* body = type + 4;
+        const bool isHeader = isChunkType(type, "IHDR");
+        if (seenHeader == isHeader)
+            return PngFault::badStructure; // the header comes first, and once
+        if (isHeader) {
+            const PngFault fault = readHeader(body, length, header);
+            if (fault != PngFault::none)
+                return fault;
+            seenHeader = true;
+            if (inflateData)
+                inflater = std::make_unique<BoundedInflater>(inflatedSize(header));
+        } else if (isChunkType(type, "IDAT")) {
+            if (afterData || (header.colourType == 3 && !seenPalette))
+                return PngFault::badStructure;
+            inData = true;
+            if (inflater && !inflater->feed(body, length))
+                return PngFault::badPictureData;
+        } else if (isChunkType(type, "IEND")) {
+            if (!inData)
+                return PngFault::badStructure;
+            if (inflater && !inflater->complete())
+                return PngFault::badPictureData;
+            return PngFault::none; // what follows the end chunk is not the picture's
+        } else if (isChunkType(type, "PLTE")) {
+            if (seenPalette || inData || length == 0 || length % 3 != 0 || length > 256 * 3)
+                return PngFault::badStructure;
+            seenPalette = true;
+        } else if (type[0] >= 'A' && type[0] <= 'Z') {
+            return PngFault::badStructure; // a critical chunk no decoder here knows
+        }
+        if (inData && !isChunkType(type, "IDAT"))
+            afterData = true;
+        at += 12 + size_t(length);
+    }
+}
+
+const char* pngFaultText(PngFault fault)
+{
+    switch (fault) {
+    case PngFault::none: return "no fault";
+    case PngFault::notPng: return "not a PNG picture";
+    case PngFault::badStructure: return "damaged PNG chunks";
+    case PngFault::badHeader: return "impossible PNG header";
+    case PngFault::tooLarge: return "picture larger than the limits";
+    case PngFault::badPictureData: return "picture data does not inflate to its declared size";
+    }
+    return "unknown fault";
+}
 
 std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size)
 {
-    if (!hasPngSignature(data, size) || size > 0x7fffffff)
+    if (size > 0x7fffffff)
         return nullptr;
+    const PngFault fault = checkPng(data, size, true);
+    if (fault != PngFault::none) {
+        if (fault != PngFault::notPng)
+            OutputDebugStringA((std::string("remarkon: picture refused: ") + pngFaultText(fault) + "\n").c_str());
+        return nullptr;
+    }
     StreamPtr stream(SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size)));
     if (!stream)
         return nullptr;

@@ -9,10 +9,34 @@
 
 namespace dx {
 
+// The limits a picture must keep before any decoder sees it.
+constexpr uint32_t kMaxPngSide = 16384;
+constexpr uint64_t kMaxPngPixelBytes = 256ull << 20; // at four bytes a pixel, as decoded
+
+// Why PNG bytes were refused.
+enum class PngFault {
+    none,
+    notPng,        // no PNG signature
+    badStructure,  // a chunk runs past the end, a length is out of range, chunks out of order, no end chunk
+    badHeader,     // an impossible header: zero side, unknown depth or colour type
+    tooLarge,      // a side or the pixel count above the limits
+    badPictureData // the compressed picture data does not inflate to exactly the declared size
+};
+
+// Checks PNG bytes without decoding them: the signature, every chunk's
+// length and order, the header against the limits. With `inflateData` the
+// picture data is also inflated into a small scratch buffer, and stops as
+// soon as it yields more than the header declares, so that neither a bomb
+// nor a cut stream reaches a decoder. Chunk checksums are not looked at.
+PngFault checkPng(const void* data, size_t size, bool inflateData);
+// A short English text for the fault, for the debug output.
+const char* pngFaultText(PngFault fault);
+
 class PngImage {
 public:
-    // A picture from PNG bytes; null when the bytes are not a PNG that
-    // decodes, or when the picture has no width or no height.
+    // A picture from PNG bytes; null when the bytes fail checkPng (data
+    // inflated), are not a PNG that decodes, or when the picture has no width
+    // or no height. A refusal is written to the debug output.
     static std::unique_ptr<PngImage> fromBytes(const void* data, size_t size);
     // A picture encoded from rows of red, green and blue bytes, three per
     // pixel without row padding, the first row being the bottom one (as 3-D

@@ -1,0 +1,79 @@
+#include "framework/Import_report.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Ks_plugin_base.h"
+
+namespace {
+
+ImportReport* g_current = nullptr;
+
+// Names shown in the box per kind; the rest are counted there and listed in
+// the debug output.
+const size_t kNamesShown = 3;
+
+const char* const kKindKeys[ImportReport::kindCount] = {
+    "message.Import.MissingFiles",     "message.Import.UnreadableFiles", "message.Import.UnreadableMarkups",
+    "message.Import.DuplicateTopics",  "message.Import.DuplicateEntries", "message.Import.DroppedFields",
+    "message.Import.UnknownTopics",
+};
+
+void debugLine(const std::wstring& text) { OutputDebugStringW((L"remarkon: " + text + L"\n").c_str()); }
+
+} // namespace
+
+ImportReport::ImportReport() : m_previous(g_current) { g_current = this; }
+
+ImportReport::~ImportReport() { g_current = m_previous; }
+
+ImportReport* ImportReport::current() { return g_current; }
+
+void ImportReport::add(Kind kind, const std::wstring& name)
+{
+    if (kind >= 0 && kind < kindCount)
+        m_names[kind].push_back(name);
+}
+
+size_t ImportReport::total() const
+{
+    size_t sum = 0;
+    for (const auto& names : m_names)
+        sum += names.size();
+    return sum;
+}
+
+std::wstring ImportReport::summary() const
+{
+    std::wstring text;
+    for (int kind = 0; kind < kindCount; ++kind) {
+        const std::vector<std::wstring>& names = m_names[kind];
+        if (names.empty())
+            continue;
+        std::wstring shown;
+        for (size_t i = 0; i < names.size() && i < kNamesShown; ++i)
+            shown += (i ? L", " : L"") + names[i];
+        if (names.size() > kNamesShown)
+            shown += L", …";
+        text += L"\n" + formatText(translateText(kKindKeys[kind]), {std::to_wstring(names.size()), shown});
+    }
+    return text;
+}
+
+void ImportReport::show(HWND owner, const std::wstring& path) const
+{
+    if (total() == 0)
+        return;
+    for (int kind = 0; kind < kindCount; ++kind)
+        for (const std::wstring& name : m_names[kind])
+            debugLine(path + L": " + utf8ToWide(kKindKeys[kind]) + L": " + name);
+    showWarning(owner, "message.Import.Problems", path, summary());
+}
+
+void reportImportProblem(ImportReport::Kind kind, const std::wstring& name)
+{
+    if (kind < 0 || kind >= ImportReport::kindCount)
+        return;
+    if (ImportReport* report = ImportReport::current())
+        report->add(kind, name);
+    else
+        debugLine(utf8ToWide(kKindKeys[kind]) + L": " + name);
+}

@@ -1,0 +1,51 @@
+// The problems met while one file is read, told once at its end: a box with
+// the count of each kind and the first few names, every name in the debug
+// output. Readers deep down report through reportImportProblem, which goes to
+// the report of the running import, if there is one.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+class ImportReport {
+public:
+    enum Kind {
+        missingFile,      // named by the markup (or expected in its folder), not in the archive
+        unreadableFile,   // a visualization, picture or document that is there but does not read
+        unreadableMarkup, // a topic folder whose markup does not read: the topic is left out
+        duplicateTopic,   // a topic GUID read before: the later topic is left out
+        duplicateEntry,   // a viewpoint or comment GUID repeated in one topic: the later one is left out
+        droppedField,     // a value that does not read (a date, a flag): that field is left out
+        unknownTopic,     // a topic to read again that was not open: it is added
+        kindCount
+    };
+
+    // The report receives reportImportProblem until it is destroyed.
+    ImportReport();
+    ~ImportReport();
+    ImportReport(const ImportReport&) = delete;
+    ImportReport& operator=(const ImportReport&) = delete;
+
+    void add(Kind kind, const std::wstring& name);
+    size_t count(Kind kind) const { return m_names[kind].size(); }
+    size_t total() const;
+    // The lines of the box: per kind with problems, its text with the count
+    // and the first names.
+    std::wstring summary() const;
+    // One warning box naming the file, nothing without problems; every
+    // problem goes to the debug output.
+    void show(HWND owner, const std::wstring& path) const;
+
+    // The report of the running import; null outside one.
+    static ImportReport* current();
+
+private:
+    std::array<std::vector<std::wstring>, kindCount> m_names;
+    ImportReport* m_previous;
+};
+
+// Into the running import's report; outside an import only to the debug output.
+void reportImportProblem(ImportReport::Kind kind, const std::wstring& name);

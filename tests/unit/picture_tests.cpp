@@ -1,0 +1,194 @@
+// Pictures from other tools' files: every PNG is checked before a decoder
+// sees it, and hostile ones are refused quickly without large allocations.
+#include "Png_fixture.h"
+
+#include "platform/dx/Png_image.h"
+
+#include <windows.h>
+#include <psapi.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using dx::PngFault;
+
+using png_parts::deflated;
+
+// A zlib stream of `zeros` zero bytes, made piece by piece so that the test
+// itself never holds them.
+std::vector<uint8_t> deflatedZeros(uint64_t zeros)
+{
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    std::vector<uint8_t> input(1 << 20, 0), piece(1 << 16), out;
+    int flush = Z_NO_FLUSH;
+    do {
+        const uint64_t now = std::min<uint64_t>(zeros, input.size());
+        zeros -= now;
+        flush = zeros == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = input.data();
+        stream.avail_in = static_cast<uInt>(now);
+        do {
+            stream.next_out = piece.data();
+            stream.avail_out = static_cast<uInt>(piece.size());
+            deflate(&stream, flush);
+            out.insert(out.end(), piece.begin(), piece.end() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A whole PNG of the header's size from its compressed picture data.
+std::vector<uint8_t> pngWith(const std::vector<uint8_t>& header, const std::vector<uint8_t>& data,
+                             bool withEnd = true)
+{
+    std::vector<uint8_t> out = png_parts::signature();
+    png_parts::chunk(out, "IHDR", header);
+    if (header[9] == 3)
+        png_parts::chunk(out, "PLTE", {0, 0, 0, 255, 255, 255});
+    png_parts::chunk(out, "IDAT", data);
+    if (withEnd)
+        png_parts::chunk(out, "IEND", {});
+    return out;
+}
+
+// Grey 8-bit rows: a filter byte of 0, then `width` samples.
+std::vector<uint8_t> greyRows(size_t width, size_t height) { return std::vector<uint8_t>(height * (1 + width), 0x80); }
+
+size_t peakCommit()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PeakPagefileUsage;
+}
+
+size_t currentCommit()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PagefileUsage;
+}
+
+using PngCheck = GdiplusTest;
+
+TEST_F(PngCheck, AcceptsWhatDecodesIncludingInterlacedPictures)
+{
+    const std::vector<uint8_t> written = makePng(40, 20);
+    EXPECT_EQ(dx::checkPng(written.data(), written.size(), true), PngFault::none);
+
+    // Adam7 of 3 x 3 grey: the seven sub-pictures hold 15 filtered bytes.
+    const std::vector<uint8_t> interlaced =
+        pngWith(png_parts::header(3, 3, 8, 0, 1), deflated(std::vector<uint8_t>(15, 0)));
+    EXPECT_EQ(dx::checkPng(interlaced.data(), interlaced.size(), true), PngFault::none);
+    const auto image = dx::PngImage::fromBytes(interlaced.data(), interlaced.size());
+    ASSERT_TRUE(image) << "the decoder agrees with the size the check expects";
+    EXPECT_EQ(image->width(), 3);
+
+    // A palette picture of 1-bit samples: 10 pixels pack into 2 bytes a row.
+    const std::vector<uint8_t> palette =
+        pngWith(png_parts::header(10, 2, 1, 3), deflated(std::vector<uint8_t>(2 * 3, 0)));
+    EXPECT_EQ(dx::checkPng(palette.data(), palette.size(), true), PngFault::none);
+    EXPECT_TRUE(dx::PngImage::fromBytes(palette.data(), palette.size()));
+}
+
+TEST_F(PngCheck, RefusesHostilePicturesQuicklyAndWithoutLargeAllocations)
+{
+    const std::vector<uint8_t> good = makePng(40, 20);
+    const std::vector<uint8_t> rows = deflated(greyRows(16, 16));
+    const uint64_t bombSize = 200ull << 20;
+    const std::vector<uint8_t> bombData = deflatedZeros(bombSize);
+
+    std::vector<uint8_t> hugeLength = png_parts::signature();
+    png_parts::chunk(hugeLength, "IHDR", png_parts::header(16, 16, 8, 0));
+    png_parts::be32(hugeLength, 0xfffffff0u);
+    hugeLength.insert(hugeLength.end(), {'I', 'D', 'A', 'T', 1, 2, 3, 4});
+
+    std::vector<uint8_t> idatBeforeHeader = png_parts::signature();
+    png_parts::chunk(idatBeforeHeader, "IDAT", rows);
+    png_parts::chunk(idatBeforeHeader, "IHDR", png_parts::header(16, 16, 8, 0));
+    png_parts::chunk(idatBeforeHeader, "IEND", {});
+
+    std::vector<uint8_t> split = png_parts::signature();
+    png_parts::chunk(split, "IHDR", png_parts::header(16, 16, 8, 0));
+    png_parts::chunk(split, "IDAT", std::vector<uint8_t>(rows.begin(), rows.begin() + 4));
+    png_parts::chunk(split, "tEXt", {'a', 0, 'b'});
+    png_parts::chunk(split, "IDAT", std::vector<uint8_t>(rows.begin() + 4, rows.end()));
+    png_parts::chunk(split, "IEND", {});
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        PngFault fault;
+    } cases[] = {
+        {"0 x 0", pngWith(png_parts::header(0, 0), rows), PngFault::badHeader},
+        {"0x7FFFFFFF wide", pngWith(png_parts::header(0x7fffffff, 1), rows), PngFault::tooLarge},
+        {"a side above 16384", pngWith(png_parts::header(16385, 1), rows), PngFault::tooLarge},
+        {"16384 x 16384, above 256 MB of pixels", pngWith(png_parts::header(16384, 16384), rows), PngFault::tooLarge},
+        {"unknown colour type", pngWith(png_parts::header(16, 16, 8, 5), rows), PngFault::badHeader},
+        {"cut inside a chunk", std::vector<uint8_t>(good.begin(), good.end() - 20), PngFault::badStructure},
+        {"no end chunk", pngWith(png_parts::header(16, 16, 8, 0), rows, false), PngFault::badStructure},
+        {"chunk length far past the end", hugeLength, PngFault::badStructure},
+        {"data before the header", idatBeforeHeader, PngFault::badStructure},
+        {"picture data in two runs", split, PngFault::badStructure},
+        {"truncated picture data",
+         pngWith(png_parts::header(16, 16, 8, 0), std::vector<uint8_t>(rows.begin(), rows.begin() + rows.size() / 2)),
+         PngFault::badPictureData},
+        {"too little picture data", pngWith(png_parts::header(16, 17, 8, 0), rows), PngFault::badPictureData},
+        {"a bomb of 200 MB declared as 16 x 16", pngWith(png_parts::header(16, 16, 8, 0), bombData),
+         PngFault::badPictureData},
+        {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, PngFault::notPng},
+    };
+
+    // The floor: inflating the bomb in full, once.
+    const auto fullStart = std::chrono::steady_clock::now();
+    {
+        std::vector<uint8_t> scratch(1 << 16);
+        z_stream stream{};
+        inflateInit(&stream);
+        stream.next_in = const_cast<Bytef*>(bombData.data());
+        stream.avail_in = static_cast<uInt>(bombData.size());
+        int result = Z_OK;
+        while (result == Z_OK) {
+            stream.next_out = scratch.data();
+            stream.avail_out = static_cast<uInt>(scratch.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+        }
+        inflateEnd(&stream);
+    }
+    const auto fullInflate = std::chrono::steady_clock::now() - fullStart;
+
+    const size_t before = currentCommit();
+    const size_t peakBefore = peakCommit();
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& c : cases) {
+        EXPECT_EQ(dx::checkPng(c.bytes.data(), c.bytes.size(), true), c.fault) << c.name;
+        EXPECT_FALSE(dx::PngImage::fromBytes(c.bytes.data(), c.bytes.size())) << c.name;
+    }
+    const auto refusing = std::chrono::steady_clock::now() - start;
+
+    EXPECT_LT(refusing * 4, fullInflate) << "the bomb is stopped long before it is inflated";
+    // Every allocation of the decoder would raise the peak above what was in
+    // use before; a few megabytes of slack for the allocator.
+    EXPECT_LE(peakCommit(), std::max(peakBefore, before + (16u << 20)));
+}
+
+TEST_F(PngCheck, StructureAloneIsCheckedWithoutInflating)
+{
+    // The import checks each picture's chunks and header only; the decoder
+    // later inflates. A cut stream passes the first, not the second.
+    const std::vector<uint8_t> rows = deflated(greyRows(16, 16));
+    const std::vector<uint8_t> cut =
+        pngWith(png_parts::header(16, 16, 8, 0), std::vector<uint8_t>(rows.begin(), rows.begin() + rows.size() / 2));
+    EXPECT_EQ(dx::checkPng(cut.data(), cut.size(), false), PngFault::none);
+    EXPECT_EQ(dx::checkPng(cut.data(), cut.size(), true), PngFault::badPictureData);
+    const std::vector<uint8_t> huge = pngWith(png_parts::header(20000, 20000), rows);
+    EXPECT_EQ(dx::checkPng(huge.data(), huge.size(), false), PngFault::tooLarge);
+}
+
+} // namespace
