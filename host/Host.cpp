@@ -208,6 +208,24 @@ int32_t newButton(int32_t group, ButtonKind kind, viewer::Callback callback)
 
 State& state() { return *g_state; }
 
+void useTheme(int32_t theme)
+{
+    // Colours 0-19 by theme: panels, windows, borders, background, lines,
+    // header borders, text, gradients, then selection-like accents.
+    static const uint32_t palettes[3][20] = {
+        {0xFFFFFF, 0xF7F7F7, 0xF0F0F0, 0xE8E8E8, 0xFFFFFF, 0xD4D4D4, 0xFFFFFF, 0xE1E1E1, 0xFFFFFF, 0xD0D0D0,
+         0x303030, 0xFAFAFA, 0xEBEBEB, 0xF2F2F2, 0x000000, 0xE5E5E5, 0xF9F9F9, 0xEDEDED, 0xF7D8B0, 0x808080},
+        {0xF9EEE4, 0xFFF8F0, 0xF5E6D6, 0xEBD6C2, 0xFFFFFF, 0xC8A888, 0xFCF4EC, 0xE6D3BF, 0xFFFFFF, 0xC0A080,
+         0x5B3A15, 0xFFF6EC, 0xF0DCC8, 0xF5E9DC, 0x000000, 0xEBD9C6, 0xFFF9F2, 0xF3E4D4, 0xFFCC99, 0x8A6A4A},
+        {0x3A3A3A, 0x2D2D2D, 0x444444, 0x505050, 0x5A5A5A, 0x1E1E1E, 0x333333, 0x4A4A4A, 0x5A5A5A, 0x202020,
+         0xE8E8E8, 0x484848, 0x383838, 0x404040, 0xFFFFFF, 0x3C3C3C, 0x464646, 0x363636, 0x8A5A2A, 0xA0A0A0},
+    };
+    const int32_t index = theme >= 0 && theme <= 2 ? theme : 0;
+    state().theme = theme;
+    for (int32_t n = 0; n < 20; ++n)
+        state().guiColors[n] = palettes[index][n];
+}
+
 void reset()
 {
     delete g_state;

@@ -148,6 +148,8 @@ struct State {
 
 State& state();
 void reset();
+// The theme (0 white, 1 blue, 2 dark) with a GUI colour palette to match.
+void useTheme(int32_t theme);
 
 // The address of a host function, or null when it is left out (or unknown).
 void* lookup(const char* name);

@@ -2,10 +2,6 @@
 
 #include "controls/Ks_edits.h"
 
-namespace vcl {
-TApplication Application;
-}
-
 bool forwardInsertKey(bool insertMode, uint16_t& key, vcl::TShiftState shift)
 {
     if (key != VK_INSERT || (shift & (vcl::ssShift | vcl::ssAlt | vcl::ssCtrl)) != 0)

@@ -3,20 +3,9 @@
 uint8_t KS_standard_grid::touchMode = 0;
 bool KS_column_grid::EnableColumnLocalization = false;
 
-void KS_Colors::setColor(int index, vcl::TColor colour)
-{
-    m_colors[index] = colour;
-    if (onChange)
-        onChange(*this, colour);
-}
+bool KS_standard_grid::rowSelectFocused() { return RowSelect && HandleAllocated() && GetFocus() == Handle(); }
 
-KS_cell_style* KS_standard_grid::sharedCellStyles()
-{
-    static KS_cell_style table[cellStyleCount];
-    return table;
-}
-
-KS_standard_grid::KS_standard_grid(vcl::TComponent* owner) : vcl::TStringGrid(owner) { Color = vcl::clWhite; }
+KS_standard_grid::KS_standard_grid(vcl::TComponent* owner) : vcl::TStringGrid(owner) { setColor(vcl::clWhite); }
 
 void KS_standard_grid::UpdateFrame()
 {
@@ -26,7 +15,17 @@ void KS_standard_grid::UpdateFrame()
 
 void KS_standard_grid::setPopupMenu(int slot, vcl::TPopupMenu* menu)
 {
-    m_popupMenus[slot] = menu;
+    setReference(m_popupMenus[slot], menu);
     if (slot == 0)
-        PopupMenu = menu;
+        vcl::TControl::setPopupMenu(menu);
+}
+
+void KS_standard_grid::Notification(vcl::TComponent* component, vcl::TOperation operation)
+{
+    vcl::TStringGrid::Notification(component, operation);
+    if (operation != vcl::opRemove)
+        return;
+    for (vcl::TPopupMenu*& slot : m_popupMenus)
+        if (slot == component)
+            slot = nullptr;
 }

@@ -1,57 +1,37 @@
 // The grid family: process-wide switches, and what a grid takes its colours from.
 #pragma once
 
+#include "controls/Cmpt_common.h"
+#include "controls/Grid_cell_data.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/Controls.h"
 
 #include <cstdint>
 #include <functional>
 
-// A grid's colour set, by index: 0 BorderHi, 1 BorderLo, 2 GradientHi,
-// 3 GradientLo, 4 SelGradientHi, 5 SelGradientMid, 6 SelGradientLo,
-// 7 FocusGradientHi, 8 FocusGradientMid, 9 FocusGradientLo, 10 ErrorColor,
-// 11 LineColor, 12 HeaderBorderLo, 13 HeaderBorderHi, 14 FocusedBorder,
-// 15 Background.
-class KS_Colors {
-public:
-    static constexpr int count = 16;
-
-    // Stores the colour and tells the owner, when one listens. The index is
-    // the caller's to keep within 0 to 15.
-    void setColor(int index, vcl::TColor colour);
-    vcl::TColor color(int index) const { return m_colors[index]; }
-
-    std::function<void(KS_Colors&, vcl::TColor)> onChange;
-
-private:
-    vcl::TColor m_colors[count] = {};
-};
-
-// One entry of a grid's cell-style table (20 bytes); the grid picks an entry
-// by the state of the cell it draws.
-struct KS_cell_style {
-    uint32_t font = 0;
-    uint32_t flags = 0;
-    uint32_t alignment = 0;
-    vcl::TColor textColor = vcl::clBlack;
-    vcl::TColor background = vcl::clWhite;
-};
-static_assert(sizeof(KS_cell_style) == 20, "a cell style is five 32-bit words");
-
 class KS_standard_grid : public vcl::TStringGrid {
 public:
     explicit KS_standard_grid(vcl::TComponent* owner = nullptr);
 
-    // Style 1: cells of kind 1; style 8: read-only background; style 9: ordinary cells.
-    static constexpr int cellStyleCount = 10;
+    static constexpr int textElemCount = 20;
 
     // Non-zero switches every grid to touch sizes.
     static uint8_t touchMode;
 
-    // The grid's own table when it has one, else the table the grids share.
-    KS_cell_style* cellStyles() { return m_ownStyles ? m_ownStyles : sharedCellStyles(); }
-    void useOwnCellStyles(KS_cell_style* table) { m_ownStyles = table; }
-    static KS_cell_style* sharedCellStyles();
+    // The text styles and fonts: the grid's own tables when it has them,
+    // else the shared defaults (entry 1 headers, 8 read-only cells, 9
+    // ordinary cells). An own table is borrowed and must outlive the grid.
+    TEXT_ELEM* textElemTable() { return m_textElems ? m_textElems : DefaultTextElemTable; }
+    void setTextElemTable(TEXT_ELEM* table) { m_textElems = table; }
+    KS_FONT* fontTable() { return m_fonts ? m_fonts : defaultFontTable(); }
+    void setFontTable(KS_FONT* table) { m_fonts = table; }
+    static TEXT_ELEM* DefaultTextElemTable;
+    // Built on first use.
+    static KS_FONT* defaultFontTable();
+
+    // Selected cells of a focused grid with whole-row selection count as focused.
+    bool RowSelect = false;
+    bool rowSelectFocused();
 
     KS_Colors Colors;
 
@@ -63,13 +43,18 @@ public:
     void setPopupMenu(int slot, vcl::TPopupMenu* menu);
     vcl::TPopupMenu* popupMenu(int slot) const { return m_popupMenus[slot]; }
 
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+
 private:
-    KS_cell_style* m_ownStyles = nullptr;
+    TEXT_ELEM* m_textElems = nullptr;
+    KS_FONT* m_fonts = nullptr;
     vcl::TPopupMenu* m_popupMenus[2] = {};
 };
 
 class KS_column_grid : public KS_standard_grid {
 public:
+    using KS_standard_grid::KS_standard_grid;
     // Column captions are text keys, translated through the library's callback.
     static bool EnableColumnLocalization;
 };

@@ -106,7 +106,7 @@ TdxPopup::TdxPopup(vcl::TControl* control, TdxRibbon* ribbon, TdxBarCustomPopupM
         grid->setPopupMenu(1, this);
         grid->setPopupMenu(0, this);
     } else if (control) {
-        control->PopupMenu = this;
+        control->setPopupMenu(this);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "framework/Update_design.h"
 
 #include "controls/Cmpt_common.h"
+#include "controls/Ks_captionpanel.h"
+#include "controls/Ks_custom_button.h"
+#include "controls/Ks_splitter.h"
 #include "controls/Ks_tree_grid.h"
 #include "framework/Host_api.h"
 #include "framework/Ks_window.h"
@@ -156,7 +159,7 @@ void UpdateDesign::styleChild(vcl::TControl* child)
         if (tag >= 1 && tag <= 3)
             panel->setColor(hostColor(static_cast<int32_t>(tag)));
         else if (tag == -1)
-            panel->ParentColor = true;
+            panel->setParentColor(true);
         else if (tag != -2)
             panel->setColor(hostColor(0));
         panel->set_colors(1, hostColor(theme() != 0 ? 4 : 0));
@@ -164,7 +167,7 @@ void UpdateDesign::styleChild(vcl::TControl* child)
         applyToChildren(panel);
     } else if (isExactly<KS_splitter>(child)) {
         auto* splitter = static_cast<KS_splitter*>(child);
-        splitter->Beveled = true;
+        splitter->setBeveled(true);
         const int32_t t = theme();
         if (t == 0)
             splitter->setBevelType(bvtDots);
@@ -179,7 +182,7 @@ void UpdateDesign::styleChild(vcl::TControl* child)
                                        {6, 18}, {5, 17},  {7, 13},  {9, 15}, {8, 14}, {11, 7}, {15, 6}};
         for (const auto& entry : order)
             grid->Colors.setColor(entry[0], hostColor(entry[1]));
-        KS_cell_style* styles = grid->cellStyles();
+        TEXT_ELEM* styles = grid->textElemTable();
         styles[8].background = hostColor(1); // read-only cells
         styles[9].background = vcl::clWhite; // ordinary cells
         styles[1].textColor = hostColor(10);
@@ -239,8 +242,8 @@ void UpdateDesign::drawButtonNormal(KS_custom_button& button, vcl::TCanvas& canv
     if (!skin)
         return;
     RECT r = button.ClientRect();
-    HDC dc = canvas.Handle;
-    if (button.Separator) {
+    HDC dc = canvas.Handle();
+    if (button.Separator()) {
         if (button.Vertical) {
             r.top += 2;
             r.bottom -= 2;
@@ -251,9 +254,9 @@ void UpdateDesign::drawButtonNormal(KS_custom_button& button, vcl::TCanvas& canv
         skin->DrawItemSeparator(dc, r, button.Vertical);
         return;
     }
-    if (button.Down && (button.Enabled || button.DownWhenDisabled))
+    if (button.Down() && (button.Enabled() || button.DownWhenDisabled))
         skin->DrawLargeButton(dc, r, 1, 7);
-    if (button.PopupMenu)
+    if (button.PopupMenu())
         drawDropDownArrow(button, canvas);
 }
 
@@ -263,10 +266,10 @@ void UpdateDesign::drawButtonHover(KS_custom_button& button, vcl::TCanvas& canva
     if (!skin)
         return;
     const RECT r = button.ClientRect();
-    HDC dc = canvas.Handle;
-    const int state = button.Down ? 6 : 2;
-    const bool over = button.MouseOverDropDown();
-    if (!button.PopupMenu) {
+    HDC dc = canvas.Handle();
+    const int state = button.Down() ? 6 : 2;
+    const bool over = button.dropDownHot;
+    if (!button.PopupMenu()) {
         skin->DrawSmallButton(dc, r, 1, state);
         return;
     }
@@ -275,7 +278,7 @@ void UpdateDesign::drawButtonHover(KS_custom_button& button, vcl::TCanvas& canva
     } else {
         if (!button.Vertical)
             skin->DrawSmallButton(dc, r, 1, state);
-        drawSplitParts(*skin, dc, button, button.Down ? 6 : over ? 3 : 2, over ? 2 : 3);
+        drawSplitParts(*skin, dc, button, button.Down() ? 6 : over ? 3 : 2, over ? 2 : 3);
     }
     drawDropDownArrow(button, canvas);
 }
@@ -286,9 +289,9 @@ void UpdateDesign::drawButtonDown(KS_custom_button& button, vcl::TCanvas& canvas
     if (!skin)
         return;
     const RECT r = button.ClientRect();
-    HDC dc = canvas.Handle;
-    const bool over = button.MouseOverDropDown();
-    if (!button.PopupMenu) {
+    HDC dc = canvas.Handle();
+    const bool over = button.dropDownHot;
+    if (!button.PopupMenu()) {
         skin->DrawSmallButton(dc, r, 1, 4);
         return;
     }
@@ -314,7 +317,7 @@ void UpdateDesign::drawDropDownArrow(KS_custom_button& button, vcl::TCanvas& can
     }
     a.right = a.left + 5;
     a.bottom = a.top + 4;
-    skin->DrawArrowDown(canvas.Handle, a, button.MouseOverDropDown() ? 4 : 3);
+    skin->DrawArrowDown(canvas.Handle(), a, button.dropDownHot ? 4 : 3);
 }
 
 } // namespace vcl_ks

@@ -1,7 +1,8 @@
 #include "plugin/Plugin.h"
 
 #include "controls/Cmpt_common.h"
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_captionpanel.h"
+#include "controls/Ks_common_grid.h"
 #include "framework/Host_api.h"
 #include "gui/Gui_user.h"
 #include "gui/Window_service.h"
@@ -215,6 +216,9 @@ void Plugin::on_plugin_unload()
     currentTopic = nullptr;
     gui::windowService().destroyColorForm();
     gui::windowService().destroyTopicsWindow();
+    KS_common_grid::deinitialize_static_variables();
+    releaseSharedDrawingObjects();
+    vcl::HintManager::instance().release();
     dx::finalize();
 }
 
@@ -379,8 +383,8 @@ bool Plugin::isWhiteBackground() { return HostApi::get_gui_color(handle, hcBackg
 void Plugin::applyHostColorsToGrid(KS_standard_grid& grid)
 {
     auto host = [this](int32_t n) { return static_cast<vcl::TColor>(HostApi::get_gui_color(handle, n)); };
-    KS_cell_style* styles = grid.cellStyles();
-    grid.Color = host(hcBackground);
+    TEXT_ELEM* styles = grid.textElemTable();
+    grid.setColor(host(hcBackground));
     styles[1].background = host(hcWindow);
     styles[8].background = host(hcBackground);
     styles[1].textColor = host(hcText);
@@ -413,7 +417,7 @@ void Plugin::applyHostColorsToPanel(KS_Panel& panel)
         panel.setColor(host(static_cast<int32_t>(panel.Tag)));
         break;
     case -1:
-        panel.ParentColor = true;
+        panel.setParentColor(true);
         break;
     case -2:
         break;

@@ -2,7 +2,8 @@
 #include "unit/Plugin_fixture.h"
 
 #include "controls/Cmpt_common.h"
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_captionpanel.h"
+#include "controls/Ks_common_grid.h"
 #include "framework/Helpfunctions.h"
 #include "gui/Window_service.h"
 #include "platform/dx/Dx_pack.h"
@@ -390,28 +391,29 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
     const auto c = [&](int32_t n) { return static_cast<vcl::TColor>(colours[n]); };
     colours[18] = 0x10F0E0; // blue 0x10, green 0xF0, red 0xE0 (red in the low byte)
 
-    KS_cell_style own[KS_standard_grid::cellStyleCount];
+    TEXT_ELEM own[KS_standard_grid::textElemCount];
+    std::copy(std::begin(KS_common_grid::DefElems), std::end(KS_common_grid::DefElems), own);
     KS_standard_grid grid;
-    grid.useOwnCellStyles(own);
+    grid.setTextElemTable(own);
     std::vector<std::pair<int, vcl::TColor>> changes;
-    grid.Colors.onChange = [&](KS_Colors& set, vcl::TColor colour) {
+    grid.Colors.OnChange = [&](KS_Colors& set) {
         EXPECT_EQ(&set, &grid.Colors);
-        changes.emplace_back(0, colour);
+        changes.emplace_back(0, 0);
     };
     plugin->applyHostColorsToGrid(grid);
 
-    EXPECT_EQ(grid.Color, c(6));
+    EXPECT_EQ(grid.Color(), c(6));
     EXPECT_EQ(own[1].background, c(1));
     EXPECT_EQ(own[8].background, c(6));
     EXPECT_EQ(own[1].textColor, c(10));
     EXPECT_EQ(own[9].background, vcl::clWhite);
     const vcl::TColor lighter = 0x24FFF4; // each channel 20 up, green clamped
     const vcl::TColor set[16] = {c(4),    c(5),    c(11), c(12), lighter, lighter, lighter, c(18),
-                                 c(18),   c(18),   0,     c(7),  c(9),    c(8),    0,       c(6)};
+                                 c(18),   c(18),   vcl::clRed, c(7), c(9), c(8), vcl::clBtnShadow, c(6)};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(grid.Colors.color(i), set[i]) << "colour set entry " << i;
     EXPECT_EQ(changes.size(), 14u) << "each entry set once, each change told";
-    EXPECT_EQ(KS_standard_grid::sharedCellStyles()[1].background, vcl::clWhite) << "the shared table is not touched";
+    EXPECT_EQ(KS_common_grid::DefElems[1].background, vcl::clBtnFace) << "the shared table is not touched";
 
     // Panels by their tag; the light border follows a white background.
     const struct {
@@ -426,12 +428,12 @@ TEST_F(LoadedPluginTest, GridsAndPanelsTakeTheHostsColours)
         for (const auto& p : panels) {
             KS_Panel panel;
             panel.Tag = p.tag;
-            panel.Color = 0x123456;
+            panel.setColor(0x123456);
             plugin->applyHostColorsToPanel(panel);
-            EXPECT_EQ(panel.Color, p.colour < 0 ? 0x123456 : c(p.colour)) << p.tag;
-            EXPECT_EQ(panel.ParentColor, p.parent) << p.tag;
-            EXPECT_EQ(panel.ColorBorderHi, background == 0xFFFFFFu ? c(0) : c(4)) << p.tag;
-            EXPECT_EQ(panel.ColorBorderLo, c(5)) << p.tag;
+            EXPECT_EQ(panel.Color(), p.colour < 0 ? 0x123456 : c(p.colour)) << p.tag;
+            EXPECT_EQ(panel.ParentColor(), p.parent) << p.tag;
+            EXPECT_EQ(panel.ColorBorderHi(), background == 0xFFFFFFu ? c(0) : c(4)) << p.tag;
+            EXPECT_EQ(panel.ColorBorderLo(), c(5)) << p.tag;
         }
     }
 }

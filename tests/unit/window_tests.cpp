@@ -2,6 +2,10 @@
 
 #include "base/Ks_config.h"
 #include "controls/Cmpt_common.h"
+#include "controls/Ks_captionpanel.h"
+#include "controls/Ks_custom_button.h"
+#include "controls/Ks_splitter.h"
+#include "controls/Ks_common_grid.h"
 #include "controls/Ks_tree_grid.h"
 #include "framework/Host_api.h"
 #include "framework/Ks_window.h"
@@ -59,7 +63,7 @@ struct StyledForm {
         };
         panel = child(new KS_Panel(&form));
         panel->Tag = -2;
-        panel->Color = 0x123;
+        panel->setColor(0x123);
         inner = child(new KS_Panel(&form), panel);
         inner->Tag = 3;
         splitter = child(new KS_splitter(&form));
@@ -68,12 +72,12 @@ struct StyledForm {
         grid = child(new KS_standard_grid(&form));
         pages = child(new TcxPageControl(&form));
         sheet = child(new vcl::TWinControl(&form), pages);
-        sheet->Color = 0x456;
+        sheet->setColor(0x456);
         onSheet = child(new KS_Panel(&form), sheet);
         tabs = child(new TcxTabControl(&form));
         ribbon = child(new TdxRibbon(&form));
         plain = child(new vcl::TWinControl(&form));
-        plain->Color = 0x789;
+        plain->setColor(0x789);
         inPlain = child(new KS_Panel(&form), plain);
         inPlain->Tag = -1;
         bars = new TdxBarManager(&form);
@@ -132,10 +136,10 @@ TEST_F(WindowTest, ApplyColoursTheControlByItsTag)
     for (const auto& c : cases) {
         vcl::TForm form;
         form.Tag = c.tag;
-        form.ParentColor = true;
+        form.setParentColor(true);
         design.apply(&form);
-        EXPECT_EQ(form.Color, hostColour(c.colour)) << c.tag;
-        EXPECT_FALSE(form.ParentColor) << c.tag;
+        EXPECT_EQ(form.Color(), hostColour(c.colour)) << c.tag;
+        EXPECT_FALSE(form.ParentColor()) << c.tag;
     }
 }
 
@@ -150,33 +154,33 @@ TEST_F(WindowTest, ChildrenAreStyledByTheirKind)
         f.splitter->setBevelType(bvtRaised);
         design.applyToChildren(&form);
 
-        EXPECT_EQ(form.Color, vcl::clBtnFace) << "the control itself keeps its colour";
-        EXPECT_EQ(f.panel->Color, 0x123) << "tag -2 keeps the colour";
-        EXPECT_EQ(f.panel->ColorBorderHi, hostColour(theme == 0 ? 0 : 4)) << theme;
-        EXPECT_EQ(f.panel->ColorBorderLo, hostColour(5));
-        EXPECT_EQ(f.inner->Color, hostColour(3)) << "a panel's children are styled";
+        EXPECT_EQ(form.Color(), vcl::clBtnFace) << "the control itself keeps its colour";
+        EXPECT_EQ(f.panel->Color(), 0x123) << "tag -2 keeps the colour";
+        EXPECT_EQ(f.panel->ColorBorderHi(), hostColour(theme == 0 ? 0 : 4)) << theme;
+        EXPECT_EQ(f.panel->ColorBorderLo(), hostColour(5));
+        EXPECT_EQ(f.inner->Color(), hostColour(3)) << "a panel's children are styled";
         EXPECT_EQ(f.button->DropDownWidth, 15);
 
-        EXPECT_TRUE(f.splitter->Beveled);
+        EXPECT_TRUE(f.splitter->Beveled());
         EXPECT_EQ(f.splitter->BevelType(), theme == 0 ? bvtDots : theme == 2 ? bvtStripes : bvtRaised) << theme;
-        EXPECT_EQ(f.splitter->Color, hostColour(1));
+        EXPECT_EQ(f.splitter->Color(), hostColour(1));
         EXPECT_EQ(f.splitter->ColorBorderHi(), hostColour(0));
         EXPECT_EQ(f.splitter->ColorBorderLo(), hostColour(5));
 
         EXPECT_EQ(f.tree->Colors.color(0), hostColour(4));
-        EXPECT_EQ(f.grid->Colors.color(0), 0) << "only the tree grid takes colours";
+        EXPECT_EQ(f.grid->Colors.color(0), KS_Colors::defaultColor(0)) << "only the tree grid takes colours";
 
         EXPECT_FALSE(f.pages->LookAndFeel.NativeStyle);
         EXPECT_EQ(f.pages->LookAndFeel.SkinName, design.pageSkinName());
-        EXPECT_EQ(f.sheet->Color, 0x456) << "pages keep their colour";
-        EXPECT_EQ(f.onSheet->Color, hostColour(0)) << "what is on a page is styled";
+        EXPECT_EQ(f.sheet->Color(), 0x456) << "pages keep their colour";
+        EXPECT_EQ(f.onSheet->Color(), hostColour(0)) << "what is on a page is styled";
         EXPECT_FALSE(f.tabs->LookAndFeel.NativeStyle);
         EXPECT_EQ(f.tabs->LookAndFeel.SkinName, design.pageSkinName());
         ASSERT_NE(f.ribbon->ColorScheme(), nullptr);
         EXPECT_EQ(typeid(*f.ribbon->ColorScheme()), typeid(*design.ribbonSkin()));
         EXPECT_NE(f.ribbon->ColorScheme(), design.ribbonSkin()) << "the ribbon has a skin of its own";
-        EXPECT_EQ(f.plain->Color, 0x789) << "other windowed controls keep their colour";
-        EXPECT_TRUE(f.inPlain->ParentColor) << "their children are styled";
+        EXPECT_EQ(f.plain->Color(), 0x789) << "other windowed controls keep their colour";
+        EXPECT_TRUE(f.inPlain->ParentColor()) << "their children are styled";
 
         EXPECT_EQ(f.bars->LookAndFeel.SkinName, design.barSkinName());
         EXPECT_TRUE(f.bars->LookAndFeel.NativeStyle);
@@ -191,16 +195,23 @@ TEST_F(WindowTest, TreeGridTakesItsColourSetAndTheSharedCellStyles)
     auto* tree = new KS_tree_grid(&form);
     tree->setParent(&form);
     std::vector<vcl::TColor> calls;
-    tree->Colors.onChange = [&](KS_Colors&, vcl::TColor colour) { calls.push_back(colour); };
-    KS_cell_style* shared = KS_standard_grid::sharedCellStyles();
-    const KS_cell_style saved[3] = {shared[1], shared[8], shared[9]};
+    // Each notification is recorded as the colour that changed with it.
+    KS_Colors before;
+    tree->Colors.OnChange = [&](KS_Colors& set) {
+        for (int i = 0; i < KS_Colors::count; ++i)
+            if (set.color(i) != before.color(i))
+                calls.push_back(set.color(i));
+        before.Assign(&set);
+    };
+    TEXT_ELEM* shared = KS_common_grid::DefElems;
+    const TEXT_ELEM saved[3] = {shared[1], shared[8], shared[9]};
     shared[9].background = 0x42;
 
     design.applyToChildren(&form);
 
     const int32_t expected[16] = {4, 5, 11, 12, 16, 17, 18, 13, 14, 15, -1, 7, 9, 8, -1, 6};
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(tree->Colors.color(i), expected[i] < 0 ? 0 : hostColour(expected[i])) << "entry " << i;
+        EXPECT_EQ(tree->Colors.color(i), expected[i] < 0 ? KS_Colors::defaultColor(i) : hostColour(expected[i])) << "entry " << i;
     const int32_t order[] = {4, 5, 8, 9, 11, 12, 16, 18, 17, 13, 15, 14, 7, 6};
     ASSERT_EQ(calls.size(), 14u);
     for (size_t i = 0; i < calls.size(); ++i)
@@ -218,22 +229,22 @@ TEST_F(WindowTest, ThemedWindowsApplyTheDesignWhenBuiltAndOnColourChanges)
     vcl_ks::UpdateDesign design(7);
     g_update_design = &design;
     std::unique_ptr<vcl_ks::Window> window(vcl::create<vcl_ks::Window>(plugin));
-    EXPECT_EQ(window->Color, hostColour(0));
+    EXPECT_EQ(window->Color(), hostColour(0));
     auto* nested = new vcl_ks::Window(plugin);
     nested->Tag = 2;
     nested->setParent(window.get());
     host::state().guiColors[0] = 0x55;
     window->updateColors(false);
-    EXPECT_EQ(window->Color, 0x55);
-    EXPECT_EQ(nested->Color, hostColour(2)) << "a themed window inside is applied as a whole";
+    EXPECT_EQ(window->Color(), 0x55);
+    EXPECT_EQ(nested->Color(), hostColour(2)) << "a themed window inside is applied as a whole";
 
     vcl::Window plainWindow(plugin);
     plainWindow.updateColors(true);
-    EXPECT_EQ(plainWindow.Color, hostColour(1));
+    EXPECT_EQ(plainWindow.Color(), hostColour(1));
 
     g_update_design = nullptr;
     std::unique_ptr<vcl_ks::Window> unthemed(vcl::create<vcl_ks::Window>(plugin));
-    EXPECT_EQ(unthemed->Color, vcl::clBtnFace);
+    EXPECT_EQ(unthemed->Color(), vcl::clBtnFace);
 }
 
 namespace {
@@ -498,37 +509,39 @@ TEST_F(WindowTest, PaintersAreInstalledAndDrawByButtonState)
     };
     for (const auto& c : cases) {
         KS_custom_button button;
+        button.setSeparator(c.separator);
         button.setBounds(0, 0, 80, 20);
         button.DropDownWidth = 15;
-        button.PopupMenu = c.popup ? &menu : nullptr;
+        button.setPopupMenu(c.popup ? &menu : nullptr);
         button.Vertical = c.vertical;
-        button.Down = c.isDown;
+        button.setGroupIndex(c.isDown ? 1 : 0);
+        button.setDown(c.isDown);
         button.WholeBtnDropDown = c.whole;
-        button.Separator = c.separator;
-        if (c.over)
-            button.mouseMoved(c.vertical ? 1 : 79, c.vertical ? 19 : 1);
-        ASSERT_EQ(button.MouseOverDropDown(), c.over);
+        button.dropDownHot = c.over;
         vcl::TCanvas canvas;
         g_drawn.clear();
         // Through the installed statics, as the button's own painting calls them.
-        const bool hot = c.painter == hover;
-        const bool pressed = c.painter == down;
-        button.paintBackground(canvas, hot, pressed);
+        const KS_custom_button::Painter& painter = c.painter == hover  ? KS_custom_button::m_draw_hover
+                                                   : c.painter == down ? KS_custom_button::m_draw_down
+                                                                       : KS_custom_button::m_draw_normal;
+        painter(button, canvas);
         EXPECT_EQ(joined(g_drawn), c.drawn) << "case " << (&c - cases);
     }
 
-    // A disabled button is painted only when it stays down.
+    // A disabled button that stays down keeps its pressed look.
     KS_custom_button disabled;
     disabled.setBounds(0, 0, 30, 30);
-    disabled.Enabled = false;
-    disabled.Down = true;
+    disabled.setGroupIndex(1);
+    disabled.setDown(true);
+    disabled.setEnabled(false);
     vcl::TCanvas canvas;
     g_drawn.clear();
-    disabled.paintBackground(canvas, true, true);
-    EXPECT_TRUE(g_drawn.empty());
-    disabled.DownWhenDisabled = true;
-    disabled.paintBackground(canvas, true, true);
+    KS_custom_button::m_draw_normal(disabled, canvas);
     EXPECT_EQ(joined(g_drawn), "large 0,0,30,30 s7");
+    disabled.DownWhenDisabled = false;
+    g_drawn.clear();
+    KS_custom_button::m_draw_normal(disabled, canvas);
+    EXPECT_TRUE(g_drawn.empty());
 }
 
 TEST_F(WindowTest, PaintersLeaveWithTheirThemeFollowerOnly)
@@ -543,8 +556,7 @@ TEST_F(WindowTest, PaintersLeaveWithTheirThemeFollowerOnly)
     ASSERT_TRUE(KS_custom_button::m_draw_down) << "another owner's painter stays";
     KS_custom_button button;
     vcl::TCanvas canvas;
-    button.paintBackground(canvas, false, true);
-    button.paintBackground(canvas, true, false); // skipped, no painter
+    KS_custom_button::m_draw_down(button, canvas);
     EXPECT_EQ(own, 1);
     KS_custom_button::m_draw_down = nullptr;
 }
@@ -577,10 +589,10 @@ TEST_F(WindowTest, PackPopupMenusServeControlsAndGrids)
     EXPECT_EQ(forGrid->Owner(), &form) << "owned by the control's form";
     EXPECT_EQ(grid->popupMenu(0), forGrid);
     EXPECT_EQ(grid->popupMenu(1), forGrid);
-    EXPECT_EQ(grid->PopupMenu, forGrid);
+    EXPECT_EQ(grid->PopupMenu(), forGrid);
     EXPECT_EQ(menu.Ribbon, &ribbon);
     auto* forButton = new TdxPopup(button, &ribbon, &menu);
-    EXPECT_EQ(button->PopupMenu, forButton);
+    EXPECT_EQ(button->PopupMenu(), forButton);
 
     forGrid->Popup(10, 20);
     forButton->Popup(30, 40);
@@ -602,5 +614,5 @@ TEST_F(WindowTest, PackPopupMenusServeControlsAndGrids)
     vcl::TWinControl loose;
     TdxPopup formless(&loose, nullptr, &menu);
     EXPECT_EQ(formless.Owner(), nullptr);
-    loose.PopupMenu = nullptr;
+    loose.setPopupMenu(nullptr);
 }

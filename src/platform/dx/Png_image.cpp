@@ -288,6 +288,16 @@ std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size)
     return image;
 }
 
+std::unique_ptr<PngImage> PngImage::encoded(Gdiplus::Bitmap& bitmap, int width, int height)
+{
+    std::unique_ptr<PngImage> image(new PngImage);
+    if (!encodePng(bitmap, image->m_bytes))
+        return nullptr;
+    image->m_width = width;
+    image->m_height = height;
+    return image;
+}
+
 std::unique_ptr<PngImage> PngImage::fromBottomUpRgb(const uint8_t* pixels, int width, int height)
 {
     if (!pixels || width <= 0 || height <= 0)
@@ -313,12 +323,44 @@ std::unique_ptr<PngImage> PngImage::fromBottomUpRgb(const uint8_t* pixels, int w
     }
     if (bitmap.UnlockBits(&locked) != Gdiplus::Ok)
         return nullptr;
-    std::unique_ptr<PngImage> image(new PngImage);
-    if (!encodePng(bitmap, image->m_bytes))
+    return encoded(bitmap, width, height);
+}
+
+std::unique_ptr<PngImage> PngImage::fromTopDownPixels(const uint32_t* pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0)
         return nullptr;
-    image->m_width = width;
-    image->m_height = height;
-    return image;
+    Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppRGB,
+                           reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels)));
+    if (bitmap.GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    return encoded(bitmap, width, height);
+}
+
+std::vector<uint32_t> PngImage::premultipliedPixels() const
+{
+    std::vector<uint32_t> pixels;
+    StreamPtr stream(SHCreateMemStream(m_bytes.data(), static_cast<UINT>(m_bytes.size())));
+    if (!stream)
+        return pixels;
+    Gdiplus::Bitmap bitmap(stream.get());
+    if (bitmap.GetLastStatus() != Gdiplus::Ok)
+        return pixels;
+    pixels.resize(static_cast<size_t>(m_width) * m_height);
+    Gdiplus::Rect all(0, 0, m_width, m_height);
+    Gdiplus::BitmapData target{};
+    target.Width = static_cast<UINT>(m_width);
+    target.Height = static_cast<UINT>(m_height);
+    target.Stride = m_width * 4;
+    target.PixelFormat = PixelFormat32bppPARGB;
+    target.Scan0 = pixels.data();
+    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
+                        &target) != Gdiplus::Ok) {
+        pixels.clear();
+        return pixels;
+    }
+    bitmap.UnlockBits(&target);
+    return pixels;
 }
 
 std::unique_ptr<PngImage> PngImage::stretched(int width, int height) const
@@ -344,12 +386,7 @@ std::unique_ptr<PngImage> PngImage::stretched(int width, int height) const
         if (canvas.DrawImage(&source, Gdiplus::Rect(0, 0, width, height)) != Gdiplus::Ok)
             return nullptr;
     }
-    std::unique_ptr<PngImage> image(new PngImage);
-    if (!encodePng(target, image->m_bytes))
-        return nullptr;
-    image->m_width = width;
-    image->m_height = height;
-    return image;
+    return encoded(target, width, height);
 }
 
 } // namespace dx

@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+namespace Gdiplus {
+class Bitmap;
+}
+
 namespace dx {
 
 // The limits a picture must keep before any decoder sees it.
@@ -44,6 +48,11 @@ public:
     // encoding fails.
     static std::unique_ptr<PngImage> fromBottomUpRgb(const uint8_t* pixels, int width, int height);
 
+    // A picture encoded from 32-bit pixels (0x00RRGGBB, the alpha byte
+    // ignored), rows top first without padding; null when a side is not
+    // positive or the encoding fails.
+    static std::unique_ptr<PngImage> fromTopDownPixels(const uint32_t* pixels, int width, int height);
+
     int width() const { return m_width; }
     int height() const { return m_height; }
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
@@ -53,8 +62,13 @@ public:
     // or the drawing fails.
     std::unique_ptr<PngImage> stretched(int width, int height) const;
 
+    // The pixels as 0xAARRGGBB with red, green and blue multiplied by alpha,
+    // rows top first; empty when the bytes do not decode.
+    std::vector<uint32_t> premultipliedPixels() const;
+
 private:
     PngImage() = default;
+    static std::unique_ptr<PngImage> encoded(Gdiplus::Bitmap& bitmap, int width, int height);
 
     std::vector<uint8_t> m_bytes;
     int m_width = 0;

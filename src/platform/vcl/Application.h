@@ -1,22 +1,42 @@
-// The application object's message hook: the control library offers some key
-// strokes to it before handling them itself. Nothing installs one by default.
+// The application object: its message hook, to which the control library
+// offers some key strokes before handling them itself (nothing installs one
+// by default), and where errors caught at a window procedure, timer or hook
+// are reported.
 #pragma once
+
+#include "platform/vcl/Messages.h"
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
+#include <string>
 
 namespace vcl {
 
 struct TApplication {
     // Set `handled` to take the message.
     std::function<void(MSG& message, bool& handled)> OnMessage;
+    // Told of every error that a window procedure, timer or hook caught;
+    // `error` is null when it was not a standard exception. Without a
+    // handler the text goes to the debugger output.
+    std::function<void(const wchar_t* where, const std::exception* error)> OnException;
 };
 
 extern TApplication Application;
 
-// Modifier keys held with a key stroke.
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
-using TShiftState = unsigned;
+// Reports the exception being handled; call only inside a catch block.
+void handleException(const wchar_t* where) noexcept;
+
+// Runs `work`, reporting anything it throws; nothing passes on.
+template <class F>
+void guardedCallback(const wchar_t* where, F&& work) noexcept
+{
+    try {
+        work();
+    } catch (...) {
+        handleException(where);
+    }
+}
 
 } // namespace vcl

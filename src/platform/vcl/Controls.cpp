@@ -1,81 +1,284 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/vcl/Hint_window.h"
+
+#include <windowsx.h>
+
 #include <algorithm>
 
 namespace vcl {
 
 namespace {
 
-const wchar_t kWindowClass[] = L"RemarkonControl";
+// The control under the mouse, told of its leaving when another one is.
+TControl* g_mouseControl = nullptr;
 
-HINSTANCE moduleInstance()
+bool isMouseButtonDown(UINT message)
 {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&moduleInstance), &module);
-    return module;
-}
-
-void registerWindowClass(WNDPROC procedure)
-{
-    static const bool registered = [procedure] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = procedure;
-        wc.hInstance = moduleInstance();
-        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.lpszClassName = kWindowClass;
-        return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
-    (void)registered;
-}
-
-template <class T>
-void eraseOne(std::vector<T*>& list, T* item)
-{
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+           message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
 }
 
 } // namespace
 
-// ---- TComponent
-
-TComponent::TComponent(TComponent* owner)
-{
-    if (owner)
-        owner->insertComponent(this);
-}
-
-TComponent::~TComponent()
-{
-    while (!m_components.empty())
-        delete m_components.back(); // removes itself from the list
-    if (m_owner)
-        m_owner->removeComponent(this);
-}
-
-void TComponent::insertComponent(TComponent* component)
-{
-    m_components.push_back(component);
-    component->m_owner = this;
-}
-
-void TComponent::removeComponent(TComponent* component)
-{
-    eraseOne(m_components, component);
-    component->m_owner = nullptr;
-}
-
-void TPopupMenu::Popup(int, int) {}
+TControl* mouseControl() { return g_mouseControl; }
+void setMouseControl(TControl* control) { g_mouseControl = control; }
 
 // ---- TControl
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* owner) : TComponent(owner)
+{
+    m_font.OnChange = [this](TGraphicsObject&) { fontChanged(); };
+}
 
-TControl::~TControl() { setParent(nullptr); }
+void TControl::fontChanged()
+{
+    if (!m_takingParentFont)
+        m_parentFont = false;
+    Perform(CM_FONTCHANGED);
+    if (auto* self = dynamic_cast<TWinControl*>(this)) {
+        const std::vector<TControl*> children = self->m_controls;
+        for (TControl* child : children)
+            child->Perform(CM_PARENTFONTCHANGED);
+    }
+}
+
+void TControl::takeParentFont()
+{
+    if (!m_parentFont || !m_parent)
+        return;
+    m_takingParentFont = true;
+    try {
+        m_font.Assign(static_cast<TControl*>(m_parent)->m_font);
+    } catch (...) {
+        m_takingParentFont = false;
+        throw;
+    }
+    m_takingParentFont = false;
+}
+
+void TControl::setParentFont(bool value)
+{
+    if (value == m_parentFont)
+        return;
+    m_parentFont = value;
+    if (value)
+        takeParentFont();
+}
+
+TControl::~TControl()
+{
+    if (g_mouseControl == this)
+        g_mouseControl = nullptr;
+    HintManager::instance().controlDestroyed(this);
+    setParent(nullptr);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == m_popupMenu)
+        m_popupMenu = nullptr;
+}
+
+LRESULT TControl::Perform(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TMessage m{message, wParam, lParam, 0};
+    WndProc(m);
+    return m.Result;
+}
+
+void TControl::WndProc(TMessage& message)
+{
+    HintManager& hints = HintManager::instance();
+    if (isMouseButtonDown(message.Msg))
+        hints.pressed();
+    else if (message.Msg == WM_MOUSEMOVE)
+        hints.mouseMoved(this);
+    Dispatch(message);
+}
+
+void TControl::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_LBUTTONDOWN:
+        return mouseButton(message, mbLeft, true, false);
+    case WM_RBUTTONDOWN:
+        return mouseButton(message, mbRight, true, false);
+    case WM_MBUTTONDOWN:
+        return mouseButton(message, mbMiddle, true, false);
+    case WM_LBUTTONDBLCLK:
+        return mouseButton(message, mbLeft, true, true);
+    case WM_RBUTTONDBLCLK:
+        return mouseButton(message, mbRight, true, true);
+    case WM_MBUTTONDBLCLK:
+        return mouseButton(message, mbMiddle, true, true);
+    case WM_LBUTTONUP:
+        return mouseButton(message, mbLeft, false, false);
+    case WM_RBUTTONUP:
+        return mouseButton(message, mbRight, false, false);
+    case WM_MBUTTONUP:
+        return mouseButton(message, mbMiddle, false, false);
+    case WM_MOUSEMOVE:
+        MouseMove(shiftFromMouseKeys(message.WParam), GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+        DefaultHandler(message);
+        return;
+    case WM_CONTEXTMENU:
+        if (!showPopupMenu(message))
+            DefaultHandler(message);
+        return;
+    case CM_MOUSEENTER:
+        HintManager::instance().mouseEntered(this);
+        MouseEnter();
+        return;
+    case CM_MOUSELEAVE:
+        HintManager::instance().mouseLeft(this);
+        MouseLeave();
+        return;
+    case CM_MOUSEWHEEL: {
+        const POINT pos{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+        message.Result = DoMouseWheel(shiftFromMouseKeys(GET_KEYSTATE_WPARAM(message.WParam)),
+                                      GET_WHEEL_DELTA_WPARAM(message.WParam), pos)
+                             ? 1
+                             : 0;
+        return;
+    }
+    case CM_ENABLEDCHANGED:
+    case CM_COLORCHANGED:
+    case CM_VISIBLECHANGED:
+        invalidate();
+        return;
+    case CM_PARENTCOLORCHANGED:
+        if (m_parentColor && m_parent) {
+            m_color = static_cast<TControl*>(m_parent)->m_color;
+            Perform(CM_COLORCHANGED);
+        }
+        return;
+    case CM_PARENTFONTCHANGED:
+        takeParentFont();
+        return;
+    case CM_FONTCHANGED:
+        invalidate();
+        return;
+    case CM_PARENTSHOWHINTCHANGED:
+    case CM_TEXTCHANGED:
+    case CM_SHOWHINTCHANGED:
+    case CM_HITTEST:
+        message.Result = message.Msg == CM_HITTEST ? 1 : 0;
+        return;
+    default:
+        DefaultHandler(message);
+    }
+}
+
+void TControl::DefaultHandler(TMessage&) {}
+
+void TControl::mouseButton(TMessage& message, TMouseButton button, bool down, bool doubleClick)
+{
+    TShiftState shift = shiftFromMouseKeys(message.WParam);
+    const int x = GET_X_LPARAM(message.LParam);
+    const int y = GET_Y_LPARAM(message.LParam);
+    if (down) {
+        if (doubleClick) {
+            shift |= ssDouble;
+            if (button == mbLeft)
+                DblClick();
+        } else if (button == mbLeft && ClickEvents) {
+            m_clicked = true;
+        }
+        MouseDown(button, shift, x, y);
+    } else {
+        if (button == mbLeft && m_clicked) {
+            m_clicked = false;
+            const RECT r = ClientRect();
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                Click();
+        }
+        MouseUp(button, shift, x, y);
+    }
+    DefaultHandler(message);
+}
+
+bool TControl::showPopupMenu(TMessage& message)
+{
+    POINT at{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+    for (TControl* c = this; c; c = c->m_parent) {
+        TPopupMenu* menu = c->m_popupMenu;
+        if (!menu)
+            continue;
+        if (at.x == -1 && at.y == -1) // from the keyboard
+            at = ClientToScreen(POINT{Width() / 2, Height() / 2});
+        menu->Popup(at.x, at.y);
+        message.Result = 1;
+        return true;
+    }
+    return false;
+}
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::DblClick()
+{
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseUp)
+        OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, shift, x, y);
+}
+
+void TControl::MouseEnter()
+{
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TControl::MouseLeave()
+{
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+bool TControl::DoMouseWheel(TShiftState shift, int delta, POINT mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, shift, delta, mousePos, handled);
+    return handled;
+}
+
+bool TControl::MouseInControl() const { return g_mouseControl == this; }
+
+bool TControl::Showing() const
+{
+    for (const TControl* c = this; c; c = c->m_parent) {
+        if (!c->m_visible)
+            return false;
+        if (!c->m_parent) {
+            auto* w = dynamic_cast<const TWinControl*>(c);
+            return !w || !w->m_handle || IsWindowVisible(w->m_handle);
+        }
+    }
+    return false;
+}
 
 void TControl::setParent(TWinControl* parent)
 {
@@ -83,29 +286,181 @@ void TControl::setParent(TWinControl* parent)
         return;
     auto* self = dynamic_cast<TWinControl*>(this);
     if (m_parent) {
-        eraseOne(m_parent->m_controls, this);
+        TWinControl* old = m_parent;
+        if (self && self->containsFocus())
+            self->moveFocusToParent();
+        auto& list = old->m_controls;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        if (old->m_captureControl == this)
+            old->m_captureControl = nullptr;
         if (self)
             self->DestroyHandle(); // its window lived inside the old parent's
+        else
+            old->invalidate();
+        m_parent = nullptr;
+        if (m_align != alNone)
+            old->Realign();
     }
     m_parent = parent;
-    if (parent)
-        parent->m_controls.push_back(this);
+    if (!parent)
+        return;
+    parent->m_controls.push_back(this);
+    if (m_parentColor)
+        m_color = static_cast<TControl*>(parent)->m_color;
+    takeParentFont();
+    if (self && parent->HandleAllocated())
+        self->Handle();
+    if (m_align != alNone)
+        parent->Realign();
+    invalidate();
+}
+
+void TControl::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    if (!visible)
+        invalidate(); // the parent repaints the area it leaves
+    m_visible = visible;
+    Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
+    RequestAlign();
+}
+
+void TControl::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    Perform(CM_ENABLEDCHANGED);
 }
 
 void TControl::setColor(TColor colour)
 {
-    Color = colour;
-    ParentColor = false;
-    invalidate();
+    m_parentColor = false;
+    if (colour == m_color)
+        return;
+    m_color = colour;
+    Perform(CM_COLORCHANGED);
+    if (auto* self = dynamic_cast<TWinControl*>(this)) {
+        const std::vector<TControl*> children = self->m_controls;
+        for (TControl* child : children)
+            child->Perform(CM_PARENTCOLORCHANGED);
+    }
 }
 
-void TControl::setText(const std::wstring& text) { m_text = text; }
+void TControl::setParentColor(bool value)
+{
+    if (value == m_parentColor)
+        return;
+    m_parentColor = value;
+    if (value)
+        Perform(CM_PARENTCOLORCHANGED);
+}
+
+void TControl::setText(const std::wstring& text)
+{
+    if (text == Text())
+        return;
+    m_text = text;
+    if (auto* self = dynamic_cast<TWinControl*>(this); self && self->m_handle)
+        SetWindowTextW(self->m_handle, text.c_str());
+    Perform(CM_TEXTCHANGED);
+}
+
+void TControl::setShowHint(bool value)
+{
+    m_parentShowHint = false;
+    if (value == m_showHint)
+        return;
+    m_showHint = value;
+    Perform(CM_SHOWHINTCHANGED);
+}
+
+void TControl::setParentShowHint(bool value)
+{
+    if (value == m_parentShowHint)
+        return;
+    m_parentShowHint = value;
+    Perform(CM_PARENTSHOWHINTCHANGED);
+}
+
+bool TControl::hintEnabled() const
+{
+    const TControl* c = this;
+    while (c->m_parentShowHint && c->m_parent)
+        c = c->m_parent;
+    return c->m_showHint;
+}
 
 void TControl::setBounds(int left, int top, int width, int height)
 {
-    m_bounds = RECT{left, top, left + width, top + height};
+    const RECT fresh{left, top, left + width, top + height};
+    if (EqualRect(&fresh, &m_bounds))
+        return;
     invalidate();
+    m_bounds = fresh;
+    invalidate();
+    RequestAlign();
 }
+
+POINT TControl::ClientToScreen(POINT point) const
+{
+    for (const TControl* c = this; c; c = c->m_parent) {
+        if (auto* w = dynamic_cast<const TWinControl*>(c); w && w->m_handle) {
+            ::ClientToScreen(w->m_handle, &point);
+            return point;
+        }
+        point.x += c->Left();
+        point.y += c->Top();
+    }
+    return point;
+}
+
+POINT TControl::ScreenToClient(POINT point) const
+{
+    const POINT origin = ClientToScreen(POINT{0, 0});
+    return POINT{point.x - origin.x, point.y - origin.y};
+}
+
+void TControl::setAlign(TAlign align)
+{
+    if (align == m_align)
+        return;
+    m_align = align;
+    if (m_parent)
+        m_parent->Realign();
+}
+
+void TControl::setAlignWithMargins(bool value)
+{
+    if (value == m_alignWithMargins)
+        return;
+    m_alignWithMargins = value;
+    RequestAlign();
+}
+
+void TControl::setMargins(const TMargins& margins)
+{
+    m_margins = margins;
+    RequestAlign();
+}
+
+void TControl::setAutoSize(bool value)
+{
+    if (value == m_autoSize)
+        return;
+    m_autoSize = value;
+    if (value)
+        AdjustSize();
+}
+
+void TControl::RequestAlign()
+{
+    if (m_parent && m_align != alNone && !m_parent->m_aligning)
+        m_parent->Realign();
+}
+
+HWND TControl::paintWindow() const { return m_parent ? m_parent->m_handle : nullptr; }
 
 void TControl::invalidate()
 {
@@ -115,136 +470,30 @@ void TControl::invalidate()
     }
 }
 
-// ---- TWinControl
-
-void TWinControl::WindowDeleter::operator()(HWND window) const
+void TControl::Repaint()
 {
-    if (IsWindow(window))
-        DestroyWindow(window);
+    invalidate();
+    if (HWND window = paintWindow())
+        UpdateWindow(window);
 }
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+// ---- TGraphicControl
 
-TWinControl::~TWinControl()
-{
-    // Child controls go with their parent, last first.
-    while (!m_controls.empty())
-        delete m_controls.back();
-    DestroyHandle();
-}
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 
-HWND TWinControl::Handle()
+void TGraphicControl::Dispatch(TMessage& message)
 {
-    if (m_handle)
-        return m_handle;
-    registerWindowClass(&TWinControl::windowProc);
-    TCreateParams params;
-    params.caption = Text();
-    params.x = Left();
-    params.y = Top();
-    params.width = Width();
-    params.height = Height();
-    CreateParams(params);
-    HWND window = CreateWindowExW(params.exStyle, kWindowClass, params.caption.c_str(), params.style, params.x,
-                                  params.y, params.width, params.height, params.wndParent, nullptr,
-                                  moduleInstance(), this);
-    if (window) {
-        m_handle = window;
-        m_window.reset(window);
+    if (message.Msg != WM_PAINT)
+        return TControl::Dispatch(message);
+    const HDC saved = m_canvas.Handle();
+    m_canvas.setHandle(reinterpret_cast<HDC>(message.WParam));
+    try {
+        Paint();
+    } catch (...) {
+        m_canvas.setHandle(saved);
+        throw;
     }
-    return m_handle;
-}
-
-void TWinControl::DestroyHandle()
-{
-    m_window.reset(); // WM_NCDESTROY clears m_handle
-    m_handle = nullptr;
-}
-
-void TWinControl::CreateParams(TCreateParams& params)
-{
-    params.style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    if (Parent()) {
-        params.style |= WS_CHILD;
-        params.wndParent = Parent()->Handle();
-    } else if (ParentWindow) {
-        params.style |= WS_CHILD;
-        params.wndParent = ParentWindow;
-    }
-}
-
-void TWinControl::setText(const std::wstring& text)
-{
-    TControl::setText(text);
-    if (m_handle)
-        SetWindowTextW(m_handle, text.c_str());
-}
-
-void TWinControl::setBounds(int left, int top, int width, int height)
-{
-    TControl::setBounds(left, top, width, height);
-    if (m_handle)
-        SetWindowPos(m_handle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void TWinControl::invalidate()
-{
-    if (m_handle)
-        InvalidateRect(m_handle, nullptr, TRUE);
-}
-
-LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_MOVE || message == WM_SIZE) {
-        RECT r{};
-        GetWindowRect(m_handle, &r);
-        if (HWND parent = GetAncestor(m_handle, GA_PARENT); parent && (GetWindowLongW(m_handle, GWL_STYLE) & WS_CHILD))
-            MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-        m_bounds = r;
-    }
-    return DefWindowProcW(m_handle, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TWinControl::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->m_handle = window;
-    }
-    auto* self = reinterpret_cast<TWinControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        self->m_window.release();
-        self->m_handle = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return self->WndProc(message, wParam, lParam);
-}
-
-// ---- TForm
-
-TForm::TForm(TComponent* owner) : TWinControl(owner) { m_bounds = RECT{0, 0, 320, 240}; }
-
-void TForm::CreateParams(TCreateParams& params)
-{
-    TWinControl::CreateParams(params);
-    params.style |= WS_OVERLAPPEDWINDOW;
-    params.exStyle |= WS_EX_CONTROLPARENT;
-    if (Position != poDesigned && !params.wndParent) {
-        params.x = CW_USEDEFAULT;
-        params.y = CW_USEDEFAULT;
-    }
-}
-
-void TForm::setWindowState(TWindowState state)
-{
-    m_windowState = state;
-    if (!HandleAllocated() || !IsWindowVisible(Handle()))
-        return;
-    ShowWindow(Handle(), state == wsMaximized ? SW_MAXIMIZE : state == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
+    m_canvas.setHandle(saved);
 }
 
 } // namespace vcl

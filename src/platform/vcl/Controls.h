@@ -1,77 +1,44 @@
-// Components, controls and forms: an owner owns and frees its components, a
-// windowed control holds its children and, once asked for, its own window.
+// Controls and forms. A control has a parent windowed control, bounds in the
+// parent's client area and a message procedure (WndProc); a windowed control
+// also owns its window once asked for it. Messages run WndProc, then a
+// handler (Dispatch), then the default (the system's window procedure).
 #pragma once
 
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Canvas.h"
+#include "platform/vcl/Classes.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/Form_placement.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Messages.h"
 
 #include <windows.h>
 
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace vcl {
 
-// True when the object is of exactly class T (not a descendant).
-template <class T, class U>
-bool isExactly(const U* object)
-{
-    return object && typeid(*object) == typeid(T);
-}
+class TControl;
+class TWinControl;
 
-// True when the object is of class T or descends from it.
-template <class T, class U>
-bool inheritsFrom(const U* object)
-{
-    return dynamic_cast<const T*>(object) != nullptr;
-}
+enum TAlign : int { alNone = 0, alTop = 1, alBottom = 2, alLeft = 3, alRight = 4, alClient = 5, alCustom = 6 };
 
-// Deleting a component deletes the components it owns, last added first.
-class TComponent {
-public:
-    explicit TComponent(TComponent* owner = nullptr);
-    virtual ~TComponent();
-
-    TComponent(const TComponent&) = delete;
-    TComponent& operator=(const TComponent&) = delete;
-
-    // Runs once the most derived constructor has finished; see create().
-    virtual void AfterConstruction() {}
-
-    TComponent* Owner() const { return m_owner; }
-    const std::vector<TComponent*>& Components() const { return m_components; }
-
-    std::wstring Name;
-    intptr_t Tag = 0;
-
-private:
-    void insertComponent(TComponent* component);
-    void removeComponent(TComponent* component);
-
-    TComponent* m_owner = nullptr;
-    std::vector<TComponent*> m_components;
+// Room kept around a control aligned with margins.
+struct TMargins {
+    int Left = 3;
+    int Top = 3;
+    int Right = 3;
+    int Bottom = 3;
 };
 
-// Builds an object and then runs its AfterConstruction, as every component
-// that relies on it must be built.
-template <class T, class... Args>
-T* create(Args&&... args)
-{
-    T* object = new T(std::forward<Args>(args)...);
-    try {
-        object->AfterConstruction();
-    } catch (...) {
-        delete object;
-        throw;
-    }
-    return object;
-}
-
-class TWinControl;
-class TPopupMenu;
+using TMouseEvent = std::function<void(TControl* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TControl* sender, TShiftState shift, int x, int y)>;
+using TMouseWheelEvent =
+    std::function<void(TControl* sender, TShiftState shift, int delta, POINT mousePos, bool& handled)>;
+using TControlNotifyEvent = std::function<void(TControl* sender)>;
 
 class TControl : public TComponent {
 public:
@@ -79,39 +46,171 @@ public:
     ~TControl() override;
 
     TWinControl* Parent() const { return m_parent; }
-    // Moves the control into the parent's children (last); null takes it out.
-    void setParent(TWinControl* parent);
+    // Moves the control into the parent's children (last, the top of the
+    // z-order); null takes it out.
+    virtual void setParent(TWinControl* parent);
 
+    // Sends a message straight to the control's WndProc and answers its result.
+    LRESULT Perform(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    virtual void WndProc(TMessage& message);
+
+    bool Visible() const { return m_visible; }
+    virtual void setVisible(bool visible);
+    void Show() { setVisible(true); }
+    void Hide() { setVisible(false); }
+    // Visible, and so is every parent up to a window of its own.
+    bool Showing() const;
+
+    bool Enabled() const { return m_enabled; }
+    virtual void setEnabled(bool enabled);
+
+    TColor Color() const { return m_color; }
     // Setting a colour of its own ends taking the parent's.
     void setColor(TColor colour);
+    bool ParentColor() const { return m_parentColor; }
+    void setParentColor(bool value);
 
-    const std::wstring& Text() const { return m_text; }
-    virtual void setText(const std::wstring& text);
+    // A change sends CM_FONTCHANGED and ends taking the parent's font.
+    TFont& Font() { return m_font; }
+    const TFont& Font() const { return m_font; }
+    bool ParentFont() const { return m_parentFont; }
+    void setParentFont(bool value);
+
+    virtual std::wstring Text() const { return m_text; }
+    // Sends CM_TEXTCHANGED after every change.
+    void setText(const std::wstring& text);
+    const std::wstring& Caption() const { return m_text; }
+    void setCaption(const std::wstring& text) { setText(text); }
+
     const std::wstring& Hint() const { return m_hint; }
     void setHint(const std::wstring& hint) { m_hint = hint; }
+    bool ShowHint() const { return m_showHint; }
+    void setShowHint(bool value);
+    bool ParentShowHint() const { return m_parentShowHint; }
+    void setParentShowHint(bool value);
+    // ShowHint, or the parent's when ParentShowHint holds.
+    bool hintEnabled() const;
 
-    virtual int Left() const { return m_bounds.left; }
-    virtual int Top() const { return m_bounds.top; }
-    virtual int Width() const { return m_bounds.right - m_bounds.left; }
-    virtual int Height() const { return m_bounds.bottom - m_bounds.top; }
+    TPopupMenu* PopupMenu() const { return m_popupMenu; }
+    void setPopupMenu(TPopupMenu* menu) { setReference(m_popupMenu, menu); }
+
+    int Left() const { return m_bounds.left; }
+    int Top() const { return m_bounds.top; }
+    int Width() const { return m_bounds.right - m_bounds.left; }
+    int Height() const { return m_bounds.bottom - m_bounds.top; }
+    RECT BoundsRect() const { return m_bounds; }
     virtual void setBounds(int left, int top, int width, int height);
-    RECT ClientRect() const { return RECT{0, 0, Width(), Height()}; }
+    void setLeft(int value) { setBounds(value, Top(), Width(), Height()); }
+    void setTop(int value) { setBounds(Left(), value, Width(), Height()); }
+    void setWidth(int value) { setBounds(Left(), Top(), value, Height()); }
+    void setHeight(int value) { setBounds(Left(), Top(), Width(), value); }
+    virtual RECT ClientRect() const { return RECT{0, 0, Width(), Height()}; }
+    int ClientWidth() const { return ClientRect().right; }
+    int ClientHeight() const { return ClientRect().bottom; }
+    // Client coordinates of this control to screen coordinates and back.
+    POINT ClientToScreen(POINT point) const;
+    POINT ScreenToClient(POINT point) const;
+
+    TAlign Align() const { return m_align; }
+    void setAlign(TAlign align);
+    bool AlignWithMargins() const { return m_alignWithMargins; }
+    void setAlignWithMargins(bool value);
+    const TMargins& Margins() const { return m_margins; }
+    void setMargins(const TMargins& margins);
+
+    bool AutoSize() const { return m_autoSize; }
+    void setAutoSize(bool value);
+    // Fits the size to the content when AutoSize is on; nothing here.
+    virtual void AdjustSize() {}
 
     // Asks for a repaint of what is visible of the control.
     virtual void invalidate();
+    // Paints the control's invalid area now.
+    virtual void Repaint();
 
-    TColor Color = clBtnFace;
-    bool ParentColor = false;
-    bool Enabled = true;
-    TPopupMenu* PopupMenu = nullptr;
+    // The mouse button presses go to this control while one is held.
+    bool CaptureMouse = true;
+    // A left press and release inside runs Click; off for a control that
+    // decides its clicks itself.
+    bool ClickEvents = true;
+    bool MouseInControl() const;
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TMouseWheelEvent OnMouseWheel;
 
 protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+    // Runs the handler of the message, or DefaultHandler when it has none.
+    virtual void Dispatch(TMessage& message);
+    virtual void DefaultHandler(TMessage& message);
+
+    virtual void Click();
+    virtual void DblClick();
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual void MouseEnter();
+    virtual void MouseLeave();
+    virtual bool DoMouseWheel(TShiftState shift, int delta, POINT mousePos);
+
+    // A change of a setting that moves aligned controls.
+    void RequestAlign();
+    // The window the control draws on: its own or its parent's.
+    virtual HWND paintWindow() const;
+
     RECT m_bounds{0, 0, 0, 0};
 
 private:
+    friend class TWinControl;
+    friend class TForm;
+    void mouseButton(TMessage& message, TMouseButton button, bool down, bool doubleClick);
+    void fontChanged();
+    void takeParentFont();
+    // Finds the menu from this control up its parents; false when none has one.
+    bool showPopupMenu(TMessage& message);
+
     TWinControl* m_parent = nullptr;
+    bool m_visible = true;
+    bool m_enabled = true;
+    TColor m_color = clBtnFace;
+    bool m_parentColor = false;
+    TFont m_font;
+    bool m_parentFont = true;
+    bool m_takingParentFont = false;
     std::wstring m_text;
     std::wstring m_hint;
+    bool m_showHint = false;
+    bool m_parentShowHint = true;
+    TPopupMenu* m_popupMenu = nullptr;
+    TAlign m_align = alNone;
+    bool m_alignWithMargins = false;
+    TMargins m_margins;
+    bool m_autoSize = false;
+    bool m_clicked = false;
+};
+
+// A control with no window of its own: its parent paints it, after its own
+// painting and clipped to it, and hands it the mouse over its area.
+class TGraphicControl : public TControl {
+public:
+    explicit TGraphicControl(TComponent* owner = nullptr);
+
+    TCanvas& Canvas() { return m_canvas; }
+
+protected:
+    // Draws the control on Canvas(), in its own client coordinates.
+    virtual void Paint() {}
+    void Dispatch(TMessage& message) override;
+
+private:
+    TCanvas m_canvas;
 };
 
 // What a windowed control asks the system for when it makes its window.
@@ -121,51 +220,146 @@ struct TCreateParams {
     DWORD exStyle = 0;
     int x = 0, y = 0, width = 0, height = 0;
     HWND wndParent = nullptr;
+    // A system window class (L"BUTTON") the control is built on; empty for
+    // the library's own.
+    std::wstring winClassName;
 };
 
+using TEnterEvent = TNotifyEvent;
+
 // A windowed control. Its window is made on first need (Handle()), inside its
-// parent's window when it has a parent, and destroyed with the control.
-// Messages reach WndProc, which a descendant overrides and ends by calling the
-// inherited one.
+// parent's window when it has a parent, together with its children's, and
+// destroyed with the control.
 class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* owner = nullptr);
     ~TWinControl() override;
 
     const std::vector<TControl*>& Controls() const { return m_controls; }
+    int ControlCount() const { return static_cast<int>(m_controls.size()); }
 
     HWND Handle();
     bool HandleAllocated() const { return m_handle != nullptr; }
     void DestroyHandle();
+    // Makes the window anew with the current settings; the children's
+    // windows follow.
+    void RecreateWnd();
 
-    void setText(const std::wstring& text) override;
+    std::wstring Text() const override;
     void setBounds(int left, int top, int width, int height) override;
+    void setVisible(bool visible) override;
+    void setEnabled(bool enabled) override;
+    RECT ClientRect() const override;
     void invalidate() override;
+    void Repaint() override;
+
+    // A frame of this width in Color around the client area, outside it.
+    int BorderWidth() const { return m_borderWidth; }
+    void setBorderWidth(int width);
+    bool DoubleBuffered = false;
+    bool TabStop = false;
+
+    // Places the aligned children in the client area (AdjustClientRect).
+    void Realign();
+    // The topmost visible, enabled graphic child under the client point.
+    TControl* ControlAtPos(POINT point) const;
+
+    // Focus. SetFocus answers whether the control has it afterwards.
+    virtual bool CanFocus() const;
+    bool Focused() const;
+    bool SetFocus();
+    // The control of this window tree that has the focus (the form's
+    // active control); null when none of its children has it.
+    TWinControl* FocusedControl() const;
+
+    TEnterEvent OnEnter;
+    TEnterEvent OnExit;
 
     // The window that holds this one when the control has no parent.
     HWND ParentWindow = nullptr;
 
+    // The control that owns the window, when the library made it.
+    static TWinControl* fromHandle(HWND window);
+
 protected:
     virtual void CreateParams(TCreateParams& params);
-    virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    void WndProc(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+    // The area the aligned children share; a descendant takes off its frame.
+    virtual void AdjustClientRect(RECT& rect) const;
+    // The part of BorderWidth kept outside the client area; a control that
+    // paints its border itself keeps it inside.
+    virtual int nonClientBorder() const { return m_borderWidth; }
+    virtual void AlignControls(RECT rect);
+    // Paints the control itself into the device context (the system
+    // class's painting for a system window).
+    virtual void PaintWindow(HDC dc);
+    // Paints the graphic children into the context, in z-order.
+    void PaintControls(HDC dc);
+    virtual void DoEnter();
+    virtual void DoExit();
+    HWND paintWindow() const override { return m_handle; }
 
 private:
     friend class TControl;
+    friend class TForm;
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     struct WindowDeleter {
         void operator()(HWND window) const;
     };
 
+    void createChildHandles();
+    bool routeMouse(TMessage& message);
+    void trackMouse(TControl* target);
+    void paintHandler(TMessage& message);
+    void printSystemWindow(TMessage& message, bool withGraphic);
+    void paintBorder(HDC dc);
+    bool reflect(TMessage& message);
+    void ctlColor(TMessage& message);
+    void mouseWheel(TMessage& message);
+    TWinControl* root();
+    void focusChanged(TWinControl* focused);
+    bool changeFocus(TWinControl* focused, bool forced);
+    void moveFocusToParent();
+    bool containsFocus();
+
     std::vector<TControl*> m_controls;
     HWND m_handle = nullptr;
     std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter> m_window;
+    WNDPROC m_defWndProc = nullptr;
+    bool m_systemClass = false;
+    HBRUSH m_brush = nullptr;
+    TColor m_brushColor = 0;
+    int m_borderWidth = 0;
+    bool m_aligning = false;
+    TControl* m_captureControl = nullptr;
+    // Kept by the root of a window tree only.
+    TWinControl* m_activeControl = nullptr;
+    int m_exiting = 0;
+    TWinControl* m_refocus = nullptr;
+};
+
+// A windowed control that paints itself on its canvas.
+class TCustomControl : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    TCanvas& Canvas() { return m_canvas; }
+
+protected:
+    virtual void Paint() {}
+    void PaintWindow(HDC dc) override;
+
+private:
+    TCanvas m_canvas;
 };
 
 enum TPosition : int { poDesigned = 0, poDefault = 1, poScreenCenter = 4, poMainFormCenter = 5, poOwnerFormCenter = 6 };
 
-// A form: a windowed control with its own frame. With a ParentWindow it is
-// made as a child of that window, unless CreateParams says otherwise.
+// A form: a windowed control with its own frame, hidden until shown. With a
+// ParentWindow it is made as a child of that window, unless CreateParams says
+// otherwise.
 class TForm : public TWinControl, public FormPlacement {
 public:
     explicit TForm(TComponent* owner = nullptr);
@@ -183,44 +377,18 @@ public:
 
     TWindowState WindowState() const { return m_windowState; }
 
+    // The control that has, or gets when the form is activated, the focus.
+    TWinControl* ActiveControl() const { return FocusedControl(); }
+    bool setActiveControl(TWinControl* control);
+
     TPosition Position = poDefault;
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void Dispatch(TMessage& message) override;
 
 private:
     TWindowState m_windowState = wsNormal;
-};
-
-// A component with a caption and a hint: menu items and actions.
-class TCaptionedComponent : public TComponent {
-public:
-    using TComponent::TComponent;
-    const std::wstring& Caption() const { return m_caption; }
-    void setCaption(const std::wstring& caption) { m_caption = caption; }
-    const std::wstring& Hint() const { return m_hint; }
-    void setHint(const std::wstring& hint) { m_hint = hint; }
-
-private:
-    std::wstring m_caption;
-    std::wstring m_hint;
-};
-
-class TMenuItem : public TCaptionedComponent {
-public:
-    using TCaptionedComponent::TCaptionedComponent;
-};
-
-class TAction : public TCaptionedComponent {
-public:
-    using TCaptionedComponent::TCaptionedComponent;
-};
-
-class TPopupMenu : public TComponent {
-public:
-    using TComponent::TComponent;
-    // Shows the menu at the screen point.
-    virtual void Popup(int x, int y);
 };
 
 class TComboBox : public TWinControl {

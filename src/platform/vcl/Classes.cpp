@@ -1,0 +1,79 @@
+#include "platform/vcl/Classes.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+namespace {
+
+template <class T>
+bool eraseOne(std::vector<T*>& list, T* item)
+{
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+} // namespace
+
+TComponent::TComponent(TComponent* owner)
+{
+    if (owner)
+        owner->insertComponent(this);
+}
+
+TComponent::~TComponent()
+{
+    // Whoever holds a reference hears of the end while this is still whole
+    // as a component; the list may change while they react.
+    while (!m_freeNotifies.empty()) {
+        TComponent* other = m_freeNotifies.back();
+        m_freeNotifies.pop_back();
+        eraseOne(other->m_freeNotifies, this);
+        other->Notification(this, opRemove);
+    }
+    while (!m_components.empty())
+        delete m_components.back(); // removes itself from the list
+    if (m_owner) {
+        TComponent* owner = m_owner;
+        owner->removeComponent(this);
+        owner->Notification(this, opRemove);
+    }
+}
+
+void TComponent::FreeNotification(TComponent* other)
+{
+    if (!other || other == this)
+        return;
+    if (std::find(m_freeNotifies.begin(), m_freeNotifies.end(), other) == m_freeNotifies.end())
+        m_freeNotifies.push_back(other);
+    if (std::find(other->m_freeNotifies.begin(), other->m_freeNotifies.end(), this) == other->m_freeNotifies.end())
+        other->m_freeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* other)
+{
+    if (!other)
+        return;
+    eraseOne(m_freeNotifies, other);
+    eraseOne(other->m_freeNotifies, this);
+}
+
+void TComponent::Notification(TComponent*, TOperation) {}
+
+void TComponent::insertComponent(TComponent* component)
+{
+    m_components.push_back(component);
+    component->m_owner = this;
+    Notification(component, opInsert);
+}
+
+void TComponent::removeComponent(TComponent* component)
+{
+    eraseOne(m_components, component);
+    component->m_owner = nullptr;
+}
+
+} // namespace vcl

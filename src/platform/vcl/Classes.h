@@ -1,0 +1,95 @@
+// Components: an owner owns and frees its components, and a component can ask
+// to be told when another one is destroyed (free notification), so that a
+// reference to it never outlives it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace vcl {
+
+// True when the object is of exactly class T (not a descendant).
+template <class T, class U>
+bool isExactly(const U* object)
+{
+    return object && typeid(*object) == typeid(T);
+}
+
+// True when the object is of class T or descends from it.
+template <class T, class U>
+bool inheritsFrom(const U* object)
+{
+    return dynamic_cast<const T*>(object) != nullptr;
+}
+
+enum TOperation : int { opInsert = 0, opRemove = 1 };
+
+// Deleting a component deletes the components it owns, last added first.
+class TComponent {
+public:
+    explicit TComponent(TComponent* owner = nullptr);
+    virtual ~TComponent();
+
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    // Runs once the most derived constructor has finished; see create().
+    virtual void AfterConstruction() {}
+    // Runs when the form code has set the component's properties.
+    virtual void Loaded() {}
+
+    TComponent* Owner() const { return m_owner; }
+    const std::vector<TComponent*>& Components() const { return m_components; }
+
+    // Both are told (Notification with opRemove) when the other is
+    // destroyed; the owner is always told of its components.
+    void FreeNotification(TComponent* other);
+    void RemoveFreeNotification(TComponent* other);
+
+    std::wstring Name;
+    intptr_t Tag = 0;
+
+protected:
+    // `component` is being destroyed (opRemove) or was added to the owned
+    // components (opInsert). A descendant clears its references and passes on.
+    virtual void Notification(TComponent* component, TOperation operation);
+
+    // Keeps `slot` on `value` and asks to hear of its end. The old target
+    // stays registered: another reference may still hold it, and a spare
+    // notification only compares pointers.
+    template <class T>
+    void setReference(T*& slot, T* value)
+    {
+        slot = value;
+        if (value)
+            FreeNotification(value);
+    }
+
+private:
+    void insertComponent(TComponent* component);
+    void removeComponent(TComponent* component);
+
+    TComponent* m_owner = nullptr;
+    std::vector<TComponent*> m_components;
+    std::vector<TComponent*> m_freeNotifies;
+};
+
+// Builds an object and then runs its AfterConstruction, as every component
+// that relies on it must be built.
+template <class T, class... Args>
+T* create(Args&&... args)
+{
+    T* object = new T(std::forward<Args>(args)...);
+    try {
+        object->AfterConstruction();
+    } catch (...) {
+        delete object;
+        throw;
+    }
+    return object;
+}
+
+} // namespace vcl

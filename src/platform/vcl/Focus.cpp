@@ -1,0 +1,203 @@
+#include "platform/vcl/Controls.h"
+
+#include <utility>
+
+namespace vcl {
+
+namespace {
+
+bool isAncestorOrSelf(const TWinControl* ancestor, const TWinControl* control)
+{
+    for (const TWinControl* c = control; c; c = c->Parent())
+        if (c == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TWinControl* TWinControl::root()
+{
+    TWinControl* c = this;
+    while (c->Parent())
+        c = c->Parent();
+    return c;
+}
+
+TWinControl* TWinControl::FocusedControl() const { return const_cast<TWinControl*>(this)->root()->m_activeControl; }
+
+bool TWinControl::containsFocus() { return isAncestorOrSelf(this, root()->m_activeControl); }
+
+bool TWinControl::CanFocus() const
+{
+    const TWinControl* top = this;
+    for (const TWinControl* c = this; c; c = c->Parent()) {
+        if (!c->Visible() || !c->Enabled())
+            return false;
+        top = c;
+    }
+    return !top->m_handle || (IsWindowVisible(top->m_handle) && IsWindowEnabled(top->m_handle));
+}
+
+bool TWinControl::Focused() const { return m_handle && GetFocus() == m_handle; }
+
+bool TWinControl::SetFocus()
+{
+    if (!CanFocus())
+        return false;
+    HWND window = Handle();
+    if (!window)
+        return false;
+    TWinControl* top = root();
+    if (top->m_exiting && !top->m_refocus)
+        top->m_refocus = this; // taken back from inside an exit
+    if (GetFocus() != window)
+        ::SetFocus(window);
+    else if (!top->m_exiting)
+        top->focusChanged(this);
+    return GetFocus() == window;
+}
+
+// Runs on the root when a window of its tree got the system focus.
+void TWinControl::focusChanged(TWinControl* focused)
+{
+    if (focused == this)
+        return; // the form itself; it passes the focus on
+    changeFocus(focused, false);
+}
+
+// Exits the old chain upwards, then enters the new one downwards. A control
+// that takes the focus back from its exit keeps it; a second refusal, from
+// inside the first one's handling, is not heard. A forced change (the
+// focused control is going away) runs the exits and goes on regardless.
+bool TWinControl::changeFocus(TWinControl* focused, bool forced)
+{
+    if (m_exiting) {
+        if (!m_refocus)
+            m_refocus = focused;
+        return false;
+    }
+    TWinControl* old = m_activeControl;
+    if (old == focused)
+        return true;
+    m_refocus = nullptr;
+    ++m_exiting;
+    try {
+        for (TWinControl* c = old; c && c != this && !isAncestorOrSelf(c, focused); c = c->Parent()) {
+            c->Perform(CM_EXIT);
+            if (m_refocus && !forced)
+                break;
+        }
+    } catch (...) {
+        --m_exiting;
+        m_refocus = nullptr;
+        throw;
+    }
+    --m_exiting;
+    TWinControl* back = std::exchange(m_refocus, nullptr);
+    if (back && !forced) {
+        m_activeControl = back;
+        if (back->m_handle && GetFocus() != back->m_handle)
+            ::SetFocus(back->m_handle);
+        return false;
+    }
+    m_activeControl = focused;
+    std::vector<TWinControl*> entering;
+    for (TWinControl* c = focused; c && c != this && !isAncestorOrSelf(c, old); c = c->Parent())
+        entering.push_back(c);
+    for (auto it = entering.rbegin(); it != entering.rend(); ++it) {
+        if (m_activeControl != focused)
+            break; // an enter handler moved the focus on
+        (*it)->Perform(CM_ENTER);
+    }
+    return true;
+}
+
+void TWinControl::moveFocusToParent()
+{
+    TWinControl* top = root();
+    TWinControl* target = Parent();
+    while (target && target != top && !target->CanFocus())
+        target = target->Parent();
+    if (target == top)
+        target = nullptr;
+    top->changeFocus(target, true);
+    HWND focus = GetFocus();
+    const bool ours = top->m_handle && focus && (focus == top->m_handle || IsChild(top->m_handle, focus));
+    if (!ours)
+        return;
+    HWND next = target && target->m_handle ? target->m_handle : top->m_handle;
+    ::SetFocus(next);
+}
+
+void TWinControl::DoEnter()
+{
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TWinControl::DoExit()
+{
+    if (OnExit)
+        OnExit(this);
+}
+
+// ---- TForm
+
+TForm::TForm(TComponent* owner) : TWinControl(owner)
+{
+    m_bounds = RECT{0, 0, 320, 240};
+    m_visible = false;
+}
+
+void TForm::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.style |= WS_OVERLAPPEDWINDOW;
+    params.exStyle |= WS_EX_CONTROLPARENT;
+    if (Position != poDesigned && !params.wndParent) {
+        params.x = CW_USEDEFAULT;
+        params.y = CW_USEDEFAULT;
+    }
+}
+
+void TForm::setWindowState(TWindowState state)
+{
+    m_windowState = state;
+    if (!HandleAllocated() || !IsWindowVisible(Handle()))
+        return;
+    ShowWindow(Handle(), state == wsMaximized ? SW_MAXIMIZE : state == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
+}
+
+bool TForm::setActiveControl(TWinControl* control)
+{
+    if (control && control->CanFocus() && HandleAllocated() && IsWindowVisible(Handle()))
+        return control->SetFocus();
+    if (!m_exiting)
+        m_activeControl = control;
+    return true;
+}
+
+void TForm::Dispatch(TMessage& message)
+{
+    TWinControl* active = m_activeControl;
+    switch (message.Msg) {
+    case WM_ACTIVATE:
+        if (LOWORD(message.WParam) != WA_INACTIVE && active && active->CanFocus() && active->Handle()) {
+            ::SetFocus(active->Handle());
+            message.Result = 0;
+            return;
+        }
+        break;
+    case WM_SETFOCUS:
+        TWinControl::Dispatch(message);
+        if (active && active == m_activeControl && active->CanFocus() && active->Handle())
+            ::SetFocus(active->Handle());
+        return;
+    default:
+        break;
+    }
+    TWinControl::Dispatch(message);
+}
+
+} // namespace vcl

@@ -1,0 +1,108 @@
+// Menu items, actions and popup menus. A menu item owns its sub-items; a
+// popup menu owns its root item, whose sub-items are what it shows.
+#pragma once
+
+#include "platform/vcl/Classes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace vcl {
+
+class TCanvas;
+
+// A component with a caption and a hint: menu items and actions.
+class TCaptionedComponent : public TComponent {
+public:
+    using TComponent::TComponent;
+    const std::wstring& Caption() const { return m_caption; }
+    void setCaption(const std::wstring& caption) { m_caption = caption; }
+    const std::wstring& Hint() const { return m_hint; }
+    void setHint(const std::wstring& hint) { m_hint = hint; }
+
+private:
+    std::wstring m_caption;
+    std::wstring m_hint;
+};
+
+class TAction : public TCaptionedComponent {
+public:
+    using TCaptionedComponent::TCaptionedComponent;
+};
+
+using TShortCut = uint16_t;
+using TNotifyEvent = std::function<void(TComponent* sender)>;
+
+class TMenuItem : public TCaptionedComponent {
+public:
+    using DrawItemEvent = std::function<void(TComponent* sender, TCanvas& canvas, RECT rect, bool selected)>;
+    using AdvancedDrawItemEvent = std::function<void(TComponent* sender, TCanvas& canvas, RECT rect, UINT state)>;
+    using MeasureItemEvent = std::function<void(TComponent* sender, TCanvas& canvas, int& width, int& height)>;
+
+    using TCaptionedComponent::TCaptionedComponent;
+    ~TMenuItem() override;
+
+    // Sub-items, in order. Add takes ownership; Clear deletes them all.
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TMenuItem* Items(int index) const { return m_items.at(static_cast<size_t>(index)); }
+    void Add(TMenuItem* item);
+    void Remove(TMenuItem* item);
+    void Clear();
+    TMenuItem* Parent() const { return m_parent; }
+
+    TAction* Action() const { return m_action; }
+    void setAction(TAction* action) { setReference(m_action, action); }
+
+    TShortCut ShortCut = 0;
+    bool Checked = false;
+    bool Default = false;
+    uint8_t GroupIndex = 0;
+    int HelpContext = 0;
+    bool Enabled = true;
+    int ImageIndex = -1;
+    bool RadioItem = false;
+    bool Visible = true;
+
+    TNotifyEvent OnClick;
+    DrawItemEvent OnDrawItem;
+    AdvancedDrawItemEvent OnAdvancedDrawItem;
+    MeasureItemEvent OnMeasureItem;
+
+    // Runs OnClick.
+    virtual void Click();
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    std::vector<TMenuItem*> m_items;
+    TMenuItem* m_parent = nullptr;
+    TAction* m_action = nullptr;
+};
+
+class TPopupMenu : public TComponent {
+public:
+    explicit TPopupMenu(TComponent* owner = nullptr);
+    ~TPopupMenu() override;
+
+    TMenuItem* Items() const { return m_items.get(); }
+
+    // Shows the menu at the screen point. This one only records the point
+    // and runs OnPopup; the menu's display is a descendant's.
+    virtual void Popup(int x, int y);
+    POINT PopupPoint() const { return m_popupPoint; }
+    int PopupCount() const { return m_popupCount; }
+
+    TNotifyEvent OnPopup;
+
+private:
+    std::unique_ptr<TMenuItem> m_items;
+    POINT m_popupPoint{0, 0};
+    int m_popupCount = 0;
+};
+
+} // namespace vcl
