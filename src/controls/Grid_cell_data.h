@@ -5,6 +5,7 @@
 
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Colors.h"
+#include "platform/vcl/Grids.h"
 
 #include <cstdint>
 #include <string>
@@ -42,8 +43,10 @@ enum GRID_CELL_TYPE : uint8_t {
 enum GridCheckboxButton : uint8_t { gcbNone = 0, gcbSpace = 1, gcbLeft = 2, gcbRight = 3, gcbMiddle = 4 };
 
 // The platform's draw state of a cell.
-enum TGridDrawStateFlag : uint8_t { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
-using TGridDrawState = uint8_t;
+using vcl::gdFixed;
+using vcl::gdFocused;
+using vcl::gdSelected;
+using vcl::TGridDrawState;
 
 // Cell flags.
 enum : int32_t {

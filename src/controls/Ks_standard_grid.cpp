@@ -1,21 +1,86 @@
 #include "controls/Ks_standard_grid.h"
 
+#include <algorithm>
+
 uint8_t KS_standard_grid::touchMode = 0;
+int KS_standard_grid::touchModeMargin = 4;
+int KS_standard_grid::minColumnWidth = 10;
+bool KS_standard_grid::useWinScrolling = false;
+KS_standard_grid::CheckboxImageSet KS_standard_grid::CheckboxImages;
+KS_FONT* KS_standard_grid::DefaultFontTable = nullptr;
+vcl::TBitmap* KS_standard_grid::s_bitmap = nullptr;
+int KS_standard_grid::s_referenceCount = 0;
 bool KS_column_grid::EnableColumnLocalization = false;
 
-bool KS_standard_grid::rowSelectFocused() { return RowSelect && HandleAllocated() && GetFocus() == Handle(); }
+namespace {
 
-KS_standard_grid::KS_standard_grid(vcl::TComponent* owner) : vcl::TStringGrid(owner) { setColor(vcl::clWhite); }
+// The arrows, one row a word, set bits the background.
+const uint8_t upArrowBits[16] = {0xFE, 0, 0xFE, 0, 0xEE, 0, 0xC6, 0, 0x82, 0, 0x00, 0, 0xFE, 0, 0xFE, 0};
+const uint8_t downArrowBits[16] = {0xFE, 0, 0xFE, 0, 0x00, 0, 0x82, 0, 0xC6, 0, 0xEE, 0, 0xFE, 0, 0xFE, 0};
 
-void KS_standard_grid::UpdateFrame()
+HBITMAP g_sortArrows[2] = {};
+
+} // namespace
+
+HBITMAP KS_standard_grid::sortArrow(bool up)
 {
-    if (HandleAllocated())
-        RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    HBITMAP& arrow = g_sortArrows[up ? 0 : 1];
+    if (!arrow)
+        arrow = CreateBitmap(7, 8, 1, 1, up ? upArrowBits : downArrowBits);
+    return arrow;
+}
+
+void KS_standard_grid::releaseSortArrows()
+{
+    for (HBITMAP& arrow : g_sortArrows) {
+        if (arrow)
+            DeleteObject(arrow);
+        arrow = nullptr;
+    }
+}
+
+KS_standard_grid::KS_standard_grid(vcl::TComponent* owner) : vcl::TStringGrid(owner)
+{
+    if (s_referenceCount++ == 0)
+        s_bitmap = new vcl::TBitmap(1, 1);
+    Colors.OnChange = [this](KS_Colors&) { onChangeColors(); };
+    onChangeColors();
+    setColor(vcl::clWhite);
+    setDefaultDrawing(false);
+    setBorderStyle(vcl::bsNone);
+    setBorderWidth(1);
+    m_checks.assign(static_cast<size_t>(RowCount()), false);
+}
+
+KS_standard_grid::~KS_standard_grid()
+{
+    Colors.OnChange = nullptr;
+    if (--s_referenceCount == 0) {
+        delete s_bitmap;
+        s_bitmap = nullptr;
+    }
+}
+
+bool KS_standard_grid::rowSelectFocused() { return (Options() & vcl::goRowSelect) && Focused(); }
+
+// ---- Properties
+
+void KS_standard_grid::setColors(const KS_Colors& colours)
+{
+    Colors.Assign(&colours);
+    Colors.OnChange = [this](KS_Colors&) { onChangeColors(); };
+    onChangeColors();
+}
+
+void KS_standard_grid::onChangeColors()
+{
+    getHeaderGradientColors(Colors, m_headerTop, m_headerBottom);
+    invalidate();
 }
 
 void KS_standard_grid::setPopupMenu(int slot, vcl::TPopupMenu* menu)
 {
-    setReference(m_popupMenus[slot], menu);
+    setReference(m_popupMenus[slot & 1], menu);
     if (slot == 0)
         vcl::TControl::setPopupMenu(menu);
 }
@@ -28,4 +93,216 @@ void KS_standard_grid::Notification(vcl::TComponent* component, vcl::TOperation 
     for (vcl::TPopupMenu*& slot : m_popupMenus)
         if (slot == component)
             slot = nullptr;
+}
+
+void KS_standard_grid::setAlignColNumber(int col)
+{
+    if (col == m_alignColNumber)
+        return;
+    m_alignColNumber = col;
+    ColWidthsChanged();
+}
+
+void KS_standard_grid::setAutoRowHeight(bool value)
+{
+    if (value == m_autoRowHeight)
+        return;
+    m_autoRowHeight = value;
+    invalidate();
+}
+
+void KS_standard_grid::setOneLineList(bool value)
+{
+    m_oneLineList = value;
+    invalidate();
+}
+
+void KS_standard_grid::setShowBorder(bool value)
+{
+    if (value == m_showBorder)
+        return;
+    m_showBorder = value;
+    setBorderWidth(value ? 1 : 0);
+    UpdateFrame();
+}
+
+void KS_standard_grid::setSortColNumber(int col)
+{
+    if (col == m_sortColNumber)
+        return;
+    m_sortColNumber = col;
+    invalidate();
+}
+
+void KS_standard_grid::setSortColType(SORT_COL_TYPE type)
+{
+    if (type == m_sortColType)
+        return;
+    m_sortColType = type;
+    invalidate();
+}
+
+void KS_standard_grid::setUseChecks(bool value)
+{
+    m_useChecks = value;
+    m_checks.resize(static_cast<size_t>(RowCount()), false);
+}
+
+void KS_standard_grid::AdjustSize()
+{
+    if (AutoSize())
+        updateColsRowsSizes(-1);
+}
+
+// ---- View validity and repainting
+
+void KS_standard_grid::DontUpdateView() { m_viewValid = false; }
+
+void KS_standard_grid::UpdateView()
+{
+    m_viewValid = true;
+    updateColsRowsSizes(-1);
+}
+
+void KS_standard_grid::setValidData(bool valid)
+{
+    m_viewValid = valid;
+    if (valid && Visible())
+        invalidate();
+}
+
+void KS_standard_grid::DenyRepaint() { m_canRepaint = false; }
+
+void KS_standard_grid::AllowRepaint()
+{
+    m_canRepaint = true;
+    invalidate();
+}
+
+void KS_standard_grid::invalidate() { Perform(vcl::CM_INVALIDATE); }
+
+void KS_standard_grid::InvalidateCell(int col, int row) { invalidateRange(col, row, col, row); }
+
+void KS_standard_grid::InvalidateRow(int row) { invalidateRange(0, row, LeftCol() + VisibleColCount(), row); }
+
+void KS_standard_grid::InvalidateCol(int col) { invalidateRange(col, 0, col, TopRow() + VisibleRowCount()); }
+
+void KS_standard_grid::UpdateFrame()
+{
+    if (HandleAllocated())
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+// ---- Checks and selection
+
+bool KS_standard_grid::getChecks(int row)
+{
+    return m_useChecks && row >= 0 && static_cast<size_t>(row) < m_checks.size() && m_checks[static_cast<size_t>(row)];
+}
+
+bool KS_standard_grid::checkRow(int row, bool checked)
+{
+    if (!m_useChecks || row < 0 || static_cast<size_t>(row) >= m_checks.size())
+        return false;
+    const bool old = m_checks[static_cast<size_t>(row)];
+    if (old == checked)
+        return false;
+    m_checks[static_cast<size_t>(row)] = checked;
+    m_checkCount += checked ? 1 : -1;
+    if (OnCheckRowChanged)
+        OnCheckRowChanged(this, row, old);
+    InvalidateRow(row);
+    return true;
+}
+
+bool KS_standard_grid::initCellSelecting(int col, int row)
+{
+    m_selectCell.oldRow = Row();
+    m_selectCell.oldColumn = Col();
+    m_selectCell.oldColumnId = Col();
+    m_selectCell.newRow = row;
+    m_selectCell.newColumn = col;
+    m_selectCell.newColumnId = col;
+    m_selectCell.canSelect = true;
+    m_selectCell.node = nullptr;
+    return true;
+}
+
+bool KS_standard_grid::invokeOnSelectCellEvents(int col, int row)
+{
+    if (OnSelectCellEx)
+        OnSelectCellEx(this, m_selectCell);
+    bool can = m_selectCell.canSelect;
+    if (can && OnSelectCell)
+        OnSelectCell(this, col, row, can);
+    return can;
+}
+
+bool KS_standard_grid::SelectCell(int col, int row)
+{
+    const bool can = initCellSelecting(col, row) && invokeOnSelectCellEvents(col, row);
+    m_selectCell.how = 0;
+    return can;
+}
+
+// The key handling of the grid comes with its input side.
+void KS_standard_grid::handleArrowsChangeRow(WORD&) {}
+
+// ---- Messages
+
+void KS_standard_grid::WndProc(vcl::TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_SIZE:
+        vcl::TStringGrid::WndProc(message);
+        if (m_canRepaint)
+            updateColsRowsSizes(LOWORD(message.LParam));
+        return;
+    case WM_ERASEBKGND:
+        message.Result = 1;
+        return;
+    case WM_NCPAINT:
+        if (!m_showBorder)
+            return vcl::TStringGrid::WndProc(message);
+        paintBorder();
+        message.Result = DefWindowProcW(Handle(), message.Msg, message.WParam, message.LParam);
+        return;
+    case WM_PRINT:
+        vcl::TStringGrid::WndProc(message);
+        if (m_showBorder && (message.LParam & PRF_NONCLIENT))
+            paintBorder(reinterpret_cast<HDC>(message.WParam));
+        return;
+    case vcl::CM_ENABLEDCHANGED:
+        invalidate();
+        return vcl::TStringGrid::WndProc(message);
+    case vcl::CM_FONTCHANGED:
+        invalidate();
+        return;
+    case vcl::CM_INVALIDATE:
+        if (m_measuring == 0)
+            vcl::TStringGrid::invalidate();
+        return;
+    default:
+        vcl::TStringGrid::WndProc(message);
+    }
+}
+
+void KS_standard_grid::paintBorder()
+{
+    HDC dc = GetWindowDC(Handle());
+    paintBorder(dc);
+    ReleaseDC(Handle(), dc);
+}
+
+void KS_standard_grid::paintBorder(HDC dc)
+{
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    const int w = window.right - window.left - 1;
+    const int h = window.bottom - window.top - 1;
+    const vcl::TColor lo = Colors.color(KS_Colors::BorderLo);
+    drawHorzLineDC(dc, 0, 0, lo, w + 1);
+    drawHorzLineDC(dc, 0, h, Colors.color(KS_Colors::BorderHi), w + 1);
+    drawVertLineDC(dc, 0, 0, lo, h + 1);
+    drawVertLineDC(dc, w, 0, lo, h + 1);
 }

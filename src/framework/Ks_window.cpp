@@ -100,14 +100,29 @@ vcl::TComponent* parentFormOf(vcl::TControl* control)
 TdxPopup::TdxPopup(vcl::TControl* control, TdxRibbon* ribbon, TdxBarCustomPopupMenu* menu)
     : vcl::TPopupMenu(parentFormOf(control)), m_menu(menu), m_control(control)
 {
+    if (menu)
+        FreeNotification(menu);
+    if (control)
+        FreeNotification(control);
     if (auto* ribbonMenu = dynamic_cast<TdxRibbonPopupMenu*>(menu))
-        ribbonMenu->Ribbon = ribbon;
+        ribbonMenu->setRibbon(ribbon);
     if (auto* grid = dynamic_cast<KS_standard_grid*>(control)) {
         grid->setPopupMenu(1, this);
         grid->setPopupMenu(0, this);
     } else if (control) {
         control->setPopupMenu(this);
     }
+}
+
+void TdxPopup::Notification(vcl::TComponent* component, vcl::TOperation operation)
+{
+    vcl::TPopupMenu::Notification(component, operation);
+    if (operation != vcl::opRemove)
+        return;
+    if (component == m_menu)
+        m_menu = nullptr;
+    if (component == m_control)
+        m_control = nullptr;
 }
 
 void TdxPopup::Popup(int x, int y)

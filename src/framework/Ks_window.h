@@ -50,6 +50,9 @@ public:
     TdxBarCustomPopupMenu* menu() const { return m_menu; }
     vcl::TControl* control() const { return m_control; }
 
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+
 private:
     TdxBarCustomPopupMenu* m_menu;
     vcl::TControl* m_control;

@@ -217,6 +217,7 @@ void Plugin::on_plugin_unload()
     gui::windowService().destroyColorForm();
     gui::windowService().destroyTopicsWindow();
     KS_common_grid::deinitialize_static_variables();
+    KS_standard_grid::releaseSortArrows();
     releaseSharedDrawingObjects();
     vcl::HintManager::instance().release();
     dx::finalize();

@@ -1,4 +1,5 @@
 #include "Control_fixture.h"
+#include "Menu_closer.h"
 #include "Gdi_count.h"
 
 #include "controls/Interactive_canvas.h"
@@ -440,6 +441,7 @@ TEST_F(LibraryControls, ButtonMenuIsRebuiltFromItsTemplateAtEachOpening)
     auto* button = add<KS_custom_button>(nullptr, {0, 0, 40, 24});
     button->setPopupMenu(&menu);
     button->setMenuItem(&templ);
+    testing_controls::SystemMenuCloser closer; // the copies show as a system menu
     HWND w = form->Handle();
     SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at(38, 5));
     SendMessageW(w, WM_LBUTTONUP, 0, at(38, 5));

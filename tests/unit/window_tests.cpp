@@ -590,7 +590,7 @@ TEST_F(WindowTest, PackPopupMenusServeControlsAndGrids)
     EXPECT_EQ(grid->popupMenu(0), forGrid);
     EXPECT_EQ(grid->popupMenu(1), forGrid);
     EXPECT_EQ(grid->PopupMenu(), forGrid);
-    EXPECT_EQ(menu.Ribbon, &ribbon);
+    EXPECT_EQ(menu.Ribbon(), &ribbon);
     auto* forButton = new TdxPopup(button, &ribbon, &menu);
     EXPECT_EQ(button->PopupMenu(), forButton);
 

@@ -1,5 +1,9 @@
 #include "platform/dx/Dx_controls.h"
 
+#include "platform/dx/Dx_popup_window.h"
+
+#include <algorithm>
+
 namespace {
 
 COLORREF fromTable(const COLORREF (&table)[8], int state)
@@ -119,7 +123,173 @@ void TdxRibbon::setColorScheme(std::unique_ptr<TdxCustomRibbonSkin> skin)
     invalidate();
 }
 
-void TdxBarCustomPopupMenu::PopupEx(const TdxPopupPlacement&)
+
+// ---- Bar items
+
+TdxBarItemLink* TdxBarItemLinks::Add(TdxBarItem* item, bool beginGroup)
 {
-    // Items and their display belong to the menus built on this one.
+    if (!item)
+        return nullptr;
+    m_links.push_back(std::make_unique<TdxBarItemLink>(TdxBarItemLink{item, beginGroup}));
+    if (m_holder)
+        m_holder->FreeNotification(item);
+    return m_links.back().get();
+}
+
+void TdxBarItemLinks::removeItem(const vcl::TComponent* item)
+{
+    m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
+                                 [item](const std::unique_ptr<TdxBarItemLink>& link) { return link->Item == item; }),
+                  m_links.end());
+}
+
+TdxBarItem::TdxBarItem(vcl::TComponent* owner) : vcl::TComponent(owner)
+{
+    setBarManager(dynamic_cast<TdxBarManager*>(owner));
+}
+
+TdxBarItem::~TdxBarItem() { setBarManager(nullptr); }
+
+void TdxBarItem::setBarManager(TdxBarManager* manager)
+{
+    if (manager == m_manager)
+        return;
+    if (m_manager) {
+        auto& items = m_manager->m_items;
+        items.erase(std::remove(items.begin(), items.end(), this), items.end());
+    }
+    m_manager = manager;
+    if (m_manager)
+        m_manager->m_items.push_back(this);
+}
+
+void TdxBarItem::Click()
+{
+    if (!OnClick)
+        return;
+    // A copy: the handler may delete the item and its event with it.
+    const vcl::TNotifyEvent handler = OnClick;
+    handler(this);
+}
+
+void TdxBarButton::setDown(bool down)
+{
+    if (down == m_down)
+        return;
+    m_down = down;
+    if (!down || GroupIndex == 0 || !BarManager())
+        return;
+    for (TdxBarItem* item : BarManager()->Items()) {
+        auto* other = dynamic_cast<TdxBarButton*>(item);
+        if (other && other != this && other->GroupIndex == GroupIndex)
+            other->m_down = false;
+    }
+}
+
+void TdxBarButton::Click()
+{
+    if (ButtonStyle == bsChecked && !(GroupIndex != 0 && m_down && !AllowAllUp))
+        setDown(!m_down);
+    TdxBarItem::Click();
+}
+
+void TdxBarSubItem::Notification(vcl::TComponent* component, vcl::TOperation operation)
+{
+    TdxBarItem::Notification(component, operation);
+    if (operation == vcl::opRemove)
+        ItemLinks.removeItem(component);
+}
+
+void TdxBarEdit::setText(const std::wstring& text)
+{
+    std::wstring cut = MaxLength > 0 && static_cast<int>(text.size()) > MaxLength
+                           ? text.substr(0, static_cast<size_t>(MaxLength))
+                           : text;
+    if (cut == m_text)
+        return;
+    m_text = std::move(cut);
+    if (OnChange) {
+        const vcl::TNotifyEvent handler = OnChange;
+        handler(this);
+    }
+}
+
+TdxBarManager::~TdxBarManager()
+{
+    // Owned items go after this body; none may reach back here.
+    for (TdxBarItem* item : m_items)
+        item->m_manager = nullptr;
+    m_items.clear();
+}
+
+void TdxBarManager::Notification(vcl::TComponent* component, vcl::TOperation operation)
+{
+    vcl::TComponent::Notification(component, operation);
+    if (operation == vcl::opRemove && component == m_images)
+        m_images = nullptr;
+}
+
+// ---- Popup menus
+
+TdxBarCustomPopupMenu::TdxBarCustomPopupMenu(vcl::TComponent* owner) : vcl::TComponent(owner) {}
+
+TdxBarCustomPopupMenu::~TdxBarCustomPopupMenu()
+{
+    *m_alive = false;
+    CloseUp();
+}
+
+void TdxBarCustomPopupMenu::PopupEx(const TdxPopupPlacement& placement)
+{
+    CloseUp();
+    const std::shared_ptr<bool> alive = m_alive;
+    if (OnPopup) {
+        const vcl::TNotifyEvent handler = OnPopup;
+        handler(this);
+        if (!*alive)
+            return;
+    }
+    m_window = std::make_unique<TdxBarPopupWindow>(*this, placement);
+    if (!m_window->isOpen())
+        m_window.reset();
+}
+
+void TdxBarCustomPopupMenu::Popup(int x, int y)
+{
+    TdxPopupPlacement placement;
+    placement.x = x;
+    placement.y = y;
+    PopupEx(placement);
+}
+
+void TdxBarCustomPopupMenu::CloseUp()
+{
+    std::unique_ptr<TdxBarPopupWindow> window = std::move(m_window);
+}
+
+std::vector<HWND> TdxBarCustomPopupMenu::openWindows() const
+{
+    return m_window ? m_window->windows() : std::vector<HWND>();
+}
+
+bool TdxBarCustomPopupMenu::itemRect(const TdxBarItem* item, RECT& screen) const
+{
+    return m_window && m_window->itemRect(item, screen);
+}
+
+void TdxBarCustomPopupMenu::Notification(vcl::TComponent* component, vcl::TOperation operation)
+{
+    vcl::TComponent::Notification(component, operation);
+    if (operation != vcl::opRemove)
+        return;
+    ItemLinks.removeItem(component);
+    if (component == m_manager)
+        m_manager = nullptr;
+}
+
+void TdxRibbonPopupMenu::Notification(vcl::TComponent* component, vcl::TOperation operation)
+{
+    TdxBarCustomPopupMenu::Notification(component, operation);
+    if (operation == vcl::opRemove && component == m_ribbon)
+        m_ribbon = nullptr;
 }

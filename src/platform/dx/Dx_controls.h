@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Image_list.h"
 
 #include <windows.h>
 
@@ -112,16 +113,85 @@ private:
     std::unique_ptr<TdxCustomRibbonSkin> m_colorScheme;
 };
 
+class TdxBarManager;
+class TdxBarItem;
+class TdxBarPopupWindow;
+
+// One place of an item in a menu; an item can be linked into several menus
+// and keeps one state.
+struct TdxBarItemLink {
+    TdxBarItem* Item = nullptr;
+    // A line above the item.
+    bool BeginGroup = false;
+};
+
+// The links of a menu or a sub-menu. A link goes when its item is deleted:
+// the holder asks to hear of that and passes it on (removeItem).
+class TdxBarItemLinks {
+public:
+    explicit TdxBarItemLinks(vcl::TComponent* holder) : m_holder(holder) {}
+    TdxBarItemLinks(const TdxBarItemLinks&) = delete;
+    TdxBarItemLinks& operator=(const TdxBarItemLinks&) = delete;
+
+    TdxBarItemLink* Add(TdxBarItem* item, bool beginGroup = false);
+    int Count() const { return static_cast<int>(m_links.size()); }
+    TdxBarItemLink* Items(int index) const { return m_links.at(static_cast<size_t>(index)).get(); }
+    void Clear() { m_links.clear(); }
+    void removeItem(const vcl::TComponent* item);
+
+private:
+    vcl::TComponent* m_holder;
+    std::vector<std::unique_ptr<TdxBarItemLink>> m_links;
+};
+
+// An item of the bar manager it is created for (its owner when that is a
+// manager); buttons of one GroupIndex are grouped within their manager.
 class TdxBarItem : public vcl::TComponent {
 public:
-    using vcl::TComponent::TComponent;
+    explicit TdxBarItem(vcl::TComponent* owner = nullptr);
+    ~TdxBarItem() override;
+
+    TdxBarManager* BarManager() const { return m_manager; }
+    void setBarManager(TdxBarManager* manager);
+
     std::wstring Caption;
     std::wstring Hint;
+    bool Enabled = true;
+    bool Visible = true;
+    int ImageIndex = -1;
+    vcl::TNotifyEvent OnClick;
+
+    // Runs OnClick; a handler may delete the item.
+    virtual void Click();
+
+private:
+    friend class TdxBarManager;
+    TdxBarManager* m_manager = nullptr;
 };
+
+enum TdxBarButtonStyle : int { bsDefault = 0, bsChecked = 1 };
 
 class TdxBarButton : public TdxBarItem {
 public:
     using TdxBarItem::TdxBarItem;
+
+    TdxBarButtonStyle ButtonStyle = bsDefault;
+    // Buttons of one group (not 0) are down one at a time; with AllowAllUp
+    // the one down can also go up.
+    int GroupIndex = 0;
+    bool AllowAllUp = false;
+    // Off: a check button toggles in its open menu, which stays open.
+    bool CloseSubMenuOnClick = true;
+
+    bool Down() const { return m_down; }
+    // Going down puts the others of the group up.
+    void setDown(bool down);
+
+    // A check button toggles Down first.
+    void Click() override;
+
+private:
+    bool m_down = false;
 };
 
 class TdxBarLargeButton : public TdxBarButton {
@@ -131,7 +201,13 @@ public:
 
 class TdxBarSubItem : public TdxBarItem {
 public:
-    using TdxBarItem::TdxBarItem;
+    explicit TdxBarSubItem(vcl::TComponent* owner = nullptr) : TdxBarItem(owner) {}
+    TdxBarItemLinks ItemLinks{this};
+    // Runs before the sub-menu shows.
+    vcl::TNotifyEvent OnPopup;
+
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 };
 
 class TdxBarStatic : public TdxBarItem {
@@ -139,9 +215,28 @@ public:
     using TdxBarItem::TdxBarItem;
 };
 
+// A line in a tool bar; in a menu, with ShowCaption, a group header.
 class TdxBarSeparator : public TdxBarItem {
 public:
     using TdxBarItem::TdxBarItem;
+    bool ShowCaption = true;
+};
+
+// A text field: Caption before it, Width pixels wide.
+class TdxBarEdit : public TdxBarItem {
+public:
+    using TdxBarItem::TdxBarItem;
+
+    int Width = 100;
+    // 0: no limit.
+    int MaxLength = 0;
+    const std::wstring& Text() const { return m_text; }
+    // Cut to MaxLength; OnChange when it changes.
+    void setText(const std::wstring& text);
+    vcl::TNotifyEvent OnChange;
+
+private:
+    std::wstring m_text;
 };
 
 struct TdxBar {
@@ -151,8 +246,24 @@ struct TdxBar {
 class TdxBarManager : public vcl::TComponent {
 public:
     using vcl::TComponent::TComponent;
+    ~TdxBarManager() override;
+
     TcxLookAndFeel LookAndFeel;
     std::vector<TdxBar> Bars;
+
+    vcl::TImageList* Images() const { return m_images; }
+    void setImages(vcl::TImageList* images) { setReference(m_images, images); }
+
+    // The items made for this manager, in order.
+    const std::vector<TdxBarItem*>& Items() const { return m_items; }
+
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+
+private:
+    friend class TdxBarItem;
+    std::vector<TdxBarItem*> m_items;
+    vcl::TImageList* m_images = nullptr;
 };
 
 // Where and how a popup menu opens; see TdxBarCustomPopupMenu::PopupEx.
@@ -167,15 +278,57 @@ struct TdxPopupPlacement {
     bool animate = false;
 };
 
+// A menu of item links shown in a window of our own. PopupEx opens it and
+// returns at once; the thread's message loop drives it. It closes on a click
+// outside, when the application loses activation, when the form it belongs
+// to hides or closes, and when it is deleted.
 class TdxBarCustomPopupMenu : public vcl::TComponent {
 public:
-    using vcl::TComponent::TComponent;
-    // Opens the menu at the point; a negative owner width opens it leftwards.
+    explicit TdxBarCustomPopupMenu(vcl::TComponent* owner = nullptr);
+    ~TdxBarCustomPopupMenu() override;
+
+    TdxBarItemLinks ItemLinks{this};
+    TdxBarManager* BarManager() const { return m_manager; }
+    void setBarManager(TdxBarManager* manager) { setReference(m_manager, manager); }
+    vcl::TNotifyEvent OnPopup;
+
+    // Opens the menu at the screen point: rightwards and down, leftwards
+    // (its right edge at x) for a negative owner width, and above the owner
+    // (y less the owner height) when there is no room below; always on the
+    // point's monitor. OnPopup runs first.
     virtual void PopupEx(const TdxPopupPlacement& placement);
+    void Popup(int x, int y);
+    void CloseUp();
+
+    // The open menu windows, the menu first and its open sub-menus after it.
+    std::vector<HWND> openWindows() const;
+    // Where an open level shows the item (screen coordinates); false when none does.
+    bool itemRect(const TdxBarItem* item, RECT& screen) const;
+
+    // The palette the menu is drawn in; null for the system's colours.
+    virtual TdxCustomRibbonSkin* skin() const { return nullptr; }
+
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+
+private:
+    TdxBarManager* m_manager = nullptr;
+    std::unique_ptr<TdxBarPopupWindow> m_window;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class TdxRibbonPopupMenu : public TdxBarCustomPopupMenu {
 public:
     using TdxBarCustomPopupMenu::TdxBarCustomPopupMenu;
-    TdxRibbon* Ribbon = nullptr;
+
+    // The ribbon whose skin the menu is drawn in.
+    TdxRibbon* Ribbon() const { return m_ribbon; }
+    void setRibbon(TdxRibbon* ribbon) { setReference(m_ribbon, ribbon); }
+    TdxCustomRibbonSkin* skin() const override { return m_ribbon ? m_ribbon->ColorScheme() : nullptr; }
+
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+
+private:
+    TdxRibbon* m_ribbon = nullptr;
 };

@@ -24,6 +24,13 @@ public:
     TCanvas& operator=(const TCanvas&) = delete;
 
     HDC Handle() const { return m_dc; }
+    // The context with the canvas's font selected and its colour set, for
+    // text drawn through the context itself.
+    HDC fontHandle()
+    {
+        require(fontValid);
+        return m_dc;
+    }
     bool HandleAllocated() const { return m_dc != nullptr; }
     // Lets go of the old context (its objects put back) and takes this one.
     void setHandle(HDC dc);

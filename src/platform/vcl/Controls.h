@@ -397,9 +397,4 @@ public:
     std::vector<std::wstring> Items;
 };
 
-class TStringGrid : public TWinControl {
-public:
-    using TWinControl::TWinControl;
-};
-
 } // namespace vcl

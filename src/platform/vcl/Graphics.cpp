@@ -48,13 +48,16 @@ void TFont::Assign(const TFont& source)
 {
     if (&source == this)
         return;
+    // The same face keeps its system object: grids assign a font per cell.
+    const bool sameFace = m_name == source.m_name && m_height == source.m_height && m_style == source.m_style &&
+                          m_charset == source.m_charset && m_pitch == source.m_pitch;
     m_name = source.m_name;
     m_height = source.m_height;
     m_style = source.m_style;
     m_color = source.m_color;
     m_charset = source.m_charset;
     m_pitch = source.m_pitch;
-    changed();
+    changed(!sameFace);
 }
 
 void TFont::setName(const std::wstring& name) { update(m_name, name); }

@@ -14,6 +14,8 @@
 namespace vcl {
 
 class TCanvas;
+class TImageList;
+class TBitmap;
 
 // A component with a caption and a hint: menu items and actions.
 class TCaptionedComponent : public TComponent {
@@ -91,18 +93,50 @@ public:
 
     TMenuItem* Items() const { return m_items.get(); }
 
-    // Shows the menu at the screen point. This one only records the point
-    // and runs OnPopup; the menu's display is a descendant's.
+    TImageList* Images() const { return m_images; }
+    void setImages(TImageList* images);
+
+    // Runs OnPopup, then shows the items as a system popup menu at the
+    // screen point and returns when it closes; the chosen item is clicked
+    // after that.
     virtual void Popup(int x, int y);
     POINT PopupPoint() const { return m_popupPoint; }
     int PopupCount() const { return m_popupCount; }
 
     TNotifyEvent OnPopup;
 
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
 private:
     std::unique_ptr<TMenuItem> m_items;
+    TImageList* m_images = nullptr;
     POINT m_popupPoint{0, 0};
     int m_popupCount = 0;
+    // Cleared when the menu dies, so a popup whose handler deleted it stops.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// A system menu built from menu items: command ids are 1 + the index into
+// items(); sub-menus go with the root. Images are copied for the menu's life.
+class SystemMenu {
+public:
+    SystemMenu(const TMenuItem& root, TImageList* images);
+    ~SystemMenu();
+    SystemMenu(const SystemMenu&) = delete;
+    SystemMenu& operator=(const SystemMenu&) = delete;
+
+    HMENU handle() const { return m_menu; }
+    const std::vector<TMenuItem*>& items() const { return m_items; }
+
+private:
+    HMENU build(const TMenuItem& parent);
+    HBITMAP imageOf(int index);
+
+    TImageList* m_images;
+    HMENU m_menu = nullptr;
+    std::vector<TMenuItem*> m_items;
+    std::vector<std::unique_ptr<TBitmap>> m_bitmaps;
 };
 
 } // namespace vcl

@@ -1,0 +1,323 @@
+#include "Control_fixture.h"
+
+#include "controls/Ks_custom_button.h"
+#include "controls/Ks_standard_grid.h"
+#include "framework/Ks_window.h"
+#include "platform/dx/Dx_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using testing_controls::ControlTest;
+using testing_controls::pumpMessages;
+
+namespace {
+
+template <class T>
+T* item(TdxBarManager* manager, const wchar_t* caption)
+{
+    auto* result = new T(manager);
+    result->Caption = caption;
+    return result;
+}
+
+TdxBarButton* check(TdxBarManager* manager, const wchar_t* caption, int group = 0, bool allowAllUp = false)
+{
+    auto* button = item<TdxBarButton>(manager, caption);
+    button->ButtonStyle = bsChecked;
+    button->CloseSubMenuOnClick = false;
+    button->GroupIndex = group;
+    button->AllowAllUp = allowAllUp;
+    return button;
+}
+
+// A menu in the shape of the topics window's: a captioned header, check
+// buttons, two radio groups, a plain button and a sub-menu with an edi
+class PackPopup : public ControlTest {
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        manager = new TdxBarManager(form.get());
+        menu = new TdxRibbonPopupMenu(form.get());
+        menu->setBarManager(manager);
+        header = item<TdxBarSeparator>(manager, L"Show");
+        a = check(manager, L"Author");
+        r1 = check(manager, L"Title", 1);
+        r2 = check(manager, L"Date", 1);
+        s1 = check(manager, L"Low", 2, true);
+        plain = item<TdxBarButton>(manager, L"Remove");
+        sub = item<TdxBarSubItem>(manager, L"Label");
+        edit = item<TdxBarEdit>(manager, L"Text");
+        edit->MaxLength = 25;
+        inner = item<TdxBarButton>(manager, L"Inner");
+        for (TdxBarItem* i : std::initializer_list<TdxBarItem*>{header, a, r1, r2, s1})
+            menu->ItemLinks.Add(i);
+        menu->ItemLinks.Add(plain, true);
+        menu->ItemLinks.Add(sub, true);
+        sub->ItemLinks.Add(edit);
+        sub->ItemLinks.Add(inner);
+        plain->OnClick = [this](vcl::TComponent*) { log.push_back(opened() ? "click while open" : "click after close"); };
+    }
+
+    void open(int x = 100, int y = 100)
+    {
+        menu->Popup(x, y);
+        pumpMessages();
+    }
+    size_t opened() const { return menu->openWindows().size(); }
+    HWND root() const { return menu->openWindows().front(); }
+
+    // Posts a click to the menu (which holds the mouse) at a screen poin
+    void clickAt(POINT screen)
+    {
+        ScreenToClient(root(), &screen);
+        const LPARAM at = MAKELPARAM(screen.x, screen.y);
+        PostMessageW(root(), WM_MOUSEMOVE, 0, at);
+        PostMessageW(root(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(root(), WM_LBUTTONUP, 0, at);
+        pumpMessages();
+    }
+    void click(TdxBarItem* target)
+    {
+        RECT r{};
+        ASSERT_TRUE(menu->itemRect(target, r)) << "not shown";
+        clickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    void key(WPARAM code)
+    {
+        PostMessageW(root(), WM_KEYDOWN, code, 0); // the menu level has the focus
+        pumpMessages();
+    }
+
+    TdxBarManager* manager = nullptr;
+    TdxRibbonPopupMenu* menu = nullptr;
+    TdxBarSeparator* header = nullptr;
+    TdxBarButton *a = nullptr, *r1 = nullptr, *r2 = nullptr, *s1 = nullptr, *plain = nullptr, *inner = nullptr;
+    TdxBarSubItem* sub = nullptr;
+    TdxBarEdit* edit = nullptr;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(PackPopup, CheckButtonsToggleInTheOpenMenuAndGroupsActAsRadios)
+{
+    open();
+    ASSERT_EQ(opened(), 1u);
+    const struct {
+        TdxBarButton* target;
+        bool a, r1, r2, s1;
+    } steps[] = {
+        {a, true, false, false, false},  {a, false, false, false, false}, {r1, false, true, false, false},
+        {r2, false, false, true, false}, {r2, false, false, true, false}, // a group keeps one down
+        {s1, false, false, true, true},  {s1, false, false, true, false}, // unless all may be up
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(step++);
+        click(s.target);
+        EXPECT_EQ(opened(), 1u) << "a check button keeps its menu open";
+        EXPECT_EQ(a->Down(), s.a);
+        EXPECT_EQ(r1->Down(), s.r1);
+        EXPECT_EQ(r2->Down(), s.r2);
+        EXPECT_EQ(s1->Down(), s.s1);
+    }
+}
+
+TEST_F(PackPopup, ActionsThatCloseTheMenu)
+{
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        size_t openAfter;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"an ordinary item closes, then clicks", [this] { click(plain); }, 0, {"click after close"}},
+        {"a click outside closes", [this] { clickAt(POINT{5, 5}); }, 0, {}},
+        {"Esc closes the menu", [this] { key(VK_ESCAPE); }, 0, {}},
+        {"Esc closes only the sub-menu",
+         [this] {
+             click(sub);
+             key(VK_ESCAPE);
+         },
+         1, {}},
+        {"Left closes the sub-menu",
+         [this] {
+             click(sub);
+             key(VK_LEFT);
+         },
+         1, {}},
+        {"keys reach and click the item",
+         [this] {
+             for (int i = 0; i < 5; ++i)
+                 key(VK_DOWN); // past the header, four check buttons
+             key(VK_RETURN);
+         },
+         0, {"click after close"}},
+        {"the owner form hiding closes", [this] { form->Hide(); }, 0, {}},
+        {"the application losing activation closes",
+         [this] {
+             SendMessageW(root(), WM_ACTIVATEAPP, FALSE, 0);
+             pumpMessages();
+         },
+         0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        form->Show();
+        open();
+        ASSERT_EQ(opened(), 1u);
+        const HWND window = root();
+        c.act();
+        EXPECT_EQ(opened(), c.openAfter);
+        EXPECT_EQ(log, c.log);
+        if (c.openAfter == 0)
+            EXPECT_FALSE(IsWindow(window)) << "the window is gone";
+        menu->CloseUp();
+    }
+}
+
+TEST_F(PackPopup, SubMenuRunsItsOnPopupBeforeItShowsAndTheEditTakesTyping)
+{
+    std::vector<size_t> levelsAtPopup;
+    sub->OnPopup = [&](vcl::TComponent*) {
+        levelsAtPopup.push_back(opened());
+        edit->setText(L"start");
+    };
+    int changes = 0;
+    edit->OnChange = [&](vcl::TComponent*) { ++changes; };
+    open();
+    key(VK_UP); // wraps round to the sub-menu, the last item
+    key(VK_RIGHT);
+    ASSERT_EQ(opened(), 2u);
+    EXPECT_EQ(levelsAtPopup, std::vector<size_t>{1u});
+    changes = 0;
+    for (int i = 0; i < 30; ++i)
+        PostMessageW(root(), WM_CHAR, L'a' + i % 26, 0);
+    pumpMessages();
+    EXPECT_EQ(edit->Text().size(), 25u) << "MaxLength";
+    EXPECT_EQ(edit->Text().substr(0, 5), L"start");
+    EXPECT_EQ(changes, 20) << "one change per accepted keystroke";
+    key(VK_BACK);
+    EXPECT_EQ(edit->Text().size(), 24u);
+    EXPECT_EQ(changes, 21);
+    EXPECT_EQ(opened(), 2u) << "typing keeps the menu open";
+}
+
+TEST_F(PackPopup, PlacementOpensRightwardsOrLeftwardsOfThePoint)
+{
+    TdxPopupPlacement placement;
+    placement.x = 300;
+    placement.y = 120;
+    placement.ownerHeight = 20;
+    menu->PopupEx(placement);
+    RECT r{};
+    GetWindowRect(root(), &r);
+    EXPECT_EQ(r.left, 300);
+    EXPECT_EQ(r.top, 120);
+    const int width = r.right - r.left;
+    placement.ownerWidth = -50;
+    menu->PopupEx(placement);
+    GetWindowRect(root(), &r);
+    EXPECT_EQ(r.right, 300) << "a negative owner width opens leftwards";
+    EXPECT_EQ(r.right - r.left, width);
+    placement.y = GetSystemMetrics(SM_CYSCREEN) - 5;
+    menu->PopupEx(placement);
+    GetWindowRect(root(), &r);
+    EXPECT_EQ(r.bottom, placement.y - placement.ownerHeight) << "no room below: above the owner";
+}
+
+TEST_F(PackPopup, ErrorsOfHandlersStopAtTheMenuWindow)
+{
+    int reported = 0;
+    vcl::Application.OnException = [&](const wchar_t*, const std::exception*) { ++reported; };
+    a->OnClick = [](vcl::TComponent*) { throw std::runtime_error("handler"); };
+    int popups = 0;
+    sub->OnPopup = [&](vcl::TComponent*) { ++popups; };
+    open();
+    click(a);
+    EXPECT_EQ(reported, 1);
+    EXPECT_TRUE(a->Down()) << "toggled before its handler ran";
+    EXPECT_EQ(opened(), 1u) << "the menu goes on";
+    click(sub);
+    click(sub);
+    EXPECT_EQ(opened(), 2u);
+    EXPECT_EQ(popups, 1) << "clicking an open sub-menu's item keeps it";
+    vcl::Application.OnException = nullptr;
+}
+
+TEST_F(PackPopup, HandlersMayDeleteTheMenuOrTheForm)
+{
+    a->OnClick = [this](vcl::TComponent*) { delete menu; };
+    open();
+    const HWND window = root();
+    click(a);
+    EXPECT_FALSE(IsWindow(window)) << "deleting the shown menu closes it";
+
+    menu = new TdxRibbonPopupMenu(form.get());
+    menu->ItemLinks.Add(plain);
+    plain->OnClick = [this](vcl::TComponent*) { form.reset(); };
+    open();
+    click(plain);
+    EXPECT_EQ(form, nullptr);
+    form = std::make_unique<vcl::TForm>(); // for TearDown
+}
+
+TEST_F(PackPopup, AnItemLinkedIntoTwoMenusKeepsOneStateAndLeavesBoth)
+{
+    sub->ItemLinks.Add(a, true); // the topic grid's menu repeats the label menu's items
+    open();
+    click(sub);
+    click(a); // the sub-menu's link, the deepest one shown
+    EXPECT_TRUE(a->Down());
+    ASSERT_EQ(opened(), 2u);
+    const int menuLinks = menu->ItemLinks.Count(), subLinks = sub->ItemLinks.Count();
+    delete a; // while shown
+    a = nullptr;
+    EXPECT_EQ(opened(), 0u) << "the menu closes rather than show a deleted item";
+    EXPECT_EQ(menu->ItemLinks.Count(), menuLinks - 1);
+    EXPECT_EQ(sub->ItemLinks.Count(), subLinks - 1);
+    open(); // shows what is left
+    EXPECT_EQ(opened(), 1u);
+}
+
+TEST_F(PackPopup, PopupBridgeAndItsMenuAndControlForgetEachOther)
+{
+    auto* grid = add<KS_standard_grid>(nullptr, {0, 0, 200, 100});
+    auto* popup = new TdxPopup(grid, nullptr, menu);
+    delete menu;
+    menu = nullptr;
+    EXPECT_EQ(popup->menu(), nullptr);
+    popup->Popup(10, 10); // nothing to show
+    delete grid;
+    EXPECT_EQ(popup->control(), nullptr);
+    delete popup;
+}
+
+TEST_F(PackPopup, CustomButtonOpensItsPackMenuAndComesUpAtOnce)
+{
+    auto* button = add<KS_custom_button>(nullptr, {250, 30, 60, 24});
+    button->WholeBtnDropDown = true;
+    int clicks = 0;
+    button->OnClick = [&](vcl::TComponent*) { ++clicks; };
+    new TdxPopup(button, nullptr, menu);
+    const LPARAM at = MAKELPARAM(260, 40);
+    SendMessageW(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_EQ(opened(), 1u) << "open before the press returns";
+    EXPECT_EQ(button->State(), vcl::bsUp);
+    SendMessageW(form->Handle(), WM_LBUTTONUP, 0, at);
+    pumpMessages();
+    EXPECT_EQ(clicks, 0);
+    RECT r{};
+    GetWindowRect(root(), &r);
+    const POINT corner = button->ClientToScreen(POINT{0, 24});
+    EXPECT_EQ(r.right, corner.x) << "the bridge opens it leftwards of the point";
+}
