@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace host {
 
@@ -77,6 +78,8 @@ void join(std::wstring& out, T first, Rest... rest)
 template <class... Args>
 void log(const char* name, Args... args)
 {
+    if (!g_state->logCalls)
+        return;
     Call call{name, L""};
     join(call.args, args...);
     g_state->calls.push_back(call);
@@ -120,10 +123,55 @@ bool loadTextFile(const std::wstring& path)
     return true;
 }
 
+// Positions of the objects by id and by GUID, made again when the list has
+// moved or changed its size. Tests edit objects in place, so a hit is checked
+// against the object and a miss walks the list as a host without an index would.
+struct ObjectIndex {
+    const Object* data = nullptr;
+    size_t size = 0;
+    std::unordered_map<HostId, size_t> byId;
+    std::unordered_map<std::wstring, size_t> byGuid;
+};
+ObjectIndex g_index;
+
+const ObjectIndex& objectIndex()
+{
+    auto& objects = g_state->objects;
+    if (g_index.data != objects.data() || g_index.size != objects.size()) {
+        g_index.byId.clear();
+        g_index.byGuid.clear();
+        for (size_t i = objects.size(); i-- > 0;) {
+            g_index.byId[objects[i].id] = i;
+            g_index.byGuid[objects[i].ifcGuid] = i;
+        }
+        g_index.data = objects.data();
+        g_index.size = objects.size();
+    }
+    return g_index;
+}
+
 Object* findObject(HostId id)
 {
-    for (auto& o : g_state->objects)
+    auto& objects = g_state->objects;
+    const ObjectIndex& index = objectIndex();
+    const auto hit = index.byId.find(id);
+    if (hit != index.byId.end() && objects[hit->second].id == id)
+        return &objects[hit->second];
+    for (auto& o : objects)
         if (o.id == id)
+            return &o;
+    return nullptr;
+}
+
+const Object* findObjectByGuid(const std::wstring& guid)
+{
+    auto& objects = g_state->objects;
+    const ObjectIndex& index = objectIndex();
+    const auto hit = index.byGuid.find(guid);
+    if (hit != index.byGuid.end() && objects[hit->second].ifcGuid == guid)
+        return &objects[hit->second];
+    for (const auto& o : objects)
+        if (o.ifcGuid == guid)
             return &o;
     return nullptr;
 }
@@ -274,11 +322,8 @@ HOST_EXPORT HostId VIEWER_CALL calculate_object_id(HostHandle h, const char* gui
     log("calculate_object_id", h, guid);
     if (!guid)
         return 0;
-    const std::wstring wanted(guid, guid + strlen(guid));
-    for (const auto& o : state().objects)
-        if (o.ifcGuid == wanted)
-            return o.id;
-    return 0;
+    const Object* o = findObjectByGuid(std::wstring(guid, guid + strlen(guid)));
+    return o ? o->id : 0;
 }
 
 HOST_EXPORT HostId VIEWER_CALL get_project(HostHandle h, HostId id)

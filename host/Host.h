@@ -141,6 +141,9 @@ struct State {
     // Called with each call as it is logged, before the host acts on it: a
     // test can change the model between two calls of the plugin.
     std::function<void(const Call&)> onCall;
+    // Cleared, calls go unlogged (and onCall is not called): for measuring the
+    // plugin rather than the log.
+    bool logCalls = true;
 };
 
 State& state();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace host {
 
@@ -213,16 +214,22 @@ bool decodeViewState(const uint8_t* bytes, size_t size)
     state().camera = camera;
     state().planes = std::move(planes);
     state().checkedItems = std::move(items);
+    // Every object of a stored id takes its stored state.
+    std::unordered_map<HostId, const ObjectView*> stored;
     for (const auto& v : objects)
-        for (auto& o : state().objects)
-            if (o.id == v.id) {
-                o.visible = v.visible;
-                o.selected = v.selected;
-                o.active = v.active;
-                o.coloured = v.coloured;
-                o.colour = v.colour;
-                o.secondColour = v.secondColour;
-            }
+        stored[v.id] = &v;
+    for (auto& o : state().objects) {
+        const auto found = stored.find(o.id);
+        if (found == stored.end())
+            continue;
+        const ObjectView& v = *found->second;
+        o.visible = v.visible;
+        o.selected = v.selected;
+        o.active = v.active;
+        o.coloured = v.coloured;
+        o.colour = v.colour;
+        o.secondColour = v.secondColour;
+    }
     return true;
 }
 

@@ -22,6 +22,26 @@ std::wstring upperCased(const std::wstring& text)
     return upper;
 }
 
+wchar_t upperCased(wchar_t c)
+{
+    if (c < 0x80)
+        return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    CharUpperBuffW(&c, 1);
+    return c;
+}
+
+// Whether `text` upper-cases to `upper`, without making a copy: GUIDs are
+// ASCII, so the system is asked only for other letters.
+bool upperCasesTo(const std::wstring& text, const std::wstring& upper)
+{
+    if (text.size() != upper.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (upperCased(text[i]) != upper[i])
+            return false;
+    return true;
+}
+
 // A name the data folder can hold as a folder of its own: something is left
 // once Windows drops trailing blanks and dots, and nothing leads elsewhere.
 bool isOwnFolderName(const std::wstring& name)
@@ -396,9 +416,37 @@ VLCommentFile::~VLCommentFile()
     const std::wstring own = processFolder();
     if (!own.empty())
         RemoveDirectoryW(own.substr(0, own.size() - 1).c_str());
+    m_topicsByGuid.clear();
     m_topics.clear();
+    m_snapshotOwners.clear();
     m_snapshots.clear();
+    m_viewStateOwners.clear();
     m_viewStates.clear();
+}
+
+std::vector<std::unique_ptr<Topic>>& VLCommentFile::topicList()
+{
+    // Whoever holds the list may add, remove or reorder topics.
+    m_indexStale = true;
+    return m_topics;
+}
+
+void VLCommentFile::indexTopic(Topic* topic) const
+{
+    if (!m_indexStale)
+        m_topicsByGuid.emplace(upperCased(topic->Guid), topic);
+}
+
+Topic* VLCommentFile::findTopicByScan(const std::wstring& upperGuid) const
+{
+    for (const auto& topic : m_topics) {
+        if (upperCasesTo(topic->Guid, upperGuid)) {
+            if (!m_indexStale)
+                m_topicsByGuid[upperGuid] = topic.get();
+            return topic.get();
+        }
+    }
+    return nullptr;
 }
 
 Topic* VLCommentFile::newTopic()
@@ -411,6 +459,7 @@ Topic* VLCommentFile::newTopic()
     topic->Stage = defaults[2];
     topic->Priority = defaults[3];
     m_topics.push_back(std::move(topic));
+    indexTopic(m_topics.back().get());
     return m_topics.back().get();
 }
 
@@ -422,6 +471,7 @@ bool VLCommentFile::deleteTopic(Topic* topic)
         return false;
     std::unique_ptr<Topic> removed = std::move(*found);
     m_topics.erase(found);
+    m_indexStale = true;
     removeSnapshot(removed->Guid);
     return true;
 }
@@ -432,11 +482,23 @@ Topic* VLCommentFile::topicAt(size_t index) const { return index < m_topics.size
 
 Topic* VLCommentFile::topicByGuid(const std::wstring& guid) const
 {
+    if (m_indexStale) {
+        m_topicsByGuid.clear();
+        m_indexStale = false;
+        for (const auto& topic : m_topics)
+            indexTopic(topic.get());
+    }
     const std::wstring wanted = upperCased(guid);
-    for (const auto& topic : m_topics)
-        if (upperCased(topic->Guid) == wanted)
-            return topic.get();
-    return nullptr;
+    const auto found = m_topicsByGuid.find(wanted);
+    if (found != m_topicsByGuid.end() && upperCasesTo(found->second->Guid, wanted))
+        return found->second;
+    return findTopicByScan(wanted);
+}
+
+void VLCommentFile::topicGuidChanged(Topic* topic)
+{
+    if (topic)
+        indexTopic(topic);
 }
 
 Comment* VLCommentFile::newComment(Topic* topic)
@@ -501,12 +563,11 @@ dx::PngImage* VLCommentFile::snapshotBitmap(Topic* topic, int height)
 void VLCommentFile::setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream> stream)
 {
     if (stream) {
-        for (const auto& entry : m_snapshots) {
-            if (entry.second.get() != stream.get())
-                continue;
+        const auto owner = m_snapshotOwners.find(stream.get());
+        if (owner != m_snapshotOwners.end()) {
             // Already stored: never freed and stored again.
             stream.release();
-            if (topic && entry.first == topic->Guid)
+            if (topic && owner->second == topic->Guid)
                 topic->previewImage.reset();
             return;
         }
@@ -514,13 +575,21 @@ void VLCommentFile::setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream>
     if (!topic)
         return;
     topic->previewImage.reset();
-    if (stream)
+    removeSnapshot(topic->Guid);
+    if (stream) {
+        m_snapshotOwners[stream.get()] = topic->Guid;
         m_snapshots[topic->Guid] = std::move(stream);
-    else
-        m_snapshots.erase(topic->Guid);
+    }
 }
 
-void VLCommentFile::removeSnapshot(const std::wstring& guid) { m_snapshots.erase(guid); }
+void VLCommentFile::removeSnapshot(const std::wstring& guid)
+{
+    const auto found = m_snapshots.find(guid);
+    if (found == m_snapshots.end())
+        return;
+    m_snapshotOwners.erase(found->second.get());
+    m_snapshots.erase(found);
+}
 
 std::vector<uint8_t>* VLCommentFile::viewStateBytes(const Topic* topic) const
 {
@@ -532,17 +601,19 @@ std::vector<uint8_t>* VLCommentFile::viewStateBytes(const Topic* topic) const
 
 void VLCommentFile::setViewStateBytes(Topic* topic, std::unique_ptr<std::vector<uint8_t>> bytes)
 {
-    if (bytes) {
-        for (const auto& entry : m_viewStates)
-            if (entry.second.get() == bytes.get()) {
-                bytes.release();
-                return;
-            }
+    if (bytes && m_viewStateOwners.count(bytes.get()) != 0) {
+        bytes.release();
+        return;
     }
     if (!topic)
         return;
-    if (bytes)
+    const auto found = m_viewStates.find(topic->Guid);
+    if (found != m_viewStates.end()) {
+        m_viewStateOwners.erase(found->second.get());
+        m_viewStates.erase(found);
+    }
+    if (bytes) {
+        m_viewStateOwners[bytes.get()] = topic->Guid;
         m_viewStates[topic->Guid] = std::move(bytes);
-    else
-        m_viewStates.erase(topic->Guid);
+    }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Comment {
@@ -129,6 +130,9 @@ public:
     void replaceTopic(Topic* old, std::unique_ptr<Topic> topic);
     // Compared upper-cased; the first in list order.
     virtual Topic* topicByGuid(const std::wstring& guid) const = 0;
+    // Told after a topic's GUID changed, so that look-ups find it without a
+    // walk over all topics (they find it either way).
+    virtual void topicGuidChanged(Topic*) {}
     virtual Comment* newComment(Topic* topic) = 0;
     // False, and nothing deleted, for a comment the topic does not hold.
     virtual bool deleteComment(Topic* topic, Comment* comment) = 0;
@@ -200,6 +204,7 @@ public:
     int32_t topicCount() const override;
     Topic* topicAt(size_t index) const override;
     Topic* topicByGuid(const std::wstring& guid) const override;
+    void topicGuidChanged(Topic* topic) override;
     Comment* newComment(Topic* topic) override;
     bool deleteComment(Topic* topic, Comment* comment) override;
     vcl::MemoryStream* snapshotStream(const Topic* topic) const override;
@@ -213,12 +218,25 @@ public:
     void sortTopics(SortColumn column, SortType order) override;
 
 protected:
-    std::vector<std::unique_ptr<Topic>>& topicList() override { return m_topics; }
+    std::vector<std::unique_ptr<Topic>>& topicList() override;
 
 private:
+    void indexTopic(Topic* topic) const;
+    Topic* findTopicByScan(const std::wstring& upperGuid) const;
+
     std::vector<std::unique_ptr<Topic>> m_topics;
     std::map<std::wstring, std::unique_ptr<vcl::MemoryStream>> m_snapshots;
     std::map<std::wstring, std::unique_ptr<std::vector<uint8_t>>> m_viewStates;
+    // Which topic holds a stored picture or view state, by its address: the
+    // setters refuse what is stored already without a walk over the maps.
+    std::unordered_map<const void*, std::wstring> m_snapshotOwners;
+    std::unordered_map<const void*, std::wstring> m_viewStateOwners;
+    // Topics by upper-cased GUID, first in list order. GUIDs are plain fields
+    // that change without telling the container, so a hit is checked against
+    // the topic and a miss walks the list; made again after anything else had
+    // the list in hand.
+    mutable std::unordered_map<std::wstring, Topic*> m_topicsByGuid;
+    mutable bool m_indexStale = true;
 };
 
 // The working folders of a container for a path, in the data folder: empty

@@ -75,6 +75,14 @@ void DocumentReference::extractFromArchive(const std::wstring& archivePath, cons
     if (isExternal)
         return;
     Zip_File zip(archivePath);
+    extractFromArchive(zip, folder, entryName);
+}
+
+void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& folder, const std::wstring& entryName)
+{
+    if (isExternal)
+        return;
+    const std::wstring& archivePath = zip.path();
     // Inside an import the problem waits for the import's one report.
     if (!zip.locateFile(wideToUtf8(entryName).c_str())) {
         if (ImportReport::current())

@@ -7,6 +7,8 @@
 
 #include <string>
 
+class Zip_File;
+
 class DocumentReference {
 public:
     DocumentReference() = default;
@@ -35,6 +37,8 @@ public:
     // the folder is refused. External references are left alone.
     void extractFromArchive(const std::wstring& archivePath, const std::wstring& folder,
                             const std::wstring& entryName);
+    // The same from an archive that is open already.
+    void extractFromArchive(Zip_File& archive, const std::wstring& folder, const std::wstring& entryName);
 
     std::wstring Guid;
     std::wstring Description;

@@ -95,6 +95,8 @@ public:
     // True when every component named by exception, selection or colour is
     // among the model's ids.
     bool matchesModel(const std::vector<uint64_t>& modelIds);
+    // The same against ids sorted ascending: for many viewpoints against one model.
+    bool matchesSortedModel(const std::vector<uint64_t>& sortedModelIds);
     // True when both lists are non-empty and every id is among the model's.
     static bool allIdsIn(const std::vector<uint64_t>& modelIds, const std::vector<uint64_t>& ids);
     // Forgets the host ids of exceptions and selection, so that the next use
@@ -220,3 +222,25 @@ void writeViewpointFile(VLFWriter& writer, const std::wstring& entryName, Viewpo
 bool readViewpointFile(VLFReader& reader, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format);
 // Whether writing in `format` normalises the viewpoint's visibility.
 bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format);
+
+// While one lives, normalising and capturing ask the host for the model's
+// objects, and which of them have a representation, once rather than for
+// every viewpoint: for work on many viewpoints of a model whose objects do
+// not change meanwhile (their visibility, selection and colours may).
+// Whether the object has a representation, from the living scope when there is one.
+bool hasRepresentation(HostHandle host, uint64_t id);
+
+class ModelObjectsScope {
+public:
+    explicit ModelObjectsScope(HostHandle host);
+    ~ModelObjectsScope();
+
+    ModelObjectsScope(const ModelObjectsScope&) = delete;
+    ModelObjectsScope& operator=(const ModelObjectsScope&) = delete;
+
+    struct Objects;
+
+private:
+    std::unique_ptr<Objects> m_objects;
+    Objects* m_outer;
+};

@@ -127,26 +127,42 @@ void Viewpoint::resolveObjectIds(std::vector<uint64_t>& ids, const std::vector<s
         ids.push_back(HostApi::calculate_object_id(HostHandle, wideToAnsi(guid).c_str()));
 }
 
-bool Viewpoint::matchesModel(const std::vector<uint64_t>& modelIds)
+namespace {
+
+bool allIdsInSorted(const std::vector<uint64_t>& sortedModelIds, const std::vector<uint64_t>& ids)
+{
+    if (sortedModelIds.empty() || ids.empty())
+        return false;
+    return std::all_of(ids.begin(), ids.end(), [&](uint64_t id) {
+        return std::binary_search(sortedModelIds.begin(), sortedModelIds.end(), id);
+    });
+}
+
+std::vector<uint64_t> sortedIds(std::vector<uint64_t> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+bool Viewpoint::matchesModel(const std::vector<uint64_t>& modelIds) { return matchesSortedModel(sortedIds(modelIds)); }
+
+bool Viewpoint::matchesSortedModel(const std::vector<uint64_t>& sortedModelIds)
 {
     resolveObjectIds(ExceptionIds, ExceptionGuids);
     resolveObjectIds(SelectionIds, SelectionGuids);
     const std::vector<uint64_t> colouredIds = colouredObjectIds(*this);
     const std::vector<uint64_t>* lists[] = {&ExceptionIds, &SelectionIds, &colouredIds};
     for (const auto* ids : lists)
-        if (!ids->empty() && !allIdsIn(modelIds, *ids))
+        if (!ids->empty() && !allIdsInSorted(sortedModelIds, *ids))
             return false;
     return true;
 }
 
 bool Viewpoint::allIdsIn(const std::vector<uint64_t>& modelIds, const std::vector<uint64_t>& ids)
 {
-    if (modelIds.empty() || ids.empty())
-        return false;
-    for (uint64_t id : ids)
-        if (std::find(modelIds.begin(), modelIds.end(), id) == modelIds.end())
-            return false;
-    return true;
+    return allIdsInSorted(sortedIds(modelIds), ids);
 }
 
 void Viewpoint::clearObjectIdCaches()

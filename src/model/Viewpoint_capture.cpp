@@ -71,7 +71,7 @@ void Viewpoint::fillFromHost(bool bimcollabView)
         askIds([this](HostId* ids, int32_t n) { return HostApi::get_visible(HostHandle, ids, n); });
     std::vector<uint64_t> represented;
     for (uint64_t id : visible)
-        if (HostApi::has_representation(HostHandle, id))
+        if (hasRepresentation(HostHandle, id))
             represented.push_back(id);
     const auto infos = infos2Of(HostHandle, represented);
     const auto states = statesOf(HostHandle, represented);
@@ -124,7 +124,7 @@ void Viewpoint::captureObjectStates()
     HiddenIds.clear();
     VisibleIds.clear();
     for (size_t i = 0; i < all.size(); ++i) {
-        if (!HostApi::has_representation(HostHandle, all[i]))
+        if (!hasRepresentation(HostHandle, all[i]))
             continue;
         (isShown(states[i]) ? VisibleIds : HiddenIds).push_back(all[i]);
     }

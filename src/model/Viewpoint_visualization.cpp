@@ -24,9 +24,75 @@ std::wstring visinfoSchemaLocation(FileFormat format)
     return std::wstring(L"https://github.com/buildingSMART/BCF-XML/blob/") + release + L"/Schemas/visinfo.xsd";
 }
 
-// The ids of all objects of the model, count first. The second answer may
-// be smaller than the first: only the ids written are kept.
+std::vector<uint64_t> askModelObjectIds(::HostHandle host);
+
+} // namespace
+
+struct ModelObjectsScope::Objects {
+    ::HostHandle host;
+    bool idsKnown = false;
+    std::vector<uint64_t> ids;
+    std::unique_ptr<std::unordered_set<uint64_t>> idSet;
+    // The ids with a representation, when first asked for.
+    std::unique_ptr<std::unordered_set<uint64_t>> represented;
+
+    const std::vector<uint64_t>& all()
+    {
+        if (!idsKnown) {
+            ids = askModelObjectIds(host);
+            idsKnown = true;
+        }
+        return ids;
+    }
+    const std::unordered_set<uint64_t>& set()
+    {
+        if (!idSet)
+            idSet = std::make_unique<std::unordered_set<uint64_t>>(all().begin(), all().end());
+        return *idSet;
+    }
+    bool hasRepresentation(uint64_t id)
+    {
+        if (!represented) {
+            represented = std::make_unique<std::unordered_set<uint64_t>>();
+            for (uint64_t each : all())
+                if (HostApi::has_representation(host, each))
+                    represented->insert(each);
+        }
+        return represented->count(id) != 0;
+    }
+};
+
+namespace {
+
+ModelObjectsScope::Objects* g_modelObjects = nullptr;
+
+ModelObjectsScope::Objects* modelObjectsOf(::HostHandle host)
+{
+    return g_modelObjects && g_modelObjects->host == host ? g_modelObjects : nullptr;
+}
+
+} // namespace
+
+bool hasRepresentation(::HostHandle host, uint64_t id)
+{
+    if (ModelObjectsScope::Objects* objects = modelObjectsOf(host))
+        return objects->hasRepresentation(id);
+    return HostApi::has_representation(host, id) != 0;
+}
+
+namespace {
+
+// The ids of all objects of the model.
 std::vector<uint64_t> modelObjectIds(::HostHandle host)
+{
+    if (ModelObjectsScope::Objects* objects = modelObjectsOf(host))
+        return objects->all();
+    return askModelObjectIds(host);
+}
+
+// Count first. The second answer may be smaller than the first: only the ids
+// written are kept.
+std::vector<uint64_t> askModelObjectIds(::HostHandle host)
 {
     const int32_t n = HostApi::get_all_objects(host, nullptr, 0);
     if (n <= 0)
@@ -112,7 +178,7 @@ bool readViewpointFile(VLFReader& reader, const std::wstring& entryName, Viewpoi
     if (!reader.open(entryName.c_str()))
         return false;
     std::string bytes;
-    if (!readEntry(reader, entryName.c_str(), bytes))
+    if (!readCurrentEntry(reader, bytes))
         throw std::runtime_error("the visualization entry ended before its size");
     viewpoint.readVisualization(xml::Document::parse(bytes), format);
     return true;
@@ -405,10 +471,15 @@ void Viewpoint::normaliseVisibility(bool preferVisibleList)
 
 bool Viewpoint::modelHoldsComponents() const
 {
-    const std::vector<uint64_t> all = modelObjectIds(HostHandle);
-    if (all.empty())
+    ModelObjectsScope::Objects* cached = modelObjectsOf(HostHandle);
+    std::unordered_set<uint64_t> asked;
+    if (!cached) {
+        const std::vector<uint64_t> all = modelObjectIds(HostHandle);
+        asked.insert(all.begin(), all.end());
+    }
+    const std::unordered_set<uint64_t>& model = cached ? cached->set() : asked;
+    if (model.empty())
         return false;
-    const std::unordered_set<uint64_t> model(all.begin(), all.end());
     if (Format.isNone()) {
         // A captured view is rebuilt from the ids of its capture: after the
         // model changed they name nothing, and the view must stay as captured.
@@ -438,12 +509,22 @@ void Viewpoint::rebuildVisibilityIds()
     resolveObjectIds(ExceptionIds, ExceptionGuids);
     const std::unordered_set<uint64_t> exceptions(ExceptionIds.begin(), ExceptionIds.end());
     for (uint64_t id : all) {
-        if (!HostApi::has_representation(HostHandle, id))
+        if (!hasRepresentation(HostHandle, id))
             continue;
         const bool shown = exceptions.count(id) != 0 ? !DefaultVisibility : DefaultVisibility;
         (shown ? VisibleIds : HiddenIds).push_back(id);
     }
 }
+
+ModelObjectsScope::ModelObjectsScope(HostHandle host)
+    : m_objects(std::make_unique<Objects>())
+    , m_outer(g_modelObjects)
+{
+    m_objects->host = host;
+    g_modelObjects = m_objects.get();
+}
+
+ModelObjectsScope::~ModelObjectsScope() { g_modelObjects = m_outer; }
 
 // ---------------------------------------------------------------------------
 // Colour texts

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace xml {
@@ -145,9 +146,12 @@ public:
     void rememberSelection();
     // Tells the clash-detection plugin that the 3-D view has changed.
     void notifyClashPlugin();
-    // Every viewpoint of the open topics looks its host ids up again on its
-    // next use: called whenever the host has loaded a model.
+    // Every viewpoint of the open topics, and every label, looks its host ids
+    // up again on its next use: called whenever the host has loaded a model.
     void clearObjectIdCaches();
+    // The objects that labels hang on, by IFC GUID, as the loaded model
+    // answered: the view draws the labels on every frame.
+    std::unordered_map<std::wstring, HostId> labelAnchorIds;
 
     // The issue-server buttons exist only for the 64-bit plugin beside a
     // running issue-server plugin.

@@ -29,12 +29,13 @@ std::vector<FileFormat> Plugin::saveFormats()
         ids.resize(static_cast<size_t>(
             std::max(0, HostApi::get_all_objects(handle, ids.data(), static_cast<int32_t>(ids.size())))));
     // Another format rebuilds every viewpoint against the loaded model.
+    std::sort(ids.begin(), ids.end());
     for (int32_t index = 0; index < commentFile->topicCount(); ++index) {
         const Topic* topic = commentFile->topicAt(static_cast<size_t>(index));
-        if (topic->viewpoint() && !topic->viewpoint()->matchesModel(ids))
+        if (topic->viewpoint() && !topic->viewpoint()->matchesSortedModel(ids))
             return saveFormatsFor(own);
         for (const auto& comment : topic->comments)
-            if (comment->viewpoint() && !comment->viewpoint()->matchesModel(ids))
+            if (comment->viewpoint() && !comment->viewpoint()->matchesSortedModel(ids))
                 return saveFormatsFor(own);
     }
     return saveFormatsFor(FileFormat::none);

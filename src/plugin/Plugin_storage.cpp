@@ -475,6 +475,7 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
 {
     if (!commentFile)
         return false;
+    const ModelObjectsScope modelObjects(handle);
     EntryReader entries(reader);
     std::vector<uint8_t> userView;
     std::string bytes;

@@ -384,6 +384,7 @@ void Plugin::notifyClashPlugin()
 
 void Plugin::clearObjectIdCaches()
 {
+    labelAnchorIds.clear();
     if (!commentFile)
         return;
     for (int32_t i = 0; i < commentFile->topicCount(); ++i)
@@ -440,7 +441,13 @@ void Plugin::tooltipLabel(Topic* topic, viewer::Label& record)
     }
     record.line1 = labelLine1.empty() ? nullptr : labelLine1.c_str();
     record.line2 = labelLine2.empty() ? nullptr : labelLine2.c_str();
-    record.anchor.objectId = HostApi::calculate_object_id(handle, wideToAnsi(tooltip.IfcGuid).c_str());
+    auto anchor = labelAnchorIds.find(tooltip.IfcGuid);
+    if (anchor == labelAnchorIds.end())
+        anchor = labelAnchorIds
+                     .emplace(tooltip.IfcGuid,
+                              HostApi::calculate_object_id(handle, wideToAnsi(tooltip.IfcGuid).c_str()))
+                     .first;
+    record.anchor.objectId = anchor->second;
     record.anchor.position[0] = tooltip.X;
     record.anchor.position[1] = tooltip.Y;
     record.anchor.position[2] = tooltip.Z;

@@ -109,6 +109,15 @@ xml::Document parseEntry(VLFReader& reader, const std::wstring& name)
     return xml::Document::parse(bytes);
 }
 
+// The entry that the last open() made current.
+xml::Document parseCurrentEntry(VLFReader& reader)
+{
+    std::string bytes;
+    if (!readCurrentEntry(reader, bytes))
+        throw std::runtime_error("the entry does not read");
+    return xml::Document::parse(bytes);
+}
+
 std::wstring fileNamePart(const std::wstring& path)
 {
     const size_t separator = path.find_last_of(L"\\/");
@@ -306,10 +315,10 @@ bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entr
 
 std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name)
 {
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     if (!readEntry(reader, name.c_str(), bytes))
         return nullptr;
-    return std::make_unique<vcl::MemoryStream>(bytes.data(), bytes.size());
+    return std::make_unique<vcl::MemoryStream>(std::move(bytes));
 }
 
 std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing)
@@ -431,7 +440,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
         return MarkupRead::absent;
     xml::Document document;
     try {
-        document = parseEntry(reader, entryName);
+        document = parseCurrentEntry(reader);
     } catch (...) {
         return MarkupRead::unreadable;
     }
@@ -453,6 +462,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
         return MarkupRead::duplicate;
 
     CommentFile& container = openContainer();
+    container.topicGuidChanged(&topic);
     for (const xml::Node& child : root.children()) {
         const std::wstring name = child.name();
         if (name == L"Comment") {
@@ -486,14 +496,21 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     }
     topic.sortCommentsByDate();
     if (format.isBcf2x()) {
+        // From the archive that is open already.
+        const auto extract = [&](DocumentReference& reference) {
+            if (Zip_File* archive = reader.archive())
+                reference.extractFromArchive(*archive, container.workingFolder, reference.InternalName);
+            else
+                reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+        };
         for (const auto& comment : topic.comments) {
             if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
                 comment->setViewpoint(viewpoint);
             for (DocumentReference& reference : comment->DocumentReferences)
-                reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+                extract(reference);
         }
         for (DocumentReference& reference : topic.DocumentReferences)
-            reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+            extract(reference);
     }
     return MarkupRead::read;
 }
@@ -577,6 +594,7 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
         hadMarkups = true;
         Topic* topic = container.newTopic();
         topic->Guid = folder;
+        container.topicGuidChanged(topic);
         const wchar_t* unknown = plugin.translate("unknown");
         topic->CreationAuthor = unknown ? unknown : L"";
         MarkupRead read = MarkupRead::unreadable;
@@ -870,6 +888,7 @@ bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
     if (withModel)
         plugin.getViewState(state.viewState);
     try {
+        const ModelObjectsScope modelObjects(plugin.handle);
         writePluginVersion(writer);
         const FileFormat format = writer.format();
         if (format.isBcf2x()) {

@@ -9,13 +9,10 @@
 #include <exception>
 #include <stdexcept>
 
-bool readEntry(VLFReader& reader, const wchar_t* name, std::string& bytes)
-{
-    bytes.clear();
-    return reader.open(name) && readCurrentEntry(reader, bytes);
-}
+namespace {
 
-bool readCurrentEntry(VLFReader& reader, std::string& bytes)
+template <class Bytes>
+bool readCurrentInto(VLFReader& reader, Bytes& bytes)
 {
     bytes.clear();
     const int32_t size = reader.size();
@@ -33,6 +30,24 @@ bool readCurrentEntry(VLFReader& reader, std::string& bytes)
     }
     return true;
 }
+
+} // namespace
+
+bool readEntry(VLFReader& reader, const wchar_t* name, std::string& bytes)
+{
+    bytes.clear();
+    return reader.open(name) && readCurrentInto(reader, bytes);
+}
+
+bool readCurrentEntry(VLFReader& reader, std::string& bytes) { return readCurrentInto(reader, bytes); }
+
+bool readEntry(VLFReader& reader, const wchar_t* name, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    return reader.open(name) && readCurrentInto(reader, bytes);
+}
+
+bool readCurrentEntry(VLFReader& reader, std::vector<uint8_t>& bytes) { return readCurrentInto(reader, bytes); }
 
 // ---------------------------------------------------------------------------
 // The host project

@@ -47,6 +47,9 @@ bool readEntry(VLFReader& reader, const wchar_t* name, std::string& bytes);
 // The same for the entry that the last successful open() made current: false
 // when fewer bytes arrive than its size promised.
 bool readCurrentEntry(VLFReader& reader, std::string& bytes);
+// The same into bytes that a stream can take over without a copy.
+bool readEntry(VLFReader& reader, const wchar_t* name, std::vector<uint8_t>& bytes);
+bool readCurrentEntry(VLFReader& reader, std::vector<uint8_t>& bytes);
 
 // The sub-files of the host's open project.
 class PluginVLFReader final : public VLFReader {
@@ -100,6 +103,9 @@ public:
     void setFormat(FileFormat format) { m_format = format; }
     // Whether the file opened as an archive.
     bool isOpen() const;
+    // The archive itself, for work on its entries that names no prefix; null
+    // without a path.
+    Zip_File* archive() const { return m_archive.get(); }
     // The number of entries the archive's directory declares; listEntries
     // gives fewer when the directory is damaged.
     uint64_t entryCount() const;

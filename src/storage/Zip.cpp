@@ -7,8 +7,11 @@
 // After zlib's headers, which it needs.
 #include <minizip/iowin32.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -36,14 +39,198 @@ char foldForLookup(char c)
     return c;
 }
 
-bool sameEntryName(const std::string& stored, const char* wanted)
+// The key under which the index keeps a name: two names are the same entry
+// exactly when their keys are equal.
+std::string lookupKey(const char* name, size_t length)
 {
-    size_t i = 0;
-    for (; i < stored.size(); ++i) {
-        if (wanted[i] == '\0' || foldForLookup(stored[i]) != foldForLookup(wanted[i]))
-            return false;
+    std::string key(name, length);
+    for (char& c : key)
+        c = foldForLookup(c);
+    return key;
+}
+
+// A file read through a buffer. The library reads every directory record and
+// local header a few bytes at a time, each through a call of its file layer;
+// here those calls are copies out of memory, and only buffer refills and
+// large reads reach the system. The buffer is small because look-ups jump
+// between the directory and the entries: each jump refills it.
+class BufferedFile {
+public:
+    static constexpr size_t bufferSize = 4 * 1024;
+
+    explicit BufferedFile(HANDLE handle) : m_handle(handle), m_buffer(bufferSize) {}
+    ~BufferedFile() { CloseHandle(m_handle); }
+
+    // Reads everything from `from` to the end into memory: the central
+    // directory, which every look-up returns to. Nothing happens when that
+    // part is too large or does not read.
+    void keepTail(ZPOS64_T from)
+    {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(m_handle, &size) || static_cast<ZPOS64_T>(size.QuadPart) <= from ||
+            static_cast<ZPOS64_T>(size.QuadPart) - from > kMaxTail)
+            return;
+        std::vector<char> tail(static_cast<size_t>(static_cast<ZPOS64_T>(size.QuadPart) - from));
+        if (readAt(from, tail.data(), static_cast<DWORD>(tail.size())) != tail.size()) {
+            m_error = false;
+            return;
+        }
+        m_tail = std::move(tail);
+        m_tailStart = from;
     }
-    return wanted[i] == '\0';
+
+    uLong read(void* out, uLong size)
+    {
+        auto* target = static_cast<char*>(out);
+        uLong done = 0;
+        if (!m_tail.empty() && m_position >= m_tailStart) {
+            const ZPOS64_T offset = m_position - m_tailStart;
+            if (offset >= m_tail.size())
+                return 0;
+            const size_t step = std::min<size_t>(size, m_tail.size() - static_cast<size_t>(offset));
+            std::memcpy(target, m_tail.data() + offset, step);
+            m_position += step;
+            return static_cast<uLong>(step);
+        }
+        while (done < size) {
+            if (m_position >= m_bufferStart && m_position < m_bufferStart + m_bufferLength) {
+                const size_t offset = static_cast<size_t>(m_position - m_bufferStart);
+                const size_t step = std::min<size_t>(size - done, m_bufferLength - offset);
+                std::memcpy(target + done, m_buffer.data() + offset, step);
+                done += static_cast<uLong>(step);
+                m_position += step;
+                continue;
+            }
+            const size_t left = size - done;
+            if (left >= bufferSize) {
+                const DWORD got = readAt(m_position, target + done, static_cast<DWORD>(std::min<size_t>(left, 1u << 30)));
+                if (got == 0)
+                    break;
+                done += got;
+                m_position += got;
+                continue;
+            }
+            m_bufferStart = m_position;
+            m_bufferLength = readAt(m_position, m_buffer.data(), static_cast<DWORD>(bufferSize));
+            if (m_bufferLength == 0)
+                break;
+        }
+        return done;
+    }
+
+    long seek(ZPOS64_T offset, int origin)
+    {
+        switch (origin) {
+        case ZLIB_FILEFUNC_SEEK_SET:
+            m_position = offset;
+            return 0;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            m_position += offset;
+            return 0;
+        case ZLIB_FILEFUNC_SEEK_END: {
+            LARGE_INTEGER size{};
+            if (!GetFileSizeEx(m_handle, &size)) {
+                m_error = true;
+                return -1;
+            }
+            m_position = static_cast<ZPOS64_T>(size.QuadPart) + offset;
+            return 0;
+        }
+        default:
+            return -1;
+        }
+    }
+
+    ZPOS64_T tell() const { return m_position; }
+    int error() const { return m_error ? 1 : 0; }
+
+private:
+    DWORD readAt(ZPOS64_T position, char* out, DWORD size)
+    {
+        if (position != m_systemPosition) {
+            LARGE_INTEGER to;
+            to.QuadPart = static_cast<LONGLONG>(position);
+            if (!SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN)) {
+                m_error = true;
+                return 0;
+            }
+            m_systemPosition = position;
+        }
+        DWORD got = 0;
+        if (!ReadFile(m_handle, out, size, &got, nullptr)) {
+            m_error = true;
+            got = 0;
+        }
+        m_systemPosition += got;
+        return got;
+    }
+
+    static constexpr ZPOS64_T kMaxTail = 64 * 1024 * 1024;
+
+    HANDLE m_handle;
+    std::vector<char> m_buffer;
+    std::vector<char> m_tail;
+    ZPOS64_T m_tailStart = 0;
+    ZPOS64_T m_bufferStart = 0;
+    size_t m_bufferLength = 0;
+    ZPOS64_T m_position = 0;
+    ZPOS64_T m_systemPosition = 0;
+    bool m_error = false;
+};
+
+BufferedFile* buffered(voidpf stream) { return static_cast<BufferedFile*>(stream); }
+
+// The layer's `opaque` points at where the opened file is made known.
+voidpf ZCALLBACK openBuffered(voidpf opened, const void* path, int mode)
+{
+    if (!path || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    const HANDLE handle = CreateFileW(static_cast<const wchar_t*>(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    try {
+        auto* file = new BufferedFile(handle);
+        if (opened)
+            *static_cast<BufferedFile**>(opened) = file;
+        return file;
+    } catch (const std::bad_alloc&) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+}
+
+uLong ZCALLBACK readBuffered(voidpf, voidpf stream, void* out, uLong size) { return buffered(stream)->read(out, size); }
+
+uLong ZCALLBACK writeNothing(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK tellBuffered(voidpf, voidpf stream) { return buffered(stream)->tell(); }
+
+long ZCALLBACK seekBuffered(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    return buffered(stream)->seek(offset, origin);
+}
+
+int ZCALLBACK closeBuffered(voidpf, voidpf stream)
+{
+    delete buffered(stream);
+    return 0;
+}
+
+int ZCALLBACK errorOfBuffered(voidpf, voidpf stream) { return buffered(stream)->error(); }
+
+zlib_filefunc64_def bufferedReading(BufferedFile** opened)
+{
+    zlib_filefunc64_def files{};
+    files.opaque = opened;
+    files.zopen64_file = openBuffered;
+    files.zread_file = readBuffered;
+    files.zwrite_file = writeNothing;
+    files.ztell64_file = tellBuffered;
+    files.zseek64_file = seekBuffered;
+    files.zclose_file = closeBuffered;
+    files.zerror_file = errorOfBuffered;
+    return files;
 }
 
 struct CFile {
@@ -70,14 +257,18 @@ Zip_File::Zip_File(const std::wstring& path, const char* password)
     : m_password(copyPassword(password))
     , m_path(path)
 {
-    zlib_filefunc64_def files;
-    fill_win32_filefunc64W(&files);
+    BufferedFile* file = nullptr;
+    zlib_filefunc64_def files = bufferedReading(&file);
     m_handle = unzOpen2_64(m_path.c_str(), &files);
     if (!m_handle)
         return;
     unz_global_info64 info;
     if (unzGetGlobalInfo64(m_handle, &info) == UNZ_OK)
         m_entryCount = info.number_entry;
+    // Opening made the first entry current: the directory starts at its record.
+    unz64_file_pos first;
+    if (file && m_entryCount != 0 && unzGetFilePos64(m_handle, &first) == UNZ_OK)
+        file->keepTail(first.pos_in_zip_directory);
 }
 
 Zip_File::~Zip_File()
@@ -105,18 +296,59 @@ bool Zip_File::next()
     return readCurrentInfo();
 }
 
-bool Zip_File::entryName(std::string& name) const
+bool Zip_File::readCurrentInfo()
 {
-    // The name's length comes first, so that names of any length are read whole.
+    if (!m_handle)
+        return false;
+    // Most names fit the buffer, so the record is read once; a longer one is
+    // read again with room for all of it.
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(m_handle, &info, m_nameBuffer, sizeof m_nameBuffer, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
-    std::vector<char> buffer(info.size_filename + 1);
-    if (unzGetCurrentFileInfo64(m_handle, &info, buffer.data(), static_cast<uLong>(buffer.size()), nullptr, 0, nullptr, 0)
-        != UNZ_OK)
-        return false;
-    name.assign(buffer.data(), info.size_filename);
+    if (info.size_filename <= sizeof m_nameBuffer) {
+        m_name.assign(m_nameBuffer, info.size_filename);
+    } else {
+        std::vector<char> longName(info.size_filename);
+        if (unzGetCurrentFileInfo64(m_handle, &info, longName.data(), static_cast<uLong>(longName.size()), nullptr, 0,
+                                    nullptr, 0)
+            != UNZ_OK)
+            return false;
+        m_name.assign(longName.data(), longName.size());
+    }
+    m_size = static_cast<uint32_t>(info.uncompressed_size);
+    m_dosDate = static_cast<uint32_t>(info.dosDate);
+    m_internalAttributes = static_cast<uint32_t>(info.internal_fa);
+    m_externalAttributes = static_cast<uint32_t>(info.external_fa);
+    m_time = Time{info.tmu_date.tm_sec, info.tmu_date.tm_min, info.tmu_date.tm_hour,
+                  info.tmu_date.tm_mday, info.tmu_date.tm_mon, info.tmu_date.tm_year};
     return true;
+}
+
+// One walk over the directory, the first entry of each look-up key kept. The
+// walk leaves the current entry where it was.
+void Zip_File::buildIndex()
+{
+    m_indexed = true;
+    unz64_file_pos before;
+    const bool hadPosition = unzGetFilePos64(m_handle, &before) == UNZ_OK;
+    const std::string name = m_name;
+    const uint32_t size = m_size, dosDate = m_dosDate;
+    const uint32_t internalAttributes = m_internalAttributes, externalAttributes = m_externalAttributes;
+    const Time time = m_time;
+    for (int err = unzGoToFirstFile(m_handle); err == UNZ_OK; err = unzGoToNextFile(m_handle)) {
+        unz64_file_pos position;
+        if (readCurrentInfo() && unzGetFilePos64(m_handle, &position) == UNZ_OK)
+            m_index.emplace(lookupKey(m_name.data(), m_name.size()),
+                            IndexedPosition{position.pos_in_zip_directory, position.num_of_file});
+    }
+    if (hadPosition)
+        unzGoToFilePos64(m_handle, &before);
+    m_name = name;
+    m_size = size;
+    m_dosDate = dosDate;
+    m_internalAttributes = internalAttributes;
+    m_externalAttributes = externalAttributes;
+    m_time = time;
 }
 
 bool Zip_File::locateFile(const char* utf8Name)
@@ -125,37 +357,17 @@ bool Zip_File::locateFile(const char* utf8Name)
     if (!canPosition() || !utf8Name)
         return false;
     // Classic minizip compares case-sensitively and knows no '\' = '/' rule,
-    // so the look-up is a walk of our own over the central directory.
-    unz64_file_pos before;
-    const bool hadPosition = unzGetFilePos64(m_handle, &before) == UNZ_OK;
-    std::string name;
-    for (int err = unzGoToFirstFile(m_handle); err == UNZ_OK; err = unzGoToNextFile(m_handle)) {
-        if (entryName(name) && sameEntryName(name, utf8Name)) {
-            m_entryDone = false;
-            return readCurrentInfo();
-        }
-    }
-    if (hadPosition)
-        unzGoToFilePos64(m_handle, &before);
-    return false;
-}
-
-bool Zip_File::readCurrentInfo()
-{
-    if (!m_handle)
+    // so names are looked up in an index of our own.
+    if (!m_indexed)
+        buildIndex();
+    const auto found = m_index.find(lookupKey(utf8Name, std::strlen(utf8Name)));
+    if (found == m_index.end())
         return false;
-    std::string name;
-    unz_file_info64 info;
-    if (!entryName(name) || unzGetCurrentFileInfo64(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    unz64_file_pos position{found->second.directoryOffset, found->second.number};
+    if (unzGoToFilePos64(m_handle, &position) != UNZ_OK)
         return false;
-    m_name = std::move(name);
-    m_size = static_cast<uint32_t>(info.uncompressed_size);
-    m_dosDate = static_cast<uint32_t>(info.dosDate);
-    m_internalAttributes = static_cast<uint32_t>(info.internal_fa);
-    m_externalAttributes = static_cast<uint32_t>(info.external_fa);
-    m_time = Time{info.tmu_date.tm_sec, info.tmu_date.tm_min, info.tmu_date.tm_hour,
-                  info.tmu_date.tm_mday, info.tmu_date.tm_mon, info.tmu_date.tm_year};
-    return true;
+    m_entryDone = false;
+    return readCurrentInfo();
 }
 
 bool Zip_File::openCurrent() { return openCurrent(passwordOf(m_password)); }
@@ -257,16 +469,29 @@ bool Zip_File::extractCurrent(const std::wstring& target, const char* password)
 // marks entries that look like text with an internal attribute, and written
 // entries carry no attributes at all.
 
+// One compressor serves every entry of the archive: it is reset between
+// entries rather than made again, which saves its large buffers per entry.
 struct Zip_Write_File::Entry {
     z_stream stream{};
     uLong crc = crc32(0, Z_NULL, 0);
     uint64_t size = 0;
     bool deflating = false;
+    bool open = false;
 
     ~Entry()
     {
         if (deflating)
             deflateEnd(&stream);
+    }
+
+    bool start()
+    {
+        crc = crc32(0, Z_NULL, 0);
+        size = 0;
+        if (deflating)
+            return deflateReset(&stream) == Z_OK;
+        deflating = deflateInit2(&stream, 3, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) == Z_OK;
+        return deflating;
     }
 };
 
@@ -331,10 +556,10 @@ int Zip_Write_File::openEntry(const char* utf8Name, const Zip_Entry_Info* info, 
         fileInfo.external_fa = info->externalAttributes;
     }
 
-    auto entry = std::make_unique<Entry>();
-    if (deflateInit2(&entry->stream, 3, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (!m_entry)
+        m_entry = new Entry;
+    if (!m_entry->start())
         throw std::runtime_error("begin_write_file");
-    entry->deflating = true;
     // Version made by 0x0A2D, UTF-8 names (0x0800), deflate at level 3; without
     // information no date and no attributes. No encryption is available: a
     // password makes the library refuse the entry.
@@ -343,13 +568,13 @@ int Zip_Write_File::openEntry(const char* utf8Name, const Zip_Entry_Info* info, 
                                 0x0800, 0)
         != ZIP_OK)
         throw std::runtime_error("begin_write_file");
-    m_entry = entry.release();
+    m_entry->open = true;
     return 0;
 }
 
 void Zip_Write_File::write(const void* buffer, size_t count)
 {
-    if (!m_entry || (!buffer && count))
+    if (!m_entry || !m_entry->open || (!buffer && count))
         throw std::runtime_error("write_file");
     const auto* in = static_cast<const Bytef*>(buffer);
     while (count) {
@@ -367,14 +592,14 @@ void Zip_Write_File::write(const void* buffer, size_t count)
 
 bool Zip_Write_File::finishEntry()
 {
-    if (!m_entry)
+    if (!m_entry || !m_entry->open)
         return true;
-    std::unique_ptr<Entry> entry(m_entry);
-    m_entry = nullptr;
-    entry->stream.next_in = nullptr;
-    entry->stream.avail_in = 0;
-    const bool flushed = pump(m_handle, entry->stream, Z_FINISH);
-    return zipCloseFileInZipRaw64(m_handle, entry->size, entry->crc) == ZIP_OK && flushed;
+    Entry& entry = *m_entry;
+    entry.open = false;
+    entry.stream.next_in = nullptr;
+    entry.stream.avail_in = 0;
+    const bool flushed = pump(m_handle, entry.stream, Z_FINISH);
+    return zipCloseFileInZipRaw64(m_handle, entry.size, entry.crc) == ZIP_OK && flushed;
 }
 
 bool Zip_Write_File::close()
@@ -382,6 +607,8 @@ bool Zip_Write_File::close()
     if (!m_handle)
         return false;
     const bool finished = finishEntry();
+    delete m_entry;
+    m_entry = nullptr;
     const bool closed = zipClose(m_handle, nullptr) == ZIP_OK;
     m_handle = nullptr;
     return finished && closed;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 // Reads an archive. Failures show only in results: an archive that does not
 // open answers every call with false or 0.
@@ -66,8 +67,13 @@ public:
     uint32_t currentExternalAttributes() const { return m_externalAttributes; }
 
 private:
+    struct IndexedPosition {
+        uint64_t directoryOffset;
+        uint64_t number;
+    };
+
     bool canPosition() const { return m_handle && m_entryCount != 0; }
-    bool entryName(std::string& name) const;
+    void buildIndex();
     bool finishEntry();
 
     void* m_handle = nullptr;
@@ -84,6 +90,11 @@ private:
     uint32_t m_dosDate = 0;
     uint32_t m_internalAttributes = 0;
     uint32_t m_externalAttributes = 0;
+    // Where each entry stands, by its name folded as locateFile compares
+    // names; made by the first look-up.
+    std::unordered_map<std::string, IndexedPosition> m_index;
+    bool m_indexed = false;
+    char m_nameBuffer[256];
 };
 
 // What an entry written with entry information carries instead of no date and

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +244,66 @@ TEST_F(ZipTest, LookupFoldsAsciiCaseAndSeparatorsOnly)
         EXPECT_EQ(readAll(zip), c.found ? c.found : "markup");
     }
     EXPECT_FALSE(zip.locateFile(nullptr));
+}
+
+// Reading a topic archive looks up each of its entries by name: the cost of
+// all look-ups together must stay near that of listing the archive once,
+// whatever the number of entries (a walk per look-up grows with its square).
+TEST_F(ZipTest, LookingUpEveryEntryCostsAboutOneListing)
+{
+    constexpr int kEntries = 5000;
+    const auto nameOf = [](int i) { return "topic" + std::to_string(i) + "/markup.bcf"; };
+    const std::wstring path = file(L"many.zip");
+    {
+        Zip_Write_File zip(path, true);
+        for (int i = 0; i < kEntries; ++i) {
+            zip.openEntry(nameOf(i).c_str());
+            const std::string content = std::to_string(i);
+            zip.write(content.data(), content.size());
+        }
+        // The same name as the first by the look-up rule: the first one stays the one found.
+        zip.openEntry("TOPIC0\\MARKUP.BCF");
+        zip.write("later", 5);
+        ASSERT_TRUE(zip.close());
+    }
+    // Shuffled, so that no order of the directory helps.
+    std::vector<std::string> wanted;
+    for (int i = 0; i < kEntries; ++i)
+        wanted.push_back(nameOf((i * 7919) % kEntries));
+
+    const auto seconds = [](const std::function<void()>& work) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    int listed = 0;
+    const double listing = seconds([&] {
+        Zip_File zip(path);
+        listed = 0;
+        for (bool more = zip.first(); more; more = zip.next())
+            ++listed;
+    });
+    int found = 0;
+    const double lookups = seconds([&] {
+        Zip_File zip(path);
+        found = 0;
+        for (const std::string& name : wanted)
+            found += zip.locateFile(name.c_str()) && zip.currentName() == name;
+    });
+    EXPECT_EQ(listed, kEntries + 1);
+    EXPECT_EQ(found, kEntries);
+    // A walk per look-up costs thousands of listings here; an index a few.
+    EXPECT_LT(lookups, 25 * listing) << "listing " << listing << " s, every look-up " << lookups << " s";
+
+    Zip_File zip(path);
+    ASSERT_TRUE(zip.locateFile("Topic4999/Markup.BCF"));
+    EXPECT_EQ(readAll(zip), "4999");
+    ASSERT_TRUE(zip.locateFile("topic0/markup.bcf"));
+    EXPECT_EQ(readAll(zip), "0");
 }
 
 TEST_F(ZipTest, NamesAreReadAtFullLength)

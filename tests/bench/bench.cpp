@@ -1,0 +1,456 @@
+// The exchange benchmark: builds a synthetic BCF 2.1 archive of N topics and
+// times the plugin's own paths over it (the issue-server import, the BCF 2.1
+// export, the own container's save and read, sorting by each column) against
+// floors measured in the same process with the same zip library: inflating
+// every entry of the file that is read, deflating the bytes of the file that
+// is written. Every box is answered by a script; a box that shows up is
+// reported, because a failed step would otherwise look fast.
+//
+//   remarkon_bench.exe N FOLDER [import]   prints one table row per
+//   operation; with "import" it stops after the import (for profiling)
+#include "Host.h"
+
+#include "base/Ks_localization.h"
+#include "framework/Helpfunctions.h"
+#include "framework/Host_api.h"
+#include "plugin/Plugin.h"
+#include "storage/Zip.h"
+#include "unit/Scripted_file_dialog.h"
+#include "unit/Scripted_ui.h"
+
+#include <zlib.h>
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kHandle = 7;
+constexpr size_t kModelObjects = 4000;
+constexpr size_t kComponentsPerView = 20;
+
+// --- the synthetic model and archive ---------------------------------------------
+
+std::string ifcGuid(size_t n)
+{
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+    std::string text(22, '0');
+    uint64_t value = n * 0x9E3779B97F4A7C15ull + 12345;
+    for (size_t i = 0; i < text.size(); ++i) {
+        text[i] = digits[value % 64];
+        value = value / 64 + (i + 1) * 0x2545F4914F6CDD1Dull;
+    }
+    text[0] = '0' + static_cast<char>(n % 4); // the first digit of a packed GUID is 0 to 3
+    return text;
+}
+
+std::string guidText(std::mt19937_64& random)
+{
+    char text[37];
+    const uint64_t a = random(), b = random();
+    snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+             static_cast<unsigned>(a >> 16) & 0xFFFF, (static_cast<unsigned>(a) & 0x0FFF) | 0x4000,
+             (static_cast<unsigned>(b >> 48) & 0x3FFF) | 0x8000, static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+void putBigEndian(std::string& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void putChunk(std::string& png, const char* type, const std::string& data)
+{
+    putBigEndian(png, static_cast<uint32_t>(data.size()));
+    const std::string typed = std::string(type, 4) + data;
+    png += typed;
+    putBigEndian(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                                  static_cast<uInt>(typed.size()))));
+}
+
+// A valid PNG of noise: as incompressible as a real snapshot, about 3 bytes a pixel.
+std::string noisePng(int side, std::mt19937_64& random)
+{
+    std::string raw;
+    for (int y = 0; y < side; ++y) {
+        raw += '\0';
+        for (int x = 0; x < side * 3; ++x)
+            raw += static_cast<char>(random() & 0xFF);
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 1);
+    packed.resize(packedSize);
+    std::string header;
+    putBigEndian(header, static_cast<uint32_t>(side));
+    putBigEndian(header, static_cast<uint32_t>(side));
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    putChunk(png, "IHDR", header);
+    putChunk(png, "IDAT", packed);
+    putChunk(png, "IEND", "");
+    return png;
+}
+
+std::string components(size_t topic, size_t first, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += "<Component IfcGuid=\"" + ifcGuid((topic * 7 + first + i) % kModelObjects) + "\"/>";
+    return out;
+}
+
+std::string markup(size_t n, const std::string& topic, const std::string& view, std::mt19937_64& random)
+{
+    const std::string date = "2024-03-0" + std::to_string(1 + n % 9) + "T10:" + std::to_string(10 + n % 50) + ":00Z";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup>"
+           "<Header><File IfcProject=\"" + ifcGuid(0) + "\" isExternal=\"true\"><Filename>bench.ifc</Filename>"
+           "<Date>2024-01-01T00:00:00Z</Date></File></Header>"
+           "<Topic Guid=\"" + topic + "\" TopicType=\"" + (n % 3 ? "Issue" : "Clash") + "\" TopicStatus=\"" +
+           (n % 4 ? "Open" : "Closed") + "\"><Title>Topic " + std::to_string((n * 7919) % 100003) +
+           "</Title><Priority>" + (n % 2 ? "Normal" : "High") + "</Priority><Index>" + std::to_string(n) +
+           "</Index><Labels>Structure</Labels><Labels>Level " + std::to_string(n % 12) + "</Labels>"
+           "<CreationDate>" + date + "</CreationDate><CreationAuthor>author" + std::to_string(n % 13) +
+           "@example.com</CreationAuthor><ModifiedDate>" + date + "</ModifiedDate><ModifiedAuthor>editor" +
+           std::to_string(n % 5) + "@example.com</ModifiedAuthor><DueDate>2024-06-01T00:00:00Z</DueDate>"
+           "<AssignedTo>worker" + std::to_string(n % 7) + "@example.com</AssignedTo><Stage>Design</Stage>"
+           "<Description>A wall of level " + std::to_string(n % 12) + " crosses a duct.</Description></Topic>"
+           "<Comment Guid=\"" + guidText(random) + "\"><Date>" + date + "</Date><Author>author" +
+           std::to_string(n % 13) + "@example.com</Author><Comment>Please move the duct.</Comment>"
+           "<Viewpoint Guid=\"" + view + "\"/></Comment>"
+           "<Comment Guid=\"" + guidText(random) + "\"><Date>" + date + "</Date><Author>editor" +
+           std::to_string(n % 5) + "@example.com</Author><Comment>Moved in revision " + std::to_string(n % 40) +
+           ".</Comment></Comment>"
+           "<Viewpoints Guid=\"" + view + "\"><Viewpoint>viewpoint.bcfv</Viewpoint>"
+           "<Snapshot>snapshot.png</Snapshot></Viewpoints></Markup>";
+}
+
+std::string visualization(size_t n, const std::string& view)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VisualizationInfo Guid=\"" + view + "\"><Components>"
+           "<Selection>" + components(n, 0, 8) + "</Selection>"
+           "<Visibility DefaultVisibility=\"true\"><Exceptions>" + components(n, 8, 6) + "</Exceptions></Visibility>"
+           "<Coloring><Color Color=\"FF0000\">" + components(n, 14, kComponentsPerView - 14) + "</Color></Coloring>"
+           "</Components><PerspectiveCamera>"
+           "<CameraViewPoint><X>12.5</X><Y>-3.25</Y><Z>7</Z></CameraViewPoint>"
+           "<CameraDirection><X>-0.5</X><Y>0.5</Y><Z>-0.7071</Z></CameraDirection>"
+           "<CameraUpVector><X>0</X><Y>0</Y><Z>1</Z></CameraUpVector>"
+           "<FieldOfView>60</FieldOfView></PerspectiveCamera></VisualizationInfo>";
+}
+
+void writeEntry(Zip_Write_File& zip, const std::string& name, const std::string& bytes)
+{
+    zip.openEntry(name.c_str());
+    zip.write(bytes.data(), bytes.size());
+}
+
+// Per topic a markup with two comments, one viewpoint of 20 components and a
+// snapshot; snapshots shrink for large N so the archive stays near 100 MB.
+void writeSyntheticArchive(const std::wstring& path, size_t topics)
+{
+    std::mt19937_64 random(topics);
+    const size_t snapshotBytes = std::min<size_t>(30000, 90000000 / std::max<size_t>(topics, 1));
+    const int side = std::max(8, static_cast<int>(std::sqrt(static_cast<double>(snapshotBytes) / 3)));
+    Zip_Write_File zip(path, true);
+    writeEntry(zip, "bcf.version",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Version VersionId=\"2.1\">"
+               "<DetailedVersion>2.1</DetailedVersion></Version>");
+    writeEntry(zip, "project.bcfp",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProjectExtension><Project ProjectId=\"" +
+                   guidText(random) + "\"><Name>Benchmark</Name></Project></ProjectExtension>");
+    for (size_t n = 0; n < topics; ++n) {
+        const std::string topic = guidText(random);
+        const std::string view = guidText(random);
+        writeEntry(zip, topic + "/markup.bcf", markup(n, topic, view, random));
+        writeEntry(zip, topic + "/viewpoint.bcfv", visualization(n, view));
+        writeEntry(zip, topic + "/snapshot.png", noisePng(side, random));
+    }
+    if (!zip.close())
+        throw std::runtime_error("the synthetic archive was not written");
+}
+
+void loadSyntheticModel()
+{
+    host::State& state = host::state();
+    state.modelPath = L"C:\\models\\bench.ifc";
+    state.modelFiles = {state.modelPath};
+    state.objects.clear();
+    for (size_t i = 0; i < kModelObjects; ++i) {
+        host::Object object;
+        object.id = 1000 + i;
+        const std::string guid = ifcGuid(i);
+        object.ifcGuid.assign(guid.begin(), guid.end());
+        object.type = i % 10 == 0 ? "IfcSpace" : "IfcWall";
+        object.name = L"Element " + std::to_wstring(i);
+        const double x = static_cast<double>(i % 64), y = static_cast<double>(i / 64);
+        const double box[6] = {x, y, 0, x + 0.8, y + 0.8, 3};
+        std::copy(box, box + 6, object.box);
+        state.objects.push_back(object);
+    }
+}
+
+// --- floors ------------------------------------------------------------------------
+
+// Every entry of the archive inflated by the zip layer that the plugin reads
+// with. Kept: each entry in a buffer of its own, all held to the end, as a
+// reader that keeps what it read must (on some machines touching that much
+// new memory costs more than inflating); else through one reused buffer.
+void inflateAll(const std::wstring& path, bool keep)
+{
+    Zip_File zip(path);
+    if (!zip.isOpen())
+        throw std::runtime_error("the floor's archive does not open");
+    std::vector<std::vector<char>> kept;
+    std::vector<char> buffer(1 << 16);
+    for (bool more = zip.first(); more; more = zip.next()) {
+        if (keep) {
+            kept.emplace_back(zip.currentSize());
+            if (!kept.back().empty())
+                zip.read(kept.back().data(), static_cast<int32_t>(kept.back().size()));
+            continue;
+        }
+        while (zip.read(buffer.data(), static_cast<int32_t>(buffer.size())) > 0) {
+        }
+    }
+}
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries readAll(const std::wstring& path)
+{
+    Entries entries;
+    Zip_File zip(path);
+    for (bool more = zip.first(); more; more = zip.next()) {
+        std::string bytes(zip.currentSize(), '\0');
+        if (!bytes.empty() && zip.read(&bytes[0], static_cast<int32_t>(bytes.size())) != static_cast<int32_t>(bytes.size()))
+            throw std::runtime_error("an entry of the written archive does not read");
+        entries.emplace_back(zip.currentName(), std::move(bytes));
+    }
+    return entries;
+}
+
+// The same entries deflated into a new archive by the same zip layer.
+void deflateAll(const Entries& entries, const std::wstring& path)
+{
+    Zip_Write_File zip(path, true);
+    for (const auto& entry : entries)
+        writeEntry(zip, entry.first, entry.second);
+    zip.close();
+}
+
+// --- measuring ---------------------------------------------------------------------
+
+// The peak is counted again from here on where the system lets a process do
+// that; elsewhere it stays the process's peak so far.
+void restartPeak()
+{
+    FILE* file = _wfopen(L"Z:\\proc\\self\\clear_refs", L"w");
+    if (!file)
+        return;
+    fputs("5", file);
+    fclose(file);
+}
+
+double peakMegabytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+struct Measured {
+    double seconds = 0;
+    double peak = 0;
+};
+
+Measured measure(const std::function<void()>& work)
+{
+    restartPeak();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto end = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double>(end - start).count(), peakMegabytes()};
+}
+
+void printRow(const char* operation, size_t topics, const Measured& measured, double floorSeconds)
+{
+    char ratio[32] = "-";
+    if (floorSeconds > 0)
+        snprintf(ratio, sizeof ratio, "%.2f", measured.seconds / floorSeconds);
+    printf("%-28s %7zu %10.3f %8s %10.0f\n", operation, topics, measured.seconds, ratio, measured.peak);
+    fflush(stdout);
+}
+
+void fail(const std::string& what)
+{
+    fprintf(stderr, "remarkon_bench: %s\n", what.c_str());
+    exit(1);
+}
+
+class BenchPlugin : public Plugin {
+public:
+    BenchPlugin() : Plugin(GetModuleHandleW(nullptr)) {}
+
+protected:
+    // Installed as the 64-bit plugin, so the issue-server commands are on.
+    std::wstring ownModulePath() const override { return L"C:\\Program Files\\Vistrel\\plugins_x64\\remarkon.dll"; }
+};
+
+double megabytes(const std::wstring& path) { return static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0); }
+
+// Each box is answered: OK, or "No" to a question (no model goes into an
+// archive). Questions are part of the paths; any other box tells of a fault.
+void reportBoxes(ScriptedUi& ui, const char* step)
+{
+    for (const ShownBox& box : ui.boxes)
+        if ((box.flags & MB_TYPEMASK) == MB_OK)
+            fprintf(stderr, "remarkon_bench: %s showed a box: %s\n", step, wideToUtf8(box.text).c_str());
+    ui.boxes.clear();
+}
+
+int indexOfFormat(Plugin& plugin, int32_t code)
+{
+    const std::vector<FileFormat> formats = plugin.saveFormats();
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].code() == code)
+            return static_cast<int>(i) + 1;
+    fail("the open topics cannot be saved in format " + std::to_string(code));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: remarkon_bench N FOLDER\n");
+        return 2;
+    }
+    const size_t topics = static_cast<size_t>(std::strtoul(argv[1], nullptr, 10));
+    const fs::path folder = fs::path(utf8ToWide(argv[2]));
+    fs::create_directories(folder);
+    const std::wstring source = (folder / (L"topics-" + std::to_wstring(topics) + L".bcf")).wstring();
+    const std::wstring floorOut = (folder / L"floor.zip").wstring();
+
+    if (!fs::exists(source)) // a kept archive is reused, for profiling
+        writeSyntheticArchive(source, topics);
+
+    host::reset();
+    host::state().logCalls = false; // the stand-in's call log is for tests
+    host::state().plugins[L"syncora.dll"].state = 2;
+    resetHostApiForTests();
+    bindHostApi(host::lookup);
+    ScriptedUi ui;
+    ScriptedFileDialog dialogs;
+    auto plugin = std::make_unique<BenchPlugin>();
+    g_plugin = plugin.get();
+    plugin->on_plugin_load(kHandle, 0, nullptr);
+    fs::create_directories(fs::path(plugin->commandFilePath()).parent_path());
+    // The texts beside this program: file names take their extensions from them.
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    HostApi::load_texts(kHandle, (fs::path(self).parent_path() / L"remarkon_data" / L"lang.en").c_str());
+    loadSyntheticModel();
+    plugin->on_model_load_v2(0);
+    reportBoxes(ui, "the load");
+
+    // Named as the save command would name them.
+    const std::wstring exported = (folder / (L"exported" + FileFormat(FileFormat::bcf_2_1).extension())).wstring();
+    const std::wstring container = (folder / (L"container" + FileFormat(FileFormat::comments_2).extension())).wstring();
+
+    // The issue server's answer: the command file, then its message.
+    const Measured streamed = measure([&] { inflateAll(source, false); });
+    const Measured importFloor = measure([&] { inflateAll(source, true); });
+    const Measured imported = measure([&] {
+        FILE* file = _wfopen(plugin->commandFilePath().c_str(), L"wb");
+        const std::string command = "import\n" + wideToUtf8(source);
+        fwrite(command.data(), 1, command.size(), file);
+        fclose(file);
+        viewer::PluginMessage empty{};
+        plugin->on_plugin_message(L"syncora.dll", &empty);
+    });
+    reportBoxes(ui, "the import");
+    if (!plugin->commentFile || plugin->commentFile->topicCount() != static_cast<int32_t>(topics))
+        fail("the import did not read every topic");
+    for (int32_t i = 0; i < plugin->commentFile->topicCount(); ++i) {
+        const Topic* topic = plugin->commentFile->topicAt(static_cast<size_t>(i));
+        if (!topic->snapshot() || topic->comments.size() != 2)
+            fail("the import lost a snapshot or a comment");
+    }
+    printRow("import BCF 2.1", topics, imported, importFloor.seconds);
+    printRow("  floor: inflate all, kept", topics, importFloor, 0);
+    printRow("  (inflate all, streamed)", topics, streamed, 0);
+    if (argc > 3 && std::string(argv[3]) == "import")
+        return 0;
+
+    const auto save = [&](const std::wstring& path, int32_t format) {
+        dialogs.choices.push_back(path);
+        dialogs.filterIndices.push_back(indexOfFormat(*plugin, format));
+        plugin->on_button_click(plugin->btn_save);
+    };
+    const Measured exportedTime = measure([&] { save(exported, FileFormat::bcf_2_1); });
+    reportBoxes(ui, "the export");
+    if (!fs::exists(exported))
+        fail("the export wrote nothing");
+    Entries entries = readAll(exported);
+    const Measured exportFloor = measure([&] { deflateAll(entries, floorOut); });
+    entries.clear();
+    printRow("export BCF 2.1", topics, exportedTime, exportFloor.seconds);
+    printRow("  floor: deflate the same", topics, exportFloor, 0);
+
+    const Measured saved = measure([&] { save(container, FileFormat::comments_2); });
+    reportBoxes(ui, "the container save");
+    if (!fs::exists(container))
+        fail("the container save wrote nothing");
+    entries = readAll(container);
+    const Measured saveFloor = measure([&] { deflateAll(entries, floorOut); });
+    entries.clear();
+    printRow("save own container", topics, saved, saveFloor.seconds);
+    printRow("  floor: deflate the same", topics, saveFloor, 0);
+
+    const Measured readFloor = measure([&] { inflateAll(container, true); });
+    const Measured read = measure([&] {
+        dialogs.choices.push_back(container);
+        plugin->on_button_click(plugin->btn_load);
+    });
+    reportBoxes(ui, "the container read");
+    if (!plugin->commentFile || plugin->commentFile->topicCount() != static_cast<int32_t>(topics))
+        fail("the container read did not read every topic");
+    printRow("read own container", topics, read, readFloor.seconds);
+    printRow("  floor: inflate all, kept", topics, readFloor, 0);
+
+    const int first = static_cast<int>(SortColumn::Title), last = static_cast<int>(SortColumn::RelatedTopics);
+    const Measured sorted = measure([&] {
+        for (int column = first; column <= last; ++column) {
+            plugin->commentFile->sortTopics(static_cast<SortColumn>(column), SortType::Ascending);
+            plugin->commentFile->sortTopics(static_cast<SortColumn>(column), SortType::Descending);
+        }
+    });
+    const std::string name = "sort: " + std::to_string(last - first + 1) + " columns, both ways";
+    printRow(name.c_str(), topics, sorted, 0);
+
+    printf("# archive %.1f MB; import peak limit (2 x archive + 64 MB) %.0f MB\n", megabytes(source),
+           2 * megabytes(source) + 64);
+    plugin->on_plugin_unload();
+    plugin->vcl_ks::PluginBase::on_plugin_unload();
+    setLibraryTranslateCallback(nullptr);
+    plugin.reset();
+    std::error_code ignored;
+    fs::remove(floorOut, ignored);
+    return 0;
+}
