@@ -576,7 +576,7 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
 
 TEST_F(BcfImportReport, ProblemsOfManyTopicsAreCountedInOneBox)
 {
-    const int count = 100;
+    const int count = 500;
     Entries entries = {{"bcf.version", kVersion}};
     for (int i = 0; i < count; ++i) {
         char guid[40];
