@@ -610,7 +610,7 @@ TEST_F(BcfImportReport, ABadDateOrBooleanCostsItsFieldNotTheTopic)
         "<Markup><Topic Guid=\"" + guid + "\"><Title>t</Title><CreationDate>2024-02-31T10:00:00.5Z</CreationDate>"
         "<BimSnippet SnippetType=\"JSON\" isExternal=\"perhaps\"><Reference>s.json</Reference></BimSnippet>"
         "<DocumentReference isExternal=\"maybe\"><ReferencedDocument>a.pdf</ReferencedDocument>"
-        "<Description>spec</Description></DocumentReference></Topic>"
+        "<Description>notes</Description></DocumentReference></Topic>"
         "<Comment Guid=\"c1\"><Date>not.a date</Date><Author>a</Author><Comment>first</Comment>"
         "<Viewpoint Guid=\"v1\"/></Comment>"
         "<Comment Guid=\"c2\"><Date>2024-03-01T08:00:00Z</Date><Author>b</Author><Comment>second</Comment></Comment>"
@@ -631,7 +631,7 @@ TEST_F(BcfImportReport, ABadDateOrBooleanCostsItsFieldNotTheTopic)
     ASSERT_NE(topic.bimSnippet, nullptr);
     EXPECT_EQ(topic.bimSnippet->Reference, L"s.json");
     ASSERT_EQ(topic.DocumentReferences.size(), 1u);
-    EXPECT_EQ(topic.DocumentReferences[0].Description, L"spec");
+    EXPECT_EQ(topic.DocumentReferences[0].Description, L"notes");
     ASSERT_EQ(topic.comments.size(), 2u);
     EXPECT_EQ(topic.viewpoints().size(), 1u);
     const auto first = std::find_if(topic.comments.begin(), topic.comments.end(),
