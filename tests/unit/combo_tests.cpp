@@ -112,6 +112,21 @@ TEST_F(ComboTest, EscRestoresTheTextOfAnEditableComboAndOverwriteTypingUsesItsEd
     EXPECT_EQ(list->Text(), L"blue");
 }
 
+TEST_F(ComboTest, AutoDropDownOpensTheListOnTypingOnly)
+{
+    for (const bool autoDropDown : {false, true}) {
+        SCOPED_TRACE(autoDropDown);
+        auto* c = combo(csDropDown);
+        c->AutoDropDown = autoDropDown;
+        ASSERT_TRUE(c->SetFocus());
+        pressKey(c, VK_SHIFT);
+        EXPECT_FALSE(c->DroppedDown()) << "a key that types nothing";
+        typeText(c, L"g");
+        EXPECT_EQ(c->DroppedDown(), autoDropDown);
+        c->setDroppedDown(false);
+    }
+}
+
 TEST_F(ComboTest, DropdownMinWidthOnlyWidens)
 {
     auto* c = combo(csDropDownList);

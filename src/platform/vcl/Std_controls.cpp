@@ -452,6 +452,14 @@ void TComboBox::Change()
         OnChange(this);
 }
 
+void TComboBox::KeyPress(wchar_t& key)
+{
+    TWinControl::KeyPress(key);
+    // Typing opens the list, so the user sees the items the text runs into.
+    if (AutoDropDown && key >= L' ' && !DroppedDown())
+        setDroppedDown(true);
+}
+
 void TComboBox::CloseUp()
 {
     if (OnCloseUp)

@@ -126,6 +126,7 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void Dispatch(TMessage& message) override;
     void DefaultHandler(TMessage& message) override;
+    void KeyPress(wchar_t& key) override;
     virtual void Change();
     virtual void CloseUp();
     // Paints one item on Canvas(), whose brush and font colour the item's
