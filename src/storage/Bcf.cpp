@@ -417,16 +417,11 @@ public:
     explicit EntryNames(const std::vector<std::wstring>& entries)
     {
         for (const std::wstring& name : entries)
-            m_folded.insert(folded(name));
+            m_folded.insert(foldedEntryName(name));
     }
-    bool has(const std::wstring& name) const { return m_folded.count(folded(name)) != 0; }
+    bool has(const std::wstring& name) const { return m_folded.count(foldedEntryName(name)) != 0; }
 
 private:
-    static std::wstring folded(std::wstring name)
-    {
-        std::replace(name.begin(), name.end(), L'\\', L'/');
-        return lowerAscii(name);
-    }
     std::set<std::wstring> m_folded;
 };
 
