@@ -697,9 +697,15 @@ HOST_EXPORT void VIEWER_CALL set_cutting_planes(HostHandle h, const viewer::Cutt
 HOST_EXPORT int32_t VIEWER_CALL get_view_state(HostHandle h, int32_t zero, uint8_t* bytes, int32_t capacity)
 {
     log("get_view_state", h, zero, bytes, capacity);
-    const std::vector<uint8_t> have = encodeViewState();
+    const size_t size = viewStateSize();
     if (!bytes)
-        return static_cast<int32_t>(have.size());
+        return static_cast<int32_t>(size);
+    if (capacity >= 0 && static_cast<size_t>(capacity) >= size) {
+        encodeViewState(bytes);
+        return static_cast<int32_t>(size);
+    }
+    // Too little room: as much as fits.
+    const std::vector<uint8_t> have = encodeViewState();
     const int32_t n = std::max(0, std::min<int32_t>(capacity, static_cast<int32_t>(have.size())));
     std::copy(have.begin(), have.begin() + n, bytes);
     return n;

@@ -174,6 +174,8 @@ std::vector<std::string> functionNames();
 // and colours), and the view restored from them; false for bytes that are not
 // a view state of this host (nothing changes then).
 std::vector<uint8_t> encodeViewState();
+size_t viewStateSize();
+void encodeViewState(uint8_t* bytes); // into viewStateSize() bytes
 bool decodeViewState(const uint8_t* bytes, size_t size);
 
 // The picture of the view as render_screenshot gives it: width x height

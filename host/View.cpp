@@ -13,16 +13,25 @@ namespace {
 
 const char kMagic[4] = {'V', 'S', 'T', '1'};
 
+// Writes into a block that has room for all it is given.
 class Writer {
 public:
+    explicit Writer(uint8_t* bytes) : m_bytes(bytes) {}
+
     template <class T>
     void put(const T& value)
     {
-        const auto* p = reinterpret_cast<const uint8_t*>(&value);
-        bytes.insert(bytes.end(), p, p + sizeof(T));
+        memcpy(m_bytes + m_position, &value, sizeof(T));
+        m_position += sizeof(T);
     }
-    std::vector<uint8_t> bytes;
+
+private:
+    uint8_t* m_bytes;
+    size_t m_position = 0;
 };
+
+// Per object: id, four flags, two colours (field by field: no padding bytes).
+constexpr size_t kObjectViewSize = sizeof(HostId) + 4 + 2 * sizeof(uint32_t);
 
 class Reader {
 public:
@@ -37,7 +46,7 @@ public:
         m_position += sizeof(T);
         return true;
     }
-    bool atEnd() const { return m_position == m_size; }
+    size_t left() const { return m_size - m_position; }
 
 private:
     const uint8_t* m_data;
@@ -50,6 +59,16 @@ struct ObjectView {
     uint8_t visible = 0, selected = 0, active = 0, coloured = 0;
     uint32_t colour = 0, secondColour = 0;
 };
+
+void restore(Object& o, const ObjectView& v)
+{
+    o.visible = v.visible;
+    o.selected = v.selected;
+    o.active = v.active;
+    o.coloured = v.coloured;
+    o.colour = v.colour;
+    o.secondColour = v.secondColour;
+}
 
 bool drawn(const Object& o)
 {
@@ -130,9 +149,18 @@ std::vector<const Object*> drawingOrder()
 
 } // namespace
 
-std::vector<uint8_t> encodeViewState()
+size_t viewStateSize()
 {
-    Writer w;
+    size_t size = sizeof(kMagic) + sizeof(viewer::Camera) + sizeof(int32_t) +
+                  state().planes.size() * sizeof(viewer::CuttingPlane) + sizeof(int32_t);
+    for (const auto& item : state().checkedItems)
+        size += sizeof(int32_t) + item.first.size() * sizeof(uint16_t) + 1;
+    return size + sizeof(int32_t) + state().objects.size() * kObjectViewSize;
+}
+
+void encodeViewState(uint8_t* bytes)
+{
+    Writer w(bytes);
     for (char c : kMagic)
         w.put(c);
     w.put(state().camera);
@@ -147,14 +175,20 @@ std::vector<uint8_t> encodeViewState()
         w.put(static_cast<uint8_t>(checked));
     }
     w.put(static_cast<int32_t>(state().objects.size()));
-    for (const auto& o : state().objects) { // field by field: no padding bytes
+    for (const auto& o : state().objects) {
         w.put(o.id);
         for (bool flag : {o.visible, o.selected, o.active, o.coloured})
             w.put(static_cast<uint8_t>(flag));
         w.put(o.colour);
         w.put(o.secondColour);
     }
-    return w.bytes;
+}
+
+std::vector<uint8_t> encodeViewState()
+{
+    std::vector<uint8_t> bytes(viewStateSize());
+    encodeViewState(bytes.data());
+    return bytes;
 }
 
 bool decodeViewState(const uint8_t* bytes, size_t size)
@@ -198,37 +232,52 @@ bool decodeViewState(const uint8_t* bytes, size_t size)
             return false;
         items[item] = checked != 0;
     }
-    std::vector<ObjectView> objects;
-    if (!r.get(count) || count < 0)
+    // The objects' block is the rest, and it is taken as it lies.
+    if (!r.get(count) || count < 0 || r.left() % kObjectViewSize != 0 ||
+        r.left() / kObjectViewSize != static_cast<size_t>(count))
         return false;
-    for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* block = bytes + (size - r.left());
+    const auto objectAt = [block](size_t i) {
+        Reader one(block + i * kObjectViewSize, kObjectViewSize);
         ObjectView v;
-        if (!r.get(v.id) || !r.get(v.visible) || !r.get(v.selected) || !r.get(v.active) || !r.get(v.coloured) ||
-            !r.get(v.colour) || !r.get(v.secondColour))
-            return false;
-        objects.push_back(v);
-    }
-    if (!r.atEnd())
-        return false;
+        // The block's size was checked: every field is there.
+        one.get(v.id);
+        one.get(v.visible);
+        one.get(v.selected);
+        one.get(v.active);
+        one.get(v.coloured);
+        one.get(v.colour);
+        one.get(v.secondColour);
+        return v;
+    };
+    const auto idAt = [block](size_t i) {
+        HostId id;
+        memcpy(&id, block + i * kObjectViewSize, sizeof id);
+        return id;
+    };
 
     state().camera = camera;
     state().planes = std::move(planes);
     state().checkedItems = std::move(items);
-    // Every object of a stored id takes its stored state.
-    std::unordered_map<HostId, const ObjectView*> stored;
-    for (const auto& v : objects)
-        stored[v.id] = &v;
-    for (auto& o : state().objects) {
-        const auto found = stored.find(o.id);
-        if (found == stored.end())
-            continue;
-        const ObjectView& v = *found->second;
-        o.visible = v.visible;
-        o.selected = v.selected;
-        o.active = v.active;
-        o.coloured = v.coloured;
-        o.colour = v.colour;
-        o.secondColour = v.secondColour;
+    // Every object of a stored id takes its stored state. Bytes taken from
+    // this model list its objects in its own order, which needs no look-up.
+    auto& model = state().objects;
+    const size_t stored = static_cast<size_t>(count);
+    bool sameOrder = stored == model.size();
+    for (size_t i = 0; sameOrder && i < stored; ++i)
+        sameOrder = idAt(i) == model[i].id;
+    if (sameOrder) {
+        for (size_t i = 0; i < stored; ++i)
+            restore(model[i], objectAt(i));
+        return true;
+    }
+    std::unordered_map<HostId, size_t> positions; // the last of an id counts
+    for (size_t i = 0; i < stored; ++i)
+        positions[idAt(i)] = i;
+    for (auto& o : model) {
+        const auto found = positions.find(o.id);
+        if (found != positions.end())
+            restore(o, objectAt(found->second));
     }
     return true;
 }
