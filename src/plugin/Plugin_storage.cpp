@@ -321,9 +321,14 @@ bool Plugin::writeCommentsContainer(VLFWriter& writer)
                 writeWholeEntry(writer, topic->Guid + L".png", *snapshot);
 
             const std::vector<uint8_t>* state = commentFile->viewStateBytes(topic);
+            // Made here from the main viewpoint: a comment that shows the same
+            // viewpoint would make the very same bytes again.
+            const Viewpoint* madeFrom = nullptr;
             if (!state || state->empty()) {
                 makeTopicViewState(topic);
                 state = commentFile->viewStateBytes(topic);
+                if (state && !state->empty())
+                    madeFrom = topic->viewpoint();
             }
             if (state && !state->empty())
                 writeWholeEntry(writer, topic->Guid + L".vs", state->data(), state->size());
@@ -338,8 +343,12 @@ bool Plugin::writeCommentsContainer(VLFWriter& writer)
                     if (viewpoint->Snapshot)
                         writeWholeEntry(writer, comment->Guid + L"_edited.png", *viewpoint->Snapshot);
                 }
-                if (!comment->viewStateBytes)
-                    makeCommentViewState(comment.get());
+                if (!comment->viewStateBytes) {
+                    if (madeFrom && comment->viewpoint() == madeFrom)
+                        comment->viewStateBytes = std::make_unique<std::vector<uint8_t>>(*state);
+                    else
+                        makeCommentViewState(comment.get());
+                }
                 if (const std::vector<uint8_t>* bytes = comment->viewStateBytes.get())
                     writeWholeEntry(writer, comment->Guid + L".vs", bytes->data(), bytes->size());
             }

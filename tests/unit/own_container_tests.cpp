@@ -441,6 +441,35 @@ TEST_F(OwnContainerRoundTrip, InAZipFileAndInTheProject)
     }
 }
 
+TEST_F(OwnContainer, ACommentShowingTheMainViewpointTakesTheTopicsViewState)
+{
+    loadSample();
+    plugin->replaceDefaultState();
+    host::state().camera = cameraAt(5);
+    Topic* topic = plugin->newTopic(false);
+    host::state().camera = cameraAt(6);
+    Comment* other = plugin->newComment(topic, false);
+    // After a comment with a view of its own: the host shows that one then.
+    Comment* shared = file().newComment(topic);
+    ASSERT_EQ(shared->setViewpoint(topic->viewpoint()), topic->viewpoint());
+    file().setViewStateBytes(topic, nullptr);
+    topic->currentComment()->viewStateBytes.reset();
+    other->viewStateBytes.reset();
+    host::state().camera = cameraAt(9);
+    host::state().calls.clear();
+
+    plugin->on_model_save_v2();
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(calls({"set_direction_camera"}).size(), 3u) << "the main viewpoint, and each comment's own";
+    ASSERT_NE(file().viewStateBytes(topic), nullptr);
+    ASSERT_NE(shared->viewStateBytes, nullptr);
+    EXPECT_EQ(*shared->viewStateBytes, *file().viewStateBytes(topic));
+    EXPECT_EQ(cameraOfState(*shared->viewStateBytes), 5);
+    EXPECT_EQ(cameraOfState(*other->viewStateBytes), 6);
+    EXPECT_EQ(host::state().subFiles[shared->Guid + L".vs"], *file().viewStateBytes(topic));
+    EXPECT_EQ(host::state().camera.viewPoint[0], 9) << "the user's view is given back";
+}
+
 TEST_F(OwnContainer, WithoutAModelNoViewStateIsMadeAndTheViewIsLeftAlone)
 {
     host::state().objects.clear();
