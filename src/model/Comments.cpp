@@ -420,7 +420,6 @@ VLCommentFile::~VLCommentFile()
     m_topics.clear();
     m_snapshotOwners.clear();
     m_snapshots.clear();
-    m_viewStateOwners.clear();
     m_viewStates.clear();
 }
 
@@ -591,29 +590,25 @@ void VLCommentFile::removeSnapshot(const std::wstring& guid)
     m_snapshots.erase(found);
 }
 
-std::vector<uint8_t>* VLCommentFile::viewStateBytes(const Topic* topic) const
+const std::vector<uint8_t>* VLCommentFile::viewStateBytes(const Topic* topic) const
+{
+    return sharedViewStateBytes(topic).get();
+}
+
+std::shared_ptr<const std::vector<uint8_t>> VLCommentFile::sharedViewStateBytes(const Topic* topic) const
 {
     if (!topic)
         return nullptr;
     const auto found = m_viewStates.find(topic->Guid);
-    return found == m_viewStates.end() ? nullptr : found->second.get();
+    return found == m_viewStates.end() ? nullptr : found->second;
 }
 
-void VLCommentFile::setViewStateBytes(Topic* topic, std::unique_ptr<std::vector<uint8_t>> bytes)
+void VLCommentFile::setViewStateBytes(Topic* topic, std::shared_ptr<const std::vector<uint8_t>> bytes)
 {
-    if (bytes && m_viewStateOwners.count(bytes.get()) != 0) {
-        bytes.release();
-        return;
-    }
     if (!topic)
         return;
-    const auto found = m_viewStates.find(topic->Guid);
-    if (found != m_viewStates.end()) {
-        m_viewStateOwners.erase(found->second.get());
-        m_viewStates.erase(found);
-    }
-    if (bytes) {
-        m_viewStateOwners[bytes.get()] = topic->Guid;
+    if (bytes)
         m_viewStates[topic->Guid] = std::move(bytes);
-    }
+    else
+        m_viewStates.erase(topic->Guid);
 }

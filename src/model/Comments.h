@@ -65,7 +65,9 @@ public:
     std::wstring ViewpointGuid;
     vcl::TDateTime ModifiedDate = 0;
     std::wstring ModifiedAuthor;
-    std::unique_ptr<std::vector<uint8_t>> viewStateBytes;
+    // The host's view state for this comment. Never changed in place: the same
+    // bytes may be its topic's too.
+    std::shared_ptr<const std::vector<uint8_t>> viewStateBytes;
     std::vector<DocumentReference> DocumentReferences;
 
 private:
@@ -144,8 +146,10 @@ public:
     virtual void setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream> stream) = 0;
     virtual void snapshotWritten(vcl::MemoryStream* stream) = 0;
     virtual void removeSnapshot(const std::wstring& guid) = 0;
-    virtual std::vector<uint8_t>* viewStateBytes(const Topic* topic) const = 0;
-    virtual void setViewStateBytes(Topic* topic, std::unique_ptr<std::vector<uint8_t>> bytes) = 0;
+    virtual const std::vector<uint8_t>* viewStateBytes(const Topic* topic) const = 0;
+    // The same bytes, to be shared by a comment that has the very same view.
+    virtual std::shared_ptr<const std::vector<uint8_t>> sharedViewStateBytes(const Topic* topic) const = 0;
+    virtual void setViewStateBytes(Topic* topic, std::shared_ptr<const std::vector<uint8_t>> bytes) = 0;
     virtual void spareHook() = 0;
     // Reorders by the column and numbers every Index by position; None
     // leaves everything as it is.
@@ -212,8 +216,9 @@ public:
     void setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream> stream) override;
     void snapshotWritten(vcl::MemoryStream*) override {}
     void removeSnapshot(const std::wstring& guid) override;
-    std::vector<uint8_t>* viewStateBytes(const Topic* topic) const override;
-    void setViewStateBytes(Topic* topic, std::unique_ptr<std::vector<uint8_t>> bytes) override;
+    const std::vector<uint8_t>* viewStateBytes(const Topic* topic) const override;
+    std::shared_ptr<const std::vector<uint8_t>> sharedViewStateBytes(const Topic* topic) const override;
+    void setViewStateBytes(Topic* topic, std::shared_ptr<const std::vector<uint8_t>> bytes) override;
     void spareHook() override {}
     void sortTopics(SortColumn column, SortType order) override;
 
@@ -226,11 +231,10 @@ private:
 
     std::vector<std::unique_ptr<Topic>> m_topics;
     std::map<std::wstring, std::unique_ptr<vcl::MemoryStream>> m_snapshots;
-    std::map<std::wstring, std::unique_ptr<std::vector<uint8_t>>> m_viewStates;
-    // Which topic holds a stored picture or view state, by its address: the
-    // setters refuse what is stored already without a walk over the maps.
+    std::map<std::wstring, std::shared_ptr<const std::vector<uint8_t>>> m_viewStates;
+    // Which topic holds a stored picture, by its address: the setter refuses
+    // what is stored already without a walk over the map.
     std::unordered_map<const void*, std::wstring> m_snapshotOwners;
-    std::unordered_map<const void*, std::wstring> m_viewStateOwners;
     // Topics by upper-cased GUID, first in list order. GUIDs are plain fields
     // that change without telling the container, so a hit is checked against
     // the topic and a miss walks the list; made again after anything else had

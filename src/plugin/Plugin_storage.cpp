@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <set>
@@ -142,6 +143,21 @@ private:
 std::unique_ptr<vcl::MemoryStream> streamOf(const std::string& bytes)
 {
     return std::make_unique<vcl::MemoryStream>(bytes.data(), bytes.size());
+}
+
+std::shared_ptr<const std::vector<uint8_t>> bytesOf(const std::string& bytes)
+{
+    return std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+}
+
+// A comment that shows its topic's view mostly stores the very same view
+// state: it then shares the topic's bytes instead of holding a second copy.
+std::shared_ptr<const std::vector<uint8_t>> sameOr(std::shared_ptr<const std::vector<uint8_t>> kept,
+                                                   const std::string& bytes)
+{
+    if (kept && kept->size() == bytes.size() && std::memcmp(kept->data(), bytes.data(), bytes.size()) == 0)
+        return kept;
+    return bytesOf(bytes);
 }
 
 void readBitmapPictures(EntryReader& entries, std::vector<Bitmap>& bitmaps)
@@ -345,7 +361,7 @@ bool Plugin::writeCommentsContainer(VLFWriter& writer)
                 }
                 if (!comment->viewStateBytes) {
                     if (madeFrom && comment->viewpoint() == madeFrom)
-                        comment->viewStateBytes = std::make_unique<std::vector<uint8_t>>(*state);
+                        comment->viewStateBytes = commentFile->sharedViewStateBytes(topic);
                     else
                         makeCommentViewState(comment.get());
                 }
@@ -520,15 +536,14 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
             if (!wholeMain && entries.read(topic->Guid + L".png", bytes))
                 commentFile->setSnapshot(topic, streamOf(bytes));
             if (entries.read(topic->Guid + L".vs", bytes) && !bytes.empty())
-                commentFile->setViewStateBytes(topic,
-                                               std::make_unique<std::vector<uint8_t>>(bytes.begin(), bytes.end()));
+                commentFile->setViewStateBytes(topic, bytesOf(bytes));
             if (!wholeMain)
                 readBitmapPictures(entries, topic->bitmaps());
 
             for (const auto& comment : topic->comments) {
                 if (comment->viewpoint()) {
                     if (entries.read(comment->Guid + L".vs", bytes) && !bytes.empty())
-                        comment->viewStateBytes = std::make_unique<std::vector<uint8_t>>(bytes.begin(), bytes.end());
+                        comment->viewStateBytes = sameOr(commentFile->sharedViewStateBytes(topic), bytes);
                     continue;
                 }
                 const std::vector<Line> ownLines = comment->lines();
@@ -544,7 +559,7 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
                     if (entries.read(comment->Guid + L"_edited.png", bytes))
                         takeEditedPicture(*viewpoint, streamOf(bytes));
                 if (entries.read(comment->Guid + L".vs", bytes) && !bytes.empty()) {
-                    comment->viewStateBytes = std::make_unique<std::vector<uint8_t>>(bytes.begin(), bytes.end());
+                    comment->viewStateBytes = sameOr(commentFile->sharedViewStateBytes(topic), bytes);
                     setViewState(userView);
                     const bool hadViewpoint = comment->viewpoint() != nullptr;
                     makeCommentViewpointFromViewState(comment.get(), false);

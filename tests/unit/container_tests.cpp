@@ -329,14 +329,18 @@ TEST_F(Container, ViewStatesByTopic)
     Topic* topic = topicWith(L"t");
     EXPECT_EQ(file->viewStateBytes(topic), nullptr);
     file->setViewStateBytes(topic, std::make_unique<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2}));
-    std::vector<uint8_t>* stored = file->viewStateBytes(topic);
+    const std::vector<uint8_t>* stored = file->viewStateBytes(topic);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(*stored, (std::vector<uint8_t>{1, 2}));
-    file->setViewStateBytes(topic, std::unique_ptr<std::vector<uint8_t>>(stored));
+    file->setViewStateBytes(topic, file->sharedViewStateBytes(topic));
     EXPECT_EQ(file->viewStateBytes(topic), stored);
     EXPECT_EQ(*stored, (std::vector<uint8_t>{1, 2}));
+    // A comment that shares them keeps them when the topic's are replaced.
+    Comment* comment = file->newComment(topic);
+    comment->viewStateBytes = file->sharedViewStateBytes(topic);
     file->setViewStateBytes(topic, std::make_unique<std::vector<uint8_t>>(std::vector<uint8_t>{3}));
     EXPECT_EQ(*file->viewStateBytes(topic), std::vector<uint8_t>{3});
+    EXPECT_EQ(*comment->viewStateBytes, (std::vector<uint8_t>{1, 2}));
     file->setViewStateBytes(topic, nullptr);
     EXPECT_EQ(file->viewStateBytes(topic), nullptr);
     file->setViewStateBytes(nullptr, std::make_unique<std::vector<uint8_t>>(1));

@@ -441,7 +441,7 @@ TEST_F(OwnContainerRoundTrip, InAZipFileAndInTheProject)
     }
 }
 
-TEST_F(OwnContainer, ACommentShowingTheMainViewpointTakesTheTopicsViewState)
+TEST_F(OwnContainer, ACommentShowingTheMainViewpointSharesTheTopicsViewState)
 {
     loadSample();
     plugin->replaceDefaultState();
@@ -452,22 +452,41 @@ TEST_F(OwnContainer, ACommentShowingTheMainViewpointTakesTheTopicsViewState)
     // After a comment with a view of its own: the host shows that one then.
     Comment* shared = file().newComment(topic);
     ASSERT_EQ(shared->setViewpoint(topic->viewpoint()), topic->viewpoint());
+    const std::wstring topicGuid = topic->Guid, sharedGuid = shared->Guid, otherGuid = other->Guid;
     file().setViewStateBytes(topic, nullptr);
     topic->currentComment()->viewStateBytes.reset();
     other->viewStateBytes.reset();
     host::state().camera = cameraAt(9);
     host::state().calls.clear();
 
-    plugin->on_model_save_v2();
+    const std::wstring path = temp.file(L"shared.rmk");
+    ASSERT_TRUE(plugin->saveContainerFile(path));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(calls({"set_direction_camera"}).size(), 3u) << "the main viewpoint, and each comment's own";
-    ASSERT_NE(file().viewStateBytes(topic), nullptr);
     ASSERT_NE(shared->viewStateBytes, nullptr);
-    EXPECT_EQ(*shared->viewStateBytes, *file().viewStateBytes(topic));
+    EXPECT_EQ(shared->viewStateBytes.get(), file().viewStateBytes(topic)) << "one copy of the same bytes";
     EXPECT_EQ(cameraOfState(*shared->viewStateBytes), 5);
     EXPECT_EQ(cameraOfState(*other->viewStateBytes), 6);
-    EXPECT_EQ(host::state().subFiles[shared->Guid + L".vs"], *file().viewStateBytes(topic));
     EXPECT_EQ(host::state().camera.viewPoint[0], 9) << "the user's view is given back";
+    const auto written = entries(Home::ZipFile, path);
+    const std::map<std::wstring, std::vector<uint8_t>> entry(written.begin(), written.end());
+    EXPECT_EQ(entry.at(sharedGuid + L".vs"), entry.at(topicGuid + L".vs"));
+
+    // Read back: the same bytes are held once, different ones each on their own.
+    plugin->openContainerFile(path);
+    EXPECT_TRUE(ui.boxes.empty());
+    ASSERT_EQ(file().topicCount(), 1);
+    Topic* read = file().topicAt(0);
+    ASSERT_EQ(read->comments.size(), 3u);
+    const Comment& readShared = *read->comments[2];
+    const Comment& readOther = *read->comments[1];
+    ASSERT_EQ(readShared.Guid, sharedGuid);
+    ASSERT_EQ(readOther.Guid, otherGuid);
+    ASSERT_NE(file().viewStateBytes(read), nullptr);
+    EXPECT_EQ(readShared.viewStateBytes.get(), file().viewStateBytes(read));
+    EXPECT_EQ(*file().viewStateBytes(read), entry.at(topicGuid + L".vs"));
+    ASSERT_NE(readOther.viewStateBytes, nullptr);
+    EXPECT_EQ(*readOther.viewStateBytes, entry.at(otherGuid + L".vs"));
 }
 
 TEST_F(OwnContainer, WithoutAModelNoViewStateIsMadeAndTheViewIsLeftAlone)

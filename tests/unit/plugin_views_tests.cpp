@@ -93,7 +93,7 @@ protected:
 
     CommentFile& file() { return *plugin->commentFile; }
 
-    std::vector<uint8_t>* topicBytes(Topic* topic) { return file().viewStateBytes(topic); }
+    const std::vector<uint8_t>* topicBytes(Topic* topic) { return file().viewStateBytes(topic); }
 
     // Rebinds the plugin to the host with these functions left out.
     void leaveOut(std::initializer_list<const char*> names)
