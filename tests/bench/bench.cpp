@@ -2,8 +2,8 @@
 // times the plugin's own paths over it (the issue-server import, the BCF 2.1
 // export, the own container's save and read, sorting by each column) against
 // floors measured in the same process with the same zip library: inflating
-// every entry of the file that is read, deflating the bytes of the file that
-// is written. Every box is answered by a script; a box that shows up is
+// the entries that are read (every entry of the imported archive; those that
+// the container read opens), deflating the bytes of the file that is written. Every box is answered by a script; a box that shows up is
 // reported, because a failed step would otherwise look fast.
 //
 //   remarkon_bench.exe N FOLDER [import]   prints one table row per
@@ -14,6 +14,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
 #include "plugin/Plugin.h"
+#include "storage/Vlf.h"
 #include "storage/Zip.h"
 #include "unit/Scripted_file_dialog.h"
 #include "unit/Scripted_ui.h"
@@ -228,6 +229,50 @@ void inflateAll(const std::wstring& path, bool keep)
     }
 }
 
+// Reads a container file through the plugin's own reader and notes every
+// entry that opened, so that the read's floor inflates exactly those.
+class NotingReader final : public VLFReader {
+public:
+    NotingReader(const std::wstring& path, const std::wstring& prefix) : m_inner(path, prefix), m_prefix(prefix) {}
+
+    bool open(const wchar_t* name) override
+    {
+        const bool opened = m_inner.open(name);
+        if (opened && name)
+            names.push_back(wideToUtf8(m_prefix + name));
+        return opened;
+    }
+    int32_t read(void* buffer, int32_t size) override { return m_inner.read(buffer, size); }
+    int32_t size() override { return m_inner.size(); }
+
+    std::vector<std::string> names;
+
+private:
+    FileVLFReader m_inner;
+    std::wstring m_prefix;
+};
+
+std::vector<std::string> entriesTheReadOpens(Plugin& plugin, const std::wstring& path)
+{
+    NotingReader reader(path, L"remarkon\\");
+    discardCommentFile(plugin, plugin.readContainerDetached(reader, path));
+    return reader.names;
+}
+
+// Those entries inflated in the same order, each kept as the read keeps it.
+void inflateNamed(const std::wstring& path, const std::vector<std::string>& names)
+{
+    Zip_File zip(path);
+    std::vector<std::vector<char>> kept;
+    for (const std::string& name : names) {
+        if (!zip.locateFile(name.c_str()))
+            throw std::runtime_error("the floor's entry is missing: " + name);
+        kept.emplace_back(zip.currentSize());
+        if (!kept.back().empty())
+            zip.read(kept.back().data(), static_cast<int32_t>(kept.back().size()));
+    }
+}
+
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 Entries readAll(const std::wstring& path)
@@ -423,7 +468,6 @@ int main(int argc, char** argv)
     printRow("save own container", topics, saved, saveFloor.seconds);
     printRow("  floor: deflate the same", topics, saveFloor, 0);
 
-    const Measured readFloor = measure([&] { inflateAll(container, true); });
     const Measured read = measure([&] {
         dialogs.choices.push_back(container);
         plugin->on_button_click(plugin->btn_load);
@@ -431,8 +475,12 @@ int main(int argc, char** argv)
     reportBoxes(ui, "the container read");
     if (!plugin->commentFile || plugin->commentFile->topicCount() != static_cast<int32_t>(topics))
         fail("the container read did not read every topic");
+    // Noted after the timed read, so that the read does not start from the
+    // memory the noting read left behind.
+    const std::vector<std::string> readEntries = entriesTheReadOpens(*plugin, container);
+    const Measured readFloor = measure([&] { inflateNamed(container, readEntries); });
     printRow("read own container", topics, read, readFloor.seconds);
-    printRow("  floor: inflate all, kept", topics, readFloor, 0);
+    printRow("  floor: inflate those read", topics, readFloor, 0);
 
     const int first = static_cast<int>(SortColumn::Title), last = static_cast<int>(SortColumn::RelatedTopics);
     const Measured sorted = measure([&] {
