@@ -24,6 +24,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,11 +254,34 @@ private:
     std::wstring m_prefix;
 };
 
-std::vector<std::string> entriesTheReadOpens(Plugin& plugin, const std::wstring& path)
+// As stored, with '/'.
+std::set<std::string> entriesTheReadOpens(Plugin& plugin, const std::wstring& path)
 {
     NotingReader reader(path, L"remarkon\\");
     discardCommentFile(plugin, plugin.readContainerDetached(reader, path));
-    return reader.names;
+    std::set<std::string> names;
+    for (std::string name : reader.names) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        names.insert(name);
+    }
+    return names;
+}
+
+// Every entry but the pictures beside comments.xml: each viewpoint here is
+// kept whole with its own pictures, so the read leaves those unread. Found
+// without a read of the plugin's, which would leave the heap behind it in
+// another state than the timed read finds; checked against one at the end.
+std::vector<std::string> entriesTheReadNeeds(const std::wstring& path)
+{
+    std::vector<std::string> names;
+    Zip_File zip(path);
+    for (bool more = zip.first(); more; more = zip.next()) {
+        const std::string& name = zip.currentName();
+        const bool besideXml = name.find('/', std::string("remarkon/").size()) == std::string::npos;
+        if (!(besideXml && name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0))
+            names.push_back(name);
+    }
+    return names;
 }
 
 // Those entries inflated in the same order, each kept as the read keeps it.
@@ -468,6 +493,8 @@ int main(int argc, char** argv)
     printRow("save own container", topics, saved, saveFloor.seconds);
     printRow("  floor: deflate the same", topics, saveFloor, 0);
 
+    const std::vector<std::string> readEntries = entriesTheReadNeeds(container);
+    const Measured readFloor = measure([&] { inflateNamed(container, readEntries); });
     const Measured read = measure([&] {
         dialogs.choices.push_back(container);
         plugin->on_button_click(plugin->btn_load);
@@ -475,10 +502,6 @@ int main(int argc, char** argv)
     reportBoxes(ui, "the container read");
     if (!plugin->commentFile || plugin->commentFile->topicCount() != static_cast<int32_t>(topics))
         fail("the container read did not read every topic");
-    // Noted after the timed read, so that the read does not start from the
-    // memory the noting read left behind.
-    const std::vector<std::string> readEntries = entriesTheReadOpens(*plugin, container);
-    const Measured readFloor = measure([&] { inflateNamed(container, readEntries); });
     printRow("read own container", topics, read, readFloor.seconds);
     printRow("  floor: inflate those read", topics, readFloor, 0);
 
@@ -491,6 +514,9 @@ int main(int argc, char** argv)
     });
     const std::string name = "sort: " + std::to_string(last - first + 1) + " columns, both ways";
     printRow(name.c_str(), topics, sorted, 0);
+
+    if (entriesTheReadOpens(*plugin, container) != std::set<std::string>(readEntries.begin(), readEntries.end()))
+        fail("the read's floor is not made of the entries the read opens");
 
     printf("# archive %.1f MB; import peak limit (2 x archive + 64 MB) %.0f MB\n", megabytes(source),
            2 * megabytes(source) + 64);
