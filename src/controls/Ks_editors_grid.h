@@ -84,6 +84,8 @@ protected:
 
     void WndProc(vcl::TMessage& message) override;
     bool CanEditShow() override;
+    // The cells edit only in their columns' controls, never in a plain edit.
+    vcl::TInplaceEdit* CreateEditor() override { return nullptr; }
     bool SelectCell(int col, int row) override;
     bool initCellDrawing(int col, int row, const RECT& rect, TGridDrawState state) override;
     void invokeCellDataEvent() override;

@@ -487,8 +487,10 @@ TEST_F(EditorsGrid, DoubleClickOpensTheEditorExceptOnCheckBoxes)
         if (cell.column == 1 && cell.row == 3)
             cell.setFlags(gcfCheckbox);
     };
+    // The first press of the double click makes the cell current; the
+    // double click itself opens the editor.
     for (const auto& [row, opens] : {std::pair{2, true}, std::pair{3, false}}) {
-        at(1, row);
+        at(1, 1);
         const RECT r = grid->CellRect(1, row);
         const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         PostMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, pos);
