@@ -259,6 +259,17 @@ uint64_t hashTextWithSeed(uint64_t start, const wchar_t* text)
 
 uint64_t hashText(const wchar_t* text) { return hashTextWithSeed(2166136261u, text); }
 
+std::wstring trimmedText(const std::wstring& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && text[begin] <= L' ')
+        ++begin;
+    while (end > begin && text[end - 1] <= L' ')
+        --end;
+    return text.substr(begin, end - begin);
+}
+
 std::wstring formatText(const std::wstring& format, const std::vector<std::wstring>& arguments)
 {
     std::wstring out;

@@ -63,6 +63,9 @@ uint64_t hashText(const wchar_t* text);
 // kept as it is, so a translated text can never act as a C format.
 std::wstring formatText(const std::wstring& format, const std::vector<std::wstring>& arguments);
 
+// Without the blanks and control characters at both ends.
+std::wstring trimmedText(const std::wstring& text);
+
 namespace property {
 
 // How property values are shown as texts: "yes", "no" and six decimals.

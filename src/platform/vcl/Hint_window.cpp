@@ -84,7 +84,7 @@ void THintWindow::ActivateHint(RECT rect, const std::wstring& text, HWND owner)
         const wchar_t* cls = hintClass(classStyle(), &THintWindow::windowProc);
         if (!cls)
             return;
-        m_window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, cls, L"", WS_POPUP | WS_BORDER,
+        m_window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, cls, L"", windowStyle(),
                                    0, 0, 0, 0, owner, nullptr, moduleInstance(), nullptr);
         if (!m_window)
             return;
