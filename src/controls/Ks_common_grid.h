@@ -2,7 +2,7 @@
 // that every grid takes unless it brings its own.
 #pragma once
 
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_column_grid.h"
 
 #include <cstdint>
 

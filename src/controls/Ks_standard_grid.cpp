@@ -10,7 +10,6 @@ KS_standard_grid::CheckboxImageSet KS_standard_grid::CheckboxImages;
 KS_FONT* KS_standard_grid::DefaultFontTable = nullptr;
 vcl::TBitmap* KS_standard_grid::s_bitmap = nullptr;
 int KS_standard_grid::s_referenceCount = 0;
-bool KS_column_grid::EnableColumnLocalization = false;
 
 namespace {
 

@@ -379,10 +379,3 @@ private:
     SORT_COL_TYPE m_sortColType = sctDown;
     vcl::TPopupMenu* m_popupMenus[2] = {};
 };
-
-class KS_column_grid : public KS_standard_grid {
-public:
-    using KS_standard_grid::KS_standard_grid;
-    // Column captions are text keys, translated through the library's callback.
-    static bool EnableColumnLocalization;
-};

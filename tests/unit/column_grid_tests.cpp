@@ -1,0 +1,579 @@
+#include "Control_fixture.h"
+
+#include "base/Ks_config.h"
+#include "base/Ks_localization.h"
+#include "controls/Ks_column_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using testing_controls::ControlTest;
+using testing_controls::pumpMessages;
+using testing_controls::Rendered;
+
+namespace {
+
+struct TestGrid : KS_column_grid {
+    using KS_column_grid::KS_column_grid;
+    using KS_column_grid::FocusCell;
+    using KS_column_grid::handleArrowsChangeRow;
+    using KS_column_grid::initCellDrawing;
+    using KS_column_grid::SelectCell;
+
+    // What the grid shows, as column ids by position.
+    std::vector<int> order()
+    {
+        std::vector<int> ids;
+        for (int p = 0; p < ColCount(); ++p)
+            ids.push_back(get_col_id(p));
+        return ids;
+    }
+    // Resizes a column as the user's drag does.
+    void userResize(int position, int width) { vcl::TCustomGrid::setColWidths(position, width); }
+    int underlyingFixedCols() const { return vcl::TCustomGrid::FixedCols(); }
+};
+
+INIT_GRID definition(int cols, int rows, int alignColId, int fixedCols, int fixedRows, const char* id = "",
+                     bool sortArrowRoom = false)
+{
+    INIT_GRID def{};
+    def.colCount = cols;
+    def.rowCount = rows;
+    def.alignColId = alignColId;
+    def.fixedCols = fixedCols;
+    def.fixedRows = fixedRows;
+    std::strncpy(def.id, id, sizeof def.id - 1);
+    def.treeColId = -1;
+    def.sortArrowRoom = sortArrowRoom ? 1 : 0;
+    return def;
+}
+
+// The width DrawText gives a single-line text in a font.
+int measured(vcl::TFont* font, const std::wstring& text)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font->Handle());
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return r.right - r.left;
+}
+
+class ColumnGrid : public ControlTest {
+protected:
+    void TearDown() override
+    {
+        KS_column_grid::GridsConfig = nullptr;
+        KS_column_grid::EnableColumnLocalization = false;
+        setLibraryTranslateCallback(nullptr);
+        ControlTest::TearDown();
+    }
+
+    // No border and no scroll bars: the client area is the bounds.
+    TestGrid* grid(RECT bounds)
+    {
+        auto* g = add<TestGrid>(nullptr, bounds);
+        g->setShowBorder(false);
+        g->setScrollBars(vcl::ssNone);
+        return g;
+    }
+
+    // Four columns "a".."d" of the given widths (0: computed), `hidden` by id.
+    TestGrid* defined(INIT_GRID def, std::vector<int> widths, std::vector<int> hidden = {}, RECT bounds = {0, 0, 380, 200})
+    {
+        TestGrid* g = grid(bounds);
+        std::vector<GRID_COLUMN> cols;
+        static const char* const ids[] = {"a", "b", "c", "d", "e", "f"};
+        for (int i = 0; i < def.colCount; ++i) {
+            bool hide = false;
+            for (int h : hidden)
+                hide = hide || h == i;
+            cols.push_back(GRID_COLUMN{ids[i], nullptr, nullptr, widths[static_cast<size_t>(i)], hide ? uint8_t(1) : uint8_t(0)});
+        }
+        g->init_grid(&def, cols.data());
+        return g;
+    }
+};
+
+} // namespace
+
+TEST_F(ColumnGrid, IdsAndPositionsAreTheSameNumbersUntilTheGridIsDefined)
+{
+    TestGrid* g = grid(RECT{0, 0, 300, 200});
+    g->setColCount(3);
+    struct Case {
+        int argument, before, after;
+    } cases[] = {{5, 5, -1}, {-2, -2, -2}, {-1, -1, -1}, {3, 3, -1}, {2, 2, 2}, {-7, -7, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(g->get_col_id(c.argument), c.before) << c.argument;
+        EXPECT_EQ(g->get_col_nr(c.argument), c.before) << c.argument;
+    }
+    INIT_GRID def = definition(3, 4, -1, 1, 1);
+    GRID_COLUMN cols[3] = {{"x", nullptr, nullptr, 40, 0}, {"y", nullptr, nullptr, 40, 0}, {"z", nullptr, nullptr, 40, 0}};
+    g->init_grid(&def, cols);
+    for (const Case& c : cases) {
+        EXPECT_EQ(g->get_col_id(c.argument), c.after) << c.argument;
+        EXPECT_EQ(g->get_col_nr(c.argument), c.after) << c.argument;
+    }
+
+    g->ExchangeColumns(1, 2, false);
+    EXPECT_EQ(g->order(), (std::vector<int>{0, 2, 1}));
+    EXPECT_EQ(g->get_col_nr(1), 2);
+    g->setColCount(3);
+    EXPECT_EQ(g->order(), (std::vector<int>{0, 1, 2})) << "setting the count, even to the same, restores the order";
+}
+
+TEST_F(ColumnGrid, DefinitionSetsCountsOptionsIdsAndStartsAtTheFirstShownColumn)
+{
+    TestGrid* g = grid(RECT{0, 0, 380, 200});
+    g->setOptions(g->Options() | vcl::goRowSelect | vcl::goRangeSelect);
+    INIT_GRID def = definition(4, 6, -1, 1, 1, "Layout");
+    GRID_COLUMN cols[4] = {{nullptr, L"No", nullptr, 30, 0},
+                           {"", L"Name", nullptr, 60, 1},
+                           {"kept", L"Size", nullptr, 50, 0},
+                           {nullptr, nullptr, nullptr, 40, 0}};
+    g->init_grid(&def, cols);
+    EXPECT_EQ(g->Id, "Layout");
+    EXPECT_EQ(g->ColCount(), 4);
+    EXPECT_EQ(g->RowCount(), 6);
+    EXPECT_EQ(g->FixedRows(), 1);
+    EXPECT_EQ(g->Options(), vcl::goVertLine | vcl::goHorzLine | vcl::goColSizing | vcl::goEditing | vcl::goThumbTracking);
+    EXPECT_TRUE(g->UseChecks());
+    EXPECT_EQ(g->UseChecksOptions, ucDrawCheck | ucDrawSelected);
+    EXPECT_EQ(g->Columns()[0].Id, "0");
+    EXPECT_EQ(g->Columns()[1].Id, "1");
+    EXPECT_EQ(g->Columns()[2].Id, "kept");
+    EXPECT_EQ(g->Columns()[3].Caption, L"");
+    EXPECT_EQ(g->Col(), 2) << "column 1 is hidden, so the first shown data column is 2";
+    EXPECT_TRUE(g->getMenuColsVisible());
+    EXPECT_TRUE(g->viewValid());
+}
+
+TEST_F(ColumnGrid, NoSelectCellEventWhileDefining)
+{
+    TestGrid* g = grid(RECT{0, 0, 380, 200});
+    int calls = 0;
+    g->OnSelectCell = [&](vcl::TCustomGrid*, int, int, bool&) { ++calls; };
+    INIT_GRID def = definition(3, 5, -1, 1, 1);
+    GRID_COLUMN cols[3] = {{"a", nullptr, nullptr, 40, 0}, {"b", nullptr, nullptr, 40, 1}, {"c", nullptr, nullptr, 40, 0}};
+    g->setCol(1);
+    calls = 0;
+    g->init_grid(&def, cols);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(g->Col(), 2);
+    g->setRow(3);
+    EXPECT_GT(calls, 0) << "the handler is back afterwards";
+}
+
+TEST_F(ColumnGrid, CaptionsAreTranslatedByKeyWhenLocalised)
+{
+    setLibraryTranslateCallback([](const char* key) -> const wchar_t* {
+        if (std::strcmp(key, "column.Title.caption") == 0)
+            return L"Title";
+        return nullptr;
+    });
+    KS_column_grid::EnableColumnLocalization = true;
+    TestGrid* g = grid(RECT{0, 0, 380, 200});
+    INIT_GRID def = definition(3, 3, -1, 1, 1);
+    GRID_COLUMN cols[3] = {{"a", L"column.Title.caption", nullptr, 40, 0},
+                           {"b", L"column.Unknown.caption", nullptr, 40, 0},
+                           {"c", nullptr, nullptr, 40, 0}};
+    g->init_grid(&def, cols);
+    EXPECT_EQ(g->Columns()[0].Caption, L"Title");
+    EXPECT_EQ(g->Columns()[1].Caption, L"") << "an unknown key gives the callback's empty answer";
+
+    KS_column_grid::EnableColumnLocalization = false;
+    g->init_grid(&def, cols);
+    EXPECT_EQ(g->Columns()[0].Caption, L"column.Title.caption");
+}
+
+TEST_F(ColumnGrid, ComputedWidthIsTheWiderOfMaskAndCaptionWithPaddingAndRoom)
+{
+    TestGrid* g = grid(RECT{0, 0, 380, 200});
+    const KS_FONT& header = g->getKsFont(g->textElemTable()[1].font);
+    const KS_FONT& cell = g->getKsFont(g->textElemTable()[9].font);
+    const std::wstring caption = L"Caption";
+    const std::wstring longMask = L"888888888888888888888888";
+    const int captionWidth = measured(header.font, caption) + 10 + header.aveCharWidth;
+    const int maskWidth = measured(cell.font, longMask) + 10 + cell.aveCharWidth;
+    ASSERT_GT(maskWidth, captionWidth + 21);
+
+    struct Case {
+        bool sortArrowRoom;
+        int expected[4];
+    } cases[] = {
+        {false, {captionWidth + g->ButtonWidth() + 1, captionWidth, maskWidth, cell.aveCharWidth}},
+        {true, {captionWidth + g->ButtonWidth() + 1, captionWidth + 21, maskWidth, cell.aveCharWidth + 21}},
+    };
+    for (const Case& c : cases) {
+        INIT_GRID def = definition(4, 3, -1, 1, 1, "", c.sortArrowRoom);
+        GRID_COLUMN cols[4] = {{"a", caption.c_str(), nullptr, 0, 0},
+                               {"b", caption.c_str(), L"", 0, 0},
+                               {"c", caption.c_str(), longMask.c_str(), 0, 0},
+                               {"d", nullptr, nullptr, 0, 0}};
+        g->init_grid(&def, cols);
+        for (int id = 0; id < 4; ++id) {
+            EXPECT_EQ(g->Columns()[id].Width, c.expected[id]) << "column " << id << " arrow room " << c.sortArrowRoom;
+            EXPECT_EQ(g->ColWidths(id), c.expected[id]) << "column " << id;
+        }
+    }
+}
+
+TEST_F(ColumnGrid, HiddenColumnsComeBackAtTheirLastWidth)
+{
+    TestGrid* g = defined(definition(4, 4, -1, 1, 1), {40, 80, 70, 60});
+    g->setColHidden(2, true);
+    EXPECT_TRUE(g->getColHidden(2));
+    EXPECT_EQ(g->ColWidths(2), -1);
+    g->userResize(1, 120);
+    g->userResize(3, 5);
+    EXPECT_EQ(g->ColWidths(3), KS_standard_grid::minColumnWidth) << "a user resize keeps the minimum width";
+    g->setColHidden(2, false);
+    EXPECT_EQ(g->ColWidths(2), 70);
+    EXPECT_EQ(g->ColWidths(1), 120);
+
+    // Hidden twice stays at the width from before the first hide.
+    g->userResize(2, 90);
+    g->setColHidden(2, true);
+    g->setColHidden(2, true);
+    g->setColHidden(2, false);
+    EXPECT_EQ(g->ColWidths(2), 90);
+
+    // After a move the width still follows the column id.
+    g->ExchangeColumns(2, 3, true);
+    g->setColHidden(2, true);
+    EXPECT_EQ(g->ColWidths(3), -1);
+    g->setColHidden(2, false);
+    EXPECT_EQ(g->ColWidths(3), 90);
+
+    g->Columns()[1].setVisible(false);
+    EXPECT_TRUE(g->getColHidden(1)) << "Visible false hides";
+    g->Columns()[1].setVisible(true);
+    EXPECT_TRUE(g->getColHidden(1)) << "Visible true only changes the flag";
+}
+
+TEST_F(ColumnGrid, DisablingAndEnablingColumns)
+{
+    TestGrid* g = defined(definition(4, 4, -1, 1, 1), {40, 80, 70, 60});
+    g->ColDisable(2, true);
+    const KS_column& c = g->Columns()[2];
+    EXPECT_TRUE(g->getColHidden(2));
+    EXPECT_TRUE(c.Disabled);
+    EXPECT_TRUE(c.Hidden);
+    EXPECT_FALSE(c.Visible());
+    g->ColEnable(2, false);
+    EXPECT_FALSE(g->getColHidden(2));
+    EXPECT_EQ(g->ColWidths(2), 70);
+    EXPECT_FALSE(c.Disabled);
+    EXPECT_TRUE(c.Visible());
+
+    g->ColEnable(3, true);
+    EXPECT_FALSE(g->getColHidden(3)) << "a column that was not disabled keeps its state";
+    EXPECT_TRUE(g->Columns()[3].Hidden);
+}
+
+TEST_F(ColumnGrid, FixedColumnsTakeTheHiddenColumnsRightAfterThem)
+{
+    TestGrid* g = defined(definition(5, 4, -1, 1, 1), {30, 40, 40, 40, 40}, {1, 2});
+    EXPECT_EQ(g->FixedCols(), 1);
+    EXPECT_EQ(g->underlyingFixedCols(), 3);
+    g->setColHidden(2, false);
+    EXPECT_EQ(g->underlyingFixedCols(), 2);
+    g->setColHidden(1, false);
+    EXPECT_EQ(g->underlyingFixedCols(), 1);
+    g->setColHidden(3, true);
+    EXPECT_EQ(g->underlyingFixedCols(), 1) << "a hidden column further right does not join";
+
+    // With every column after the fixed range hidden the count stays as it was.
+    g->setColHidden(1, true);
+    g->setColHidden(2, true);
+    EXPECT_EQ(g->underlyingFixedCols(), 4);
+    g->setColHidden(4, true);
+    EXPECT_EQ(g->underlyingFixedCols(), 4);
+}
+
+TEST_F(ColumnGrid, SharedAlignColumnsSplitTheFreeWidth)
+{
+    TestGrid* g = defined(definition(4, 3, -2, 1, 1), {60, 50, 40, 50}, {}, RECT{0, 0, 500, 200});
+    g->Columns()[1].Align = true;
+    g->Columns()[3].Align = true;
+    g->UpdateView();
+    EXPECT_EQ(g->ColWidths(1), 198);
+    EXPECT_EQ(g->ColWidths(3), 198);
+    EXPECT_EQ(g->getAlignColId(), -2);
+
+    g->AlignColMinWidth = 250;
+    g->UpdateView();
+    EXPECT_EQ(g->ColWidths(1), 250);
+    EXPECT_EQ(g->ColWidths(3), 250);
+
+    // An uneven split gives the rest to the last shared column.
+    g->AlignColMinWidth = 0;
+    g->userResize(0, 61);
+    EXPECT_EQ(g->ColWidths(1), 197);
+    EXPECT_EQ(g->ColWidths(3), 198);
+
+    // A hidden Align column leaves the free width to the others.
+    g->setColHidden(1, true);
+    EXPECT_EQ(g->ColWidths(3), 500 - (4 + 61 + 40));
+}
+
+TEST_F(ColumnGrid, OneAlignColumnById)
+{
+    TestGrid* g = defined(definition(3, 3, 2, 1, 1), {100, 50, 0}, {}, RECT{0, 0, 500, 200});
+    EXPECT_EQ(g->getAlignColId(), 2);
+    EXPECT_EQ(g->ColWidths(2), 500 - (3 + 150));
+    g->ExchangeColumns(1, 2, true);
+    EXPECT_EQ(g->getAlignColId(), 2) << "the align column follows its id";
+    EXPECT_EQ(g->KS_standard_grid::AlignColNumber(), 1);
+    EXPECT_EQ(g->ColWidths(1), 500 - (3 + 150));
+    EXPECT_EQ(g->ColWidths(2), 50);
+}
+
+TEST_F(ColumnGrid, InvalidColumnIdsChangeNothing)
+{
+    TestGrid* g = defined(definition(3, 4, -1, 1, 1), {40, 50, 60});
+    g->setSortColId(1);
+    g->setAlignColId(-1);
+    const std::vector<int> widths{g->ColWidths(0), g->ColWidths(1), g->ColWidths(2)};
+    for (int id : {3, 7, -3, 1000}) {
+        g->set_width(id, 99);
+        g->setColHidden(id, true);
+        g->ColDisable(id, true);
+        g->ColEnable(id, true);
+        g->setCurrentColId(id);
+        EXPECT_TRUE(g->getColHidden(id)) << id;
+        EXPECT_EQ(g->GetFirstVisibleCol(id), -1) << id;
+        EXPECT_EQ(g->GetLastVisibleCol(id), -1) << id;
+        EXPECT_EQ(g->storedWidth(id), -1) << id;
+        const RECT after = g->RectAfter(id, 1);
+        EXPECT_TRUE(after.right <= after.left) << id;
+    }
+    g->setAlignColId(5);
+    EXPECT_EQ(g->getAlignColId(), -1);
+    g->setSortColId(9);
+    EXPECT_EQ(g->getSortColId(), -1) << "an unknown sort id means no sort column";
+    EXPECT_EQ((std::vector<int>{g->ColWidths(0), g->ColWidths(1), g->ColWidths(2)}), widths);
+    EXPECT_EQ(g->Col(), 1);
+}
+
+TEST_F(ColumnGrid, VisibleColumnsAndRectanglesAroundAColumn)
+{
+    TestGrid* g = defined(definition(5, 4, -1, 1, 1), {30, 40, 50, 60, 70}, {3});
+    EXPECT_EQ(g->GetFirstVisibleCol(-1), 1);
+    EXPECT_EQ(g->GetLastVisibleCol(-1), 4);
+    EXPECT_EQ(g->GetFirstVisibleCol(2), 4);
+    EXPECT_EQ(g->GetLastVisibleCol(4), 2);
+    EXPECT_EQ(g->GetLastVisibleCol(1), 0) << "none before the first data column";
+    EXPECT_EQ(g->get_visible_col_nr(3), 4);
+    EXPECT_EQ(g->get_visible_col_nr(4), -1);
+
+    const RECT after = g->RectAfter(1, 2);
+    const RECT cell2 = g->CellRect(2, 2), cell4 = g->CellRect(4, 2);
+    EXPECT_EQ(after.left, cell2.left);
+    EXPECT_EQ(after.right, cell4.right);
+    const RECT before = g->RectBefore(4, 2, true);
+    EXPECT_EQ(before.left, g->CellRect(0, 2).left);
+    EXPECT_EQ(before.right, cell2.right);
+    EXPECT_EQ(g->RectBefore(4, 2, false).left, g->CellRect(1, 2).left);
+}
+
+TEST_F(ColumnGrid, HeaderCellsAndColumnIdsInTheRecords)
+{
+    TestGrid* g = grid(RECT{0, 0, 380, 200});
+    INIT_GRID def = definition(4, 4, -1, 1, 1);
+    GRID_COLUMN cols[4] = {{"a", L"A", nullptr, 40, 0},
+                           {"b", L"B", nullptr, 40, 0},
+                           {"c", L"C", nullptr, 40, 1},
+                           {"d", L"D", nullptr, 40, 0}};
+    g->init_grid(&def, cols);
+    g->ExchangeColumns(1, 3, false);
+    const RECT rect{0, 0, 40, 20};
+    ASSERT_TRUE(g->initCellDrawing(1, 0, rect, gdFixed));
+    GridCellData& cell = g->cellData();
+    EXPECT_EQ(cell.kind, gctHeader);
+    EXPECT_EQ(cell.text, L"D");
+    EXPECT_EQ(cell.columnId, 3);
+    EXPECT_TRUE(cell.hasTextFlags(DT_CENTER | DT_VCENTER));
+    ASSERT_TRUE(g->initCellDrawing(3, 2, rect, 0));
+    EXPECT_EQ(cell.columnId, 1);
+    EXPECT_EQ(cell.kind, gctNormal);
+    EXPECT_FALSE(g->initCellDrawing(2, 2, rect, 0)) << "a hidden column is not prepared";
+    g->setRowHidden(2, true);
+    EXPECT_FALSE(g->initCellDrawing(1, 2, rect, 0)) << "nor a hidden row";
+    g->setRowHidden(2, false);
+    EXPECT_EQ(g->RowHeights(2), g->DefaultRowHeight());
+
+    ASSERT_TRUE(g->initCellDrawing(0, 0, rect, gdFixed));
+    EXPECT_EQ(cell.rect.left, g->ButtonWidth() + 1) << "the header's first cell leaves room for the button";
+    g->setShowButtonAndMenu(false);
+    ASSERT_TRUE(g->initCellDrawing(0, 0, rect, gdFixed));
+    EXPECT_EQ(cell.rect.left, 0);
+
+    GridSelectCell seen{};
+    g->OnSelectCellEx = [&](KS_standard_grid*, GridSelectCell& select) { seen = select; };
+    g->setCol(1);
+    g->setCol(3);
+    EXPECT_EQ(seen.oldColumn, 1);
+    EXPECT_EQ(seen.oldColumnId, 3);
+    EXPECT_EQ(seen.newColumn, 3);
+    EXPECT_EQ(seen.newColumnId, 1);
+}
+
+TEST_F(ColumnGrid, MenuButtonIsPaintedInTheCornerAndHitWithinTheCell)
+{
+    TestGrid* g = defined(definition(3, 4, -1, 1, 1), {60, 60, 60});
+    g->UpdateView();
+    UpdateWindow(g->Handle());
+    pumpMessages();
+    const RECT corner = g->CellRect(0, 0);
+    {
+        vcl::TBitmap expected(g->ButtonWidth() + 1, corner.bottom + 1);
+        drawGridMenuButton(expected.Canvas(), RECT{0, 0, g->ButtonWidth() + 1, corner.bottom + 1}, false, g->Colors);
+        Rendered picture(g->Handle(), 380, 200);
+        int differing = 0;
+        for (int y = 0; y <= corner.bottom; ++y)
+            for (int x = 0; x <= g->ButtonWidth(); ++x)
+                differing += picture.at(x, y) != (expected.ScanLine(y)[x] & 0xFFFFFF);
+        EXPECT_EQ(differing, 0);
+    }
+    struct Hit {
+        int x, y;
+        bool inside;
+    } hits[] = {{0, 0, true}, {g->ButtonWidth(), corner.bottom, true}, {g->ButtonWidth() + 1, 2, false},
+                {2, corner.bottom + 1, false}};
+    for (const Hit& h : hits)
+        EXPECT_EQ(g->pointInMenuButtonRect(h.x, h.y), h.inside) << h.x << "," << h.y;
+
+    g->userResize(0, 12);
+    EXPECT_TRUE(g->pointInMenuButtonRect(9, 2));
+    EXPECT_FALSE(g->pointInMenuButtonRect(10, 2)) << "a narrow first column gets a button that fits";
+    g->setShowButtonAndMenu(false);
+    EXPECT_FALSE(g->pointInMenuButtonRect(2, 2));
+}
+
+TEST_F(ColumnGrid, GridMenuHoldsTheFourLibraryItems)
+{
+    TestGrid* g = grid(RECT{0, 0, 300, 200});
+    vcl::TMenuItem* items = g->GridMenu()->Items();
+    ASSERT_EQ(items->Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(items->Items(i)->Caption(), getLibraryText(2 + i));
+        EXPECT_EQ(items->Items(i)->ImageIndex, i);
+    }
+    EXPECT_FALSE(g->getMenuColsVisible()) << "until the grid is defined";
+}
+
+TEST_F(ColumnGrid, MovedColumnsKeepTheModelInStep)
+{
+    TestGrid* g = defined(definition(4, 4, -1, 1, 1), {30, 40, 50, 60});
+    g->setSortColId(3);
+    g->MoveColumn(3, 1);
+    EXPECT_EQ(g->order(), (std::vector<int>{0, 3, 1, 2}));
+    EXPECT_EQ((std::vector<int>{g->ColWidths(1), g->ColWidths(2), g->ColWidths(3)}), (std::vector<int>{60, 40, 50}));
+    EXPECT_EQ(g->getSortColId(), 3);
+    EXPECT_EQ(g->SortColNumber(), 1);
+    g->MoveColumn(1, 3);
+    EXPECT_EQ(g->order(), (std::vector<int>{0, 1, 2, 3}));
+    g->MoveColumn(2, 3);
+    EXPECT_EQ(g->order(), (std::vector<int>{0, 1, 3, 2}));
+    for (int id = 0; id < 4; ++id)
+        EXPECT_EQ(g->get_col_id(g->get_col_nr(id)), id);
+}
+
+// ---- Saved layouts
+
+TEST_F(ColumnGrid, LayoutsRoundTripThroughTheStore)
+{
+    config::Grids store;
+    KS_column_grid::GridsConfig = &store;
+    TestGrid* g = defined(definition(4, 4, -1, 1, 1, "Grid1"), {30, 40, 50, 60});
+    EXPECT_EQ(store.findById("Grid1"), nullptr) << "defining writes nothing";
+    g->ExchangeColumns(1, 3, true);
+    g->setColHidden(2, true);
+    g->userResize(1, 77);
+    ASSERT_NE(store.findById("Grid1"), nullptr) << "a user resize writes the layout";
+    const config::Grid& saved = *store.findById("Grid1");
+    ASSERT_EQ(saved.Columns.count(), 4u);
+    EXPECT_EQ(saved.Columns[1].Name, "d");
+    EXPECT_EQ(saved.Columns[1].Width, 77);
+    EXPECT_EQ(saved.Columns[2].Name, "c");
+    EXPECT_TRUE(saved.Columns[2].Hidden);
+    EXPECT_EQ(saved.Columns[2].Width, 50);
+
+    TestGrid* again = defined(definition(4, 4, -1, 1, 1, "Grid1"), {30, 40, 50, 60});
+    EXPECT_EQ(again->order(), (std::vector<int>{0, 3, 2, 1}));
+    EXPECT_EQ(again->ColWidths(1), 77);
+    EXPECT_TRUE(again->getColHidden(2));
+    again->setColHidden(2, false);
+    EXPECT_EQ(again->ColWidths(2), 50);
+
+    KS_column_grid::GridsConfig = nullptr;
+    TestGrid* plain = defined(definition(4, 4, -1, 1, 1, "Grid1"), {30, 40, 50, 60});
+    EXPECT_EQ(plain->order(), (std::vector<int>{0, 1, 2, 3})) << "without a store the definition holds";
+}
+
+TEST_F(ColumnGrid, StaleEntriesLeaveAndNewColumnsJoinTheLayout)
+{
+    config::Grids store;
+    config::Grid& saved = store.add();
+    saved.Id = "G";
+    struct Entry {
+        const char* name;
+        int width;
+        bool hidden;
+    } entries[] = {{"a", 31, false}, {"d", 61, false}, {"b", 41, true}, {"gone", 99, false}};
+    for (const Entry& e : entries) {
+        config::GridColumn& c = saved.Columns.add();
+        c.Name = e.name;
+        c.Width = e.width;
+        c.Hidden = e.hidden;
+    }
+    KS_column_grid::GridsConfig = &store;
+    TestGrid* g = defined(definition(5, 4, -1, 1, 1, "G"), {30, 40, 50, 60, 70});
+    EXPECT_EQ(g->order(), (std::vector<int>{0, 3, 2, 1, 4}));
+    EXPECT_EQ(g->ColWidths(0), 31);
+    EXPECT_EQ(g->ColWidths(1), 61);
+    EXPECT_EQ(g->ColWidths(2), 50) << "column c was missing and came in at its own index with its width";
+    EXPECT_TRUE(g->getColHidden(1));
+    std::vector<std::string> names;
+    for (size_t k = 0; k < saved.Columns.count(); ++k)
+        names.push_back(saved.Columns[k].Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "d", "c", "b", "e"}));
+
+    // A column listed twice keeps its first place; the order stays a permutation.
+    config::Grid& twice = store.add();
+    twice.Id = "H";
+    for (const char* name : {"b", "b", "a", "c", "d", "e"})
+        twice.Columns.add().Name = name;
+    TestGrid* h = defined(definition(5, 4, -1, 1, 1, "H"), {30, 40, 50, 60, 70});
+    EXPECT_EQ(h->order(), (std::vector<int>{1, 0, 2, 3, 4}));
+    EXPECT_EQ(twice.Columns.count(), 5u);
+    for (int id = 0; id < 5; ++id)
+        EXPECT_EQ(h->get_col_id(h->get_col_nr(id)), id);
+}
+
+TEST_F(ColumnGrid, SavedAlignFlagKeepsTheDefinedAlignColumn)
+{
+    config::Grids store;
+    KS_column_grid::GridsConfig = &store;
+    TestGrid* g = defined(definition(3, 3, 2, 1, 1, "A"), {100, 50, 0}, {}, RECT{0, 0, 500, 200});
+    g->setOneLineList(true);
+    g->WriteColumnsToConfig();
+    config::Grid& saved = *store.findById("A");
+    EXPECT_TRUE(saved.Align);
+    EXPECT_TRUE(saved.OneLineList);
+    saved.Columns[2].Width = 400; // not used while the flag is set: the free width decides
+    TestGrid* again = defined(definition(3, 3, 2, 1, 1, "A"), {100, 50, 0}, {}, RECT{0, 0, 500, 200});
+    EXPECT_EQ(again->getAlignColId(), 2);
+    EXPECT_EQ(again->ColWidths(2), 500 - (3 + 150));
+    EXPECT_TRUE(again->OneLineList());
+
+    saved.Align = false;
+    TestGrid* without = defined(definition(3, 3, 2, 1, 1, "A"), {100, 50, 0}, {}, RECT{0, 0, 500, 200});
+    EXPECT_EQ(without->getAlignColId(), -1);
+}
