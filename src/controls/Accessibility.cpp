@@ -1,7 +1,7 @@
 #include "controls/Accessibility.h"
 
 #include "base/Ks_localization.h"
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_column_grid.h"
 #include "framework/Helpfunctions.h"
 
 #include <cstddef>
@@ -64,7 +64,7 @@ void clearOut(T** out)
 BSTR makeBstr(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
 // The grid's Id as a name.
-std::wstring gridIdText(KS_column_grid&) { return std::wstring(); }
+std::wstring gridIdText(KS_column_grid& grid) { return ansiToWide(grid.Id); }
 
 } // namespace
 

@@ -47,6 +47,18 @@ std::string wideToAnsi(const std::wstring& text)
     return out;
 }
 
+std::wstring ansiToWide(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
+    return out;
+}
+
 std::wstring fileNameOfPath(const std::wstring& path)
 {
     size_t start = path.find(L'|');

@@ -15,6 +15,7 @@ std::string wideToUtf8(const std::wstring& text);
 std::wstring utf8ToWide(const std::string& text);
 // An 8-bit text in the system code page, as the host takes IFC GUIDs.
 std::string wideToAnsi(const std::wstring& text);
+std::wstring ansiToWide(const std::string& text);
 
 // The name part of a path: what follows the first '|' when there is one,
 // else the last backslash; a closing double quote is dropped.

@@ -39,6 +39,8 @@ public:
 
 protected:
     virtual void Paint(HDC dc);
+    // The monitor whose work area the hint is kept in.
+    virtual HMONITOR monitorFor(const RECT& rect, HWND owner) const;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
