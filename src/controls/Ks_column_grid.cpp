@@ -1,6 +1,7 @@
 #include "controls/Ks_column_grid.h"
 
 #include "base/Ks_config.h"
+#include "controls/Accessibility.h"
 #include "base/Ks_localization.h"
 #include "framework/Helpfunctions.h"
 #include "platform/vcl/Exception.h"
@@ -120,6 +121,42 @@ KS_column_grid::~KS_column_grid()
     } catch (...) {
         // a layout that cannot be kept is not worth a failed close
     }
+    if (m_accessible) {
+        // Screen readers may hold the object longer; it answers nothing
+        // about this grid from here on.
+        m_accessible->detach();
+        m_accessible->Release();
+        m_accessible = nullptr;
+    }
+}
+
+void KS_column_grid::WndProc(vcl::TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_GETOBJECT: {
+        if (!EnableAccessibility)
+            break;
+        message.Result = 0;
+        if (static_cast<LONG>(static_cast<DWORD>(message.LParam)) != OBJID_CLIENT)
+            return;
+        if (!m_accessible)
+            m_accessible = new KS::GridAccessible(this);
+        message.Result = LresultFromObject(IID_IAccessible, message.WParam, static_cast<IAccessible*>(m_accessible));
+        return;
+    }
+    case WM_CREATE:
+        Base::WndProc(message);
+        if (m_accessible && HandleAllocated())
+            m_accessible->setWindow(Handle());
+        return;
+    case WM_DESTROY:
+        if (m_accessible)
+            m_accessible->setWindow(nullptr);
+        break;
+    default:
+        break;
+    }
+    Base::WndProc(message);
 }
 
 void KS_column_grid::buildGridMenu()

@@ -2,6 +2,7 @@
 
 #include "base/Ks_config.h"
 #include "base/Ks_localization.h"
+#include "controls/Accessibility.h"
 #include "controls/Ks_column_grid.h"
 #include "controls/Ks_line_edit.h"
 
@@ -79,6 +80,7 @@ protected:
     {
         KS_column_grid::GridsConfig = nullptr;
         KS_column_grid::EnableColumnLocalization = false;
+        KS_column_grid::EnableAccessibility = true;
         setLibraryTranslateCallback(nullptr);
         ControlTest::TearDown();
     }
@@ -781,4 +783,46 @@ TEST_F(ColumnGrid, EditorsFollowTheirColumnIds)
     EXPECT_EQ(g->getEditorForCell(g->get_col_nr(2), 3), other);
     EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 2}, {2, 3}}));
     EXPECT_EQ(KS_editors_grid::getGridCapability(other)->get_grid(), g);
+}
+
+// ---- Accessibility
+
+TEST_F(ColumnGrid, ScreenReadersGetTheGridsObjectForTheClientArea)
+{
+    TestGrid* g = defined(definition(3, 4, -1, 1, 1), {30, 40, 50});
+    EXPECT_EQ(SendMessageW(g->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_WINDOW)), 0);
+    EXPECT_EQ(g->accessibleObject(), nullptr) << "made on the first request for the client area";
+
+    const LRESULT answer = SendMessageW(g->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    ASSERT_GT(answer, 0);
+    IAccessible* object = nullptr;
+    ASSERT_EQ(ObjectFromLresult(answer, IID_IAccessible, 0, reinterpret_cast<void**>(&object)), S_OK);
+    ASSERT_NE(object, nullptr);
+    LONG count = 0;
+    EXPECT_EQ(object->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 4 * 1000 + 3);
+    KS::GridAccessible* own = g->accessibleObject();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->window(), g->Handle());
+
+    const LRESULT again = SendMessageW(g->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    IAccessible* second = nullptr;
+    ASSERT_EQ(ObjectFromLresult(again, IID_IAccessible, 0, reinterpret_cast<void**>(&second)), S_OK);
+    EXPECT_EQ(g->accessibleObject(), own) << "one object per grid";
+    second->Release();
+
+    g->RecreateWnd();
+    EXPECT_EQ(own->window(), g->Handle()) << "the object follows a new window";
+    g->DestroyHandle();
+    EXPECT_EQ(own->window(), nullptr);
+
+    delete g;
+    EXPECT_EQ(object->get_accChildCount(&count), E_FAIL) << "a freed grid's object answers nothing";
+    object->Release();
+
+    KS_column_grid::EnableAccessibility = false;
+    TestGrid* plain = defined(definition(3, 4, -1, 1, 1), {30, 40, 50});
+    SendMessageW(plain->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    EXPECT_EQ(plain->accessibleObject(), nullptr);
+    KS_column_grid::EnableAccessibility = true;
 }
