@@ -1,8 +1,8 @@
 #include "controls/Ks_column_grid.h"
 
 #include "base/Ks_config.h"
-#include "controls/Accessibility.h"
 #include "base/Ks_localization.h"
+#include "controls/Accessibility.h"
 #include "framework/Helpfunctions.h"
 #include "platform/vcl/Exception.h"
 
@@ -1026,10 +1026,12 @@ bool KS_column_grid::EndRowDrag(int& origin, int& destination, POINT mouse)
 
 void KS_column_grid::MouseMove(vcl::TShiftState shift, int x, int y)
 {
-    const vcl::TWinControl* editor = getEditorForCell(Col(), Row());
-    const bool startsDrag = IsMouseDown() && GridState() != vcl::gsRowMoving && (Options() & vcl::goRowMoving) &&
-                            std::abs(y - m_pressPoint.y) > 10 && (!editor || !editor->Visible()) &&
-                            m_pressCol >= gridFixedCols() && m_pressRow >= FixedRows();
+    bool startsDrag = IsMouseDown() && GridState() != vcl::gsRowMoving && (Options() & vcl::goRowMoving) &&
+                      std::abs(y - m_pressPoint.y) > 10 && m_pressCol >= gridFixedCols() && m_pressRow >= FixedRows();
+    if (startsDrag) {
+        const vcl::TWinControl* editor = getEditorForCell(Col(), Row());
+        startsDrag = !editor || !editor->Visible();
+    }
     if (startsDrag) {
         int origin = m_pressRow;
         int destination = m_pressRow;

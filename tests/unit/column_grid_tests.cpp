@@ -1,4 +1,5 @@
 #include "Control_fixture.h"
+#include "Menu_closer.h"
 
 #include "base/Ks_config.h"
 #include "base/Ks_localization.h"
@@ -163,6 +164,10 @@ TEST_F(ColumnGrid, DefinitionSetsCountsOptionsIdsAndStartsAtTheFirstShownColumn)
     EXPECT_EQ(g->Col(), 2) << "column 1 is hidden, so the first shown data column is 2";
     EXPECT_TRUE(g->getMenuColsVisible());
     EXPECT_TRUE(g->viewValid());
+
+    g->init_grid(&def, true);
+    EXPECT_FALSE(g->viewValid()) << "the caller asked to refill before the first view";
+    EXPECT_EQ(g->ColWidths(1), -1) << "the second form keeps the columns as they are";
 }
 
 TEST_F(ColumnGrid, NoSelectCellEventWhileDefining)
@@ -466,6 +471,50 @@ TEST_F(ColumnGrid, MenuButtonIsPaintedInTheCornerAndHitWithinTheCell)
     EXPECT_FALSE(g->pointInMenuButtonRect(10, 2)) << "a narrow first column gets a button that fits";
     g->setShowButtonAndMenu(false);
     EXPECT_FALSE(g->pointInMenuButtonRect(2, 2));
+}
+
+TEST_F(ColumnGrid, MenuButtonPressesAndOpensTheMenuOnlyWhenReleasedOnIt)
+{
+    TestGrid* g = defined(definition(3, 4, -1, 1, 1), {60, 60, 60});
+    testing_controls::SystemMenuCloser closer;
+    vcl::TPopupMenu* menu = g->GridMenu();
+    int before = 0;
+    g->OnBeforePopupGridMenu = [&](KS_standard_grid*) { ++before; };
+    const RECT corner = g->CellRect(0, 0);
+    const POINT onButton{4, (corner.top + corner.bottom) / 2};
+    const POINT offButton{g->ButtonWidth() + 8, onButton.y};
+    g->setRow(2);
+
+    mouse(g, WM_LBUTTONDOWN, onButton);
+    EXPECT_TRUE(g->getIsMenuButtonDown());
+    EXPECT_EQ(g->Row(), 2) << "the press goes no further";
+    EXPECT_FALSE(g->IsMouseDown());
+    mouse(g, WM_LBUTTONUP, offButton);
+    EXPECT_FALSE(g->getIsMenuButtonDown());
+    EXPECT_EQ(menu->PopupCount(), 0) << "released elsewhere, only the button is redrawn";
+
+    g->setOneLineList(true);
+    g->DblClickAdjustColumnSize = true;
+    mouse(g, WM_LBUTTONDOWN, onButton);
+    mouse(g, WM_LBUTTONUP, onButton);
+    EXPECT_EQ(menu->PopupCount(), 1);
+    EXPECT_EQ(before, 1);
+    POINT expected{corner.left, corner.bottom};
+    ClientToScreen(g->Handle(), &expected);
+    EXPECT_EQ(menu->PopupPoint().x, expected.x);
+    EXPECT_EQ(menu->PopupPoint().y, expected.y);
+    vcl::TMenuItem* items = menu->Items();
+    EXPECT_TRUE(items->Items(0)->Visible);
+    EXPECT_FALSE(items->Items(1)->Visible) << "no export without a save dialog";
+    EXPECT_TRUE(items->Items(2)->Checked);
+    EXPECT_TRUE(items->Items(3)->Visible);
+
+    // Switched off, the corner is an ordinary header cell.
+    g->setShowButtonAndMenu(false);
+    mouse(g, WM_LBUTTONDOWN, onButton);
+    EXPECT_FALSE(g->getIsMenuButtonDown());
+    mouse(g, WM_LBUTTONUP, onButton);
+    EXPECT_EQ(menu->PopupCount(), 1);
 }
 
 TEST_F(ColumnGrid, GridMenuHoldsTheFourLibraryItems)
