@@ -247,6 +247,12 @@ TEST_F(EditorsGrid, TypedCharactersOpenTheEditorHoldingThem)
         EXPECT_TRUE(shown().empty()) << int(c.typed);
     }
     EXPECT_TRUE(gridKeys.empty()) << "characters that opened an editor are not the grid's";
+
+    // Without AutoSelect the caret waits at the end of the cell's text.
+    memo->AutoSelect = false;
+    at(2, 3);
+    typeText(grid, L"!");
+    EXPECT_EQ(memo->Text(), L"r3c2!");
 }
 
 TEST_F(EditorsGrid, PlusAndReadOnlyCellsOpenNothing)
@@ -337,10 +343,31 @@ TEST_F(EditorsGrid, ExitKeysWalkToTheNextEditableCell)
         col = 2;
         row = 4;
     };
+    std::vector<std::pair<int, int>> selected;
+    grid->OnSelectCell = [&](TCustomGrid*, int col, int row, bool&) { selected.emplace_back(col, row); };
     at(1, 1);
+    selected.clear();
     typeText(grid, L"y");
     pressKey(edit, VK_TAB);
     EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->Row(), 4);
+    EXPECT_EQ(selected, (std::vector<std::pair<int, int>>{{2, 4}})) << "told once, of the cell reached";
+
+    // Hidden columns are passed over; with every editor column hidden the
+    // walk ends where it started.
+    redirect = nullptr;
+    grid->OnSelectCell = nullptr;
+    grid->setColWidths(2, -1);
+    at(1, 1);
+    typeText(grid, L"h");
+    pressKey(edit, VK_TAB);
+    EXPECT_EQ(grid->Col(), 3);
+    EXPECT_EQ(grid->Row(), 1);
+    grid->setColWidths(3, -1);
+    at(1, 4);
+    typeText(grid, L"h");
+    pressKey(edit, VK_TAB);
+    EXPECT_EQ(grid->Col(), 1);
     EXPECT_EQ(grid->Row(), 4);
 }
 
@@ -391,6 +418,29 @@ TEST_F(EditorsGrid, MemoArrowsLeaveByArrowGoToNextCtrlAndCtrl)
         if (!c.leaves)
             pressKey(memo, VK_ESCAPE);
     }
+}
+
+TEST_F(EditorsGrid, AnOpenMemoKeepsTheWheelAndAHiddenOneGivesTheFocusBack)
+{
+    at(2, 2);
+    typeText(grid, L"w");
+    ASSERT_EQ(shown(), std::vector<TWinControl*>{memo});
+    PostMessageW(memo->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    pumpMessages();
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(form->ActiveControl(), memo);
+    pressKey(memo, VK_ESCAPE);
+
+    // Focus that lands in the hidden memo goes back to the grid without the
+    // memo's exit event.
+    int exits = 0;
+    memo->OnExit = [&](TComponent*, bool&) { ++exits; };
+    ASSERT_FALSE(memo->Visible());
+    ::SetFocus(memo->Handle());
+    pumpMessages();
+    EXPECT_EQ(form->ActiveControl(), grid);
+    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(memo->Visible());
 }
 
 TEST_F(EditorsGrid, AVetoingEditorKeepsTheFocusAndTheCell)
