@@ -357,12 +357,14 @@ bool KS_editors_grid::initCellDrawing(int col, int row, const RECT& rect, TGridD
 
 void KS_editors_grid::invokeCellDataEvent()
 {
-    KS_standard_grid::invokeCellDataEvent();
     GridCellData& cell = cellData();
-    if (cell.column != Col() || cell.row != Row())
-        return;
-    // While the editor is open the cell measures and draws what is typed.
-    if (vcl::TWinControl* editor = getActiveEditor())
+    vcl::TWinControl* editor = cell.column == Col() && cell.row == Row() ? getActiveEditor() : nullptr;
+    // While the editor is open the owner is handed what is typed, and the
+    // cell measures and draws it whatever the owner puts in the record.
+    if (editor)
+        cell.text = editor->Text();
+    KS_standard_grid::invokeCellDataEvent();
+    if (editor)
         cell.text = editor->Text();
 }
 

@@ -499,9 +499,9 @@ TEST_F(EditorsGrid, TheCellShowsTheTypingAndAGrowingMemoGrowsItsRow)
     std::vector<std::wstring> seen;
     const auto describe = grid->OnCellData;
     grid->OnCellData = [&](KS_standard_grid* g, GridCellData& cell) {
-        describe(g, cell);
         if (cell.column == 2 && cell.row == 1)
             seen.push_back(cell.text);
+        describe(g, cell);
     };
     const int before = grid->RowHeights(1);
     typeText(grid, L"A");
@@ -509,9 +509,9 @@ TEST_F(EditorsGrid, TheCellShowsTheTypingAndAGrowingMemoGrowsItsRow)
     const std::wstring typed = memo->Text();
     EXPECT_EQ(typed.substr(0, 6), L"A long");
     seen.clear();
-    EXPECT_EQ(grid->GetCellText(2, 1), typed) << "the cell record holds the live text";
-    EXPECT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back(), L"r1c2") << "the owner describes the cell as stored";
+    EXPECT_EQ(grid->GetCellText(2, 1), typed) << "the cell shows the typing over the stored text";
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), typed) << "the owner is handed the typing";
     EXPECT_GT(grid->RowHeights(1), before * 2);
     EXPECT_EQ(memo->Height(), grid->RowHeights(1) + 2);
 
