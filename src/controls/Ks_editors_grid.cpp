@@ -46,6 +46,8 @@ void KS_editors_grid::setColEditors(int col, vcl::TWinControl* control)
     if (slot && slot != control)
         clearGridCapability(slot);
     if (capability) {
+        if (KS_editors_grid* holder = capability->get_grid())
+            holder->forgetEditor(control); // one slot of one grid, so none is left dangling
         capability->set_grid(this);
         control->Hide();
     }

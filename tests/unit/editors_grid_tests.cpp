@@ -187,8 +187,10 @@ TEST_F(EditorsGrid, ColumnsBindTheirEditorsAndRefuseOtherControls)
     grid->setColEditors(1, other);
     EXPECT_FALSE(edit->gridCapability.bound());
     EXPECT_EQ(other->gridCapability.get_grid(), grid);
-    delete other;
+    grid->setColEditors(4, other); // moved, not copied: it dies in one slot only
     EXPECT_EQ(grid->getColEditors(1), nullptr);
+    delete other;
+    EXPECT_EQ(grid->getColEditors(4), nullptr);
     grid->setColEditors(2, nullptr);
     EXPECT_FALSE(memo->gridCapability.bound());
     EXPECT_EQ(combo->gridCapability.get_grid(), grid);
