@@ -526,6 +526,19 @@ TEST_F(EditorsGrid, TheCellShowsTheTypingAndAGrowingMemoGrowsItsRow)
     EXPECT_EQ(model[1][2], typed);
     EXPECT_EQ(grid->Col(), 3);
     grid->setValidData(true);
+
+    // Typing that is taken back leaves the row as it was, also when the exit
+    // key moves on to the next row.
+    readOnlyCol = 3;
+    readOnlyRow = 2;
+    const int plain = grid->RowHeights(2);
+    at(2, 2);
+    typeText(grid, L"B");
+    typeText(memo, L" long text that wraps over several lines of the narrow memo column");
+    EXPECT_GT(grid->RowHeights(2), plain * 2);
+    pressKey(memo, VK_ESCAPE);
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->RowHeights(2), plain);
 }
 
 TEST_F(EditorsGrid, DoubleClickOpensTheEditorExceptOnCheckBoxes)
