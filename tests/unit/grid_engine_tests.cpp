@@ -713,3 +713,44 @@ TEST_F(GridEngine, RowsMoveFromTheFixedColumnWithTheirHeights)
         delete g;
     }
 }
+
+TEST_F(GridEngine, ARowMovePastTheLastRowScrollsARowATick)
+{
+    RecordingGrid* g = keyGrid(vcl::goRowMoving);
+    mouse(g, WM_LBUTTONDOWN, 10, 25, MK_LBUTTON); // row 1 in the fixed column
+    ASSERT_TRUE(KillTimer(g->Handle(), vcl::TCustomGrid::scrollTimerId)) << "the scroll timer runs";
+    mouse(g, WM_MOUSEMOVE, 10, 200, MK_LBUTTON); // below the cells: the last whole row
+    for (int tick = 0; tick < 2; ++tick)
+        PostMessageW(g->Handle(), WM_TIMER, vcl::TCustomGrid::scrollTimerId, 0);
+    pumpMessages();
+    EXPECT_EQ(g->TopRow(), 3);
+    mouse(g, WM_LBUTTONUP, 10, 200);
+    EXPECT_EQ(g->take(), (std::vector<std::string>{"topleft 1,2", "topleft 1,3", "moved 1,6"}));
+}
+
+TEST_F(GridEngine, MoveAndSizingMarksAreDrawnInvertedAndTakenAway)
+{
+    RecordingGrid* g = keyGrid(vcl::goRowMoving | vcl::goColSizing);
+    paintNow(g);
+    HDC dc = GetDC(g->Handle());
+    const COLORREF line = GetPixel(dc, 100, 21);  // row 1's top, where its move mark goes
+    const COLORREF column = GetPixel(dc, 81, 50); // column 1's right border
+    mouse(g, WM_LBUTTONDOWN, 10, 25, MK_LBUTTON);
+    EXPECT_EQ(GetPixel(dc, 100, 21), line ^ 0xFFFFFF);
+    mouse(g, WM_MOUSEMOVE, 10, 45, MK_LBUTTON);
+    EXPECT_EQ(GetPixel(dc, 100, 21), line) << "the mark moved on";
+    mouse(g, WM_LBUTTONUP, 10, 21 + 5);
+    // The sizing line is dotted: count the inverted pixels of the border.
+    const auto inverted = [&] {
+        int n = 0;
+        for (int y = 22; y < 100; ++y)
+            n += GetPixel(dc, 81, y) == (column ^ 0xFFFFFF);
+        return n;
+    };
+    mouse(g, WM_LBUTTONDOWN, 81, 10, MK_LBUTTON);
+    EXPECT_GT(inverted(), 20) << "the sizing line";
+    mouse(g, WM_MOUSEMOVE, 90, 10, MK_LBUTTON);
+    EXPECT_EQ(inverted(), 0);
+    mouse(g, WM_LBUTTONUP, 90, 10);
+    ReleaseDC(g->Handle(), dc);
+}

@@ -461,6 +461,19 @@ TEST_F(GridInput, PressesRaiseHeaderEventsAndPickThePopupMenu)
         pumpMessages();
     }
     EXPECT_EQ(take(), (std::vector<std::string>{"head 2,0", "dblhead 2,0", "head 2,0", "dblclick"}));
+
+    // A double click at a header border fits the column instead.
+    g->DblClickAdjustColumnSize = true;
+    describe = [](GridCellData& cell) {
+        if (cell.column == 2)
+            cell.text = L"a text much wider than sixty pixels";
+    };
+    const RECT border = g->CellRect(2, 0);
+    PostMessageW(g->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(border.right - 1, 5));
+    PostMessageW(g->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(border.right - 1, 5));
+    pumpMessages();
+    EXPECT_GT(g->ColWidths(2), 100);
+    EXPECT_EQ(take(), std::vector<std::string>{"head 2,0"}) << "no header double click";
 }
 
 TEST_F(GridInput, FocusRaisesEnterAndExitOnceWithANullSenderAndAnnouncesTheCell)
