@@ -495,6 +495,30 @@ TEST_F(EditorsGrid, TheEditorCoversItsCellAndFollowsAColumnResize)
     EXPECT_EQ(combo->ComboHeight, comboCell.bottom - comboCell.top + 2 - 6);
 }
 
+TEST_F(EditorsGrid, TheOwnerPlacesTheEditorAndKnowsWhenItIsPlacedAgain)
+{
+    // An owner that indents its cells indents the editor too; it is told
+    // when the editor is placed again after a size change.
+    std::vector<bool> placedAgain;
+    grid->OnCellTextRect = [&](KS_standard_grid*, RECT& rect, GridCellData& cell) {
+        if (!cell.forEditor || grid->isMetering())
+            return;
+        rect.left += 12;
+        placedAgain.push_back(cell.hasFlags(gcfEditorReplaced));
+    };
+    at(1, 1);
+    typeText(grid, L"i");
+    const RECT cell = grid->CellRect(1, 1);
+    EXPECT_EQ(edit->Left(), cell.left + 12 - 1);
+    EXPECT_EQ(placedAgain, std::vector<bool>{false});
+    grid->setColWidths(1, 120);
+    EXPECT_EQ(edit->Left(), cell.left + 12 - 1);
+    EXPECT_EQ(edit->Width(), 120 - 12 + 2);
+    ASSERT_GE(placedAgain.size(), 2u);
+    EXPECT_TRUE(placedAgain.back());
+    EXPECT_FALSE(grid->cellData().hasFlags(gcfEditorReplaced)) << "set only while the owner is asked";
+}
+
 TEST_F(EditorsGrid, TheCellShowsTheTypingAndAGrowingMemoGrowsItsRow)
 {
     at(2, 1);
