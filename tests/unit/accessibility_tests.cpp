@@ -471,3 +471,20 @@ TEST_F(Accessibility, TheMessageBoxIsOneElementNamedByItsWholeText)
     EXPECT_EQ(box->get_accName(child(0), &name), E_FAIL);
     EXPECT_EQ(box->Release(), 0u);
 }
+
+TEST_F(Accessibility, TheObjectTravelsThroughTheMarshallingOfWmGetObject)
+{
+    KS_common_grid* g = grid(4, 3, 0);
+    object = new KS::GridAccessible(g);
+
+    const LRESULT handed = LresultFromObject(IID_IAccessible, 0, static_cast<IAccessible*>(object));
+    ASSERT_GT(handed, 0);
+    IAccessible* received = nullptr;
+    ASSERT_EQ(ObjectFromLresult(handed, IID_IAccessible, 0, reinterpret_cast<void**>(&received)), S_OK);
+    ASSERT_NE(received, nullptr);
+    LONG count = 0;
+    EXPECT_EQ(received->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 3004);
+    EXPECT_EQ(nameOf(received, 2004), L"2,3");
+    received->Release();
+}
