@@ -351,4 +351,19 @@ TEST_F(CommonGrid, TheSharedHintLivesWhileACommonGridDoes)
     EXPECT_EQ(KS_common_grid::liveGrids(), before);
     if (before == 0)
         EXPECT_EQ(KS_common_grid::hintWindow(), nullptr);
+
+    // A freed grid is no longer compared through.
+    {
+        KS_common_grid sorting;
+        sorting.setColCount(3);
+        sorting.OnSortCol = [](KS_standard_grid*, int, void*, void*) { return 1; };
+        sorting.sort(1);
+        EXPECT_EQ(KS_common_grid::sortGrid(), &sorting);
+        EXPECT_EQ(KS_common_grid::sortColId(), 1);
+    }
+    EXPECT_EQ(KS_common_grid::sortGrid(), nullptr);
+    int a = 1, b = 2;
+    int* pa = &a;
+    int* pb = &b;
+    EXPECT_EQ(KS_common_grid::sort_col_proc(&pa, &pb), 0);
 }
