@@ -3,8 +3,10 @@
 #include "base/Ks_config.h"
 #include "base/Ks_localization.h"
 #include "framework/Helpfunctions.h"
+#include "platform/vcl/Exception.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -104,7 +106,7 @@ int KS_columns::indexOf(const KS_column* column) const
 
 // ---- Life
 
-KS_column_grid::KS_column_grid(vcl::TComponent* owner) : KS_standard_grid(owner), m_columns(this)
+KS_column_grid::KS_column_grid(vcl::TComponent* owner) : KS_editors_grid(owner), m_columns(this)
 {
     m_fixedCols = gridFixedCols();
     resetColumnModel();
@@ -162,7 +164,7 @@ void KS_column_grid::setColCount(int count)
 
 void KS_column_grid::SizeChanged(int oldColCount, int oldRowCount)
 {
-    KS_standard_grid::SizeChanged(oldColCount, oldRowCount);
+    Base::SizeChanged(oldColCount, oldRowCount);
     if (ColCount() != oldColCount)
         resetColumnModel();
 }
@@ -318,7 +320,7 @@ void KS_column_grid::setColHidden(int columnId, bool hide)
         vcl::TCustomGrid::setColWidths(position, hide ? -1 : storedWidths[static_cast<size_t>(columnId)]);
         applyFixedCols();
     }
-    KS_standard_grid::ColWidthsChanged();
+    Base::ColWidthsChanged();
 }
 
 void KS_column_grid::setRowHidden(int row, bool hide)
@@ -329,7 +331,7 @@ void KS_column_grid::setRowHidden(int row, bool hide)
         ViewInvalid invalid(*this);
         setRowHeights(row, hide ? -1 : DefaultRowHeight());
     }
-    KS_standard_grid::RowHeightsChanged();
+    Base::RowHeightsChanged();
 }
 
 void KS_column_grid::ColDisable(int columnId, bool disable)
@@ -374,7 +376,7 @@ void KS_column_grid::applyFixedCols()
 
 void KS_column_grid::ColWidthsChanged()
 {
-    KS_standard_grid::ColWidthsChanged();
+    Base::ColWidthsChanged();
     if (!viewValid())
         return;
     for (int position = 0; position < ColCount(); ++position) {
@@ -397,7 +399,7 @@ void KS_column_grid::ColWidthsChanged()
 void KS_column_grid::recalcAlignColSize(int width)
 {
     if (KS_standard_grid::AlignColNumber() != -2)
-        return KS_standard_grid::recalcAlignColSize(width);
+        return Base::recalcAlignColSize(width);
     if (width < 0)
         width = ClientWidth();
     int fixedWidth = ColCount() * GridLineWidth();
@@ -496,6 +498,9 @@ void KS_column_grid::init_grid(INIT_GRID* def, bool keepViewInvalid)
     m_columnModelActive = true;
     applyFixedCols();
     ReadColumnsFromConfig();
+    for (int i = 0; i < def->colCount; ++i)
+        if (const KS_column* column = m_columns.item(i))
+            setColEditors(i, column->Editor);
     setMenuColsVisible(true);
 
     const int first = GetFirstVisibleCol(-1);
@@ -516,7 +521,7 @@ void KS_column_grid::get_default_colors(bool fixed, TEXT_ELEM& element)
 {
     const int col = fixed ? 0 : gridFixedCols();
     const int row = fixed ? 0 : FixedRows();
-    if (!KS_standard_grid::initCellDrawing(col, row, RECT{0, 0, 0, 0}, fixed ? gdFixed : 0))
+    if (!initCellDrawing(col, row, RECT{0, 0, 0, 0}, fixed ? gdFixed : 0))
         return;
     cellData().resolveColors();
     element = cellData().textElem;
@@ -528,7 +533,7 @@ bool KS_column_grid::initCellDrawing(int col, int row, const RECT& rect, TGridDr
 {
     if (ColWidths(col) == -1 || RowHeights(row) == -1)
         return false;
-    if (!KS_standard_grid::initCellDrawing(col, row, rect, state))
+    if (!Base::initCellDrawing(col, row, rect, state))
         return false;
     GridCellData& cell = cellData();
     if (m_columnModelActive)
@@ -546,7 +551,7 @@ bool KS_column_grid::initCellDrawing(int col, int row, const RECT& rect, TGridDr
 
 bool KS_column_grid::initCellSelecting(int col, int row)
 {
-    if (!KS_standard_grid::initCellSelecting(col, row))
+    if (!Base::initCellSelecting(col, row))
         return false;
     m_selectCell.oldColumnId = get_col_id(Col());
     m_selectCell.newColumnId = get_col_id(col);
@@ -557,7 +562,7 @@ bool KS_column_grid::initCellSelecting(int col, int row)
 
 void KS_column_grid::finishCellDrawing()
 {
-    KS_standard_grid::finishCellDrawing();
+    Base::finishCellDrawing();
     const GridCellData& cell = cellData();
     if (!m_showButtonAndMenu || cell.column != 0 || cell.row != 0)
         return;
@@ -618,7 +623,7 @@ void KS_column_grid::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift,
         InvalidateCell(0, 0);
         return;
     }
-    KS_standard_grid::MouseDown(button, shift, x, y);
+    Base::MouseDown(button, shift, x, y);
 }
 
 void KS_column_grid::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y)
@@ -633,7 +638,7 @@ void KS_column_grid::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, i
             popupGridMenu();
         }
     }
-    KS_standard_grid::MouseUp(button, shift, x, y);
+    Base::MouseUp(button, shift, x, y);
 }
 
 void KS_column_grid::popupGridMenu()
@@ -689,6 +694,12 @@ void KS_column_grid::ExchangeColumns(int p1, int p2, bool swapWidths)
         positionToId[static_cast<size_t>(p2)] = id1;
         idToPosition[static_cast<size_t>(id1)] = p2;
         idToPosition[static_cast<size_t>(id2)] = p1;
+        vcl::TWinControl* editor1 = KS_editors_grid::getColEditors(p1);
+        vcl::TWinControl* editor2 = KS_editors_grid::getColEditors(p2);
+        KS_editors_grid::setColEditors(p1, nullptr);
+        KS_editors_grid::setColEditors(p2, nullptr);
+        KS_editors_grid::setColEditors(p1, editor2);
+        KS_editors_grid::setColEditors(p2, editor1);
         if (swapWidths) {
             const int w1 = ColWidths(p1);
             vcl::TCustomGrid::setColWidths(p1, ColWidths(p2));
@@ -707,7 +718,7 @@ void KS_column_grid::ExchangeColumns(int p1, int p2, bool swapWidths)
 
 void KS_column_grid::ColumnMoved(int fromIndex, int toIndex)
 {
-    KS_standard_grid::ColumnMoved(fromIndex, toIndex);
+    Base::ColumnMoved(fromIndex, toIndex);
     if (!m_columnModelActive || fromIndex == toIndex)
         return;
     const int step = toIndex < fromIndex ? 1 : -1;
@@ -807,6 +818,8 @@ void KS_column_grid::SetColumnsFromGridData(config::Grid* grid)
         return;
     const bool wasValid = viewValid();
     DontUpdateView();
+    std::vector<vcl::TWinControl*> editors;
+    saveColEditors(editors);
     KS_standard_grid::setAlignColNumber(-1);
     if (static_cast<size_t>(ColCount()) != grid->Columns.count())
         addMissingColumns(grid);
@@ -831,6 +844,168 @@ void KS_column_grid::SetColumnsFromGridData(config::Grid* grid)
     }
     setAlignColId(grid->Align ? m_initGrid.alignColId : -1);
     setOneLineList(grid->OneLineList);
+    restoreColEditors(editors);
     if (wasValid)
         UpdateView();
+}
+
+// ---- Editors
+
+vcl::TWinControl* KS_column_grid::getColEditors(int columnId) const
+{
+    return validColId(columnId) ? KS_editors_grid::getColEditors(get_col_nr(columnId)) : nullptr;
+}
+
+void KS_column_grid::setColEditors(int columnId, vcl::TWinControl* control)
+{
+    if (validColId(columnId))
+        KS_editors_grid::setColEditors(get_col_nr(columnId), control);
+}
+
+vcl::TWinControl* KS_column_grid::getEditorForCell(int position, int row)
+{
+    vcl::TWinControl* editor = KS_editors_grid::getColEditors(position);
+    if (!OnGetEditor)
+        return editor;
+    vcl::TWinControl* chosen = editor;
+    OnGetEditor(this, get_col_id(position), row, chosen);
+    if (chosen && chosen != editor) {
+        KS_grid_capability* capability = nullptr;
+        try {
+            capability = getGridCapability(chosen);
+        } catch (const vcl::Exception&) {
+            // a control without a capability stays where it is
+        }
+        if (capability && capability->get_grid() != this)
+            capability->set_grid(this);
+    }
+    return chosen;
+}
+
+void KS_column_grid::saveColEditors(std::vector<vcl::TWinControl*>& editors) const
+{
+    editors.clear();
+    for (int id = 0; id < ColCount(); ++id)
+        editors.push_back(getColEditors(id));
+}
+
+void KS_column_grid::restoreColEditors(const std::vector<vcl::TWinControl*>& editors)
+{
+    // Every slot is emptied first: one control may serve several columns,
+    // and releasing it from one slot must not unbind it from another.
+    for (int position = 0; position < ColCount(); ++position)
+        KS_editors_grid::setColEditors(position, nullptr);
+    const int count = std::min(ColCount(), static_cast<int>(editors.size()));
+    for (int id = 0; id < count; ++id)
+        setColEditors(id, editors[static_cast<size_t>(id)]);
+}
+
+// ---- Steering around hidden cells
+
+bool KS_column_grid::SelectCell(int col, int row)
+{
+    // Each steering move asks again for its target; runs of hidden cells are
+    // passed one by one, and the depth bound ends any loop the layout could
+    // make (everything hidden, hidden runs at an edge).
+    if (m_steering > ColCount() + RowCount() + 2)
+        return false;
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_steering);
+
+    const int lastRow = RowCount() - 1;
+    const int lastCol = ColCount() - 1;
+    auto steer = [&](int c, int r) {
+        if (c >= 0 && r >= 0 && (c != col || r != row))
+            FocusCell(c, r, true);
+    };
+    if (col >= 0 && col < ColCount() && (colVisibleAt(col) || (Options() & vcl::goRowSelect))) {
+        if (row < 0 || row >= RowCount() || RowHeights(row) != -1) {
+            notifyWinEvents(col, row);
+            return Base::SelectCell(col, row);
+        }
+        if (Row() > row) {
+            if (row > FixedRows())
+                steer(Col(), row - 1);
+        } else if (row < lastRow) {
+            steer(Col(), row + 1);
+        }
+        return false;
+    }
+    const int firstShown = GetFirstVisibleCol(-1);
+    const int lastShown = GetLastVisibleCol(-1);
+    // With no shown data column there is nowhere to go.
+    const bool anyShown = firstShown >= gridFixedCols() && colVisibleAt(firstShown);
+    if (col >= Col()) {
+        if (col >= lastCol) {
+            if (anyShown)
+                steer(row < lastRow ? firstShown : lastShown, row < lastRow ? row + 1 : row);
+        } else {
+            steer(col + 1, std::min(row, lastRow));
+        }
+    } else if (col == gridFixedCols()) {
+        if (anyShown)
+            steer(row > FixedRows() ? lastShown : firstShown, row > FixedRows() ? row - 1 : row);
+    } else if (col > gridFixedCols()) {
+        steer(col - 1, std::min(row, lastRow));
+    }
+    return false;
+}
+
+void KS_column_grid::handleArrowsChangeRow(WORD& key)
+{
+    const int firstShown = GetFirstVisibleCol(-1);
+    const int lastShown = GetLastVisibleCol(-1);
+    if (firstShown < gridFixedCols() || !colVisibleAt(firstShown))
+        return;
+    if (key == VK_RIGHT && Col() == lastShown && Row() < RowCount() - 1) {
+        FocusCell(firstShown, Row() + 1, true);
+        key = 0;
+    } else if (key == VK_LEFT && Col() == firstShown && Row() > FixedRows()) {
+        FocusCell(lastShown, Row() - 1, true);
+        key = 0;
+    }
+}
+
+// ---- Row dragging
+
+bool KS_column_grid::BeginRowDrag(int& origin, int& destination, POINT mouse)
+{
+    bool can = Base::BeginRowDrag(origin, destination, mouse);
+    if (can && OnCanDragRow)
+        OnCanDragRow(this, origin, destination, mouse, can);
+    return can;
+}
+
+bool KS_column_grid::EndRowDrag(int& origin, int& destination, POINT mouse)
+{
+    bool can = Base::EndRowDrag(origin, destination, mouse);
+    if (can && OnCanDropRow)
+        OnCanDropRow(this, origin, destination, mouse, can);
+    return can;
+}
+
+void KS_column_grid::MouseMove(vcl::TShiftState shift, int x, int y)
+{
+    const vcl::TWinControl* editor = getEditorForCell(Col(), Row());
+    const bool startsDrag = IsMouseDown() && GridState() != vcl::gsRowMoving && (Options() & vcl::goRowMoving) &&
+                            std::abs(y - m_pressPoint.y) > 10 && (!editor || !editor->Visible()) &&
+                            m_pressCol >= gridFixedCols() && m_pressRow >= FixedRows();
+    if (startsDrag) {
+        int origin = m_pressRow;
+        int destination = m_pressRow;
+        if (BeginRowDrag(origin, destination, POINT{x, y})) {
+            if (!IsMouseDown())
+                MouseUp(vcl::mbLeft, shift, x, y);
+            CancelMouseDown();
+            stopScrollTimer();
+            m_gridState = vcl::gsRowMoving;
+            m_moveIndex = m_movePos = origin;
+            DrawMove();
+            startScrollTimer();
+        }
+    }
+    Base::MouseMove(shift, x, y);
 }

@@ -9,7 +9,7 @@
 // in an application's layout store under the grid's Id.
 #pragma once
 
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_editors_grid.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Published.h"
 
@@ -121,7 +121,7 @@ using TGridDrawBackgroundEvent =
 using TGridGetEditorEvent =
     std::function<void(KS_standard_grid* sender, int columnId, int row, vcl::TWinControl*& editor)>;
 
-class KS_column_grid : public KS_standard_grid {
+class KS_column_grid : public KS_editors_grid {
 public:
     explicit KS_column_grid(vcl::TComponent* owner = nullptr);
     ~KS_column_grid() override;
@@ -207,6 +207,16 @@ public:
     void ColEnable(int columnId, bool hide);
     int storedWidth(int columnId) const;
 
+    // ---- Editors by column id
+
+    vcl::TWinControl* getColEditors(int columnId) const;
+    void setColEditors(int columnId, vcl::TWinControl* control);
+    // The position's editor, which OnGetEditor may replace for the cell.
+    vcl::TWinControl* getEditorForCell(int position, int row) override;
+    // The editor of every column id, and back.
+    void saveColEditors(std::vector<vcl::TWinControl*>& editors) const;
+    void restoreColEditors(const std::vector<vcl::TWinControl*>& editors);
+
     // ---- Definition
 
     void init_grid(INIT_GRID* def, GRID_COLUMN* cols);
@@ -243,6 +253,15 @@ public:
     int getColumnIdFromString(const std::string& name) const;
 
 protected:
+    using Base = KS_editors_grid;
+
+    // Steers around hidden columns and rows; the answer is whether the cell
+    // itself may become current.
+    bool SelectCell(int col, int row) override;
+    void handleArrowsChangeRow(WORD& key) override;
+    bool BeginRowDrag(int& origin, int& destination, POINT mouse) override;
+    bool EndRowDrag(int& origin, int& destination, POINT mouse) override;
+    void MouseMove(vcl::TShiftState shift, int x, int y) override;
     bool initCellDrawing(int col, int row, const RECT& rect, TGridDrawState state) override;
     bool initCellSelecting(int col, int row) override;
     void finishCellDrawing() override;
@@ -278,5 +297,7 @@ private:
     int m_buttonWidth = 15;
     bool m_showButtonAndMenu = true;
     bool m_menuButtonDown = false;
+    // Nested steering moves; a bound on it ends any loop.
+    int m_steering = 0;
     vcl::TPopupMenu* m_gridMenu = nullptr;
 };

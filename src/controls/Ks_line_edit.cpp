@@ -1,6 +1,7 @@
 #include "controls/Ks_line_edit.h"
 
 #include "base/Winlibks.h"
+#include "controls/Ks_editors_grid.h"
 #include "controls/Sizeform.h"
 
 bool overwriteTyped(const std::wstring& text, int selStart, int selLength, wchar_t key, std::wstring& workText)
@@ -58,6 +59,12 @@ KS_standard_edit::KS_standard_edit(vcl::TComponent* owner) : vcl::TCustomEdit(ow
     Button = new KS_edit_button(this);
     Button->setWidth(18);
     Button->Hide();
+}
+
+KS_standard_edit::~KS_standard_edit()
+{
+    if (KS_editors_grid* grid = gridCapability.get_grid())
+        grid->RemoveEditor(this);
 }
 
 void KS_standard_edit::set_color(int index, vcl::TColor colour)
@@ -231,6 +238,8 @@ void KS_standard_edit::WndProc(vcl::TMessage& message)
     if (editMessageBefore(*this, message))
         return;
     vcl::TCustomEdit::WndProc(message);
+    if (message.Msg == WM_GETDLGCODE)
+        message.Result |= gridCapability.dialog_code();
     editMessageAfter(*this, message);
 }
 

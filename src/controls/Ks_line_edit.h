@@ -92,11 +92,12 @@ void editMessageAfter(Edit& edit, const vcl::TMessage& message)
     }
 }
 
-class KS_standard_edit : public vcl::TCustomEdit, public KS_insert_mode {
+class KS_standard_edit : public vcl::TCustomEdit, public KS_insert_mode, public KS_grid_editor {
 public:
     enum ColorIndex : int { NormFrgr = 0, NormBkgr = 1, ActvFrgr = 2, ActvBkgr = 3, NormBorder = 4, ActvBorder = 5 };
 
     explicit KS_standard_edit(vcl::TComponent* owner = nullptr);
+    ~KS_standard_edit() override;
 
     // Replaces the plain exit notification; Allow false keeps the focus.
     TExpandEvent OnExit;
@@ -109,6 +110,9 @@ public:
     // The right-click menu is the system's own edit menu.
     bool DefaultPopup = false;
     KS_grid_capability gridCapability{this};
+    KS_grid_capability& grid_capability() override { return gridCapability; }
+    // A grid shows the cells of a right-aligned edit right-aligned.
+    virtual bool rightAligned() const { return false; }
 
     vcl::TColor color(int index) const { return m_colors[index]; }
     void set_color(int index, vcl::TColor colour);

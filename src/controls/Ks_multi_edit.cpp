@@ -1,5 +1,6 @@
 #include "controls/Ks_multi_edit.h"
 
+#include "controls/Ks_editors_grid.h"
 #include "controls/Sizeform.h"
 
 void KS_multi_edit::flush_return(std::wstring& text)
@@ -27,6 +28,12 @@ KS_multi_edit::KS_multi_edit(vcl::TComponent* owner) : vcl::TCustomMemo(owner)
     Button = new KS_edit_button(this);
     Button->setWidth(18);
     Button->Hide();
+}
+
+KS_multi_edit::~KS_multi_edit()
+{
+    if (KS_editors_grid* grid = gridCapability.get_grid())
+        grid->RemoveEditor(this);
 }
 
 std::wstring KS_multi_edit::getText() const
@@ -103,6 +110,9 @@ void KS_multi_edit::SetEditRect()
 void KS_multi_edit::DoEnter()
 {
     entered = true;
+    KS_editors_grid* grid = gridCapability.get_grid();
+    if (grid && !Visible())
+        giveFocusBackToGrid(grid);
     Update();
     Aborted = false;
     Change();
@@ -112,6 +122,25 @@ void KS_multi_edit::DoEnter()
     if (saveOnEnter)
         save_contents();
     saveOnEnter = false;
+    if (!AutoSelect && grid) {
+        const auto end = static_cast<WPARAM>(getText().size());
+        SendMessageW(Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    }
+}
+
+// A hidden memo that got the focus hands it to its grid without raising
+// its exit event.
+void KS_multi_edit::giveFocusBackToGrid(KS_editors_grid* grid)
+{
+    if (vcl::TForm* form = vcl::GetParentForm(grid))
+        withoutExitEvent([&] { form->setActiveControl(grid); });
+}
+
+void KS_multi_edit::Change()
+{
+    vcl::TCustomMemo::Change();
+    if (KS_editors_grid* grid = gridCapability.get_grid(); grid && Visible())
+        grid->UpdateRowHeight(grid->Row(), true);
 }
 
 void KS_multi_edit::DoExit()
@@ -124,15 +153,7 @@ void KS_multi_edit::DoExit()
         OnExit(this, allow);
     if (allow) {
         // Ending the grid's editing must not raise the exit a second time.
-        TExpandEvent detached = std::move(OnExit);
-        OnExit = nullptr;
-        try {
-            gridCapability.do_exit();
-        } catch (...) {
-            OnExit = std::move(detached);
-            throw;
-        }
-        OnExit = std::move(detached);
+        withoutExitEvent([this] { gridCapability.do_exit(); });
         saveOnEnter = true;
         entered = false;
         return;
@@ -218,6 +239,6 @@ void KS_multi_edit::WndProc(vcl::TMessage& message)
         return;
     vcl::TCustomMemo::WndProc(message);
     if (message.Msg == WM_GETDLGCODE && (gridCapability.bound() || !WantReturns))
-        message.Result |= DLGC_WANTALLKEYS;
+        message.Result |= DLGC_WANTALLKEYS | gridCapability.dialog_code();
     editMessageAfter(*this, message);
 }

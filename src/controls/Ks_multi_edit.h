@@ -10,10 +10,12 @@
 #include "platform/vcl/Std_controls.h"
 
 #include <string>
+#include <utility>
 
-class KS_multi_edit : public vcl::TCustomMemo, public KS_insert_mode {
+class KS_multi_edit : public vcl::TCustomMemo, public KS_insert_mode, public KS_grid_editor {
 public:
     explicit KS_multi_edit(vcl::TComponent* owner = nullptr);
+    ~KS_multi_edit() override;
 
     // Every run of line breaks becomes one space; trailing blanks and
     // control characters go.
@@ -32,6 +34,7 @@ public:
     bool saveOnEnter = true;
     bool Aborted = false;
     KS_grid_capability gridCapability{this};
+    KS_grid_capability& grid_capability() override { return gridCapability; }
 
     // The window text, flushed when FlushReturns is set.
     std::wstring getText() const;
@@ -55,9 +58,25 @@ protected:
     void DoExit() override;
     void KeyDown(WORD& key, vcl::TShiftState shift) override;
     void KeyPress(wchar_t& key) override;
+    // In a grid a growing text grows the row.
+    void Change() override;
 
 private:
     void eraseBackground(vcl::TMessage& message);
+    void giveFocusBackToGrid(KS_editors_grid* grid);
+    // Runs `step` with OnExit detached, so that the exit it causes raises nothing.
+    template <class Step>
+    void withoutExitEvent(Step step)
+    {
+        TExpandEvent detached = std::exchange(OnExit, nullptr);
+        try {
+            step();
+        } catch (...) {
+            OnExit = std::move(detached);
+            throw;
+        }
+        OnExit = std::move(detached);
+    }
 
     bool m_flushReturns = false;
     vcl::TColor m_colors[6] = {vcl::clWindowText, vcl::clWindow,      vcl::clWindowText,

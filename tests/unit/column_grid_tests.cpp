@@ -3,6 +3,7 @@
 #include "base/Ks_config.h"
 #include "base/Ks_localization.h"
 #include "controls/Ks_column_grid.h"
+#include "controls/Ks_line_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,16 @@ struct TestGrid : KS_column_grid {
     // Resizes a column as the user's drag does.
     void userResize(int position, int width) { vcl::TCustomGrid::setColWidths(position, width); }
     int underlyingFixedCols() const { return vcl::TCustomGrid::FixedCols(); }
+    vcl::TWinControl* editorAt(int position) const { return KS_editors_grid::getColEditors(position); }
 };
+
+void mouse(vcl::TWinControl* control, UINT message, POINT at)
+{
+    SendMessageW(control->Handle(), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    pumpMessages();
+}
+
+POINT middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 INIT_GRID definition(int cols, int rows, int alignColId, int fixedCols, int fixedRows, const char* id = "",
                      bool sortArrowRoom = false)
@@ -576,4 +586,199 @@ TEST_F(ColumnGrid, SavedAlignFlagKeepsTheDefinedAlignColumn)
     saved.Align = false;
     TestGrid* without = defined(definition(3, 3, 2, 1, 1, "A"), {100, 50, 0}, {}, RECT{0, 0, 500, 200});
     EXPECT_EQ(without->getAlignColId(), -1);
+}
+
+// ---- Navigation
+
+TEST_F(ColumnGrid, ArrowsWrapBetweenRowsOverHiddenColumns)
+{
+    TestGrid* g = defined(definition(4, 8, -1, 1, 1), {30, 40, 50, 60}, {1});
+    g->setCol(2);
+    g->setRow(5);
+    ASSERT_TRUE(g->SetFocus());
+    pumpMessages();
+    testing_controls::pressKey(g, VK_LEFT);
+    EXPECT_EQ(g->Col(), 3);
+    EXPECT_EQ(g->Row(), 4);
+    testing_controls::pressKey(g, VK_RIGHT);
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_EQ(g->Row(), 5);
+
+    WORD key = VK_UP;
+    g->handleArrowsChangeRow(key);
+    EXPECT_EQ(key, VK_UP) << "other keys pass";
+    g->setRow(1);
+    key = VK_LEFT;
+    g->handleArrowsChangeRow(key);
+    EXPECT_EQ(key, VK_LEFT) << "no row above the first data row";
+}
+
+TEST_F(ColumnGrid, MovesIntoHiddenColumnsAndRowsAreSteeredToShownCells)
+{
+    // Columns 0 fixed, 1 shown, 2 and 3 hidden, 4 shown, 5 hidden; row 4 hidden, row 6 the last and hidden.
+    TestGrid* g = defined(definition(6, 7, -1, 1, 1), {30, 40, 40, 40, 40, 40}, {2, 3, 5});
+    g->setRowHidden(4, true);
+    g->setRowHidden(6, true);
+    struct Case {
+        int fromCol, fromRow, toCol, toRow, endCol, endRow;
+        const char* what;
+    } cases[] = {
+        {1, 2, 2, 2, 4, 2, "right over a hidden run"},
+        {4, 2, 3, 2, 1, 2, "left over a hidden run"},
+        {4, 2, 5, 2, 1, 3, "right past the last shown column wraps to the next row"},
+        {4, 5, 5, 5, 4, 5, "wrapping into the hidden last row stays put"},
+        {1, 3, 1, 4, 1, 5, "down over a hidden row"},
+        {1, 5, 1, 4, 1, 3, "up over a hidden row"},
+        {1, 5, 1, 6, 1, 5, "a hidden last row is not entered"},
+    };
+    for (const Case& c : cases) {
+        g->setCol(c.fromCol);
+        g->setRow(c.fromRow);
+        ASSERT_EQ(g->Col(), c.fromCol) << c.what;
+        ASSERT_EQ(g->Row(), c.fromRow) << c.what;
+        g->FocusCell(c.toCol, c.toRow, true);
+        EXPECT_EQ(g->Col(), c.endCol) << c.what;
+        EXPECT_EQ(g->Row(), c.endRow) << c.what;
+    }
+}
+
+TEST_F(ColumnGrid, SteeringEndsWhenNothingCanBeShown)
+{
+    struct Layout {
+        int fixedCols;
+        std::vector<int> hidden;
+    } layouts[] = {{1, {1, 2, 3}}, {0, {0, 1, 2, 3}}, {1, {2, 3}}};
+    for (const Layout& layout : layouts) {
+        TestGrid* g = defined(definition(4, 5, -1, layout.fixedCols, 1), {30, 40, 40, 40}, layout.hidden);
+        for (int row : {1, 2, 4})
+            for (int col : {0, 1, 2, 3}) {
+                const int beforeCol = g->Col(), beforeRow = g->Row();
+                g->FocusCell(col, row, true); // returns: no endless steering
+                EXPECT_TRUE(g->Col() == beforeCol || !g->getColHidden(g->get_col_id(g->Col())) ||
+                            g->Col() < g->underlyingFixedCols())
+                    << "fixed " << layout.fixedCols << " to " << col << "," << row;
+                (void)beforeRow;
+            }
+        WORD key = VK_RIGHT;
+        g->handleArrowsChangeRow(key);
+        key = VK_LEFT;
+        g->handleArrowsChangeRow(key);
+        delete g;
+    }
+}
+
+// ---- Row dragging
+
+TEST_F(ColumnGrid, RowDragsStartBeyondTenPixelsUnderTheOwnersVeto)
+{
+    TestGrid* g = defined(definition(3, 8, -1, 1, 1), {30, 60, 60});
+    g->setOptions(g->Options() | vcl::goRowMoving);
+    std::vector<std::pair<int, int>> moved;
+    g->OnRowMoved = [&](vcl::TCustomGrid*, int from, int to) { moved.emplace_back(from, to); };
+    bool allowDrag = true, allowDrop = true;
+    int asked = 0;
+    g->OnCanDragRow = [&](KS_standard_grid*, int from, int to, POINT, bool& can) {
+        ++asked;
+        EXPECT_EQ(from, 2);
+        EXPECT_EQ(to, 2);
+        EXPECT_TRUE(can);
+        can = allowDrag;
+    };
+    g->OnCanDropRow = [&](KS_standard_grid*, int from, int, POINT, bool& can) {
+        EXPECT_EQ(from, 2);
+        can = allowDrop;
+    };
+    const POINT press = middle(g->CellRect(1, 2));
+    const POINT drop = middle(g->CellRect(1, 5));
+
+    struct Case {
+        int dy;
+        bool drag, drop;
+        bool moving;
+        size_t moves;
+    } cases[] = {{10, true, true, false, 0}, {-10, true, true, false, 0}, {11, false, true, false, 0},
+                 {11, true, false, true, 0}, {-11, true, true, true, 1}};
+    for (const Case& c : cases) {
+        allowDrag = c.drag;
+        allowDrop = c.drop;
+        moved.clear();
+        asked = 0;
+        g->setRow(7); // a press on the current cell would start editing instead
+        mouse(g, WM_LBUTTONDOWN, press);
+        mouse(g, WM_MOUSEMOVE, POINT{press.x, press.y + c.dy});
+        EXPECT_EQ(g->GridState() == vcl::gsRowMoving, c.moving) << c.dy << " drag " << c.drag;
+        EXPECT_EQ(asked, std::abs(c.dy) > 10 ? 1 : 0) << c.dy;
+        if (c.moving)
+            mouse(g, WM_MOUSEMOVE, drop);
+        mouse(g, WM_LBUTTONUP, c.moving ? drop : POINT{press.x, press.y + c.dy});
+        EXPECT_EQ(moved.size(), c.moves) << c.dy << " drop " << c.drop;
+        EXPECT_EQ(g->GridState(), vcl::gsNormal);
+        if (!moved.empty())
+            EXPECT_EQ(moved[0], std::make_pair(2, 5));
+        if (!c.moving)
+            EXPECT_FALSE(g->IsMouseDown());
+    }
+
+    // A press in a fixed column or a grid without row moving never drags here.
+    asked = 0;
+    const POINT fixedCell = middle(g->CellRect(0, 2));
+    mouse(g, WM_LBUTTONDOWN, fixedCell);
+    mouse(g, WM_MOUSEMOVE, POINT{fixedCell.x, fixedCell.y + 20});
+    mouse(g, WM_LBUTTONUP, POINT{fixedCell.x, fixedCell.y + 20});
+    g->setOptions(g->Options() & ~vcl::goRowMoving);
+    mouse(g, WM_LBUTTONDOWN, press);
+    mouse(g, WM_MOUSEMOVE, POINT{press.x, press.y + 20});
+    EXPECT_EQ(g->GridState(), vcl::gsNormal);
+    mouse(g, WM_LBUTTONUP, POINT{press.x, press.y + 20});
+    EXPECT_LE(asked, 1) << "the engine's own move from a fixed column asks once at its press";
+}
+
+// ---- Editors by column id
+
+TEST_F(ColumnGrid, EditorsFollowTheirColumnIds)
+{
+    auto* first = new KS_line_edit(form.get());
+    first->setParent(form.get());
+    auto* second = new KS_line_edit(form.get());
+    second->setParent(form.get());
+    TestGrid* g = grid(RECT{0, 0, 380, 200});
+    INIT_GRID def = definition(4, 4, -1, 1, 1);
+    GRID_COLUMN cols[4] = {{"a", nullptr, nullptr, 30, 0}, {"b", nullptr, nullptr, 40, 0},
+                           {"c", nullptr, nullptr, 40, 0}, {"d", nullptr, nullptr, 40, 0}};
+    g->init_grid(&def, cols);
+    g->Columns()[2].Editor = first;
+    g->init_grid(&def, false);
+    EXPECT_EQ(g->getColEditors(2), first) << "the definition installs the columns' editors";
+    g->setColEditors(3, second);
+    g->ExchangeColumns(1, 2, false);
+    EXPECT_EQ(g->getColEditors(2), first);
+    EXPECT_EQ(g->editorAt(1), first);
+    g->MoveColumn(3, 1);
+    EXPECT_EQ(g->getColEditors(3), second);
+    EXPECT_EQ(g->editorAt(1), second);
+    EXPECT_EQ(g->getColEditors(9), nullptr);
+    g->setColEditors(9, first); // ignored
+
+    std::vector<vcl::TWinControl*> saved;
+    g->saveColEditors(saved);
+    EXPECT_EQ(saved, (std::vector<vcl::TWinControl*>{nullptr, nullptr, first, second}));
+    g->setColEditors(2, nullptr);
+    g->setColEditors(3, nullptr);
+    g->restoreColEditors(saved);
+    EXPECT_EQ(g->getColEditors(2), first);
+    EXPECT_EQ(g->getColEditors(3), second);
+
+    // The owner picks per cell by column id; a borrowed editor is bound to this grid.
+    auto* other = new KS_line_edit(form.get());
+    other->setParent(form.get());
+    std::vector<std::pair<int, int>> asked;
+    g->OnGetEditor = [&](KS_standard_grid*, int columnId, int row, vcl::TWinControl*& editor) {
+        asked.emplace_back(columnId, row);
+        if (row == 3)
+            editor = other;
+    };
+    EXPECT_EQ(g->getEditorForCell(g->get_col_nr(2), 2), first);
+    EXPECT_EQ(g->getEditorForCell(g->get_col_nr(2), 3), other);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 2}, {2, 3}}));
+    EXPECT_EQ(KS_editors_grid::getGridCapability(other)->get_grid(), g);
 }
