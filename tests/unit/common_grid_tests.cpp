@@ -2,6 +2,7 @@
 
 #include "base/Smp_tree.h"
 #include "controls/Ks_common_grid.h"
+#include "controls/Ks_line_edit.h"
 #include "controls/Ks_tree_grid.h"
 
 #include <gtest/gtest.h>
@@ -337,6 +338,20 @@ TEST_F(CommonGrid, ACellHintShowsTheWholeTextOfCellsThatDoNotFit)
     EXPECT_TRUE(hintShowing());
     hoverCell(0, 1);
     EXPECT_FALSE(hintShowing());
+
+    // While a cell's editor is open only the columns with hints offer one.
+    auto* edit = new KS_line_edit(form.get());
+    g->setColEditors(1, edit);
+    g->setCol(1);
+    g->setRow(2);
+    g->SetFocus();
+    ASSERT_TRUE(g->showEditor(1, 2));
+    pumpMessages();
+    ASSERT_NE(g->getActiveEditor(), nullptr);
+    hoverCell(3, 1);
+    EXPECT_FALSE(hintShowing());
+    hoverCell(2, 1);
+    EXPECT_TRUE(hintShowing());
 }
 
 TEST_F(CommonGrid, TheSharedHintLivesWhileACommonGridDoes)
