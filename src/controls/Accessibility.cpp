@@ -550,6 +550,35 @@ int GridAccessible::ownState()
 
 bool GridAccessible::ownFocus() { return m_grid->Focused(); }
 
+// ---- GridAccessibleHolder
+
+GridAccessibleHolder::~GridAccessibleHolder()
+{
+    if (!m_object)
+        return;
+    m_object->detach();
+    m_object->Release();
+}
+
+LRESULT GridAccessibleHolder::answer(WPARAM wParam)
+{
+    if (!m_object)
+        m_object = new GridAccessible(m_grid);
+    return LresultFromObject(IID_IAccessible, wParam, static_cast<IAccessible*>(m_object));
+}
+
+void GridAccessibleHolder::windowCreated(HWND window)
+{
+    if (m_object)
+        m_object->setWindow(window);
+}
+
+void GridAccessibleHolder::windowDestroyed()
+{
+    if (m_object)
+        m_object->setWindow(nullptr);
+}
+
 } // namespace KS
 
 // ---- MessageBoxAccessible

@@ -154,6 +154,29 @@ private:
     int m_lastColumn = 0;
 };
 
+// A grid's own reference to its object. The grid keeps one as a member and
+// tells it when its window is made and destroyed; WM_GETOBJECT for the client
+// object is answered with answer(). Its destruction detaches the object, so
+// references the platform still holds answer E_FAIL from then on.
+class GridAccessibleHolder {
+public:
+    explicit GridAccessibleHolder(KS_column_grid* grid) : m_grid(grid) {}
+    ~GridAccessibleHolder();
+    GridAccessibleHolder(const GridAccessibleHolder&) = delete;
+    GridAccessibleHolder& operator=(const GridAccessibleHolder&) = delete;
+
+    // The object for the request (made on the first), marshalled for it.
+    LRESULT answer(WPARAM wParam);
+    void windowCreated(HWND window);
+    void windowDestroyed();
+    // Null before the first request.
+    GridAccessible* object() const { return m_object; }
+
+private:
+    KS_column_grid* m_grid;
+    GridAccessible* m_object = nullptr;
+};
+
 // What the library's message box shows a screen reader.
 class MessageBoxSource {
 public:

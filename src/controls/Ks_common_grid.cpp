@@ -395,7 +395,7 @@ bool KS_common_grid::cellMayShowHint(int col, int row)
 {
     if (col <= 0 || col >= ColCount() || row < FixedRows() || row >= RowCount())
         return false;
-    if (!EditorMode() && OneLineList())
+    if (!getActiveEditor() && OneLineList())
         return true;
     if (!columnModelActive())
         return false;

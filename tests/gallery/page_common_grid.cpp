@@ -1,7 +1,8 @@
 // The page "common-grid": a common grid defined in one call, with captions
 // from the host's texts, a sort arrow on the status column (a header click
-// sorts through the owner), a hidden author column, two columns sharing the
-// free width, one-line rows and the hint that shows a cut description whole.
+// sorts through the owner), a hidden author column, the description and
+// title columns sharing the free width, one-line rows, and the hint that
+// shows a cut description whole.
 #include "Gallery.h"
 
 #include "base/Ks_localization.h"
@@ -29,8 +30,7 @@ struct Topic {
 
 const Topic kTopics[] = {
     {L"Wall opening too narrow", L"Open", L"anna",
-     L"The door opening in the north wall of the ground floor is 80 cm wide, but the fire escape route through "
-     L"it needs 90 cm; widen the opening or move the escape route to the east stair."},
+     L"The door opening in the north wall is 80 cm wide; the fire escape route through it needs 90 cm."},
     {L"Duct clashes with beam", L"Closed", L"piotr", L"Ventilation duct runs through beam B-12."},
     {L"Missing railing", L"Open", L"anna", L"Stair 2 has no railing on the open side."},
     {L"Slab thickness", L"Review", L"marek", L"Slab S-3 is modelled 200 mm, specified 220 mm."},
@@ -58,13 +58,13 @@ const wchar_t* field(const Topic& topic, int columnId)
 {
     switch (columnId) {
     case 1:
-        return topic.title;
-    case 2:
-        return topic.status;
-    case 3:
-        return topic.author;
-    case 4:
         return topic.description;
+    case 2:
+        return topic.title;
+    case 3:
+        return topic.status;
+    case 4:
+        return topic.author;
     default:
         return L"";
     }
@@ -91,8 +91,9 @@ void CALLBACK hoverDescription(HWND, UINT, UINT_PTR timer, DWORD)
     KillTimer(nullptr, timer);
     if (!g_grid)
         return;
-    const int position = g_grid->get_col_nr(4);
-    const RECT cell = g_grid->CellRect(position, 1);
+    const auto& rows = g_grid->rows;
+    const int row = static_cast<int>(std::find(rows.begin(), rows.end(), &kTopics[0]) - rows.begin()) + 1;
+    const RECT cell = g_grid->CellRect(g_grid->get_col_nr(1), row);
     SendMessageW(g_grid->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(cell.left + 40, (cell.top + cell.bottom) / 2));
 }
 
@@ -113,10 +114,10 @@ void buildCommonGrid(vcl::TForm& form)
 
     GRID_COLUMN columns[] = {
         {"Index", nullptr, L"88", 0, 0},
+        {"Description", L"column.Description.caption", L"Ventilation duct", 0, 0},
         {"Title", L"column.Title.caption", L"Wall opening too", 0, 0},
         {"Status", L"column.Status.caption", L"Review", 0, 0},
         {"Author", L"column.Author.caption", L"marek", 0, 1},
-        {"Description", L"column.Description.caption", L"Ventilation duct", 0, 0},
     };
     INIT_GRID definition{};
     definition.colCount = 5;
@@ -144,11 +145,11 @@ void buildCommonGrid(vcl::TForm& form)
     };
     grid->init_grid(&definition, columns);
     grid->Columns()[1].Align = true;
-    grid->Columns()[4].Align = true;
-    grid->Columns()[4].Hint = true;
+    grid->Columns()[2].Align = true;
+    grid->Columns()[1].Hint = true;
     grid->AlignColMinWidth = 120;
     grid->setOneLineList(true);
-    grid->setSortColId(2);
+    grid->setSortColId(3);
     grid->setSortColType(sctUp);
     grid->sort();
     grid->ForceRedraw(true);

@@ -84,6 +84,22 @@ HRESULT WINAPI focusOnChildObject(HWND, LONG, REFIID, void** object)
     return S_OK;
 }
 
+// A grid that answers the platform's request for its object through a holder.
+struct AnsweringGrid : KS_common_grid {
+    explicit AnsweringGrid(vcl::TComponent* owner) : KS_common_grid(owner), holder(this) {}
+    KS::GridAccessibleHolder holder;
+
+protected:
+    void WndProc(vcl::TMessage& message) override
+    {
+        if (message.Msg == WM_GETOBJECT && static_cast<LONG>(message.LParam) == OBJID_CLIENT) {
+            message.Result = holder.answer(message.WParam);
+            return;
+        }
+        KS_common_grid::WndProc(message);
+    }
+};
+
 class Accessibility : public ControlTest {
 protected:
     void SetUp() override
@@ -470,4 +486,63 @@ TEST_F(Accessibility, TheMessageBoxIsOneElementNamedByItsWholeText)
     box->detach();
     EXPECT_EQ(box->get_accName(child(0), &name), E_FAIL);
     EXPECT_EQ(box->Release(), 0u);
+}
+
+TEST_F(Accessibility, TheObjectTravelsThroughTheMarshallingOfWmGetObject)
+{
+    KS_common_grid* g = grid(4, 3, 0);
+    object = new KS::GridAccessible(g);
+
+    const LRESULT handed = LresultFromObject(IID_IAccessible, 0, static_cast<IAccessible*>(object));
+    ASSERT_GT(handed, 0);
+    IAccessible* received = nullptr;
+    ASSERT_EQ(ObjectFromLresult(handed, IID_IAccessible, 0, reinterpret_cast<void**>(&received)), S_OK);
+    ASSERT_NE(received, nullptr);
+    LONG count = 0;
+    EXPECT_EQ(received->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 3004);
+    EXPECT_EQ(nameOf(received, 2004), L"2,3");
+    received->Release();
+}
+
+TEST_F(Accessibility, TheGridHandsOutItsObjectAndOutlivesNoneOfItsCallers)
+{
+    auto* g = add<AnsweringGrid>(nullptr, RECT{0, 0, 200, 100});
+    g->setColCount(2);
+    g->setRowCount(3);
+    const HWND window = g->Handle();
+
+    const LRESULT handed = SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    IAccessible* received = nullptr;
+    ASSERT_EQ(ObjectFromLresult(handed, IID_IAccessible, 0, reinterpret_cast<void**>(&received)), S_OK);
+    LONG count = 0;
+    EXPECT_EQ(received->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 3002);
+    KS::GridAccessible* made = g->holder.object();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->window(), window);
+
+    // A second request hands out the same object.
+    IAccessible* again = nullptr;
+    ASSERT_EQ(ObjectFromLresult(SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT)),
+                                IID_IAccessible, 0, reinterpret_cast<void**>(&again)),
+              S_OK);
+    EXPECT_EQ(g->holder.object(), made);
+    again->Release();
+
+    g->holder.windowDestroyed();
+    EXPECT_EQ(made->window(), nullptr);
+    g->holder.windowCreated(window);
+    EXPECT_EQ(made->window(), window);
+
+    delete g;
+    pumpMessages();
+    count = 9;
+    EXPECT_EQ(received->get_accChildCount(&count), E_FAIL);
+    EXPECT_EQ(count, 0);
+    VARIANT focus;
+    EXPECT_EQ(received->get_accFocus(&focus), E_FAIL);
+    BSTR name = nullptr;
+    EXPECT_EQ(received->get_accName(child(0), &name), E_FAIL);
+    received->Release();
 }

@@ -2,6 +2,7 @@
 
 #include "base/Smp_tree.h"
 #include "controls/Ks_common_grid.h"
+#include "controls/Ks_line_edit.h"
 #include "controls/Ks_tree_grid.h"
 
 #include <gtest/gtest.h>
@@ -337,6 +338,20 @@ TEST_F(CommonGrid, ACellHintShowsTheWholeTextOfCellsThatDoNotFit)
     EXPECT_TRUE(hintShowing());
     hoverCell(0, 1);
     EXPECT_FALSE(hintShowing());
+
+    // While a cell's editor is open only the columns with hints offer one.
+    auto* edit = new KS_line_edit(form.get());
+    g->setColEditors(1, edit);
+    g->setCol(1);
+    g->setRow(2);
+    g->SetFocus();
+    ASSERT_TRUE(g->showEditor(1, 2));
+    pumpMessages();
+    ASSERT_NE(g->getActiveEditor(), nullptr);
+    hoverCell(3, 1);
+    EXPECT_FALSE(hintShowing());
+    hoverCell(2, 1);
+    EXPECT_TRUE(hintShowing());
 }
 
 TEST_F(CommonGrid, TheSharedHintLivesWhileACommonGridDoes)
@@ -351,4 +366,19 @@ TEST_F(CommonGrid, TheSharedHintLivesWhileACommonGridDoes)
     EXPECT_EQ(KS_common_grid::liveGrids(), before);
     if (before == 0)
         EXPECT_EQ(KS_common_grid::hintWindow(), nullptr);
+
+    // A freed grid is no longer compared through.
+    {
+        KS_common_grid sorting;
+        sorting.setColCount(3);
+        sorting.OnSortCol = [](KS_standard_grid*, int, void*, void*) { return 1; };
+        sorting.sort(1);
+        EXPECT_EQ(KS_common_grid::sortGrid(), &sorting);
+        EXPECT_EQ(KS_common_grid::sortColId(), 1);
+    }
+    EXPECT_EQ(KS_common_grid::sortGrid(), nullptr);
+    int a = 1, b = 2;
+    int* pa = &a;
+    int* pb = &b;
+    EXPECT_EQ(KS_common_grid::sort_col_proc(&pa, &pb), 0);
 }
