@@ -107,7 +107,8 @@ int KS_columns::indexOf(const KS_column* column) const
 
 // ---- Life
 
-KS_column_grid::KS_column_grid(vcl::TComponent* owner) : KS_editors_grid(owner), m_columns(this)
+KS_column_grid::KS_column_grid(vcl::TComponent* owner)
+    : KS_editors_grid(owner), m_columns(this), m_accessible(std::make_unique<KS::GridAccessibleHolder>(this))
 {
     m_fixedCols = gridFixedCols();
     resetColumnModel();
@@ -121,37 +122,31 @@ KS_column_grid::~KS_column_grid()
     } catch (...) {
         // a layout that cannot be kept is not worth a failed close
     }
-    if (m_accessible) {
-        // Screen readers may hold the object longer; it answers nothing
-        // about this grid from here on.
-        m_accessible->detach();
-        m_accessible->Release();
-        m_accessible = nullptr;
-    }
+    // Screen readers may hold the object longer; it answers nothing about
+    // this grid from here on.
+    m_accessible.reset();
 }
+
+KS::GridAccessible* KS_column_grid::accessibleObject() const { return m_accessible ? m_accessible->object() : nullptr; }
 
 void KS_column_grid::WndProc(vcl::TMessage& message)
 {
     switch (message.Msg) {
-    case WM_GETOBJECT: {
-        if (!EnableAccessibility)
+    case WM_GETOBJECT:
+        if (!EnableAccessibility || !m_accessible)
             break;
-        message.Result = 0;
-        if (static_cast<LONG>(static_cast<DWORD>(message.LParam)) != OBJID_CLIENT)
-            return;
-        if (!m_accessible)
-            m_accessible = new KS::GridAccessible(this);
-        message.Result = LresultFromObject(IID_IAccessible, message.WParam, static_cast<IAccessible*>(m_accessible));
+        message.Result = static_cast<LONG>(static_cast<DWORD>(message.LParam)) == OBJID_CLIENT
+                             ? m_accessible->answer(message.WParam)
+                             : 0;
         return;
-    }
     case WM_CREATE:
         Base::WndProc(message);
         if (m_accessible && HandleAllocated())
-            m_accessible->setWindow(Handle());
+            m_accessible->windowCreated(Handle());
         return;
     case WM_DESTROY:
         if (m_accessible)
-            m_accessible->setWindow(nullptr);
+            m_accessible->windowDestroyed();
         break;
     default:
         break;

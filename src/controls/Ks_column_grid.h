@@ -30,7 +30,8 @@ struct SaveDialogRequest;
 
 namespace KS {
 class GridAccessible;
-}
+class GridAccessibleHolder;
+} // namespace KS
 
 // One column of a grid definition.
 struct GRID_COLUMN {
@@ -251,7 +252,7 @@ public:
 
     // The object screen readers are given, made on their first request;
     // null until then.
-    KS::GridAccessible* accessibleObject() const { return m_accessible; }
+    KS::GridAccessible* accessibleObject() const;
 
     // ---- Layouts
 
@@ -313,5 +314,6 @@ private:
     // Nested steering moves; a bound on it ends any loop.
     int m_steering = 0;
     vcl::TPopupMenu* m_gridMenu = nullptr;
-    KS::GridAccessible* m_accessible = nullptr; // one reference held
+    // Detaches the object when the grid goes, before the columns do.
+    std::unique_ptr<KS::GridAccessibleHolder> m_accessible;
 };
