@@ -529,6 +529,37 @@ TEST_F(ColumnGrid, GridMenuHoldsTheFourLibraryItems)
     EXPECT_FALSE(g->getMenuColsVisible()) << "until the grid is defined";
 }
 
+TEST_F(ColumnGrid, MenuCommandsSwitchOneLineRowsAndFitWidths)
+{
+    config::Grids store;
+    KS_column_grid::GridsConfig = &store;
+    TestGrid* g = defined(definition(4, 4, 3, 1, 1, "Menu"), {30, 200, 200, 0});
+    g->OnCellData = [](KS_standard_grid*, GridCellData& cell) {
+        if (cell.row > 0 && cell.column == 1)
+            cell.text = L"short";
+        else if (cell.row > 0 && cell.column == 2)
+            cell.text = L"a rather longer text in this column";
+    };
+    int switched = 0;
+    g->OnOneLineListChanged = [&](KS_standard_grid*) { ++switched; };
+    vcl::TMenuItem* items = g->GridMenu()->Items();
+    items->Items(2)->Click();
+    EXPECT_TRUE(g->OneLineList());
+    EXPECT_EQ(switched, 1);
+    ASSERT_NE(store.findById("Menu"), nullptr);
+    EXPECT_TRUE(store.findById("Menu")->OneLineList);
+    items->Items(2)->Click();
+    EXPECT_FALSE(g->OneLineList());
+
+    const int alignBefore = g->ColWidths(3);
+    items->Items(3)->Click();
+    EXPECT_EQ(g->ColWidths(1), g->getCellsMaxWidth(1, 0));
+    EXPECT_EQ(g->ColWidths(2), g->getCellsMaxWidth(2, 0));
+    EXPECT_LT(g->ColWidths(1), g->ColWidths(2));
+    EXPECT_EQ(g->ColWidths(0), 30) << "fixed columns keep their width";
+    EXPECT_GT(g->ColWidths(3), alignBefore) << "the align column takes what the others gave up";
+}
+
 TEST_F(ColumnGrid, MovedColumnsKeepTheModelInStep)
 {
     TestGrid* g = defined(definition(4, 4, -1, 1, 1), {30, 40, 50, 60});
