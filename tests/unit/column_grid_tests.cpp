@@ -1,5 +1,6 @@
 #include "Control_fixture.h"
 #include "Menu_closer.h"
+#include "Temp_folder.h"
 
 #include "base/Ks_config.h"
 #include "base/Ks_localization.h"
@@ -647,6 +648,47 @@ TEST_F(ColumnGrid, StaleEntriesLeaveAndNewColumnsJoinTheLayout)
     EXPECT_EQ(twice.Columns.count(), 5u);
     for (int id = 0; id < 5; ++id)
         EXPECT_EQ(h->get_col_id(h->get_col_nr(id)), id);
+}
+
+namespace {
+
+// An application's settings holding its grids' layouts.
+class LayoutSettings : public KS_config {
+public:
+    using KS_config::KS_config;
+    config::Grids Grids;
+    const vcl::PropertyList& publishedProperties() const override
+    {
+        static const vcl::PropertyList list{vcl::published("Grids", &LayoutSettings::Grids)};
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(ColumnGrid, LayoutsKeptInASettingsFileComeBack)
+{
+    TempFolder dir;
+    const std::wstring path = dir.file(L"grids.cfg");
+    {
+        Stored<LayoutSettings> settings(path);
+        KS_column_grid::GridsConfig = &settings.Grids;
+        TestGrid* g = defined(definition(3, 3, -1, 1, 1, "Saved"), {30, 40, 50});
+        g->ExchangeColumns(1, 2, true);
+        g->setColHidden(1, true);
+        g->setOneLineList(true);
+        delete g; // writes the layout
+        KS_column_grid::GridsConfig = nullptr;
+    }
+    Stored<LayoutSettings> settings(path);
+    KS_column_grid::GridsConfig = &settings.Grids;
+    TestGrid* g = defined(definition(3, 3, -1, 1, 1, "Saved"), {30, 40, 50});
+    EXPECT_EQ(g->order(), (std::vector<int>{0, 2, 1}));
+    EXPECT_TRUE(g->getColHidden(1));
+    EXPECT_EQ(g->ColWidths(1), 50);
+    EXPECT_TRUE(g->OneLineList());
+    g->setColHidden(1, false);
+    EXPECT_EQ(g->ColWidths(2), 40);
 }
 
 TEST_F(ColumnGrid, SavedAlignFlagKeepsTheDefinedAlignColumn)
