@@ -14,7 +14,7 @@
 bool KS_column_grid::EnableColumnLocalization = false;
 bool KS_column_grid::EnableExport = true;
 bool KS_column_grid::EnableAccessibility = true;
-const vcl::SaveDialogRequest* KS_column_grid::SaveDialog = nullptr;
+const ui::SaveDialogRequest* KS_column_grid::SaveDialog = nullptr;
 vcl::TImageList* KS_column_grid::Images = nullptr;
 config::Grids* KS_column_grid::GridsConfig = nullptr;
 

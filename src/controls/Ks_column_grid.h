@@ -25,7 +25,7 @@ class Grid;
 class Grids;
 } // namespace config
 
-namespace vcl {
+namespace ui {
 struct SaveDialogRequest;
 }
 
@@ -138,7 +138,9 @@ public:
     static bool EnableColumnLocalization;
     static bool EnableExport;
     static bool EnableAccessibility;
-    static const vcl::SaveDialogRequest* SaveDialog;
+    // The export's save dialog; while unset the grid menu offers no export.
+    static const ui::SaveDialogRequest* SaveDialog;
+    // The grid menu's images.
     static vcl::TImageList* Images;
     // The application's layout store; without one no layout is read or written.
     static config::Grids* GridsConfig;
