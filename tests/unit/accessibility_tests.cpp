@@ -443,10 +443,11 @@ private:
 };
 
 std::vector<DWORD> g_events;
+HWND g_eventWindow = nullptr;
 
-void CALLBACK recordEvent(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD)
+void CALLBACK recordEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
-    if (object == OBJID_CLIENT && child == CHILDID_SELF)
+    if (window == g_eventWindow && object == OBJID_CLIENT && child == CHILDID_SELF)
         g_events.push_back(event);
 }
 
@@ -456,15 +457,14 @@ TEST_F(Accessibility, TheMessageBoxIsOneElementNamedByItsWholeText)
 {
     FakeMessageBox dialog(form->Handle());
     g_events.clear();
+    g_eventWindow = form->Handle();
     HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_SELECTION, nullptr, &recordEvent,
                                          GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     auto* box = new MessageBoxAccessible(&dialog);
     pumpMessages();
-    if (hook) {
-        UnhookWinEvent(hook);
-        if (!g_events.empty()) // the platform may not deliver them here
-            EXPECT_EQ(g_events, (std::vector<DWORD>{EVENT_OBJECT_SELECTION, EVENT_OBJECT_FOCUS}));
-    }
+    ASSERT_NE(hook, nullptr);
+    UnhookWinEvent(hook);
+    EXPECT_EQ(g_events, (std::vector<DWORD>{EVENT_OBJECT_SELECTION, EVENT_OBJECT_FOCUS}));
 
     LONG count = 9;
     EXPECT_EQ(box->get_accChildCount(&count), S_OK);
