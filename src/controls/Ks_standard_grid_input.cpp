@@ -220,7 +220,9 @@ bool KS_standard_grid::SelectCell(int col, int row)
         InvalidateRow(row);
         InvalidateRow(Row());
     }
-    return invokeOnSelectCellEvents(col, row);
+    const bool can = invokeOnSelectCellEvents(col, row);
+    m_selectCell.how = 0; // also when no handler heard it
+    return can;
 }
 
 void KS_standard_grid::GetCellFromCursor(int& col, int& row)

@@ -2,6 +2,8 @@
 // plain in-place edit.
 #include "platform/vcl/Grids.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -483,7 +485,12 @@ void TCustomGrid::KeyPress(wchar_t& key)
 
 bool TCustomGrid::inputMessage(TMessage& message)
 {
+    if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MBUTTONDBLCLK && message.Msg != WM_MOUSEWHEEL)
+        m_hitTest = POINT{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
     switch (message.Msg) {
+    case WM_NCHITTEST:
+        m_hitTest = ScreenToClient(POINT{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)});
+        return false;
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS;
         if (m_options & goTabs)
