@@ -72,10 +72,15 @@ void KS_grid_capability::do_exit()
     if (!grid)
         return;
     KS_editors_grid* bound = grid;
+    const int edited = bound->Row();
     control->Hide();
     bound->lastPressedKey = key;
     bound->editor_exit();
-    bound->UpdateRowHeight(bound->Row(), false);
+    // The edited row gives back what the editor grew it by, also when the
+    // exit key moved on to another row.
+    bound->UpdateRowHeight(edited, false);
+    if (bound->Row() != edited)
+        bound->UpdateRowHeight(bound->Row(), false);
     if (key == VK_UP || key == VK_DOWN) {
         WORD arrow = key;
         bound->replayKey(arrow, shiftState);

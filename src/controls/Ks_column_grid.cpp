@@ -2,6 +2,7 @@
 
 #include "base/Ks_config.h"
 #include "base/Ks_localization.h"
+#include "controls/Accessibility.h"
 #include "framework/Helpfunctions.h"
 #include "platform/vcl/Exception.h"
 
@@ -106,7 +107,8 @@ int KS_columns::indexOf(const KS_column* column) const
 
 // ---- Life
 
-KS_column_grid::KS_column_grid(vcl::TComponent* owner) : KS_editors_grid(owner), m_columns(this)
+KS_column_grid::KS_column_grid(vcl::TComponent* owner)
+    : KS_editors_grid(owner), m_columns(this), m_accessible(std::make_unique<KS::GridAccessibleHolder>(this))
 {
     m_fixedCols = gridFixedCols();
     resetColumnModel();
@@ -120,6 +122,36 @@ KS_column_grid::~KS_column_grid()
     } catch (...) {
         // a layout that cannot be kept is not worth a failed close
     }
+    // Screen readers may hold the object longer; it answers nothing about
+    // this grid from here on.
+    m_accessible.reset();
+}
+
+KS::GridAccessible* KS_column_grid::accessibleObject() const { return m_accessible ? m_accessible->object() : nullptr; }
+
+void KS_column_grid::WndProc(vcl::TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_GETOBJECT:
+        if (!EnableAccessibility || !m_accessible)
+            break;
+        message.Result = static_cast<LONG>(static_cast<DWORD>(message.LParam)) == OBJID_CLIENT
+                             ? m_accessible->answer(message.WParam)
+                             : 0;
+        return;
+    case WM_CREATE:
+        Base::WndProc(message);
+        if (m_accessible && HandleAllocated())
+            m_accessible->windowCreated(Handle());
+        return;
+    case WM_DESTROY:
+        if (m_accessible)
+            m_accessible->windowDestroyed();
+        break;
+    default:
+        break;
+    }
+    Base::WndProc(message);
 }
 
 void KS_column_grid::buildGridMenu()
@@ -989,10 +1021,12 @@ bool KS_column_grid::EndRowDrag(int& origin, int& destination, POINT mouse)
 
 void KS_column_grid::MouseMove(vcl::TShiftState shift, int x, int y)
 {
-    const vcl::TWinControl* editor = getEditorForCell(Col(), Row());
-    const bool startsDrag = IsMouseDown() && GridState() != vcl::gsRowMoving && (Options() & vcl::goRowMoving) &&
-                            std::abs(y - m_pressPoint.y) > 10 && (!editor || !editor->Visible()) &&
-                            m_pressCol >= gridFixedCols() && m_pressRow >= FixedRows();
+    bool startsDrag = IsMouseDown() && GridState() != vcl::gsRowMoving && (Options() & vcl::goRowMoving) &&
+                      std::abs(y - m_pressPoint.y) > 10 && m_pressCol >= gridFixedCols() && m_pressRow >= FixedRows();
+    if (startsDrag) {
+        const vcl::TWinControl* editor = getEditorForCell(Col(), Row());
+        startsDrag = !editor || !editor->Visible();
+    }
     if (startsDrag) {
         int origin = m_pressRow;
         int destination = m_pressRow;

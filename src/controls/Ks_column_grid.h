@@ -28,6 +28,11 @@ namespace vcl {
 struct SaveDialogRequest;
 }
 
+namespace KS {
+class GridAccessible;
+class GridAccessibleHolder;
+} // namespace KS
+
 // One column of a grid definition.
 struct GRID_COLUMN {
     const char* id;         // narrow, may be null
@@ -243,6 +248,12 @@ public:
     // Swaps what two positions show; with `swapWidths` their widths follow.
     void ExchangeColumns(int p1, int p2, bool swapWidths);
 
+    // ---- Accessibility
+
+    // The object screen readers are given, made on their first request;
+    // null until then.
+    KS::GridAccessible* accessibleObject() const;
+
     // ---- Layouts
 
     void ReadColumnsFromConfig();
@@ -254,6 +265,9 @@ public:
 
 protected:
     using Base = KS_editors_grid;
+
+    // Answers screen readers' requests and tells the object about the window.
+    void WndProc(vcl::TMessage& message) override;
 
     // Steers around hidden columns and rows; the answer is whether the cell
     // itself may become current.
@@ -300,4 +314,6 @@ private:
     // Nested steering moves; a bound on it ends any loop.
     int m_steering = 0;
     vcl::TPopupMenu* m_gridMenu = nullptr;
+    // Detaches the object when the grid goes, before the columns do.
+    std::unique_ptr<KS::GridAccessibleHolder> m_accessible;
 };

@@ -46,6 +46,8 @@ void KS_editors_grid::setColEditors(int col, vcl::TWinControl* control)
     if (slot && slot != control)
         clearGridCapability(slot);
     if (capability) {
+        if (KS_editors_grid* holder = capability->get_grid())
+            holder->forgetEditor(control); // one slot of one grid, so none is left dangling
         capability->set_grid(this);
         control->Hide();
     }
@@ -291,45 +293,56 @@ void KS_editors_grid::editor_exit()
     lastPressedKey = 0;
 }
 
+bool KS_editors_grid::findNextEditableCell(int& col, int& row)
+{
+    int c = Col();
+    int r = Row();
+    for (;;) {
+        if (++c >= ColCount()) {
+            c = FixedCols();
+            if (++r >= RowCount())
+                return false;
+        }
+        if (ColWidths(c) < 0 || RowHeights(r) < 0)
+            continue; // hidden
+        if (SelectCell(c, r) && !(GetCellState(c, r) & (gcfFixed | gcfReadOnly))) {
+            col = c;
+            row = r;
+            return true;
+        }
+    }
+}
+
 void KS_editors_grid::select_next_cell(wchar_t key)
 {
-    int col = Col();
-    int row = Row();
     if (!isVisible() || key == 0)
         return;
+    // The platform's selection event is left out of the walk and told once,
+    // of the cell reached.
     vcl::TSelectCellEvent setAside = std::exchange(OnSelectCell, nullptr);
-    try {
-        if (!isArrowUpDown(key)) {
-            // Right, then on along the next rows; hidden columns are passed over.
-            int c = Col();
-            int r = Row();
-            for (;;) {
-                if (++c >= ColCount()) {
-                    c = FixedCols();
-                    if (++r >= RowCount())
-                        break;
-                }
-                if (ColWidths(c) < 0)
-                    continue;
-                if (SelectCell(c, r) && !(GetCellState(c, r) & (gcfFixed | gcfReadOnly))) {
-                    col = c;
-                    row = r;
-                    break;
-                }
+    const bool told = static_cast<bool>(setAside);
+    {
+        struct PutBack {
+            vcl::TSelectCellEvent& slot;
+            vcl::TSelectCellEvent& kept;
+            ~PutBack()
+            {
+                if (kept)
+                    slot = std::move(kept);
             }
-        }
+        } putBack{OnSelectCell, setAside};
+        int col = Col();
+        int row = Row();
+        if (!isArrowUpDown(key))
+            findNextEditableCell(col, row);
         if (OnSelectNextCell && viewValid())
             OnSelectNextCell(this, Col(), Row(), col, row, key);
         if (col == Col() && row == Row())
             SelectCell(col, row);
         else if (col >= 0 && row >= 0 && col < ColCount() && row < RowCount())
             FocusCell(col, row, true);
-    } catch (...) {
-        OnSelectCell = std::move(setAside);
-        throw;
     }
-    if (setAside) {
-        OnSelectCell = std::move(setAside);
+    if (told) {
         bool canSelect = true;
         OnSelectCell(this, Col(), Row(), canSelect);
     }
@@ -357,12 +370,14 @@ bool KS_editors_grid::initCellDrawing(int col, int row, const RECT& rect, TGridD
 
 void KS_editors_grid::invokeCellDataEvent()
 {
-    KS_standard_grid::invokeCellDataEvent();
     GridCellData& cell = cellData();
-    if (cell.column != Col() || cell.row != Row())
-        return;
-    // While the editor is open the cell measures and draws what is typed.
-    if (vcl::TWinControl* editor = getActiveEditor())
+    vcl::TWinControl* editor = cell.column == Col() && cell.row == Row() ? getActiveEditor() : nullptr;
+    // While the editor is open the owner is handed what is typed, and the
+    // cell measures and draws it whatever the owner puts in the record.
+    if (editor)
+        cell.text = editor->Text();
+    KS_standard_grid::invokeCellDataEvent();
+    if (editor)
         cell.text = editor->Text();
 }
 

@@ -108,6 +108,9 @@ private:
     bool prepareEditorCell(int col, int row, vcl::TWinControl* editor);
     void fillEditor(vcl::TWinControl* editor);
     void sendPendingKey(vcl::TWinControl* editor);
+    // The next cell right of the current one, then along the next rows,
+    // that may be selected and is neither fixed nor read-only.
+    bool findNextEditableCell(int& col, int& row);
     void takeFocus();
     void switchEditorModeOff();
     void typed(vcl::TMessage& message);

@@ -54,32 +54,12 @@ void fillMargins(HDC dc, const RECT& outer, const RECT& text, vcl::TColor colour
     SetBkColor(dc, old);
 }
 
-KS_standard_edit::KS_standard_edit(vcl::TComponent* owner) : vcl::TCustomEdit(owner)
-{
-    Button = new KS_edit_button(this);
-    Button->setWidth(18);
-    Button->Hide();
-}
+KS_standard_edit::KS_standard_edit(vcl::TComponent* owner) : vcl::TCustomEdit(owner) { createButton(); }
 
 KS_standard_edit::~KS_standard_edit()
 {
     if (KS_editors_grid* grid = gridCapability.get_grid())
         grid->RemoveEditor(this);
-}
-
-void KS_standard_edit::set_color(int index, vcl::TColor colour)
-{
-    if (index < 0 || index > 5)
-        return;
-    m_colors[index] = colour;
-    Update();
-}
-
-void KS_standard_edit::set_show_button(bool show)
-{
-    Button->setVisible(show);
-    if (HandleAllocated())
-        SetEditRect();
 }
 
 void applyEditColors(vcl::TWinControl* control, vcl::TColor text, vcl::TColor background, bool textOnly)
@@ -96,8 +76,7 @@ void applyEditColors(vcl::TWinControl* control, vcl::TColor text, vcl::TColor ba
 void KS_standard_edit::Update()
 {
     const bool focused = Focused() && !ParentColor();
-    applyEditColors(this, m_colors[focused ? ActvFrgr : NormFrgr], m_colors[focused ? ActvBkgr : NormBkgr],
-                    ParentColor());
+    applyEditColors(this, textColour(focused), backgroundColour(focused), ParentColor());
 }
 
 bool KS_standard_edit::SetFocus()
@@ -115,11 +94,6 @@ void KS_standard_edit::check_char_range(wchar_t& key)
         return;
     if (CharRange.find(key) == std::wstring::npos)
         key = 0;
-}
-
-void KS_standard_edit::draw_border(HDC dc, RECT& rect)
-{
-    drawEditBorder(dc, rect, m_colors[Focused() ? ActvBorder : NormBorder]);
 }
 
 void KS_standard_edit::SetEditRect()

@@ -23,12 +23,7 @@ void KS_multi_edit::flush_return(std::wstring& text)
     text = std::move(flushed);
 }
 
-KS_multi_edit::KS_multi_edit(vcl::TComponent* owner) : vcl::TCustomMemo(owner)
-{
-    Button = new KS_edit_button(this);
-    Button->setWidth(18);
-    Button->Hide();
-}
+KS_multi_edit::KS_multi_edit(vcl::TComponent* owner) : vcl::TCustomMemo(owner) { createButton(); }
 
 KS_multi_edit::~KS_multi_edit()
 {
@@ -59,28 +54,11 @@ void KS_multi_edit::set_flush_ret(bool value)
         setText(Text());
 }
 
-void KS_multi_edit::set_color(int index, vcl::TColor colour)
-{
-    if (index < 0 || index > 5)
-        return;
-    m_colors[index] = colour;
-    Update();
-}
-
-void KS_multi_edit::set_show_button(bool show)
-{
-    Button->setVisible(show);
-    if (HandleAllocated())
-        SetEditRect();
-}
-
 void KS_multi_edit::Update()
 {
     const bool focused = Focused();
-    applyEditColors(this, m_colors[focused ? 2 : 0], m_colors[focused ? 3 : 1], false);
+    applyEditColors(this, textColour(focused), backgroundColour(focused), false);
 }
-
-void KS_multi_edit::draw_border(HDC dc, RECT& rect) { drawEditBorder(dc, rect, m_colors[Focused() ? 5 : 4]); }
 
 void KS_multi_edit::SetEditRect()
 {

@@ -12,7 +12,10 @@
 #include <string>
 #include <utility>
 
-class KS_multi_edit : public vcl::TCustomMemo, public KS_insert_mode, public KS_grid_editor {
+class KS_multi_edit : public vcl::TCustomMemo,
+                      public KS_insert_mode,
+                      public KS_grid_editor,
+                      public KS_edit_look<KS_multi_edit> {
 public:
     explicit KS_multi_edit(vcl::TComponent* owner = nullptr);
     ~KS_multi_edit() override;
@@ -26,7 +29,6 @@ public:
     std::wstring workText;
     bool DefaultPopup = false;
     TExpandEvent OnExit;
-    KS_edit_button* Button = nullptr;
     // Up and Down leave the editor without Ctrl (true) or with it (false).
     bool ArrowGoToNextCtrl = false;
     bool FlushReturns() const { return m_flushReturns; }
@@ -40,11 +42,6 @@ public:
     std::wstring getText() const;
     void setText(const std::wstring& text);
 
-    vcl::TColor color(int index) const { return m_colors[index]; }
-    void set_color(int index, vcl::TColor colour);
-    void set_show_button(bool show);
-    bool get_show_button() const { return Button->Visible(); }
-    void draw_border(HDC dc, RECT& rect);
     virtual void save_contents() { oldText = getText(); }
     virtual void return_contents() { setText(oldText); }
     virtual void select_next() { selectNextControl(this); }
@@ -79,6 +76,4 @@ private:
     }
 
     bool m_flushReturns = false;
-    vcl::TColor m_colors[6] = {vcl::clWindowText, vcl::clWindow,      vcl::clWindowText,
-                               vcl::clWindow,     vcl::cl3DDkShadow, vcl::cl3DDkShadow};
 };

@@ -1,7 +1,8 @@
 // The page "editors": an editors grid whose columns edit with the library's
 // controls: titles with a line edit, descriptions with a memo, the status
-// with a combo box. The memo is open in a description cell with text typed
-// into it, and its row has grown to the text.
+// with a combo box (its cells show the box's drop-down arrow, as an owner
+// marks such columns). The memo is open in a description cell with text
+// typed into it, and its row has grown to the text.
 #include "Gallery.h"
 
 #include "controls/Ks_combo.h"
@@ -10,6 +11,7 @@
 #include "controls/Ks_multi_edit.h"
 #include "platform/vcl/Std_controls.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,15 @@ void describe(KS_standard_grid*, GridCellData& cell)
     cell.text = field(cell.column, cell.row);
 }
 
+// The status cells carry the arrow of the combo box that edits them.
+void markComboCell(KS_standard_grid*, vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell)
+{
+    if (cell.column != 3 || cell.row == 0)
+        return;
+    RECT arrow{rect.right - 17, rect.top + 1, rect.right - 1, std::min<LONG>(rect.bottom - 1, rect.top + 19)};
+    DrawFrameControl(canvas.Handle(), &arrow, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | DFCS_FLAT);
+}
+
 KS_editors_grid* makeGrid(vcl::TForm& form, RECT bounds, int rowCount)
 {
     auto* grid = new KS_editors_grid(&form);
@@ -84,6 +95,7 @@ KS_editors_grid* makeGrid(vcl::TForm& form, RECT bounds, int rowCount)
     grid->AlignColMinWidth = 160;
     grid->setAlignColNumber(2);
     grid->OnCellData = describe;
+    grid->OnCellFinish = markComboCell;
 
     auto* title = new KS_line_edit(&form);
     auto* memo = new KS_multi_edit(&form);

@@ -1,7 +1,9 @@
 #include "Control_fixture.h"
+#include "Menu_closer.h"
 
 #include "base/Ks_config.h"
 #include "base/Ks_localization.h"
+#include "controls/Accessibility.h"
 #include "controls/Ks_column_grid.h"
 #include "controls/Ks_line_edit.h"
 
@@ -79,6 +81,7 @@ protected:
     {
         KS_column_grid::GridsConfig = nullptr;
         KS_column_grid::EnableColumnLocalization = false;
+        KS_column_grid::EnableAccessibility = true;
         setLibraryTranslateCallback(nullptr);
         ControlTest::TearDown();
     }
@@ -161,6 +164,10 @@ TEST_F(ColumnGrid, DefinitionSetsCountsOptionsIdsAndStartsAtTheFirstShownColumn)
     EXPECT_EQ(g->Col(), 2) << "column 1 is hidden, so the first shown data column is 2";
     EXPECT_TRUE(g->getMenuColsVisible());
     EXPECT_TRUE(g->viewValid());
+
+    g->init_grid(&def, true);
+    EXPECT_FALSE(g->viewValid()) << "the caller asked to refill before the first view";
+    EXPECT_EQ(g->ColWidths(1), -1) << "the second form keeps the columns as they are";
 }
 
 TEST_F(ColumnGrid, NoSelectCellEventWhileDefining)
@@ -464,6 +471,50 @@ TEST_F(ColumnGrid, MenuButtonIsPaintedInTheCornerAndHitWithinTheCell)
     EXPECT_FALSE(g->pointInMenuButtonRect(10, 2)) << "a narrow first column gets a button that fits";
     g->setShowButtonAndMenu(false);
     EXPECT_FALSE(g->pointInMenuButtonRect(2, 2));
+}
+
+TEST_F(ColumnGrid, MenuButtonPressesAndOpensTheMenuOnlyWhenReleasedOnIt)
+{
+    TestGrid* g = defined(definition(3, 4, -1, 1, 1), {60, 60, 60});
+    testing_controls::SystemMenuCloser closer;
+    vcl::TPopupMenu* menu = g->GridMenu();
+    int before = 0;
+    g->OnBeforePopupGridMenu = [&](KS_standard_grid*) { ++before; };
+    const RECT corner = g->CellRect(0, 0);
+    const POINT onButton{4, (corner.top + corner.bottom) / 2};
+    const POINT offButton{g->ButtonWidth() + 8, onButton.y};
+    g->setRow(2);
+
+    mouse(g, WM_LBUTTONDOWN, onButton);
+    EXPECT_TRUE(g->getIsMenuButtonDown());
+    EXPECT_EQ(g->Row(), 2) << "the press goes no further";
+    EXPECT_FALSE(g->IsMouseDown());
+    mouse(g, WM_LBUTTONUP, offButton);
+    EXPECT_FALSE(g->getIsMenuButtonDown());
+    EXPECT_EQ(menu->PopupCount(), 0) << "released elsewhere, only the button is redrawn";
+
+    g->setOneLineList(true);
+    g->DblClickAdjustColumnSize = true;
+    mouse(g, WM_LBUTTONDOWN, onButton);
+    mouse(g, WM_LBUTTONUP, onButton);
+    EXPECT_EQ(menu->PopupCount(), 1);
+    EXPECT_EQ(before, 1);
+    POINT expected{corner.left, corner.bottom};
+    ClientToScreen(g->Handle(), &expected);
+    EXPECT_EQ(menu->PopupPoint().x, expected.x);
+    EXPECT_EQ(menu->PopupPoint().y, expected.y);
+    vcl::TMenuItem* items = menu->Items();
+    EXPECT_TRUE(items->Items(0)->Visible);
+    EXPECT_FALSE(items->Items(1)->Visible) << "no export without a save dialog";
+    EXPECT_TRUE(items->Items(2)->Checked);
+    EXPECT_TRUE(items->Items(3)->Visible);
+
+    // Switched off, the corner is an ordinary header cell.
+    g->setShowButtonAndMenu(false);
+    mouse(g, WM_LBUTTONDOWN, onButton);
+    EXPECT_FALSE(g->getIsMenuButtonDown());
+    mouse(g, WM_LBUTTONUP, onButton);
+    EXPECT_EQ(menu->PopupCount(), 1);
 }
 
 TEST_F(ColumnGrid, GridMenuHoldsTheFourLibraryItems)
@@ -781,4 +832,46 @@ TEST_F(ColumnGrid, EditorsFollowTheirColumnIds)
     EXPECT_EQ(g->getEditorForCell(g->get_col_nr(2), 3), other);
     EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 2}, {2, 3}}));
     EXPECT_EQ(KS_editors_grid::getGridCapability(other)->get_grid(), g);
+}
+
+// ---- Accessibility
+
+TEST_F(ColumnGrid, ScreenReadersGetTheGridsObjectForTheClientArea)
+{
+    TestGrid* g = defined(definition(3, 4, -1, 1, 1), {30, 40, 50});
+    EXPECT_EQ(SendMessageW(g->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_WINDOW)), 0);
+    EXPECT_EQ(g->accessibleObject(), nullptr) << "made on the first request for the client area";
+
+    const LRESULT answer = SendMessageW(g->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    ASSERT_GT(answer, 0);
+    IAccessible* object = nullptr;
+    ASSERT_EQ(ObjectFromLresult(answer, IID_IAccessible, 0, reinterpret_cast<void**>(&object)), S_OK);
+    ASSERT_NE(object, nullptr);
+    LONG count = 0;
+    EXPECT_EQ(object->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 4 * 1000 + 3);
+    KS::GridAccessible* own = g->accessibleObject();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->window(), g->Handle());
+
+    const LRESULT again = SendMessageW(g->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    IAccessible* second = nullptr;
+    ASSERT_EQ(ObjectFromLresult(again, IID_IAccessible, 0, reinterpret_cast<void**>(&second)), S_OK);
+    EXPECT_EQ(g->accessibleObject(), own) << "one object per grid";
+    second->Release();
+
+    g->RecreateWnd();
+    EXPECT_EQ(own->window(), g->Handle()) << "the object follows a new window";
+    g->DestroyHandle();
+    EXPECT_EQ(own->window(), nullptr);
+
+    delete g;
+    EXPECT_EQ(object->get_accChildCount(&count), E_FAIL) << "a freed grid's object answers nothing";
+    object->Release();
+
+    KS_column_grid::EnableAccessibility = false;
+    TestGrid* plain = defined(definition(3, 4, -1, 1, 1), {30, 40, 50});
+    SendMessageW(plain->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    EXPECT_EQ(plain->accessibleObject(), nullptr);
+    KS_column_grid::EnableAccessibility = true;
 }

@@ -187,8 +187,10 @@ TEST_F(EditorsGrid, ColumnsBindTheirEditorsAndRefuseOtherControls)
     grid->setColEditors(1, other);
     EXPECT_FALSE(edit->gridCapability.bound());
     EXPECT_EQ(other->gridCapability.get_grid(), grid);
-    delete other;
+    grid->setColEditors(4, other); // moved, not copied: it dies in one slot only
     EXPECT_EQ(grid->getColEditors(1), nullptr);
+    delete other;
+    EXPECT_EQ(grid->getColEditors(4), nullptr);
     grid->setColEditors(2, nullptr);
     EXPECT_FALSE(memo->gridCapability.bound());
     EXPECT_EQ(combo->gridCapability.get_grid(), grid);
@@ -247,6 +249,12 @@ TEST_F(EditorsGrid, TypedCharactersOpenTheEditorHoldingThem)
         EXPECT_TRUE(shown().empty()) << int(c.typed);
     }
     EXPECT_TRUE(gridKeys.empty()) << "characters that opened an editor are not the grid's";
+
+    // Without AutoSelect the caret waits at the end of the cell's text.
+    memo->AutoSelect = false;
+    at(2, 3);
+    typeText(grid, L"!");
+    EXPECT_EQ(memo->Text(), L"r3c2!");
 }
 
 TEST_F(EditorsGrid, PlusAndReadOnlyCellsOpenNothing)
@@ -337,10 +345,31 @@ TEST_F(EditorsGrid, ExitKeysWalkToTheNextEditableCell)
         col = 2;
         row = 4;
     };
+    std::vector<std::pair<int, int>> selected;
+    grid->OnSelectCell = [&](TCustomGrid*, int col, int row, bool&) { selected.emplace_back(col, row); };
     at(1, 1);
+    selected.clear();
     typeText(grid, L"y");
     pressKey(edit, VK_TAB);
     EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->Row(), 4);
+    EXPECT_EQ(selected, (std::vector<std::pair<int, int>>{{2, 4}})) << "told once, of the cell reached";
+
+    // Hidden columns are passed over; with every editor column hidden the
+    // walk ends where it started.
+    redirect = nullptr;
+    grid->OnSelectCell = nullptr;
+    grid->setColWidths(2, -1);
+    at(1, 1);
+    typeText(grid, L"h");
+    pressKey(edit, VK_TAB);
+    EXPECT_EQ(grid->Col(), 3);
+    EXPECT_EQ(grid->Row(), 1);
+    grid->setColWidths(3, -1);
+    at(1, 4);
+    typeText(grid, L"h");
+    pressKey(edit, VK_TAB);
+    EXPECT_EQ(grid->Col(), 1);
     EXPECT_EQ(grid->Row(), 4);
 }
 
@@ -393,6 +422,29 @@ TEST_F(EditorsGrid, MemoArrowsLeaveByArrowGoToNextCtrlAndCtrl)
     }
 }
 
+TEST_F(EditorsGrid, AnOpenMemoKeepsTheWheelAndAHiddenOneGivesTheFocusBack)
+{
+    at(2, 2);
+    typeText(grid, L"w");
+    ASSERT_EQ(shown(), std::vector<TWinControl*>{memo});
+    PostMessageW(memo->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    pumpMessages();
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(form->ActiveControl(), memo);
+    pressKey(memo, VK_ESCAPE);
+
+    // Focus that lands in the hidden memo goes back to the grid without the
+    // memo's exit event.
+    int exits = 0;
+    memo->OnExit = [&](TComponent*, bool&) { ++exits; };
+    ASSERT_FALSE(memo->Visible());
+    ::SetFocus(memo->Handle());
+    pumpMessages();
+    EXPECT_EQ(form->ActiveControl(), grid);
+    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(memo->Visible());
+}
+
 TEST_F(EditorsGrid, AVetoingEditorKeepsTheFocusAndTheCell)
 {
     at(1, 1);
@@ -443,15 +495,39 @@ TEST_F(EditorsGrid, TheEditorCoversItsCellAndFollowsAColumnResize)
     EXPECT_EQ(combo->ComboHeight, comboCell.bottom - comboCell.top + 2 - 6);
 }
 
+TEST_F(EditorsGrid, TheOwnerPlacesTheEditorAndKnowsWhenItIsPlacedAgain)
+{
+    // An owner that indents its cells indents the editor too; it is told
+    // when the editor is placed again after a size change.
+    std::vector<bool> placedAgain;
+    grid->OnCellTextRect = [&](KS_standard_grid*, RECT& rect, GridCellData& cell) {
+        if (!cell.forEditor || grid->isMetering())
+            return;
+        rect.left += 12;
+        placedAgain.push_back(cell.hasFlags(gcfEditorReplaced));
+    };
+    at(1, 1);
+    typeText(grid, L"i");
+    const RECT cell = grid->CellRect(1, 1);
+    EXPECT_EQ(edit->Left(), cell.left + 12 - 1);
+    EXPECT_EQ(placedAgain, std::vector<bool>{false});
+    grid->setColWidths(1, 120);
+    EXPECT_EQ(edit->Left(), cell.left + 12 - 1);
+    EXPECT_EQ(edit->Width(), 120 - 12 + 2);
+    ASSERT_GE(placedAgain.size(), 2u);
+    EXPECT_TRUE(placedAgain.back());
+    EXPECT_FALSE(grid->cellData().hasFlags(gcfEditorReplaced)) << "set only while the owner is asked";
+}
+
 TEST_F(EditorsGrid, TheCellShowsTheTypingAndAGrowingMemoGrowsItsRow)
 {
     at(2, 1);
     std::vector<std::wstring> seen;
     const auto describe = grid->OnCellData;
     grid->OnCellData = [&](KS_standard_grid* g, GridCellData& cell) {
-        describe(g, cell);
         if (cell.column == 2 && cell.row == 1)
             seen.push_back(cell.text);
+        describe(g, cell);
     };
     const int before = grid->RowHeights(1);
     typeText(grid, L"A");
@@ -459,9 +535,9 @@ TEST_F(EditorsGrid, TheCellShowsTheTypingAndAGrowingMemoGrowsItsRow)
     const std::wstring typed = memo->Text();
     EXPECT_EQ(typed.substr(0, 6), L"A long");
     seen.clear();
-    EXPECT_EQ(grid->GetCellText(2, 1), typed) << "the cell record holds the live text";
-    EXPECT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back(), L"r1c2") << "the owner describes the cell as stored";
+    EXPECT_EQ(grid->GetCellText(2, 1), typed) << "the cell shows the typing over the stored text";
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), typed) << "the owner is handed the typing";
     EXPECT_GT(grid->RowHeights(1), before * 2);
     EXPECT_EQ(memo->Height(), grid->RowHeights(1) + 2);
 
@@ -474,6 +550,19 @@ TEST_F(EditorsGrid, TheCellShowsTheTypingAndAGrowingMemoGrowsItsRow)
     EXPECT_EQ(model[1][2], typed);
     EXPECT_EQ(grid->Col(), 3);
     grid->setValidData(true);
+
+    // Typing that is taken back leaves the row as it was, also when the exit
+    // key moves on to the next row.
+    readOnlyCol = 3;
+    readOnlyRow = 2;
+    const int plain = grid->RowHeights(2);
+    at(2, 2);
+    typeText(grid, L"B");
+    typeText(memo, L" long text that wraps over several lines of the narrow memo column");
+    EXPECT_GT(grid->RowHeights(2), plain * 2);
+    pressKey(memo, VK_ESCAPE);
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->RowHeights(2), plain);
 }
 
 TEST_F(EditorsGrid, DoubleClickOpensTheEditorExceptOnCheckBoxes)
