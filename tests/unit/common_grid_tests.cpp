@@ -303,6 +303,16 @@ TEST_F(CommonGrid, ACellHintShowsTheWholeTextOfCellsThatDoNotFit)
         EXPECT_EQ(picture.colour(0, 0), 0x000000u) << "framed";
         EXPECT_EQ(picture.colour(1, 1), 0xFFFFFFu) << "white";
     }
+    hint->CustomPaint = [](KS_HintWindow* self) {
+        self->Canvas.Brush.setColor(0x0000FF);
+        self->Canvas.FillRect(RECT{0, 0, 4000, 4000});
+    };
+    {
+        Rendered picture(hint->Handle(), placed.right - placed.left, placed.bottom - placed.top);
+        EXPECT_EQ(picture.colour(0, 0), 0x0000FFu) << "the custom painting alone";
+        EXPECT_EQ(picture.colour(1, 1), 0x0000FFu);
+    }
+    hint->CustomPaint = nullptr;
 
     struct Move {
         const char* what;
