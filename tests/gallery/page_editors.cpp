@@ -31,6 +31,10 @@ std::vector<Row>& rows()
         {L"Duct clashes with beam", L"", L"Open", L"piotr"},
         {L"Missing railing", L"Stair 2 has no railing on the open side.", L"Closed", L"anna"},
         {L"Slab thickness", L"Slab S-3 is modelled 200 mm, specified 220 mm.", L"Review", L"marek"},
+        {L"Window schedule", L"Two windows on the east side have different sill heights.", L"Open", L"ewa"},
+        {L"Roof drainage", L"Two outlets for 300 m\u00B2 of roof.", L"Review", L"piotr"},
+        {L"Fire door rating", L"", L"Open", L"anna"},
+        {L"Lift shaft walls", L"Check the wall thickness against the lift maker's drawing.", L"Closed", L"marek"},
     };
     return list;
 }
@@ -129,7 +133,7 @@ void CALLBACK typeLater(HWND, UINT, UINT_PTR id, DWORD)
 
 void build(vcl::TForm& form)
 {
-    g_grid = makeGrid(form, {12, 12, 640, 480}, static_cast<int>(rows().size()));
+    g_grid = makeGrid(form, {12, 12, 640, 300}, static_cast<int>(rows().size()));
     g_grid->UpdateView();
     SetTimer(nullptr, 0, 10, typeLater);
 }

@@ -265,6 +265,13 @@ TEST_F(EditorsGrid, PlusAndReadOnlyCellsOpenNothing)
     EXPECT_FALSE(grid->EditorMode());
     EXPECT_TRUE(gridKeys.empty()) << "the plus sign is swallowed";
 
+    // The owner may keep the editor closed for a character; it is the grid's.
+    grid->OnCanActivateEditor = [](KS_editors_grid*, wchar_t key) { return key != L'n'; };
+    typeText(grid, L"n");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(gridKeys, L"n");
+    grid->OnCanActivateEditor = nullptr;
+
     // A column without an editor, and an editor column the owner made
     // read-only: the character is the grid's, and no edit of any kind shows.
     readOnlyCol = 2;
