@@ -13,6 +13,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Published.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "Control_fixture.h"
 #include "Menu_closer.h"
+#include "Temp_folder.h"
 
 #include "base/Ks_config.h"
 #include "base/Ks_localization.h"
@@ -529,6 +530,37 @@ TEST_F(ColumnGrid, GridMenuHoldsTheFourLibraryItems)
     EXPECT_FALSE(g->getMenuColsVisible()) << "until the grid is defined";
 }
 
+TEST_F(ColumnGrid, MenuCommandsSwitchOneLineRowsAndFitWidths)
+{
+    config::Grids store;
+    KS_column_grid::GridsConfig = &store;
+    TestGrid* g = defined(definition(4, 4, 3, 1, 1, "Menu"), {30, 200, 200, 0});
+    g->OnCellData = [](KS_standard_grid*, GridCellData& cell) {
+        if (cell.row > 0 && cell.column == 1)
+            cell.text = L"short";
+        else if (cell.row > 0 && cell.column == 2)
+            cell.text = L"a rather longer text in this column";
+    };
+    int switched = 0;
+    g->OnOneLineListChanged = [&](KS_standard_grid*) { ++switched; };
+    vcl::TMenuItem* items = g->GridMenu()->Items();
+    items->Items(2)->Click();
+    EXPECT_TRUE(g->OneLineList());
+    EXPECT_EQ(switched, 1);
+    ASSERT_NE(store.findById("Menu"), nullptr);
+    EXPECT_TRUE(store.findById("Menu")->OneLineList);
+    items->Items(2)->Click();
+    EXPECT_FALSE(g->OneLineList());
+
+    const int alignBefore = g->ColWidths(3);
+    items->Items(3)->Click();
+    EXPECT_EQ(g->ColWidths(1), g->getCellsMaxWidth(1, 0));
+    EXPECT_EQ(g->ColWidths(2), g->getCellsMaxWidth(2, 0));
+    EXPECT_LT(g->ColWidths(1), g->ColWidths(2));
+    EXPECT_EQ(g->ColWidths(0), 30) << "fixed columns keep their width";
+    EXPECT_GT(g->ColWidths(3), alignBefore) << "the align column takes what the others gave up";
+}
+
 TEST_F(ColumnGrid, MovedColumnsKeepTheModelInStep)
 {
     TestGrid* g = defined(definition(4, 4, -1, 1, 1), {30, 40, 50, 60});
@@ -616,6 +648,47 @@ TEST_F(ColumnGrid, StaleEntriesLeaveAndNewColumnsJoinTheLayout)
     EXPECT_EQ(twice.Columns.count(), 5u);
     for (int id = 0; id < 5; ++id)
         EXPECT_EQ(h->get_col_id(h->get_col_nr(id)), id);
+}
+
+namespace {
+
+// An application's settings holding its grids' layouts.
+class LayoutSettings : public KS_config {
+public:
+    using KS_config::KS_config;
+    config::Grids Grids;
+    const vcl::PropertyList& publishedProperties() const override
+    {
+        static const vcl::PropertyList list{vcl::published("Grids", &LayoutSettings::Grids)};
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(ColumnGrid, LayoutsKeptInASettingsFileComeBack)
+{
+    TempFolder dir;
+    const std::wstring path = dir.file(L"grids.cfg");
+    {
+        Stored<LayoutSettings> settings(path);
+        KS_column_grid::GridsConfig = &settings.Grids;
+        TestGrid* g = defined(definition(3, 3, -1, 1, 1, "Saved"), {30, 40, 50});
+        g->ExchangeColumns(1, 2, true);
+        g->setColHidden(1, true);
+        g->setOneLineList(true);
+        delete g; // writes the layout
+        KS_column_grid::GridsConfig = nullptr;
+    }
+    Stored<LayoutSettings> settings(path);
+    KS_column_grid::GridsConfig = &settings.Grids;
+    TestGrid* g = defined(definition(3, 3, -1, 1, 1, "Saved"), {30, 40, 50});
+    EXPECT_EQ(g->order(), (std::vector<int>{0, 2, 1}));
+    EXPECT_TRUE(g->getColHidden(1));
+    EXPECT_EQ(g->ColWidths(1), 50);
+    EXPECT_TRUE(g->OneLineList());
+    g->setColHidden(1, false);
+    EXPECT_EQ(g->ColWidths(2), 40);
 }
 
 TEST_F(ColumnGrid, SavedAlignFlagKeepsTheDefinedAlignColumn)
