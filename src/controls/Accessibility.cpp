@@ -232,21 +232,17 @@ HRESULT Accessible::get_accName(VARIANT child, BSTR* name)
     });
 }
 
-HRESULT Accessible::get_accValue(VARIANT child, BSTR* value)
+HRESULT Accessible::noTextFor(const VARIANT& child, BSTR* text)
 {
-    clearOut(value);
+    clearOut(text);
     if (m_detached)
         return E_FAIL;
     return guarded([&] { return validChild(child) ? E_NOTIMPL : E_INVALIDARG; });
 }
 
-HRESULT Accessible::get_accDescription(VARIANT child, BSTR* description)
-{
-    clearOut(description);
-    if (m_detached)
-        return E_FAIL;
-    return guarded([&] { return validChild(child) ? E_NOTIMPL : E_INVALIDARG; });
-}
+HRESULT Accessible::get_accValue(VARIANT child, BSTR* value) { return noTextFor(child, value); }
+
+HRESULT Accessible::get_accDescription(VARIANT child, BSTR* description) { return noTextFor(child, description); }
 
 HRESULT Accessible::get_accRole(VARIANT child, VARIANT* role)
 {

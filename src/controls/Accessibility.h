@@ -113,6 +113,8 @@ protected:
 
 private:
     bool validChild(const VARIANT& child);
+    // The answer for texts the objects do not give: none, for a valid child.
+    HRESULT noTextFor(const VARIANT& child, BSTR* text);
     // The next existing child after the enumerator's position, moving the
     // position there; 0 when there is none (the position then passes the end).
     int nextChild();

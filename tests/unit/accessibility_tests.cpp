@@ -84,22 +84,6 @@ HRESULT WINAPI focusOnChildObject(HWND, LONG, REFIID, void** object)
     return S_OK;
 }
 
-// A grid that answers the platform's request for its object through a holder.
-struct AnsweringGrid : KS_common_grid {
-    explicit AnsweringGrid(vcl::TComponent* owner) : KS_common_grid(owner), holder(this) {}
-    KS::GridAccessibleHolder holder;
-
-protected:
-    void WndProc(vcl::TMessage& message) override
-    {
-        if (message.Msg == WM_GETOBJECT && static_cast<LONG>(message.LParam) == OBJID_CLIENT) {
-            message.Result = holder.answer(message.WParam);
-            return;
-        }
-        KS_common_grid::WndProc(message);
-    }
-};
-
 class Accessibility : public ControlTest {
 protected:
     void SetUp() override
@@ -443,10 +427,11 @@ private:
 };
 
 std::vector<DWORD> g_events;
+HWND g_eventWindow = nullptr;
 
-void CALLBACK recordEvent(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD)
+void CALLBACK recordEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
-    if (object == OBJID_CLIENT && child == CHILDID_SELF)
+    if (window == g_eventWindow && object == OBJID_CLIENT && child == CHILDID_SELF)
         g_events.push_back(event);
 }
 
@@ -456,15 +441,14 @@ TEST_F(Accessibility, TheMessageBoxIsOneElementNamedByItsWholeText)
 {
     FakeMessageBox dialog(form->Handle());
     g_events.clear();
+    g_eventWindow = form->Handle();
     HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_SELECTION, nullptr, &recordEvent,
                                          GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     auto* box = new MessageBoxAccessible(&dialog);
     pumpMessages();
-    if (hook) {
-        UnhookWinEvent(hook);
-        if (!g_events.empty()) // the platform may not deliver them here
-            EXPECT_EQ(g_events, (std::vector<DWORD>{EVENT_OBJECT_SELECTION, EVENT_OBJECT_FOCUS}));
-    }
+    ASSERT_NE(hook, nullptr);
+    UnhookWinEvent(hook);
+    EXPECT_EQ(g_events, (std::vector<DWORD>{EVENT_OBJECT_SELECTION, EVENT_OBJECT_FOCUS}));
 
     LONG count = 9;
     EXPECT_EQ(box->get_accChildCount(&count), S_OK);
@@ -507,10 +491,13 @@ TEST_F(Accessibility, TheObjectTravelsThroughTheMarshallingOfWmGetObject)
 
 TEST_F(Accessibility, TheGridHandsOutItsObjectAndOutlivesNoneOfItsCallers)
 {
-    auto* g = add<AnsweringGrid>(nullptr, RECT{0, 0, 200, 100});
+    auto* g = add<KS_common_grid>(nullptr, RECT{0, 0, 200, 100});
     g->setColCount(2);
     g->setRowCount(3);
     const HWND window = g->Handle();
+
+    EXPECT_EQ(SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_WINDOW)), 0);
+    EXPECT_EQ(g->accessibleObject(), nullptr) << "made on the first request for the client object";
 
     const LRESULT handed = SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
     IAccessible* received = nullptr;
@@ -518,7 +505,7 @@ TEST_F(Accessibility, TheGridHandsOutItsObjectAndOutlivesNoneOfItsCallers)
     LONG count = 0;
     EXPECT_EQ(received->get_accChildCount(&count), S_OK);
     EXPECT_EQ(count, 3002);
-    KS::GridAccessible* made = g->holder.object();
+    KS::GridAccessible* made = g->accessibleObject();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->window(), window);
 
@@ -527,13 +514,14 @@ TEST_F(Accessibility, TheGridHandsOutItsObjectAndOutlivesNoneOfItsCallers)
     ASSERT_EQ(ObjectFromLresult(SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT)),
                                 IID_IAccessible, 0, reinterpret_cast<void**>(&again)),
               S_OK);
-    EXPECT_EQ(g->holder.object(), made);
+    EXPECT_EQ(g->accessibleObject(), made);
     again->Release();
 
-    g->holder.windowDestroyed();
+    // The object follows the grid's window.
+    g->DestroyHandle();
     EXPECT_EQ(made->window(), nullptr);
-    g->holder.windowCreated(window);
-    EXPECT_EQ(made->window(), window);
+    const HWND remade = g->Handle();
+    EXPECT_EQ(made->window(), remade);
 
     delete g;
     pumpMessages();

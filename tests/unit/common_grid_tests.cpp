@@ -303,6 +303,16 @@ TEST_F(CommonGrid, ACellHintShowsTheWholeTextOfCellsThatDoNotFit)
         EXPECT_EQ(picture.colour(0, 0), 0x000000u) << "framed";
         EXPECT_EQ(picture.colour(1, 1), 0xFFFFFFu) << "white";
     }
+    hint->CustomPaint = [](KS_HintWindow* self) {
+        self->Canvas.Brush.setColor(0x0000FF);
+        self->Canvas.FillRect(RECT{0, 0, 4000, 4000});
+    };
+    {
+        Rendered picture(hint->Handle(), placed.right - placed.left, placed.bottom - placed.top);
+        EXPECT_EQ(picture.colour(0, 0), 0x0000FFu) << "the custom painting alone";
+        EXPECT_EQ(picture.colour(1, 1), 0x0000FFu);
+    }
+    hint->CustomPaint = nullptr;
 
     struct Move {
         const char* what;
@@ -351,6 +361,39 @@ TEST_F(CommonGrid, ACellHintShowsTheWholeTextOfCellsThatDoNotFit)
     hoverCell(3, 1);
     EXPECT_FALSE(hintShowing());
     hoverCell(2, 1);
+    EXPECT_TRUE(hintShowing());
+}
+
+TEST_F(CommonGrid, TheSharedHintOutlivesTheFormItLastShowedOn)
+{
+    texts[{1, 2}] = kLongText;
+    KS_common_grid* staying = defined(3);
+    staying->Columns()[2].Hint = true;
+    {
+        vcl::TForm other;
+        other.Position = vcl::poDesigned;
+        other.setBounds(420, 10, 300, 200);
+        other.Show();
+        auto* g = new KS_common_grid(&other);
+        g->setBounds(0, 0, 280, 150);
+        g->setParent(&other);
+        g->setColCount(3);
+        g->setRowCount(3);
+        g->setFixedRows(1);
+        g->setOneLineList(true);
+        g->OnCellData = [](KS_standard_grid*, GridCellData& cell) {
+            if (cell.row > 0)
+                cell.text = kLongText;
+        };
+        g->UpdateView();
+        pumpMessages();
+        const RECT r = g->CellRect(1, 1);
+        hover(g, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ASSERT_TRUE(hintShowing());
+    }
+    pumpMessages();
+    const RECT r = staying->CellRect(2, 1);
+    hover(staying, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     EXPECT_TRUE(hintShowing());
 }
 

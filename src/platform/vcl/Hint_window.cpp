@@ -77,6 +77,8 @@ void THintWindow::ActivateHint(RECT rect, const std::wstring& text, HWND owner)
         rect.right = rect.left + w;
         rect.bottom = rect.top + h;
     }
+    if (m_window && !IsWindow(m_window))
+        m_window = nullptr; // went with the window that owned it
     if (!m_window) {
         const wchar_t* cls = hintClass(classStyle(), &THintWindow::windowProc);
         if (!cls)
