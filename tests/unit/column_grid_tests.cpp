@@ -843,8 +843,15 @@ TEST_F(ColumnGrid, RowDragsStartBeyondTenPixelsUnderTheOwnersVeto)
             EXPECT_FALSE(g->IsMouseDown());
     }
 
-    // A press in a fixed column or a grid without row moving never drags here.
+    // A press in a fixed column, in the header or in a grid without row
+    // moving never drags here.
     asked = 0;
+    const POINT header = middle(g->CellRect(1, 0));
+    mouse(g, WM_LBUTTONDOWN, header);
+    mouse(g, WM_MOUSEMOVE, POINT{header.x, header.y + 40});
+    EXPECT_EQ(g->GridState(), vcl::gsNormal) << "the header row is not dragged";
+    mouse(g, WM_LBUTTONUP, POINT{header.x, header.y + 40});
+    EXPECT_EQ(asked, 0);
     const POINT fixedCell = middle(g->CellRect(0, 2));
     mouse(g, WM_LBUTTONDOWN, fixedCell);
     mouse(g, WM_MOUSEMOVE, POINT{fixedCell.x, fixedCell.y + 20});
