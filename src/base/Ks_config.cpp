@@ -37,26 +37,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
-std::wstring ansiToWide(const std::string& text)
-{
-    if (text.empty())
-        return std::wstring();
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
-    return out;
-}
-
-std::string wideToAnsi(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 // ---- writing
 
 class BodyWriter {
@@ -591,13 +571,7 @@ void KS_window_config::readPlacement(const vcl::FormPlacement& form, const std::
     Data = data;
 }
 
-KS_window_config* KS_windows_config::findById(const std::string& id)
-{
-    for (size_t i = 0; i < count(); ++i)
-        if ((*this)[i].Id == id)
-            return &(*this)[i];
-    return nullptr;
-}
+KS_window_config* KS_windows_config::findById(const std::string& id) { return findItemById(*this, id); }
 
 void KS_windows_config::storeWindow(const std::string& id, const vcl::FormPlacement& form, const std::string& data)
 {
@@ -609,4 +583,27 @@ void KS_windows_config::storeWindow(const std::string& id, const vcl::FormPlacem
         item->Id = id;
     }
     item->readPlacement(form, data);
+}
+
+// ---- Grid layouts
+
+const vcl::PropertyList& config::GridColumn::publishedProperties() const
+{
+    static const vcl::PropertyList list{
+        vcl::published("Name", &GridColumn::Name),
+        vcl::published("Width", &GridColumn::Width),
+        vcl::published("Hidden", &GridColumn::Hidden),
+    };
+    return list;
+}
+
+const vcl::PropertyList& config::Grid::publishedProperties() const
+{
+    static const vcl::PropertyList list{
+        vcl::published("Id", &Grid::Id),
+        vcl::published("Align", &Grid::Align),
+        vcl::published("OneLineList", &Grid::OneLineList),
+        vcl::published("Columns", &Grid::Columns),
+    };
+    return list;
 }

@@ -78,6 +78,16 @@ private:
     void madeByStored() override {}
 };
 
+// The first item whose Id equals `id` exactly (case-sensitive); null when none.
+template <class Item>
+Item* findItemById(vcl::TCollectionOf<Item>& items, const std::string& id)
+{
+    for (size_t i = 0; i < items.count(); ++i)
+        if (items[i].Id == id)
+            return &items[i];
+    return nullptr;
+}
+
 // The stored position of one window, found by the window's name.
 class KS_window_config : public vcl::TCollectionItem {
 public:
@@ -112,3 +122,34 @@ public:
     // Finds or adds the item of `id` and reads the form into it; nothing for an empty id.
     void storeWindow(const std::string& id, const vcl::FormPlacement& form, const std::string& data);
 };
+
+namespace config {
+
+// One column of a saved grid layout.
+class GridColumn : public vcl::TCollectionItem {
+public:
+    const vcl::PropertyList& publishedProperties() const override;
+
+    std::string Name; // the column's Id
+    int32_t Width = 0;
+    bool Hidden = false;
+};
+
+// The saved layout of one grid: its columns in display order.
+class Grid : public vcl::TCollectionItem {
+public:
+    const vcl::PropertyList& publishedProperties() const override;
+
+    std::string Id;
+    bool Align = false; // the defined align column was in use
+    bool OneLineList = false;
+    vcl::TCollectionOf<GridColumn> Columns;
+};
+
+// The layouts of an application's grids, an item per grid Id.
+class Grids : public vcl::TCollectionOf<Grid> {
+public:
+    Grid* findById(const std::string& id) { return findItemById(*this, id); }
+};
+
+} // namespace config

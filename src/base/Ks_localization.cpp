@@ -92,6 +92,7 @@ const LibraryText libraryTexts[libraryTextCount] = {
     /* 84 */ {"number.third", L"III"},
     /* 85 */ {"number.fourth", L"IV"},
     /* 86 */ {"open.open_in_default_app", L"Otwórz w domyślnym programie"},
+    /* 87 */ {"grid.column_label", L"Kolumna:"},
 };
 
 void setLibraryTranslateCallback(LibraryTranslateCallback callback) { g_callback = callback; }

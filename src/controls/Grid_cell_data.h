@@ -156,7 +156,14 @@ struct GridEditorCell {
 };
 
 // A cursor over the checked rows of a grid.
+// Walks from the bottom up, so rows can be removed while walking.
 struct GridCheckIterator {
     int32_t row = 0;
     KS_standard_grid* grid = nullptr;
+
+    // The highest checked data row, or the current row when none is
+    // checked; -1 when only fixed rows are.
+    int first();
+    // The next checked data row below; -1 at the end.
+    int next();
 };

@@ -1,6 +1,8 @@
 // The part of every library edit and combo box through which an editors
-// grid hosts it as an in-cell editor. Unbound (no grid) it leaves the
-// control's keys alone, except that Enter never reaches it as a character.
+// grid hosts it as an in-cell editor: it binds the control to the grid,
+// turns the control's exit keys into grid moves and ends the editing when
+// the control loses the focus. Unbound (no grid) it leaves the control's
+// keys alone, except that Enter never reaches it as a character.
 #pragma once
 
 #include "platform/vcl/Controls.h"
@@ -12,23 +14,46 @@ class KS_editors_grid;
 class KS_grid_capability {
 public:
     explicit KS_grid_capability(vcl::TWinControl* control) : control(control) {}
+    ~KS_grid_capability();
+    KS_grid_capability(const KS_grid_capability&) = delete;
+    KS_grid_capability& operator=(const KS_grid_capability&) = delete;
 
     // The system beep sounds when Enter is swallowed.
     static bool BeepOnEnter;
 
-    void set_grid(KS_editors_grid* value) { grid = value; }
+    // Null unbinds. Bound, the control lives on the grid (a combo box on the
+    // grid's parent, so that its list can drop below the cell), flat, without
+    // scroll bars and out of the tab order.
+    void set_grid(KS_editors_grid* value);
     KS_editors_grid* get_grid() const { return grid; }
     bool bound() const { return grid != nullptr; }
+    static void remove_Ctl3D(vcl::TWinControl* control);
 
-    // True when the key ends the editing in the grid.
+    // True when the key ends the editing in the grid: the key is kept and
+    // the grid is asked, by a posted message, to take the focus back.
     bool key_down(WORD& key, vcl::TShiftState shift);
-    // Enter becomes 0; always false.
+    // The dialog codes a bound control adds to its own, so that its exit
+    // keys reach its key handling instead of moving the form's focus.
+    UINT dialog_code() const { return grid ? DLGC_WANTTAB | DLGC_WANTARROWS | DLGC_WANTALLKEYS : 0; }
+    // Enter becomes 0, and so does the character of an exit key just
+    // taken (a Tab would land in the text); always false.
     bool key_press(wchar_t& key);
-    // The control lost the focus.
+    // The control lost the focus: the grid ends the editing, moves on by
+    // the exit key and fits the row; Up and Down then move the grid's row.
     void do_exit();
 
     KS_editors_grid* grid = nullptr;
     vcl::TWinControl* control;
     uint16_t exitKey = 0;
     uint16_t shiftState = 0;
+};
+
+// A control that carries a grid capability, so that an editors grid can
+// host it. The library's edits, memo and combo box are such controls.
+class KS_grid_editor {
+public:
+    virtual KS_grid_capability& grid_capability() = 0;
+
+protected:
+    ~KS_grid_editor() = default;
 };

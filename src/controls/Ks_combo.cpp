@@ -1,8 +1,15 @@
 #include "controls/Ks_combo.h"
 
+#include "controls/Ks_editors_grid.h"
 #include "controls/Ks_line_edit.h"
 
 KS_combo::KS_combo(vcl::TComponent* owner) : vcl::TComboBox(owner) {}
+
+KS_combo::~KS_combo()
+{
+    if (KS_editors_grid* grid = gridCapability.get_grid())
+        grid->RemoveEditor(this);
+}
 
 void KS_combo::set_color(int index, vcl::TColor colour)
 {
@@ -39,6 +46,8 @@ void KS_combo::Dispatch(vcl::TMessage& message)
     vcl::TComboBox::Dispatch(message);
     if (message.Msg == WM_CREATE)
         set_combo_height(ComboHeight);
+    if (message.Msg == WM_GETDLGCODE)
+        message.Result |= gridCapability.dialog_code();
 }
 
 void KS_combo::DrawItem(int index, const RECT& rect, vcl::TOwnerDrawState state)

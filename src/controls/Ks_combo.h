@@ -10,9 +10,10 @@
 
 #include <string>
 
-class KS_combo : public vcl::TComboBox, public KS_insert_mode {
+class KS_combo : public vcl::TComboBox, public KS_insert_mode, public KS_grid_editor {
 public:
     explicit KS_combo(vcl::TComponent* owner = nullptr);
+    ~KS_combo() override;
 
     std::wstring oldText;
     std::wstring workText;
@@ -22,6 +23,7 @@ public:
     // Replaces the default item painting.
     vcl::TDrawItemEvent OnDrawItem;
     KS_grid_capability gridCapability{this};
+    KS_grid_capability& grid_capability() override { return gridCapability; }
 
     vcl::TColor color(int index) const { return m_colors[index]; }
     // Shown from the next entry or exit on.

@@ -2,6 +2,8 @@
 
 #include "framework/Helpfunctions.h"
 
+#include <algorithm>
+
 namespace {
 
 const FONTS_ELEM defaultFontDescriptions[KS_common_grid::fontCount] = {
@@ -21,7 +23,149 @@ const FONTS_ELEM defaultFontDescriptions[KS_common_grid::fontCount] = {
 
 bool g_fontsBuilt = false;
 
+// A press this close to a header cell's side grabs the border.
+constexpr int kResizeZone = 4;
+
+int width(const RECT& r) { return r.right - r.left; }
+int height(const RECT& r) { return r.bottom - r.top; }
+
+// How much of `a` lies on `b`; 0 when they do not meet.
+long long overlap(const RECT& a, const RECT& b)
+{
+    const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+long long distance(const RECT& a, const RECT& b)
+{
+    const long long dx = std::max({0L, b.left - a.right, a.left - b.right});
+    const long long dy = std::max({0L, b.top - a.bottom, a.top - b.bottom});
+    return dx * dx + dy * dy;
+}
+
+// The monitor the cell lies on most, else the nearest one; null without any.
+const RECT* monitorOf(const RECT& cell, const std::vector<RECT>& monitors)
+{
+    const RECT* best = nullptr;
+    long long bestOverlap = 0;
+    for (const RECT& m : monitors) {
+        const long long o = overlap(cell, m);
+        if (o > bestOverlap) {
+            bestOverlap = o;
+            best = &m;
+        }
+    }
+    if (best)
+        return best;
+    long long bestDistance = 0;
+    for (const RECT& m : monitors) {
+        const long long d = distance(cell, m);
+        if (!best || d < bestDistance) {
+            bestDistance = d;
+            best = &m;
+        }
+    }
+    return best;
+}
+
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info))
+        reinterpret_cast<std::vector<RECT>*>(list)->push_back(info.rcWork);
+    return TRUE;
+}
+
 } // namespace
+
+// ---- KS_HintWindow
+
+KS_HintWindow::KS_HintWindow() = default;
+
+RECT KS_HintWindow::measureText(const std::wstring& text, int wrapWidth, bool wrapped)
+{
+    RECT r{0, 0, wrapped ? wrapWidth : 0, 0};
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, Font.Handle());
+    const UINT format = DT_EDITCONTROL | DT_CALCRECT | DT_NOPREFIX | (wrapped ? DT_WORDBREAK : DT_SINGLELINE);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return r;
+}
+
+// Painted off screen and copied, so a hint that follows the mouse does not flicker.
+void KS_HintWindow::Paint(HDC dc)
+{
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(1, width(client)), std::max(1, height(client)));
+    const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    Canvas.setHandle(memory);
+    if (CustomPaint) {
+        CustomPaint(this);
+    } else {
+        Canvas.Brush.setColor(Color);
+        Canvas.Rectangle(client);
+        Canvas.Font.Assign(Font);
+        Canvas.Brush.setStyle(vcl::bsClear);
+        RECT text = client;
+        if (multiLine) {
+            InflateRect(&text, -1, -1);
+            Canvas.DrawText(Caption(), text, DT_EDITCONTROL | DT_WORDBREAK | DT_NOPREFIX);
+        } else {
+            Canvas.DrawText(Caption(), text, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+        }
+        Canvas.Brush.setStyle(vcl::bsSolid);
+    }
+    Canvas.setHandle(nullptr);
+    BitBlt(dc, 0, 0, width(client), height(client), memory, 0, 0, SRCCOPY);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
+HMONITOR KS_HintWindow::monitorFor(const RECT& rect, HWND) const
+{
+    return MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST);
+}
+
+// ---- Hint placement
+
+CellHintPlan planCellHint(const CellHintInput& input, const std::vector<RECT>& monitors,
+                          const std::function<int(int width)>& wrappedHeight)
+{
+    CellHintPlan plan;
+    const RECT& t = input.textRect;
+    if (width(t) - height(t) / 5 > input.textSize.cx)
+        return plan;
+    const int x = input.cell.left + t.left;
+    const int y = input.cell.top + t.top;
+    RECT r{x - 1, y - 1, x + input.textSize.cx + 6, input.cell.bottom - 3};
+    r.bottom = std::max<LONG>(r.bottom, y + input.textSize.cy + 1);
+    const RECT* monitor = monitorOf(input.cell, monitors);
+    if (monitor && width(r) > width(*monitor)) {
+        r.left = monitor->left + 1;
+        r.right = monitor->right - 1;
+        r.bottom = r.top + (wrappedHeight ? wrappedHeight(width(r) - 2) : input.textSize.cy) + 2;
+        plan.multiLine = true;
+    }
+    plan.rect = r;
+    plan.show = true;
+    return plan;
+}
+
+std::vector<RECT> monitorWorkAreas()
+{
+    std::vector<RECT> list;
+    EnumDisplayMonitors(nullptr, nullptr, &addMonitor, reinterpret_cast<LPARAM>(&list));
+    return list;
+}
+
+// ---- Class-wide members
 
 TEXT_ELEM KS_common_grid::DefElems[textElemCount] = {
     {"Markowany tekst", 0, 0, vcl::clHighlightText, vcl::clHighlight},
@@ -48,6 +192,9 @@ TEXT_ELEM KS_common_grid::DefElems[textElemCount] = {
 
 KS_FONT KS_common_grid::DefFonts[fontCount] = {};
 int KS_common_grid::m_ref_count = 0;
+KS_HintWindow* KS_common_grid::m_hint = nullptr;
+KS_common_grid* KS_common_grid::m_sort_grid = nullptr;
+int KS_common_grid::m_sort_col_id = -1;
 
 // Every grid, down to the base, takes the common grid's defaults.
 TEXT_ELEM* KS_standard_grid::DefaultTextElemTable = KS_common_grid::DefElems;
@@ -57,14 +204,6 @@ KS_FONT* KS_standard_grid::defaultFontTable()
     KS_common_grid::initialize_static_variables();
     return KS_common_grid::DefFonts;
 }
-
-KS_common_grid::KS_common_grid(vcl::TComponent* owner) : KS_column_grid(owner)
-{
-    initialize_static_variables();
-    ++m_ref_count;
-}
-
-KS_common_grid::~KS_common_grid() { --m_ref_count; }
 
 void KS_common_grid::SetKsFont(KS_FONT* table, const FONTS_ELEM& entry, int index)
 {
@@ -94,4 +233,212 @@ void KS_common_grid::deinitialize_static_variables()
         entry = KS_FONT{nullptr, 0, 0};
     }
     g_fontsBuilt = false;
+}
+
+// ---- Life
+
+KS_common_grid::KS_common_grid(vcl::TComponent* owner) : KS_column_grid(owner)
+{
+    initialize_static_variables();
+    if (m_ref_count == 0)
+        m_hint = new KS_HintWindow;
+    ++m_ref_count;
+}
+
+// The default fonts stay until the library is unloaded: plain grids share them.
+KS_common_grid::~KS_common_grid()
+{
+    if (m_sort_grid == this)
+        m_sort_grid = nullptr;
+    if (--m_ref_count == 0) {
+        delete m_hint;
+        m_hint = nullptr;
+    }
+}
+
+Smp_Node* KS_common_grid::getItem(int row) const
+{
+    return row >= 0 && row < static_cast<int>(rowNodes.size()) ? rowNodes[static_cast<size_t>(row)] : nullptr;
+}
+
+// ---- Sorting
+
+void KS_common_grid::sort(int columnId)
+{
+    if (!validColId(columnId))
+        return;
+    const int position = get_col_nr(columnId);
+    if (position == SortColNumber())
+        setSortColType(SortColType() == sctDown ? sctUp : sctDown);
+    else
+        setSortColNumber(position);
+    sort();
+}
+
+void KS_common_grid::sort()
+{
+    m_sort_grid = this;
+    m_sort_col_id = get_col_id(SortColNumber());
+}
+
+int KS_common_grid::sort_col_proc(const void* a, const void* b)
+{
+    KS_common_grid* grid = m_sort_grid;
+    if (!grid || !grid->OnSortCol)
+        return 0;
+    const int order = grid->OnSortCol(grid, m_sort_col_id, *static_cast<void* const*>(a), *static_cast<void* const*>(b));
+    const int sign = (order > 0) - (order < 0);
+    return grid->SortColType() == sctUp ? -sign : sign;
+}
+
+bool KS_common_grid::pressResizes(int col, int row, int x)
+{
+    const RECT cell = CellRect(col, row);
+    return x - cell.left < kResizeZone || cell.right - x < kResizeZone;
+}
+
+void KS_common_grid::sortByHeaderPress(vcl::TMouseButton button, int x, int y)
+{
+    if (!OnSortCol || button != vcl::mbLeft || getIsMenuButtonDown())
+        return;
+    const vcl::TGridCoord cell = MouseCoord(x, y);
+    if (cell.X < 0 || cell.Y < 0 || cell.Y >= FixedRows())
+        return;
+    if ((Options() & vcl::goColSizing) && pressResizes(cell.X, cell.Y, x))
+        return;
+    const int columnId = get_col_id(cell.X);
+    if (!validColId(columnId) || (OnCanSortCol && !OnCanSortCol(this, columnId)))
+        return;
+    DenyRepaint();
+    sort(columnId);
+    AllowRepaint();
+    ForceRedraw(true);
+}
+
+void KS_common_grid::ForceRedraw(bool updateView)
+{
+    const bool couldRepaint = CanRepaint();
+    DenyRepaint();
+    DontUpdateView();
+    const int n = countGridRows();
+    const bool keepsEmptyRow = n == FixedRows();
+    {
+        const bool suppressed = PaintingSuppressed;
+        const bool silent = NotifyWinEventsOff;
+        PaintingSuppressed = true;
+        NotifyWinEventsOff = true;
+        setRowCount(keepsEmptyRow ? n + 1 : n);
+        PaintingSuppressed = suppressed;
+        NotifyWinEventsOff = silent;
+    }
+    if (Row() >= RowCount())
+        setRow(keepsEmptyRow ? n : n - 1);
+    if (updateView)
+        UpdateView();
+    if (couldRepaint)
+        AllowRepaint();
+}
+
+// ---- Cell and selection records
+
+bool KS_common_grid::initCellDrawing(int col, int row, const RECT& rect, TGridDrawState state)
+{
+    if (!KS_column_grid::initCellDrawing(col, row, rect, state))
+        return false;
+    if (row >= 0 && row < static_cast<int>(rowNodes.size()))
+        cellData().node = rowNodes[static_cast<size_t>(row)];
+    return true;
+}
+
+bool KS_common_grid::initCellSelecting(int col, int row)
+{
+    const bool can = KS_column_grid::initCellSelecting(col, row);
+    m_selectCell.node = getItem(row);
+    return can;
+}
+
+// ---- Mouse, focus and the cell hint
+
+void KS_common_grid::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y)
+{
+    hideHint();
+    KS_column_grid::MouseDown(button, shift, x, y);
+    sortByHeaderPress(button, x, y);
+}
+
+void KS_common_grid::MouseMove(vcl::TShiftState shift, int x, int y)
+{
+    updateCellHint(x, y);
+    KS_column_grid::MouseMove(shift, x, y);
+}
+
+void KS_common_grid::WndProc(vcl::TMessage& message)
+{
+    if (message.Msg == WM_KILLFOCUS)
+        hideHint();
+    KS_column_grid::WndProc(message);
+}
+
+void KS_common_grid::MouseLeave()
+{
+    hideHint();
+    KS_column_grid::MouseLeave();
+}
+
+void KS_common_grid::hideHint()
+{
+    if (m_hint && m_hint->Showing())
+        ShowWindow(m_hint->Handle(), SW_HIDE);
+}
+
+bool KS_common_grid::cellMayShowHint(int col, int row)
+{
+    if (col <= 0 || col >= ColCount() || row < FixedRows() || row >= RowCount())
+        return false;
+    if (!getActiveEditor() && OneLineList())
+        return true;
+    if (!columnModelActive())
+        return false;
+    const KS_column* column = Columns().item(get_col_id(col));
+    return column && column->Hint;
+}
+
+void KS_common_grid::updateCellHint(int x, int y)
+{
+    if (!m_hint)
+        return;
+    const vcl::TGridCoord at = MouseCoord(x, y);
+    if (!cellMayShowHint(at.X, at.Y)) {
+        hideHint();
+        return;
+    }
+    RECT cell = CellRect(at.X, at.Y);
+    if (!getCellData(at.X, at.Y, false, -1, cell))
+        return;
+    if (OnCellTextRect)
+        OnCellTextRect(this, textRect(), cellData());
+    const std::wstring text = cellData().text;
+    if (text.empty()) {
+        hideHint();
+        return;
+    }
+    m_hint->Font.Assign(*getKsFont(cellData().textElem.font).font);
+    const RECT measured = m_hint->measureText(text, 0, false);
+    MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+    const CellHintInput input{SIZE{width(measured), height(measured)}, cell, textRect()};
+    const CellHintPlan plan = planCellHint(input, monitorWorkAreas(), [&](int wrapWidth) {
+        return height(m_hint->measureText(text, wrapWidth, true));
+    });
+    if (!plan.show) {
+        hideHint();
+        return;
+    }
+    if (m_hint->Showing() && m_hint->Caption() == text) {
+        RECT now{};
+        GetWindowRect(m_hint->Handle(), &now);
+        if (EqualRect(&now, &plan.rect))
+            return;
+    }
+    m_hint->multiLine = plan.multiLine;
+    m_hint->ActivateHint(plan.rect, text, GetAncestor(Handle(), GA_ROOT));
 }

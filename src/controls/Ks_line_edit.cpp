@@ -1,6 +1,7 @@
 #include "controls/Ks_line_edit.h"
 
 #include "base/Winlibks.h"
+#include "controls/Ks_editors_grid.h"
 #include "controls/Sizeform.h"
 
 bool overwriteTyped(const std::wstring& text, int selStart, int selLength, wchar_t key, std::wstring& workText)
@@ -53,26 +54,12 @@ void fillMargins(HDC dc, const RECT& outer, const RECT& text, vcl::TColor colour
     SetBkColor(dc, old);
 }
 
-KS_standard_edit::KS_standard_edit(vcl::TComponent* owner) : vcl::TCustomEdit(owner)
-{
-    Button = new KS_edit_button(this);
-    Button->setWidth(18);
-    Button->Hide();
-}
+KS_standard_edit::KS_standard_edit(vcl::TComponent* owner) : vcl::TCustomEdit(owner) { createButton(); }
 
-void KS_standard_edit::set_color(int index, vcl::TColor colour)
+KS_standard_edit::~KS_standard_edit()
 {
-    if (index < 0 || index > 5)
-        return;
-    m_colors[index] = colour;
-    Update();
-}
-
-void KS_standard_edit::set_show_button(bool show)
-{
-    Button->setVisible(show);
-    if (HandleAllocated())
-        SetEditRect();
+    if (KS_editors_grid* grid = gridCapability.get_grid())
+        grid->RemoveEditor(this);
 }
 
 void applyEditColors(vcl::TWinControl* control, vcl::TColor text, vcl::TColor background, bool textOnly)
@@ -89,8 +76,7 @@ void applyEditColors(vcl::TWinControl* control, vcl::TColor text, vcl::TColor ba
 void KS_standard_edit::Update()
 {
     const bool focused = Focused() && !ParentColor();
-    applyEditColors(this, m_colors[focused ? ActvFrgr : NormFrgr], m_colors[focused ? ActvBkgr : NormBkgr],
-                    ParentColor());
+    applyEditColors(this, textColour(focused), backgroundColour(focused), ParentColor());
 }
 
 bool KS_standard_edit::SetFocus()
@@ -108,11 +94,6 @@ void KS_standard_edit::check_char_range(wchar_t& key)
         return;
     if (CharRange.find(key) == std::wstring::npos)
         key = 0;
-}
-
-void KS_standard_edit::draw_border(HDC dc, RECT& rect)
-{
-    drawEditBorder(dc, rect, m_colors[Focused() ? ActvBorder : NormBorder]);
 }
 
 void KS_standard_edit::SetEditRect()
@@ -231,6 +212,8 @@ void KS_standard_edit::WndProc(vcl::TMessage& message)
     if (editMessageBefore(*this, message))
         return;
     vcl::TCustomEdit::WndProc(message);
+    if (message.Msg == WM_GETDLGCODE)
+        message.Result |= gridCapability.dialog_code();
     editMessageAfter(*this, message);
 }
 

@@ -92,16 +92,65 @@ void editMessageAfter(Edit& edit, const vcl::TMessage& message)
     }
 }
 
-class KS_standard_edit : public vcl::TCustomEdit, public KS_insert_mode {
+// What the library's line edit and memo share: the six colours of the two
+// focus states, the button at the right edge and the frame in those colours.
+template <class Edit>
+class KS_edit_look {
 public:
     enum ColorIndex : int { NormFrgr = 0, NormBkgr = 1, ActvFrgr = 2, ActvBkgr = 3, NormBorder = 4, ActvBorder = 5 };
 
+    KS_edit_button* Button = nullptr;
+
+    vcl::TColor color(int index) const { return m_colors[index]; }
+    void set_color(int index, vcl::TColor colour)
+    {
+        if (index < NormFrgr || index > ActvBorder)
+            return;
+        m_colors[index] = colour;
+        edit().Update();
+    }
+    void set_show_button(bool show)
+    {
+        Button->setVisible(show);
+        if (edit().HandleAllocated())
+            edit().SetEditRect();
+    }
+    bool get_show_button() const { return Button->Visible(); }
+    void draw_border(HDC dc, RECT& rect)
+    {
+        drawEditBorder(dc, rect, m_colors[edit().Focused() ? ActvBorder : NormBorder]);
+    }
+
+protected:
+    // Created hidden, 18 pixels wide.
+    void createButton()
+    {
+        Button = new KS_edit_button(&edit());
+        Button->setWidth(18);
+        Button->Hide();
+    }
+    // The text and background colours of the edit's focus state now.
+    vcl::TColor textColour(bool focused) const { return m_colors[focused ? ActvFrgr : NormFrgr]; }
+    vcl::TColor backgroundColour(bool focused) const { return m_colors[focused ? ActvBkgr : NormBkgr]; }
+
+private:
+    Edit& edit() { return static_cast<Edit&>(*this); }
+
+    vcl::TColor m_colors[6] = {vcl::clWindowText, vcl::clWindow,      vcl::clWindowText,
+                               vcl::clWindow,     vcl::cl3DDkShadow, vcl::cl3DDkShadow};
+};
+
+class KS_standard_edit : public vcl::TCustomEdit,
+                         public KS_insert_mode,
+                         public KS_grid_editor,
+                         public KS_edit_look<KS_standard_edit> {
+public:
     explicit KS_standard_edit(vcl::TComponent* owner = nullptr);
+    ~KS_standard_edit() override;
 
     // Replaces the plain exit notification; Allow false keeps the focus.
     TExpandEvent OnExit;
     std::wstring workText;
-    KS_edit_button* Button = nullptr;
     // The characters that may be typed; empty lets every one through.
     std::wstring CharRange;
     bool saveOnEnter = true;
@@ -109,17 +158,14 @@ public:
     // The right-click menu is the system's own edit menu.
     bool DefaultPopup = false;
     KS_grid_capability gridCapability{this};
-
-    vcl::TColor color(int index) const { return m_colors[index]; }
-    void set_color(int index, vcl::TColor colour);
-    void set_show_button(bool show);
-    bool get_show_button() const { return Button->Visible(); }
+    KS_grid_capability& grid_capability() override { return gridCapability; }
+    // A grid shows the cells of a right-aligned edit right-aligned.
+    virtual bool rightAligned() const { return false; }
 
     virtual void check_char_range(wchar_t& key);
     virtual void save_contents() {}
     virtual void return_contents() {}
     void select_next() { selectNextControl(this); }
-    void draw_border(HDC dc, RECT& rect);
     void SetEditRect();
     // Colours for the focus state, then a repaint with the frame.
     void Update();
@@ -138,9 +184,6 @@ protected:
 
 private:
     void eraseBackground(vcl::TMessage& message);
-
-    vcl::TColor m_colors[6] = {vcl::clWindowText, vcl::clWindow,      vcl::clWindowText,
-                               vcl::clWindow,     vcl::cl3DDkShadow, vcl::cl3DDkShadow};
 };
 
 class KS_line_edit : public KS_standard_edit {

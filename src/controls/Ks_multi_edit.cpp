@@ -1,5 +1,6 @@
 #include "controls/Ks_multi_edit.h"
 
+#include "controls/Ks_editors_grid.h"
 #include "controls/Sizeform.h"
 
 void KS_multi_edit::flush_return(std::wstring& text)
@@ -22,11 +23,12 @@ void KS_multi_edit::flush_return(std::wstring& text)
     text = std::move(flushed);
 }
 
-KS_multi_edit::KS_multi_edit(vcl::TComponent* owner) : vcl::TCustomMemo(owner)
+KS_multi_edit::KS_multi_edit(vcl::TComponent* owner) : vcl::TCustomMemo(owner) { createButton(); }
+
+KS_multi_edit::~KS_multi_edit()
 {
-    Button = new KS_edit_button(this);
-    Button->setWidth(18);
-    Button->Hide();
+    if (KS_editors_grid* grid = gridCapability.get_grid())
+        grid->RemoveEditor(this);
 }
 
 std::wstring KS_multi_edit::getText() const
@@ -52,28 +54,11 @@ void KS_multi_edit::set_flush_ret(bool value)
         setText(Text());
 }
 
-void KS_multi_edit::set_color(int index, vcl::TColor colour)
-{
-    if (index < 0 || index > 5)
-        return;
-    m_colors[index] = colour;
-    Update();
-}
-
-void KS_multi_edit::set_show_button(bool show)
-{
-    Button->setVisible(show);
-    if (HandleAllocated())
-        SetEditRect();
-}
-
 void KS_multi_edit::Update()
 {
     const bool focused = Focused();
-    applyEditColors(this, m_colors[focused ? 2 : 0], m_colors[focused ? 3 : 1], false);
+    applyEditColors(this, textColour(focused), backgroundColour(focused), false);
 }
-
-void KS_multi_edit::draw_border(HDC dc, RECT& rect) { drawEditBorder(dc, rect, m_colors[Focused() ? 5 : 4]); }
 
 void KS_multi_edit::SetEditRect()
 {
@@ -103,6 +88,9 @@ void KS_multi_edit::SetEditRect()
 void KS_multi_edit::DoEnter()
 {
     entered = true;
+    KS_editors_grid* grid = gridCapability.get_grid();
+    if (grid && !Visible())
+        giveFocusBackToGrid(grid);
     Update();
     Aborted = false;
     Change();
@@ -112,6 +100,25 @@ void KS_multi_edit::DoEnter()
     if (saveOnEnter)
         save_contents();
     saveOnEnter = false;
+    if (!AutoSelect && grid) {
+        const auto end = static_cast<WPARAM>(getText().size());
+        SendMessageW(Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    }
+}
+
+// A hidden memo that got the focus hands it to its grid without raising
+// its exit event.
+void KS_multi_edit::giveFocusBackToGrid(KS_editors_grid* grid)
+{
+    if (vcl::TForm* form = vcl::GetParentForm(grid))
+        withoutExitEvent([&] { form->setActiveControl(grid); });
+}
+
+void KS_multi_edit::Change()
+{
+    vcl::TCustomMemo::Change();
+    if (KS_editors_grid* grid = gridCapability.get_grid(); grid && Visible())
+        grid->UpdateRowHeight(grid->Row(), true);
 }
 
 void KS_multi_edit::DoExit()
@@ -124,15 +131,7 @@ void KS_multi_edit::DoExit()
         OnExit(this, allow);
     if (allow) {
         // Ending the grid's editing must not raise the exit a second time.
-        TExpandEvent detached = std::move(OnExit);
-        OnExit = nullptr;
-        try {
-            gridCapability.do_exit();
-        } catch (...) {
-            OnExit = std::move(detached);
-            throw;
-        }
-        OnExit = std::move(detached);
+        withoutExitEvent([this] { gridCapability.do_exit(); });
         saveOnEnter = true;
         entered = false;
         return;
@@ -218,6 +217,6 @@ void KS_multi_edit::WndProc(vcl::TMessage& message)
         return;
     vcl::TCustomMemo::WndProc(message);
     if (message.Msg == WM_GETDLGCODE && (gridCapability.bound() || !WantReturns))
-        message.Result |= DLGC_WANTALLKEYS;
+        message.Result |= DLGC_WANTALLKEYS | gridCapability.dialog_code();
     editMessageAfter(*this, message);
 }

@@ -10,10 +10,15 @@
 #include "platform/vcl/Std_controls.h"
 
 #include <string>
+#include <utility>
 
-class KS_multi_edit : public vcl::TCustomMemo, public KS_insert_mode {
+class KS_multi_edit : public vcl::TCustomMemo,
+                      public KS_insert_mode,
+                      public KS_grid_editor,
+                      public KS_edit_look<KS_multi_edit> {
 public:
     explicit KS_multi_edit(vcl::TComponent* owner = nullptr);
+    ~KS_multi_edit() override;
 
     // Every run of line breaks becomes one space; trailing blanks and
     // control characters go.
@@ -24,7 +29,6 @@ public:
     std::wstring workText;
     bool DefaultPopup = false;
     TExpandEvent OnExit;
-    KS_edit_button* Button = nullptr;
     // Up and Down leave the editor without Ctrl (true) or with it (false).
     bool ArrowGoToNextCtrl = false;
     bool FlushReturns() const { return m_flushReturns; }
@@ -32,16 +36,12 @@ public:
     bool saveOnEnter = true;
     bool Aborted = false;
     KS_grid_capability gridCapability{this};
+    KS_grid_capability& grid_capability() override { return gridCapability; }
 
     // The window text, flushed when FlushReturns is set.
     std::wstring getText() const;
     void setText(const std::wstring& text);
 
-    vcl::TColor color(int index) const { return m_colors[index]; }
-    void set_color(int index, vcl::TColor colour);
-    void set_show_button(bool show);
-    bool get_show_button() const { return Button->Visible(); }
-    void draw_border(HDC dc, RECT& rect);
     virtual void save_contents() { oldText = getText(); }
     virtual void return_contents() { setText(oldText); }
     virtual void select_next() { selectNextControl(this); }
@@ -55,11 +55,25 @@ protected:
     void DoExit() override;
     void KeyDown(WORD& key, vcl::TShiftState shift) override;
     void KeyPress(wchar_t& key) override;
+    // In a grid a growing text grows the row.
+    void Change() override;
 
 private:
     void eraseBackground(vcl::TMessage& message);
+    void giveFocusBackToGrid(KS_editors_grid* grid);
+    // Runs `step` with OnExit detached, so that the exit it causes raises nothing.
+    template <class Step>
+    void withoutExitEvent(Step step)
+    {
+        TExpandEvent detached = std::exchange(OnExit, nullptr);
+        try {
+            step();
+        } catch (...) {
+            OnExit = std::move(detached);
+            throw;
+        }
+        OnExit = std::move(detached);
+    }
 
     bool m_flushReturns = false;
-    vcl::TColor m_colors[6] = {vcl::clWindowText, vcl::clWindow,      vcl::clWindowText,
-                               vcl::clWindow,     vcl::cl3DDkShadow, vcl::cl3DDkShadow};
 };

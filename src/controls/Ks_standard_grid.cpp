@@ -10,7 +10,6 @@ KS_standard_grid::CheckboxImageSet KS_standard_grid::CheckboxImages;
 KS_FONT* KS_standard_grid::DefaultFontTable = nullptr;
 vcl::TBitmap* KS_standard_grid::s_bitmap = nullptr;
 int KS_standard_grid::s_referenceCount = 0;
-bool KS_column_grid::EnableColumnLocalization = false;
 
 namespace {
 
@@ -145,7 +144,7 @@ void KS_standard_grid::setSortColType(SORT_COL_TYPE type)
 void KS_standard_grid::setUseChecks(bool value)
 {
     m_useChecks = value;
-    m_checks.resize(static_cast<size_t>(RowCount()), false);
+    resizeChecks();
 }
 
 void KS_standard_grid::AdjustSize()
@@ -193,61 +192,6 @@ void KS_standard_grid::UpdateFrame()
         RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
-// ---- Checks and selection
-
-bool KS_standard_grid::getChecks(int row)
-{
-    return m_useChecks && row >= 0 && static_cast<size_t>(row) < m_checks.size() && m_checks[static_cast<size_t>(row)];
-}
-
-bool KS_standard_grid::checkRow(int row, bool checked)
-{
-    if (!m_useChecks || row < 0 || static_cast<size_t>(row) >= m_checks.size())
-        return false;
-    const bool old = m_checks[static_cast<size_t>(row)];
-    if (old == checked)
-        return false;
-    m_checks[static_cast<size_t>(row)] = checked;
-    m_checkCount += checked ? 1 : -1;
-    if (OnCheckRowChanged)
-        OnCheckRowChanged(this, row, old);
-    InvalidateRow(row);
-    return true;
-}
-
-bool KS_standard_grid::initCellSelecting(int col, int row)
-{
-    m_selectCell.oldRow = Row();
-    m_selectCell.oldColumn = Col();
-    m_selectCell.oldColumnId = Col();
-    m_selectCell.newRow = row;
-    m_selectCell.newColumn = col;
-    m_selectCell.newColumnId = col;
-    m_selectCell.canSelect = true;
-    m_selectCell.node = nullptr;
-    return true;
-}
-
-bool KS_standard_grid::invokeOnSelectCellEvents(int col, int row)
-{
-    if (OnSelectCellEx)
-        OnSelectCellEx(this, m_selectCell);
-    bool can = m_selectCell.canSelect;
-    if (can && OnSelectCell)
-        OnSelectCell(this, col, row, can);
-    return can;
-}
-
-bool KS_standard_grid::SelectCell(int col, int row)
-{
-    const bool can = initCellSelecting(col, row) && invokeOnSelectCellEvents(col, row);
-    m_selectCell.how = 0;
-    return can;
-}
-
-// The key handling of the grid comes with its input side.
-void KS_standard_grid::handleArrowsChangeRow(WORD&) {}
-
 // ---- Messages
 
 void KS_standard_grid::WndProc(vcl::TMessage& message)
@@ -258,6 +202,24 @@ void KS_standard_grid::WndProc(vcl::TMessage& message)
         if (m_canRepaint)
             updateColsRowsSizes(LOWORD(message.LParam));
         return;
+    case WM_SETFOCUS:
+        if (NotifyWinEventProc)
+            NotifyWinEventProc(EVENT_OBJECT_FOCUS, Handle(), OBJID_CLIENT, Row() * 1000 + Col() + 1);
+        if (OnEnter)
+            OnEnter(nullptr);
+        return vcl::TStringGrid::WndProc(message);
+    case WM_KILLFOCUS:
+        if (OnExit)
+            OnExit(nullptr);
+        return vcl::TStringGrid::WndProc(message);
+    case WM_MOUSEWHEEL:
+        mouseWheel(message.WParam);
+        message.Result = 0;
+        return;
+    case MessageCustomEditor:
+        if (OnCustomEditor)
+            OnCustomEditor(this, m_editorCell);
+        return vcl::TStringGrid::WndProc(message);
     case WM_ERASEBKGND:
         message.Result = 1;
         return;

@@ -245,6 +245,58 @@ public:
     bool alignColumnClamped() const { return m_alignClamped; }
     bool viewValid() const { return m_viewValid; }
 
+    // ---- Checks (one bit per row; the count follows every written bit)
+
+    void setChecks(int row, bool value);
+    bool IsChecked() const { return m_checkCount != 0; }
+    int CheckCount() const { return m_checkCount; }
+    void ClearChecks();
+    // Every data row checked; reported from row 0.
+    void CheckAll();
+    // Only this row checked (inverted in toggle-check mode); it becomes current.
+    void SetCheckOnly(int row);
+    // The row's check inverted.
+    void SetCheckAdd(int row);
+    // The rows from the anchor to `end` checked; `end` becomes current.
+    void SetCheckUpTo(int end);
+    int checkAnchor() const { return m_checkAnchor; }
+    bool toggleCheckMode() const { return m_toggleCheckMode; }
+    void setToggleCheckMode(bool value) { m_toggleCheckMode = value; }
+
+    // ---- Selection
+
+    int getRow() const { return Row(); }
+    // The current row, kept within the data rows.
+    void setRow(int row);
+    // The row made current and brought into view, and announced.
+    void SelectRow(int row);
+    bool IsCurrentRowVisible();
+    void SetCurrentRowVisible(bool centre);
+    // The cell under the mouse cursor now, and at the last hit point.
+    void GetCellFromCursor(int& col, int& row);
+    void getCellFromCursor(int& col, int& row);
+    void ResetLastMouseHitPoint(int x, int y) { setHitTest(POINT{x, y}); }
+    // The next release changes no checks.
+    void NotCheckMouseUp() { m_mouseDownRow = -1; }
+    int GetMouseDownRow() const { return m_mouseDownRow; }
+    int lastClickedRow() const { return m_lastClickedRow; }
+    bool getHasVerticalScroll();
+    GridSelectCell& selectRecord() { return m_selectCell; }
+    const GridEditorCell& editorRecord() const { return m_editorCell; }
+
+    // ---- Clipboard, the custom editor and accessibility
+
+    void CopyActiveCellToClipboard();
+    // False when the clipboard could not be had.
+    bool CopyCellToClipboard(int col, int row);
+    // Posts MessageCustomEditor; OnCustomEditor runs after the caller returned.
+    void InvokeCustomEditor(const GridCellData& cell);
+    // Selection (and focus, when focused) events for the cell's child id.
+    void notifyWinEvents(int col, int row);
+    // The system's NotifyWinEvent, replaceable by tests.
+    using WinEventNotifier = void (*)(DWORD event, HWND window, LONG object, LONG child);
+    static WinEventNotifier NotifyWinEventProc;
+
     // Redraws the frame of the grid's window (when it has one).
     void UpdateFrame();
     // OnChange of Colors: header colours again, repaint.
@@ -261,6 +313,14 @@ protected:
     void CalcSizingState(int x, int y, vcl::TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                          vcl::TGridDrawInfo& info) override;
     bool SelectCell(int col, int row) override;
+    void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void DblClick() override;
+    void KeyDown(WORD& key, vcl::TShiftState shift) override;
+    void KeyPress(wchar_t& key) override;
+    // OnEnter and OnExit come from the focus messages themselves.
+    void DoEnter() override {}
+    void DoExit() override {}
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
     void TopLeftChanged() override;
@@ -277,6 +337,12 @@ protected:
     // The grid's own one-pixel border, in window coordinates.
     void paintBorder();
     void paintBorder(HDC dc);
+    // The press paths of check-box and link cells; nothing outside cells.
+    void checkboxClick(int col, int row, uint8_t button);
+    void linkClick(int col, int row);
+    void mouseWheel(WPARAM wParam);
+    // Check bits as many as rows; bits of removed rows leave the count.
+    void resizeChecks();
 
     GridSelectCell m_selectCell;
     GridEditorCell m_editorCell;
@@ -288,6 +354,7 @@ protected:
     int m_lastClickedRow = 0;
     vcl::TColor m_headerTop = 0;
     vcl::TColor m_headerBottom = 0;
+    int m_wheelRest = 0; // wheel delta short of a notch
 
 private:
     static vcl::TBitmap* s_bitmap;
@@ -311,11 +378,4 @@ private:
     int m_sortColNumber = -1;
     SORT_COL_TYPE m_sortColType = sctDown;
     vcl::TPopupMenu* m_popupMenus[2] = {};
-};
-
-class KS_column_grid : public KS_standard_grid {
-public:
-    using KS_standard_grid::KS_standard_grid;
-    // Column captions are text keys, translated through the library's callback.
-    static bool EnableColumnLocalization;
 };

@@ -306,7 +306,7 @@ void KS_standard_grid::TopLeftChanged()
 void KS_standard_grid::SizeChanged(int oldColCount, int oldRowCount)
 {
     vcl::TStringGrid::SizeChanged(oldColCount, oldRowCount);
-    m_checks.resize(static_cast<size_t>(RowCount()), false);
+    resizeChecks();
     updateColsRowsSizes(-1);
 }
 

@@ -1,9 +1,9 @@
-// The tree grid: a standard grid whose rows form a tree.
+// The tree grid: a common grid whose rows form a tree.
 #pragma once
 
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_common_grid.h"
 
-class KS_tree_grid : public KS_standard_grid {
+class KS_tree_grid : public KS_common_grid {
 public:
-    using KS_standard_grid::KS_standard_grid;
+    using KS_common_grid::KS_common_grid;
 };

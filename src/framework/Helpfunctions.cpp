@@ -47,6 +47,18 @@ std::string wideToAnsi(const std::wstring& text)
     return out;
 }
 
+std::wstring ansiToWide(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
+    return out;
+}
+
 std::wstring fileNameOfPath(const std::wstring& path)
 {
     size_t start = path.find(L'|');
@@ -258,6 +270,17 @@ uint64_t hashTextWithSeed(uint64_t start, const wchar_t* text)
 }
 
 uint64_t hashText(const wchar_t* text) { return hashTextWithSeed(2166136261u, text); }
+
+std::wstring trimmedText(const std::wstring& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && text[begin] <= L' ')
+        ++begin;
+    while (end > begin && text[end - 1] <= L' ')
+        --end;
+    return text.substr(begin, end - begin);
+}
 
 std::wstring formatText(const std::wstring& format, const std::vector<std::wstring>& arguments)
 {

@@ -15,6 +15,7 @@ std::string wideToUtf8(const std::wstring& text);
 std::wstring utf8ToWide(const std::string& text);
 // An 8-bit text in the system code page, as the host takes IFC GUIDs.
 std::string wideToAnsi(const std::wstring& text);
+std::wstring ansiToWide(const std::string& text);
 
 // The name part of a path: what follows the first '|' when there is one,
 // else the last backslash; a closing double quote is dropped.
@@ -62,6 +63,9 @@ uint64_t hashText(const wchar_t* text);
 // argument, an empty text once they run out; "%%" gives "%". Any other '%' is
 // kept as it is, so a translated text can never act as a C format.
 std::wstring formatText(const std::wstring& format, const std::vector<std::wstring>& arguments);
+
+// Without the blanks and control characters at both ends.
+std::wstring trimmedText(const std::wstring& text);
 
 namespace property {
 

@@ -1,7 +1,7 @@
 #include "framework/Ks_plugin_base.h"
 
 #include "base/Ks_localization.h"
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_column_grid.h"
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
 #include "framework/Localizer.h"

@@ -1,5 +1,7 @@
 #include "gui/Gui_user.h"
 
+#include "framework/Helpfunctions.h"
+
 #include <windows.h>
 
 namespace {
@@ -48,16 +50,6 @@ std::wstring joined(const std::wstring& login, const wchar_t* separator, const s
     return login.empty() ? machine : login + separator + machine;
 }
 
-std::wstring trimmed(const std::wstring& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && text[begin] <= L' ')
-        ++begin;
-    while (end > begin && text[end - 1] <= L' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 } // namespace
 
@@ -104,7 +96,7 @@ std::wstring userNameFrom(uint8_t userType, const std::wstring& customUser, cons
     default:
         break;
     }
-    name = trimmed(name);
+    name = trimmedText(name);
     return name.empty() ? L"unknown" : name;
 }
 

@@ -1,7 +1,7 @@
 #include "Host.h"
 
 #include "base/Ks_localization.h"
-#include "controls/Ks_standard_grid.h"
+#include "controls/Ks_column_grid.h"
 #include "framework/Boundary.h"
 #include "framework/Host_api.h"
 #include "framework/Ks_plugin_base.h"

@@ -8,7 +8,10 @@
 #include <vector>
 
 using testing_controls::ControlTest;
+using testing_controls::HeldKeys;
+using testing_controls::pressKey;
 using testing_controls::pumpMessages;
+using testing_controls::typeText;
 
 namespace {
 
@@ -32,6 +35,16 @@ struct RecordingGrid : vcl::TStringGrid {
         vcl::TStringGrid::TopLeftChanged();
     }
     void Click() override { log.push_back("click"); }
+    void RowMoved(int fromIndex, int toIndex) override
+    {
+        log.push_back("moved " + std::to_string(fromIndex) + "," + std::to_string(toIndex));
+        vcl::TStringGrid::RowMoved(fromIndex, toIndex);
+    }
+    bool EndRowDrag(int& origin, int& destination, POINT mouse) override
+    {
+        return refuseRowDrop ? false : vcl::TStringGrid::EndRowDrag(origin, destination, mouse);
+    }
+    bool refuseRowDrop = false;
     void ColWidthsChanged() override
     {
         log.push_back("widths");
@@ -88,7 +101,30 @@ protected:
         UpdateWindow(control->Handle());
         pumpMessages();
     }
+
+    // Six columns of 40 and thirty rows of 20, one fixed of each, in a
+    // client of 200 x 105: three whole columns and four whole rows show.
+    RecordingGrid* keyGrid(vcl::TGridOptions extra)
+    {
+        RecordingGrid* g = grid(RECT{0, 0, 200, 105}, 6, 30);
+        g->setDefaultColWidth(40);
+        g->setDefaultRowHeight(20);
+        g->setOptions(g->Options() | extra);
+        g->SetFocus();
+        pumpMessages();
+        g->take();
+        return g;
+    }
 };
+
+// Posted mouse input: a press, moves with the button held, a release.
+void mouse(vcl::TWinControl* c, UINT message, int x, int y, WPARAM keys = 0)
+{
+    PostMessageW(c->Handle(), message, keys, MAKELPARAM(x, y));
+    pumpMessages();
+}
+
+std::string cellOf(const vcl::TCustomGrid* g) { return std::to_string(g->Col()) + "," + std::to_string(g->Row()); }
 
 } // namespace
 
@@ -432,4 +468,289 @@ TEST_F(GridEngine, DefaultDrawingFillsCellsAndWritesTheirTextInTheFont)
     EXPECT_GT(count(0xFFFF00), 100) << "the cell in the grid's colour";
     g->setDefaultDrawing(false);
     EXPECT_EQ(count(0xFF0000), 0) << "without default drawing the owner paints";
+}
+
+TEST_F(GridEngine, KeysMoveTheCurrentCellAndScrollOnceAsATable)
+{
+    struct Case {
+        const char* name;
+        vcl::TGridOptions options;
+        int startCol, startRow;
+        WORD key;
+        int held; // a key held down, or 0
+        bool veto;
+        const char* cell;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"down", 0, 1, 1, VK_DOWN, 0, false, "1,2", {"select 1,2", "click"}},
+        {"right", 0, 1, 1, VK_RIGHT, 0, false, "2,1", {"select 2,1", "click"}},
+        {"up at the top", 0, 1, 1, VK_UP, 0, false, "1,1", {}},
+        {"page down", 0, 1, 1, VK_NEXT, 0, false, "1,5", {"topleft 1,5", "select 1,5", "click"}},
+        {"home", 0, 3, 2, VK_HOME, 0, false, "1,2", {"select 1,2", "click"}},
+        {"end", 0, 1, 2, VK_END, 0, false, "5,2", {"select 5,2", "topleft 3,1", "click"}},
+        {"ctrl+end", 0, 1, 1, VK_END, VK_CONTROL, false, "5,29", {"select 5,29", "topleft 3,26", "click"}},
+        {"tab wraps", vcl::goTabs, 5, 1, VK_TAB, 0, false, "1,2", {"select 1,2", "topleft 1,1", "click"}},
+        {"tab without goTabs", 0, 3, 1, VK_TAB, 0, false, "3,1", {}},
+        {"shift+down", vcl::goRangeSelect, 1, 1, VK_DOWN, VK_SHIFT, false, "1,2", {"select 1,2", "click"}},
+        {"veto", 0, 1, 1, VK_DOWN, 0, true, "1,1", {"select 1,2", "click"}},
+        {"right with row select", vcl::goRowSelect, 1, 1, VK_RIGHT, 0, false, "1,1", {"topleft 2,1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingGrid* g = keyGrid(c.options);
+        g->setCol(c.startCol);
+        g->setRow(c.startRow);
+        g->take();
+        if (c.veto)
+            g->OnSelectCell = [](vcl::TCustomGrid*, int, int, bool& can) { can = false; };
+        {
+            HeldKeys held({c.held});
+            pressKey(g, c.key);
+        }
+        EXPECT_EQ(cellOf(g), c.cell);
+        EXPECT_EQ(g->take(), c.log);
+        if (c.held == VK_SHIFT) {
+            const vcl::TGridRect s = g->Selection();
+            EXPECT_EQ(s.Top, 1) << "the anchor stays";
+            EXPECT_EQ(s.Bottom, 2);
+        }
+        delete g;
+    }
+}
+
+TEST_F(GridEngine, MovesOverHiddenCellsEndWithoutLooping)
+{
+    RecordingGrid* g = keyGrid(vcl::goTabs);
+    g->setColWidths(3, -1);
+    g->take();
+    pressKey(g, VK_RIGHT);
+    pressKey(g, VK_RIGHT);
+    EXPECT_EQ(cellOf(g), "4,1") << "the hidden column is passed over";
+    for (int col = 1; col < 6; ++col)
+        g->setColWidths(col, -1);
+    g->take();
+    for (const WORD key : {VK_RIGHT, VK_LEFT, VK_TAB, VK_HOME, VK_END}) {
+        pressKey(g, key);
+        EXPECT_EQ(cellOf(g), "4,1") << "key " << key;
+    }
+    {
+        HeldKeys ctrl({VK_CONTROL});
+        pressKey(g, VK_END);
+    }
+    EXPECT_EQ(cellOf(g), "4,1");
+    EXPECT_EQ(g->take(), std::vector<std::string>{}) << "nothing was even asked";
+}
+
+TEST_F(GridEngine, DialogCodeWantsArrowsAndTabOnlyWithGoTabs)
+{
+    RecordingGrid* g = keyGrid(0);
+    EXPECT_EQ(g->Perform(WM_GETDLGCODE) & (DLGC_WANTARROWS | DLGC_WANTTAB), DLGC_WANTARROWS);
+    g->setOptions(g->Options() | vcl::goTabs);
+    EXPECT_EQ(g->Perform(WM_GETDLGCODE) & (DLGC_WANTARROWS | DLGC_WANTTAB), DLGC_WANTARROWS | DLGC_WANTTAB);
+}
+
+TEST_F(GridEngine, EnterTogglesAndF2SetsEditorModeInThePlainEdit)
+{
+    RecordingGrid* g = keyGrid(vcl::goEditing);
+    g->setCells(1, 1, L"abc");
+    g->setCells(1, 2, L"second");
+    pressKey(g, VK_F2);
+    ASSERT_TRUE(g->EditorMode());
+    vcl::TInplaceEdit* edit = g->InplaceEditor();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->Visible());
+    EXPECT_EQ(edit->Text(), L"abc");
+    const RECT cell = g->CellRect(1, 1);
+    EXPECT_EQ(edit->BoundsRect().left, cell.left);
+    EXPECT_EQ(edit->BoundsRect().top, cell.top);
+    EXPECT_TRUE(edit->Focused());
+
+    edit->SelectAll();
+    typeText(edit, L"xy");
+    EXPECT_EQ(g->Cells(1, 1), L"xy") << "typing reaches the cell";
+    pressKey(edit, VK_DOWN);
+    EXPECT_EQ(cellOf(g), "1,2");
+    EXPECT_TRUE(edit->Visible()) << "the edit follows the current cell";
+    EXPECT_EQ(edit->Text(), L"second");
+    typeText(edit, L"zz");
+    pressKey(edit, VK_ESCAPE);
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_FALSE(edit->Visible());
+    EXPECT_EQ(g->Cells(1, 2), L"second") << "Esc puts the text back";
+
+    pressKey(g, VK_RETURN);
+    EXPECT_TRUE(g->EditorMode()) << "Enter opens";
+    pressKey(edit, VK_RETURN);
+    EXPECT_FALSE(g->EditorMode()) << "and closes";
+    EXPECT_FALSE(edit->Visible());
+    EXPECT_TRUE(g->Focused());
+
+    typeText(g, L"q");
+    EXPECT_TRUE(g->EditorMode()) << "a typed character opens the editor";
+    EXPECT_EQ(edit->Text(), L"q");
+}
+
+TEST_F(GridEngine, ClickOnTheCurrentCellOpensTheEditorOthersMove)
+{
+    RecordingGrid* g = keyGrid(vcl::goEditing);
+    const RECT current = g->CellRect(1, 1);
+    const RECT other = g->CellRect(2, 2);
+    mouse(g, WM_LBUTTONDOWN, other.left + 5, other.top + 5, MK_LBUTTON);
+    mouse(g, WM_LBUTTONUP, other.left + 5, other.top + 5);
+    EXPECT_EQ(cellOf(g), "2,2");
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_EQ(g->take(), (std::vector<std::string>{"select 2,2", "click"}));
+    (void)current;
+    mouse(g, WM_LBUTTONDOWN, other.left + 5, other.top + 5, MK_LBUTTON);
+    mouse(g, WM_LBUTTONUP, other.left + 5, other.top + 5);
+    EXPECT_TRUE(g->EditorMode());
+    ASSERT_NE(g->InplaceEditor(), nullptr);
+    EXPECT_TRUE(g->InplaceEditor()->Visible());
+}
+
+TEST_F(GridEngine, APressTakesTheFocusFirstAndStopsWhenAnExitKeepsIt)
+{
+    RecordingGrid* g = keyGrid(0);
+    auto* other = add<vcl::TCustomEdit>(nullptr, RECT{0, 150, 100, 24});
+    bool keep = true;
+    other->OnExit = [&](vcl::TComponent*) {
+        if (keep)
+            other->SetFocus();
+    };
+    other->SetFocus();
+    pumpMessages();
+    std::vector<std::string> downs;
+    g->OnMouseDown = [&](vcl::TControl*, vcl::TMouseButton, vcl::TShiftState, int, int) { downs.push_back("down"); };
+    const RECT target = g->CellRect(2, 3);
+    mouse(g, WM_LBUTTONDOWN, target.left + 3, target.top + 3, MK_LBUTTON);
+    mouse(g, WM_LBUTTONUP, target.left + 3, target.top + 3);
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(cellOf(g), "1,1") << "the press went no further";
+    EXPECT_TRUE(downs.empty());
+
+    keep = false;
+    mouse(g, WM_LBUTTONDOWN, target.left + 3, target.top + 3, MK_LBUTTON);
+    mouse(g, WM_LBUTTONUP, target.left + 3, target.top + 3);
+    EXPECT_TRUE(g->Focused());
+    EXPECT_EQ(cellOf(g), "2,3");
+    EXPECT_EQ(downs.size(), 1u);
+}
+
+TEST_F(GridEngine, ShiftClickExtendsWithRangeSelectAndTheTimerScrollsASelection)
+{
+    RecordingGrid* g = keyGrid(vcl::goRangeSelect);
+    const RECT a = g->CellRect(1, 1);
+    const RECT b = g->CellRect(2, 3);
+    mouse(g, WM_LBUTTONDOWN, b.left + 3, b.top + 3, MK_LBUTTON | MK_SHIFT);
+    mouse(g, WM_LBUTTONUP, b.left + 3, b.top + 3, MK_SHIFT);
+    vcl::TGridRect s = g->Selection();
+    EXPECT_EQ(s.Left, 1);
+    EXPECT_EQ(s.Top, 1);
+    EXPECT_EQ(s.Right, 2);
+    EXPECT_EQ(s.Bottom, 3);
+
+    mouse(g, WM_LBUTTONDOWN, a.left + 3, a.top + 3, MK_LBUTTON);
+    EXPECT_EQ(g->GridState(), vcl::gsSelecting);
+    EXPECT_TRUE(KillTimer(g->Handle(), vcl::TCustomGrid::scrollTimerId)) << "the scroll timer runs";
+    mouse(g, WM_MOUSEMOVE, a.left + 3, 300, MK_LBUTTON); // below the cells
+    g->take();
+    for (int tick = 0; tick < 5; ++tick)
+        PostMessageW(g->Handle(), WM_TIMER, vcl::TCustomGrid::scrollTimerId, 0);
+    pumpMessages();
+    EXPECT_EQ(cellOf(g), "1,6") << "a row a tick";
+    EXPECT_EQ(g->TopRow(), 3);
+    mouse(g, WM_LBUTTONUP, a.left + 3, 300);
+    EXPECT_EQ(g->GridState(), vcl::gsNormal);
+    s = g->Selection();
+    EXPECT_EQ(s.Top, 1);
+    EXPECT_EQ(s.Bottom, 6);
+    PostMessageW(g->Handle(), WM_TIMER, vcl::TCustomGrid::scrollTimerId, 0);
+    pumpMessages();
+    EXPECT_EQ(cellOf(g), "1,6") << "no scrolling once released";
+}
+
+TEST_F(GridEngine, ASizingDragSetsTheWidthOnceOnRelease)
+{
+    RecordingGrid* g = keyGrid(vcl::goColSizing);
+    // Column 1's border: fixed 41 + 40.
+    mouse(g, WM_LBUTTONDOWN, 81, 10, MK_LBUTTON);
+    EXPECT_EQ(g->GridState(), vcl::gsColSizing);
+    mouse(g, WM_MOUSEMOVE, 95, 10, MK_LBUTTON);
+    mouse(g, WM_MOUSEMOVE, 111, 12, MK_LBUTTON);
+    EXPECT_EQ(g->ColWidths(1), 40) << "nothing changes while dragging";
+    mouse(g, WM_LBUTTONUP, 111, 12);
+    EXPECT_EQ(g->ColWidths(1), 70);
+    EXPECT_EQ(g->take(), std::vector<std::string>{"widths"});
+    EXPECT_EQ(cellOf(g), "1,1") << "a sizing press moves no cell";
+}
+
+TEST_F(GridEngine, RowsMoveFromTheFixedColumnWithTheirHeights)
+{
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "accepted");
+        RecordingGrid* g = keyGrid(vcl::goRowMoving);
+        g->refuseRowDrop = refuse;
+        g->setRowHeights(1, 15);
+        g->setCells(1, 1, L"first");
+        g->take();
+        // Rows: fixed 0-20, row 1 21-36, row 2 37-57, row 3 58-78.
+        mouse(g, WM_LBUTTONDOWN, 10, 25, MK_LBUTTON);
+        EXPECT_EQ(g->GridState(), vcl::gsRowMoving);
+        mouse(g, WM_MOUSEMOVE, 10, 45, MK_LBUTTON);
+        mouse(g, WM_MOUSEMOVE, 10, 65, MK_LBUTTON);
+        mouse(g, WM_LBUTTONUP, 10, 65);
+        EXPECT_EQ(g->GridState(), vcl::gsNormal);
+        if (refuse) {
+            EXPECT_EQ(g->take(), std::vector<std::string>{});
+            EXPECT_EQ(g->Cells(1, 1), L"first");
+        } else {
+            EXPECT_EQ(g->take(), std::vector<std::string>{"moved 1,3"});
+            EXPECT_EQ(g->RowHeights(3), 15);
+            EXPECT_EQ(g->RowHeights(1), 20);
+            EXPECT_EQ(g->Cells(1, 3), L"first");
+        }
+        delete g;
+    }
+}
+
+TEST_F(GridEngine, ARowMovePastTheLastRowScrollsARowATick)
+{
+    RecordingGrid* g = keyGrid(vcl::goRowMoving);
+    mouse(g, WM_LBUTTONDOWN, 10, 25, MK_LBUTTON); // row 1 in the fixed column
+    ASSERT_TRUE(KillTimer(g->Handle(), vcl::TCustomGrid::scrollTimerId)) << "the scroll timer runs";
+    mouse(g, WM_MOUSEMOVE, 10, 200, MK_LBUTTON); // below the cells: the last whole row
+    for (int tick = 0; tick < 2; ++tick)
+        PostMessageW(g->Handle(), WM_TIMER, vcl::TCustomGrid::scrollTimerId, 0);
+    pumpMessages();
+    EXPECT_EQ(g->TopRow(), 3);
+    mouse(g, WM_LBUTTONUP, 10, 200);
+    EXPECT_EQ(g->take(), (std::vector<std::string>{"topleft 1,2", "topleft 1,3", "moved 1,6"}));
+}
+
+TEST_F(GridEngine, MoveAndSizingMarksAreDrawnInvertedAndTakenAway)
+{
+    RecordingGrid* g = keyGrid(vcl::goRowMoving | vcl::goColSizing);
+    paintNow(g);
+    HDC dc = GetDC(g->Handle());
+    const COLORREF line = GetPixel(dc, 100, 21);  // row 1's top, where its move mark goes
+    const COLORREF column = GetPixel(dc, 81, 50); // column 1's right border
+    mouse(g, WM_LBUTTONDOWN, 10, 25, MK_LBUTTON);
+    EXPECT_EQ(GetPixel(dc, 100, 21), line ^ 0xFFFFFF);
+    mouse(g, WM_MOUSEMOVE, 10, 45, MK_LBUTTON);
+    EXPECT_EQ(GetPixel(dc, 100, 21), line) << "the mark moved on";
+    mouse(g, WM_LBUTTONUP, 10, 21 + 5);
+    // The sizing line is dotted: count the inverted pixels of the border.
+    const auto inverted = [&] {
+        int n = 0;
+        for (int y = 22; y < 100; ++y)
+            n += GetPixel(dc, 81, y) == (column ^ 0xFFFFFF);
+        return n;
+    };
+    mouse(g, WM_LBUTTONDOWN, 81, 10, MK_LBUTTON);
+    EXPECT_GT(inverted(), 20) << "the sizing line";
+    mouse(g, WM_MOUSEMOVE, 90, 10, MK_LBUTTON);
+    EXPECT_EQ(inverted(), 0);
+    mouse(g, WM_LBUTTONUP, 90, 10);
+    ReleaseDC(g->Handle(), dc);
 }

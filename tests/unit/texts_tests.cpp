@@ -357,8 +357,9 @@ TEST(LibraryTexts, DefaultsUntilTheHostTranslates)
         {82, "number.first", L"I"},
         {85, "number.fourth", L"IV"},
         {86, "open.open_in_default_app", L"Otwórz w domyślnym programie"},
+        {87, "grid.column_label", L"Kolumna:"},
         {-1, nullptr, L""},
-        {87, nullptr, L""},
+        {88, nullptr, L""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(getLibraryText(c.id), c.text) << c.id;

@@ -31,6 +31,7 @@ TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner)
     setColor(clWindow);
     TabStop = true;
     m_bounds = RECT{0, 0, 320, 120};
+    ClickEvents = false; // the grid clicks when its current cell moves
 }
 
 // ---- Counts and sizes
@@ -158,6 +159,10 @@ void TCustomGrid::setOptions(TGridOptions options)
     }
     updateScrollBars();
     InvalidateGrid();
+    if ((m_options & (goEditing | goAlwaysShowEditor)) == (goEditing | goAlwaysShowEditor))
+        ShowEditor();
+    else if (!(m_options & goEditing) && m_editorMode)
+        HideEditor();
 }
 
 void TCustomGrid::setDefaultDrawing(bool value)
@@ -190,16 +195,19 @@ void TCustomGrid::ColWidthsChanged()
 {
     updateScrollBars();
     InvalidateGrid();
+    UpdateEdit();
 }
 
 void TCustomGrid::RowHeightsChanged()
 {
     updateScrollBars();
     InvalidateGrid();
+    UpdateEdit();
 }
 
 void TCustomGrid::TopLeftChanged()
 {
+    UpdateEdit();
     if (OnTopLeftChanged)
         OnTopLeftChanged(this);
 }
@@ -359,6 +367,8 @@ int axisCoord(const TGridAxisDrawInfo& axis, int p)
 
 } // namespace
 
+int TGridAxisDrawInfo::cellAt(int pos) const { return axisCoord(*this, pos); }
+
 RECT TCustomGrid::BoxRect(int left, int top, int right, int bottom)
 {
     TGridDrawInfo info;
@@ -428,20 +438,27 @@ void TCustomGrid::FocusCell(int col, int row, bool moveAnchor)
 {
     if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount())
         return;
-    if (SelectCell(col, row)) {
-        const TGridRect old = Selection();
-        m_current = TGridCoord{col, row};
-        if (moveAnchor || !(m_options & goRangeSelect)) {
-            m_anchor = m_current;
-            if (m_options & goRowSelect)
-                m_anchor.X = ColCount() - 1;
-        }
-        if (m_options & goRowSelect)
-            m_current.X = m_fixedCols;
-        clampInView();
-        selectionMoved(old);
-    }
+    MoveCurrent(col, row, moveAnchor);
+    UpdateEdit();
     Click();
+}
+
+bool TCustomGrid::MoveCurrent(int col, int row, bool moveAnchor)
+{
+    if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount() || !SelectCell(col, row))
+        return false;
+    const TGridRect old = Selection();
+    m_current = TGridCoord{col, row};
+    if (moveAnchor || !(m_options & goRangeSelect)) {
+        m_anchor = m_current;
+        if (m_options & goRowSelect)
+            m_anchor.X = ColCount() - 1;
+    }
+    if (m_options & goRowSelect)
+        m_current.X = m_fixedCols;
+    clampInView();
+    selectionMoved(old);
+    return true;
 }
 
 void TCustomGrid::selectionMoved(const TGridRect& old)
@@ -797,9 +814,11 @@ void TCustomGrid::Dispatch(TMessage& message)
     case WM_SIZE:
         TCustomControl::Dispatch(message);
         updateScrollBars();
+        UpdateEdit();
         return;
     default:
-        TCustomControl::Dispatch(message);
+        if (!inputMessage(message))
+            TCustomControl::Dispatch(message);
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Std_controls.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,8 @@ struct TGridAxisDrawInfo {
     int extent(int index) const { return (*sizes)[static_cast<size_t>(index)]; }
     // Pixels the cell takes with its line: nothing for a hidden cell.
     int span(int index) const { return extent(index) < 0 ? 0 : extent(index) + EffectiveLineWidth; }
+    // The shown cell at a client position; -1 outside the cells.
+    int cellAt(int pos) const;
 };
 
 struct TGridDrawInfo {
@@ -76,6 +79,36 @@ struct TGridDrawInfo {
 };
 
 class TCustomGrid;
+
+// The grid's own plain in-place edit: a borderless edit over the current
+// cell. Keys that move between cells go to the grid; Esc puts the cell's
+// text back and closes it.
+class TInplaceEdit : public TCustomEdit {
+public:
+    explicit TInplaceEdit(TComponent* owner = nullptr);
+
+    TCustomGrid* Grid() const { return m_grid; }
+    void setGrid(TCustomGrid* grid) { m_grid = grid; }
+    // Over the rectangle (grid client coordinates), shown; focused when the
+    // grid has the focus. An empty rectangle hides it.
+    void Move(const RECT& rect);
+    // The text of the grid's current cell, kept for Esc.
+    void UpdateContents();
+    void Deselect();
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Dispatch(TMessage& message) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(wchar_t& key) override;
+    void Change() override;
+
+private:
+    TCustomGrid* m_grid = nullptr;
+    std::wstring m_original;
+    int m_updating = 0;
+};
+
 using TSelectCellEvent = std::function<void(TCustomGrid* sender, int col, int row, bool& canSelect)>;
 using TDrawCellEvent = std::function<void(TCustomGrid* sender, int col, int row, const RECT& rect, TGridDrawState state)>;
 using TMovedEvent = std::function<void(TCustomGrid* sender, int fromIndex, int toIndex)>;
@@ -155,6 +188,28 @@ public:
     void MoveRow(int fromIndex, int toIndex);
     void MoveColumn(int fromIndex, int toIndex);
 
+    // ---- In-place editing (goEditing). Editor mode lasts from ShowEditor
+    // (F2, Enter, a click on the current cell, a typed character) to
+    // HideEditor; the edit follows the current cell while it lasts.
+    bool EditorMode() const { return m_editorMode; }
+    void setEditorMode(bool value);
+    void ShowEditor();
+    void HideEditor();
+    // The edit made by CreateEditor, once the editor was first shown.
+    TInplaceEdit* InplaceEditor() const { return m_inplaceEdit; }
+    // The text an edit of the cell starts with, and where its typing goes.
+    virtual std::wstring GetEditText(int col, int row);
+    virtual void SetEditText(int col, int row, const std::wstring& value);
+
+    // ---- Mouse state, open to derived grids that start their own moves
+    TGridState GridState() const { return m_gridState; }
+    // The client point of the last mouse press, move or release.
+    POINT HitTest() const { return m_hitTest; }
+    void setHitTest(POINT point) { m_hitTest = point; }
+    // Scrolls while the mouse is outside the cells during a selection or move.
+    static constexpr UINT_PTR scrollTimerId = 1;
+    static constexpr UINT scrollTimerInterval = 60;
+
     TSelectCellEvent OnSelectCell;
     TDrawCellEvent OnDrawCell;
     TNotifyEvent OnTopLeftChanged;
@@ -182,11 +237,56 @@ protected:
     virtual void ColumnMoved(int fromIndex, int toIndex);
     virtual void RowMoved(int fromIndex, int toIndex);
 
+    // ---- Input
+    // A press takes the focus first; a left press then sizes, moves the
+    // current cell (Shift extends it with goRangeSelect), opens the editor
+    // on the current cell with goEditing, or starts a row move in a fixed
+    // column with goRowMoving.
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(wchar_t& key) override;
+    // goEditing, no goRowSelect, editor mode on, a window, and the focus
+    // (or goAlwaysShowEditor).
+    virtual bool CanEditShow();
+    // The edit the grid edits in; null leaves the cells without a plain edit.
+    virtual TInplaceEdit* CreateEditor();
+    // Brings the edit to the current cell (or hides it) after a move,
+    // a scroll or a size change.
+    void UpdateEdit();
+    // Hides the edit, its text handed to the cell, editor mode kept.
+    void HideEdit();
+    // Row moves: the origin and destination may be changed; false refuses.
+    virtual bool BeginRowDrag(int& origin, int& destination, POINT mouse);
+    virtual bool CheckRowDrag(int& origin, int& destination, POINT mouse);
+    virtual bool EndRowDrag(int& origin, int& destination, POINT mouse);
+    // The XOR mark of a row move at the move position; drawn twice it is gone.
+    virtual void DrawMove();
+    // The XOR line of a size drag at the sizing position.
+    void DrawSizingLine(const TGridDrawInfo& info);
+    void startScrollTimer();
+    void stopScrollTimer();
+    // One timer step: scrolls and extends the selection or the move towards
+    // the mouse when it is outside the cells.
+    virtual void TimerScroll();
+
+    TGridState m_gridState = gsNormal;
+    int m_moveIndex = -1; // the row being moved
+    int m_movePos = -1;   // where it would go
+    int m_sizingIndex = -1;
+    int m_sizingPos = 0;
+    int m_sizingOfs = 0;
+    POINT m_hitTest{0, 0};
+    POINT m_mousePos{0, 0}; // the last point the mouse was seen at
+
     // Makes the cell current: SelectCell, then the current cell and the
     // selection (the whole row with goRowSelect), scrolled into view, the
     // old and new selection invalidated, TopLeftChanged when it scrolled,
-    // then Click (even when SelectCell refused).
+    // the edit moved, then Click (even when SelectCell refused).
     void FocusCell(int col, int row, bool moveAnchor);
+    // The same without the edit and Click; false when SelectCell refused.
+    bool MoveCurrent(int col, int row, bool moveAnchor);
     // Scrolls so that the top left scrolling cell is (col, row), kept within
     // the counts; TopLeftChanged once when anything moved.
     void MoveTopLeft(int col, int row);
@@ -212,6 +312,19 @@ protected:
     TGridDrawState cellDrawState(int col, int row, TGridDrawState area);
 
 private:
+    friend class TInplaceEdit;
+    // Focus, dialog codes, characters and the scroll timer; false for
+    // other messages.
+    bool inputMessage(TMessage& message);
+    bool hasActiveFocus();
+    void rowMoveStep(int mouse, int cellHit, TGridDrawInfo& info, POINT mouseAt);
+    void resizeFromDrag();
+    // The shown cell nearest to `index` on an axis, looking in `step`'s
+    // direction first; -1 when every scrolling cell is hidden.
+    int nearestShown(bool vertical, int index, int step) const;
+    // The arrow, page, Home/End and Tab moves of a key.
+    void keyMove(WORD key, TShiftState shift);
+    void tabMove(bool backwards, TGridCoord& target) const;
     void changeCounts(int cols, int rows);
     void setFixed(bool rows, int count);
     void calcAxis(TGridAxisDrawInfo& axis, bool vertical);
@@ -238,6 +351,9 @@ private:
     TBorderStyle m_borderStyle = bsSingle;
     TScrollStyle m_scrollBars = ssBoth;
     int m_updatingScrollBars = 0;
+    bool m_editorMode = false;
+    TInplaceEdit* m_inplaceEdit = nullptr;
+    TGridCoord m_inplaceCell{-1, -1};
 };
 
 // A grid whose cells its owner paints through OnDrawCell.
@@ -256,6 +372,8 @@ public:
 
     // Empty (null) for a cell never written or outside the grid.
     std::wstring Cells(int col, int row) const;
+    std::wstring GetEditText(int col, int row) override { return Cells(col, row); }
+    void SetEditText(int col, int row, const std::wstring& value) override { setCells(col, row, value); }
     void setCells(int col, int row, const std::wstring& text);
     void* Objects(int col, int row) const;
     void setObjects(int col, int row, void* object);

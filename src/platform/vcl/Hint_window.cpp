@@ -66,12 +66,9 @@ RECT THintWindow::CalcHintRect(int maxWidth, const std::wstring& text)
 void THintWindow::ActivateHint(RECT rect, const std::wstring& text, HWND owner)
 {
     m_text = text;
-    POINT probe{rect.left, rect.top};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    HMONITOR on = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
-                        : MonitorFromPoint(probe, MONITOR_DEFAULTTONEAREST);
-    if (GetMonitorInfoW(on, &monitor)) {
+    if (GetMonitorInfoW(monitorFor(rect, owner), &monitor)) {
         const RECT work = monitor.rcWork;
         const int w = rect.right - rect.left;
         const int h = rect.bottom - rect.top;
@@ -80,11 +77,13 @@ void THintWindow::ActivateHint(RECT rect, const std::wstring& text, HWND owner)
         rect.right = rect.left + w;
         rect.bottom = rect.top + h;
     }
+    if (m_window && !IsWindow(m_window))
+        m_window = nullptr; // went with the window that owned it
     if (!m_window) {
         const wchar_t* cls = hintClass(classStyle(), &THintWindow::windowProc);
         if (!cls)
             return;
-        m_window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, cls, L"", WS_POPUP | WS_BORDER,
+        m_window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, cls, L"", windowStyle(),
                                    0, 0, 0, 0, owner, nullptr, moduleInstance(), nullptr);
         if (!m_window)
             return;
@@ -96,6 +95,13 @@ void THintWindow::ActivateHint(RECT rect, const std::wstring& text, HWND owner)
     SetWindowPos(m_window, HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(m_window, nullptr, TRUE);
+}
+
+HMONITOR THintWindow::monitorFor(const RECT& rect, HWND owner) const
+{
+    if (owner)
+        return MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST);
+    return MonitorFromPoint(POINT{rect.left, rect.top}, MONITOR_DEFAULTTONEAREST);
 }
 
 void THintWindow::Paint(HDC dc)

@@ -23,6 +23,8 @@ public:
 
     // The window class style the hint's window is registered with.
     virtual UINT classStyle() const { return CS_SAVEBITS | CS_DROPSHADOW; }
+    // The style its window is made with.
+    virtual DWORD windowStyle() const { return WS_POPUP | WS_BORDER; }
 
     // The size the text needs, at the origin.
     virtual RECT CalcHintRect(int maxWidth, const std::wstring& text);
@@ -37,6 +39,8 @@ public:
 
 protected:
     virtual void Paint(HDC dc);
+    // The monitor whose work area the hint is kept in.
+    virtual HMONITOR monitorFor(const RECT& rect, HWND owner) const;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -22,6 +22,8 @@
 // their identifiers in ordinal order; sets are bit masks with member names.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -105,6 +107,17 @@ public:
     {
         items_.push_back(std::make_unique<Item>());
         return *items_.back();
+    }
+    // A new item at `index` (at most count()).
+    Item& insert(size_t index)
+    {
+        auto at = items_.begin() + static_cast<std::ptrdiff_t>(std::min(index, items_.size()));
+        return **items_.insert(at, std::make_unique<Item>());
+    }
+    void erase(size_t index)
+    {
+        if (index < items_.size())
+            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
     }
     Item& operator[](size_t index) { return *items_.at(index); }
     const Item& operator[](size_t index) const { return *items_.at(index); }

@@ -46,16 +46,25 @@ void printWindow(HDC dc, HWND window, const RECT& origin, const RECT& visible)
     IntersectClipRect(dc, clip.left - origin.left, clip.top - origin.top, clip.right - origin.left,
                       clip.bottom - origin.top);
     SetViewportOrgEx(dc, r.left - origin.left, r.top - origin.top, nullptr);
-    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT);
     RestoreDC(dc, saved);
 
-    // Children inside the client area, the bottom one first.
+    // The client area at its own origin: not every system's WM_PRINT moves
+    // it past the frame and caption.
     RECT client;
     GetClientRect(window, &client);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     RECT inner;
     if (!IntersectRect(&inner, &client, &clip))
         return;
+    const int savedClient = SaveDC(dc);
+    IntersectClipRect(dc, inner.left - origin.left, inner.top - origin.top, inner.right - origin.left,
+                      inner.bottom - origin.top);
+    SetViewportOrgEx(dc, client.left - origin.left, client.top - origin.top, nullptr);
+    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    RestoreDC(dc, savedClient);
+
+    // Children inside the client area, the bottom one first.
     for (HWND child = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV))
         if (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE)
             printWindow(dc, child, origin, inner);

@@ -198,7 +198,9 @@ void TWinControl::setVisible(bool visible)
 {
     if (visible == Visible())
         return;
-    if (!visible && containsFocus())
+    // Hidden while the focus is already leaving it (from its own exit), the
+    // control lets the focus go where it was going.
+    if (!visible && containsFocus() && !root()->m_exiting)
         moveFocusToParent();
     TControl::setVisible(visible);
     if (!m_handle && visible && !Parent())

@@ -1,0 +1,120 @@
+// A standard grid that edits its cells in place with the library's own
+// controls: each column may be given one editor control (a line edit, a
+// memo or a combo box), which the grid fills from the cell's description,
+// lays over the current cell, shows and focuses, and takes back when the
+// user leaves it with Tab, Enter, Esc, Up or Down or clicks elsewhere. The
+// grid never stores the edited value: the control's own exit handling writes
+// it back, and until then the cell shows the control's text.
+#pragma once
+
+#include "controls/Gridcap.h"
+#include "controls/Ks_standard_grid.h"
+
+#include <functional>
+#include <vector>
+
+class KS_editors_grid;
+using TSelectNextCellEvent = std::function<void(KS_editors_grid* sender, int OldCol, int OldRow, int& NewCol,
+                                                int& NewRow, wchar_t ExitKey)>;
+using TCanActivateEditorEvent = std::function<bool(KS_editors_grid* sender, wchar_t key)>;
+
+class KS_editors_grid : public KS_standard_grid {
+public:
+    explicit KS_editors_grid(vcl::TComponent* owner = nullptr);
+    ~KS_editors_grid() override;
+
+    // Posted by an editor's exit key: the grid takes the focus back, which
+    // ends the editing.
+    static constexpr UINT MessageTakeFocus = WM_USER + 100;
+
+    // A double click on a data cell opens its editor.
+    bool DblClickActivateEditor = false;
+    // Typed characters open the editor (and reach it) through the grid.
+    bool UseKeyPress = true;
+    // The character that opened the editor, or the key that ended the last
+    // edit (Tab, Enter, Esc, Up, Down); read by owners after an edit.
+    wchar_t lastPressedKey = 0;
+
+    TSelectNextCellEvent OnSelectNextCell;
+    TCanActivateEditorEvent OnCanActivateEditor;
+    TGridNotifyEvent OnBeforeDblClick;
+
+    // ---- Editor slots
+
+    // The column's editor (null clears it). Ignored beyond ColCount. The
+    // previous control is released, the new one bound and hidden. A control
+    // of a class the grid cannot host raises vcl::Exception.
+    void setColEditors(int col, vcl::TWinControl* control);
+    vcl::TWinControl* getColEditors(int col) const;
+    virtual vcl::TWinControl* getEditorForCell(int col, int row);
+    // Every slot holding the control is released and cleared.
+    void RemoveEditor(vcl::TWinControl* control);
+    void clearEditorList();
+    void clearGridCapability(vcl::TWinControl* control);
+    // Null for null; raises vcl::Exception for a control that carries none.
+    static KS_grid_capability* getGridCapability(vcl::TWinControl* control);
+    // The current cell's editor while it is visible.
+    vcl::TWinControl* getActiveEditor();
+    // Ends the editing in `editor` when it is active; false when its exit
+    // handler kept the focus.
+    bool CheckFinishEditing(vcl::TWinControl* editor);
+    bool IsMouseDown() const { return m_mouseDown; }
+    void CancelMouseDown() { m_mouseDown = false; }
+    // Right-aligned editors show their cells right-aligned.
+    static void update_text_format(vcl::TWinControl* control, int32_t& format);
+    // The grid and every parent up to its form are visible.
+    bool isVisible() const;
+    // Backspace or any character that is not a control character.
+    static bool isKeyThatActivateEditor(wchar_t key);
+
+    // ---- Editing
+
+    virtual void editor_exit();
+    virtual void select_next_cell(wchar_t key);
+    virtual bool showEditor(int col, int row);
+    virtual void setEditorRect(RECT rect);
+    // The current cell's rectangle as the owner wants the editor placed.
+    RECT getEditorRect();
+    void updateEditorRect();
+    // An invalidated view first ends the editing as Enter would.
+    void setValidData(bool valid) override;
+
+protected:
+    friend class KS_grid_capability;
+
+    void WndProc(vcl::TMessage& message) override;
+    bool CanEditShow() override;
+    // The cells edit only in their columns' controls, never in a plain edit.
+    vcl::TInplaceEdit* CreateEditor() override { return nullptr; }
+    bool SelectCell(int col, int row) override;
+    bool initCellDrawing(int col, int row, const RECT& rect, TGridDrawState state) override;
+    void invokeCellDataEvent() override;
+    int calculateCellHeight(const std::wstring& text, int fontIndex) override;
+    void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void DblClick() override;
+    void ColWidthsChanged() override;
+    void RowHeightsChanged() override;
+    void TopLeftChanged() override;
+
+    // The grid's key handling, for an arrow that ended an edit.
+    void replayKey(WORD& key, vcl::TShiftState shift) { KeyDown(key, shift); }
+    // A capability that is going away: its control leaves every slot.
+    void forgetEditor(vcl::TWinControl* control);
+
+private:
+    // The record prepared for the cell as the editor sees it; false when
+    // the grid does not describe the cell.
+    bool prepareEditorCell(int col, int row, vcl::TWinControl* editor);
+    void fillEditor(vcl::TWinControl* editor);
+    void sendPendingKey(vcl::TWinControl* editor);
+    // The next cell right of the current one, then along the next rows,
+    // that may be selected and is neither fixed nor read-only.
+    bool findNextEditableCell(int& col, int& row);
+    void takeFocus();
+    void switchEditorModeOff();
+    void typed(vcl::TMessage& message);
+
+    bool m_mouseDown = false;
+    std::vector<vcl::TWinControl*> m_editors;
+};

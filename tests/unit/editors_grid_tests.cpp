@@ -1,0 +1,602 @@
+// The editors grid on real windows: the library's edits, memo and combo box
+// as in-cell editors, opened by typing and left by their exit keys.
+#include "Control_fixture.h"
+
+#include "controls/Ks_combo.h"
+#include "controls/Ks_editors_grid.h"
+#include "controls/Ks_line_edit.h"
+#include "controls/Ks_multi_edit.h"
+#include "platform/vcl/Exception.h"
+
+#include <string>
+#include <vector>
+
+using namespace vcl;
+using testing_controls::ControlTest;
+using testing_controls::HeldKeys;
+using testing_controls::pressKey;
+using testing_controls::pumpMessages;
+using testing_controls::typeText;
+
+namespace {
+
+const std::wstring kUnsupported = L"Niedozwolony typ edytora w KS_editors_grid!";
+
+// A control the grid cannot host.
+class PlainEdit : public TCustomEdit {
+public:
+    using TCustomEdit::TCustomEdit;
+};
+
+struct NextCell {
+    int oldCol, oldRow, newCol, newRow;
+    wchar_t key;
+    wchar_t lastPressed;
+};
+
+} // namespace
+
+// Columns: 0 fixed, 1 line edit, 2 memo, 3 combo box, 4 without editor.
+// Each editor writes its text back into the model when it is left, as an
+// owner would.
+class EditorsGrid : public ControlTest {
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        grid = add<KS_editors_grid>(nullptr, {10, 10, 370, 230});
+        grid->setScrollBars(ssNone);
+        grid->setColCount(5);
+        grid->setRowCount(5);
+        grid->setOptions(grid->Options() | goEditing);
+        grid->setColWidths(0, 20);
+        grid->setColWidths(2, 120);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c)
+                model[r][c] = L"r" + std::to_wstring(r) + L"c" + std::to_wstring(c);
+        edit = new KS_line_edit(form.get());
+        memo = new KS_multi_edit(form.get());
+        memo->WantReturns = false;
+        combo = new KS_combo(form.get());
+        combo->setStyle(csDropDownList);
+        combo->setItems({L"Open", L"Closed", L"Review"});
+        grid->setColEditors(1, edit);
+        grid->setColEditors(2, memo);
+        grid->setColEditors(3, combo);
+        const auto writeBack = [this](TWinControl* editor) {
+            return [this, editor](TComponent*, bool& allow) {
+                allow = !veto;
+                if (allow)
+                    model[grid->Row()][grid->Col()] = editor->Text();
+            };
+        };
+        edit->OnExit = writeBack(edit);
+        memo->OnExit = writeBack(memo);
+        combo->OnExit = [this](TComponent*) { model[grid->Row()][grid->Col()] = combo->Text(); };
+        grid->OnCellData = [this](KS_standard_grid*, GridCellData& cell) {
+            if (cell.row > 0 && cell.column > 0)
+                cell.text = model[cell.row][cell.column];
+            if (cell.row == readOnlyRow && cell.column == readOnlyCol)
+                cell.setReadOnly();
+        };
+        grid->OnKeyPress = [this](TComponent*, wchar_t& key) { gridKeys += key; };
+        grid->OnSelectNextCell = [this](KS_editors_grid* g, int oldCol, int oldRow, int& newCol, int& newRow,
+                                        wchar_t key) {
+            moves.push_back(NextCell{oldCol, oldRow, newCol, newRow, key, g->lastPressedKey});
+            if (redirect)
+                redirect(newCol, newRow);
+        };
+        grid->UpdateView();
+        ASSERT_TRUE(grid->SetFocus());
+        pumpMessages();
+    }
+
+    // Makes the cell current and the grid focused, with no editor open.
+    void at(int col, int row)
+    {
+        grid->setCol(col);
+        grid->setRow(row);
+        ASSERT_TRUE(grid->SetFocus());
+        pumpMessages();
+        ASSERT_EQ(grid->Col(), col);
+        ASSERT_EQ(grid->Row(), row);
+    }
+
+    void click(int col, int row)
+    {
+        const RECT r = grid->CellRect(col, row);
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PostMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, at);
+        pumpMessages();
+    }
+
+    // The editor controls the grid shows now.
+    std::vector<TWinControl*> shown() const
+    {
+        std::vector<TWinControl*> list;
+        for (TWinControl* e : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(memo),
+                               static_cast<TWinControl*>(combo)})
+            if (e->Visible())
+                list.push_back(e);
+        return list;
+    }
+
+    // Any visible window on the grid that is not one of the grid's editors
+    // (a plain in-place edit would be one).
+    int otherVisibleChildren() const
+    {
+        int count = 0;
+        for (HWND c = GetWindow(grid->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (IsWindowVisible(c) && c != edit->Handle() && c != memo->Handle())
+                ++count;
+        return count;
+    }
+
+    KS_editors_grid* grid = nullptr;
+    KS_line_edit* edit = nullptr;
+    KS_multi_edit* memo = nullptr;
+    KS_combo* combo = nullptr;
+    std::wstring model[5][5];
+    int readOnlyCol = -1;
+    int readOnlyRow = -1;
+    bool veto = false;
+    std::wstring gridKeys;
+    std::vector<NextCell> moves;
+    std::function<void(int& col, int& row)> redirect;
+};
+
+TEST_F(EditorsGrid, ColumnsBindTheirEditorsAndRefuseOtherControls)
+{
+    // Bound: on the grid (the combo box on the grid's parent), flat, without
+    // scroll bars, out of the tab order and hidden.
+    EXPECT_EQ(edit->Parent(), grid);
+    EXPECT_EQ(memo->Parent(), grid);
+    EXPECT_EQ(combo->Parent(), form.get());
+    EXPECT_FALSE(edit->Ctl3D());
+    EXPECT_FALSE(memo->Ctl3D());
+    EXPECT_EQ(memo->ScrollBars(), ssNone);
+    for (TWinControl* e : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(memo),
+                           static_cast<TWinControl*>(combo)}) {
+        EXPECT_FALSE(e->TabStop);
+        EXPECT_FALSE(e->Visible());
+    }
+    EXPECT_EQ(edit->gridCapability.get_grid(), grid);
+    EXPECT_EQ(grid->getColEditors(3), combo);
+    EXPECT_EQ(grid->getColEditors(4), nullptr);
+    EXPECT_EQ(grid->getColEditors(-1), nullptr);
+    EXPECT_EQ(grid->getColEditors(99), nullptr);
+
+    // Another class, from every door, with the exact text; nothing changes.
+    auto* plain = new PlainEdit(form.get());
+    try {
+        grid->setColEditors(4, plain);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), kUnsupported);
+    }
+    EXPECT_EQ(grid->getColEditors(4), nullptr);
+    EXPECT_THROW(KS_editors_grid::getGridCapability(plain), Exception);
+    EXPECT_EQ(KS_editors_grid::getGridCapability(nullptr), nullptr);
+
+    // Beyond the columns: ignored. A new control releases the old one; a
+    // control that dies leaves its slot.
+    auto* other = new KS_line_edit(form.get());
+    grid->setColEditors(5, other);
+    EXPECT_FALSE(other->gridCapability.bound());
+    grid->setColEditors(1, other);
+    EXPECT_FALSE(edit->gridCapability.bound());
+    EXPECT_EQ(other->gridCapability.get_grid(), grid);
+    grid->setColEditors(4, other); // moved, not copied: it dies in one slot only
+    EXPECT_EQ(grid->getColEditors(1), nullptr);
+    delete other;
+    EXPECT_EQ(grid->getColEditors(4), nullptr);
+    grid->setColEditors(2, nullptr);
+    EXPECT_FALSE(memo->gridCapability.bound());
+    EXPECT_EQ(combo->gridCapability.get_grid(), grid);
+    delete grid;
+    grid = nullptr;
+    EXPECT_FALSE(combo->gridCapability.bound()) << "a grid that dies releases its editors";
+}
+
+TEST_F(EditorsGrid, BoundCapabilityTakesTheExitKeysAndPostsToTheGrid)
+{
+    for (WORD key : {WORD{VK_TAB}, WORD{VK_RETURN}, WORD{VK_ESCAPE}, WORD{VK_UP}, WORD{VK_DOWN}, WORD{'A'},
+                     WORD{VK_LEFT}}) {
+        MSG pending;
+        while (PeekMessageW(&pending, grid->Handle(), KS_editors_grid::MessageTakeFocus,
+                            KS_editors_grid::MessageTakeFocus, PM_REMOVE)) {
+        }
+        WORD k = key;
+        const bool exits = key != 'A' && key != VK_LEFT;
+        EXPECT_EQ(edit->gridCapability.key_down(k, ssShift), exits) << key;
+        EXPECT_EQ(k, key);
+        EXPECT_EQ(edit->gridCapability.exitKey, exits ? key : 0) << key;
+        if (exits)
+            EXPECT_EQ(edit->gridCapability.shiftState, ssShift);
+        EXPECT_EQ(PeekMessageW(&pending, grid->Handle(), KS_editors_grid::MessageTakeFocus,
+                               KS_editors_grid::MessageTakeFocus, PM_REMOVE) != 0,
+                  exits)
+            << key;
+    }
+}
+
+TEST_F(EditorsGrid, TypedCharactersOpenTheEditorHoldingThem)
+{
+    struct Case {
+        int col;
+        wchar_t typed;
+        TWinControl* editor;
+        std::wstring text; // the editor's text after the character
+    };
+    const Case cases[] = {
+        {1, L'x', edit, L"x"},
+        {1, L'7', edit, L"7"},
+        {1, L'.', edit, L"."},
+        {1, L'\u0119', edit, L"\u0119"}, // a letter beyond ASCII
+        {2, L'q', memo, L"q"},
+        {1, L'\b', edit, L"r1c1"}, // Backspace opens the editor and goes no further
+    };
+    for (const Case& c : cases) {
+        at(c.col, 1);
+        typeText(grid, std::wstring(1, c.typed));
+        EXPECT_EQ(shown(), std::vector<TWinControl*>{c.editor}) << int(c.typed);
+        EXPECT_EQ(form->ActiveControl(), c.editor) << int(c.typed);
+        EXPECT_TRUE(grid->EditorMode()) << int(c.typed);
+        EXPECT_EQ(c.editor->Text(), c.text) << int(c.typed);
+        EXPECT_EQ(grid->lastPressedKey, 0) << int(c.typed);
+        pressKey(c.editor, VK_ESCAPE);
+        EXPECT_TRUE(shown().empty()) << int(c.typed);
+    }
+    EXPECT_TRUE(gridKeys.empty()) << "characters that opened an editor are not the grid's";
+
+    // Without AutoSelect the caret waits at the end of the cell's text.
+    memo->AutoSelect = false;
+    at(2, 3);
+    typeText(grid, L"!");
+    EXPECT_EQ(memo->Text(), L"r3c2!");
+}
+
+TEST_F(EditorsGrid, PlusAndReadOnlyCellsOpenNothing)
+{
+    at(1, 1);
+    typeText(grid, L"+");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_TRUE(gridKeys.empty()) << "the plus sign is swallowed";
+
+    // The owner may keep the editor closed for a character; it is the grid's.
+    grid->OnCanActivateEditor = [](KS_editors_grid*, wchar_t key) { return key != L'n'; };
+    typeText(grid, L"n");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(gridKeys, L"n");
+    grid->OnCanActivateEditor = nullptr;
+
+    // A column without an editor, and an editor column the owner made
+    // read-only: the character is the grid's, and no edit of any kind shows.
+    readOnlyCol = 2;
+    readOnlyRow = 2;
+    for (const auto& [col, row] : {std::pair{4, 1}, std::pair{2, 2}}) {
+        gridKeys.clear();
+        at(col, row);
+        typeText(grid, L"k");
+        EXPECT_TRUE(shown().empty()) << col;
+        EXPECT_EQ(otherVisibleChildren(), 0) << col;
+        EXPECT_FALSE(grid->EditorMode()) << col;
+        EXPECT_EQ(gridKeys, L"k") << col;
+        EXPECT_EQ(form->ActiveControl(), grid) << col;
+    }
+}
+
+TEST_F(EditorsGrid, NoPlainEditShowsWhereNoEditorOpens)
+{
+    // The grid's own ways into editing, on cells that have no editor control
+    // or whose owner refuses it.
+    readOnlyCol = 1;
+    readOnlyRow = 3;
+    for (const auto& [col, row] : {std::pair{4, 2}, std::pair{1, 3}}) {
+        at(col, row);
+        pressKey(grid, VK_F2);
+        EXPECT_FALSE(grid->EditorMode()) << col;
+        EXPECT_EQ(otherVisibleChildren(), 0) << col;
+        pressKey(grid, VK_RETURN);
+        EXPECT_FALSE(grid->EditorMode()) << col;
+        EXPECT_EQ(otherVisibleChildren(), 0) << col;
+        grid->setEditorMode(true);
+        EXPECT_FALSE(grid->EditorMode()) << col;
+        EXPECT_EQ(otherVisibleChildren(), 0) << col;
+        EXPECT_TRUE(shown().empty()) << col;
+    }
+}
+
+TEST_F(EditorsGrid, ExitKeysWalkToTheNextEditableCell)
+{
+    readOnlyCol = 1;
+    readOnlyRow = 2;
+    struct Case {
+        int col, row;
+        WORD key;
+        int toCol, toRow;
+    };
+    const Case cases[] = {
+        {1, 1, VK_TAB, 2, 1},
+        {2, 1, VK_RETURN, 3, 1},
+        {1, 3, VK_ESCAPE, 2, 3},
+        {2, 1, VK_TAB, 3, 1},
+        {3, 1, VK_TAB, 2, 2},   // column 4 has no editor, (1, 2) is read-only
+        {3, 4, VK_RETURN, 3, 4}, // nothing editable after the last row: stays
+    };
+    for (const Case& c : cases) {
+        moves.clear();
+        at(c.col, c.row);
+        typeText(grid, L"z");
+        TWinControl* editor = grid->getActiveEditor();
+        ASSERT_NE(editor, nullptr) << c.col << "," << c.row;
+        pressKey(editor, c.key);
+        EXPECT_TRUE(shown().empty());
+        EXPECT_EQ(form->ActiveControl(), grid);
+        EXPECT_EQ(grid->Col(), c.toCol) << c.col << "," << c.row << " key " << c.key;
+        EXPECT_EQ(grid->Row(), c.toRow) << c.col << "," << c.row << " key " << c.key;
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ(moves[0].key, c.key);
+        EXPECT_EQ(moves[0].lastPressed, c.key) << "the exit key is there for the owner";
+        EXPECT_EQ(grid->lastPressedKey, 0);
+        if (c.key == VK_ESCAPE && editor != combo)
+            EXPECT_EQ(model[c.row][c.col], L"r" + std::to_wstring(c.row) + L"c" + std::to_wstring(c.col));
+        else if (editor != combo)
+            EXPECT_EQ(model[c.row][c.col], L"z") << "the editor's exit wrote the text back";
+    }
+
+    // The owner may choose the target.
+    redirect = [](int& col, int& row) {
+        col = 2;
+        row = 4;
+    };
+    std::vector<std::pair<int, int>> selected;
+    grid->OnSelectCell = [&](TCustomGrid*, int col, int row, bool&) { selected.emplace_back(col, row); };
+    at(1, 1);
+    selected.clear();
+    typeText(grid, L"y");
+    pressKey(edit, VK_TAB);
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->Row(), 4);
+    EXPECT_EQ(selected, (std::vector<std::pair<int, int>>{{2, 4}})) << "told once, of the cell reached";
+
+    // Hidden columns are passed over; with every editor column hidden the
+    // walk ends where it started.
+    redirect = nullptr;
+    grid->OnSelectCell = nullptr;
+    grid->setColWidths(2, -1);
+    at(1, 1);
+    typeText(grid, L"h");
+    pressKey(edit, VK_TAB);
+    EXPECT_EQ(grid->Col(), 3);
+    EXPECT_EQ(grid->Row(), 1);
+    grid->setColWidths(3, -1);
+    at(1, 4);
+    typeText(grid, L"h");
+    pressKey(edit, VK_TAB);
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Row(), 4);
+}
+
+TEST_F(EditorsGrid, UpAndDownLeaveALineEditButStayWithACombo)
+{
+    at(1, 2);
+    typeText(grid, L"a");
+    pressKey(edit, VK_DOWN);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->Col(), 1);
+    at(1, 2);
+    typeText(grid, L"b");
+    pressKey(edit, VK_UP);
+    EXPECT_EQ(grid->Row(), 1);
+
+    at(3, 2);
+    typeText(grid, L"O");
+    ASSERT_EQ(shown(), std::vector<TWinControl*>{combo});
+    const int item = combo->ItemIndex();
+    pressKey(combo, VK_DOWN);
+    EXPECT_EQ(shown(), std::vector<TWinControl*>{combo});
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_NE(combo->ItemIndex(), item);
+}
+
+TEST_F(EditorsGrid, MemoArrowsLeaveByArrowGoToNextCtrlAndCtrl)
+{
+    struct Case {
+        bool arrowGoesOn;
+        bool ctrl;
+        bool leaves;
+    };
+    const Case cases[] = {{false, false, false}, {false, true, true}, {true, false, true}, {true, true, false}};
+    for (const Case& c : cases) {
+        memo->ArrowGoToNextCtrl = c.arrowGoesOn;
+        at(2, 2);
+        typeText(grid, L"m");
+        ASSERT_EQ(shown(), std::vector<TWinControl*>{memo});
+        {
+            std::unique_ptr<HeldKeys> ctrl;
+            if (c.ctrl)
+                ctrl = std::make_unique<HeldKeys>(std::initializer_list<int>{VK_CONTROL});
+            pressKey(memo, VK_UP);
+        }
+        EXPECT_EQ(memo->Visible(), !c.leaves) << c.arrowGoesOn << c.ctrl;
+        EXPECT_EQ(grid->Row(), c.leaves ? 1 : 2) << c.arrowGoesOn << c.ctrl;
+        if (!c.leaves)
+            pressKey(memo, VK_ESCAPE);
+    }
+}
+
+TEST_F(EditorsGrid, AnOpenMemoKeepsTheWheelAndAHiddenOneGivesTheFocusBack)
+{
+    at(2, 2);
+    typeText(grid, L"w");
+    ASSERT_EQ(shown(), std::vector<TWinControl*>{memo});
+    PostMessageW(memo->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    pumpMessages();
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(form->ActiveControl(), memo);
+    pressKey(memo, VK_ESCAPE);
+
+    // Focus that lands in the hidden memo goes back to the grid without the
+    // memo's exit event.
+    int exits = 0;
+    memo->OnExit = [&](TComponent*, bool&) { ++exits; };
+    ASSERT_FALSE(memo->Visible());
+    ::SetFocus(memo->Handle());
+    pumpMessages();
+    EXPECT_EQ(form->ActiveControl(), grid);
+    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(memo->Visible());
+}
+
+TEST_F(EditorsGrid, AVetoingEditorKeepsTheFocusAndTheCell)
+{
+    at(1, 1);
+    typeText(grid, L"v");
+    veto = true;
+    click(2, 3);
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_TRUE(edit->Visible());
+    EXPECT_EQ(form->ActiveControl(), edit);
+    grid->setRow(3);
+    EXPECT_EQ(grid->Row(), 1) << "a move is refused while the editor holds on";
+    EXPECT_TRUE(edit->Visible());
+
+    veto = false;
+    click(2, 3);
+    EXPECT_FALSE(edit->Visible());
+    EXPECT_EQ(model[1][1], L"v");
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->Row(), 3);
+}
+
+TEST_F(EditorsGrid, TheEditorCoversItsCellAndFollowsAColumnResize)
+{
+    at(1, 1);
+    typeText(grid, L"w");
+    RECT cell = grid->CellRect(1, 1);
+    InflateRect(&cell, 1, 1);
+    EXPECT_EQ(edit->BoundsRect().left, cell.left);
+    EXPECT_EQ(edit->BoundsRect().top, cell.top);
+    EXPECT_EQ(edit->Width(), cell.right - cell.left);
+    grid->setColWidths(0, 40);
+    grid->setColWidths(1, 150);
+    cell = grid->CellRect(1, 1);
+    InflateRect(&cell, 1, 1);
+    EXPECT_EQ(edit->BoundsRect().left, cell.left);
+    EXPECT_EQ(edit->Width(), 152);
+    EXPECT_TRUE(edit->Visible());
+
+    // A combo box lives on the grid's parent, over the cell, inside the
+    // grid's border.
+    pressKey(edit, VK_TAB);
+    at(3, 2);
+    typeText(grid, L"C");
+    RECT comboCell = grid->CellRect(3, 2);
+    EXPECT_EQ(combo->Left(), grid->Left() + 1 + comboCell.left - 1);
+    EXPECT_EQ(combo->Top(), grid->Top() + 1 + comboCell.top - 1);
+    EXPECT_EQ(combo->ComboHeight, comboCell.bottom - comboCell.top + 2 - 6);
+}
+
+TEST_F(EditorsGrid, TheOwnerPlacesTheEditorAndKnowsWhenItIsPlacedAgain)
+{
+    // An owner that indents its cells indents the editor too; it is told
+    // when the editor is placed again after a size change.
+    std::vector<bool> placedAgain;
+    grid->OnCellTextRect = [&](KS_standard_grid*, RECT& rect, GridCellData& cell) {
+        if (!cell.forEditor || grid->isMetering())
+            return;
+        rect.left += 12;
+        placedAgain.push_back(cell.hasFlags(gcfEditorReplaced));
+    };
+    at(1, 1);
+    typeText(grid, L"i");
+    const RECT cell = grid->CellRect(1, 1);
+    EXPECT_EQ(edit->Left(), cell.left + 12 - 1);
+    EXPECT_EQ(placedAgain, std::vector<bool>{false});
+    grid->setColWidths(1, 120);
+    EXPECT_EQ(edit->Left(), cell.left + 12 - 1);
+    EXPECT_EQ(edit->Width(), 120 - 12 + 2);
+    ASSERT_GE(placedAgain.size(), 2u);
+    EXPECT_TRUE(placedAgain.back());
+    EXPECT_FALSE(grid->cellData().hasFlags(gcfEditorReplaced)) << "set only while the owner is asked";
+}
+
+TEST_F(EditorsGrid, TheCellShowsTheTypingAndAGrowingMemoGrowsItsRow)
+{
+    at(2, 1);
+    std::vector<std::wstring> seen;
+    const auto describe = grid->OnCellData;
+    grid->OnCellData = [&](KS_standard_grid* g, GridCellData& cell) {
+        if (cell.column == 2 && cell.row == 1)
+            seen.push_back(cell.text);
+        describe(g, cell);
+    };
+    const int before = grid->RowHeights(1);
+    typeText(grid, L"A");
+    typeText(memo, L" long text that wraps over several lines of the narrow memo column");
+    const std::wstring typed = memo->Text();
+    EXPECT_EQ(typed.substr(0, 6), L"A long");
+    seen.clear();
+    EXPECT_EQ(grid->GetCellText(2, 1), typed) << "the cell shows the typing over the stored text";
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), typed) << "the owner is handed the typing";
+    EXPECT_GT(grid->RowHeights(1), before * 2);
+    EXPECT_EQ(memo->Height(), grid->RowHeights(1) + 2);
+
+    // A view made invalid while editing (the owner refills the grid) ends
+    // the edit as Enter would: written back, and on to the next cell.
+    grid->setValidData(false);
+    pumpMessages();
+    EXPECT_FALSE(memo->Visible());
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(model[1][2], typed);
+    EXPECT_EQ(grid->Col(), 3);
+    grid->setValidData(true);
+
+    // Typing that is taken back leaves the row as it was, also when the exit
+    // key moves on to the next row.
+    readOnlyCol = 3;
+    readOnlyRow = 2;
+    const int plain = grid->RowHeights(2);
+    at(2, 2);
+    typeText(grid, L"B");
+    typeText(memo, L" long text that wraps over several lines of the narrow memo column");
+    EXPECT_GT(grid->RowHeights(2), plain * 2);
+    pressKey(memo, VK_ESCAPE);
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->RowHeights(2), plain);
+}
+
+TEST_F(EditorsGrid, DoubleClickOpensTheEditorExceptOnCheckBoxes)
+{
+    grid->DblClickActivateEditor = true;
+    int before = 0;
+    grid->OnBeforeDblClick = [&](KS_standard_grid*) { ++before; };
+    const auto describe = grid->OnCellData;
+    grid->OnCellData = [&](KS_standard_grid* g, GridCellData& cell) {
+        describe(g, cell);
+        if (cell.column == 1 && cell.row == 3)
+            cell.setFlags(gcfCheckbox);
+    };
+    // The first press of the double click makes the cell current; the
+    // double click itself opens the editor.
+    for (const auto& [row, opens] : {std::pair{2, true}, std::pair{3, false}}) {
+        at(1, 1);
+        const RECT r = grid->CellRect(1, row);
+        const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PostMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, pos);
+        PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, pos);
+        PostMessageW(grid->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, pos);
+        PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, pos);
+        pumpMessages();
+        EXPECT_EQ(edit->Visible(), opens) << row;
+        if (opens)
+            pressKey(edit, VK_ESCAPE);
+    }
+    EXPECT_EQ(before, 2);
+}
