@@ -83,7 +83,7 @@ void Accessible::setWindow(HWND window)
         m_proxy = nullptr;
         old->Release();
     }
-    m_window = m_detached ? nullptr : window;
+    m_window = detached() ? nullptr : window;
     if (!m_window || !standardObjectMaker)
         return;
     void* object = nullptr;
@@ -93,10 +93,10 @@ void Accessible::setWindow(HWND window)
 
 void Accessible::detach()
 {
-    if (m_detached)
+    if (detached())
         return;
     setWindow(nullptr);
-    m_detached = true;
+    m_owner->gone = true;
     forgetOwner();
 }
 
@@ -186,7 +186,7 @@ HRESULT Accessible::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* res
 HRESULT Accessible::get_accParent(IDispatch** parent)
 {
     clearOut(parent);
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     if (!parent)
         return E_POINTER;
@@ -199,7 +199,7 @@ HRESULT Accessible::get_accChildCount(LONG* count)
 {
     if (count)
         *count = 0;
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     if (!count)
         return E_POINTER;
@@ -212,7 +212,7 @@ HRESULT Accessible::get_accChildCount(LONG* count)
 HRESULT Accessible::get_accChild(VARIANT child, IDispatch** object)
 {
     clearOut(object);
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     return guarded([&] { return validChild(child) ? S_FALSE : E_INVALIDARG; });
 }
@@ -220,7 +220,7 @@ HRESULT Accessible::get_accChild(VARIANT child, IDispatch** object)
 HRESULT Accessible::get_accName(VARIANT child, BSTR* name)
 {
     clearOut(name);
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     if (!name)
         return E_POINTER;
@@ -235,7 +235,7 @@ HRESULT Accessible::get_accName(VARIANT child, BSTR* name)
 HRESULT Accessible::noTextFor(const VARIANT& child, BSTR* text)
 {
     clearOut(text);
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     return guarded([&] { return validChild(child) ? E_NOTIMPL : E_INVALIDARG; });
 }
@@ -247,7 +247,7 @@ HRESULT Accessible::get_accDescription(VARIANT child, BSTR* description) { retur
 HRESULT Accessible::get_accRole(VARIANT child, VARIANT* role)
 {
     setEmpty(role);
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     if (!role)
         return E_POINTER;
@@ -262,7 +262,7 @@ HRESULT Accessible::get_accRole(VARIANT child, VARIANT* role)
 HRESULT Accessible::get_accState(VARIANT child, VARIANT* state)
 {
     setEmpty(state);
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     if (!state)
         return E_POINTER;
@@ -283,19 +283,19 @@ HRESULT Accessible::get_accState(VARIANT child, VARIANT* state)
 HRESULT Accessible::get_accHelp(VARIANT, BSTR* help)
 {
     clearOut(help);
-    return m_detached ? E_FAIL : S_FALSE;
+    return detached() ? E_FAIL : S_FALSE;
 }
 
 HRESULT Accessible::get_accHelpTopic(BSTR* helpFile, VARIANT, LONG*)
 {
     clearOut(helpFile);
-    return m_detached ? E_FAIL : S_FALSE;
+    return detached() ? E_FAIL : S_FALSE;
 }
 
 HRESULT Accessible::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut)
 {
     clearOut(shortcut);
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     if (!shortcut)
         return E_POINTER;
@@ -307,7 +307,7 @@ HRESULT Accessible::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut)
 HRESULT Accessible::get_accFocus(VARIANT* child)
 {
     setEmpty(child);
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     if (!child)
         return E_POINTER;
@@ -328,7 +328,7 @@ HRESULT Accessible::get_accFocus(VARIANT* child)
 HRESULT Accessible::get_accSelection(VARIANT* children)
 {
     setEmpty(children);
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     if (!children)
         return E_POINTER;
@@ -341,36 +341,36 @@ HRESULT Accessible::get_accSelection(VARIANT* children)
 HRESULT Accessible::get_accDefaultAction(VARIANT, BSTR* action)
 {
     clearOut(action);
-    return m_detached ? E_FAIL : S_FALSE;
+    return detached() ? E_FAIL : S_FALSE;
 }
 
-HRESULT Accessible::accSelect(LONG, VARIANT) { return m_detached ? E_FAIL : E_NOTIMPL; }
+HRESULT Accessible::accSelect(LONG, VARIANT) { return detached() ? E_FAIL : E_NOTIMPL; }
 
 HRESULT Accessible::accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT)
 {
     for (LONG* out : {left, top, width, height})
         if (out)
             *out = 0;
-    return m_detached ? E_FAIL : E_NOTIMPL;
+    return detached() ? E_FAIL : E_NOTIMPL;
 }
 
 HRESULT Accessible::accNavigate(LONG, VARIANT, VARIANT* end)
 {
     setEmpty(end);
-    return m_detached ? E_FAIL : E_NOTIMPL;
+    return detached() ? E_FAIL : E_NOTIMPL;
 }
 
 HRESULT Accessible::accHitTest(LONG, LONG, VARIANT* child)
 {
     setEmpty(child);
-    return m_detached ? E_FAIL : E_NOTIMPL;
+    return detached() ? E_FAIL : E_NOTIMPL;
 }
 
-HRESULT Accessible::accDoDefaultAction(VARIANT) { return m_detached ? E_FAIL : DISP_E_MEMBERNOTFOUND; }
+HRESULT Accessible::accDoDefaultAction(VARIANT) { return detached() ? E_FAIL : DISP_E_MEMBERNOTFOUND; }
 
-HRESULT Accessible::put_accName(VARIANT, BSTR) { return m_detached ? E_FAIL : E_NOTIMPL; }
+HRESULT Accessible::put_accName(VARIANT, BSTR) { return detached() ? E_FAIL : E_NOTIMPL; }
 
-HRESULT Accessible::put_accValue(VARIANT, BSTR) { return m_detached ? E_FAIL : DISP_E_MEMBERNOTFOUND; }
+HRESULT Accessible::put_accValue(VARIANT, BSTR) { return detached() ? E_FAIL : DISP_E_MEMBERNOTFOUND; }
 
 // ---- IEnumVARIANT
 
@@ -394,7 +394,7 @@ HRESULT Accessible::Next(ULONG count, VARIANT* items, ULONG* fetched)
 {
     if (fetched)
         *fetched = 0;
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     if (!items)
         return E_INVALIDARG;
@@ -414,7 +414,7 @@ HRESULT Accessible::Next(ULONG count, VARIANT* items, ULONG* fetched)
 
 HRESULT Accessible::Skip(ULONG count)
 {
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     return guarded([&] {
         for (ULONG i = 0; i < count; ++i)
@@ -426,7 +426,7 @@ HRESULT Accessible::Skip(ULONG count)
 
 HRESULT Accessible::Reset()
 {
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     m_position = 0;
     return S_OK;
@@ -435,7 +435,7 @@ HRESULT Accessible::Reset()
 HRESULT Accessible::Clone(IEnumVARIANT** copy)
 {
     clearOut(copy);
-    if (m_detached)
+    if (detached())
         return E_FAIL;
     if (!copy)
         return E_POINTER;
@@ -444,6 +444,7 @@ HRESULT Accessible::Clone(IEnumVARIANT** copy)
         if (!twin)
             return E_OUTOFMEMORY;
         twin->m_position = m_position;
+        twin->m_owner = m_owner;
         *copy = static_cast<IEnumVARIANT*>(twin);
         return S_OK;
     });

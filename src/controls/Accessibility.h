@@ -7,13 +7,14 @@
 // calls setWindow() whenever its window is made or destroyed, and detach()
 // from its destructor before releasing; the platform may keep references
 // longer, and every later call then answers E_FAIL without touching the
-// departed owner.
+// departed owner, in clones the enumerator made as well.
 #pragma once
 
 #include <windows.h>
 
 #include <oleacc.h>
 
+#include <memory>
 #include <string>
 
 class KS_column_grid;
@@ -35,10 +36,10 @@ public:
     void setWindow(HWND window);
     HWND window() const { return m_window; }
     bool hasStandardObject() const { return m_proxy != nullptr; }
-    // The owner is gone: the window is forgotten and every later question
-    // answers E_FAIL.
+    // The owner is gone: the window is forgotten and every later question,
+    // to this object or to any clone of it, answers E_FAIL.
     void detach();
-    bool detached() const { return m_detached; }
+    bool detached() const { return m_owner->gone; }
     // The enumerator's position; copied into a clone.
     int enumPosition() const { return m_position; }
 
@@ -123,7 +124,12 @@ private:
     int m_references = 1;
     int m_position = 0;
     HWND m_window = nullptr;
-    bool m_detached = false;
+    // Shared with the clones made from this object (and theirs), so that the
+    // owner's detach reaches every one of them.
+    struct OwnerLink {
+        bool gone = false;
+    };
+    std::shared_ptr<OwnerLink> m_owner = std::make_shared<OwnerLink>();
 };
 
 // A grid's cells as children, numbered row * 1000 + column + 1.

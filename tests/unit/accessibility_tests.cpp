@@ -377,41 +377,62 @@ TEST_F(Accessibility, TheFocusIsReportedOnTheObjectItself)
 
 TEST_F(Accessibility, AnObjectOutlivingItsGridAnswersEFail)
 {
+    // The grid's own object, as a screen reader holds it, and the clones its
+    // enumerator made; freeing the grid reaches every one of them.
     KS_common_grid* g = grid(3, 3, 0);
-    object = new KS::GridAccessible(g);
-    object->AddRef(); // a screen reader's reference
+    IAccessible* received = nullptr;
+    ASSERT_EQ(ObjectFromLresult(SendMessageW(g->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT)),
+                                IID_IAccessible, 0, reinterpret_cast<void**>(&received)),
+              S_OK);
+    received->Release();
+    KS::GridAccessible* made = g->accessibleObject();
+    ASSERT_NE(made, nullptr);
     IEnumVARIANT* items = nullptr;
-    ASSERT_EQ(object->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items)), S_OK);
+    ASSERT_EQ(made->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items)), S_OK);
+    VARIANT first;
+    ASSERT_EQ(items->Next(1, &first, nullptr), S_OK);
+    IEnumVARIANT* copy = nullptr;
+    ASSERT_EQ(items->Clone(&copy), S_OK);
+    IEnumVARIANT* copyOfCopy = nullptr;
+    ASSERT_EQ(copy->Clone(&copyOfCopy), S_OK);
+    VARIANT second;
+    ASSERT_EQ(copyOfCopy->Next(1, &second, nullptr), S_OK);
+    EXPECT_EQ(second.lVal, 2) << "a clone works on the living grid";
 
-    object->detach();
-    object->Release(); // the grid's own reference
     delete g;
     pumpMessages();
 
-    LONG count = 7;
-    EXPECT_EQ(object->get_accChildCount(&count), E_FAIL);
-    EXPECT_EQ(count, 0);
-    BSTR name = reinterpret_cast<BSTR>(1);
-    EXPECT_EQ(object->get_accName(child(1), &name), E_FAIL);
-    EXPECT_EQ(name, nullptr);
-    VARIANT v;
-    EXPECT_EQ(object->get_accState(child(0), &v), E_FAIL);
-    EXPECT_EQ(object->get_accState(child(1), &v), E_FAIL);
-    EXPECT_EQ(object->get_accFocus(&v), E_FAIL);
-    EXPECT_EQ(object->get_accSelection(&v), E_FAIL);
-    EXPECT_EQ(v.vt, VT_EMPTY);
-    IDispatch* parent = nullptr;
-    EXPECT_EQ(object->get_accParent(&parent), E_FAIL);
-    ULONG fetched = 5;
-    EXPECT_EQ(items->Next(1, &v, &fetched), E_FAIL);
-    EXPECT_EQ(fetched, 0u);
-    IEnumVARIANT* copy = reinterpret_cast<IEnumVARIANT*>(1);
-    EXPECT_EQ(items->Clone(&copy), E_FAIL);
-    EXPECT_EQ(copy, nullptr);
-
-    items->Release();
-    EXPECT_EQ(object->Release(), 0u);
-    object = nullptr;
+    struct Case {
+        const char* what;
+        IEnumVARIANT* items;
+    } cases[] = {{"the grid's object", items}, {"its clone", copy}, {"a clone of the clone", copyOfCopy}};
+    for (const Case& c : cases) {
+        IAccessible* object = nullptr;
+        ASSERT_EQ(c.items->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&object)), S_OK) << c.what;
+        LONG count = 7;
+        EXPECT_EQ(object->get_accChildCount(&count), E_FAIL) << c.what;
+        EXPECT_EQ(count, 0) << c.what;
+        BSTR name = reinterpret_cast<BSTR>(1);
+        EXPECT_EQ(object->get_accName(child(1), &name), E_FAIL) << c.what;
+        EXPECT_EQ(name, nullptr) << c.what;
+        VARIANT v;
+        EXPECT_EQ(object->get_accState(child(0), &v), E_FAIL) << c.what;
+        EXPECT_EQ(object->get_accState(child(1), &v), E_FAIL) << c.what;
+        EXPECT_EQ(object->get_accFocus(&v), E_FAIL) << c.what;
+        EXPECT_EQ(object->get_accSelection(&v), E_FAIL) << c.what;
+        EXPECT_EQ(v.vt, VT_EMPTY) << c.what;
+        IDispatch* parent = nullptr;
+        EXPECT_EQ(object->get_accParent(&parent), E_FAIL) << c.what;
+        ULONG fetched = 5;
+        EXPECT_EQ(c.items->Next(1, &v, &fetched), E_FAIL) << c.what;
+        EXPECT_EQ(fetched, 0u) << c.what;
+        EXPECT_EQ(c.items->Skip(1), E_FAIL) << c.what;
+        IEnumVARIANT* another = reinterpret_cast<IEnumVARIANT*>(1);
+        EXPECT_EQ(c.items->Clone(&another), E_FAIL) << c.what;
+        EXPECT_EQ(another, nullptr) << c.what;
+        object->Release();
+        EXPECT_EQ(c.items->Release(), 0u) << c.what << " is freed with its last reference";
+    }
 }
 
 namespace {
@@ -467,9 +488,18 @@ TEST_F(Accessibility, TheMessageBoxIsOneElementNamedByItsWholeText)
     EXPECT_EQ(box->Next(10, items, &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
 
+    // A clone outlives the dialog no better than the object it came from.
+    IEnumVARIANT* copy = nullptr;
+    ASSERT_EQ(box->Clone(&copy), S_OK);
+    IAccessible* copied = nullptr;
+    ASSERT_EQ(copy->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&copied)), S_OK);
+    EXPECT_EQ(nameOf(copied, 0), L"The file cannot be saved.\nIt may be in use.");
     box->detach();
     EXPECT_EQ(box->get_accName(child(0), &name), E_FAIL);
+    EXPECT_EQ(copied->get_accName(child(0), &name), E_FAIL);
     EXPECT_EQ(box->Release(), 0u);
+    copied->Release();
+    EXPECT_EQ(copy->Release(), 0u);
 }
 
 TEST_F(Accessibility, TheObjectTravelsThroughTheMarshallingOfWmGetObject)

@@ -766,6 +766,41 @@ TEST_F(ColumnGrid, MovesIntoHiddenColumnsAndRowsAreSteeredToShownCells)
     }
 }
 
+TEST_F(ColumnGrid, ExitKeysPassOverHiddenRowsWithoutSteeringOnTheWay)
+{
+    // Only column 1 edits; row 3 is hidden between the edited cell and the
+    // next editable one. Probing the hidden row would steer the current cell
+    // away while the walk is still choosing.
+    auto* edit = new KS_line_edit(form.get());
+    edit->setParent(form.get());
+    TestGrid* g = defined(definition(4, 6, -1, 1, 1), {30, 40, 40, 40});
+    g->setOptions(g->Options() | vcl::goEditing);
+    g->setColEditors(1, edit);
+    g->setRowHidden(3, true);
+    std::vector<GridSelectCell> offered;
+    g->OnSelectCellEx = [&](KS_standard_grid*, GridSelectCell& cell) { offered.push_back(cell); };
+    for (WORD key : {VK_TAB, VK_RETURN}) {
+        g->setCol(1);
+        g->setRow(2);
+        ASSERT_TRUE(g->SetFocus());
+        pumpMessages();
+        offered.clear();
+        testing_controls::typeText(g, L"k");
+        ASSERT_EQ(g->getActiveEditor(), edit) << key;
+        testing_controls::pressKey(edit, key);
+        EXPECT_EQ(g->Col(), 1) << key;
+        EXPECT_EQ(g->Row(), 4) << key;
+        ASSERT_FALSE(offered.empty()) << key;
+        EXPECT_EQ(offered.back().newColumn, 1) << key;
+        EXPECT_EQ(offered.back().newRow, 4) << key;
+        for (const GridSelectCell& cell : offered) {
+            EXPECT_NE(cell.newRow, 3) << "offered " << cell.newColumn << ",3 key " << key;
+            EXPECT_TRUE(cell.oldColumn == 1 && cell.oldRow == 2)
+                << "the current cell moved to " << cell.oldColumn << "," << cell.oldRow << " key " << key;
+        }
+    }
+}
+
 TEST_F(ColumnGrid, SteeringEndsWhenNothingCanBeShown)
 {
     struct Layout {

@@ -380,6 +380,32 @@ TEST_F(EditorsGrid, ExitKeysWalkToTheNextEditableCell)
     EXPECT_EQ(grid->Row(), 4);
 }
 
+TEST_F(EditorsGrid, TheWalkPassesOverHiddenRowsWithoutOfferingThem)
+{
+    grid->setRowHeights(2, -1);
+    grid->setRowHeights(3, -1);
+    std::vector<GridSelectCell> offered;
+    grid->OnSelectCellEx = [&](KS_standard_grid*, GridSelectCell& cell) { offered.push_back(cell); };
+    for (WORD key : {VK_TAB, VK_RETURN}) {
+        at(3, 1);
+        offered.clear();
+        typeText(grid, L"O");
+        ASSERT_EQ(grid->getActiveEditor(), combo) << key;
+        pressKey(combo, key);
+        // Column 4 has no editor; rows 2 and 3 are hidden.
+        EXPECT_EQ(grid->Col(), 1) << key;
+        EXPECT_EQ(grid->Row(), 4) << key;
+        ASSERT_FALSE(offered.empty()) << key;
+        EXPECT_EQ(offered.back().newColumn, 1) << key;
+        EXPECT_EQ(offered.back().newRow, 4) << key;
+        for (const GridSelectCell& cell : offered) {
+            EXPECT_TRUE(cell.newRow == 1 || cell.newRow == 4)
+                << "offered " << cell.newColumn << "," << cell.newRow << " key " << key;
+            EXPECT_TRUE(cell.oldColumn == 3 && cell.oldRow == 1) << key;
+        }
+    }
+}
+
 TEST_F(EditorsGrid, UpAndDownLeaveALineEditButStayWithACombo)
 {
     at(1, 2);
