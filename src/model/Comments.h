@@ -192,6 +192,9 @@ public:
     // The "Topic" elements of comments.xml that did not read, as read; null
     // when every topic read.
     std::unique_ptr<xml::Document> unreadTopics;
+    // The entries of those topics (pictures, view states, views, documents),
+    // name and bytes as read, so that a save writes them back beside them.
+    std::vector<std::pair<std::wstring, std::string>> unreadTopicEntries;
 
 protected:
     virtual std::vector<std::unique_ptr<Topic>>& topicList() = 0;

@@ -290,6 +290,91 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
     topic.listedMainViewpoint.clear();
 }
 
+// Every attribute value and short text in an element that did not read:
+// what the names of its entries are made of.
+void gatherNames(const xml::Node& element, std::set<std::wstring>& values)
+{
+    for (std::wstring& value : element.attributeValues())
+        if (!value.empty())
+            values.insert(std::move(value));
+    const std::wstring text = element.text();
+    if (!text.empty() && text.size() < MAX_PATH && text.find_first_of(L"\r\n") == std::wstring::npos)
+        values.insert(text);
+    for (const xml::Node& child : element.children())
+        gatherNames(child, values);
+}
+
+// The names the entries of a topic element may have. The element did not
+// read, so nothing in it is trusted to be in its place: any of its values
+// may be a GUID (its own pictures and view states, its comments', its views
+// in a folder named by one of the topic's own attributes) or a name (bitmap
+// references, documents). Most are not in the archive; a miss costs one
+// look-up.
+std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set<std::wstring>& readGuids)
+{
+    std::set<std::wstring> values;
+    gatherNames(topic, values);
+    // A topic that did read writes its own entries, or leaves them out on
+    // purpose (a picture the user removed); a link to it takes none of them.
+    for (auto it = values.begin(); it != values.end();)
+        it = readGuids.count(foldedEntryName(*it)) ? values.erase(it) : std::next(it);
+    std::set<std::wstring> names = values;
+    const std::vector<std::wstring> folders = topic.attributeValues();
+    for (const std::wstring& value : values) {
+        for (const wchar_t* suffix : {L".png", L".vs", L"_edited.png"})
+            names.insert(value + suffix);
+        for (const std::wstring& folder : folders) {
+            names.insert(folder + L"\\viewpoint_" + value + L".bcfv");
+            names.insert(folder + L"\\snapshot_" + value + L".png");
+            names.insert(folder + L"\\org_snapshot_" + value + L".png");
+        }
+    }
+    return names;
+}
+
+// Reads what belongs to the topics that did not read, so that a save can
+// write it back with their elements instead of dropping it.
+void keepUnreadTopicEntries(EntryReader& entries, CommentFile& file)
+{
+    file.unreadTopicEntries.clear();
+    if (!file.unreadTopics)
+        return;
+    std::set<std::wstring> readGuids;
+    for (int32_t i = 0; i < file.topicCount(); ++i) {
+        const Topic& topic = *file.topicAt(static_cast<size_t>(i));
+        readGuids.insert(foldedEntryName(topic.Guid));
+        for (const auto& comment : topic.comments)
+            readGuids.insert(foldedEntryName(comment->Guid));
+        for (const Topic::ListedViewpoint& listed : topic.listedViewpoints)
+            readGuids.insert(foldedEntryName(listed.guid));
+    }
+    std::set<std::wstring> kept;
+    std::string bytes;
+    for (const xml::Node& topic : file.unreadTopics->root().children())
+        for (const std::wstring& name : possibleEntryNames(topic, readGuids))
+            if (kept.insert(foldedEntryName(name)).second && entries.read(name, bytes))
+                file.unreadTopicEntries.emplace_back(name, std::move(bytes));
+}
+
+// Passes everything on and remembers the names of the entries written.
+class NamingWriter final : public VLFWriter {
+public:
+    explicit NamingWriter(VLFWriter& writer) : m_writer(writer) {}
+
+    bool open(const wchar_t* name) override
+    {
+        if (name)
+            m_names.insert(foldedEntryName(name));
+        return m_writer.open(name);
+    }
+    bool write(const void* buffer, int32_t size) override { return m_writer.write(buffer, size); }
+    bool written(const std::wstring& name) const { return m_names.count(foldedEntryName(name)) != 0; }
+
+private:
+    VLFWriter& m_writer;
+    std::set<std::wstring> m_names;
+};
+
 template <class Visit>
 void forEachDocument(CommentFile& file, Visit visit)
 {
@@ -319,10 +404,11 @@ void Plugin::writeCommentsXml(vcl::MemoryStream& stream)
     stream.write(bytes.data(), bytes.size());
 }
 
-bool Plugin::writeCommentsContainer(VLFWriter& writer)
+bool Plugin::writeCommentsContainer(VLFWriter& target)
 {
     if (!commentFile)
         return false;
+    NamingWriter writer(target);
     std::vector<uint8_t> userView;
     try {
         vcl::MemoryStream xmlStream;
@@ -398,6 +484,12 @@ bool Plugin::writeCommentsContainer(VLFWriter& writer)
             if (!reference.isExternal && writtenDocuments.insert(foldedEntryName(reference.InternalName)).second)
                 writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
         });
+
+        // What the topics that did not read had, unless a read topic now
+        // writes an entry of that name.
+        for (const auto& [name, bytes] : commentFile->unreadTopicEntries)
+            if (!writer.written(name))
+                writeWholeEntry(writer, name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     } catch (...) {
         // The view the user had comes back even when the save did not.
         setViewState(userView);
@@ -512,6 +604,7 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
             vcl::MemoryStream stream(bytes.data(), bytes.size());
             readCommentsXml(stream, archivePath);
             commentFile->fileFormat = FileFormat::comments_2;
+            keepUnreadTopicEntries(entries, *commentFile);
             if (commentFile->topicCount() > 0)
                 enableSaveButtons(true);
             if (HostApi::get_loaded_ifc_files_count(handle) > 0)

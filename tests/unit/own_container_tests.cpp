@@ -627,6 +627,60 @@ TEST_F(OwnContainer, BrokenArchivesAreToldAndWhatCanBeReadStays)
     EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.ReadFileError"});
 }
 
+TEST_F(OwnContainer, ATopicThatDoesNotReadKeepsItsEntriesThroughASave)
+{
+    loadSample();
+    plugin->newTopic(false);
+    Topic* lost = plugin->newTopic(false);
+    lost->currentComment()->Text = L"the comment of the lost topic";
+    const std::wstring lostGuid = lost->Guid;
+    const std::wstring lostComment = lost->currentComment()->Guid;
+    const std::wstring path = temp.file(L"topics.rmk");
+    ASSERT_TRUE(plugin->saveContainerFile(path));
+    const auto saved = entries(Home::ZipFile, path);
+
+    // The same archive, but the second topic has lost its GUID attribute and
+    // no longer reads.
+    {
+        FileVLFWriter writer(path, FileFormat::comments_2, L"remarkon\\", true);
+        for (const auto& [name, bytes] : saved) {
+            std::string data(bytes.begin(), bytes.end());
+            if (name == L"comments.xml") {
+                const std::string topic = "<Topic Guid=\"" + wideToUtf8(lostGuid);
+                ASSERT_NE(data.find(topic), std::string::npos);
+                data.replace(data.find(topic), 11, "<Topic Lost");
+            }
+            ASSERT_TRUE(writer.open(name.c_str()));
+            ASSERT_TRUE(writer.write(data.data(), static_cast<int32_t>(data.size())));
+        }
+        ASSERT_TRUE(writer.close());
+    }
+    ui.boxes.clear();
+    plugin->openContainerFile(path);
+    ASSERT_EQ(file().topicCount(), 1);
+    EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.LoadNodeFromFileError"});
+
+    // Saved again, the topic that did not read has every entry it had.
+    const std::wstring again = temp.file(L"again.rmk");
+    ASSERT_TRUE(plugin->saveContainerFile(again));
+    std::map<std::wstring, std::vector<uint8_t>> written;
+    for (auto& [name, bytes] : entries(Home::ZipFile, again))
+        EXPECT_TRUE(written.emplace(name, std::move(bytes)).second) << "written once: " << wideToUtf8(name);
+    size_t lostEntries = 0;
+    for (const auto& [name, bytes] : saved) {
+        if (name.find(lostGuid) == std::wstring::npos && name.find(lostComment) == std::wstring::npos)
+            continue;
+        ++lostEntries;
+        const auto found = written.find(name);
+        ASSERT_NE(found, written.end()) << wideToUtf8(name);
+        EXPECT_EQ(found->second, bytes) << wideToUtf8(name);
+    }
+    EXPECT_GE(lostEntries, 5u) << "picture, view state, view and its picture, the comment's picture";
+    EXPECT_NE(std::string(written[L"comments.xml"].begin(), written[L"comments.xml"].end())
+                  .find("the comment of the lost topic"),
+              std::string::npos);
+}
+
 // --- model load -------------------------------------------------------------------
 
 TEST_F(OwnContainer, EachKindOfLoadKeepsOrReplacesWhatItShould)

@@ -125,6 +125,15 @@ bool Node::hasAttribute(const std::wstring& name) const
     return !isNull() && m_node.attribute(wideToUtf8(name).c_str());
 }
 
+std::vector<std::wstring> Node::attributeValues() const
+{
+    std::vector<std::wstring> values;
+    if (!isNull())
+        for (pugi::xml_attribute a : m_node.attributes())
+            values.push_back(wide(a.value()));
+    return values;
+}
+
 std::optional<std::wstring> Node::attribute(const std::wstring& name) const
 {
     if (isNull())

@@ -67,6 +67,8 @@ public:
     std::optional<std::wstring> attribute(const std::wstring& name) const;
     // The value; a missing attribute raises xml::Error.
     std::wstring requiredAttribute(const std::wstring& name) const;
+    // The values of all attributes, in document order.
+    std::vector<std::wstring> attributeValues() const;
     // Sets an existing attribute in place, or appends a new one.
     void setAttribute(const std::wstring& name, const std::wstring& value);
 
