@@ -98,7 +98,9 @@ void KS_standard_grid::SetCheckAdd(int row)
 {
     if (m_toggleCheckMode && !IsChecked()) {
         m_checkAnchor = m_lastClickedRow != 0 ? m_lastClickedRow : row;
-        if (m_checkAnchor >= FixedRows())
+        // The row itself as the anchor is inverted once, below: twice would
+        // leave a Ctrl+click on the current row without effect.
+        if (m_checkAnchor >= FixedRows() && m_checkAnchor != row)
             checkRow(m_checkAnchor, !getChecks(m_checkAnchor));
     }
     checkRow(row, !getChecks(row));

@@ -132,6 +132,8 @@ TEST_F(GridInput, ReleaseDecidesTheChecksAsATable)
         {"toggle: unchecked data cell", true, {}, 1, 2, vcl::mbLeft, 0, false, {2}},
         {"toggle: checked data cell clears", true, {3, 4}, 1, 3, vcl::mbLeft, 0, false, {}},
         {"toggle: ctrl adds", true, {3}, 1, 5, vcl::mbLeft, MK_CONTROL, false, {3, 5}},
+        {"toggle: ctrl with nothing checked takes the row left", true, {}, 1, 4, vcl::mbLeft, MK_CONTROL, false, {1, 4}},
+        {"toggle: ctrl on the current row checks it", true, {}, 1, 1, vcl::mbLeft, MK_CONTROL, false, {1}},
         {"toggle: shift", true, {2}, 1, 4, vcl::mbLeft, MK_SHIFT, false, {2, 3, 4}},
     };
     for (const Case& c : cases) {
