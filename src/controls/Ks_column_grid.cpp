@@ -909,7 +909,7 @@ vcl::TWinControl* KS_column_grid::getEditorForCell(int position, int row)
             // a control without a capability stays where it is
         }
         if (capability && capability->get_grid() != this)
-            capability->set_grid(this);
+            borrowEditor(chosen);
     }
     return chosen;
 }

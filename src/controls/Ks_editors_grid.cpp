@@ -43,11 +43,13 @@ void KS_editors_grid::setColEditors(int col, vcl::TWinControl* control)
     if (m_editors.size() <= static_cast<size_t>(col))
         m_editors.resize(static_cast<size_t>(col) + 1, nullptr);
     vcl::TWinControl*& slot = m_editors[static_cast<size_t>(col)];
-    if (slot && slot != control)
+    // One control may serve several columns: it stays bound while another
+    // slot still holds it.
+    if (slot && slot != control && std::count(m_editors.begin(), m_editors.end(), slot) == 1)
         clearGridCapability(slot);
     if (capability) {
-        if (KS_editors_grid* holder = capability->get_grid())
-            holder->forgetEditor(control); // one slot of one grid, so none is left dangling
+        if (KS_editors_grid* holder = capability->get_grid(); holder && holder != this)
+            holder->forgetEditor(control); // the slots of one grid only, so none is left dangling
         capability->set_grid(this);
         control->Hide();
     }
@@ -63,6 +65,7 @@ vcl::TWinControl* KS_editors_grid::getEditorForCell(int col, int) { return getCo
 
 void KS_editors_grid::clearGridCapability(vcl::TWinControl* control)
 {
+    m_borrowed.erase(std::remove(m_borrowed.begin(), m_borrowed.end(), control), m_borrowed.end());
     if (KS_grid_capability* capability = getGridCapability(control))
         capability->set_grid(nullptr);
 }
@@ -81,6 +84,18 @@ void KS_editors_grid::RemoveEditor(vcl::TWinControl* control)
 void KS_editors_grid::forgetEditor(vcl::TWinControl* control)
 {
     std::replace(m_editors.begin(), m_editors.end(), control, static_cast<vcl::TWinControl*>(nullptr));
+    m_borrowed.erase(std::remove(m_borrowed.begin(), m_borrowed.end(), control), m_borrowed.end());
+}
+
+void KS_editors_grid::borrowEditor(vcl::TWinControl* control)
+{
+    KS_grid_capability* capability = getGridCapability(control);
+    if (!capability || capability->get_grid() == this)
+        return;
+    if (KS_editors_grid* holder = capability->get_grid())
+        holder->forgetEditor(control); // bound to one grid only, so none is left pointing at it
+    capability->set_grid(this);
+    m_borrowed.push_back(control);
 }
 
 void KS_editors_grid::clearEditorList()
@@ -89,6 +104,10 @@ void KS_editors_grid::clearEditorList()
         if (control)
             clearGridCapability(control);
     m_editors.clear();
+    // A borrowed control outlives the grid without a pointer back to it.
+    for (vcl::TWinControl* control : std::exchange(m_borrowed, {}))
+        if (KS_grid_capability* capability = getGridCapability(control); capability && capability->get_grid() == this)
+            capability->set_grid(nullptr);
 }
 
 vcl::TWinControl* KS_editors_grid::getActiveEditor()

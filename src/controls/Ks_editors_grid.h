@@ -101,6 +101,9 @@ protected:
     void replayKey(WORD& key, vcl::TShiftState shift) { KeyDown(key, shift); }
     // A capability that is going away: its control leaves every slot.
     void forgetEditor(vcl::TWinControl* control);
+    // Binds a control the owner chose for one cell without giving it a slot;
+    // the grid releases it like its slots' controls.
+    void borrowEditor(vcl::TWinControl* control);
 
 private:
     // The record prepared for the cell as the editor sees it; false when
@@ -117,4 +120,5 @@ private:
 
     bool m_mouseDown = false;
     std::vector<vcl::TWinControl*> m_editors;
+    std::vector<vcl::TWinControl*> m_borrowed;
 };

@@ -6,6 +6,7 @@
 #include "base/Ks_localization.h"
 #include "controls/Accessibility.h"
 #include "controls/Ks_column_grid.h"
+#include "controls/Ks_combo.h"
 #include "controls/Ks_line_edit.h"
 
 #include <gtest/gtest.h>
@@ -947,6 +948,15 @@ TEST_F(ColumnGrid, EditorsFollowTheirColumnIds)
     EXPECT_EQ(g->getEditorForCell(g->get_col_nr(2), 3), other);
     EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 2}, {2, 3}}));
     EXPECT_EQ(KS_editors_grid::getGridCapability(other)->get_grid(), g);
+
+    // A borrowed editor that outlives the grid is left without a pointer to it.
+    auto* combo = new KS_combo(form.get());
+    g->OnGetEditor = [&](KS_standard_grid*, int, int, vcl::TWinControl*& editor) { editor = combo; };
+    EXPECT_EQ(g->getEditorForCell(g->get_col_nr(2), 1), combo);
+    ASSERT_EQ(combo->gridCapability.get_grid(), g);
+    delete g;
+    EXPECT_FALSE(combo->gridCapability.bound());
+    delete combo;
 }
 
 // ---- Accessibility

@@ -187,9 +187,16 @@ TEST_F(EditorsGrid, ColumnsBindTheirEditorsAndRefuseOtherControls)
     grid->setColEditors(1, other);
     EXPECT_FALSE(edit->gridCapability.bound());
     EXPECT_EQ(other->gridCapability.get_grid(), grid);
-    grid->setColEditors(4, other); // moved, not copied: it dies in one slot only
-    EXPECT_EQ(grid->getColEditors(1), nullptr);
+    // One control may serve several columns; releasing one slot keeps it
+    // bound for the other, and a control that dies leaves every slot.
+    grid->setColEditors(4, other);
+    EXPECT_EQ(grid->getColEditors(1), other);
+    EXPECT_EQ(grid->getColEditors(4), other);
+    grid->setColEditors(1, edit);
+    EXPECT_EQ(other->gridCapability.get_grid(), grid);
+    grid->setColEditors(1, other);
     delete other;
+    EXPECT_EQ(grid->getColEditors(1), nullptr);
     EXPECT_EQ(grid->getColEditors(4), nullptr);
     grid->setColEditors(2, nullptr);
     EXPECT_FALSE(memo->gridCapability.bound());
