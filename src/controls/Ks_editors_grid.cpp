@@ -484,15 +484,21 @@ void KS_editors_grid::typed(vcl::TMessage& message)
     if (key == L'+')
         return;
     lastPressedKey = key;
-    if (!UseKeyPress)
-        return KS_standard_grid::WndProc(message);
-    if ((Options() & vcl::goEditing) && isKeyThatActivateEditor(key) &&
-        (!OnCanActivateEditor || OnCanActivateEditor(this, key)))
-        ShowEditor();
-    if (!EditorMode() && lastPressedKey == key) {
-        wchar_t pressed = key;
-        KeyPress(pressed);
+    if (!UseKeyPress) {
+        KS_standard_grid::WndProc(message);
+    } else {
+        if ((Options() & vcl::goEditing) && isKeyThatActivateEditor(key) &&
+            (!OnCanActivateEditor || OnCanActivateEditor(this, key)))
+            ShowEditor();
+        if (!EditorMode() && lastPressedKey == key) {
+            wchar_t pressed = key;
+            KeyPress(pressed);
+        }
     }
+    // A character no editor took must not be typed into the next one that
+    // opens (by F2, Enter or a click).
+    if (!EditorMode() && lastPressedKey == key)
+        lastPressedKey = 0;
 }
 
 void KS_editors_grid::WndProc(vcl::TMessage& message)

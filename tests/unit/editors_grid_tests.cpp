@@ -295,6 +295,39 @@ TEST_F(EditorsGrid, PlusAndReadOnlyCellsOpenNothing)
     }
 }
 
+TEST_F(EditorsGrid, ACharacterNoEditorTookIsNotTypedIntoTheNextOne)
+{
+    // The character goes to the grid; an editor opened afterwards by F2 or
+    // a click on the current cell starts with the cell's own text.
+    readOnlyCol = 2;
+    readOnlyRow = 2;
+    grid->OnCanActivateEditor = [](KS_editors_grid*, wchar_t key) { return key != L'n'; };
+    struct Case {
+        int col, row;
+        wchar_t typed;
+        bool byClick;
+    };
+    const Case cases[] = {
+        {4, 1, L'k', false}, // a column without an editor
+        {2, 2, L'k', true},  // a cell the owner made read-only
+        {1, 1, L'n', false}, // the owner refused the editor for the character
+    };
+    for (const Case& c : cases) {
+        at(c.col, c.row);
+        typeText(grid, std::wstring(1, c.typed));
+        ASSERT_TRUE(shown().empty()) << int(c.typed);
+        at(1, 3);
+        if (c.byClick)
+            click(1, 3);
+        else
+            pressKey(grid, VK_F2);
+        EXPECT_EQ(shown(), std::vector<TWinControl*>{edit}) << c.col << "," << c.row;
+        EXPECT_EQ(edit->Text(), L"r3c1") << c.col << "," << c.row;
+        pressKey(edit, VK_ESCAPE);
+        pumpMessages();
+    }
+}
+
 TEST_F(EditorsGrid, NoPlainEditShowsWhereNoEditorOpens)
 {
     // The grid's own ways into editing, on cells that have no editor control
