@@ -321,6 +321,10 @@ std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set
     std::set<std::wstring> names = values;
     const std::vector<std::wstring> folders = topic.attributeValues();
     for (const std::wstring& value : values) {
+        // A document is written under the name its reference reads as.
+        const std::wstring document = absolutePath(toBackslashes(value));
+        if (!document.empty())
+            names.insert(document);
         for (const wchar_t* suffix : {L".png", L".vs", L"_edited.png"})
             names.insert(value + suffix);
         for (const std::wstring& folder : folders) {

@@ -11,6 +11,7 @@
 #include "framework/Helpfunctions.h"
 #include "model/Viewpoint.h"
 #include "storage/Vlf.h"
+#include "storage/Zip.h"
 
 #include <windows.h>
 
@@ -438,6 +439,66 @@ TEST_F(OwnContainerRoundTrip, InAZipFileAndInTheProject)
         EXPECT_EQ(viewed->DocumentReferences.at(1).ReferencedDocument, externalReference().ReferencedDocument);
 
         plugin->openCommentFile(L""); // leaves the working folder of the read one behind
+    }
+}
+
+TEST_F(OwnContainerRoundTrip, ATopicThatDoesNotReadKeepsItsDocumentsAndBitmapsInAZipFileAndInTheProject)
+{
+    for (Home home : {Home::ZipFile, Home::Project}) {
+        SCOPED_TRACE(home == Home::ZipFile ? "zip file" : "project");
+        host::state().subFiles.clear();
+        plugin->openCommentFile(L"");
+        const Made m = make();
+        const std::wstring zipPath = temp.file(L"lost.rmk");
+        const std::wstring projectPath = temp.file(L"lost.VLF");
+        const auto save = [&] {
+            host::state().calls.clear();
+            if (home == Home::ZipFile)
+                ASSERT_TRUE(plugin->saveContainerFile(zipPath));
+            else
+                plugin->on_model_save_v2();
+        };
+        save();
+        const auto saved = entries(home, zipPath);
+
+        // The viewed topic loses its GUID attribute and no longer reads.
+        std::map<std::wstring, std::vector<uint8_t>> changed(saved.begin(), saved.end());
+        std::string xml(changed[L"comments.xml"].begin(), changed[L"comments.xml"].end());
+        const std::string topic = "<Topic Guid=\"" + wideToUtf8(m.viewed);
+        ASSERT_NE(xml.find(topic), std::string::npos);
+        xml.replace(xml.find(topic), 11, "<Topic Lost");
+        changed[L"comments.xml"] = bytesOf(xml);
+        ui.boxes.clear();
+        if (home == Home::ZipFile) {
+            FileVLFWriter writer(zipPath, FileFormat::comments_2, L"remarkon\\", true);
+            for (const auto& [name, bytes] : changed) {
+                ASSERT_TRUE(writer.open(name.c_str()));
+                ASSERT_TRUE(writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+            }
+            ASSERT_TRUE(writer.close());
+            plugin->openContainerFile(zipPath);
+        } else {
+            host::state().subFiles[L"comments.xml"] = changed[L"comments.xml"];
+            writeProjectFile(projectPath);
+            host::state().modelPath = projectPath;
+            plugin->on_model_load_v2(0);
+        }
+        ASSERT_EQ(file().topicCount(), 1);
+
+        // Saved again, every entry of the topic that did not read is written
+        // once more, as it was: its documents and bitmaps too.
+        if (home == Home::Project)
+            host::state().subFiles.clear();
+        save();
+        std::map<std::wstring, std::vector<uint8_t>> written;
+        for (auto& [name, bytes] : entries(home, zipPath))
+            EXPECT_TRUE(written.emplace(foldedEntryName(name), std::move(bytes)).second) << wideToUtf8(name);
+        for (const std::wstring& name : {m.viewed + L"\\shared.png", m.viewed + L"\\topic.png",
+                                         std::wstring(L"Documents\\plan.pdf"), std::wstring(L"Documents\\empty.txt")}) {
+            const auto found = written.find(foldedEntryName(name));
+            ASSERT_NE(found, written.end()) << wideToUtf8(name);
+            EXPECT_EQ(found->second, changed[name]) << wideToUtf8(name);
+        }
     }
 }
 
