@@ -39,6 +39,8 @@ protected:
 
     void TearDown() override
     {
+        if (!plugin)
+            return; // a derived fixture skipped before setting up
         if (loaded)
             plugin->on_plugin_unload();
         // What the DLL's end does for the layers that the plugin's unload keeps.
