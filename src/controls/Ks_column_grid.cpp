@@ -667,7 +667,10 @@ void KS_column_grid::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, i
             if (Enabled() && CanFocus())
                 if (vcl::TForm* form = vcl::GetParentForm(this))
                     form->setActiveControl(this);
+            const AliveToken::Watch alive = aliveWatch();
             popupGridMenu();
+            if (!alive) // an item's handler freed the grid
+                return;
         }
     }
     Base::MouseUp(button, shift, x, y);
@@ -675,18 +678,21 @@ void KS_column_grid::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, i
 
 void KS_column_grid::popupGridMenu()
 {
-    const RECT cell = CellRect(0, 0);
-    POINT at{cell.left, cell.bottom};
+    RECT cell = CellRect(0, 0);
     if (HandleAllocated())
-        ::ClientToScreen(Handle(), &at);
-    if (OnBeforePopupGridMenu)
+        MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+    if (OnBeforePopupGridMenu) {
+        const AliveToken::Watch alive = aliveWatch();
         OnBeforePopupGridMenu(this);
+        if (!alive)
+            return;
+    }
     vcl::TMenuItem* items = m_gridMenu->Items();
     items->Items(menuOneLineList)->Checked = OneLineList();
     items->Items(menuExport)->Visible = SaveDialog != nullptr;
     items->Items(menuAdjustWidths)->Visible = DblClickAdjustColumnSize;
     m_gridMenu->setImages(Images);
-    m_gridMenu->Popup(at.x, at.y);
+    m_gridMenu->DropDown(cell);
 }
 
 void KS_column_grid::menuItemClick(vcl::TComponent* sender)

@@ -133,8 +133,10 @@ void KS_standard_edit::DoExit()
     if (OnExit)
         OnExit(this, allow);
     if (allow) {
+        const AliveToken::Watch alive = aliveWatch();
         gridCapability.do_exit();
-        saveOnEnter = true;
+        if (alive)
+            saveOnEnter = true;
         return;
     }
     if (!Visible())

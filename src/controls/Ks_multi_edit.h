@@ -66,13 +66,16 @@ private:
     void withoutExitEvent(Step step)
     {
         TExpandEvent detached = std::exchange(OnExit, nullptr);
+        const AliveToken::Watch alive = aliveWatch(); // the step may free the edit
         try {
             step();
         } catch (...) {
-            OnExit = std::move(detached);
+            if (alive)
+                OnExit = std::move(detached);
             throw;
         }
-        OnExit = std::move(detached);
+        if (alive)
+            OnExit = std::move(detached);
     }
 
     bool m_flushReturns = false;

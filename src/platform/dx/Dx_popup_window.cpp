@@ -2,11 +2,13 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Bitmap.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Module_instance.h"
 
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -88,6 +90,19 @@ void fill(HDC dc, const RECT& r, COLORREF colour)
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
 }
 
+// What the menu hangs from: a control of the given size whose bottom-left
+// corner is the point (the width's sign does not matter), or, with no owner
+// height (a grid's context menu), the point alone.
+RECT ownerRect(const TdxPopupPlacement& placement)
+{
+    RECT owner{placement.x, placement.y, placement.x, placement.y};
+    if (placement.ownerHeight > 0) {
+        owner.top -= placement.ownerHeight;
+        owner.right += std::abs(placement.ownerWidth);
+    }
+    return owner;
+}
+
 } // namespace
 
 // Hears of the end of the items shown and of the menu's manager.
@@ -128,10 +143,7 @@ TdxBarPopupWindow::TdxBarPopupWindow(TdxBarCustomPopupMenu& menu, const TdxPopup
     if (form && form->HandleAllocated())
         m_ownerForm = form->Handle();
     const POINT anchor{placement.x, placement.y};
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoW(MonitorFromPoint(anchor, MONITOR_DEFAULTTONEAREST), &info);
-    m_monitor = info.rcWork;
+    m_monitor = vcl::workAreaAt(anchor);
 
     openMenus().push_back(this);
     m_hook = SetWindowsHookExW(WH_CALLWNDPROC, &TdxBarPopupWindow::hookProc, nullptr, GetCurrentThreadId());
@@ -139,13 +151,8 @@ TdxBarPopupWindow::TdxBarPopupWindow(TdxBarCustomPopupMenu& menu, const TdxPopup
         return;
     Level& root = m_levels.front();
     const int width = root.bounds.right - root.bounds.left, height = root.bounds.bottom - root.bounds.top;
-    int left = placement.ownerWidth < 0 ? placement.x - width : placement.x;
-    int top = placement.y;
-    if (top + height > m_monitor.bottom) // above the owner
-        top = placement.y - placement.ownerHeight - height;
-    left = std::max<int>(m_monitor.left, std::min<int>(left, m_monitor.right - width));
-    top = std::max<int>(m_monitor.top, std::min<int>(top, m_monitor.bottom - height));
-    root.bounds = RECT{left, top, left + width, top + height};
+    const POINT at = vcl::popupPosition(SIZE{width, height}, ownerRect(placement), m_monitor);
+    root.bounds = RECT{at.x, at.y, at.x + width, at.y + height};
     SetWindowPos(root.window, HWND_TOPMOST, root.bounds.left, root.bounds.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(root.window, SW_SHOW);
     SetForegroundWindow(root.window);
@@ -155,7 +162,7 @@ TdxBarPopupWindow::TdxBarPopupWindow(TdxBarCustomPopupMenu& menu, const TdxPopup
 
 TdxBarPopupWindow::~TdxBarPopupWindow()
 {
-    *m_alive = false;
+    m_alive.end();
     m_watch->m_closing = true;
     auto& menus = openMenus();
     menus.erase(std::remove(menus.begin(), menus.end(), this), menus.end());
@@ -480,9 +487,9 @@ void TdxBarPopupWindow::key(WPARAM key)
             std::wstring text = edit->Text();
             if (!text.empty()) {
                 text.pop_back();
-                const std::shared_ptr<bool> alive = m_alive;
+                const AliveToken::Watch alive = m_alive.watch();
                 edit->setText(text);
-                if (*alive)
+                if (alive)
                     invalidateAll();
             }
         }
@@ -505,9 +512,9 @@ void TdxBarPopupWindow::character(wchar_t ch)
     TdxBarEdit* edit = hotEdit();
     if (!edit || ch < L' ')
         return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const AliveToken::Watch alive = m_alive.watch();
     edit->setText(edit->Text() + ch);
-    if (*alive)
+    if (alive)
         invalidateAll();
 }
 
@@ -519,7 +526,7 @@ void TdxBarPopupWindow::activate(size_t level, int row, bool fromKeyboard)
     TdxBarItem* item = m_levels[level].rows[static_cast<size_t>(row)].item;
     if (!item->Enabled || !selectable(item))
         return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const AliveToken::Watch alive = m_alive.watch();
     if (auto* sub = dynamic_cast<TdxBarSubItem*>(item)) {
         if (m_levels.size() > level + 1 && m_levels[level].hot == row) { // already open
             if (fromKeyboard && m_levels.back().hot < 0)
@@ -532,7 +539,7 @@ void TdxBarPopupWindow::activate(size_t level, int row, bool fromKeyboard)
             const vcl::TNotifyEvent handler = sub->OnPopup;
             handler(sub);
         }
-        if (!*alive || m_levels.size() <= level || m_levels[level].hot != row ||
+        if (!alive || m_levels.size() <= level || m_levels[level].hot != row ||
             m_levels[level].rows[static_cast<size_t>(row)].item != sub)
             return;
         RECT beside = m_levels[level].rows[static_cast<size_t>(row)].rect;
@@ -549,7 +556,7 @@ void TdxBarPopupWindow::activate(size_t level, int row, bool fromKeyboard)
     const TdxBarButton* button = checkButton(item);
     if (button && !button->CloseSubMenuOnClick) {
         item->Click();
-        if (*alive)
+        if (alive)
             invalidateAll();
         return;
     }

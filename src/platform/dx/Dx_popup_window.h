@@ -4,6 +4,7 @@
 // anywhere else closes it.
 #pragma once
 
+#include "platform/Alive_token.h"
 #include "platform/dx/Dx_controls.h"
 
 #include <windows.h>
@@ -68,5 +69,5 @@ private:
     RECT m_monitor{};
     bool m_pressed = false;
     HHOOK m_hook = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    AliveToken m_alive;
 };
