@@ -3,7 +3,7 @@
 #include "base/Ks_config.h"
 #include "base/Ks_localization.h"
 #include "controls/Accessibility.h"
-#include "framework/Helpfunctions.h"
+#include "platform/Text_helpers.h"
 #include "platform/vcl/Exception.h"
 
 #include <algorithm>
