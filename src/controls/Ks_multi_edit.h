@@ -3,9 +3,9 @@
 // choice of whether Up and Down leave the editor.
 #pragma once
 
+#include "base/Ks_edits.h"
 #include "controls/Gridcap.h"
 #include "controls/Ks_edit_button.h"
-#include "controls/Ks_edits.h"
 #include "controls/Ks_line_edit.h"
 #include "platform/vcl/Std_controls.h"
 
