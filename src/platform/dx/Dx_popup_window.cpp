@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Bitmap.h"
+#include "platform/vcl/Canvas.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Module_instance.h"
 
@@ -82,12 +83,6 @@ vcl::TForm* formOf(vcl::TComponent* component)
         if (auto* form = dynamic_cast<vcl::TForm*>(c))
             return form;
     return nullptr;
-}
-
-void fill(HDC dc, const RECT& r, COLORREF colour)
-{
-    SetBkColor(dc, colour);
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
 }
 
 // What the menu hangs from: a control of the given size whose bottom-left
@@ -290,7 +285,7 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
     vcl::TCanvas& canvas = buffer.Canvas();
     HDC target = canvas.Handle();
     const Palette p = paletteOf(m_menu.skin());
-    fill(target, client, p.background);
+    vcl::fillOpaque(target, client, p.background);
     canvas.Brush.setColor(p.frame);
     canvas.FrameRect(client);
     vcl::TImageList* images = m_menu.BarManager() ? m_menu.BarManager()->Images() : nullptr;
@@ -300,13 +295,13 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
         TdxBarItem* item = row.item;
         RECT r = row.rect;
         if (row.beginGroup && i > 0)
-            fill(target, RECT{kGutter, r.top - kGroupGap / 2 - 1, r.right - 2, r.top - kGroupGap / 2}, p.frame);
+            vcl::fillOpaque(target, RECT{kGutter, r.top - kGroupGap / 2 - 1, r.right - 2, r.top - kGroupGap / 2}, p.frame);
         const bool hot = static_cast<int>(i) == level.hot && selectable(item);
         const bool header = isHeader(item);
         if (header)
-            fill(target, r, p.header);
+            vcl::fillOpaque(target, r, p.header);
         else if (hot)
-            fill(target, RECT{r.left + 1, r.top, r.right - 1, r.bottom}, p.hot);
+            vcl::fillOpaque(target, RECT{r.left + 1, r.top, r.right - 1, r.bottom}, p.hot);
         canvas.Brush.setStyle(vcl::bsClear);
         canvas.Font.setStyle(header ? vcl::fsBold : 0);
         canvas.Font.setColor(item->Enabled ? (hot && !m_menu.skin() ? GetSysColor(COLOR_HIGHLIGHTTEXT) : p.text)
@@ -315,7 +310,7 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
         canvas.TextOut(textX, (r.top + r.bottom - textHeight) / 2, item->Caption);
         if (const TdxBarButton* button = checkButton(item); button && button->Down()) {
             RECT box{r.left + 3, r.top + 1, r.left + kGutter - 3, r.bottom - 1};
-            fill(target, box, p.check);
+            vcl::fillOpaque(target, box, p.check);
             canvas.Brush.setStyle(vcl::bsSolid);
             canvas.Brush.setColor(p.frame);
             canvas.FrameRect(box);
@@ -338,7 +333,7 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
             canvas.Polygon({{ax - 2, ay - 4}, {ax + 2, ay}, {ax - 2, ay + 4}});
         } else if (auto* edit = dynamic_cast<TdxBarEdit*>(item)) {
             RECT field{r.right - edit->Width - 8, r.top + 2, r.right - 8, r.bottom - 2};
-            fill(target, field, p.editBack);
+            vcl::fillOpaque(target, field, p.editBack);
             canvas.Brush.setStyle(vcl::bsSolid);
             canvas.Brush.setColor(hot ? p.hot : p.frame);
             canvas.FrameRect(field);
@@ -349,7 +344,7 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
             canvas.DrawText(edit->Text(), inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
             if (static_cast<int>(i) == level.hot) { // the caret after the text
                 const int x = std::min<int>(inner.left + canvas.TextWidth(edit->Text()) + 1, inner.right - 1);
-                fill(target, RECT{x, field.top + 3, x + 1, field.bottom - 3}, canvas.Font.Color());
+                vcl::fillOpaque(target, RECT{x, field.top + 3, x + 1, field.bottom - 3}, canvas.Font.Color());
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/Replacing_file.h"
 #include "platform/dx/Png_image.h"
 #include "platform/vcl/Bitmap.h"
+#include "platform/vcl/Canvas.h"
 
 #include <gdiplus.h>
 
@@ -103,13 +104,11 @@ void paintFrame(HDC dc, HWND window, const RECT& origin)
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     OffsetRect(&client, -origin.left, -origin.top);
     const RECT all{0, 0, origin.right - origin.left, origin.bottom - origin.top};
-    SetBkColor(dc, GetSysColor(COLOR_ACTIVEBORDER));
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, L"", 0, nullptr);
+    fillOpaque(dc, all, GetSysColor(COLOR_ACTIVEBORDER));
     if (client.top <= 4)
         return;
     RECT caption{client.left, 2, client.right, client.top - 2};
-    SetBkColor(dc, GetSysColor(COLOR_ACTIVECAPTION));
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &caption, L"", 0, nullptr);
+    fillOpaque(dc, caption, GetSysColor(COLOR_ACTIVECAPTION));
     wchar_t title[256] = {};
     GetWindowTextW(window, title, 256);
     NONCLIENTMETRICSW metrics{};
