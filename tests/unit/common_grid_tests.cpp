@@ -313,6 +313,31 @@ TEST(CellHintPlan, TheHintCoversTheTextOnTheCellsMonitor)
     }
 }
 
+// An owner's font table may leave fonts out: the cells and the hint then
+// keep the font they have rather than fail.
+TEST_F(CommonGrid, AFontTableWithoutFontsStillPaintsAndHints)
+{
+    texts[{1, 2}] = kLongText;
+    KS_common_grid* g = defined(3);
+    KS_FONT fonts[KS_common_grid::fontCount];
+    for (KS_FONT& f : fonts)
+        f = KS_FONT{nullptr, 13, 6};
+    g->setFontTable(fonts);
+    g->Columns()[2].Hint = true;
+    g->OnCellData = [](KS_standard_grid*, GridCellData& cell) {
+        cell.text = cell.column == 2 && cell.row == 1 ? kLongText : L"text";
+        cell.secondText = L"grayed";
+    };
+    g->invalidate();
+    UpdateWindow(g->Handle());
+    pumpMessages();
+    const RECT r = g->CellRect(2, 1);
+    hover(g, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_TRUE(hintShowing());
+    g->hideHint();
+    g->setFontTable(nullptr);
+}
+
 TEST_F(CommonGrid, ACellHintShowsTheWholeTextOfCellsThatDoNotFit)
 {
     texts[{1, 2}] = kLongText;
