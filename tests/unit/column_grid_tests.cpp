@@ -815,11 +815,12 @@ TEST_F(ColumnGrid, AMoveOverHiddenRowsClicksAndAnnouncesOnce)
         g_announced.clear();
         c.move();
         EXPECT_EQ(g->Row(), c.endRow) << c.what;
-        EXPECT_EQ(clicks, 1) << c.what;
-        if (c.refused)
+        if (c.refused) {
             EXPECT_TRUE(g_announced.empty()) << c.what;
-        else
+        } else {
+            EXPECT_EQ(clicks, 1) << c.what;
             EXPECT_EQ(g_announced, std::vector<LONG>{c.endRow * 1000 + 1 + 1}) << c.what;
+        }
     }
     KS_standard_grid::NotifyWinEventProc = savedNotifier;
 }

@@ -236,7 +236,8 @@ TEST_F(PackPopup, LettersMarkedWithAnAmpersandChooseTheirItem)
         bool a, r1, r2, s1;
         int innerClicks;
     } cases[] = {
-        {"a letter chooses its item", [&] { type(WM_CHAR, L'r'); }, 0, {"click after close"}, false, false, false, false, 0},
+        {"a letter chooses its item", [&] { type(WM_CHAR, L'r'); }, 0, {"click after close"}, false, false, false, false,
+         0},
         {"in either case", [&] { type(WM_CHAR, L'R'); }, 0, {"click after close"}, false, false, false, false, 0},
         {"a check button toggles in the open menu", [&] { type(WM_CHAR, L'a'); }, 1, {}, true, false, false, false, 0},
         {"the marked letter need not be the first", [&] { type(WM_CHAR, L'W'); }, 1, {}, false, false, false, true, 0},
