@@ -317,6 +317,9 @@ TEST_F(PackPopup, TheEditItemEditsLikeAnEdit)
         {"Ctrl+A, Ctrl+C and Ctrl+V", {all, copy, end, paste}, L"hellohello"},
         {"Ctrl+X cuts", {home, shiftRight, cut, end, paste}, L"elloh"},
         {"copying nothing keeps the clipboard", {all, copy, home, copy, end, paste}, L"hellohello"},
+        {"pasting stops at MaxLength",
+         {all, copy, home, paste, paste, paste, paste, paste, bar},
+         L"hellohellohellohellohello"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
