@@ -116,7 +116,6 @@ void TPlan::paintRowCells(TRow& row)
         TCell cell;
         cell.column = &column;
         cell.row = &row;
-        cell.type = column.Editor;
         cell.rect = RECT{column.Left, top, column.Left + column.Width(), top + Rows.RowHeight};
         cell.background = column.Editor != etNone ? vcl::clWhite : m_colors.color(KS_Colors::Background);
         if (&row == m_selectedRow) {
@@ -390,18 +389,16 @@ void TPlan::paintWork(const TRow& row, const TWork& work)
         --r.right;
         r.top += 3;
         r.bottom -= 6;
-        HDC dc = canvas.Handle();
-        if (work.colour == clNone) {
-            canvas.Pen.setColor(0xD2D2D2);
-            canvas.Brush.setColor(0xD2D2D2);
-            SetBkMode(dc, TRANSPARENT);
-        } else {
-            canvas.Pen.setColor(shiftColor(work.colour, -40));
-            canvas.Brush.setColor(shiftColor(work.colour, -40));
-            SetBkMode(dc, OPAQUE);
-            SetBkColor(dc, vcl::colorToRgb(shiftColor(work.colour, 20)));
-        }
+        const bool plain = work.colour == clNone;
+        const vcl::TColor hatch = plain ? 0xD2D2D2 : shiftColor(work.colour, -40);
+        canvas.Pen.setColor(hatch);
+        canvas.Brush.setColor(hatch);
         canvas.Brush.setStyle(vcl::bsFDiagonal);
+        // The canvas puts the brush colour behind a hatch; choose our own.
+        HDC dc = penAndBrush(canvas);
+        SetBkMode(dc, plain ? TRANSPARENT : OPAQUE);
+        if (!plain)
+            SetBkColor(dc, vcl::colorToRgb(shiftColor(work.colour, 20)));
         canvas.Polygon({{r.left, r.top},
                         {r.right, r.top},
                         {r.right, r.bottom},
@@ -448,11 +445,14 @@ void TPlan::paintWork(const TRow& row, const TWork& work)
     HDC dc = canvas.Handle();
     drawRectFrameDC(dc, r, shiftColor(base, -50));
     if (m_images) {
+        // A day's cell is DayWidth / Step wide: in the week and month
+        // scales DayWidth spans a whole step of days.
         const int y = (r.top + r.bottom - m_images->Height) / 2;
+        const auto centred = [&](int day) { return (g.dayToX(day) + g.dayToX(day + 1) - m_images->Width) / 2; };
         if (work.notBefore != 0)
-            drawImage(iiDeadline, g.dayToX(work.notBefore - 1) + (g.dayWidth - m_images->Width) / 2, y);
+            drawImage(iiDeadline, centred(work.notBefore - 1), y);
         if (work.deadline != 0)
-            drawImage(iiDeadline, g.dayToX(work.deadline) + (g.dayWidth - m_images->Width) / 2, y);
+            drawImage(iiDeadline, centred(work.deadline), y);
     }
     const bool early = work.notBefore != 0 && work.start < work.notBefore;
     const bool late = work.deadline != 0 && work.deadline < work.stop;
@@ -460,13 +460,14 @@ void TPlan::paintWork(const TRow& row, const TWork& work)
         return;
     canvas.Pen.setColor(vcl::clRed);
     canvas.Brush.setColor(vcl::clRed);
-    SetBkMode(dc, TRANSPARENT);
     if (early) {
         canvas.Brush.setStyle(vcl::bsFDiagonal);
+        SetBkMode(penAndBrush(canvas), TRANSPARENT);
         canvas.Rectangle(RECT{g.dayToX(work.start) - 1, r.top, g.dayToX(std::min(work.stop, work.notBefore)), r.bottom});
     }
     if (late) {
         canvas.Brush.setStyle(vcl::bsBDiagonal);
+        SetBkMode(penAndBrush(canvas), TRANSPARENT);
         canvas.Rectangle(RECT{g.dayToX(std::max(work.deadline, work.start)) - 1, r.top, g.dayToX(work.stop), r.bottom});
     }
     canvas.Brush.setStyle(vcl::bsSolid);
