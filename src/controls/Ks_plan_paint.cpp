@@ -704,6 +704,7 @@ void TPlan::paintDragFeedback(HDC dc)
     }
     case 3:
     case 4: {
+        canvas.Brush.setStyle(vcl::bsClear); // the dots' gaps show what lies below
         canvas.Pen.setStyle(mouseMode == 3 ? vcl::psDot : vcl::psSolid);
         canvas.Pen.setWidth(mouseMode == 3 ? 1 : 3);
         canvas.MoveTo(drag.lineX, 0);
