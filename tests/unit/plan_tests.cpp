@@ -399,3 +399,94 @@ TEST_F(PlanTest, WidthsBelowOneNeverDivideByZero)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlanTest, RepaintsOfTheBufferAndWindowMessages)
+{
+    build(3);
+    render();
+    EXPECT_FALSE(plan->isDirty());
+    // Row, span and point invalidations only refresh the window.
+    plan->invalidateRow(*plan->Rows[1]);
+    plan->invalidateRowChart(*plan->Rows[1]);
+    plan->invalidateSpan(POINT{150, 60}, POINT{200, 90});
+    plan->invalidateAround(POINT{150, 60}, 8);
+    EXPECT_FALSE(plan->isDirty());
+    plan->invalidateChart();
+    EXPECT_TRUE(plan->isDirty());
+    render();
+    EXPECT_FALSE(plan->isDirty());
+    plan->invalidateColumns();
+    EXPECT_TRUE(plan->isDirty());
+
+    // During a drag the buffer is copied as it is until something marks it.
+    render();
+    plan->mouseMode = 4;
+    plan->drag.lineX = -10;
+    plan->setColor(0x00FFFF);
+    auto stale = render();
+    EXPECT_EQ(stale->colour(50, plan->ClientHeight() - 5), rgb(belowRows));
+    plan->invalidateColumns();
+    auto fresh = render();
+    EXPECT_EQ(fresh->colour(50, plan->ClientHeight() - 5), rgb(0x00FFFF));
+
+    EXPECT_EQ(SendMessageW(plan->Handle(), WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS);
+
+    // The back buffer grows with the window and never shrinks.
+    const int width = plan->backBuffer().Width(), height = plan->backBuffer().Height();
+    EXPECT_GE(width, plan->ClientWidth());
+    plan->setBounds(0, 0, 200, 150);
+    pumpMessages();
+    EXPECT_EQ(plan->backBuffer().Width(), width);
+    EXPECT_EQ(plan->backBuffer().Height(), height);
+    plan->setBounds(0, 0, 390, 290);
+    pumpMessages();
+    EXPECT_GE(plan->backBuffer().Height(), plan->ClientHeight());
+    EXPECT_GT(plan->backBuffer().Height(), height);
+}
+
+TEST_F(PlanTest, HeaderBalloonDateLabelsAndRangeMarker)
+{
+    build(3);
+    plan->mouseMode = 5;
+    plan->headerHoverDay = 3;
+    plan->headerHoverText = L"";
+    plan->balloonColour = 0x00FFFF;
+    plan->DateLabels = {{vcl::clRed, 9}};
+    plan->RangeMarker.shown = true;
+    plan->RangeMarker.first = 1;
+    plan->RangeMarker.last = 4;
+    plan->invalidate();
+    auto picture = render();
+    // The balloon covers the week box of the hovered day.
+    EXPECT_EQ(picture->colour(plan->dayToX(0) + 3, 5), rgb(0x00FFFF));
+    EXPECT_EQ(picture->colour(plan->dayToX(6) + 10, 5), rgb(0x00FFFF));
+    // The date label runs down from below the middle line.
+    EXPECT_EQ(picture->colour(plan->dayToX(9), rowMiddle(1)), rgb(vcl::clRed));
+    // The range marker on the middle line between its two ends.
+    EXPECT_EQ(picture->colour(plan->dayToX(2) + 5, 25), rgb(0x4FD091));
+    EXPECT_NE(picture->colour(plan->dayToX(6) + 5, 25), rgb(0x4FD091));
+}
+
+TEST_F(PlanTest, ReferencesEndWithTheirComponents)
+{
+    auto* work = new vcl::TPopupMenu(form.get());
+    auto* shared = new vcl::TPopupMenu(form.get());
+    plan->setPopup(piWork, work);
+    plan->setPopup(piLink, shared);
+    plan->setPopup(piPlan, shared);
+    // Replacing one slot's menu keeps the other slot's notification.
+    plan->setPopup(piLink, nullptr);
+    delete shared;
+    EXPECT_EQ(plan->Popup(piPlan), nullptr);
+    delete work;
+    EXPECT_EQ(plan->Popup(piWork), nullptr);
+
+    auto* checks = new vcl::TImageList(form.get());
+    plan->setCheckImages(checks);
+    delete checks;
+    EXPECT_EQ(plan->CheckImages(), nullptr);
+}
+
+} // namespace
