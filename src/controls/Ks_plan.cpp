@@ -175,11 +175,12 @@ TColumn* TColumn::nextVisible() const
     return nullptr;
 }
 
-TColumn* TColumn::prevVisible() const
+TColumn* TColumn::prevVisible(bool toFixed) const
 {
     if (!m_collection)
         return nullptr;
-    for (int i = index() - 1; i >= 0; --i)
+    const int stop = toFixed ? std::max(m_collection->FixedCount, 0) : 0;
+    for (int i = index() - 1; i >= stop; --i)
         if ((*m_collection)[i].Visible())
             return &(*m_collection)[i];
     return nullptr;

@@ -104,7 +104,8 @@ public:
 
     int index() const;
     TColumn* nextVisible() const;
-    TColumn* prevVisible() const;
+    // Down to index 0, or only down to FixedCount.
+    TColumn* prevVisible(bool toFixed = false) const;
 
     int Left = 0;
     int DefaultWidth = 0;

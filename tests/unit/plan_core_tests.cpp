@@ -210,6 +210,38 @@ TEST(PlanRebuild, RefusedSelectionsChangeNothing)
     EXPECT_EQ(owner.selectedIndex(), 0);
 }
 
+TEST(PlanColumns, LayoutAndVisibleNeighbours)
+{
+    TPlan plan;
+    TColumns& columns = plan.Columns();
+    const int widths[] = {20, 30, 40, 50, 60};
+    for (int w : widths)
+        columns.add().setWidth(w);
+    columns[2].setVisible(false);
+    columns[4].setVisible(false);
+    columns.FixedCount = 2;
+    // Visible columns side by side; the hidden keep out of the sum.
+    EXPECT_EQ(columns.total, 20 + 30 + 50);
+    EXPECT_EQ(columns[3].Left, 50);
+    columns[1].setWidth(35);
+    EXPECT_EQ(columns.total, 105);
+    EXPECT_EQ(columns[3].Left, 55);
+
+    EXPECT_EQ(columns.firstVisible(), &columns[0]);
+    EXPECT_EQ(columns.firstVisible(true), &columns[3]);
+    EXPECT_EQ(columns.lastVisible(), &columns[3]);
+    EXPECT_EQ(columns[0].nextVisible(), &columns[1]);
+    EXPECT_EQ(columns[1].nextVisible(), &columns[3]);
+    EXPECT_EQ(columns[3].nextVisible(), nullptr);
+    EXPECT_EQ(columns[3].prevVisible(), &columns[1]);
+    EXPECT_EQ(columns[3].prevVisible(true), nullptr);
+    columns[3].setVisible(false);
+    EXPECT_EQ(columns.lastVisible(true), nullptr);
+    EXPECT_EQ(columns.lastVisible(), &columns[1]);
+    EXPECT_EQ(columns.total, 55);
+    EXPECT_EQ(columns[1].GetDisplayName(), L"");
+}
+
 // ---- Ranges and coordinates
 
 TEST(PlanRanges, FitAndScroll)
