@@ -196,6 +196,8 @@ TColumns& TColumns::operator=(const TColumns& other)
 {
     if (this == &other)
         return *this;
+    if (m_owner)
+        m_owner->columnsReplaced();
     m_items.clear();
     for (const auto& source : other.m_items) {
         TColumn& c = add();
@@ -218,6 +220,8 @@ TColumns& TColumns::operator=(const TColumns& other)
 
 void TColumns::clear()
 {
+    if (m_owner)
+        m_owner->columnsReplaced();
     m_items.clear();
     Update();
 }
@@ -434,10 +438,45 @@ void TPlan::setSelectedRow(TRow* row)
     m_memory.data = row && row->node ? row->node->data : 0;
 }
 
+namespace {
+
+// Holds painting off while the rows are rebuilt, also when an owner's
+// handler throws out of the rebuild.
+struct PaintingOff {
+    bool& flag;
+    explicit PaintingOff(bool& painting) : flag(painting) { flag = true; }
+    ~PaintingOff() { flag = false; }
+};
+
+// BeginPaint and EndPaint, or a context handed in with WM_PRINTCLIENT.
+struct PaintScope {
+    HWND window;
+    PAINTSTRUCT ps{};
+    HDC dc;
+    PaintScope(HWND w, HDC given) : window(given ? nullptr : w), dc(given ? given : BeginPaint(w, &ps)) {}
+    ~PaintScope()
+    {
+        if (window)
+            EndPaint(window, &ps);
+    }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+};
+
+} // namespace
+
 void TPlan::setRoot(Smp_Node_Ex* node)
 {
     Root = node;
-    m_painting = true;
+    {
+        PaintingOff off(m_painting);
+        rebuild();
+    }
+    Rows.recalc();
+}
+
+void TPlan::rebuild()
+{
     SelectionMemory memory = m_memory;
     memory.workId = m_selectedWork ? m_selectedWork->id : 0;
 
@@ -469,8 +508,6 @@ void TPlan::setRoot(Smp_Node_Ex* node)
             highlightLinks(Links, m_selectedWork);
         }
     }
-    m_painting = false;
-    Rows.recalc();
 }
 
 bool TPlan::selectCell(TRow* row, TColumn* column)
@@ -726,26 +763,23 @@ void TPlan::paintFrame()
 void TPlan::paintMessage(vcl::TMessage& message)
 {
     HDC given = reinterpret_cast<HDC>(message.WParam);
-    PAINTSTRUCT ps{};
-    HDC dc = given ? given : BeginPaint(Handle(), &ps);
-    RECT update = given ? RECT{0, 0, m_width, m_height} : ps.rcPaint;
+    PaintScope scope(Handle(), given);
+    const RECT update = given ? RECT{0, 0, m_width, m_height} : scope.ps.rcPaint;
     if (m_buffer.Width() < m_width || m_buffer.Height() < m_height) {
         m_buffer.setSize(std::max(m_buffer.Width(), m_width), std::max(m_buffer.Height(), m_height));
         m_dirty = true;
     }
-    if (!m_buffer.Empty()) {
-        if (mouseMode == 0 || mouseMode == 5 || mouseMode == 6 || m_dirty) {
-            paintAll();
-            m_dirty = false;
-        }
-        BitBlt(dc, update.left, update.top, update.right - update.left, update.bottom - update.top,
-               m_buffer.Canvas().Handle(), update.left, update.top, SRCCOPY);
-        if (mouseMode != 0)
-            paintDragFeedback(dc);
-    }
-    if (!given)
-        EndPaint(Handle(), &ps);
     message.Result = 0;
+    if (m_buffer.Empty())
+        return;
+    if (mouseMode == 0 || mouseMode == 5 || mouseMode == 6 || m_dirty) {
+        paintAll();
+        m_dirty = false;
+    }
+    BitBlt(scope.dc, update.left, update.top, update.right - update.left, update.bottom - update.top,
+           m_buffer.Canvas().Handle(), update.left, update.top, SRCCOPY);
+    if (mouseMode != 0)
+        paintDragFeedback(scope.dc);
 }
 
 void TPlan::WndProc(vcl::TMessage& message)

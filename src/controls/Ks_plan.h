@@ -274,6 +274,8 @@ public:
     void selectRowAbove(int n);
 
     TRow* selectedRow() const { return m_selectedRow; }
+    // The columns were replaced: the selected one is gone with them.
+    void columnsReplaced() { m_selectedColumn = nullptr; }
     TColumn* selectedColumn() const { return m_selectedColumn; }
     TWork* selectedWork() const { return m_selectedWork; }
     TLink* clickedLink() const { return m_clickedLink; }
@@ -380,6 +382,7 @@ private:
     friend class TRows;
 
     void coloursChanged();
+    void rebuild();
     void setSelectedRow(TRow* row);
     bool holdsReference(vcl::TComponent* component) const;
     void replaceReference(vcl::TComponent* old, vcl::TComponent* value);
