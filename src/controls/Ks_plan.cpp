@@ -743,21 +743,18 @@ void TPlan::Resize()
     Days.recalc();
 }
 
-void TPlan::paintFrame()
+// One pixel around the client area: dark above and left, light below and right.
+void TPlan::paintFrame(HDC dc)
 {
-    HWND window = Handle();
-    HDC dc = GetWindowDC(window);
-    if (!dc)
-        return;
     RECT w{};
-    GetWindowRect(window, &w);
+    GetWindowRect(Handle(), &w);
     const int width = w.right - w.left;
     const int height = w.bottom - w.top;
-    drawHorzLineDC(dc, 0, 0, m_colors.color(KS_Colors::BorderLo), width);
-    drawVertLineDC(dc, 0, 0, m_colors.color(KS_Colors::BorderLo), height);
-    drawHorzLineDC(dc, 0, height - 1, m_colors.color(KS_Colors::BorderHi), width);
-    drawVertLineDC(dc, width - 1, 0, m_colors.color(KS_Colors::BorderHi), height);
-    ReleaseDC(window, dc);
+    const vcl::TColor lo = m_colors.color(KS_Colors::BorderLo), hi = m_colors.color(KS_Colors::BorderHi);
+    drawHorzLineDC(dc, 0, 0, lo, width);
+    drawVertLineDC(dc, 0, 0, lo, height);
+    drawHorzLineDC(dc, 0, height - 1, hi, width);
+    drawVertLineDC(dc, width - 1, 0, hi, height);
 }
 
 void TPlan::paintMessage(vcl::TMessage& message)
@@ -793,20 +790,16 @@ void TPlan::WndProc(vcl::TMessage& message)
         message.Result = 1;
         return;
     case WM_NCPAINT:
-        paintFrame();
+        if (HDC dc = GetWindowDC(Handle())) {
+            paintFrame(dc);
+            ReleaseDC(Handle(), dc);
+        }
         DefaultHandler(message);
         return;
     case WM_PRINT:
         vcl::TCustomControl::WndProc(message);
-        if (message.LParam & PRF_NONCLIENT) {
-            RECT w{};
-            GetWindowRect(Handle(), &w);
-            HDC dc = reinterpret_cast<HDC>(message.WParam);
-            drawHorzLineDC(dc, 0, 0, m_colors.color(KS_Colors::BorderLo), w.right - w.left);
-            drawVertLineDC(dc, 0, 0, m_colors.color(KS_Colors::BorderLo), w.bottom - w.top);
-            drawHorzLineDC(dc, 0, w.bottom - w.top - 1, m_colors.color(KS_Colors::BorderHi), w.right - w.left);
-            drawVertLineDC(dc, w.right - w.left - 1, 0, m_colors.color(KS_Colors::BorderHi), w.bottom - w.top);
-        }
+        if (message.LParam & PRF_NONCLIENT)
+            paintFrame(reinterpret_cast<HDC>(message.WParam));
         return;
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;

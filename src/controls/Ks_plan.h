@@ -387,7 +387,7 @@ private:
     bool holdsReference(vcl::TComponent* component) const;
     void replaceReference(vcl::TComponent* old, vcl::TComponent* value);
     void paintMessage(vcl::TMessage& message);
-    void paintFrame();
+    void paintFrame(HDC dc);
 
     // Painting (Ks_plan_paint.cpp).
     void paintAll();

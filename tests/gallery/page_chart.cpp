@@ -5,7 +5,7 @@
 
 namespace {
 
-void build(vcl::TForm& form) { chart_page::build(form, 1, 16, 1); }
+void build(vcl::TForm& form) { chart_page::build(form, 1, 15, 1); }
 
 const gallery::PageRegistration page("chart", &build);
 

@@ -4,6 +4,7 @@
 #include "Control_fixture.h"
 
 #include "controls/Ks_plan.h"
+#include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Image_list.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,23 @@ TEST_F(PlanTest, RepaintsOfTheBufferAndWindowMessages)
     EXPECT_EQ(fresh->colour(50, plan->ClientHeight() - 5), rgb(0x00FFFF));
 
     EXPECT_EQ(SendMessageW(plan->Handle(), WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS);
+    {
+        // The frame: dark top and left edges, light bottom and right ones.
+        plan->Colors().setColor(KS_Colors::BorderLo, 0x102030);
+        plan->Colors().setColor(KS_Colors::BorderHi, 0x405060);
+        const int w = plan->Width(), h = plan->Height();
+        vcl::TBitmap whole(w, h);
+        SendMessageW(plan->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(whole.Canvas().Handle()),
+                     PRF_NONCLIENT | PRF_CLIENT);
+        auto at = [&](int x, int y) {
+            const uint32_t p = whole.ScanLine(y)[x];
+            return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+        };
+        EXPECT_EQ(at(0, h / 2), 0x102030u);
+        EXPECT_EQ(at(w / 2, 0), 0x102030u);
+        EXPECT_EQ(at(w - 1, h / 2), 0x405060u);
+        EXPECT_EQ(at(w / 2, h - 1), 0x405060u);
+    }
 
     // The back buffer grows with the window and never shrinks.
     const int width = plan->backBuffer().Width(), height = plan->backBuffer().Height();
