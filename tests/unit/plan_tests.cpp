@@ -508,3 +508,43 @@ TEST_F(PlanTest, ReferencesEndWithTheirComponents)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlanTest, LinksAreDashedOverNonWorkingDays)
+{
+    works = {{TWork{1, 3, barColour, 0, 1}}, {TWork{8, 10, barColour, 0, 2}}};
+    TLink across;
+    across.type1 = ltStop;
+    across.day1 = 3;
+    across.row1 = 0;
+    across.type2 = ltStop;
+    across.day2 = 10;
+    across.row2 = 1;
+    across.span = 7; // across the weekend of days 5 and 6, then down
+    across.colour = linkGrey;
+    links = {across};
+    for (bool dashed : {false, true}) {
+        SCOPED_TRACE(dashed);
+        links[0].dashNonWorking = dashed;
+        build(2);
+        auto picture = render();
+        const int y = rowMiddle(0);
+        auto count = [&](int firstDay, int lastDay) {
+            int grey = 0;
+            for (int x = plan->dayToX(firstDay) + 1; x < plan->dayToX(lastDay + 1) - 1; ++x)
+                grey += picture->colour(x, y) == rgb(linkGrey);
+            return grey;
+        };
+        const int weekend = plan->dayToX(7) - plan->dayToX(5) - 2;
+        EXPECT_EQ(count(4, 4), 19 - 2); // a working day: solid
+        if (dashed) {
+            EXPECT_GT(count(5, 6), 5);
+            EXPECT_LT(count(5, 6), weekend - 5);
+        } else {
+            EXPECT_EQ(count(5, 6), weekend);
+        }
+    }
+}
+
+} // namespace
