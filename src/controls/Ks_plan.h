@@ -321,6 +321,7 @@ public:
 
     // Hides the cell hint (ranges call it when they scroll).
     void hideCellHint();
+    THint& HintWindow() { return *m_hint; }
 
     int cachedWidth() const { return m_width; }
     int cachedHeight() const { return m_height; }
