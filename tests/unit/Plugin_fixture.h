@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         if (!plugin)
-            return; // a derived fixture skipped before setting up
+            return; // skipped before the plugin was made
         if (loaded)
             plugin->on_plugin_unload();
         // What the DLL's end does for the layers that the plugin's unload keeps.
