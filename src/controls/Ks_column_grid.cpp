@@ -237,7 +237,7 @@ void KS_column_grid::init_grid(INIT_GRID* def, bool keepViewInvalid)
     ReadColumnsFromConfig();
     for (int i = 0; i < def->colCount; ++i)
         if (const KS_column* column = m_columns.item(i))
-            setColEditors(i, column->Editor);
+            setColEditorsById(i, column->Editor);
     setMenuColsVisible(true);
 
     const int first = GetFirstVisibleCol(-1);
@@ -420,12 +420,12 @@ void KS_column_grid::menuItemClick(vcl::TComponent* sender)
 
 // ---- Editors
 
-vcl::TWinControl* KS_column_grid::getColEditors(int columnId) const
+vcl::TWinControl* KS_column_grid::getColEditorsById(int columnId) const
 {
     return validColId(columnId) ? KS_editors_grid::getColEditors(get_col_nr(columnId)) : nullptr;
 }
 
-void KS_column_grid::setColEditors(int columnId, vcl::TWinControl* control)
+void KS_column_grid::setColEditorsById(int columnId, vcl::TWinControl* control)
 {
     if (validColId(columnId))
         KS_editors_grid::setColEditors(get_col_nr(columnId), control);
@@ -455,7 +455,7 @@ void KS_column_grid::saveColEditors(std::vector<vcl::TWinControl*>& editors) con
 {
     editors.clear();
     for (int id = 0; id < ColCount(); ++id)
-        editors.push_back(getColEditors(id));
+        editors.push_back(getColEditorsById(id));
 }
 
 void KS_column_grid::restoreColEditors(const std::vector<vcl::TWinControl*>& editors)
@@ -466,5 +466,5 @@ void KS_column_grid::restoreColEditors(const std::vector<vcl::TWinControl*>& edi
         KS_editors_grid::setColEditors(position, nullptr);
     const int count = std::min(ColCount(), static_cast<int>(editors.size()));
     for (int id = 0; id < count; ++id)
-        setColEditors(id, editors[static_cast<size_t>(id)]);
+        setColEditorsById(id, editors[static_cast<size_t>(id)]);
 }
