@@ -102,12 +102,12 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
         extracted = zip.extractCurrent(*target);
     }
     if (!extracted) {
+        const bool refused = zip.refusal() != Zip_File::Refusal::none;
         if (ImportReport::current())
-            reportImportProblem(zip.refusal() != Zip_File::Refusal::none ? ImportReport::tooLarge
-                                                                         : ImportReport::unreadableFile,
-                                entryName);
+            reportImportProblem(refused ? ImportReport::tooLarge : ImportReport::unreadableFile, entryName);
         else
-            showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
+            showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath,
+                      refused ? L" " + translateText("message.FailedToUnzipFile.TooLarge") : std::wstring());
         return;
     }
     LocalPath = *target;

@@ -176,7 +176,7 @@ protected:
         for (const auto& [key, text] : englishTexts())
             host::state().texts[key] = key.rfind("message.", 0) != 0 || key.rfind("message.Import.", 0) == 0
                                            ? utf8ToWide(text)
-                                           : utf8ToWide(key) + L"|%s|%s";
+                                           : utf8ToWide(key) + L"|%s|%s|%s";
         load();
     }
 
@@ -556,4 +556,39 @@ TEST_F(WildArchives, Bcf30IsReadWithItsViewsCommentsAndSnapshots)
     const xml::Document again = xml::Document::parse(written.at(kTopic + "/markup.bcf"));
     EXPECT_TRUE(again.root().child(L"Viewpoints"));
     EXPECT_TRUE(again.root().child(L"Comment"));
+}
+
+TEST_F(WildArchives, AnOwnContainersDocumentsShareItsArchivesBudget)
+{
+    // Two documents, each inside the budget of the container they travel in,
+    // together past it: the first comes out, the second is refused and said.
+    const std::string document(36 * 1024 * 1024, '\0');
+    writeBytes(folder.path() / L"one.bin", document);
+    writeBytes(folder.path() / L"two.bin", document);
+    plugin->openCommentFile(L"");
+    Topic* topic = container().newTopic();
+    topic->Title = L"Documents";
+    topic->DocumentReferences = {DocumentReference(L"one", folder.file(L"one.bin"), false, L"Documents\\one.bin"),
+                                 DocumentReference(L"two", folder.file(L"two.bin"), false, L"Documents\\two.bin")};
+    const std::wstring path = folder.file(L"topics.rmk");
+    ASSERT_TRUE(plugin->saveContainerFile(path));
+    ASSERT_LT(fs::file_size(fs::path(path)), 1024u * 1024);
+
+    plugin->openCommentFile(L"");
+    plugin->modified = false;
+    open(path);
+    ASSERT_EQ(container().topicCount(), 1);
+    const Topic& read = *container().topicAt(0);
+    ASSERT_EQ(read.DocumentReferences.size(), 2u);
+    EXPECT_EQ(fs::file_size(fs::path(read.DocumentReferences[0].LocalPath)), document.size());
+    EXPECT_NE(read.DocumentReferences[1].LocalPath, folder.file(L"two.bin"));
+    EXPECT_FALSE(fs::exists(fs::path(container().workingFolder) / L"Documents" / L"two.bin"));
+    ASSERT_EQ(ui.boxes.size(), 1u) << wideToUtf8(boxes());
+    // The box says which document, from which file, and why.
+    EXPECT_EQ(ui.boxes[0].text.rfind(L"message.FailedToUnzipFile|remarkon\\Documents\\two.bin|" + path +
+                                         L"| message.FailedToUnzipFile.TooLarge",
+                                     0),
+              0u)
+        << wideToUtf8(boxes());
+    EXPECT_TRUE(englishTexts().count("message.FailedToUnzipFile.TooLarge"));
 }
