@@ -919,16 +919,103 @@ void writeViewpointsEntry(FileVLFWriter& writer, xml::Node root, const std::wstr
     writeViewpointBitmaps(writer, viewpoint);
 }
 
+// The GUID of the view an export makes for a topic kept as a picture and a
+// view state: made from the topic's GUID, so the same at every export.
+std::wstring madeViewGuid(const std::wstring& topicGuid)
+{
+    const std::wstring folded = lowerAscii(topicGuid);
+    const uint64_t high = hashTextWithSeed(hashText(L"view made for the archive"), folded.c_str());
+    const uint64_t low = hashTextWithSeed(high, folded.c_str());
+    wchar_t text[40];
+    swprintf(text, 40, L"%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(high >> 32),
+             static_cast<unsigned>((high >> 16) & 0xffff), static_cast<unsigned>(high & 0xfff),
+             static_cast<unsigned>(((low >> 48) & 0x3fff) | 0x8000),
+             static_cast<unsigned long long>(low & 0xffffffffffffull));
+    return text;
+}
+
+// What the export renames or makes for the archive, given back to the topic
+// once its entries are written, also when writing fails: the bitmap
+// references and file names of its views, and for a topic kept as a picture
+// and a view state, that picture in place of the view made from them.
+class TopicAsItWas {
+public:
+    TopicAsItWas(CommentFile& container, Topic& topic)
+        : m_container(container)
+        , m_topic(topic)
+        , m_hadMain(topic.viewpoint() != nullptr)
+    {
+        if (!m_hadMain)
+            if (const vcl::MemoryStream* stored = container.snapshotStream(&topic)) {
+                m_picture = std::make_unique<vcl::MemoryStream>();
+                m_picture->loadFrom(*stored);
+            }
+        for (const auto& [guid, viewpoint] : topic.viewpoints()) {
+            Names names{viewpoint.get(), viewpoint->ViewpointFileName, viewpoint->SnapshotFileName,
+                        viewpoint->OriginalSnapshotFileName, {}};
+            for (const Bitmap& bitmap : viewpoint->bitmaps())
+                names.bitmaps.push_back(bitmap.reference);
+            m_names.push_back(std::move(names));
+        }
+    }
+
+    ~TopicAsItWas()
+    {
+        for (const Names& names : m_names) {
+            Viewpoint& viewpoint = *names.viewpoint;
+            viewpoint.ViewpointFileName = names.viewpointFile;
+            viewpoint.SnapshotFileName = names.snapshotFile;
+            viewpoint.OriginalSnapshotFileName = names.originalFile;
+            std::vector<Bitmap>& bitmaps = viewpoint.bitmaps();
+            for (size_t n = 0; n < bitmaps.size() && n < names.bitmaps.size(); ++n)
+                bitmaps[n].reference = names.bitmaps[n];
+        }
+        if (!m_hadMain && m_topic.viewpoint()) {
+            m_topic.setViewpoint(nullptr);
+            if (m_picture)
+                m_container.setSnapshot(&m_topic, std::move(m_picture));
+        }
+    }
+
+    TopicAsItWas(const TopicAsItWas&) = delete;
+    TopicAsItWas& operator=(const TopicAsItWas&) = delete;
+
+private:
+    struct Names {
+        Viewpoint* viewpoint;
+        std::wstring viewpointFile, snapshotFile, originalFile;
+        std::vector<std::wstring> bitmaps;
+    };
+
+    CommentFile& m_container;
+    Topic& m_topic;
+    const bool m_hadMain;
+    std::unique_ptr<vcl::MemoryStream> m_picture;
+    std::vector<Names> m_names;
+};
+
 void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState& state)
 {
     const FileFormat format = writer.format();
     const std::wstring folder = topic.Guid;
+    const TopicAsItWas keep(*plugin.commentFile, topic);
     Viewpoint* main = topic.viewpoint();
     if (!main && topic.snapshot()) {
         plugin.setViewState(state.viewState);
         const std::vector<Line> lines = topic.lines();
         const std::vector<Bitmap> bitmaps = topic.bitmaps();
         plugin.makeTopicViewpointFromViewState(&topic, false);
+        if (Viewpoint* made = topic.viewpoint()) {
+            // Under a GUID of its own that every export of the topic gives
+            // it, so that the archive does not change from one to the next.
+            auto stable = std::make_unique<Viewpoint>(*made);
+            stable->Guid = madeViewGuid(topic.Guid);
+            stable->generateViewpointFileName();
+            stable->generateSnapshotFileName();
+            if (stable->OriginalSnapshot)
+                stable->generateOriginalSnapshotFileName();
+            topic.setViewpoint(stable.release());
+        }
         main = topic.viewpoint();
         if (main) {
             main->setLines(lines);

@@ -5,6 +5,7 @@
 #include "unit/Plugin_fixture.h"
 #include "unit/Png_fixture.h"
 #include "unit/Scripted_file_dialog.h"
+#include "unit/Standin_calls.h"
 #include "unit/Scripted_ui.h"
 #include "unit/Temp_folder.h"
 #include "unit/Topic_fixture.h"
@@ -591,4 +592,34 @@ TEST_F(WildArchives, AnOwnContainersDocumentsShareItsArchivesBudget)
               0u)
         << wideToUtf8(boxes());
     EXPECT_TRUE(englishTexts().count("message.FailedToUnzipFile.TooLarge"));
+}
+
+TEST_F(WildArchives, AnExportWithAModelLeavesATopicsPictureAndViewStateAsTheyAre)
+{
+    std::wstring error;
+    ASSERT_TRUE(host::loadModel(kSampleModel, error)) << error;
+    plugin->on_model_load();
+    // A topic kept as a picture and a view state only, as older containers
+    // keep them.
+    plugin->openCommentFile(L"");
+    Topic* topic = container().newTopic();
+    topic->Title = L"Picture only";
+    const std::string picture = tinyPng('v');
+    container().setSnapshot(topic, std::make_unique<vcl::MemoryStream>(picture.data(), picture.size()));
+    const std::vector<uint8_t> state = host::encodeViewState();
+    container().setViewStateBytes(topic, std::make_shared<const std::vector<uint8_t>>(state));
+
+    ui.answers = {IDNO, IDNO}; // no model in the archives
+    host::state().subFiles.clear();
+    plugin->on_model_save_v2();
+    const auto savedBefore = host::state().subFiles;
+    const auto first = archiveEntries(exportTo(L"first"));
+    EXPECT_NE(topic->snapshot(), nullptr) << "the topic keeps its picture";
+    EXPECT_EQ(topic->viewpoint(), nullptr) << "the view made for the archive is the archive's";
+    plugin->on_model_save_v2();
+    EXPECT_EQ(host::state().subFiles, savedBefore);
+    const auto again = archiveEntries(exportTo(L"second"));
+    for (const auto& [name, bytes] : first)
+        EXPECT_EQ(again.count(name) ? again.at(name) : "<none>", bytes) << name;
+    EXPECT_EQ(first.size(), again.size());
 }
