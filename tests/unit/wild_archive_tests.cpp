@@ -623,3 +623,39 @@ TEST_F(WildArchives, AnExportWithAModelLeavesATopicsPictureAndViewStateAsTheyAre
         EXPECT_EQ(again.count(name) ? again.at(name) : "<none>", bytes) << name;
     EXPECT_EQ(first.size(), again.size());
 }
+
+TEST(ZipBudget, AnEntryStopsAtItsDeclaredSize)
+{
+    // An entry whose data inflates to a megabyte while its headers declare
+    // ten bytes (with the checksum of those ten).
+    TempFolder folder;
+    const std::wstring path = folder.file(L"lying.zip");
+    writeArchive(path, {{"a", std::string(1000000, 'a')}});
+    std::string bytes = readBytes(fs::path(path));
+    const std::string ten(10, 'a');
+    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(ten.data()), 10);
+    const auto patch = [&](const std::string& signature, size_t crcAt, size_t sizeAt) {
+        const size_t at = bytes.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        std::string field;
+        put32(field, crc);
+        bytes.replace(at + crcAt, 4, field);
+        field.clear();
+        put32(field, 10);
+        bytes.replace(at + sizeAt, 4, field);
+    };
+    patch(std::string("PK\x03\x04", 4), 14, 22);
+    patch(std::string("PK\x01\x02", 4), 16, 24);
+    writeBytes(fs::path(path), bytes);
+
+    Zip_File zip(path);
+    const uint64_t budget = zip.inflateBudget();
+    ASSERT_TRUE(zip.locateFile("a"));
+    std::string read(100, '\0');
+    EXPECT_EQ(zip.read(&read[0], 100), 10);
+    EXPECT_EQ(read.substr(0, 10), ten);
+    ASSERT_TRUE(zip.locateFile("a"));
+    ASSERT_TRUE(zip.extractCurrent(folder.file(L"a.out")));
+    EXPECT_EQ(readBytes(folder.path() / L"a.out"), ten);
+    EXPECT_EQ(zip.inflateBudget(), budget - 20) << "nothing past the declared size was inflated";
+}
