@@ -6,6 +6,7 @@ TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner)
 {
     m_bounds = RECT{0, 0, 97, 17};
     TabStop = true;
+    ClickEvents = false; // the system's BN_CLICKED clicks, once
 }
 
 void TCheckBox::CreateParams(TCreateParams& params)
