@@ -552,3 +552,15 @@ TEST_F(LibraryBoxes, SumPanelColoursAreTakenWithoutARepaintAndDrawnNextTime)
     EXPECT_EQ(image.colour(50, 2), 0x00FFFFu);
     EXPECT_EQ(image.colour(50, 27), 0x00FFFFu);
 }
+
+TEST_F(LibraryBoxes, SumPanelTextSizeGrowsWhenTheCaptionWrapsAtItsWidth)
+{
+    auto* panel = add<KS_sum_panel>(nullptr, {0, 0, 10, 30});
+    panel->setBevelWidth(2);
+    panel->set_caption(L"Total");
+    const int oneLine = panel->GetPanelTextSize();
+    EXPECT_GE(oneLine, textSize(panel->Font(), L"Total").cy + 2 * 2);
+    panel->set_caption(L"Total of every value in the column");
+    panel->setWidth(60);
+    EXPECT_GT(panel->GetPanelTextSize(), oneLine + textSize(panel->Font(), L"Wy").cy / 2) << "wrapped";
+}
