@@ -21,13 +21,18 @@ namespace {
 
 LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
 
-// A left click at a client point of the control, the cursor put there first.
+// A left click at a client point of the control, the cursor put there for
+// the click and back afterwards (other tests hover with posted moves).
 void click(vcl::TWinControl* control, int x, int y)
 {
+    POINT before{0, 0};
+    GetCursorPos(&before);
     const POINT screen = control->ClientToScreen(POINT{x, y});
     SetCursorPos(screen.x, screen.y);
     PostMessageW(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
     PostMessageW(control->Handle(), WM_LBUTTONUP, 0, at(x, y));
+    pumpMessages();
+    SetCursorPos(before.x, before.y);
     pumpMessages();
 }
 
