@@ -569,3 +569,43 @@ TEST_F(LibraryBoxes, SumPanelTextSizeGrowsWhenTheCaptionWrapsAtItsWidth)
     panel->setWidth(60);
     EXPECT_GT(panel->GetPanelTextSize(), oneLine + textSize(panel->Font(), L"Wy").cy / 2) << "wrapped";
 }
+
+TEST_F(LibraryBoxes, CaptionPanelChildrenAlignBelowTheBarInsideItsFrame)
+{
+    auto* panel = add<KS_CaptionPanel>(nullptr, {0, 0, 200, 150});
+    auto* body = add<KS_Panel>(panel, {0, 0, 10, 10});
+    body->setAlign(vcl::alClient);
+    panel->Handle();
+    EXPECT_EQ(body->BoundsRect().left, 1);
+    EXPECT_EQ(body->BoundsRect().top, 23);
+    EXPECT_EQ(body->BoundsRect().right, 199);
+    EXPECT_EQ(body->BoundsRect().bottom, 149);
+    panel->set_caption_height(30);
+    EXPECT_EQ(body->BoundsRect().top, 31);
+    EXPECT_EQ(panel->barBitmap().Height(), 30);
+    EXPECT_EQ(panel->barBitmap().Width(), 198);
+}
+
+TEST_F(LibraryBoxes, ImageButtonPlacesItsImageByImageAlign)
+{
+    vcl::TImageList images(form.get());
+    addSquare(images, 0xFF0000);
+    struct Case {
+        ALIGN_TYPE align;
+        int top; // the image's first row
+    };
+    const Case cases[] = {{at_TOP, 0}, {at_CENTER, (100 - 16) / 2}, {at_BOTTOM, 100 - 16 - 5}};
+    for (const Case& c : cases) {
+        auto* button = add<KS_Button>(nullptr, {0, 0, 120, 100});
+        button->set_img_list(&images);
+        button->set_img_i(0);
+        button->ImageAlign = c.align;
+        Rendered image(button->Handle(), 120, 100);
+        int first = -1;
+        for (int y = 0; y < 100 && first < 0; ++y)
+            if (image.colour(60, y) == 0x0000FF)
+                first = y;
+        EXPECT_EQ(first, c.top) << "align " << c.align;
+        delete button;
+    }
+}
