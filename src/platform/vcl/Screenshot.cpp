@@ -103,11 +103,13 @@ void paintFrame(HDC dc, HWND window, const RECT& origin)
     GetClientRect(window, &client);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     OffsetRect(&client, -origin.left, -origin.top);
-    const RECT all{0, 0, origin.right - origin.left, origin.bottom - origin.top};
+    RECT all;
+    GetWindowRect(window, &all);
+    OffsetRect(&all, -origin.left, -origin.top);
     fillOpaque(dc, all, GetSysColor(COLOR_ACTIVEBORDER));
-    if (client.top <= 4)
+    if (client.top - all.top <= 4)
         return;
-    RECT caption{client.left, 2, client.right, client.top - 2};
+    RECT caption{client.left, all.top + 2, client.right, client.top - 2};
     fillOpaque(dc, caption, GetSysColor(COLOR_ACTIVECAPTION));
     wchar_t title[256] = {};
     GetWindowTextW(window, title, 256);
@@ -153,8 +155,10 @@ bool captureToPng(HWND window, const std::wstring& path)
     HDC dc = picture.Canvas().Handle();
     paintFrame(dc, window, origin);
     printWindow(dc, window, origin, origin);
-    for (HWND popup : ownedPopups(window))
+    for (HWND popup : ownedPopups(window)) {
+        paintFrame(dc, popup, origin);
         printWindow(dc, popup, origin, origin);
+    }
     GdiFlush();
 
     GdiplusScope gdiplus;
