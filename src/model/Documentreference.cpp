@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <climits>
+#include <new>
 #include <system_error>
 
 DocumentReference::DocumentReference(const std::wstring& description, const std::wstring& path, bool external,
@@ -32,6 +34,7 @@ void DocumentReference::assignContent(const DocumentReference& other)
     isExternal = other.isExternal;
     InternalName = other.InternalName;
     LocalPath = other.LocalPath;
+    KeptBytes = other.KeptBytes;
 }
 
 std::wstring DocumentReference::location() const
@@ -100,6 +103,7 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
         extracted = zip.extractCurrent(*target);
     }
     if (!extracted) {
+        keepBytes(zip);
         if (ImportReport::current())
             reportImportProblem(ImportReport::unreadableFile, entryName);
         else
@@ -107,6 +111,22 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
         return;
     }
     LocalPath = *target;
+    KeptBytes.reset();
+}
+
+void DocumentReference::keepBytes(Zip_File& zip)
+{
+    // Sizes come from headers that can lie: a size that cannot be had, or
+    // bytes that do not all arrive, keep nothing.
+    try {
+        const int32_t size = static_cast<int32_t>(std::min<uint32_t>(zip.currentSize(), INT32_MAX));
+        auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+        zip.closeCurrent();
+        if (size > 0 && zip.read(bytes->data(), size) != size)
+            return;
+        KeptBytes = std::move(bytes);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 std::wstring documentsPath(const std::wstring& path)

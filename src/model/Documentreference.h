@@ -5,7 +5,10 @@
 
 #include "platform/xml/Xml_document.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class Zip_File;
 
@@ -40,12 +43,19 @@ public:
     // The same from an archive that is open already.
     void extractFromArchive(Zip_File& archive, const std::wstring& folder, const std::wstring& entryName);
 
+private:
+    void keepBytes(Zip_File& archive);
+
+public:
     std::wstring Guid;
     std::wstring Description;
     std::wstring ReferencedDocument;
     bool isExternal = true;
     std::wstring InternalName; // entry name, normally "Documents\<file name>"
     std::wstring LocalPath;    // the file on disk
+    // The document's bytes when it could not be extracted: the next save
+    // writes them again instead of losing the document.
+    std::shared_ptr<const std::vector<uint8_t>> KeptBytes;
 };
 
 // "Documents\" + the file name of the path; empty for an empty path.
