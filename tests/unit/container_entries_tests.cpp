@@ -11,6 +11,7 @@
 
 #include "framework/Helpfunctions.h"
 #include "framework/Import_report.h"
+#include "model/Documentreference.h"
 #include "model/Viewpoint.h"
 #include "storage/Entry_names.h"
 #include "storage/Vlf.h"
@@ -113,8 +114,9 @@ protected:
             for (const auto& [name, bytes] : host::state().subFiles)
                 entries[name] = std::string(bytes.begin(), bytes.end());
         } else {
+            // Without "remarkon/", with the separator the writer gave.
             for (const auto& [name, bytes] : archiveEntries(temp.file(L"topics.rmk")))
-                entries[utf8ToWide(name.substr(9))] = bytes; // without "remarkon/"
+                entries[toBackslashes(utf8ToWide(name.substr(9)))] = bytes;
         }
         return entries;
     }
@@ -311,6 +313,19 @@ TEST_F(ContainerEntries, NamesFromAnImportedArchiveTakeNoEntryOfOursNorEachOther
         EXPECT_EQ(kept.InternalName, L"Documents\\comments.xml");
         EXPECT_EQ(readFile(kept.LocalPath), "the document's bytes");
     }
+
+    // Sent on as BCF, the names are ours there too, and each picture arrives.
+    restart();
+    importArchive(archive);
+    const std::wstring exported = temp.file(L"export.bcf");
+    exportBcfFile(*plugin, exported, FileFormat::bcf_2_1);
+    std::set<std::string> bitmapPictures;
+    for (const auto& [name, bytes] : archiveEntries(exported)) {
+        EXPECT_TRUE(safeExtractionPath(L"", utf8ToWide(name)).has_value()) << name;
+        if (name.find("/bitmap_") != std::string::npos)
+            bitmapPictures.insert(bytes);
+    }
+    EXPECT_EQ(bitmapPictures.size(), 3u);
 }
 
 // A project save of imported topics writes each picture's bytes once: every
@@ -400,5 +415,59 @@ TEST_F(ContainerEntries, ABcf10ImportKeepsItsViewCountThroughASaveAndLoad)
                 EXPECT_EQ(viewCount(), imported) << "round " << round;
             }
         }
+    }
+}
+
+// A listed view whose entry is missing is told when the container is read,
+// and its comment keeps the picture stored with the view.
+TEST_F(ContainerEntries, AListedViewWithoutItsEntryIsTold)
+{
+    useModel(true);
+    plugin->replaceDefaultState();
+    Topic* topic = plugin->newTopic(false);
+    Comment* comment = topic->currentComment();
+    ASSERT_NE(comment->viewpoint(), nullptr);
+    ASSERT_NE(comment->viewpoint(), topic->viewpoint());
+    const std::vector<uint8_t> picture = comment->snapshot()->bytes();
+    const std::wstring missing = entryName(EntryKind::viewFile, topic->Guid, comment->viewpoint()->Guid);
+    save(Home::Project);
+    ASSERT_EQ(host::state().subFiles.erase(missing), 1u);
+    host::state().texts["message.ReadFileError"] = L"message.ReadFileError [%s] [%s]";
+    ui.boxes.clear();
+
+    reopen(Home::Project);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(missing), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+    ASSERT_EQ(file().topicCount(), 1);
+    const Comment& read = *file().topicAt(0)->comments.at(0);
+    ASSERT_NE(read.snapshot(), nullptr);
+    EXPECT_EQ(read.snapshot()->bytes(), picture);
+}
+
+// A document that could not be extracted keeps its bytes, and the next save
+// writes them again instead of leaving the document out.
+TEST_F(ContainerEntries, ADocumentThatCouldNotBeExtractedIsWrittenAgain)
+{
+    const std::wstring archive = temp.file(L"source.rmk");
+    writeArchive(archive, {{"remarkon/Documents/plan.pdf", "PLAN"}});
+    // Something already stands where the document would go.
+    const std::wstring work = temp.file(L"work") + L"\\";
+    fs::create_directories(fs::path(work + L"remarkon\\Documents\\plan.pdf"));
+
+    Topic* topic = file().newTopic();
+    topic->DocumentReferences = {DocumentReference(L"Plan", L"", false, L"Documents\\plan.pdf")};
+    DocumentReference& reference = topic->DocumentReferences[0];
+    reference.extractFromArchive(archive, work, L"remarkon\\" + reference.InternalName);
+    EXPECT_TRUE(reference.LocalPath.empty());
+    ASSERT_NE(reference.KeptBytes, nullptr);
+    ui.boxes.clear();
+
+    for (Home home : {Home::Project, Home::File}) {
+        save(home);
+        EXPECT_TRUE(errors().empty()) << wideToUtf8(errors().empty() ? L"" : errors()[0]);
+        const auto written = saved(home);
+        const auto found = written.find(L"Documents\\plan.pdf");
+        ASSERT_NE(found, written.end()) << written.size() << " " << wideToUtf8(written.begin()->first);
+        EXPECT_EQ(found->second, "PLAN");
     }
 }
