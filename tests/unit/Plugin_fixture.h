@@ -39,8 +39,6 @@ protected:
 
     void TearDown() override
     {
-        if (!plugin) // skipped before the plugin was made
-            return;
         if (loaded)
             plugin->on_plugin_unload();
         // What the DLL's end does for the layers that the plugin's unload keeps.
