@@ -10,10 +10,30 @@
 #include "storage/Zip.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <climits>
+#include <filesystem>
 #include <new>
 #include <system_error>
+
+namespace {
+
+// The whole current entry; null when its size cannot be had or its bytes do
+// not all arrive (sizes come from headers that can lie).
+std::shared_ptr<const std::vector<uint8_t>> bytesOfCurrentEntry(Zip_File& zip)
+{
+    try {
+        const int32_t size = static_cast<int32_t>(std::min<uint32_t>(zip.currentSize(), INT32_MAX));
+        auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+        zip.closeCurrent();
+        if (size > 0 && zip.read(bytes->data(), size) != size)
+            return nullptr;
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace
 
 DocumentReference::DocumentReference(const std::wstring& description, const std::wstring& path, bool external,
                                      const std::wstring& internalName)
@@ -103,7 +123,7 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
         extracted = zip.extractCurrent(*target);
     }
     if (!extracted) {
-        keepBytes(zip);
+        KeptBytes = bytesOfCurrentEntry(zip);
         if (ImportReport::current())
             reportImportProblem(ImportReport::unreadableFile, entryName);
         else
@@ -112,21 +132,6 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
     }
     LocalPath = *target;
     KeptBytes.reset();
-}
-
-void DocumentReference::keepBytes(Zip_File& zip)
-{
-    // Sizes come from headers that can lie: a size that cannot be had, or
-    // bytes that do not all arrive, keep nothing.
-    try {
-        const int32_t size = static_cast<int32_t>(std::min<uint32_t>(zip.currentSize(), INT32_MAX));
-        auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
-        zip.closeCurrent();
-        if (size > 0 && zip.read(bytes->data(), size) != size)
-            return;
-        KeptBytes = std::move(bytes);
-    } catch (const std::bad_alloc&) {
-    }
 }
 
 std::wstring documentsPath(const std::wstring& path)

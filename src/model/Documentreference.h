@@ -43,10 +43,6 @@ public:
     // The same from an archive that is open already.
     void extractFromArchive(Zip_File& archive, const std::wstring& folder, const std::wstring& entryName);
 
-private:
-    void keepBytes(Zip_File& archive);
-
-public:
     std::wstring Guid;
     std::wstring Description;
     std::wstring ReferencedDocument;
