@@ -7,12 +7,14 @@
 #include "framework/Ks_plugin_base.h"
 #include "platform/vcl/Number_text.h"
 #include "plugin/Plugin.h"
+#include "storage/Entry_names.h"
 #include "storage/Zip.h"
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -31,6 +33,24 @@ std::shared_ptr<const std::vector<uint8_t>> bytesOfCurrentEntry(Zip_File& zip)
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+// Where the entry goes in the folder. The entry name comes from a file: it
+// is the path only when it is a plain one that takes no name of ours;
+// otherwise the document goes under a name the entry-name helper makes,
+// beside whatever was extracted before.
+std::optional<std::wstring> extractionTarget(const std::wstring& folder, const std::wstring& entryName)
+{
+    for (size_t index = 0; index < 1000; ++index) {
+        const std::wstring name = ::entryName(EntryKind::document, std::wstring(), std::wstring(), index, entryName);
+        const std::optional<std::wstring> target = safeExtractionPath(folder, name);
+        if (!target)
+            return std::nullopt;
+        std::error_code ignored;
+        if (name == entryName || !std::filesystem::exists(std::filesystem::path(*target), ignored))
+            return target;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -114,8 +134,7 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
             showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
         return;
     }
-    // The entry name comes from a file: it must not lead out of the folder.
-    const std::optional<std::wstring> target = safeExtractionPath(folder, entryName);
+    const std::optional<std::wstring> target = extractionTarget(folder, entryName);
     bool extracted = false;
     if (target) {
         std::error_code ignored;
