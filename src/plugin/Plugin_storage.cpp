@@ -476,12 +476,6 @@ void forEachDocument(CommentFile& file, Visit visit)
             visit(reference);
 }
 
-// Every bitmap and internal document of the open topics gets the name the
-// container writes it under. Bitmaps are named after their topic, their
-// view (or the topic or comment that holds them) and their position, so two
-// of them never share an entry whatever names a file gave them. A document
-// keeps its name when it is a plain path that takes none of ours and no
-// other document's; otherwise it moves into a folder of its own.
 void nameBitmaps(std::vector<Bitmap>& bitmaps, const std::wstring& topicGuid, const std::wstring& ownerGuid)
 {
     for (size_t n = 0; n < bitmaps.size(); ++n)
@@ -498,6 +492,12 @@ std::wstring documentSource(const DocumentReference& reference)
     return L"none " + reference.InternalName;
 }
 
+// Every bitmap and internal document of the open topics gets the name the
+// container writes it under. Bitmaps are named after their topic, their
+// view (or the topic or comment that holds them) and their position, so two
+// of them never share an entry whatever names a file gave them. A document
+// keeps its name when it is a plain path that takes none of ours and no
+// other document's; otherwise it moves into a folder of its own.
 void giveEntryNames(CommentFile& file)
 {
     const size_t count = static_cast<size_t>(std::max(file.topicCount(), 0));
