@@ -471,3 +471,90 @@ TEST_F(ContainerEntries, ADocumentThatCouldNotBeExtractedIsWrittenAgain)
         EXPECT_EQ(found->second, "PLAN");
     }
 }
+
+// A container written while every picture was stored under each name that
+// showed it (the topic's, the comment's, the view's) and bitmaps kept the
+// names they came with: it reads as it was, and saved again each view's
+// picture is one entry.
+TEST_F(ContainerEntries, AContainerWithPicturesStoredTwiceReadsAndIsSavedWithEachOnce)
+{
+    const std::wstring before = L"" REMARKON_SOURCE_DIR "/tests/data/container-pictures-twice.rmk";
+    const std::wstring viewedGuid = L"00de84e8-011f-411c-a88a-e0a588d3e221";
+    const size_t rendered = 3180, edited = 96, bitmap = 94;
+    for (Home home : {Home::Project, Home::File}) {
+        for (bool withModel : {false, true}) {
+            SCOPED_TRACE(std::string(home == Home::Project ? "project" : "container file") +
+                         (withModel ? ", a model loaded" : ", no model"));
+            restart();
+            useModel(withModel);
+            const std::wstring path = temp.file(home == Home::Project ? L"before.VLF" : L"before.rmk");
+            fs::copy_file(before, path, fs::copy_options::overwrite_existing);
+            ui.boxes.clear();
+            if (home == Home::Project) {
+                // The host hands out its project's entries without their
+                // folder, under the names the plugin wrote: a view's with
+                // '\\', a bitmap's as its reference read, with '/'.
+                host::state().subFiles.clear();
+                for (const auto& [stored, bytes] : archiveEntries(path)) {
+                    std::wstring name = utf8ToWide(stored.substr(9));
+                    if (name.find(L"/pic.png") == std::wstring::npos)
+                        name = toBackslashes(name);
+                    host::state().subFiles[name] = std::vector<uint8_t>(bytes.begin(), bytes.end());
+                }
+                host::state().modelPath = path;
+                plugin->on_model_load_v2(0);
+            } else {
+                plugin->openContainerFile(path);
+            }
+            EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
+
+            const auto check = [&] {
+                ASSERT_EQ(file().topicCount(), 2);
+                const Topic& viewed = *file().topicByGuid(viewedGuid);
+                ASSERT_NE(viewed.viewpoint(), nullptr);
+                EXPECT_EQ(viewed.viewpoints().size(), 3u);
+                EXPECT_EQ(viewed.snapshot()->size(), static_cast<int64_t>(rendered));
+                ASSERT_EQ(viewed.comments.size(), 2u);
+                const Comment& first = *viewed.comments[0];
+                const Comment& second = *viewed.comments[1];
+                ASSERT_NE(first.snapshot(), nullptr);
+                ASSERT_NE(first.originalSnapshot(), nullptr);
+                EXPECT_EQ(first.snapshot()->size(), static_cast<int64_t>(edited));
+                EXPECT_EQ(first.originalSnapshot()->size(), static_cast<int64_t>(rendered));
+                ASSERT_NE(second.snapshot(), nullptr);
+                EXPECT_EQ(second.snapshot()->size(), static_cast<int64_t>(rendered));
+                EXPECT_EQ(second.originalSnapshot(), nullptr);
+                // The file held one picture for the two bitmaps of one name.
+                ASSERT_EQ(first.viewpoint()->bitmaps().size(), 1u);
+                ASSERT_EQ(viewed.viewpoint()->bitmaps().size(), 1u);
+                EXPECT_EQ(first.viewpoint()->bitmaps()[0].image.size(), static_cast<int64_t>(bitmap));
+                EXPECT_EQ(viewed.viewpoint()->bitmaps()[0].image.size(), static_cast<int64_t>(bitmap));
+                ASSERT_EQ(viewed.DocumentReferences.size(), 1u);
+                EXPECT_EQ(readFile(viewed.DocumentReferences[0].LocalPath), "PLAN");
+                const Topic& plain = *file().topicAt(file().topicAt(0) == &viewed ? 1 : 0);
+                ASSERT_NE(plain.snapshot(), nullptr);
+                EXPECT_EQ(plain.snapshot()->size(), static_cast<int64_t>(edited));
+            };
+            check();
+
+            save(home);
+            size_t renderedEntries = 0, pictureEntries = 0;
+            for (const auto& [name, bytes] : saved(home)) {
+                renderedEntries += bytes.size() == rendered;
+                pictureEntries += name.size() > 4 && name.substr(name.size() - 4) == L".png";
+            }
+            // One per view that shows the rendered picture; four views'
+            // pictures, two bitmaps and the plain topic's picture in all.
+            EXPECT_EQ(renderedEntries, 3u);
+            EXPECT_EQ(pictureEntries, 7u);
+
+            if (home == Home::Project) {
+                reopen(home);
+            } else {
+                restart();
+                plugin->openContainerFile(temp.file(L"topics.rmk"));
+            }
+            check();
+        }
+    }
+}
