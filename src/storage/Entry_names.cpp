@@ -89,7 +89,8 @@ bool isReservedEntryName(const std::wstring& name)
     for (wchar_t& c : folded)
         if (c == L'\\')
             c = L'/';
-    for (const wchar_t* root : {L"COMMENTS.XML", L"BCF.VERSION", L"PROJECT.BCFP", L"EXTENSIONS.XSD", L"REMARKON.VERSION"})
+    for (const wchar_t* root :
+         {L"COMMENTS.XML", L"BCF.VERSION", L"PROJECT.BCFP", L"EXTENSIONS.XSD", L"REMARKON.VERSION"})
         if (folded == root)
             return true;
     const size_t slash = folded.find(L'/');

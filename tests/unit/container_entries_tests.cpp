@@ -235,8 +235,8 @@ TEST(EntryNames, AreMadeFromGuidsAndAnIndex)
 
     // A GUID that is none is never part of a name: a GUID made from it is,
     // the same each time and different for another text.
-    for (const std::wstring& odd : {std::wstring(L"..\\..\\x"), std::wstring(L"comments"), std::wstring(L"{" + kTopic + L"}"),
-                                    std::wstring(5000, L'a')}) {
+    for (const std::wstring& odd : {std::wstring(L"..\\..\\x"), std::wstring(L"comments"),
+                                    std::wstring(L"{" + kTopic + L"}"), std::wstring(5000, L'a')}) {
         const std::wstring name = entryName(EntryKind::topicSnapshot, odd);
         ASSERT_EQ(name.size(), 40u);
         EXPECT_TRUE(isGuid(name.substr(0, 36)));
@@ -333,11 +333,12 @@ TEST_F(ContainerEntries, NamesFromAnImportedArchiveTakeNoEntryOfOursNorEachOther
 TEST_F(ContainerEntries, EachPictureIsWrittenOnce)
 {
     const std::string view = "c1c1c1c1-0000-4000-8000-000000000001";
-    const std::string comment = "<Comment Guid=\"e1e1e1e1-0000-4000-8000-000000000001\"><Date>2024-05-06T07:08:09Z</Date>"
-                                "<Author>ana</Author><Comment>see</Comment><Viewpoint Guid=\"" + view +
-                                "\"/></Comment>";
+    const std::string comment = "<Comment Guid=\"e1e1e1e1-0000-4000-8000-000000000001\">"
+                                "<Date>2024-05-06T07:08:09Z</Date><Author>ana</Author><Comment>see</Comment>"
+                                "<Viewpoint Guid=\"" + view + "\"/></Comment>";
     const std::string views = "<Viewpoints Guid=\"" + view + "\"><Viewpoint>viewpoint.bcfv</Viewpoint>"
-                              "<Snapshot>snapshot.png</Snapshot><OriginalSnapshot>org.png</OriginalSnapshot></Viewpoints>";
+                              "<Snapshot>snapshot.png</Snapshot><OriginalSnapshot>org.png</OriginalSnapshot>"
+                              "</Viewpoints>";
     const std::string snapshot = tinyPng('s');
     const std::string original = tinyPng('o');
     for (bool withModel : {false, true}) {
@@ -384,9 +385,18 @@ TEST_F(ContainerEntries, ABcf10ImportKeepsItsViewCountThroughASaveAndLoad)
                                 "\"/></Comment>";
     const std::string views = "<Viewpoints Guid=\"" + view + "\"><Viewpoint>viewpoint.bcfv</Viewpoint>"
                               "<Snapshot>snapshot.png</Snapshot></Viewpoints>";
+    // A view with components, a camera, a line and a clipping plane.
+    const std::string vis =
+        "<VisualizationInfo><Components><Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FLOH\" Selected=\"true\" "
+        "Visible=\"true\"/></Components><PerspectiveCamera><CameraViewPoint><X>1</X><Y>2</Y><Z>3</Z>"
+        "</CameraViewPoint><CameraDirection><X>0</X><Y>1</Y><Z>0</Z></CameraDirection><CameraUpVector><X>0</X>"
+        "<Y>0</Y><Z>1</Z></CameraUpVector><FieldOfView>60</FieldOfView></PerspectiveCamera><Lines><Line>"
+        "<StartPoint><X>0</X><Y>0</Y><Z>0</Z></StartPoint><EndPoint><X>1</X><Y>1</Y><Z>1</Z></EndPoint></Line>"
+        "</Lines><ClippingPlanes><ClippingPlane><Location><X>0</X><Y>0</Y><Z>0</Z></Location><Direction><X>0</X>"
+        "<Y>0</Y><Z>1</Z></Direction></ClippingPlane></ClippingPlanes></VisualizationInfo>";
     const Entries archive = {
         {kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment + views)},
-        {kTopicA + "/viewpoint.bcfv", "<VisualizationInfo><Components/></VisualizationInfo>"},
+        {kTopicA + "/viewpoint.bcfv", vis},
         {kTopicA + "/snapshot.png", tinyPng('s')},
         {kTopicB + "/markup.bcf", markupOf(kTopicB, "", views)},
         {kTopicB + "/viewpoint.bcfv", "<VisualizationInfo><Components/></VisualizationInfo>"},
