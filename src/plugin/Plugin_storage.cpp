@@ -19,6 +19,7 @@
 #include "framework/Import_report.h"
 #include "platform/xml/Xml_document.h"
 #include "storage/Entry_names.h"
+#include "storage/Vlf.h"
 #include "storage/Zip.h"
 
 #include <windows.h>
@@ -374,12 +375,26 @@ bool readCommentEditedPicture(EntryReader& entries, const Topic& topic, const Co
             readOurEntry(entries, EntryKind::viewSnapshot, topic.Guid, comment.ViewpointGuid, bytes));
 }
 
+bool hasGuidShape(const std::wstring& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+        if (hyphen ? c != L'-' : !hex)
+            return false;
+    }
+    return true;
+}
+
 // Every attribute value and short text in an element that did not read:
 // what the names of its entries are made of.
 void gatherNames(const xml::Node& element, std::set<std::wstring>& values)
 {
     for (std::wstring& value : element.attributeValues())
-        if (!value.empty())
+        if (!value.empty() && value.size() < MAX_PATH)
             values.insert(std::move(value));
     const std::wstring text = element.text();
     if (!text.empty() && text.size() < MAX_PATH && text.find_first_of(L"\r\n") == std::wstring::npos)
@@ -403,7 +418,14 @@ std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set
     for (auto it = values.begin(); it != values.end();)
         it = readGuids.count(foldedEntryName(*it)) ? values.erase(it) : std::next(it);
     std::set<std::wstring> names = values;
-    const std::vector<std::wstring> folders = topic.attributeValues();
+    // A topic's folder is named by a GUID: only a few of its attributes that
+    // are GUIDs are tried, so that crafted attributes cannot multiply the
+    // names guessed by the values.
+    const size_t mostFolders = 4;
+    std::vector<std::wstring> folders;
+    for (const std::wstring& value : topic.attributeValues())
+        if (hasGuidShape(value) && folders.size() < mostFolders)
+            folders.push_back(value);
     for (const std::wstring& value : values) {
         // A document is written under the name its reference reads as.
         const std::wstring document = absolutePath(toBackslashes(value));
@@ -513,7 +535,7 @@ void giveEntryNames(CommentFile& file)
     }
     std::map<std::wstring, std::wstring> sources; // folded entry name -> what it holds
     forEachDocument(file, [&](DocumentReference& reference) {
-        if (reference.isExternal)
+        if (!reference.hasInternalDocument())
             return;
         const std::wstring source = documentSource(reference);
         for (size_t index = 0;; ++index) {
@@ -563,6 +585,25 @@ bool mayKeepEntry(const std::wstring& name)
 {
     return safeExtractionPath(std::wstring(), name).has_value() &&
            foldedEntryName(name) != foldedEntryName(kCommentsEntry);
+}
+
+// The internal documents into the container's working folder, out of the
+// archive the reader has open, so that they count against what it may
+// inflate; a project's reader has none, and the file is opened once for all.
+void extractDocuments(VLFReader& reader, const std::wstring& archivePath, CommentFile& file)
+{
+    std::unique_ptr<Zip_File> opened;
+    Zip_File* archive = archiveOf(reader);
+    const std::wstring folder = file.workingFolder;
+    forEachDocument(file, [&](DocumentReference& reference) {
+        if (!reference.hasInternalDocument())
+            return;
+        if (!archive) {
+            opened = std::make_unique<Zip_File>(archivePath);
+            archive = opened.get();
+        }
+        reference.extractFromArchive(*archive, folder, kOwnFolder + reference.InternalName);
+    });
 }
 
 } // namespace
@@ -646,7 +687,7 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
 
         // A document that several topics or comments share is one entry.
         forEachDocument(*commentFile, [&](DocumentReference& reference) {
-            if (!reference.isExternal && !writer.written(reference.InternalName))
+            if (reference.hasInternalDocument() && !writer.written(reference.InternalName))
                 writeDocument(*this, writer, reference);
         });
 
@@ -676,6 +717,9 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
 
 bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
 {
+    // A reference that names no document has nothing to copy.
+    if (entryName.empty())
+        return false;
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
         const DWORD code = GetLastError();
@@ -836,13 +880,8 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
         }
 
         // Extracted into the container's own folder, never elsewhere.
-        if (commentFile && !commentFile->workingFolder.empty()) {
-            const std::wstring folder = commentFile->workingFolder;
-            forEachDocument(*commentFile, [&](DocumentReference& reference) {
-                if (!reference.isExternal)
-                    reference.extractFromArchive(archivePath, folder, kOwnFolder + reference.InternalName);
-            });
-        }
+        if (commentFile && !commentFile->workingFolder.empty())
+            extractDocuments(reader, archivePath, *commentFile);
     } catch (...) {
         failed = true;
     }
