@@ -1,4 +1,6 @@
 // The check-box glyph form: its four lists and the scheme the grids draw with.
+#include "Control_fixture.h"
+
 #include "controls/Ks_standard_grid.h"
 #include "gui/Checkboxes.h"
 #include "platform/vcl/Bitmap.h"
@@ -128,4 +130,69 @@ TEST_F(CheckboxForm, DeletingTheFormTakesItsGlyphsFromTheGrids)
     form = std::make_unique<TFormCheckboxes>();
     form.reset();
     expectPublished(&other, 1, 0, 2, "another's glyphs stay");
+}
+
+// What a grid shows after a style is chosen: the glyphs of that scheme, in
+// the next paint. Inside its border a glyph is opaque, so those pixels are
+// the same over any background.
+class CheckboxGrid : public testing_controls::ControlTest {
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        saved = KS_standard_grid::CheckboxImages;
+    }
+    void TearDown() override
+    {
+        ControlTest::TearDown();
+        KS_standard_grid::CheckboxImages = saved;
+    }
+
+    KS_standard_grid::CheckboxImageSet saved;
+};
+
+TEST_F(CheckboxGrid, GridsDrawTheChosenSchemeFromTheirNextPaint)
+{
+    TFormCheckboxes checkboxes;
+    auto* grid = add<KS_standard_grid>(nullptr, {0, 0, 200, 200});
+    grid->setShowBorder(false);
+    grid->setScrollBars(vcl::ssNone);
+    grid->setColCount(2);
+    grid->setRowCount(5);
+    grid->setColWidths(1, 60);
+    // Rows 2 to 4: unchecked, checked, third state.
+    grid->OnCellData = [](KS_standard_grid*, GridCellData& cell) {
+        if (cell.column != 1 || cell.row < 2)
+            return;
+        cell.setFlags(gcfCheckbox);
+        cell.checkState = static_cast<uint8_t>(cell.row - 2);
+        cell.checkEnabled = true;
+    };
+    struct Case {
+        uint8_t style;
+        vcl::TImageList* list;
+    };
+    const Case cases[] = {{3, checkboxes.imagesBlack}, {2, checkboxes.imagesWhite}, {0, checkboxes.imagesBlue}};
+    for (const Case& c : cases) {
+        checkboxes.setStyle(c.style);
+        grid->invalidate();
+        UpdateWindow(grid->Handle());
+        testing_controls::pumpMessages();
+        testing_controls::Rendered picture(grid->Handle(), 200, 200);
+        const int glyphOfRow[] = {0, 1, 4};
+        for (int row = 2; row <= 4; ++row) {
+            const int glyph = glyphOfRow[row - 2];
+            const std::vector<uint32_t> expected = drawn(*c.list, glyph);
+            if (blank(expected))
+                continue; // an empty glyph shows whatever is below it
+            const RECT cell = grid->CellRect(1, row);
+            const int x0 = (cell.left + cell.right - 16) / 2;
+            const int y0 = (cell.top + cell.bottom - 16) / 2;
+            int differing = 0;
+            for (int y = 2; y < 14; ++y)
+                for (int x = 2; x < 14; ++x)
+                    differing += picture.at(x0 + x, y0 + y) != expected[static_cast<size_t>(y * 16 + x)];
+            EXPECT_EQ(differing, 0) << "style " << int(c.style) << ", glyph " << glyph;
+        }
+    }
 }
