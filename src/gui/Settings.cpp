@@ -1,6 +1,7 @@
 #include "gui/Settings.h"
 
 #include "framework/Ks_window.h"
+#include "platform/dx/Dx_controls.h"
 
 Settings::Settings(std::wstring filePath) : KS_config(std::move(filePath)) {}
 
@@ -139,4 +140,12 @@ void saveTopicsSettings(std::unique_ptr<Settings>& settings, const vcl::FormPlac
     if (g_windowsGeometry == &settings->WindowsGeometry)
         g_windowsGeometry = nullptr;
     settings.reset();
+}
+
+void updateQualityButtons(const Settings& settings, TdxBarButton& low, TdxBarButton& medium, TdxBarButton& high)
+{
+    TdxBarButton* const buttons[] = {&low, &medium, &high};
+    const auto quality = static_cast<int32_t>(settings.ExcelImagesExportQuality);
+    if (quality >= 0 && quality < 3)
+        buttons[quality]->setDown(true);
 }

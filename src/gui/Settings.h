@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+class TdxBarButton;
+
 // The image mode handed to the Excel export.
 enum class ImagesExportQuality : int32_t { Low = 0, Medium = 1, High = 2 };
 
@@ -109,3 +111,7 @@ std::unique_ptr<Settings> loadTopicsSettings(const std::wstring& dataFolder, vcl
 // cleared). Nothing without settings.
 void saveTopicsSettings(std::unique_ptr<Settings>& settings, const vcl::FormPlacement& window,
                         const std::string& formName);
+
+// Sets down the button of the stored export quality, which lets the others
+// of its group up; a quality out of range marks none and changes nothing.
+void updateQualityButtons(const Settings& settings, TdxBarButton& low, TdxBarButton& medium, TdxBarButton& high);

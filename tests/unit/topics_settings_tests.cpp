@@ -2,6 +2,7 @@
 // window's placement, and the dialogs' placements while the settings live.
 #include "framework/Ks_window.h"
 #include "gui/Settings.h"
+#include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Controls.h"
 
 #include "Temp_folder.h"
@@ -226,4 +227,30 @@ TEST(TopicsSettings, ABrokenFileGivesTheDefaultsAndIsKeptAside)
     Stored<Settings> again(path);
     EXPECT_EQ(again.SortBy, SortColumn::Title) << "later changes are saved normally";
     EXPECT_EQ(readBytes(path + L".bad"), broken);
+}
+
+TEST(TopicsSettings, TheStoredQualityMarksItsButtonAndAnUnknownOneNone)
+{
+    TempFolder dir;
+    Stored<Settings> s(dir.file(L"topics.cfg"));
+    TdxBarManager manager;
+    TdxBarButton* buttons[3];
+    for (auto*& button : buttons) {
+        button = new TdxBarButton(&manager);
+        button->ButtonStyle = bsChecked;
+        button->GroupIndex = 1;
+    }
+    struct Case {
+        int32_t quality;
+        const char* expected; // down state of low, medium, high
+    };
+    const Case cases[] = {{2, "001"}, {0, "100"}, {1, "010"}, {3, "010"}, {-1, "010"}};
+    for (const Case& c : cases) {
+        s.ExcelImagesExportQuality = static_cast<ImagesExportQuality>(c.quality);
+        updateQualityButtons(s, *buttons[0], *buttons[1], *buttons[2]);
+        std::string down;
+        for (TdxBarButton* button : buttons)
+            down += button->Down() ? '1' : '0';
+        EXPECT_EQ(down, c.expected) << "quality " << c.quality;
+    }
 }
