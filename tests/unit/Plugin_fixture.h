@@ -39,6 +39,9 @@ protected:
 
     void TearDown() override
     {
+        // A fixture that skips before this one's SetUp has no plugin.
+        if (!plugin)
+            return;
         if (loaded)
             plugin->on_plugin_unload();
         // What the DLL's end does for the layers that the plugin's unload keeps.
