@@ -39,9 +39,8 @@ protected:
 
     void TearDown() override
     {
-        // A fixture that skips before this one's SetUp has no plugin.
         if (!plugin)
-            return;
+            return; // skipped before the plugin was made
         if (loaded)
             plugin->on_plugin_unload();
         // What the DLL's end does for the layers that the plugin's unload keeps.

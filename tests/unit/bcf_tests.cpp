@@ -699,11 +699,13 @@ TEST_F(Bcf, TrackingRemembersEveryImportedTopic)
 
 class BcfSamples : public Bcf {
 protected:
+    // The plugin is loaded first even when the samples are missing: the
+    // tear-down that follows a skip unloads it.
     void SetUp() override
     {
+        Bcf::SetUp();
         if (!fs::is_directory(fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases"))
             GTEST_SKIP() << "the BCF sample archives are not beside the project";
-        Bcf::SetUp();
     }
 
     static std::wstring sample(const std::string& relative)
