@@ -1,5 +1,5 @@
 // The page "tree-grid": a column grid with its menu button in the corner
-// (choose columns, export, one-line list, fit widths), and below it a tree
+// (choose columns, export to xlsx or CSV, one-line list, fit widths), and below it a tree
 // grid over a small tree of building parts with expand signs, tree lines and
 // checked rows.
 #include "Gallery.h"
@@ -7,6 +7,7 @@
 #include "base/Smp_tree.h"
 #include "controls/Ks_column_grid.h"
 #include "controls/Ks_tree_grid.h"
+#include "platform/vcl/File_dialog.h"
 
 #include <cstring>
 #include <memory>
@@ -126,6 +127,9 @@ void buildTreeGrid(vcl::TForm& form)
 
 void buildTreeGridPage(vcl::TForm& form)
 {
+    // The grid menu offers the export to xlsx or CSV.
+    static const ui::SaveDialogRequest saveDialog;
+    KS_column_grid::SaveDialog = &saveDialog;
     buildColumnGrid(form);
     buildTreeGrid(form);
 }

@@ -9,6 +9,8 @@
 #include "controls/Ks_combo.h"
 #include "controls/Ks_line_edit.h"
 
+#include "platform/vcl/File_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -511,12 +513,21 @@ TEST_F(ColumnGrid, MenuButtonPressesAndOpensTheMenuOnlyWhenReleasedOnIt)
     EXPECT_TRUE(items->Items(2)->Checked);
     EXPECT_TRUE(items->Items(3)->Visible);
 
+    // With a save dialog the export is offered.
+    const ui::SaveDialogRequest saveDialog;
+    KS_column_grid::SaveDialog = &saveDialog;
+    mouse(g, WM_LBUTTONDOWN, onButton);
+    mouse(g, WM_LBUTTONUP, onButton);
+    KS_column_grid::SaveDialog = nullptr;
+    EXPECT_EQ(menu->PopupCount(), 2);
+    EXPECT_TRUE(items->Items(1)->Visible);
+
     // Switched off, the corner is an ordinary header cell.
     g->setShowButtonAndMenu(false);
     mouse(g, WM_LBUTTONDOWN, onButton);
     EXPECT_FALSE(g->getIsMenuButtonDown());
     mouse(g, WM_LBUTTONUP, onButton);
-    EXPECT_EQ(menu->PopupCount(), 1);
+    EXPECT_EQ(menu->PopupCount(), 2);
 }
 
 TEST_F(ColumnGrid, GridMenuHoldsTheFourLibraryItems)
