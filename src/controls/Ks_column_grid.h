@@ -256,6 +256,10 @@ public:
     void setMenuColsVisible(bool visible);
     // Swaps what two positions show; with `swapWidths` their widths follow.
     void ExchangeColumns(int p1, int p2, bool swapWidths);
+    // The defined order, widths, hidden columns, editors and align column back.
+    void set_to_default();
+    // The column chooser over this grid, modal; every change acts at once.
+    void executeColumnDialog();
 
     // ---- Export to a file
 

@@ -1011,3 +1011,34 @@ TEST_F(ColumnGrid, ScreenReadersGetTheGridsObjectForTheClientArea)
     EXPECT_EQ(plain->accessibleObject(), nullptr);
     KS_column_grid::EnableAccessibility = true;
 }
+
+TEST_F(ColumnGrid, DefaultLayoutBringsBackOrderWidthsHiddenColumnsEditorsAndTheSortColumn)
+{
+    auto* edit = new KS_line_edit(form.get());
+    edit->setParent(form.get());
+    TestGrid* g = defined(definition(5, 4, -1, 1, 1), {30, 60, 70, 80, 90}, {3});
+    g->setColEditors(2, edit);
+    g->setSortColId(4);
+    g->Columns()[4].setVisible(false);
+    g->Columns()[4].setVisible(true); // offered again, still hidden until the default
+    g->ExchangeColumns(1, 4, true);
+    g->ExchangeColumns(2, 3, true);
+    g->setColHidden(3, false);
+    g->setColHidden(1, true);
+    g->set_width(2, 150);
+
+    g->set_to_default();
+    struct Expected {
+        int width;
+        vcl::TWinControl* editor;
+    };
+    const Expected expected[] = {{30, nullptr}, {60, nullptr}, {70, edit}, {-1, nullptr}, {90, nullptr}};
+    for (int id = 0; id < 5; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(g->get_col_nr(id), id);
+        EXPECT_EQ(g->get_col_id(id), id);
+        EXPECT_EQ(g->ColWidths(id), expected[id].width);
+        EXPECT_EQ(g->getColEditors(id), expected[id].editor);
+    }
+    EXPECT_EQ(g->getSortColId(), 4) << "the sort column follows its id";
+}
