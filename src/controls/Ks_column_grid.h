@@ -66,6 +66,7 @@ static_assert(offsetof(INIT_GRID, treeColId) == 148, "the tree column follows th
 
 class KS_column_grid;
 class KS_columns;
+class Tdlg_cols;
 
 class KS_column : public vcl::TCollectionItem {
 public:
@@ -260,6 +261,8 @@ public:
     void set_to_default();
     // The column chooser over this grid, modal; every change acts at once.
     void executeColumnDialog();
+    // The chooser's entries and align-column box from the grid.
+    void load_cols_to_list(Tdlg_cols* dialog);
 
     // ---- Export to a file
 
