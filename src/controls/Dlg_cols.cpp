@@ -158,9 +158,11 @@ Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(nullptr), m_grid(grid)
         KS_BUTTON_POS position;
         int hint;
     } buttons[] = {{&btn_move_up, 1, BP_LEFT, 10}, {&btn_move_down, 2, BP_CENTER, 11}, {&btn_default, 0, BP_RIGHT, 12}};
+    int top = 0;
     for (const auto& b : buttons) {
         auto* button = new KS_custom_button(this);
-        button->setBounds(0, 0, 28, 28);
+        button->setBounds(0, top, 28, 28);
+        top += 28;
         button->setAlign(vcl::alTop);
         button->setImageList(&images_cols);
         button->setImageIndex(b.image);
@@ -170,7 +172,6 @@ Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(nullptr), m_grid(grid)
         button->setParent(bar_left);
         *b.button = button;
     }
-    // Top-aligned controls stack in the order they were aligned.
     btn_move_up->OnClick = [this](vcl::TComponent*) { move_up_click(); };
     btn_move_down->OnClick = [this](vcl::TComponent*) { move_down_click(); };
     btn_default->OnClick = [this](vcl::TComponent*) { btn_default_click(); };
