@@ -17,6 +17,7 @@
 #include "framework/Host_api.h"
 #include "model/Viewpoint.h"
 #include "platform/xml/Xml_document.h"
+#include "storage/Vlf.h"
 #include "storage/Zip.h"
 
 #include <windows.h>
@@ -290,12 +291,26 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
     topic.listedMainViewpoint.clear();
 }
 
+bool hasGuidShape(const std::wstring& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+        if (hyphen ? c != L'-' : !hex)
+            return false;
+    }
+    return true;
+}
+
 // Every attribute value and short text in an element that did not read:
 // what the names of its entries are made of.
 void gatherNames(const xml::Node& element, std::set<std::wstring>& values)
 {
     for (std::wstring& value : element.attributeValues())
-        if (!value.empty())
+        if (!value.empty() && value.size() < MAX_PATH)
             values.insert(std::move(value));
     const std::wstring text = element.text();
     if (!text.empty() && text.size() < MAX_PATH && text.find_first_of(L"\r\n") == std::wstring::npos)
@@ -319,7 +334,14 @@ std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set
     for (auto it = values.begin(); it != values.end();)
         it = readGuids.count(foldedEntryName(*it)) ? values.erase(it) : std::next(it);
     std::set<std::wstring> names = values;
-    const std::vector<std::wstring> folders = topic.attributeValues();
+    // A topic's folder is named by a GUID: only a few of its attributes that
+    // are GUIDs are tried, so that crafted attributes cannot multiply the
+    // names guessed by the values.
+    const size_t mostFolders = 4;
+    std::vector<std::wstring> folders;
+    for (const std::wstring& value : topic.attributeValues())
+        if (hasGuidShape(value) && folders.size() < mostFolders)
+            folders.push_back(value);
     for (const std::wstring& value : values) {
         // A document is written under the name its reference reads as.
         const std::wstring document = absolutePath(toBackslashes(value));
@@ -390,6 +412,25 @@ void forEachDocument(CommentFile& file, Visit visit)
     for (size_t i = 0; i < count; ++i)
         for (DocumentReference& reference : file.topicAt(i)->DocumentReferences)
             visit(reference);
+}
+
+// The internal documents into the container's working folder, out of the
+// archive the reader has open, so that they count against what it may
+// inflate; a project's reader has none, and the file is opened once for all.
+void extractDocuments(VLFReader& reader, const std::wstring& archivePath, CommentFile& file)
+{
+    std::unique_ptr<Zip_File> opened;
+    Zip_File* archive = archiveOf(reader);
+    const std::wstring folder = file.workingFolder;
+    forEachDocument(file, [&](DocumentReference& reference) {
+        if (!reference.hasInternalDocument())
+            return;
+        if (!archive) {
+            opened = std::make_unique<Zip_File>(archivePath);
+            archive = opened.get();
+        }
+        reference.extractFromArchive(*archive, folder, kOwnFolder + reference.InternalName);
+    });
 }
 
 } // namespace
@@ -485,7 +526,7 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
         // A document that several topics or comments share is one entry.
         std::set<std::wstring> writtenDocuments;
         forEachDocument(*commentFile, [&](DocumentReference& reference) {
-            if (!reference.isExternal && writtenDocuments.insert(foldedEntryName(reference.InternalName)).second)
+            if (reference.hasInternalDocument() && writtenDocuments.insert(foldedEntryName(reference.InternalName)).second)
                 writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
         });
 
@@ -509,6 +550,9 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
 
 bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
 {
+    // A reference that names no document has nothing to copy.
+    if (entryName.empty())
+        return false;
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
         const DWORD code = GetLastError();
@@ -668,13 +712,8 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
         }
 
         // Extracted into the container's own folder, never elsewhere.
-        if (commentFile && !commentFile->workingFolder.empty()) {
-            const std::wstring folder = commentFile->workingFolder;
-            forEachDocument(*commentFile, [&](DocumentReference& reference) {
-                if (!reference.isExternal)
-                    reference.extractFromArchive(archivePath, folder, kOwnFolder + reference.InternalName);
-            });
-        }
+        if (commentFile && !commentFile->workingFolder.empty())
+            extractDocuments(reader, archivePath, *commentFile);
     } catch (...) {
         failed = true;
     }
