@@ -1,6 +1,7 @@
 #include "controls/Ks_grid_export.h"
 
 #include "base/Ks_localization.h"
+#include "controls/Messagedialog.h"
 #include "framework/Helpfunctions.h"
 #include "platform/Replacing_file.h"
 #include "platform/vcl/Colors.h"
@@ -28,11 +29,11 @@ HWND ownerOf(KS_column_grid& grid)
     return grid.HandleAllocated() ? GetAncestor(grid.Handle(), GA_ROOT) : nullptr;
 }
 
-// The one place the export's failure is shown, in the library's words.
-void showWriteFailure(KS_column_grid& grid)
+// The one place the export's failure is shown: the library's box, OK and
+// the error icon, task-modal.
+void showWriteFailure()
 {
-    ui::uiService().messageBox(ownerOf(grid), getLibraryText(15), getLibraryText(26),
-                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    showLibraryMessage(getLibraryText(15), getLibraryText(26), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 class Handle {
@@ -319,7 +320,7 @@ bool KS_column_grid::ExportToXls(const std::wstring& fileName)
         else
             GridToXlsExporter::exportGrid(*this, workbook);
     } catch (...) {
-        showWriteFailure(*this);
+        showWriteFailure();
         return false;
     }
     return trySaveXls(workbook, fileName);
@@ -331,7 +332,7 @@ bool KS_column_grid::trySaveXls(xls::Workbook& workbook, const std::wstring& fil
         workbook.write(fileName);
         return true;
     } catch (...) {
-        showWriteFailure(*this);
+        showWriteFailure();
         return false;
     }
 }
@@ -365,14 +366,14 @@ bool KS_column_grid::ExportToCsv(const std::wstring& fileName)
         else
             exportCsvContent(lines);
     } catch (...) {
-        showWriteFailure(*this);
+        showWriteFailure();
         return false;
     }
     std::wstring text;
     for (const std::wstring& line : lines)
         text += line + L"\r\n";
     if (!writeReplacing(fileName, encodeCsv(text))) {
-        showWriteFailure(*this);
+        showWriteFailure();
         return false;
     }
     return true;

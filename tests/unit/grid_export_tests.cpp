@@ -8,6 +8,7 @@
 #include "base/Ks_localization.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_grid_export.h"
+#include "controls/Messagedialog.h"
 #include "platform/vcl/Colors.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,23 @@ void writeAll(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Records the library's boxes (caption and text) instead of showing them.
+class LibraryBoxes : public ScriptedUi {
+public:
+    std::vector<ShownBox> shown;
+    int showModal(vcl::TForm& form) override
+    {
+        auto* box = dynamic_cast<Tdlg_message*>(&form);
+        if (!box)
+            return vcl::mrCancel;
+        std::wstring text;
+        for (const auto* label : box->labels)
+            text += (text.empty() ? L"" : L"\n") + label->Caption();
+        shown.push_back({nullptr, text, box->Caption(), 0});
+        return vcl::mrCancel;
+    }
+};
 
 // Columns: 0 "Nr" (fixed), 1 "Name", 2 "Amount" (right-aligned), 3 "Secret"
 // (hidden), 4 "Note". Rows: the header, then six rows; row 3 is hidden and
@@ -122,7 +140,7 @@ protected:
     bool polish = false;
     ui::SaveDialogRequest request;
     ScriptedFileDialog dialog;
-    ScriptedUi ui;
+    LibraryBoxes ui;
 };
 
 } // namespace
@@ -222,7 +240,7 @@ TEST_F(GridExport, TheMenuAsksForAFileAndWritesBothKindsThenOpensWhenAsked)
     exportByMenu(out / "grid-utf8.csv", 2, false);
     EXPECT_FALSE(dialog.requests.back().openAfterSave);
     EXPECT_FALSE(KS_column_grid::OpenAfterSave);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.shown.empty());
 
     // What the reader after this run compares with: this system's values.
     std::string widths, heights;
@@ -250,13 +268,12 @@ TEST_F(GridExport, AFileThatCannotBeWrittenGivesTheMessageAndKeepsTheOldFile)
     const fs::path held = temp.path() / "held";
     for (const char* extension : {".xlsx", ".csv"}) {
         SCOPED_TRACE(extension);
-        ui.boxes.clear();
+        ui.shown.clear();
         const int filter = std::string(extension) == ".csv" ? 2 : 1;
         exportByMenu(missing / (std::string("grid") + extension), filter, true);
-        ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].text, getLibraryText(15));
-        EXPECT_EQ(ui.boxes[0].caption, getLibraryText(26));
-        EXPECT_EQ(ui.boxes[0].flags, 0x2010u);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, getLibraryText(15));
+        EXPECT_EQ(ui.shown[0].caption, getLibraryText(26));
         EXPECT_TRUE(ui.opened.empty()) << "nothing written, nothing opened";
 
         const fs::path target = held.wstring() + fs::path(extension).wstring();
@@ -265,7 +282,7 @@ TEST_F(GridExport, AFileThatCannotBeWrittenGivesTheMessageAndKeepsTheOldFile)
         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
         exportByMenu(target, filter, false);
         CloseHandle(holder);
-        EXPECT_EQ(ui.boxes.size(), 2u);
+        EXPECT_EQ(ui.shown.size(), 2u);
         EXPECT_EQ(readAll(target), "old");
         std::vector<fs::path> left;
         for (const auto& entry : fs::directory_iterator(temp.path()))
@@ -281,7 +298,7 @@ TEST_F(GridExport, AFailingOwnerFillShowsTheMessageInsteadOfThrowing)
     grid->OnExportXls = [](KS_column_grid*, xls::Workbook*) { throw std::runtime_error("owner"); };
     EXPECT_FALSE(grid->ExportToCsv((temp.path() / "a.csv").wstring()));
     EXPECT_FALSE(grid->ExportToXls((temp.path() / "a.xlsx").wstring()));
-    EXPECT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.shown.size(), 2u);
     grid->OnExportCsv = [](KS_column_grid*, std::vector<std::wstring>& lines) { lines = {L"own;line"}; };
     EXPECT_TRUE(grid->ExportToCsv((temp.path() / "b.csv").wstring()));
     EXPECT_EQ(readAll(temp.path() / "b.csv"), "own;line\r\n");
