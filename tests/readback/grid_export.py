@@ -46,13 +46,15 @@ check(bool(sheet["B2"].alignment.wrap_text), "B2 wraps")
 
 font = sheet["B2"].font
 # The writing library keeps no character set for cell fonts.
-check(font.name == "Tahoma" and font.sz == 8, f"B2 font: {font.name} {font.sz}")
+check(font.name == expect["font"] and font.sz == expect["size"],
+      f"B2 font: {font.name} {font.sz} (expected {expect['font']} {expect['size']})")
 styled = sheet["D4"]
 check(styled.font.b and styled.font.i and styled.font.strike, "D4 bold, italic, struck out")
 check(styled.font.color is not None and styled.font.color.rgb == "FF000000", f"D4 black text: {styled.font.color}")
 check(styled.fill.fill_type == "solid" and styled.fill.fgColor.rgb == "FF" + expect["btnface"],
       f"D4 button-face fill: {styled.fill.fgColor.rgb} (expected {expect['btnface']})")
-check(sheet["B2"].fill.fgColor.rgb == "FFE9F1FA", f"B2 read-only fill: {sheet['B2'].fill.fgColor.rgb}")
+check(sheet["B2"].fill.fgColor.rgb == "FF" + expect["fill"],
+      f"B2 fill as painted: {sheet['B2'].fill.fgColor.rgb} (expected {expect['fill']})")
 for side in ("left", "right", "top", "bottom"):
     border = getattr(sheet["C2"].border, side)
     check(border.style == "thin" and border.color is not None and border.color.rgb == "FF000000",

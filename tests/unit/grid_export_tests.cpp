@@ -66,6 +66,7 @@ protected:
     {
         ControlTest::SetUp();
         GridToXlsExporter::setNumberSeparatorsForTests(&kPolish);
+        KS_column_grid::EnableColumnLocalization = false;
         grid = add<KS_common_grid>(nullptr, RECT{0, 0, 380, 250});
         GRID_COLUMN cols[] = {
             {"Nr", L"Nr", L"88", 0, 0},         {"Name", L"Name", L"88888888", 0, 0},
@@ -251,8 +252,20 @@ TEST_F(GridExport, TheMenuAsksForAFileAndWritesBothKindsThenOpensWhenAsked)
     char btnFace[8];
     const uint32_t face = vcl::colorToRgb(vcl::clBtnFace);
     std::snprintf(btnFace, sizeof btnFace, "%02X%02X%02X", face & 0xFF, (face >> 8) & 0xFF, (face >> 16) & 0xFF);
+    // A cell as the grid paints it when not selected: its fill and font.
+    ASSERT_TRUE(grid->getCellData(1, 1, false, -1, grid->CellRect(1, 1)));
+    grid->cellData().clearFlags(gcfSelected | gcfFocused);
+    grid->cellData().resolveColors();
+    const vcl::TColor fill = grid->cellData().textElem.background;
+    const uint32_t plain = vcl::colorToRgb(fill);
+    char plainFill[8];
+    std::snprintf(plainFill, sizeof plainFill, "%02X%02X%02X", plain & 0xFF, (plain >> 8) & 0xFF, (plain >> 16) & 0xFF);
+    const vcl::TFont& font = grid->offscreenCanvas().Font;
     writeAll(out / "expect.json", "{\"acp\": " + std::to_string(GetACP()) + ", \"btnface\": \"" + btnFace +
-                                      "\", \"widths\": [" + widths + "], \"heights\": [" + heights + "]}\n");
+                                      "\", \"fill\": \"" + plainFill + "\", \"font\": \"" +
+                                      std::string(font.Name().begin(), font.Name().end()) +
+                                      "\", \"size\": " + std::to_string(font.Size()) + ", \"widths\": [" +
+                                      widths + "], \"heights\": [" + heights + "]}\n");
 
     const std::string ansi = readAll(out / "grid-ansi.csv");
     EXPECT_EQ(ansi.substr(0, 3), "\"Na") << "no byte order mark and no column 0";

@@ -5,6 +5,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 namespace vcl {
 
 TListView::TListView(TComponent* owner) : TWinControl(owner)
@@ -22,6 +24,9 @@ TListView::~TListView()
 
 void TListView::CreateParams(TCreateParams& params)
 {
+    // The class is registered by the common controls on request.
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&classes);
     TWinControl::CreateParams(params);
     params.winClassName = WC_LISTVIEWW;
     params.style |= LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP;
