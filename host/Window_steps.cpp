@@ -124,19 +124,34 @@ int pngEncoder(CLSID* clsid)
 }
 
 // Prints the window and its visible children, bottom of the z-order first,
-// into `dc` whose origin is the screen point `origin`.
-void printTree(HWND window, HDC dc, POINT origin)
+// into `dc` whose origin is the screen point `origin`, each clipped to what
+// its parent leaves it. Each window prints into a bitmap of its own size,
+// copied to its place: controls that paint at their own origin stay right.
+void printTree(HWND window, HDC dc, POINT origin, const RECT& visible)
 {
-    RECT r;
+    RECT r, clip;
     GetWindowRect(window, &r);
-    POINT old;
-    SetViewportOrgEx(dc, r.left - origin.x, r.top - origin.y, &old);
-    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
-    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    if (!IntersectRect(&clip, &r, &visible))
+        return;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC own = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    HGDIOBJ old = SelectObject(own, bitmap);
+    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(own), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+    BitBlt(dc, clip.left - origin.x, clip.top - origin.y, clip.right - clip.left, clip.bottom - clip.top, own,
+           clip.left - r.left, clip.top - r.top, SRCCOPY);
+    SelectObject(own, old);
+    DeleteObject(bitmap);
+    DeleteDC(own);
+    RECT client, inner;
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    if (!IntersectRect(&inner, &client, &clip))
+        return;
     HWND first = GetWindow(window, GW_CHILD);
     for (HWND child = first ? GetWindow(first, GW_HWNDLAST) : nullptr; child; child = GetWindow(child, GW_HWNDPREV))
         if (IsWindowVisible(child))
-            printTree(child, dc, origin);
+            printTree(child, dc, origin, inner);
 }
 
 bool savePng(HBITMAP bitmap, const std::wstring& path)
@@ -270,9 +285,8 @@ bool captureArea(HWND window, const std::wstring& path, bool fromScreen)
         bool under = false; // the windows below `window` are hidden by it
         for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
             under = under || *it == window;
-            RECT r, overlap;
-            if (under && GetWindowRect(*it, &r) && IntersectRect(&overlap, &r, &area))
-                printTree(*it, memory, origin);
+            if (under)
+                printTree(*it, memory, origin, area);
         }
     }
     SelectObject(memory, old);

@@ -5,16 +5,33 @@
 //   vistrel-standin.exe [--headless] [--plugin-dir DIR] [--language CODE]
 //                       [--model FILE.xml] [--script FILE] [--screenshot FILE.png]
 // --model loads a model file of this host as the host loads an IFC file.
-// --script runs host actions from a file, one a line, then closes:
+// --script runs host actions from a file, one a line, then closes. The steps
+// run from a timer, so they go on while the plugin waits in a modal loop (a
+// message box, a dialog) that a step opened; the run ends after the last step
+// once no step waits any more.
 //     model FILE        load a model
 //     click X Y         left click in the view (selects, places labels)
 //     context X Y       right click in the view: the plugin fills the menu
 //     choose TEXT       choose the entry of the last context menu with that text
 //     button TEXT       click the ribbon button or menu entry with that text
 //     event NAME        fire an event the plugin registered (on_draw, ...)
-//     screenshot FILE   write the window to a PNG
+//     window CAPTION    wait (up to 20 s) for a window of that caption; the
+//                       steps below act on it
+//     press NAME        click the control of the window's form with that
+//                       component Name, or else the control with that text
+//                       ('&' marks left out), such as a message box's "OK"
+//     type TEXT         type the text into the control that has the focus
+//     key KEY           press a key: Enter, Esc, Tab, Space, Up, F2, A,
+//                       Ctrl+S, Shift+Tab, Alt+F4, ...
+//     read              print the window's caption and the texts it shows
+//     closed            wait (up to 20 s) until the window is gone
+//     capture FILE      write the window's screen area, as the user sees it, to a PNG
+//     screenshot FILE   write the host window, with the plugin's windows over it, to a PNG
 //     report            print the report
-// --screenshot shows the window, writes it to a PNG and closes it.
+// A step that fails prints why; the plugin's open windows are then closed
+// and the run ends with exit code 7.
+// --screenshot shows the window, writes it (with the plugin's windows over
+// it) to a PNG, prints the report after a script and the path, and closes it.
 
 #include "Host.h"
 #include "Ribbon.h"
@@ -300,9 +317,12 @@ bool loadModel(const std::wstring& path)
     return true;
 }
 
+// Shows the host window for a picture, below the plugin's windows already
+// open, as they stood over it.
 void showAndSettle(HWND window)
 {
-    ShowWindow(window, SW_SHOW);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     UpdateWindow(window);
     for (int i = 0; i < 10; ++i) { // let the window manager map and paint it
         pumpPendingMessages();
@@ -603,7 +623,11 @@ int wmain(int argc, wchar_t** argv)
             showAndSettle(window);
             refreshShell();
             pumpPendingMessages();
-            if (!saveScreenshot(window, screenshot))
+            if (!script.empty())
+                printf("%s\n", utf8(g_shell.reportText()).c_str());
+            if (saveScreenshot(window, screenshot))
+                printf("screenshot: %s\n", utf8(screenshot).c_str());
+            else
                 result = 5;
         } else if (script.empty()) {
             ShowWindow(window, SW_SHOW);
