@@ -68,7 +68,12 @@ HWND childWithText(HWND parent, const std::wstring& text)
 
 void postClick(HWND window, const RECT& rect)
 {
-    const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (wcscmp(className, L"#32768") == 0) // a menu's tracking loop reads screen points
+        ClientToScreen(window, &middle);
+    const LPARAM at = MAKELPARAM(middle.x, middle.y);
     PostMessageW(window, WM_MOUSEMOVE, 0, at);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(window, WM_LBUTTONUP, 0, at);

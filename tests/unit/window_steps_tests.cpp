@@ -7,6 +7,7 @@
 #include "Window_steps.h"
 #include "controls/Messagedialog.h"
 #include "platform/vcl/Component_place.h"
+#include "platform/vcl/Menus.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,39 @@ TEST(WindowSteps, FormAnswersWhereItsNamedControlsAre)
     EXPECT_EQ(button.rect.top, 0);
     EXPECT_EQ(unknown.window, nullptr);
     EXPECT_NE(texts.find(L"OK\n"), std::wstring::npos) << "the button's text is read";
+}
+
+class WindowStepsMenu : public testing_controls::ControlTest {};
+
+// An item of an open popup menu is pressed by its Name from inside the
+// menu's tracking loop; a name the menu does not show is not pressed.
+TEST_F(WindowStepsMenu, PopupMenuItemPressedByName)
+{
+    form->setCaption(L"Window steps form");
+    auto* menu = new vcl::TPopupMenu(form.get());
+    std::vector<std::wstring> clicked;
+    for (const wchar_t* name : {L"itemFirst", L"itemSecond"}) {
+        auto* item = new vcl::TMenuItem();
+        item->Name = name;
+        item->setCaption(std::wstring(name) + L" caption");
+        item->OnClick = [&clicked, name](vcl::TComponent*) { clicked.push_back(name); };
+        menu->Items()->Add(item);
+    }
+    bool unknownPressed = true;
+    runInLoop({[&] {
+                   HWND window = steps::findWindow(L"Window steps form");
+                   ASSERT_NE(window, nullptr);
+                   unknownPressed = steps::press(window, L"itemThird");
+                   EXPECT_TRUE(steps::press(window, L"itemSecond"));
+               },
+               [] {},
+               [] {},
+               [] { EndMenu(); }});
+    POINT at = form->ClientToScreen(POINT{20, 20});
+    menu->Popup(at.x, at.y);
+    pendingSteps().clear();
+    EXPECT_FALSE(unknownPressed);
+    EXPECT_EQ(clicked, std::vector<std::wstring>{L"itemSecond"});
 }
 
 } // namespace

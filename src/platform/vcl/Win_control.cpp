@@ -11,6 +11,8 @@ namespace vcl {
 
 TControl* mouseControl();
 void setMouseControl(TControl* control);
+// Where the item of that Name is in the system menu being tracked (Menus.cpp).
+bool trackedMenuItemPlace(const std::wstring& name, ComponentPlace& place);
 
 namespace {
 
@@ -31,7 +33,8 @@ TControl* showingComponent(const TComponent& owner, const std::wstring& name)
     return nullptr;
 }
 
-// Answers where a named control of the window's form is shown.
+// Answers where a named control of the window's form is shown, or an item
+// of the popup menu that is open.
 LRESULT answerComponentPlace(TWinControl& self, ComponentPlace& place)
 {
     TControl* top = &self;
@@ -39,7 +42,7 @@ LRESULT answerComponentPlace(TWinControl& self, ComponentPlace& place)
         top = top->Parent();
     TControl* found = place.name ? showingComponent(*top, place.name) : nullptr;
     if (!found)
-        return 0;
+        return place.name && trackedMenuItemPlace(place.name, place) ? 1 : 0;
     if (auto* windowed = dynamic_cast<TWinControl*>(found)) {
         place.window = windowed->Handle();
         GetClientRect(place.window, &place.rect);
