@@ -39,17 +39,18 @@ std::wstring withoutMarks(const std::wstring& text)
     return out;
 }
 
+BOOL CALLBACK collectOwnVisible(HWND window, LPARAM list)
+{
+    if (ownVisible(window))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
 // The top-level windows of this process, topmost first.
 std::vector<HWND> ownTopLevel()
 {
     std::vector<HWND> found;
-    EnumWindows(
-        [](HWND window, LPARAM list) -> BOOL {
-            if (ownVisible(window))
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumWindows(&collectOwnVisible, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

@@ -378,17 +378,14 @@ auto intoPlugin(F&& call)
 
 // After a failure the plugin's open windows are closed, so that the modal
 // loops the steps wait in end and the run can end.
-void closePluginWindows()
+BOOL CALLBACK closeIfPlugins(HWND window, LPARAM)
 {
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM) -> BOOL {
-            if (window != g_shell.window && IsWindowVisible(window))
-                PostMessageW(window, WM_CLOSE, 0, 0);
-            return TRUE;
-        },
-        0);
+    if (window != g_shell.window && IsWindowVisible(window))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
 }
+
+void closePluginWindows() { EnumThreadWindows(GetCurrentThreadId(), &closeIfPlugins, 0); }
 
 bool failStep(const ScriptRun::Line& line, const std::string& why)
 {
