@@ -514,8 +514,6 @@ void CALLBACK scriptTick(HWND, UINT, UINT_PTR, DWORD)
         g_run.hostBusy = false;
         refreshShell();
     }
-    if (g_run.finished)
-        PostQuitMessage(0);
 }
 
 // Runs the host actions of a script; false at the first one that fails.
@@ -539,6 +537,7 @@ bool runScript(const std::wstring& path, bool headless)
         if (!line.empty() && line[0] != L'#')
             g_run.lines.push_back({number, line});
     }
+    // The timer keeps the loop turning until the last tick says the run ended.
     const UINT_PTR timer = SetTimer(nullptr, 0, 30, &scriptTick);
     MSG msg;
     while (!g_run.finished && GetMessageW(&msg, nullptr, 0, 0) > 0) {
