@@ -372,6 +372,30 @@ bool CommentFile::containsTopic(const Topic* topic) const
     return false;
 }
 
+void CommentFile::settleWorkingFolder()
+{
+    if (finalWorkingFolder.empty() || workingFolder.empty())
+        return;
+    const std::wstring from = workingFolder;
+    const std::wstring to = finalWorkingFolder;
+    removeFolderIfPresent(to);
+    if (!MoveFileExW(withoutTrailingSeparator(from).c_str(), withoutTrailingSeparator(to).c_str(), 0))
+        return;
+    workingFolder = to;
+    finalWorkingFolder.clear();
+    const auto moved = [&](DocumentReference& reference) {
+        if (!reference.isExternal && reference.LocalPath.compare(0, from.size(), from) == 0)
+            reference.LocalPath = to + reference.LocalPath.substr(from.size());
+    };
+    for (const auto& topic : topicList()) {
+        for (DocumentReference& reference : topic->DocumentReferences)
+            moved(reference);
+        for (const auto& comment : topic->comments)
+            for (DocumentReference& reference : comment->DocumentReferences)
+                moved(reference);
+    }
+}
+
 DocumentReference* CommentFile::findInternalDocumentInList(std::vector<DocumentReference>& references,
                                                            const std::wstring& internalName,
                                                            const std::set<std::wstring>& excludedGuids)

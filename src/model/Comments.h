@@ -187,6 +187,13 @@ public:
     std::wstring Name;
     std::wstring ExtensionSchema;
     std::wstring workingFolder;
+    // Where workingFolder goes once the document is the open one (a document
+    // read aside extracts into a folder of its own); empty when it is there.
+    std::wstring finalWorkingFolder;
+    // Moves the working folder to finalWorkingFolder, in place of whatever is
+    // there, and the extracted documents' paths with it. A folder that cannot
+    // be moved stays where it is, in use.
+    void settleWorkingFolder();
     std::wstring previewedDocumentsFolder;
     FileFormat fileFormat;
     // The "Topic" elements of comments.xml that did not read, as read; null

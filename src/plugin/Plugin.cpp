@@ -267,6 +267,9 @@ void Plugin::adoptCommentFile(std::unique_ptr<VLCommentFile> file)
     if (gui::windowService().topicsWindowExists())
         gui::windowService().resetPictureView();
     commentFile = std::move(file);
+    // The folder of the document that left is free now.
+    if (commentFile)
+        commentFile->settleWorkingFolder();
     currentTopic = nullptr;
     tooltipPlacing = false;
     modified = false;

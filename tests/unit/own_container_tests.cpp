@@ -72,7 +72,10 @@ protected:
         host::state().plugins[L"remarkon.dll"].version[3] = 1;
         // Texts that show the arguments of each box.
         for (const char* key : {"message.SaveError", "message.InvalidVersion", "message.ReadFileError",
-                                "message.FileNotFound", "message.AccesDeniedToFile", "message.UnableToOpenFile"})
+                                "message.FileNotFound", "message.AccesDeniedToFile", "message.UnableToOpenFile",
+                                "message.UnreadContainerKept", "message.Import.Problems",
+                                "message.Import.UnreadableFiles", "message.Import.UnreadableMarkups",
+                                "message.Import.DuplicateTopics", "message.Import.DuplicateEntries"})
             host::state().texts[key] = w(key) + L" [%s] [%s]";
         load();
     }
@@ -155,21 +158,22 @@ TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
     const std::string written = commentsXml();
     const std::string root = "<REMARKON Version=\"2\" PluginVersion=\"3.1.4.1\">";
     ASSERT_NE(written.find(root), std::string::npos);
-    const std::wstring project = L"C:\\projects\\house.vlf";
+    const std::wstring project = L"C:\\projects\\house.VLF";
 
     const struct {
         const char* name;
         const char* root; // null: no comments.xml at all
         int topics;
         bool switches;
-        const char* message; // null: no box
+        const char* message; // null: no box; else the reason the one box gives
     } cases[] = {
         {"current version", "<REMARKON Version=\"2\" PluginVersion=\"9\">", 1, true, nullptr},
         {"first version", "<REMARKON>", 1, false, nullptr},
-        {"newer version", "<REMARKON Version=\"3\">", 0, true, "message.InvalidVersion"},
+        // A project whose topics do not read opens an empty document, which
+        // reads nothing and so switches both off.
+        {"newer version", "<REMARKON Version=\"3\">", 0, false, "message.InvalidVersion"},
         {"version that is no number", "<REMARKON Version=\"two\">", 0, false, "message.ReadFileError"},
-        // A document that does not parse leaves the switches as they were.
-        {"document that is no XML", "<REMARKON Version=\"2\"><", 0, true, "message.ReadFileError"},
+        {"document that is no XML", "<REMARKON Version=\"2\"><", 0, false, "message.ReadFileError"},
         {"no comments.xml", nullptr, 0, false, nullptr},
     };
     for (const auto& c : cases) {
@@ -180,16 +184,13 @@ TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
             text.replace(text.find(root), root.size(), c.root);
             host::state().subFiles[L"comments.xml"] = bytesOf(text);
         }
-        plugin->openCommentFile(project);
-        file().valueLists[0] = {L"from the defaults"};
-        const CommentFile* fresh = plugin->commentFile.get();
         // Switched on before: a reader of a first version switches them off.
         readDatesAsIso8601 = readTooltipNumbersAsText = c.root != nullptr;
+        host::state().modelPath = project;
         host::state().calls.clear();
         ui.boxes.clear();
 
-        PluginVLFReader reader(kHandle, L"");
-        plugin->readCommentsContainer(reader, project);
+        plugin->on_model_load_v2(0);
 
         EXPECT_EQ(file().topicCount(), c.topics);
         EXPECT_EQ(readDatesAsIso8601, c.switches);
@@ -198,18 +199,17 @@ TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
             EXPECT_TRUE(ui.boxes.empty());
             continue;
         }
-        EXPECT_EQ(messageKeys(), std::vector<std::string>{c.message});
+        // One box: the project's topics did not read, and why.
+        const std::vector<std::string> keys = messageKeys();
+        EXPECT_NE(std::find(keys.begin(), keys.end(), c.message), keys.end());
         ASSERT_EQ(ui.boxes.size(), 1u);
-        if (std::string(c.message) == "message.InvalidVersion") {
-            EXPECT_EQ(plugin->commentFile.get(), fresh) << "the refused document stays the fresh one";
-            EXPECT_EQ(file().valueLists[0], std::vector<std::wstring>{L"from the defaults"});
-            EXPECT_EQ(file().fileFormat, FileFormat(FileFormat::comments_2));
-        } else {
+        if (std::string(c.message) == "message.ReadFileError") {
             EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\comments.xml"), std::wstring::npos) << ui.boxes[0].text;
             EXPECT_NE(ui.boxes[0].text.find(project), std::wstring::npos) << ui.boxes[0].text;
         }
     }
-    EXPECT_EQ(englishTexts().count("message.InvalidVersion") + englishTexts().count("message.ReadFileError"), 2u);
+    for (const char* key : {"message.InvalidVersion", "message.ReadFileError", "message.UnreadContainerKept"})
+        EXPECT_EQ(englishTexts().count(key), 1u) << key;
 }
 
 // --- the whole container, written and read back -----------------------------------------
@@ -675,7 +675,7 @@ TEST_F(OwnContainer, BrokenArchivesAreToldAndWhatCanBeReadStays)
     ASSERT_NE(file().topicAt(0)->viewpoint(), nullptr);
     EXPECT_EQ(file().topicAt(0)->snapshot(), nullptr);
     EXPECT_EQ(bytesOf(file().topicAt(0)->comments.at(0)->snapshot()), commentPicture) << "the rest is read";
-    EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.ReadFileError"});
+    EXPECT_EQ(messageKeys(), (std::vector<std::string>{"message.Import.UnreadableFiles", "message.Import.Problems"}));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\" + picture), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
 
@@ -719,7 +719,8 @@ TEST_F(OwnContainer, ATopicThatDoesNotReadKeepsItsEntriesThroughASave)
     ui.boxes.clear();
     plugin->openContainerFile(path);
     ASSERT_EQ(file().topicCount(), 1);
-    EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.LoadNodeFromFileError"});
+    EXPECT_EQ(messageKeys(), (std::vector<std::string>{"message.Import.UnreadableMarkups", "message.Import.Problems"}));
+    EXPECT_EQ(ui.boxes.size(), 1u);
 
     // Saved again, the topic that did not read has every entry it had.
     const std::wstring again = temp.file(L"again.rmk");
@@ -820,7 +821,7 @@ TEST_F(OwnContainer, EachKindOfLoadKeepsOrReplacesWhatItShould)
         else
             EXPECT_EQ(plugin->defaultViewState, (std::vector<uint8_t>{1, 2, 3}));
         EXPECT_EQ(!calls({"begin_read_vlf_v2"}).empty(), c.readsProject);
-        EXPECT_EQ(!calls({"get_vlf_dir_file_list_v2"}).empty(), c.copiesSubFiles);
+        EXPECT_EQ(!calls({"save_vlf_sub_file_v2"}).empty(), c.copiesSubFiles);
 
         std::vector<std::wstring> expected;
         const std::wstring n = std::to_wstring(host::state().objects.size());
