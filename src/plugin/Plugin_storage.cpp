@@ -261,8 +261,11 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
     // Linking names the bitmaps anew; a view kept whole keeps its names.
     std::vector<std::pair<Viewpoint*, std::vector<std::wstring>>> bitmapNames;
     for (const Topic::ListedViewpoint& listed : topic.listedViewpoints) {
-        if (topic.viewpointByGuid(listed.guid))
+        if (topic.viewpointByGuid(listed.guid)) {
+            // Listed twice, in whatever letters: the first one is the view.
+            reportImportProblem(ImportReport::duplicateEntry, topic.Guid + L"\\" + listed.guid);
             continue;
+        }
         std::unique_ptr<Viewpoint> viewpoint = readWholeViewpoint(entries, topic, listed, host);
         if (!viewpoint || !topic.addViewpoint(viewpoint.get(), false))
             continue;

@@ -895,12 +895,10 @@ TEST_F(DamagedContainer, EveryStoredByteSurvivesALoadASaveAndAReloadWithOneBoxAt
         }
         plugin->openCommentFile(L"");
 
-        EXPECT_LE(loadProject(damaged), 1u);
+        EXPECT_EQ(loadProject(damaged), 1u) << "told once";
         EXPECT_EQ(*thrownOnce, d.throwsOnce);
-        if (!d.reads) {
+        if (!d.reads)
             EXPECT_EQ(file().topicCount(), 0) << "half a container is no container";
-            EXPECT_EQ(ui.boxes.size(), 1u);
-        }
 
         // Saved: every entry of ours as it was stored.
         const Entries saved = saveProject();
@@ -953,13 +951,12 @@ TEST_F(DamagedContainer, OpeningAContainerFileThatDoesNotReadLeavesTheOpenTopics
 
         plugin->openContainerFile(path);
 
-        EXPECT_LE(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes.size(), 1u);
         if (d.reads) {
             EXPECT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second"}));
             EXPECT_EQ(file().topicAt(0)->viewpoints().size(), 2u);
         } else {
             EXPECT_EQ(titles(), std::vector<std::wstring>{L"Open"});
-            EXPECT_EQ(ui.boxes.size(), 1u);
         }
     }
 }
