@@ -495,7 +495,9 @@ bool VLCommentFile::deleteTopic(Topic* topic)
     std::unique_ptr<Topic> removed = std::move(*found);
     m_topics.erase(found);
     m_indexStale = true;
+    // Nothing of it stays for a later topic of the same GUID to take over.
     removeSnapshot(removed->Guid);
+    m_viewStates.erase(removed->Guid);
     return true;
 }
 

@@ -701,9 +701,10 @@ class BcfSamples : public Bcf {
 protected:
     void SetUp() override
     {
+        // Set up first: a skipped test still runs the fixture's TearDown.
+        Bcf::SetUp();
         if (!fs::is_directory(fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases"))
             GTEST_SKIP() << "the BCF sample archives are not beside the project";
-        Bcf::SetUp();
     }
 
     static std::wstring sample(const std::string& relative)

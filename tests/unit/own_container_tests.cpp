@@ -992,6 +992,58 @@ TEST_F(DamagedContainer, TopicsAddedAfterwardsAreSavedBesideTheOnesThatDidNotRea
         EXPECT_EQ(third.at(L"unread-container\\" + name), bytes) << wideToUtf8(name);
 }
 
+TEST_F(DamagedContainer, ABoxAfterTheReadTakesRibbonCommandsAndIssueServerMessages)
+{
+    // A project that reads with a problem to tell: a topic repeats a GUID.
+    Entries damaged = stored;
+    for (const Damage& d : damages())
+        if (std::string(d.name) == "a repeated topic GUID")
+            d.change(damaged, firstGuid, secondGuid, mainView);
+    // The issue server's answer while the box is open: read the first topic again.
+    const std::wstring archive = temp.file(L"reopen.bcf");
+    {
+        FileVLFWriter writer(archive, FileFormat::bcf_2_1, L"", true);
+        const std::string version = "<Version VersionId=\"2.1\"/>";
+        const std::string markup = "<Markup><Topic Guid=\"" + wideToUtf8(firstGuid) +
+                                   "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>Reopened</Title>"
+                                   "<CreationDate>2024-05-06T07:08:09Z</CreationDate>"
+                                   "<CreationAuthor>ana</CreationAuthor></Topic></Markup>";
+        ASSERT_TRUE(writer.open(L"bcf.version") && writer.write(version.data(), static_cast<int32_t>(version.size())));
+        const std::wstring entry = firstGuid + L"/markup.bcf";
+        ASSERT_TRUE(writer.open(entry.c_str()) && writer.write(markup.data(), static_cast<int32_t>(markup.size())));
+        ASSERT_TRUE(writer.close());
+    }
+    const std::wstring commandFile = plugin->commandFilePath();
+    const bool hadCommandFile = fs::exists(commandFile);
+    const std::string keptCommandFile = hadCommandFile ? readBytes(commandFile) : std::string();
+    int whileShown = 0;
+    ui.whileShown = [&] {
+        if (whileShown++)
+            return;
+        plugin->on_button_click(plugin->btn_new_topic);
+        writeBytes(commandFile, "reopen\n" + wideToUtf8(archive));
+        viewer::PluginMessage empty{};
+        plugin->on_plugin_message(L"syncora.dll", &empty);
+    };
+
+    EXPECT_EQ(loadProject(damaged), 1u);
+    ui.whileShown = nullptr;
+    if (hadCommandFile)
+        writeBytes(commandFile, keptCommandFile);
+    else
+        fs::remove(commandFile);
+
+    // The click and the message reached the topics that were read, which stay.
+    EXPECT_EQ(whileShown, 1);
+    ASSERT_EQ(file().topicCount(), 3);
+    EXPECT_EQ(file().topicAt(0)->Title, L"Reopened");
+    EXPECT_EQ(file().topicAt(1)->Title, L"Second");
+    EXPECT_EQ(file().topicAt(1)->comments.size(), 2u);
+    const Entries saved = saveProject();
+    EXPECT_EQ(loadProject(saved), 1u) << "the repeated topic is kept, and told again";
+    EXPECT_EQ(file().topicCount(), 3);
+}
+
 // --- model load -------------------------------------------------------------------
 
 TEST_F(OwnContainer, EachKindOfLoadKeepsOrReplacesWhatItShould)
