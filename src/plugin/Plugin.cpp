@@ -282,6 +282,7 @@ DetachedRead::DetachedRead(Plugin& plugin, std::unique_ptr<VLCommentFile> file)
     , m_kept(std::move(plugin.commentFile))
     , m_keptTopic(plugin.currentTopic)
     , m_keptPlacing(plugin.tooltipPlacing)
+    , m_keptModified(plugin.modified)
 {
     plugin.commentFile = std::move(file);
     plugin.currentTopic = nullptr;
@@ -302,6 +303,8 @@ std::unique_ptr<VLCommentFile> DetachedRead::take()
     m_plugin.commentFile = std::move(m_kept);
     m_plugin.currentTopic = m_keptTopic;
     m_plugin.tooltipPlacing = m_keptPlacing;
+    // What the read did to the mark was done to the document read.
+    m_plugin.modified = m_keptModified;
     return read;
 }
 

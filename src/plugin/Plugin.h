@@ -382,6 +382,7 @@ private:
     std::unique_ptr<VLCommentFile> m_kept;
     Topic* m_keptTopic;
     bool m_keptPlacing;
+    bool m_keptModified;
     bool m_done = false;
 };
 
