@@ -251,11 +251,16 @@ Viewpoint* Comment::setViewpoint(Viewpoint* viewpoint)
     Topic* topic = file ? file->topicByGuid(TopicGuid) : nullptr;
     if (!topic)
         return nullptr;
+    return setViewpoint(viewpoint, *topic);
+}
+
+Viewpoint* Comment::setViewpoint(Viewpoint* viewpoint, Topic& topic)
+{
     if (m_viewpoint == viewpoint)
         return m_viewpoint;
     if (m_viewpoint)
-        topic->removeViewpoint(m_viewpoint);
-    topic->addViewpoint(viewpoint, true);
+        topic.removeViewpoint(m_viewpoint);
+    topic.addViewpoint(viewpoint, true);
     m_viewpoint = viewpoint;
     if (viewpoint)
         viewpoint->updateBitmapReferences(TopicGuid, true);

@@ -7,31 +7,12 @@
 #include "plugin/Plugin.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <set>
 
 const wchar_t* const valueListElementNames[7] = {L"TopicStatus", L"TopicType", L"Stage",     L"Priority",
                                                  L"Label",       L"SnippetType", L"UserIdType"};
 
 namespace {
-
-// A GUID in the form of our own files: 36 characters, hexadecimal digits
-// and four dashes, in any letter case.
-bool isGuidText(const std::wstring& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != L'-')
-                return false;
-        } else if (!iswxdigit(c) || c > 0x7f) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::wstring foldedGuid(std::wstring guid)
 {
@@ -42,6 +23,19 @@ std::wstring foldedGuid(std::wstring guid)
 }
 
 } // namespace
+
+bool isGuidForm(const std::wstring& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != L'-' : !((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F')))
+            return false;
+    }
+    return true;
+}
 
 void writeValueList(xml::Document& document, const std::wstring& name, const std::vector<std::wstring>& list,
                     const std::wstring& defaultValue)
@@ -130,7 +124,7 @@ void CommentFile::readCommentsBody(const xml::Document& document, const std::wst
         }
         // Its GUID names the topic's entries, and the first topic with a GUID
         // is the one that has them: any other is kept as it was, unread.
-        if (!isGuidText(topic->Guid)) {
+        if (!isGuidForm(topic->Guid)) {
             unread(child, ImportReport::unreadableMarkup, topic->Title.empty() ? topic->Guid : topic->Title);
             continue;
         }

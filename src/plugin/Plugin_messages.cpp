@@ -75,20 +75,6 @@ std::wstring afterCommandWord(const std::wstring& text, const std::wstring& word
     return text.size() > word.size() ? text.substr(word.size() + 1) : std::wstring();
 }
 
-// A BCF topic folder's name: a GUID of 36 characters.
-bool isGuidName(const std::wstring& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != L'-' : !((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F')))
-            return false;
-    }
-    return true;
-}
-
 void removeFolderTree(const std::wstring& folder)
 {
     std::error_code ignored;
@@ -464,7 +450,7 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
         if (asciiLowerCased(entry.substr(slash + 1)) != L"markup.bcf")
             continue;
         const std::wstring guid = entry.substr(0, slash);
-        if (!isGuidName(guid)) {
+        if (!isGuidForm(guid)) {
             reportImportProblem(ImportReport::unreadableMarkup, entry);
             continue;
         }

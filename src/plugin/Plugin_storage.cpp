@@ -261,6 +261,11 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
     // Linking names the bitmaps anew; a view kept whole keeps its names.
     std::vector<std::pair<Viewpoint*, std::vector<std::wstring>>> bitmapNames;
     for (const Topic::ListedViewpoint& listed : topic.listedViewpoints) {
+        // Its GUID names its entries.
+        if (!isGuidForm(listed.guid)) {
+            reportImportProblem(ImportReport::unreadableFile, topic.Guid + L"\\viewpoint_" + listed.guid);
+            continue;
+        }
         if (topic.viewpointByGuid(listed.guid)) {
             // Listed twice, in whatever letters: the first one is the view.
             reportImportProblem(ImportReport::duplicateEntry, topic.Guid + L"\\" + listed.guid);
@@ -283,7 +288,7 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
     for (const auto& comment : topic.comments)
         if (!comment->ViewpointGuid.empty())
             if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
-                comment->setViewpoint(viewpoint);
+                comment->setViewpoint(viewpoint, topic);
     for (auto& [viewpoint, names] : bitmapNames)
         for (size_t n = 0; n < names.size(); ++n)
             viewpoint->bitmaps()[n].reference = names[n];
@@ -636,7 +641,7 @@ void readTopicEntries(Plugin& plugin, EntryReader& entries, Topic& topic, const 
         const std::vector<Bitmap> ownBitmaps = comment->bitmaps();
         if (entries.read(comment->Guid + L".png", bytes)) {
             auto made = std::make_unique<Viewpoint>(streamOf(bytes), plugin.handle, FileFormat::comments_2);
-            if (comment->setViewpoint(made.get())) {
+            if (comment->setViewpoint(made.get(), topic)) {
                 made.release(); // the topic's map owns it now
                 giveOwnViewsTo(*comment, topic.Guid, ownLines, ownBitmaps);
             }
