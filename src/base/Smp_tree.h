@@ -63,6 +63,13 @@ public:
     uint8_t flags = 0;
 };
 
+// A node with one 32-bit word for its owner; the schedule chart compares it
+// to find a row again in a new tree.
+class Smp_Node_Ex : public Smp_Node {
+public:
+    uint32_t data = 0;
+};
+
 class Smp_Tree {
 public:
     Smp_Tree() = default;

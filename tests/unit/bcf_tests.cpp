@@ -699,9 +699,10 @@ TEST_F(Bcf, TrackingRemembersEveryImportedTopic)
 
 class BcfSamples : public Bcf {
 protected:
+    // The plugin is loaded first even when the samples are missing: the
+    // tear-down that follows a skip unloads it.
     void SetUp() override
     {
-        // Set up first: a skipped test still runs the fixture's TearDown.
         Bcf::SetUp();
         if (!fs::is_directory(fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases"))
             GTEST_SKIP() << "the BCF sample archives are not beside the project";

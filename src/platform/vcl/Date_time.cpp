@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 
 namespace vcl {
 
@@ -261,6 +262,60 @@ std::wstring dateTimeText(TDateTime value)
     if (!GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &time, nullptr, clock, 128))
         std::swprintf(clock, 128, L"%02d:%02d:%02d", p.hour, p.minute, p.second);
     return std::wstring(date) + L" " + clock;
+}
+
+int DayOfTheWeek(TDateTime value)
+{
+    const DateTimeParts p = decodeDateTime(value);
+    const int64_t days = daysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day));
+    // 1 January 1970 was a Thursday (4).
+    return static_cast<int>(((days + 3) % 7 + 7) % 7) + 1;
+}
+
+namespace {
+
+std::wstring monthName(int month, bool abbreviated)
+{
+    wchar_t name[80] = {};
+    const LCTYPE type = (abbreviated ? LOCALE_SABBREVMONTHNAME1 : LOCALE_SMONTHNAME1) + static_cast<LCTYPE>(month - 1);
+    if (month < 1 || month > 12 || !GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, name, 80))
+        return std::to_wstring(month);
+    return name;
+}
+
+std::wstring twoDigits(int value)
+{
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%02d", value);
+    return text;
+}
+
+} // namespace
+
+std::wstring FormatDateTime(const std::wstring& pattern, TDateTime value)
+{
+    const DateTimeParts p = decodeDateTime(value);
+    std::wstring out;
+    for (size_t i = 0; i < pattern.size();) {
+        const wchar_t c = static_cast<wchar_t>(std::towupper(pattern[i]));
+        size_t run = 1;
+        while (i + run < pattern.size() && std::towupper(pattern[i + run]) == c)
+            ++run;
+        if (c == L'D') {
+            out += run >= 2 ? twoDigits(p.day) : std::to_wstring(p.day);
+        } else if (c == L'M') {
+            out += run >= 4 ? monthName(p.month, false)
+                 : run == 3 ? monthName(p.month, true)
+                 : run == 2 ? twoDigits(p.month)
+                            : std::to_wstring(p.month);
+        } else if (c == L'Y') {
+            out += run >= 3 ? std::to_wstring(p.year) : twoDigits(p.year % 100);
+        } else {
+            out.append(pattern, i, run);
+        }
+        i += run;
+    }
+    return out;
 }
 
 } // namespace vcl

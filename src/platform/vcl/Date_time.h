@@ -42,6 +42,15 @@ bool tryLocaleTextToDate(const std::wstring& text, TDateTime& result);
 // long time, the time left out at exactly midnight.
 std::wstring dateTimeText(TDateTime value);
 
+// The ISO weekday of the value's date: 1 Monday … 7 Sunday.
+int DayOfTheWeek(TDateTime value);
+
+// The value's date by a pattern: "D" and "DD" the day, "M" and "MM" the
+// month number, "MMM" and "MMMM" the system's short and long month names,
+// "YY" and "YYYY" the year; letters are read in either case and every other
+// character is copied.
+std::wstring FormatDateTime(const std::wstring& pattern, TDateTime value);
+
 // A number in the user's regional format, as the system's variant conversion
 // reads it. False when the system does not accept the text.
 bool tryLocaleTextToDouble(const std::wstring& text, double& result);

@@ -1,0 +1,445 @@
+// The library's schedule chart: a column table on the left with one row for
+// each visible node of a tree, and a time axis on the right where each row
+// shows its works, with links between them, date markers, a marked range
+// and a pin. The owner answers through events which nodes show, which works
+// and links exist and what each cell says; the control keeps none of its
+// own data. Everything is painted into a back buffer first.
+#pragma once
+
+#include "controls/Cmpt_common.h"
+#include "controls/Ks_plan_core.h"
+#include "platform/vcl/Bitmap.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Hint_window.h"
+#include "platform/vcl/Image_list.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Published.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KS {
+
+class TPlan;
+class TColumns;
+
+// ---- Scroll ranges
+
+class TRange {
+public:
+    TRange(TPlan* owner, int bar) : Bar(bar), Owner(owner) {}
+    virtual ~TRange() = default;
+
+    virtual void recalc() = 0;
+    virtual int getMin() const = 0;
+    virtual int getMax() const = 0;
+    virtual void setMin(int) {}
+    virtual void setMax(int) {}
+    virtual void setPosition(int value) = 0;
+
+    // Shows the range on the owner's scroll bar.
+    void updateScrollBar();
+    // Moves by a scroll code from the bar's position, clamped to the range.
+    void scroll(int code, int pos);
+
+    int Position = 0;
+    int Last = 0;
+    int Bar = SB_VERT;
+    bool BarNeeded = false;
+    int Step = 1;
+    TPlan* Owner;
+};
+
+class TDays : public TRange {
+public:
+    explicit TDays(TPlan* owner) : TRange(owner, SB_HORZ) {}
+
+    void recalc() override;
+    int getMin() const override { return MinDay; }
+    int getMax() const override { return MaxDay; }
+    void setMin(int value) override;
+    void setMax(int value) override;
+    void setPosition(int value) override;
+
+    int DayWidth = 19;
+    int LeftMargin = 20; // blank strip between the table and the first day
+    int MinDay = 0;
+    int MaxDay = 0;
+    int Scale = 1; // 1 days, 2 weeks, 3 months
+};
+
+class TRows : public RowList, public TRange {
+public:
+    explicit TRows(TPlan* owner) : TRange(owner, SB_VERT) {}
+
+    void recalc() override;
+    int getMin() const override { return 0; }
+    int getMax() const override { return count(); }
+    void setPosition(int value) override;
+};
+
+// ---- Columns
+
+class TColumn : public vcl::TCollectionItem {
+public:
+    explicit TColumn(TColumns* collection = nullptr) : m_collection(collection) {}
+
+    std::wstring GetDisplayName() const { return m_caption; }
+
+    const std::wstring& Caption() const { return m_caption; }
+    void setCaption(const std::wstring& text);
+    const std::wstring& Mask() const { return m_mask; }
+    void setMask(const std::wstring& text);
+    int Width() const { return m_width; }
+    void setWidth(int width);
+    bool Visible() const { return m_visible; }
+    void setVisible(bool visible);
+    bool DrawTree() const { return m_drawTree; }
+    void setDrawTree(bool value);
+
+    // DefaultWidth, or the wider of Caption and Mask plus 4.
+    virtual void restoreWidth();
+
+    int index() const;
+    TColumn* nextVisible() const;
+    // Down to index 0, or only down to FixedCount.
+    TColumn* prevVisible(bool toFixed = false) const;
+
+    int Left = 0;
+    int DefaultWidth = 0;
+    bool DefaultVisible = true;
+    TEditorType Editor = etNone;
+    int LinkedColumn = -1;
+
+private:
+    friend class TColumns;
+    void Changed();
+
+    TColumns* m_collection;
+    std::wstring m_caption;
+    std::wstring m_mask;
+    int m_width = 0;
+    bool m_drawTree = false;
+    bool m_visible = true;
+};
+
+class TColumns : public vcl::TCollection {
+public:
+    explicit TColumns(TPlan* owner) : m_owner(owner) {}
+    TColumns(const TColumns&) = delete;
+    // Copies the columns' settings; the owner stays.
+    TColumns& operator=(const TColumns& other);
+
+    size_t count() const override { return m_items.size(); }
+    vcl::TCollectionItem& itemAt(size_t index) override { return *m_items.at(index); }
+    vcl::TCollectionItem& addItem() override { return add(); }
+    void clear() override;
+
+    TColumn& add();
+    TColumn& operator[](int index) { return *m_items.at(static_cast<size_t>(index)); }
+    const TColumn& operator[](int index) const { return *m_items.at(static_cast<size_t>(index)); }
+    int indexOf(const TColumn* column) const;
+    TPlan* owner() const { return m_owner; }
+
+    // Lays the visible columns side by side and sums their widths.
+    virtual void Update();
+    TColumn* firstVisible(bool fromFixed = false) const;
+    TColumn* lastVisible(bool toFixed = false) const;
+
+    int total = 0;
+    int HeaderHeight = 50;
+    int MinWidth = 15;
+    int FixedCount = 1;
+
+private:
+    TPlan* m_owner;
+    std::vector<std::unique_ptr<TColumn>> m_items;
+};
+
+// ---- Cells
+
+enum TCellPart : unsigned {
+    cpText = 1,
+    cpBackground = 2,
+    cpBackgroundEvent = 4,
+    cpFrame = 8,
+    cpHeaderLook = 32,
+    cpFocusLook = 64,
+    cpSelectLook = 128,
+};
+using TCellParts = unsigned;
+
+struct TCell : TEditorValue {
+    TColumn* column = nullptr;
+    TRow* row = nullptr;
+    RECT rect{};
+    vcl::TColor textColour = 0;
+    vcl::TColor background = vcl::clWhite;
+    UINT format = 0;
+    vcl::TFontStyles fontStyle = 0;
+    TCellParts parts = cpText | cpBackground | cpFrame;
+    bool disabled = false;
+};
+
+struct TDateLabel {
+    vcl::TColor colour = vcl::clRed;
+    double date = 0;
+};
+using TDateLabels = std::vector<TDateLabel>;
+
+struct TRangeMarker {
+    int first = 5;
+    int last = 15;
+    vcl::TColor colour = 0x4FD091;
+    bool shown = false;
+};
+
+struct TLinkButton {
+    RECT rect{};
+    TLink* link = nullptr;
+};
+using TLinkButtons = std::vector<TLinkButton>;
+
+enum TOption : unsigned { opDrawWorks = 1, opDrawLinks = 2 };
+using TOptions = unsigned;
+
+enum TPopupIndex : int { piWork, piLink, piPlan, piDays, piGrid };
+enum TImageIndexSlot : int { iiLink, iiPin, iiChecked, iiUnChecked, iiDeadline };
+
+// What the feedback of a running drag reads (mouseMode 1 to 4).
+struct TDragState {
+    int startDay = 0;
+    int startRow = 0;
+    int day = 0;          // the day under the mouse
+    int row = 0;          // the row under the mouse
+    bool dropValid = false;
+    int offset = 0;       // days a work is moved by
+    int grabOffset = 0;   // pixels from the bar's left to where it was taken
+    int lineX = 0;        // the column border or insertion x
+};
+
+// The chart's own hint: a white box with a plain frame and centred text.
+class THint : public vcl::THintWindow {
+public:
+    DWORD windowStyle() const override { return WS_POPUP; }
+
+protected:
+    void Paint(HDC dc) override;
+};
+
+// RAII: a rectangular clip region selected into a device context.
+class TClipRect {
+public:
+    TClipRect(HDC dc, int left, int top, int right, int bottom);
+    ~TClipRect();
+    TClipRect(const TClipRect&) = delete;
+    TClipRect& operator=(const TClipRect&) = delete;
+    void reset(int left, int top, int right, int bottom);
+
+private:
+    HDC m_dc;
+    HRGN m_region;
+};
+
+// ---- The chart
+
+class TPlan : public vcl::TCustomControl {
+public:
+    explicit TPlan(vcl::TComponent* owner = nullptr);
+    ~TPlan() override;
+
+    // Published properties.
+    KS_Colors& Colors() { return m_colors; }
+    void setColors(const KS_Colors& colours);
+    TColumns& Columns() { return m_columns; }
+    void setColumns(const TColumns& columns);
+    TOptions Options() const { return m_options; }
+    void setOptions(TOptions options);
+    vcl::TPopupMenu* Popup(TPopupIndex index) const { return m_popups[index]; }
+    void setPopup(TPopupIndex index, vcl::TPopupMenu* menu);
+    vcl::TImageList* Images() const { return m_images; }
+    void setImages(vcl::TImageList* images);
+    vcl::TImageList* CheckImages() const { return m_checkImages; }
+    void setCheckImages(vcl::TImageList* images);
+    int ImageIndex(TImageIndexSlot slot) const { return m_imageIndex[slot]; }
+    void setImageIndex(TImageIndexSlot slot, int index);
+
+    // Rebuilds the rows and links from the node on (none: no rows).
+    void setRoot(Smp_Node_Ex* node);
+    bool selectCell(TRow* row, TColumn* column);
+    bool selectWork(TWork* work);
+    void selectRowBelow(int n);
+    void selectRowAbove(int n);
+
+    TRow* selectedRow() const { return m_selectedRow; }
+    // The columns were replaced: the selected one is gone with them.
+    void columnsReplaced() { m_selectedColumn = nullptr; }
+    TColumn* selectedColumn() const { return m_selectedColumn; }
+    TWork* selectedWork() const { return m_selectedWork; }
+    TLink* clickedLink() const { return m_clickedLink; }
+    int pinDay() const { return m_pinDay; }
+    void setPin(int day, bool shown);
+
+    // Coordinates.
+    PlanGeometry geometry() const;
+    int dayToX(int day, bool clamp = true) const { return geometry().dayToX(day, clamp); }
+    int rowToY(int index) const { return geometry().rowToY(index); }
+    int rowTop(const TRow& row) const { return geometry().rowTop(row.index); }
+    int dayAt(int x) const { return geometry().dayAt(x); }
+    int rowAt(int y) const { return geometry().rowAt(y); }
+    TRow* rowAtY(int y) const;
+    TColumn* columnAt(int x) const;
+    RECT barRect(const TWork& work, int offset) const;
+    POINT edgePoint(const TWork& work, bool end) const;
+    bool rowVisible(const TRow& row) const;
+    bool workInView(const TWork& work) const;
+
+    // Calendar.
+    int weekdayIndex(int day) const { return KS::weekdayIndex(StartDate, day); }
+    bool isSunday(int day) const { return KS::isSunday(StartDate, day); }
+    bool isLastDayOfMonth(int day) const { return KS::isLastDayOfMonth(StartDate, day); }
+    bool isLastDayOfQuarter(int day) const { return KS::isLastDayOfQuarter(StartDate, day); }
+    bool isWorkingDay(int day);
+    LabelStyle labelStyle() const;
+    std::wstring dayLabel(int day) const { return KS::dayLabel(labelStyle(), day); }
+    std::wstring weekLabel(int day) const { return KS::weekLabel(labelStyle(), day); }
+    std::wstring monthLabel(int day) const { return KS::monthLabel(labelStyle(), day); }
+    std::wstring quarterLabel(int day) const { return KS::quarterLabel(labelStyle(), day); }
+
+    // Invalidation. The first two mark the back buffer for a full repaint;
+    // the others only refresh the window from it.
+    void invalidateColumns();
+    void invalidateChart();
+    void invalidateSpan(POINT p1, POINT p2);
+    void invalidateAround(POINT point, int r);
+    void invalidateRow(const TRow& row);
+    void invalidateRowChart(const TRow& row);
+    void invalidateLink(const TLink& link);
+    void invalidateWork(const TWork& work);
+
+    // Hides the cell hint (ranges call it when they scroll).
+    void hideCellHint();
+    THint& HintWindow() { return *m_hint; }
+
+    int cachedWidth() const { return m_width; }
+    int cachedHeight() const { return m_height; }
+    vcl::TBitmap& backBuffer() { return m_buffer; }
+    bool isDirty() const { return m_dirty; }
+    vcl::TColor strongLineColour() const { return m_strongLine; }
+    vcl::TColor lineColour() const { return m_line; }
+    const TLinkButtons& LinkButtons() const { return m_linkButtons; }
+    RECT chooserButtonRect() const { return m_chooserRect; }
+
+    // State the owner sets and reads.
+    TDays Days;
+    TRows Rows;
+    TLinks Links;
+    Smp_Node_Ex* Root = nullptr;
+    double StartDate = 0;
+    bool NumberedLabels = true;
+    TDateLabels DateLabels;
+    std::wstring DateFormat = L"DD MMM YYYY";
+    TRangeMarker RangeMarker;
+    bool ReadOnly = false;
+    std::wstring RegistryName;
+
+    // 0 none, 1 link drag, 2 work move, 3 column resize, 4 column move,
+    // 5 header hover, 6 pan.
+    int mouseMode = 0;
+    TDragState drag;
+    int headerHoverDay = 0;
+    std::wstring headerHoverText;
+    vcl::TColor balloonColour = vcl::clWhite;
+    bool pinShown = false;
+    bool chooserPressed = false;
+
+    // Events.
+    std::function<void(TPlan* sender, TCell& data)> OnCellSetData;
+    std::function<void(TPlan* sender, TRow& row)> OnGetWorks;
+    std::function<void(TPlan* sender, TLinks& links)> OnGetLinks;
+    std::function<void(TPlan* sender, Smp_Node_Ex* node, bool& visible)> OnGetNodeVisible;
+    std::function<void(TPlan* sender, TWork& firstWork, TLinkType firstType, TWork& secondWork, TLinkType secondType)>
+        OnSetLink;
+    std::function<void(TPlan* sender, TWork& work, int offset)> OnMoveWork;
+    std::function<bool(TPlan* sender, TWork* work)> OnSelectWork;
+    std::function<bool(TPlan* sender, TRow* row, TColumn* column)> OnSelectCell;
+    std::function<bool(TPlan* sender, int day)> OnWorkingDay;
+    std::function<void(TPlan* sender, Smp_Node_Ex* node)> OnTreeSign;
+    std::function<bool(TPlan* sender, TRow& row, TColumn& col, const TEditorValue& value)> OnEditorExit;
+    std::function<void(TPlan* sender, vcl::TCanvas& canvas, const RECT& rect, const TCell& cell)> OnDrawBackground;
+
+protected:
+    void WndProc(vcl::TMessage& message) override;
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+    void Resize();
+    // Writes the column layout under RegistryName; the interaction code
+    // fills it in.
+    virtual void writeColumnLayout() {}
+
+private:
+    friend class TDays;
+    friend class TRows;
+
+    void coloursChanged();
+    void rebuild();
+    void setSelectedRow(TRow* row);
+    bool holdsReference(vcl::TComponent* component) const;
+    void replaceReference(vcl::TComponent* old, vcl::TComponent* value);
+    void paintMessage(vcl::TMessage& message);
+    void paintFrame(HDC dc);
+
+    // Painting (Ks_plan_paint.cpp).
+    void paintAll();
+    void paintColumnHeaders();
+    void paintRowCells(TRow& row);
+    void paintCell(TCell& cell);
+    void paintAxis();
+    int axisBottom() const;
+    void paintDayHeader(const RECT& r, int bottom);
+    void paintWeekHeader(const RECT& r, int bottom);
+    void paintMonthHeader(const RECT& r, int bottom);
+    void paintHeaderBox(int left, int top, int right, int bottom, const std::wstring& text);
+    void paintDateLabel(int day, vcl::TColor colour);
+    void paintRangeMarker(int first, int last, vcl::TColor colour);
+    void paintHeaderBalloon();
+    void paintWork(const TRow& row, const TWork& work);
+    void paintPin();
+    void paintHandles(const TWork& work);
+    void paintLinks();
+    void paintLink(TLink& link);
+    void paintNonWorkingDash(int x, int y, const TLink& link);
+    void paintDragFeedback(HDC dc);
+    void drawImage(int slot, int x, int y, bool enabled = true);
+    const TRow* rowOfWork(const TWork& work) const;
+
+    bool m_painting = false;
+    bool m_dirty = true;
+    int m_width = 0;
+    int m_height = 0;
+    KS_Colors m_colors;
+    TColumns m_columns;
+    vcl::TBitmap m_buffer;
+    TOptions m_options = opDrawWorks | opDrawLinks;
+    std::unique_ptr<THint> m_hint;
+    vcl::TPopupMenu* m_popups[5] = {};
+    TRow* m_selectedRow = nullptr;
+    TColumn* m_selectedColumn = nullptr;
+    TWork* m_selectedWork = nullptr;
+    TLink* m_clickedLink = nullptr;
+    int m_pinDay = -1;
+    // Copies of the selected row's node and data word, for the next rebuild.
+    SelectionMemory m_memory;
+    vcl::TImageList* m_images = nullptr;
+    vcl::TImageList* m_checkImages = nullptr;
+    int m_imageIndex[5] = {-1, -1, -1, -1, -1};
+    TLinkButtons m_linkButtons;
+    RECT m_chooserRect{};
+    vcl::TColor m_strongLine = 0;
+    vcl::TColor m_line = 0;
+    vcl::TColor m_headerTop = 0;
+    vcl::TColor m_headerBottom = 0;
+};
+
+} // namespace KS

@@ -1,0 +1,237 @@
+// The schedule chart of the pages "chart", "chart-week" and "chart-month":
+// a small house project with works of every kind, links of every route,
+// date labels, a marked range and a pin, in the host's English texts.
+#pragma once
+
+#include "Gallery.h"
+
+#include "base/Ks_localization.h"
+#include "controls/Ks_plan.h"
+#include "framework/Host_api.h"
+#include "platform/vcl/Date_time.h"
+#include "platform/vcl/Image_list.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace chart_page {
+
+struct Task {
+    const wchar_t* name;
+    int depth;
+    KS::TWork work;
+    bool done;
+};
+
+// id, start, stop, colour, type, notBefore, deadline, critical
+inline const std::vector<Task>& tasks()
+{
+    using KS::TWork;
+    static const std::vector<Task> list = {
+        {L"House", 0, TWork{0, 28, KS::clNone, 1, 1}, false},
+        {L"Site works", 1, TWork{0, 3, 0xD9A35B, 0, 2}, true},
+        {L"Foundations", 1, TWork{3, 8, 0xD9A35B, 0, 3, 4}, true},
+        {L"Walls", 1, TWork{8, 15, 0xD9A35B, 0, 4, 0, 14, true}, false},
+        {L"Shell done", 1, TWork{15, 15, 0, 0, 5, 0, 0, false}, false},
+        {L"Roof", 1, TWork{15, 22, 0x4FA0E0, 1, 6}, false},
+        {L"Trusses", 2, TWork{15, 18, 0x66BB66, 0, 7}, false},
+        {L"Roofing", 2, TWork{18, 22, 0x66BB66, 0, 8}, false},
+        {L"Services", 1, TWork{16, 25, 0xC080C0, 0, 9}, false},
+        {L"Handover", 1, TWork{27, 27, 0, 0, 10, 0, 0, true}, false},
+    };
+    return list;
+}
+
+inline const wchar_t* englishText(const char* key)
+{
+    const wchar_t* text = HostApi::get_text(0, key);
+    return text ? text : L"";
+}
+
+inline void useEnglishTexts()
+{
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring folder(exe);
+    folder.erase(folder.find_last_of(L"\\/") + 1);
+    HostApi::load_texts(0, (folder + L"remarkon_data\\lang.en").c_str());
+    setLibraryTranslateCallback(englishText);
+}
+
+// 12 × 12 pictures drawn by a rule: colour (0xRRGGBB) where `inside` holds.
+template <class Rule>
+int addImage(vcl::TImageList& list, uint32_t rgb, Rule inside)
+{
+    std::vector<uint32_t> pixels(144, 0);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            if (inside(x, y))
+                pixels[static_cast<size_t>(y * 12 + x)] = 0xFF000000u | rgb;
+    return list.addPremultiplied(pixels.data(), 12, 12);
+}
+
+inline vcl::TImageList* makeImages(vcl::TComponent* owner)
+{
+    auto* list = new vcl::TImageList(owner);
+    list->Width = 12;
+    list->Height = 12;
+    // link: a ring; pin: a head on a stem; checked / unchecked boxes; a flag.
+    addImage(*list, 0x2060C0, [](int x, int y) {
+        const int d = (x - 6) * (x - 6) + (y - 6) * (y - 6);
+        return d <= 25 && d >= 9;
+    });
+    addImage(*list, 0xD02020, [](int x, int y) { return (x - 6) * (x - 6) + (y - 3) * (y - 3) <= 9 || (x == 6 && y > 5); });
+    addImage(*list, 0x202020, [](int x, int y) {
+        return x == 1 || y == 1 || x == 10 || y == 10 || (y == x + 1 && x >= 3 && x <= 5) || (x + y == 12 && x >= 5 && x <= 8);
+    });
+    addImage(*list, 0x606060, [](int x, int y) { return (x == 1 || y == 1 || x == 10 || y == 10) && x >= 1 && y >= 1 && x <= 10 && y <= 10; });
+    addImage(*list, 0x1010C0, [](int x, int y) { return x == 2 || (x > 2 && x < 10 && y >= 1 && y <= 5 && x - 2 <= 2 * (5 - std::abs(y - 3))); });
+    return list;
+}
+
+// The project's tree, kept by the form as long as the chart shows it.
+class Project : public vcl::TComponent {
+public:
+    explicit Project(vcl::TComponent* owner) : vcl::TComponent(owner)
+    {
+        std::vector<Smp_Node_Ex*> parents;
+        for (size_t i = 0; i < tasks().size(); ++i) {
+            auto* node = new Smp_Node_Ex;
+            node->data = static_cast<uint32_t>(i + 1);
+            node->setExpanded(true);
+            const int depth = tasks()[i].depth;
+            parents.resize(static_cast<size_t>(depth));
+            if (depth == 0)
+                tree.addRoot(node);
+            else
+                parents.back()->appendChild(node);
+            parents.push_back(node);
+        }
+    }
+    Smp_Tree tree;
+};
+
+inline const Task& taskOf(const KS::TRow& row) { return tasks()[row.node->data - 1]; }
+
+struct LinkSpec {
+    int row1;
+    KS::TLinkType type1;
+    int row2;
+    KS::TLinkType type2;
+    int span; // days from the first end; day2 comes from the second work
+    bool critical, band, dash;
+};
+
+inline void addLinks(KS::TPlan* plan, KS::TLinks& links)
+{
+    using namespace KS;
+    const LinkSpec specs[] = {
+        {1, ltStop, 2, ltStart, 0, false, false, false},  // down the column
+        {2, ltStop, 3, ltStart, 0, true, false, false},
+        {3, ltStop, 4, ltStart, 0, true, false, false},
+        {4, ltStop, 6, ltStart, 0, false, false, false},
+        {6, ltStop, 7, ltStart, 0, false, false, false},
+        {7, ltStop, 9, ltStart, 3, false, false, true},   // short of its end: a dotted tail
+        {8, ltStart, 8, ltStart, 4, false, true, false},  // a band along its row
+        {8, ltStart, 6, ltStart, -1, false, false, false}, // back and up
+        {1, ltStart, 2, ltStop, 8, false, false, false},  // a detour
+        {3, ltStop, 8, ltStop, 10, false, false, false},  // across, then down
+    };
+    for (const LinkSpec& s : specs) {
+        TLink& link = links.add();
+        TRow& first = *plan->Rows[static_cast<size_t>(s.row1)];
+        TRow& second = *plan->Rows[static_cast<size_t>(s.row2)];
+        link.type1 = s.type1;
+        link.row1 = s.row1;
+        link.work1 = &first.works[0];
+        link.day1 = s.type1 == ltStart ? link.work1->start : link.work1->stop;
+        link.type2 = s.type2;
+        link.row2 = s.row2;
+        link.work2 = &second.works[0];
+        link.day2 = s.band ? link.day1 + s.span : s.type2 == ltStart ? link.work2->start : link.work2->stop;
+        link.span = s.span == 0 ? link.day2 - link.day1 : s.span;
+        link.colour = 0x707070;
+        link.critical = s.critical;
+        link.band = s.band;
+        link.dashNonWorking = s.dash;
+    }
+}
+
+// A chart in the given scale over the whole form.
+inline KS::TPlan* build(vcl::TForm& form, int scale, int dayWidth, int step)
+{
+    using namespace KS;
+    useEnglishTexts();
+    auto* project = new Project(&form);
+    auto* plan = new TPlan(&form);
+    plan->setAlign(vcl::alClient);
+    plan->setParent(&form);
+    plan->Handle(); // sized now, so that selecting scrolls by the real page
+    plan->setImages(makeImages(&form));
+    plan->setImageIndex(iiLink, 0);
+    plan->setImageIndex(iiPin, 1);
+    plan->setImageIndex(iiChecked, 2);
+    plan->setImageIndex(iiUnChecked, 3);
+    plan->setImageIndex(iiDeadline, 4);
+
+    TColumn& name = plan->Columns().add();
+    name.setCaption(L"Task");
+    name.setWidth(120);
+    name.setDrawTree(true);
+    name.Editor = etText;
+    TColumn& start = plan->Columns().add();
+    start.setCaption(L"Start");
+    start.setWidth(44);
+    TColumn& done = plan->Columns().add();
+    done.setCaption(L"Done");
+    done.setWidth(36);
+    done.Editor = etBool;
+    plan->Columns().FixedCount = 0;
+
+    vcl::TDateTime monday = 0;
+    vcl::tryEncodeDateTime(vcl::DateTimeParts{2021, 3, 1}, monday);
+    plan->StartDate = monday;
+    plan->NumberedLabels = false;
+    plan->Days.DayWidth = dayWidth;
+    plan->Days.Step = step;
+    plan->Days.Scale = scale;
+    plan->Days.setMin(-1);
+    plan->Days.setMax(120);
+    plan->DateLabels = {{0x3030E0, monday + 11}, {0xE08030, monday + 19}};
+    plan->RangeMarker.first = 3;
+    plan->RangeMarker.last = 12;
+    plan->RangeMarker.shown = true;
+
+    plan->OnGetWorks = [](TPlan*, TRow& row) { row.works.push_back(taskOf(row).work); };
+    plan->OnGetLinks = [](TPlan* sender, TLinks& links) { addLinks(sender, links); };
+    plan->OnCellSetData = [monday](TPlan*, TCell& cell) {
+        const Task& task = taskOf(*cell.row);
+        switch (cell.column->index()) {
+        case 0:
+            cell.text = task.name;
+            cell.format = DT_SINGLELINE | DT_END_ELLIPSIS;
+            if (task.work.summary())
+                cell.fontStyle = vcl::fsBold;
+            break;
+        case 1:
+            cell.text = vcl::FormatDateTime(L"D.MM", monday + task.work.start);
+            break;
+        default:
+            cell.type = etBool;
+            cell.checked = task.done;
+            cell.disabled = task.work.summary();
+            break;
+        }
+    };
+    plan->setRoot(static_cast<Smp_Node_Ex*>(project->tree.firstRoot));
+    plan->selectCell(plan->Rows[8], &name);
+    plan->selectWork(&plan->Rows[8]->works[0]);
+    plan->setPin(14, true);
+    return plan;
+}
+
+} // namespace chart_page
