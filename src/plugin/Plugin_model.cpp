@@ -137,13 +137,12 @@ bool readProjectEntries(PluginVLFReader& reader, bool all, std::vector<std::pair
 }
 
 // The project's topics in place of the open ones (beside them when `keep`):
-// read aside, then put in place, then one box. A container that does not read
-// leaves no topics, and its entries are kept for the project's next save.
-void loadProjectContainer(Plugin& plugin, bool keep)
+// read aside, then put in place. A container that does not read leaves no
+// topics, and its entries are kept for the project's next save. What there
+// is to tell waits in `report` and `fault` for the load's one box.
+void loadProjectContainer(Plugin& plugin, bool keep, Plugin::ContainerFault& fault)
 {
     PluginVLFReader reader(plugin.handle, std::wstring());
-    ImportReport report;
-    Plugin::ContainerFault fault;
     if (keep) {
         // The topics of an archive whose model this is stay; the project's
         // own are read after them.
@@ -154,16 +153,20 @@ void loadProjectContainer(Plugin& plugin, bool keep)
         plugin.openCommentFile(std::wstring());
     }
     plugin.enableSaveButtons(plugin.topicCount() != 0);
-    const HWND owner = topicsWindowHandle();
     try {
         plugin.keptProjectUnread = static_cast<bool>(fault);
         if (!readProjectEntries(reader, plugin.keptProjectUnread, plugin.keptProjectEntries) && !fault)
             reportImportProblem(ImportReport::unreadableFile, Plugin::unreadEntriesFolder);
     } catch (...) {
-        // No memory for them: the project's next save must not write over
-        // what it could not keep.
+        // No memory for them: nothing to write back.
         plugin.keptProjectEntries.clear();
     }
+}
+
+// The one box of a project load.
+void showProjectOutcome(Plugin& plugin, const Plugin::ContainerFault& fault, const ImportReport& report)
+{
+    const HWND owner = topicsWindowHandle();
     if (fault) {
         const std::wstring why = formatText(translateText(fault.key), {fault.arg1, fault.arg2});
         showError(owner, "message.UnreadContainerKept", why);
@@ -207,8 +210,11 @@ bool Plugin::on_model_load_v2(uint8_t)
     keptProjectUnread = false;
     const bool keep = keepDocumentOnNextLoad;
     keepDocumentOnNextLoad = false;
-    if (!modelPath.empty() && isProject(modelPath)) {
-        loadProjectContainer(*this, keep);
+    const bool project = !modelPath.empty() && isProject(modelPath);
+    ImportReport report;
+    ContainerFault fault;
+    if (project) {
+        loadProjectContainer(*this, keep, fault);
         updateEditLocks();
     } else if (!keep) {
         openCommentFile(modelPath);
@@ -218,6 +224,10 @@ bool Plugin::on_model_load_v2(uint8_t)
     updateButtons(false);
     refreshObjectIds(*this, false);
     extractVlfFiles();
+    // Once the load is done, so that what the user does while it is shown
+    // meets a loaded model.
+    if (project)
+        showProjectOutcome(*this, fault, report);
     return true;
 }
 
