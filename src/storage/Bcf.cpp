@@ -584,8 +584,11 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
             continue;
         const size_t separator = entry.find_last_of(L"\\/");
         const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
-        if (!isGuidText(folder))
+        if (!isGuidText(folder)) {
+            // Its name would name the topic's folder and entries.
+            reportImportProblem(ImportReport::unreadableMarkup, entry);
             continue;
+        }
         hadMarkups = true;
         Topic* topic = container.newTopic();
         topic->Guid = folder;

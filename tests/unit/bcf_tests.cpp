@@ -541,6 +541,13 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
                                             "</Comment><Comment Guid=\"c1\"><Date>2024-05-06T07:08:10Z</Date>"
                                             "<Comment>b</Comment></Comment>"))),
          both, "message.Import.DuplicateEntries", L"c1"},
+        {"a markup in a folder whose name is no GUID",
+         [&] {
+             Entries entries = goodArchive();
+             entries.push_back({"../markup.bcf", markupOf(otherGuid, "Elsewhere")});
+             return zipBytes(folder, entries);
+         }(),
+         both, "message.Import.UnreadableMarkups", L"../markup.bcf"},
         {"viewpoint named but absent", zipBytes(folder, without(goodArchive(), kSecond + "/viewpoint.bcfv")), both,
          "message.Import.MissingFiles", utf8ToWide(kSecond) + L"/viewpoint.bcfv"},
         {"damaged picture",
