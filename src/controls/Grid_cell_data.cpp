@@ -2,6 +2,10 @@
 
 #include "controls/Ks_standard_grid.h"
 
+#include <map>
+#include <memory>
+#include <tuple>
+
 int textElemIndexOfKind(uint8_t kind)
 {
     switch (kind) {
@@ -82,12 +86,35 @@ void GridCellData::resolveColors()
         textElem.background = backgroundOverride;
 }
 
+namespace {
+
+// Style and size variants of font-table fonts, made once and kept (with
+// their system objects), so that drawing a bold or resized cell selects a
+// font that exists rather than making one per cell.
+const vcl::TFont& fontVariant(const vcl::TFont& base, vcl::TFontStyles style, int size)
+{
+    using Key = std::tuple<std::wstring, int, uint8_t, vcl::TFontPitch, vcl::TFontStyles, int>;
+    static auto* kept = new std::map<Key, std::unique_ptr<vcl::TFont>>; // lives as long as the process
+    std::unique_ptr<vcl::TFont>& font =
+        (*kept)[Key{base.Name(), base.Height(), base.Charset(), base.Pitch(), style, size}];
+    if (!font) {
+        font = std::make_unique<vcl::TFont>();
+        font->Assign(base);
+        font->setStyle(style);
+        if (size)
+            font->setSize(size);
+        font->Handle();
+    }
+    return *font;
+}
+
+} // namespace
+
 void GridCellData::applyFont(vcl::TCanvas& canvas) const
 {
     KS_FONT* fonts = grid ? grid->fontTable() : KS_standard_grid::defaultFontTable();
-    if (fonts && fonts[textElem.font].font)
-        canvas.Font.Assign(*fonts[textElem.font].font);
-    vcl::TFontStyles style = canvas.Font.Style();
+    const vcl::TFont* base = fonts ? fonts[textElem.font].font : nullptr;
+    vcl::TFontStyles style = base ? base->Style() : canvas.Font.Style();
     if (flags & gcfBold)
         style |= vcl::fsBold;
     if (flags & gcfItalic)
@@ -96,9 +123,16 @@ void GridCellData::applyFont(vcl::TCanvas& canvas) const
         style |= vcl::fsStrikeOut;
     if (flags & (gcfLink | gcfMailLink))
         style |= vcl::fsUnderline;
-    canvas.Font.setStyle(style);
-    if (fontSize)
-        canvas.Font.setSize(fontSize);
+    if (!base) {
+        canvas.Font.setStyle(style);
+        if (fontSize)
+            canvas.Font.setSize(fontSize);
+    } else if (style == base->Style() && !fontSize) {
+        canvas.Font.Assign(*base);
+    } else {
+        canvas.Font.Assign(fontVariant(*base, style, fontSize));
+        canvas.Font.setColor(base->Color());
+    }
 }
 
 vcl::TColor GridCellData::textColor() const

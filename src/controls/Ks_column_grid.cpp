@@ -934,54 +934,69 @@ void KS_column_grid::restoreColEditors(const std::vector<vcl::TWinControl*>& edi
 
 // ---- Steering around hidden cells
 
+void KS_column_grid::FocusCell(int col, int row, bool moveAnchor)
+{
+    int c = col, r = row;
+    if (steerToShownCell(c, r)) {
+        col = c;
+        row = r;
+    }
+    Base::FocusCell(col, row, moveAnchor);
+}
+
 bool KS_column_grid::SelectCell(int col, int row)
 {
-    // Each steering move asks again for its target; runs of hidden cells are
-    // passed one by one, and the depth bound ends any loop the layout could
-    // make (everything hidden, hidden runs at an edge).
-    if (m_steering > ColCount() + RowCount() + 2)
+    if (col < 0 || col >= ColCount() || (!colVisibleAt(col) && !(Options() & vcl::goRowSelect)))
         return false;
-    struct Depth {
-        int& depth;
-        explicit Depth(int& d) : depth(d) { ++depth; }
-        ~Depth() { --depth; }
-    } depth(m_steering);
+    if (row >= 0 && row < RowCount() && RowHeights(row) == -1)
+        return false;
+    if (!Base::SelectCell(col, row))
+        return false;
+    notifyWinEvents(col, row);
+    return true;
+}
 
+// Runs of hidden cells are passed one by one, each step judged against the
+// current cell; the step bound ends any loop the layout could make
+// (everything hidden, hidden runs at an edge).
+bool KS_column_grid::steerToShownCell(int& col, int& row)
+{
     const int lastRow = RowCount() - 1;
     const int lastCol = ColCount() - 1;
-    auto steer = [&](int c, int r) {
-        if (c >= 0 && r >= 0 && (c != col || r != row))
-            FocusCell(c, r, true);
-    };
-    if (col >= 0 && col < ColCount() && (colVisibleAt(col) || (Options() & vcl::goRowSelect))) {
-        if (row < 0 || row >= RowCount() || RowHeights(row) != -1) {
-            notifyWinEvents(col, row);
-            return Base::SelectCell(col, row);
-        }
-        if (Row() > row) {
-            if (row > FixedRows())
-                steer(Col(), row - 1);
-        } else if (row < lastRow) {
-            steer(Col(), row + 1);
-        }
-        return false;
-    }
     const int firstShown = GetFirstVisibleCol(-1);
     const int lastShown = GetLastVisibleCol(-1);
     // With no shown data column there is nowhere to go.
     const bool anyShown = firstShown >= gridFixedCols() && colVisibleAt(firstShown);
-    if (col >= Col()) {
-        if (col >= lastCol) {
+    for (int step = 0; step <= ColCount() + RowCount() + 2; ++step) {
+        if (col < 0 || row < 0 || col > lastCol || row > lastRow)
+            return false;
+        int c = -1, r = -1;
+        if (colVisibleAt(col) || (Options() & vcl::goRowSelect)) {
+            if (RowHeights(row) != -1)
+                return true;
+            if (Row() > row) {
+                if (row > FixedRows())
+                    c = Col(), r = row - 1;
+            } else if (row < lastRow) {
+                c = Col(), r = row + 1;
+            }
+        } else if (col >= Col()) {
+            if (col >= lastCol) {
+                if (anyShown)
+                    c = row < lastRow ? firstShown : lastShown, r = row < lastRow ? row + 1 : row;
+            } else {
+                c = col + 1, r = row;
+            }
+        } else if (col == gridFixedCols()) {
             if (anyShown)
-                steer(row < lastRow ? firstShown : lastShown, row < lastRow ? row + 1 : row);
-        } else {
-            steer(col + 1, std::min(row, lastRow));
+                c = row > FixedRows() ? lastShown : firstShown, r = row > FixedRows() ? row - 1 : row;
+        } else if (col > gridFixedCols()) {
+            c = col - 1, r = row;
         }
-    } else if (col == gridFixedCols()) {
-        if (anyShown)
-            steer(row > FixedRows() ? lastShown : firstShown, row > FixedRows() ? row - 1 : row);
-    } else if (col > gridFixedCols()) {
-        steer(col - 1, std::min(row, lastRow));
+        if (c < 0 || r < 0 || (c == col && r == row))
+            return false;
+        col = c;
+        row = r;
     }
     return false;
 }

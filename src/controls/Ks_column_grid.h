@@ -272,8 +272,11 @@ protected:
     // Answers screen readers' requests and tells the object about the window.
     void WndProc(vcl::TMessage& message) override;
 
-    // Steers around hidden columns and rows; the answer is whether the cell
-    // itself may become current.
+    // A move into a hidden column or row goes to the shown cell beyond it,
+    // found before anything moves, so the move happens (and is told) once.
+    void FocusCell(int col, int row, bool moveAnchor) override;
+    // Whether the cell may become current: shown, and the owner agrees; only
+    // a cell that may is announced to screen readers.
     bool SelectCell(int col, int row) override;
     void handleArrowsChangeRow(WORD& key) override;
     bool BeginRowDrag(int& origin, int& destination, POINT mouse) override;
@@ -303,6 +306,8 @@ protected:
     int m_pressRow = -1;
 
 private:
+    // The shown cell a move to (col, row) steers to; false when there is none.
+    bool steerToShownCell(int& col, int& row);
     void buildGridMenu();
     // Position `position` shows `columnId` in both maps.
     void placeColumn(int position, int columnId);
@@ -314,8 +319,6 @@ private:
     int m_buttonWidth = 15;
     bool m_showButtonAndMenu = true;
     bool m_menuButtonDown = false;
-    // Nested steering moves; a bound on it ends any loop.
-    int m_steering = 0;
     vcl::TPopupMenu* m_gridMenu = nullptr;
     // Detaches the object when the grid goes, before the columns do.
     std::unique_ptr<KS::GridAccessibleHolder> m_accessible;

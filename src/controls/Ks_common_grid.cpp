@@ -23,9 +23,6 @@ const FONTS_ELEM defaultFontDescriptions[KS_common_grid::fontCount] = {
 
 bool g_fontsBuilt = false;
 
-// A press this close to a header cell's side grabs the border.
-constexpr int kResizeZone = 4;
-
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
 
@@ -291,10 +288,16 @@ int KS_common_grid::sort_col_proc(const void* a, const void* b)
     return grid->SortColType() == sctUp ? -sign : sign;
 }
 
-bool KS_common_grid::pressResizes(int col, int row, int x)
+// The grid's own sizing zones decide, so that the wider zones of touch mode
+// never both size and sort. A double-click press starts no sizing of its own,
+// hence the zones are asked rather than the grid state.
+bool KS_common_grid::pressResizes(int x, int y)
 {
-    const RECT cell = CellRect(col, row);
-    return x - cell.left < kResizeZone || cell.right - x < kResizeZone;
+    vcl::TGridState sizing = vcl::gsNormal;
+    int index = -1, pos = 0, ofs = 0;
+    vcl::TGridDrawInfo info;
+    CalcSizingState(x, y, sizing, index, pos, ofs, info);
+    return sizing != vcl::gsNormal || GridState() == vcl::gsColSizing || GridState() == vcl::gsRowSizing;
 }
 
 void KS_common_grid::sortByHeaderPress(vcl::TMouseButton button, int x, int y)
@@ -304,7 +307,7 @@ void KS_common_grid::sortByHeaderPress(vcl::TMouseButton button, int x, int y)
     const vcl::TGridCoord cell = MouseCoord(x, y);
     if (cell.X < 0 || cell.Y < 0 || cell.Y >= FixedRows())
         return;
-    if ((Options() & vcl::goColSizing) && pressResizes(cell.X, cell.Y, x))
+    if (pressResizes(x, y))
         return;
     const int columnId = get_col_id(cell.X);
     if (!validColId(columnId) || (OnCanSortCol && !OnCanSortCol(this, columnId)))
@@ -422,7 +425,8 @@ void KS_common_grid::updateCellHint(int x, int y)
         hideHint();
         return;
     }
-    m_hint->Font.Assign(*getKsFont(cellData().textElem.font).font);
+    if (const vcl::TFont* font = getKsFont(cellData().textElem.font).font)
+        m_hint->Font.Assign(*font);
     const RECT measured = m_hint->measureText(text, 0, false);
     MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
     const CellHintInput input{SIZE{width(measured), height(measured)}, cell, textRect()};

@@ -142,8 +142,8 @@ protected:
     void MouseMove(vcl::TShiftState shift, int x, int y) override;
     void MouseLeave() override;
 
-    // Whether a press at x in the cell is a column resize rather than a sort.
-    bool pressResizes(int col, int row, int x);
+    // Whether a press at (x, y) sizes a column or row rather than sorting.
+    bool pressResizes(int x, int y);
     void sortByHeaderPress(vcl::TMouseButton button, int x, int y);
     void updateCellHint(int x, int y);
     bool cellMayShowHint(int col, int row);

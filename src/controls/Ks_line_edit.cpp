@@ -102,8 +102,14 @@ void KS_standard_edit::SetEditRect()
         return;
     const int w = Button->Width();
     const int h = Height();
-    if (!Button->Visible())
+    if (!Button->Visible()) {
+        if (m_marginBeforeButton >= 0) // a hidden button gives its room back to the text
+            SendMessageW(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELONG(0, m_marginBeforeButton));
+        m_marginBeforeButton = -1;
         return;
+    }
+    if (m_marginBeforeButton < 0)
+        m_marginBeforeButton = HIWORD(SendMessageW(Handle(), EM_GETMARGINS, 0, 0));
     SendMessageW(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELONG(0, w));
     const int r = ClientWidth() - (KS_edit_button::get_visual_styles_enabled() ? 1 : 0);
     if (Ctl3D())

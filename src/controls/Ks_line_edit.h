@@ -184,6 +184,10 @@ protected:
 
 private:
     void eraseBackground(vcl::TMessage& message);
+
+    // The right margin the text had before the button took its room; -1
+    // while the button takes none.
+    int m_marginBeforeButton = -1;
 };
 
 class KS_line_edit : public KS_standard_edit {

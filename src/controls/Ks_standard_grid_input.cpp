@@ -491,8 +491,6 @@ void KS_standard_grid::mouseWheel(WPARAM wParam)
         Perform(WM_VSCROLL, SB_LINEDOWN, 0);
     else if (notches == 1)
         Perform(WM_VSCROLL, SB_LINEUP, 0);
-    else {
-        const int pos = HandleAllocated() ? GetScrollPos(Handle(), SB_VERT) : 0;
-        Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::max(0, pos - notches)), 0);
-    }
+    else // a thumb message carries 16 bits, too few for a long list: the view moves itself
+        setTopRow(std::max(FixedRows(), std::min(TopRow() - notches, std::max(maxTopLeft(true), TopRow()))));
 }

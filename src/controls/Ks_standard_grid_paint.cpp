@@ -3,6 +3,9 @@
 #include "controls/Drawhtml.h"
 #include "controls/Ks_standard_grid.h"
 
+#include <uxtheme.h>
+#include <vsstyle.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -220,7 +223,8 @@ void KS_standard_grid::drawCellText()
     if (!m_cell.secondText.empty()) {
         m_textRect.top += height;
         const TEXT_ELEM& grayed = textElemTable()[18];
-        canvas.Font.Assign(*getGrayedFont());
+        if (const vcl::TFont* font = getGrayedFont())
+            canvas.Font.Assign(*font);
         drawTextInCell(canvas.fontHandle(), getKsFont(grayed.font).aveCharWidth, grayed.textColor, format,
                        m_cell.secondText, m_textRect);
     }
@@ -262,6 +266,29 @@ void KS_standard_grid::drawSelectedCellFrame()
     }
 }
 
+namespace {
+
+// The system's check box in a 13-pixel square, in the visual style when one
+// is active, as a classic frame control otherwise.
+void drawSystemCheckbox(HWND window, HDC dc, int x, int y, uint8_t checkState, bool enabled)
+{
+    RECT box{x, y, x + 13, y + 13};
+    if (HTHEME theme = OpenThemeData(window, L"BUTTON")) {
+        const int states[3] = {CBS_UNCHECKEDNORMAL, CBS_CHECKEDNORMAL, CBS_MIXEDNORMAL};
+        const int state = states[checkState] + (enabled ? 0 : CBS_UNCHECKEDDISABLED - CBS_UNCHECKEDNORMAL);
+        const HRESULT drawn = DrawThemeBackground(theme, dc, BP_CHECKBOX, state, &box, nullptr);
+        CloseThemeData(theme);
+        if (SUCCEEDED(drawn))
+            return;
+    }
+    UINT flags = DFCS_BUTTONCHECK | (checkState ? DFCS_CHECKED : 0) | (enabled ? 0 : DFCS_INACTIVE);
+    if (checkState == 2)
+        flags |= DFCS_BUTTON3STATE;
+    DrawFrameControl(dc, &box, DFC_BUTTON, flags);
+}
+
+} // namespace
+
 void KS_standard_grid::drawCellCheckbox()
 {
     vcl::TImageList* images = CheckboxImages.images;
@@ -276,8 +303,11 @@ void KS_standard_grid::drawCellCheckbox()
         if (!defaultDrawing)
             return;
     }
-    if (!images || m_cell.checkState > 2)
+    if (m_cell.checkState > 2)
         return;
+    if (!images)
+        return drawSystemCheckbox(HandleAllocated() ? Handle() : nullptr, canvas.Handle(), x + 1, y + 1,
+                                  m_cell.checkState, m_cell.checkEnabled);
     const int indexes[3] = {CheckboxImages.unchecked, CheckboxImages.checked, CheckboxImages.thirdState};
     const int index = indexes[m_cell.checkState];
     if (index >= 0 && index < images->Count())

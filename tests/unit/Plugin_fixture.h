@@ -39,6 +39,8 @@ protected:
 
     void TearDown() override
     {
+        if (!plugin)
+            return; // skipped before the plugin was made
         if (loaded)
             plugin->on_plugin_unload();
         // What the DLL's end does for the layers that the plugin's unload keeps.

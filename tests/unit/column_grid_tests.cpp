@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -765,6 +766,63 @@ TEST_F(ColumnGrid, MovesIntoHiddenColumnsAndRowsAreSteeredToShownCells)
         EXPECT_EQ(g->Col(), c.endCol) << c.what;
         EXPECT_EQ(g->Row(), c.endRow) << c.what;
     }
+}
+
+std::vector<LONG> g_announced; // the child ids of selection events
+
+void recordSelection(DWORD event, HWND, LONG, LONG child)
+{
+    if (event == EVENT_OBJECT_SELECTION)
+        g_announced.push_back(child);
+}
+
+// A move over hidden rows lands once: one click, one announcement of the
+// cell reached; a move the owner refuses is not announced.
+TEST_F(ColumnGrid, AMoveOverHiddenRowsClicksAndAnnouncesOnce)
+{
+    const auto savedNotifier = KS_standard_grid::NotifyWinEventProc;
+    KS_standard_grid::NotifyWinEventProc = &recordSelection;
+    TestGrid* g = defined(definition(3, 8, -1, 1, 1), {30, 40, 40});
+    g->setRowHidden(3, true);
+    g->setRowHidden(4, true);
+    int clicks = 0;
+    g->OnClick = [&](vcl::TComponent*) { ++clicks; };
+    bool refuse = false;
+    g->OnSelectCell = [&](vcl::TCustomGrid*, int, int, bool& can) { can = !refuse; };
+    g->SetFocus();
+    pumpMessages();
+    struct Case {
+        const char* what;
+        int fromRow;
+        std::function<void()> move;
+        bool refused;
+        int endRow;
+    } cases[] = {
+        {"down by setRow", 2, [&] { g->setRow(3); }, false, 5},
+        {"up by setRow", 5, [&] { g->setRow(4); }, false, 2},
+        {"down by the arrow key", 2, [&] { testing_controls::pressKey(g, VK_DOWN); }, false, 5},
+        {"up by the arrow key", 5, [&] { testing_controls::pressKey(g, VK_UP); }, false, 2},
+        {"refused", 2, [&] { g->setRow(3); }, true, 2},
+        {"refused, no hidden row", 2, [&] { g->setRow(1); }, true, 2},
+    };
+    for (const Case& c : cases) {
+        refuse = false;
+        g->setCol(1);
+        g->setRow(c.fromRow);
+        ASSERT_EQ(g->Row(), c.fromRow) << c.what;
+        refuse = c.refused;
+        clicks = 0;
+        g_announced.clear();
+        c.move();
+        EXPECT_EQ(g->Row(), c.endRow) << c.what;
+        if (c.refused) {
+            EXPECT_TRUE(g_announced.empty()) << c.what;
+        } else {
+            EXPECT_EQ(clicks, 1) << c.what;
+            EXPECT_EQ(g_announced, std::vector<LONG>{c.endRow * 1000 + 1 + 1}) << c.what;
+        }
+    }
+    KS_standard_grid::NotifyWinEventProc = savedNotifier;
 }
 
 TEST_F(ColumnGrid, ExitKeysPassOverHiddenRowsWithoutSteeringOnTheWay)

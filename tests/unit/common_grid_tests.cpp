@@ -137,6 +137,50 @@ TEST_F(CommonGrid, HeaderClicksSortOnlyWhenAskedAndAwayFromTheColumnBorders)
     EXPECT_EQ(g->SortColNumber(), 1);
 }
 
+// A header press near a column border either sizes the column or sorts, by
+// the sizing zone the press falls in: 7 pixels wide, 17 in touch mode.
+TEST_F(CommonGrid, AHeaderPressNearABorderSizesOrSortsNeverBoth)
+{
+    KS_common_grid* g = defined(3);
+    int sorts = 0;
+    g->OnSortCol = [](KS_standard_grid*, int, void*, void*) { return 0; };
+    g->OnCanSortCol = [&](KS_standard_grid*, int) {
+        ++sorts;
+        return true;
+    };
+    const uint8_t wasTouch = KS_standard_grid::touchMode;
+    const int width = g->ColWidths(1);
+    struct Case {
+        bool touch;
+        bool leftSide; // of column 2, else the right side of column 1
+        int distance;
+        bool sizes;
+    } cases[] = {
+        {false, false, 3, true}, {false, false, 4, false}, {false, true, 3, true},  {false, true, 4, false},
+        {true, false, 3, true},  {true, false, 6, true},   {true, false, 8, true},  {true, false, 9, false},
+        {true, true, 5, true},   {true, true, 8, true},    {true, true, 9, false},  {true, true, 12, false},
+    };
+    for (const Case& c : cases) {
+        KS_standard_grid::touchMode = c.touch;
+        g->setColWidths(1, width);
+        const RECT header1 = g->CellRect(1, 0);
+        const int x = c.leftSide ? g->CellRect(2, 0).left + c.distance : header1.right - c.distance;
+        const int y = header1.top + 3;
+        const int sortsBefore = sorts;
+        SendMessageW(g->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageW(g->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 10, y));
+        SendMessageW(g->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x + 10, y));
+        pumpMessages();
+        const bool sized = g->ColWidths(1) != width;
+        const bool sorted = sorts != sortsBefore;
+        const std::string what = std::string(c.touch ? "touch, " : "") + std::to_string(c.distance) + " px from the " +
+                                 (c.leftSide ? "left" : "right") + " side";
+        EXPECT_EQ(sized, c.sizes) << what;
+        EXPECT_EQ(sorted, !c.sizes) << what;
+    }
+    KS_standard_grid::touchMode = wasTouch;
+}
+
 TEST_F(CommonGrid, TheSortInProgressComparesThroughTheOwnerByColumnId)
 {
     KS_common_grid* g = defined(3);
@@ -267,6 +311,31 @@ TEST(CellHintPlan, TheHintCoversTheTextOnTheCellsMonitor)
         EXPECT_EQ(plan.rect.bottom, c.rect.bottom) << c.what;
         EXPECT_EQ(plan.multiLine, c.multiLine) << c.what;
     }
+}
+
+// An owner's font table may leave fonts out: the cells and the hint then
+// keep the font they have rather than fail.
+TEST_F(CommonGrid, AFontTableWithoutFontsStillPaintsAndHints)
+{
+    texts[{1, 2}] = kLongText;
+    KS_common_grid* g = defined(3);
+    KS_FONT fonts[KS_common_grid::fontCount];
+    for (KS_FONT& f : fonts)
+        f = KS_FONT{nullptr, 13, 6};
+    g->setFontTable(fonts);
+    g->Columns()[2].Hint = true;
+    g->OnCellData = [](KS_standard_grid*, GridCellData& cell) {
+        cell.text = cell.column == 2 && cell.row == 1 ? kLongText : L"text";
+        cell.secondText = L"grayed";
+    };
+    g->invalidate();
+    UpdateWindow(g->Handle());
+    pumpMessages();
+    const RECT r = g->CellRect(2, 1);
+    hover(g, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_TRUE(hintShowing());
+    g->hideHint();
+    g->setFontTable(nullptr);
 }
 
 TEST_F(CommonGrid, ACellHintShowsTheWholeTextOfCellsThatDoNotFit)

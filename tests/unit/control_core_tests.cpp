@@ -617,6 +617,56 @@ TEST_F(ControlCore, HintsShowAfterThePauseAndHideOnLeavePressAndTime)
     vcl::HintWindowClass = saved;
 }
 
+namespace {
+std::vector<RECT> g_workAreas;
+std::vector<RECT> laidOutWorkAreas() { return g_workAreas; }
+} // namespace
+
+// A hint for a control near the corner of its monitor would reach onto the
+// next monitor at the cursor's offset; it stays on the control's monitor.
+TEST_F(ControlCore, AHintStaysOnTheMonitorOfItsControl)
+{
+    vcl::HintManager& hints = vcl::HintManager::instance();
+    auto* panel = add<vcl::TWinControl>(nullptr, {0, 0, 200, 100});
+    auto* shape = add<Shape>(panel, {10, 10, 50, 50});
+    shape->setHint(L"A tip long enough to need some width");
+    panel->setShowHint(true);
+    const POINT corner = shape->ClientToScreen(POINT{0, 0});
+    const RECT control{corner.x, corner.y, corner.x + 50, corner.y + 50};
+    // The control's monitor ends 4 pixels after it, right and below.
+    const RECT own{control.left - 400, control.top - 400, control.right + 4, control.bottom + 4};
+    const struct {
+        const char* where;
+        RECT other;
+    } layouts[] = {
+        {"a monitor to the right", {own.right, own.top, own.right + 800, own.bottom}},
+        {"a monitor below", {own.left, own.bottom, own.right, own.bottom + 600}},
+    };
+    const vcl::WorkAreasSource saved = vcl::WorkAreas;
+    vcl::WorkAreas = &laidOutWorkAreas;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.where);
+        g_workAreas = {layout.other, own};
+        SetCursorPos(control.right - 2, control.bottom - 2);
+        SendMessageW(panel->Handle(), WM_MOUSEMOVE, 0, at(100, 80));
+        SendMessageW(panel->Handle(), WM_MOUSEMOVE, 0, at(58, 58));
+        SendMessageW(hints.Handle(), WM_TIMER, vcl::HintManager::kShowTimer, 0);
+        ASSERT_TRUE(hints.showing());
+        RECT hint{};
+        GetWindowRect(hints.hintWindow()->Handle(), &hint);
+        EXPECT_GE(hint.left, own.left);
+        EXPECT_GE(hint.top, own.top);
+        EXPECT_LE(hint.right, own.right);
+        EXPECT_LE(hint.bottom, own.bottom);
+        hints.pressed();
+    }
+    SetCursorPos(cursor.x, cursor.y); // later tests hover where it was
+    vcl::WorkAreas = saved;
+    hints.release();
+}
+
 TEST_F(ControlCore, FontsFollowTheParentUntilSetOwnAndAnnounceTheirChange)
 {
     auto* panel = add<vcl::TWinControl>(nullptr, {0, 0, 100, 100});

@@ -182,3 +182,20 @@ TEST_F(LineEditTest, ColoursFollowTheFocusAndF4ClicksAVisibleButton)
     other->SetFocus();
     EXPECT_EQ(e->Color(), 0x00EEEEEEu);
 }
+
+// The text runs up to the button while it shows and over its place once it
+// is hidden again.
+TEST_F(LineEditTest, TheTextTakesTheButtonsRoomOnlyWhileTheButtonShows)
+{
+    auto* e = edit({10, 10, 160, 21});
+    auto textRight = [&] {
+        RECT r{};
+        SendMessageW(e->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+        return static_cast<int>(r.right);
+    };
+    const int full = textRight();
+    e->set_show_button(true);
+    EXPECT_LE(textRight(), e->Button->Left()) << "the text stops at the button";
+    e->set_show_button(false);
+    EXPECT_EQ(textRight(), full);
+}

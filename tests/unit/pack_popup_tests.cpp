@@ -212,6 +212,141 @@ TEST_F(PackPopup, SubMenuRunsItsOnPopupBeforeItShowsAndTheEditTakesTyping)
     EXPECT_EQ(opened(), 2u) << "typing keeps the menu open";
 }
 
+TEST_F(PackPopup, LettersMarkedWithAnAmpersandChooseTheirItem)
+{
+    a->Caption = L"&Author";
+    r1->Caption = L"&Title";
+    r2->Caption = L"&Time"; // the same letter twice: the highlight moves, nothing is chosen
+    s1->Caption = L"Lo&w";
+    plain->Caption = L"&Remove";
+    sub->Caption = L"&Label";
+    inner->Caption = L"&Inner";
+    header->Caption = L"Save && show"; // a plain '&', no letter
+    int innerClicks = 0;
+    inner->OnClick = [&](vcl::TComponent*) { ++innerClicks; };
+    auto type = [this](UINT message, wchar_t ch) {
+        PostMessageW(root(), message, ch, 0);
+        pumpMessages();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        size_t openAfter;
+        std::vector<std::string> log;
+        bool a, r1, r2, s1;
+        int innerClicks;
+    } cases[] = {
+        {"a letter chooses its item", [&] { type(WM_CHAR, L'r'); }, 0, {"click after close"}, false, false, false, false,
+         0},
+        {"in either case", [&] { type(WM_CHAR, L'R'); }, 0, {"click after close"}, false, false, false, false, 0},
+        {"a check button toggles in the open menu", [&] { type(WM_CHAR, L'a'); }, 1, {}, true, false, false, false, 0},
+        {"the marked letter need not be the first", [&] { type(WM_CHAR, L'W'); }, 1, {}, false, false, false, true, 0},
+        {"a shared letter only moves the highlight",
+         [&] {
+             type(WM_CHAR, L't');
+             type(WM_CHAR, L't');
+         },
+         1, {}, false, false, false, false, 0},
+        {"to the next item with it",
+         [&] {
+             type(WM_CHAR, L't');
+             type(WM_CHAR, L't');
+             key(VK_RETURN);
+         },
+         1, {}, false, false, true, false, 0},
+        {"a letter nobody marks", [&] { type(WM_CHAR, L's'); }, 1, {}, false, false, false, false, 0},
+        {"a sub-menu opens",
+         [&] {
+             type(WM_CHAR, L'l');
+             EXPECT_EQ(opened(), 2u);
+             type(WM_CHAR, L'i'); // typed into the edit, which has the highlight
+             type(WM_SYSCHAR, L'i'); // Alt chooses
+         },
+         0, {}, false, false, false, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        innerClicks = 0;
+        for (TdxBarButton* b : {a, r1, r2, s1})
+            b->setDown(false);
+        open();
+        ASSERT_EQ(opened(), 1u);
+        c.act();
+        EXPECT_EQ(opened(), c.openAfter);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(a->Down(), c.a);
+        EXPECT_EQ(r1->Down(), c.r1);
+        EXPECT_EQ(r2->Down(), c.r2);
+        EXPECT_EQ(s1->Down(), c.s1);
+        EXPECT_EQ(innerClicks, c.innerClicks);
+        menu->CloseUp();
+    }
+    EXPECT_EQ(edit->Text(), L"i");
+}
+
+TEST_F(PackPopup, TheEditItemEditsLikeAnEdit)
+{
+    struct Stroke {
+        UINT message; // WM_KEYDOWN or WM_CHAR
+        WPARAM code;
+        bool shift;
+    };
+    const Stroke left{WM_KEYDOWN, VK_LEFT, false}, right{WM_KEYDOWN, VK_RIGHT, false},
+        home{WM_KEYDOWN, VK_HOME, false}, end{WM_KEYDOWN, VK_END, false}, del{WM_KEYDOWN, VK_DELETE, false},
+        back{WM_KEYDOWN, VK_BACK, false}, shiftLeft{WM_KEYDOWN, VK_LEFT, true},
+        shiftRight{WM_KEYDOWN, VK_RIGHT, true}, shiftHome{WM_KEYDOWN, VK_HOME, true},
+        shiftEnd{WM_KEYDOWN, VK_END, true}, all{WM_CHAR, 0x01, false}, copy{WM_CHAR, 0x03, false},
+        paste{WM_CHAR, 0x16, false}, cut{WM_CHAR, 0x18, false}, bar{WM_CHAR, L'|', false};
+    const struct {
+        const char* name;
+        std::vector<Stroke> strokes;
+        const wchar_t* text;
+    } cases[] = {
+        {"typing starts after the text", {bar}, L"hello|"},
+        {"Left moves the caret", {left, left, bar}, L"hel|lo"},
+        {"Right moves it back", {left, left, right, bar}, L"hell|o"},
+        {"Home and End", {home, bar, end, bar}, L"|hello|"},
+        {"Delete takes the character after the caret", {home, right, del}, L"hllo"},
+        {"Backspace the one before", {left, back}, L"helo"},
+        {"Delete at the end and Backspace at the start change nothing", {del, home, back, bar}, L"|hello"},
+        {"Shift+Right selects and typing replaces", {home, shiftRight, shiftRight, bar}, L"|llo"},
+        {"Shift+Left and Delete", {shiftLeft, shiftLeft, del}, L"hel"},
+        {"Left ends a selection at its start", {shiftHome, left, bar}, L"|hello"},
+        {"Right at its end", {home, shiftEnd, right, bar}, L"hello|"},
+        {"Ctrl+A, Ctrl+C and Ctrl+V", {all, copy, end, paste}, L"hellohello"},
+        {"Ctrl+X cuts", {home, shiftRight, cut, end, paste}, L"elloh"},
+        {"copying nothing keeps the clipboard", {all, copy, home, copy, end, paste}, L"hellohello"},
+        {"pasting stops at MaxLength",
+         {all, copy, home, paste, paste, paste, paste, paste, bar},
+         L"hellohellohellohellohello"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->setText(L"hello");
+        open();
+        key(VK_UP); // the sub-menu, the last item
+        key(VK_RIGHT);
+        ASSERT_EQ(opened(), 2u);
+        for (const Stroke& s : c.strokes) {
+            testing_controls::HeldKeys keys({s.shift ? VK_SHIFT : 0});
+            PostMessageW(root(), s.message, s.code, 0);
+            pumpMessages();
+        }
+        EXPECT_EQ(edit->Text(), c.text);
+        EXPECT_EQ(opened(), 2u) << "Left and Right keep the sub-menu open while editing";
+        menu->CloseUp();
+    }
+    // Off the edit, Left closes the sub-menu again.
+    open();
+    key(VK_UP);
+    key(VK_RIGHT);
+    key(VK_DOWN);
+    key(VK_LEFT);
+    EXPECT_EQ(opened(), 1u);
+    menu->CloseUp();
+}
+
 TEST_F(PackPopup, PlacementOpensRightwardsOrLeftwardsOfThePoint)
 {
     TdxPopupPlacement placement;

@@ -367,6 +367,33 @@ TEST_F(GridInput, WithWindowsScrollingTheWheelScrollsTheView)
     EXPECT_EQ(g->Row(), 1) << "the current row stays";
 }
 
+// Past 65 535 rows a position no longer fits a scroll message's 16 bits.
+TEST_F(GridInput, TheWheelScrollsALongListByItsNotches)
+{
+    struct WinScrolling {
+        WinScrolling() { KS_standard_grid::useWinScrolling = true; }
+        ~WinScrolling() { KS_standard_grid::useWinScrolling = false; }
+    } scope;
+    KS_standard_grid* g = grid(70000);
+    g->setScrollBars(vcl::ssVertical);
+    g->setTopRow(69000);
+    ASSERT_EQ(g->TopRow(), 69000);
+    struct Case {
+        int delta;
+        int topRow;
+    };
+    const Case cases[] = {{-360, 69003}, {240, 69001}, {-120, 69002}, {120, 69001}};
+    for (const Case& c : cases) {
+        PostMessageW(g->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(c.delta))), 0);
+        pumpMessages();
+        EXPECT_EQ(g->TopRow(), c.topRow) << c.delta;
+    }
+    g->setTopRow(3);
+    PostMessageW(g->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(600))), 0);
+    pumpMessages();
+    EXPECT_EQ(g->TopRow(), 1) << "stops at the first scrolling row";
+}
+
 TEST_F(GridInput, TheCustomEditorRunsAfterThePostingHandlerReturned)
 {
     KS_standard_grid* g = grid();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -460,6 +461,85 @@ TEST_F(StandardGrid, RepaintingLeavesNoGdiObjectsBehind)
         paintNow(g);
     }
     EXPECT_EQ(liveGdiObjects(), before);
+}
+
+// A font made anew for a cell would show as a handle the first paint never
+// drew with; the kept fonts hand out the same handles every time.
+TEST_F(StandardGrid, RepaintingDrawsWithTheFontsOfTheFirstPaint)
+{
+    TestGrid* g = grid(RECT{0, 0, 300, 400}, 3, 24);
+    describe = [](GridCellData& cell) {
+        cell.text = L"cell " + std::to_wstring(cell.row);
+        cell.secondText = cell.row % 4 == 1 ? L"note" : L"";
+        const int32_t styles[] = {0, gcfBold, gcfItalic | gcfStrikeOut, gcfLink};
+        cell.setFlags(styles[cell.row % 4]);
+        if (cell.column == 2)
+            cell.fontSize = 12 + cell.row % 2;
+    };
+    std::set<HGDIOBJ> seen;
+    bool collecting = true;
+    int unseen = 0;
+    g->OnCellFinish = [&](KS_standard_grid*, vcl::TCanvas& canvas, const RECT&, GridCellData&) {
+        HGDIOBJ font = canvas.Font.Handle();
+        if (collecting)
+            seen.insert(font);
+        else if (!seen.count(font))
+            ++unseen;
+    };
+    g->UpdateView();
+    paintNow(g);
+    ASSERT_GE(seen.size(), 4u) << "the rows draw in several styles";
+    collecting = false;
+    const int before = liveGdiObjects();
+    for (int i = 0; i < 3; ++i) {
+        g->invalidate();
+        paintNow(g);
+    }
+    EXPECT_EQ(unseen, 0);
+    EXPECT_EQ(liveGdiObjects(), before);
+}
+
+// Without published glyphs a check-box cell still shows a check box, and
+// each check state looks different.
+TEST_F(StandardGrid, CheckBoxCellsWithoutPublishedImagesDrawTheSystemCheckBox)
+{
+    vcl::TImageList* const published = KS_standard_grid::CheckboxImages.images;
+    KS_standard_grid::CheckboxImages.images = nullptr;
+    TestGrid* g = grid(RECT{0, 0, 200, 200}, 2, 6);
+    g->setColWidths(1, 60);
+    // Row 1 holds the current cell; rows 2 to 5 the boxes.
+    describe = [](GridCellData& cell) {
+        if (cell.column != 1 || cell.row < 2)
+            return;
+        cell.setFlags(gcfCheckbox);
+        cell.checkState = static_cast<uint8_t>((cell.row - 2) % 3);
+        cell.checkEnabled = cell.row != 5;
+    };
+    g->UpdateView();
+    paintNow(g);
+    Rendered picture(g->Handle(), 200, 200);
+    KS_standard_grid::CheckboxImages.images = published;
+    // The cell's pixels as text, and how many differ from its corner.
+    auto look = [&](int row, int& marked) {
+        const RECT cell = g->CellRect(1, row);
+        const uint32_t background = picture.at(cell.left + 1, cell.top + 1);
+        std::string pixels;
+        marked = 0;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x) {
+                const uint32_t p = picture.at(x, y);
+                marked += p != background;
+                pixels += std::to_string(p) + ",";
+            }
+        return pixels;
+    };
+    int unchecked = 0, checked = 0, third = 0, disabled = 0;
+    const std::string a = look(2, unchecked), b = look(3, checked), c = look(4, third), d = look(5, disabled);
+    EXPECT_GT(unchecked, 20) << "a box is drawn";
+    EXPECT_GT(checked, unchecked) << "the check mark adds to the box";
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, c);
+    EXPECT_NE(a, d) << "a disabled box looks different";
 }
 
 TEST_F(StandardGrid, TextColourLinkThenOverrideThenError)

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Bitmap.h"
+#include "platform/vcl/Clipboard.h"
 #include "platform/vcl/Module_instance.h"
 
 #include <windowsx.h>
@@ -81,6 +82,27 @@ vcl::TForm* formOf(vcl::TComponent* component)
             return form;
     return nullptr;
 }
+
+wchar_t upper(wchar_t ch)
+{
+    return static_cast<wchar_t>(
+        reinterpret_cast<uintptr_t>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(ch)))));
+}
+
+// The character a caption marks with '&' ("&&" is a plain '&'), upper case;
+// 0 when it marks none.
+wchar_t mnemonicOf(const std::wstring& caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i)
+        if (caption[i] == L'&') {
+            if (caption[i + 1] != L'&')
+                return upper(caption[i + 1]);
+            ++i;
+        }
+    return 0;
+}
+
+bool held(int key) { return GetKeyState(key) < 0; }
 
 void fill(HDC dc, const RECT& r, COLORREF colour)
 {
@@ -257,7 +279,9 @@ void TdxBarPopupWindow::layout(Level& level, const TdxBarItemLinks& links)
             continue;
         if (link->BeginGroup && !level.rows.empty())
             y += kGroupGap;
-        int height = textHeight + 8, rowWidth = kGutter + canvas.TextWidth(item->Caption) + kArrow + 12;
+        RECT caption{0, 0, 0, 0};
+        canvas.DrawText(item->Caption, caption, DT_SINGLELINE | DT_CALCRECT);
+        int height = textHeight + 8, rowWidth = kGutter + (caption.right - caption.left) + kArrow + 12;
         if (isHeader(item))
             height = textHeight + 6;
         else if (auto* edit = dynamic_cast<TdxBarEdit*>(item)) {
@@ -283,11 +307,11 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
     vcl::TCanvas& canvas = buffer.Canvas();
     HDC target = canvas.Handle();
     const Palette p = paletteOf(m_menu.skin());
+    editing();
     fill(target, client, p.background);
     canvas.Brush.setColor(p.frame);
     canvas.FrameRect(client);
     vcl::TImageList* images = m_menu.BarManager() ? m_menu.BarManager()->Images() : nullptr;
-    const int textHeight = canvas.TextHeight(L"Ag");
     for (size_t i = 0; i < level.rows.size(); ++i) {
         const Row& row = level.rows[i];
         TdxBarItem* item = row.item;
@@ -304,8 +328,8 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
         canvas.Font.setStyle(header ? vcl::fsBold : 0);
         canvas.Font.setColor(item->Enabled ? (hot && !m_menu.skin() ? GetSysColor(COLOR_HIGHLIGHTTEXT) : p.text)
                                            : p.disabledText);
-        const int textX = header ? r.left + 6 : r.left + kGutter + 6;
-        canvas.TextOut(textX, (r.top + r.bottom - textHeight) / 2, item->Caption);
+        RECT text{header ? r.left + 6 : r.left + kGutter + 6, r.top, r.right - kArrow, r.bottom};
+        canvas.DrawText(item->Caption, text, DT_SINGLELINE | DT_VCENTER);
         if (const TdxBarButton* button = checkButton(item); button && button->Down()) {
             RECT box{r.left + 3, r.top + 1, r.left + kGutter - 3, r.bottom - 1};
             fill(target, box, p.check);
@@ -339,10 +363,25 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
             canvas.Font.setColor(edit->Enabled ? (isDark(p.editBack) ? RGB(240, 240, 240) : RGB(0, 0, 0))
                                                : p.disabledText);
             RECT inner{field.left + 3, field.top, field.right - 3, field.bottom};
-            canvas.DrawText(edit->Text(), inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-            if (static_cast<int>(i) == level.hot) { // the caret after the text
-                const int x = std::min<int>(inner.left + canvas.TextWidth(edit->Text()) + 1, inner.right - 1);
-                fill(target, RECT{x, field.top + 3, x + 1, field.bottom - 3}, canvas.Font.Color());
+            const std::wstring& value = edit->Text();
+            canvas.DrawText(value, inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+            if (edit == m_editing && static_cast<int>(i) == level.hot) {
+                const size_t caret = std::min(m_caret, value.size());
+                const size_t from = std::min({m_anchor, caret, value.size()});
+                const size_t to = std::min(std::max(m_anchor, caret), value.size());
+                auto xAt = [&](size_t n) {
+                    return std::min<int>(inner.left + canvas.TextWidth(value.substr(0, n)), inner.right - 1);
+                };
+                if (from < to) {
+                    RECT selected{xAt(from), field.top + 3, xAt(to), field.bottom - 3};
+                    fill(target, selected, GetSysColor(COLOR_HIGHLIGHT));
+                    canvas.Font.setColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
+                    RECT part{selected.left, inner.top, inner.right, inner.bottom};
+                    canvas.DrawText(value.substr(from, to - from), part, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+                }
+                const int x = xAt(caret) + (caret == 0 ? 0 : 1);
+                fill(target, RECT{x, field.top + 3, x + 1, field.bottom - 3},
+                     isDark(p.editBack) ? RGB(240, 240, 240) : RGB(0, 0, 0));
             }
         }
     }
@@ -452,8 +491,143 @@ void TdxBarPopupWindow::moveHot(int step)
     }
 }
 
+TdxBarEdit* TdxBarPopupWindow::editing()
+{
+    TdxBarEdit* edit = hotEdit();
+    if (edit != m_editing) {
+        m_editing = edit;
+        m_caret = m_anchor = edit ? edit->Text().size() : 0;
+    } else if (edit) { // a handler may have changed the text
+        m_caret = std::min(m_caret, edit->Text().size());
+        m_anchor = std::min(m_anchor, edit->Text().size());
+    }
+    return edit;
+}
+
+void TdxBarPopupWindow::editChanged(const std::wstring& text)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    m_editing->setText(text);
+    if (*alive)
+        invalidateAll();
+}
+
+void TdxBarPopupWindow::replaceSelection(const std::wstring& text)
+{
+    const std::wstring& value = m_editing->Text();
+    const size_t from = std::min(m_anchor, m_caret), to = std::max(m_anchor, m_caret);
+    std::wstring inserted = text;
+    const size_t kept = value.size() - (to - from);
+    if (m_editing->MaxLength > 0)
+        inserted.resize(std::min(inserted.size(), static_cast<size_t>(std::max<int>(
+                                                      0, m_editing->MaxLength - static_cast<int>(kept)))));
+    if (inserted.empty() && from == to)
+        return; // full: the keystroke is refused
+    m_caret = m_anchor = from + inserted.size();
+    editChanged(value.substr(0, from) + inserted + value.substr(to));
+}
+
+bool TdxBarPopupWindow::editKey(WPARAM key)
+{
+    TdxBarEdit* edit = editing();
+    if (!edit)
+        return false;
+    const size_t size = edit->Text().size();
+    const bool shift = held(VK_SHIFT);
+    const size_t from = std::min(m_anchor, m_caret), to = std::max(m_anchor, m_caret);
+    auto moveTo = [&](size_t position) {
+        m_caret = position;
+        if (!shift)
+            m_anchor = position;
+        invalidateAll();
+    };
+    switch (key) {
+    case VK_LEFT:
+        moveTo(!shift && from < to ? from : m_caret > 0 ? m_caret - 1 : 0);
+        return true;
+    case VK_RIGHT:
+        moveTo(!shift && from < to ? to : std::min(m_caret + 1, size));
+        return true;
+    case VK_HOME:
+        moveTo(0);
+        return true;
+    case VK_END:
+        moveTo(size);
+        return true;
+    case VK_DELETE:
+        if (from == to && to < size)
+            m_anchor = m_caret + 1;
+        if (m_anchor != m_caret)
+            replaceSelection(L"");
+        return true;
+    case VK_BACK:
+        if (from == to && from > 0)
+            m_anchor = m_caret - 1;
+        if (m_anchor != m_caret)
+            replaceSelection(L"");
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Typed characters and the control characters of Ctrl+A, C, V and X.
+void TdxBarPopupWindow::editCharacter(wchar_t ch)
+{
+    const std::wstring& value = m_editing->Text();
+    const size_t from = std::min(m_anchor, m_caret), to = std::max(m_anchor, m_caret);
+    HWND owner = m_levels.empty() ? nullptr : m_levels.front().window;
+    switch (ch) {
+    case 0x01: // Ctrl+A
+        m_anchor = 0;
+        m_caret = value.size();
+        invalidateAll();
+        return;
+    case 0x03: // Ctrl+C
+    case 0x18: // Ctrl+X
+        if (from < to && vcl::setClipboardText(owner, value.substr(from, to - from)) && ch == 0x18)
+            replaceSelection(L"");
+        return;
+    case 0x16: { // Ctrl+V: one line of the clipboard's text
+        std::wstring pasted = vcl::clipboardText(owner);
+        pasted = pasted.substr(0, pasted.find_first_of(L"\r\n"));
+        if (!pasted.empty())
+            replaceSelection(pasted);
+        return;
+    }
+    default:
+        if (ch >= L' ')
+            replaceSelection(std::wstring(1, ch));
+        return;
+    }
+}
+
+bool TdxBarPopupWindow::mnemonic(wchar_t ch)
+{
+    const size_t deepest = m_levels.size() - 1;
+    const Level& level = m_levels.back();
+    const int count = static_cast<int>(level.rows.size());
+    std::vector<int> matches;
+    for (int i = 0; i < count; ++i) {
+        const TdxBarItem* item = level.rows[static_cast<size_t>(i)].item;
+        if (selectable(item) && mnemonicOf(item->Caption) == upper(ch))
+            matches.push_back(i);
+    }
+    if (matches.empty())
+        return false;
+    if (matches.size() == 1) {
+        activate(deepest, matches.front(), true);
+        return true;
+    }
+    const auto next = std::upper_bound(matches.begin(), matches.end(), level.hot);
+    setHot(deepest, next == matches.end() ? matches.front() : *next);
+    return true;
+}
+
 void TdxBarPopupWindow::key(WPARAM key)
 {
+    if (editKey(key))
+        return;
     const size_t deepest = m_levels.size() - 1;
     const int hot = m_levels.back().hot;
     switch (key) {
@@ -475,18 +649,6 @@ void TdxBarPopupWindow::key(WPARAM key)
         else
             m_menu.CloseUp();
         break;
-    case VK_BACK:
-        if (TdxBarEdit* edit = hotEdit()) {
-            std::wstring text = edit->Text();
-            if (!text.empty()) {
-                text.pop_back();
-                const std::shared_ptr<bool> alive = m_alive;
-                edit->setText(text);
-                if (*alive)
-                    invalidateAll();
-            }
-        }
-        break;
     case VK_SPACE:
         if (hotEdit())
             break; // typed as a character
@@ -502,13 +664,10 @@ void TdxBarPopupWindow::key(WPARAM key)
 
 void TdxBarPopupWindow::character(wchar_t ch)
 {
-    TdxBarEdit* edit = hotEdit();
-    if (!edit || ch < L' ')
-        return;
-    const std::shared_ptr<bool> alive = m_alive;
-    edit->setText(edit->Text() + ch);
-    if (*alive)
-        invalidateAll();
+    if (editing())
+        editCharacter(ch);
+    else if (ch >= L' ')
+        mnemonic(ch);
 }
 
 // Sub-menus open after their OnPopup; check buttons that keep the menu open
@@ -636,6 +795,9 @@ LRESULT TdxBarPopupWindow::handle(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
     case WM_CHAR:
         character(static_cast<wchar_t>(wParam));
+        return 0;
+    case WM_SYSCHAR: // Alt and a letter chooses by mnemonic even while editing
+        mnemonic(static_cast<wchar_t>(wParam));
         return 0;
     case WM_ACTIVATEAPP:
         if (!wParam)

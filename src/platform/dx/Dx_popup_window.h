@@ -54,6 +54,17 @@ private:
     void release(POINT screen);
     void key(WPARAM key);
     void character(wchar_t ch);
+    // The item of the deepest level whose caption marks `ch` with '&': one
+    // such item is chosen, several take the highlight in turn.
+    bool mnemonic(wchar_t ch);
+    // Keys of the edit item that has the highlight; false when not one of them.
+    bool editKey(WPARAM key);
+    void editCharacter(wchar_t ch);
+    // Puts `text` in place of the edit's selection, as much as MaxLength lets in.
+    void replaceSelection(const std::wstring& text);
+    // Follows the highlight: an edit that gets it starts with the caret after its text.
+    TdxBarEdit* editing();
+    void editChanged(const std::wstring& text);
     void moveHot(int step);
     void activate(size_t level, int row, bool fromKeyboard);
     void setHot(size_t level, int row);
@@ -67,6 +78,10 @@ private:
     HWND m_ownerForm = nullptr;
     RECT m_monitor{};
     bool m_pressed = false;
+    // The edit being typed in, its caret and the other end of its selection.
+    TdxBarEdit* m_editing = nullptr;
+    size_t m_caret = 0;
+    size_t m_anchor = 0;
     HHOOK m_hook = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

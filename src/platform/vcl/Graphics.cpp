@@ -1,5 +1,8 @@
 #include "platform/vcl/Graphics.h"
 
+#include <map>
+#include <tuple>
+
 namespace vcl {
 
 TGraphicsObject::~TGraphicsObject() { releaseHandle(); }
@@ -16,7 +19,7 @@ HGDIOBJ TGraphicsObject::handle()
 void TGraphicsObject::releaseHandle()
 {
     if (m_handle && m_ownsHandle)
-        DeleteObject(m_handle);
+        destroyHandle(m_handle);
     m_handle = nullptr;
 }
 
@@ -43,6 +46,26 @@ int screenPixelsPerInch()
 }
 
 // ---- TFont
+
+namespace {
+
+using FontKey = std::tuple<std::wstring, int, TFontStyles, uint8_t, TFontPitch>;
+
+struct SharedFont {
+    HFONT handle;
+    int users;
+};
+
+// Never destroyed: fonts in static objects may outlive any static table.
+std::map<FontKey, SharedFont>& sharedFonts()
+{
+    static auto* fonts = new std::map<FontKey, SharedFont>;
+    return *fonts;
+}
+
+} // namespace
+
+TFont::~TFont() { releaseHandle(); }
 
 void TFont::Assign(const TFont& source)
 {
@@ -90,7 +113,31 @@ HGDIOBJ TFont::createHandle() const
     font.lfQuality = DEFAULT_QUALITY;
     font.lfPitchAndFamily = m_pitch == fpFixed ? FIXED_PITCH : m_pitch == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
     lstrcpynW(font.lfFaceName, m_name.c_str(), LF_FACESIZE);
-    return CreateFontIndirectW(&font);
+    const FontKey key{m_name, m_height, m_style, m_charset, m_pitch};
+    auto& fonts = sharedFonts();
+    const auto found = fonts.find(key);
+    if (found != fonts.end()) {
+        ++found->second.users;
+        return found->second.handle;
+    }
+    HFONT made = CreateFontIndirectW(&font);
+    if (made)
+        fonts.emplace(key, SharedFont{made, 1});
+    return made;
+}
+
+void TFont::destroyHandle(HGDIOBJ handle) const
+{
+    auto& fonts = sharedFonts();
+    for (auto it = fonts.begin(); it != fonts.end(); ++it)
+        if (it->second.handle == handle) {
+            if (--it->second.users == 0) {
+                DeleteObject(handle);
+                fonts.erase(it);
+            }
+            return;
+        }
+    DeleteObject(handle);
 }
 
 TEXTMETRICW TFont::metrics()

@@ -44,9 +44,13 @@ protected:
     // Stock objects are shared by the process and never deleted.
     virtual bool ownsHandle() const { return true; }
 
+    // Gives the system object back: deleted here; a font hands it to the
+    // shared font table.
+    virtual void destroyHandle(HGDIOBJ handle) const { DeleteObject(handle); }
+    void releaseHandle();
+
 private:
     friend class TCanvas;
-    void releaseHandle();
 
     HGDIOBJ m_handle = nullptr;
     bool m_ownsHandle = false;
@@ -60,9 +64,12 @@ enum TFontPitch : uint8_t { fpDefault = 0, fpVariable = 1, fpFixed = 2 };
 // The screen's pixels per inch, read once.
 int screenPixelsPerInch();
 
+// Fonts of the same description share one system object, counted, so that
+// switching a canvas between fonts that exist elsewhere makes no new one.
 class TFont : public TGraphicsObject {
 public:
     TFont() = default;
+    ~TFont() override;
 
     HFONT Handle() { return static_cast<HFONT>(handle()); }
 
@@ -93,6 +100,7 @@ public:
 
 protected:
     HGDIOBJ createHandle() const override;
+    void destroyHandle(HGDIOBJ handle) const override;
 
 private:
     std::wstring m_name = L"Tahoma";

@@ -284,7 +284,7 @@ protected:
     // selection (the whole row with goRowSelect), scrolled into view, the
     // old and new selection invalidated, TopLeftChanged when it scrolled,
     // the edit moved, then Click (even when SelectCell refused).
-    void FocusCell(int col, int row, bool moveAnchor);
+    virtual void FocusCell(int col, int row, bool moveAnchor);
     // The same without the edit and Click; false when SelectCell refused.
     bool MoveCurrent(int col, int row, bool moveAnchor);
     // Scrolls so that the top left scrolling cell is (col, row), kept within

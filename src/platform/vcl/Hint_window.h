@@ -7,10 +7,20 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vcl {
 
 class TControl;
+
+// The work areas of the display's monitors; replaceable, so that a test can
+// lay out monitors of its own.
+using WorkAreasSource = std::vector<RECT> (*)();
+extern WorkAreasSource WorkAreas;
+std::vector<RECT> systemWorkAreas();
+// The work area of the monitor that holds most of `anchor` (the nearest one
+// when it lies on none); the whole anchor when there is no monitor at all.
+RECT workAreaOf(const RECT& anchor);
 
 // A topmost pop-up that is never activated.
 class THintWindow {
@@ -29,8 +39,10 @@ public:
     // The size the text needs, at the origin.
     virtual RECT CalcHintRect(int maxWidth, const std::wstring& text);
     // Shows the text in the screen rectangle, moved into the work area of
-    // the monitor it lies on; `owner` (may be null) owns the window.
-    virtual void ActivateHint(RECT rect, const std::wstring& text, HWND owner = nullptr);
+    // the monitor it lies on, or of the monitor of `anchor` (a screen
+    // rectangle) when one is given; `owner` (may be null) owns the window.
+    virtual void ActivateHint(RECT rect, const std::wstring& text, HWND owner = nullptr,
+                              const RECT* anchor = nullptr);
     void ReleaseHandle();
 
     HWND Handle() const { return m_window; }
