@@ -1,5 +1,6 @@
 // The key path of focused controls and modal forms, on real windows.
 #include "Control_fixture.h"
+#include "Modal_steps.h"
 #include "Scripted_ui.h"
 
 #include "platform/vcl/Std_controls.h"
@@ -12,31 +13,11 @@ using testing_controls::ControlTest;
 using testing_controls::HeldKeys;
 using testing_controls::pressKey;
 using testing_controls::pumpMessages;
+using testing_controls::runInLoop;
 
 namespace {
 
 TWinControl* focused(TForm& form) { return form.ActiveControl(); }
-
-// Steps run one by one from the modal loop, each from a thread timer.
-std::deque<std::function<void()>> g_steps;
-
-void CALLBACK runStep(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(nullptr, id);
-    if (g_steps.empty())
-        return;
-    auto step = std::move(g_steps.front());
-    g_steps.pop_front();
-    step();
-    if (!g_steps.empty())
-        SetTimer(nullptr, 0, 10, &runStep);
-}
-
-void runInLoop(std::initializer_list<std::function<void()>> steps)
-{
-    g_steps.assign(steps.begin(), steps.end());
-    SetTimer(nullptr, 0, 10, &runStep);
-}
 
 } // namespace
 
@@ -195,7 +176,7 @@ protected:
     void TearDown() override
     {
         Application.Handle = nullptr;
-        g_steps.clear();
+        testing_controls::pendingSteps().clear();
         host.reset();
         pumpMessages();
     }

@@ -10,17 +10,17 @@ int bevelRoom(TBevelCut bevel, int width) { return bevel == bvNone ? 0 : width; 
 
 } // namespace
 
-// ---- TPanel
+// ---- TCustomPanel
 
-TPanel::TPanel(TComponent* owner) : TCustomControl(owner) { m_bounds = RECT{0, 0, 185, 41}; }
+TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) { m_bounds = RECT{0, 0, 185, 41}; }
 
-void TPanel::changed()
+void TCustomPanel::changed()
 {
     Realign();
     invalidate();
 }
 
-void TPanel::setBevelOuter(TBevelCut bevel)
+void TCustomPanel::setBevelOuter(TBevelCut bevel)
 {
     if (bevel == m_bevelOuter)
         return;
@@ -28,7 +28,7 @@ void TPanel::setBevelOuter(TBevelCut bevel)
     changed();
 }
 
-void TPanel::setBevelInner(TBevelCut bevel)
+void TCustomPanel::setBevelInner(TBevelCut bevel)
 {
     if (bevel == m_bevelInner)
         return;
@@ -36,7 +36,7 @@ void TPanel::setBevelInner(TBevelCut bevel)
     changed();
 }
 
-void TPanel::setBevelWidth(int width)
+void TCustomPanel::setBevelWidth(int width)
 {
     if (width == m_bevelWidth)
         return;
@@ -44,7 +44,7 @@ void TPanel::setBevelWidth(int width)
     changed();
 }
 
-void TPanel::setAlignment(TAlignment alignment)
+void TCustomPanel::setAlignment(TAlignment alignment)
 {
     if (alignment == m_alignment)
         return;
@@ -52,21 +52,21 @@ void TPanel::setAlignment(TAlignment alignment)
     invalidate();
 }
 
-void TPanel::AdjustClientRect(RECT& rect) const
+void TCustomPanel::AdjustClientRect(RECT& rect) const
 {
     const int room =
         bevelRoom(m_bevelOuter, m_bevelWidth) + bevelRoom(m_bevelInner, m_bevelWidth) + BorderWidth();
     InflateRect(&rect, -room, -room);
 }
 
-void TPanel::Dispatch(TMessage& message)
+void TCustomPanel::Dispatch(TMessage& message)
 {
     if (message.Msg == CM_TEXTCHANGED)
         invalidate();
     TCustomControl::Dispatch(message);
 }
 
-void TPanel::Paint()
+void TCustomPanel::Paint()
 {
     TCanvas& canvas = Canvas();
     RECT r = ClientRect();

@@ -12,9 +12,9 @@ enum TAlignment : int { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 // A container with bevels and a caption; its aligned children keep clear of
 // the bevels and of its border, which it paints inside its client area.
-class TPanel : public TCustomControl {
+class TCustomPanel : public TCustomControl {
 public:
-    explicit TPanel(TComponent* owner = nullptr);
+    explicit TCustomPanel(TComponent* owner = nullptr);
 
     TBevelCut BevelOuter() const { return m_bevelOuter; }
     void setBevelOuter(TBevelCut bevel);
@@ -39,6 +39,13 @@ private:
     TBevelCut m_bevelInner = bvNone;
     int m_bevelWidth = 1;
     TAlignment m_alignment = taCenter;
+};
+
+// The panel forms place; controls that draw a caption or a font of their own
+// build on TCustomPanel.
+class TPanel : public TCustomPanel {
+public:
+    using TCustomPanel::TCustomPanel;
 };
 
 // A bar between an aligned control and the rest: dragging it resizes that

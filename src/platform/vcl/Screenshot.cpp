@@ -102,12 +102,14 @@ void paintFrame(HDC dc, HWND window, const RECT& origin)
     GetClientRect(window, &client);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     OffsetRect(&client, -origin.left, -origin.top);
-    const RECT all{0, 0, origin.right - origin.left, origin.bottom - origin.top};
+    RECT all;
+    GetWindowRect(window, &all);
+    OffsetRect(&all, -origin.left, -origin.top);
     SetBkColor(dc, GetSysColor(COLOR_ACTIVEBORDER));
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, L"", 0, nullptr);
-    if (client.top <= 4)
+    if (client.top - all.top <= 4)
         return;
-    RECT caption{client.left, 2, client.right, client.top - 2};
+    RECT caption{client.left, all.top + 2, client.right, client.top - 2};
     SetBkColor(dc, GetSysColor(COLOR_ACTIVECAPTION));
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &caption, L"", 0, nullptr);
     wchar_t title[256] = {};
@@ -154,8 +156,10 @@ bool captureToPng(HWND window, const std::wstring& path)
     HDC dc = picture.Canvas().Handle();
     paintFrame(dc, window, origin);
     printWindow(dc, window, origin, origin);
-    for (HWND popup : ownedPopups(window))
+    for (HWND popup : ownedPopups(window)) {
+        paintFrame(dc, popup, origin);
         printWindow(dc, popup, origin, origin);
+    }
     GdiFlush();
 
     GdiplusScope gdiplus;
