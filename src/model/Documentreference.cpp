@@ -72,7 +72,8 @@ void DocumentReference::writeXml(xml::Node element) const
 void DocumentReference::extractFromArchive(const std::wstring& archivePath, const std::wstring& folder,
                                            const std::wstring& entryName)
 {
-    if (isExternal)
+    // A reference that names no document has nothing in the archive.
+    if (isExternal || entryName.empty())
         return;
     Zip_File zip(archivePath);
     extractFromArchive(zip, folder, entryName);
@@ -80,7 +81,8 @@ void DocumentReference::extractFromArchive(const std::wstring& archivePath, cons
 
 void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& folder, const std::wstring& entryName)
 {
-    if (isExternal)
+    // A reference that names no document has nothing in the archive.
+    if (isExternal || entryName.empty())
         return;
     const std::wstring& archivePath = zip.path();
     // Inside an import the problem waits for the import's one report.
@@ -100,10 +102,12 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
         extracted = zip.extractCurrent(*target);
     }
     if (!extracted) {
+        const bool refused = zip.refusal() != Zip_File::Refusal::none;
         if (ImportReport::current())
-            reportImportProblem(ImportReport::unreadableFile, entryName);
+            reportImportProblem(refused ? ImportReport::tooLarge : ImportReport::unreadableFile, entryName);
         else
-            showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
+            showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath,
+                      refused ? L" " + translateText("message.FailedToUnzipFile.TooLarge") : std::wstring());
         return;
     }
     LocalPath = *target;

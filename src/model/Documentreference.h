@@ -24,6 +24,9 @@ public:
     std::wstring location() const;
     // What lists show: the link, or the entry name of an internal document.
     std::wstring displayName() const;
+    // Whether an internal document travels with the reference: not for a link,
+    // nor for a reference that names no document at all.
+    bool hasInternalDocument() const { return !isExternal && !InternalName.empty(); }
 
     // Reads and writes the element that the owner made. An internal
     // reference's ReferencedDocument is kept with "\" and written with "/".

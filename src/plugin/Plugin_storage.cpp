@@ -18,6 +18,7 @@
 #include "framework/Import_report.h"
 #include "model/Viewpoint.h"
 #include "platform/xml/Xml_document.h"
+#include "storage/Vlf.h"
 #include "storage/Zip.h"
 
 #include <windows.h>
@@ -296,12 +297,26 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
     topic.listedMainViewpoint.clear();
 }
 
+bool hasGuidShape(const std::wstring& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+        if (hyphen ? c != L'-' : !hex)
+            return false;
+    }
+    return true;
+}
+
 // Every attribute value and short text in an element that did not read:
 // what the names of its entries are made of.
 void gatherNames(const xml::Node& element, std::set<std::wstring>& values)
 {
     for (std::wstring& value : element.attributeValues())
-        if (!value.empty())
+        if (!value.empty() && value.size() < MAX_PATH)
             values.insert(std::move(value));
     const std::wstring text = element.text();
     if (!text.empty() && text.size() < MAX_PATH && text.find_first_of(L"\r\n") == std::wstring::npos)
@@ -325,7 +340,14 @@ std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set
     for (auto it = values.begin(); it != values.end();)
         it = readGuids.count(foldedEntryName(*it)) ? values.erase(it) : std::next(it);
     std::set<std::wstring> names = values;
-    const std::vector<std::wstring> folders = topic.attributeValues();
+    // A topic's folder is named by a GUID: only a few of its attributes that
+    // are GUIDs are tried, so that crafted attributes cannot multiply the
+    // names guessed by the values.
+    const size_t mostFolders = 4;
+    std::vector<std::wstring> folders;
+    for (const std::wstring& value : topic.attributeValues())
+        if (hasGuidShape(value) && folders.size() < mostFolders)
+            folders.push_back(value);
     for (const std::wstring& value : values) {
         // A document is written under the name its reference reads as.
         const std::wstring document = absolutePath(toBackslashes(value));
@@ -491,7 +513,7 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
         // A document that several topics or comments share is one entry.
         std::set<std::wstring> writtenDocuments;
         forEachDocument(*commentFile, [&](DocumentReference& reference) {
-            if (!reference.isExternal && writtenDocuments.insert(foldedEntryName(reference.InternalName)).second)
+            if (reference.hasInternalDocument() && writtenDocuments.insert(foldedEntryName(reference.InternalName)).second)
                 writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
         });
 
@@ -515,6 +537,9 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
 
 bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
 {
+    // A reference that names no document has nothing to copy.
+    if (entryName.empty())
+        return false;
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
         const DWORD code = GetLastError();
@@ -580,12 +605,14 @@ bool Plugin::saveContainerFile(const std::wstring& path)
 
 namespace {
 
-// The documents of one topic and its comments, extracted from the archive
-// that is opened once, at the first internal document.
+// The documents of one topic and its comments, extracted out of the archive
+// the reader has open, so that they count against what it may inflate; a
+// project's reader has none, and the file is opened once, at the first
+// internal document.
 class DocumentExtractor {
 public:
-    DocumentExtractor(const std::wstring& archivePath, const std::wstring& folder)
-        : m_archivePath(archivePath), m_folder(folder)
+    DocumentExtractor(VLFReader& reader, const std::wstring& archivePath, const std::wstring& folder)
+        : m_archive(archiveOf(reader)), m_archivePath(archivePath), m_folder(folder)
     {
     }
 
@@ -603,16 +630,19 @@ public:
 private:
     void extract(DocumentReference& reference)
     {
-        if (reference.isExternal)
+        if (!reference.hasInternalDocument())
             return;
-        if (!m_zip)
-            m_zip = std::make_unique<Zip_File>(m_archivePath);
-        reference.extractFromArchive(*m_zip, m_folder, kOwnFolder + reference.InternalName);
+        if (!m_archive) {
+            m_opened = std::make_unique<Zip_File>(m_archivePath);
+            m_archive = m_opened.get();
+        }
+        reference.extractFromArchive(*m_archive, m_folder, kOwnFolder + reference.InternalName);
     }
 
+    Zip_File* m_archive;
+    std::unique_ptr<Zip_File> m_opened;
     std::wstring m_archivePath;
     std::wstring m_folder;
-    std::unique_ptr<Zip_File> m_zip;
 };
 
 // Reads the pictures, view states and views of one topic and its comments.
@@ -721,7 +751,7 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
         if (HostApi::get_loaded_ifc_files_count(handle) > 0)
             getViewState(userView);
         keepUnreadTopicEntries(entries, *commentFile);
-        DocumentExtractor documents(archivePath, commentFile->workingFolder);
+        DocumentExtractor documents(reader, archivePath, commentFile->workingFolder);
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
         for (size_t i = 0; i < count; ++i) {
             Topic& topic = *commentFile->topicAt(i);
