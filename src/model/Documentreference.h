@@ -5,7 +5,10 @@
 
 #include "platform/xml/Xml_document.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class Zip_File;
 
@@ -49,6 +52,9 @@ public:
     bool isExternal = true;
     std::wstring InternalName; // entry name, normally "Documents\<file name>"
     std::wstring LocalPath;    // the file on disk
+    // The document's bytes when it could not be extracted: the next save
+    // writes them again instead of losing the document.
+    std::shared_ptr<const std::vector<uint8_t>> KeptBytes;
 };
 
 // "Documents\" + the file name of the path; empty for an empty path.

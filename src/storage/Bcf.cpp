@@ -1078,6 +1078,9 @@ void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState
             viewpoint->generateViewpointFileName();
             viewpoint->generateSnapshotFileName();
             viewpoint->generateOriginalSnapshotFileName();
+            // A view no topic or comment shows still carries the bitmap
+            // names its source gave it: they become ours before they name entries.
+            viewpoint->updateBitmapReferences(folder, true);
             writeViewpointsEntry(writer, root, folder, *viewpoint, false);
         }
     }
