@@ -1,8 +1,9 @@
 // The page "value-edits": a number edit showing its formatted value, a combo
 // edit with its list open, a virtual list box of two columns and a date
-// picker.
+// picker, and a browse list showing a framed report.
 #include "Gallery.h"
 
+#include "controls/Ks_browse.h"
 #include "controls/Ks_combo_edit.h"
 #include "controls/Ks_date_picker.h"
 #include "controls/Ks_list_box.h"
@@ -11,6 +12,7 @@
 #include "platform/vcl/Std_controls.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,7 +43,7 @@ void CALLBACK openLater(HWND, UINT, UINT_PTR id, DWORD)
 
 void build(vcl::TForm& form)
 {
-    form.setBounds(form.Left(), form.Top(), 600, 420);
+    form.setBounds(form.Left(), form.Top(), 600, 440);
     auto* body = place<vcl::TPanel>(form, &form, {0, 0, 600, 420});
     body->setBevelOuter(vcl::bvNone);
     body->setAlign(vcl::alClient);
@@ -86,6 +88,28 @@ void build(vcl::TForm& form)
             left += list->get_col_widths(col);
         }
     };
+
+    label(form, body, 16, 232, L"Browse list");
+    auto* report = place<KS_browse>(form, body, {16, 256, 554, 120});
+    static const std::vector<std::string> lines{
+        "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCB\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
+        "\xBA Element  \xBA  Count\xBA",
+        "\xCC\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCE\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xB9",
+        "\xBA Walls    \xBA    124\xBA",
+        "\xBA Doors    \xBA     37\xBA",
+        "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCA\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
+    };
+    report->GetTextLine = [](KS_browse*, int row, std::string& text, void*) {
+        if (row >= static_cast<int>(lines.size()))
+            return false;
+        text = lines[static_cast<size_t>(row)];
+        return true;
+    };
+    vcl::TFont mono;
+    mono.setName(L"Liberation Mono"); // any fixed-pitch face; the frames follow the letter "W"
+    mono.setSize(10);
+    report->set_font(mono);
+    report->fill(nullptr, 0);
 
     SetTimer(nullptr, 0, 1, &openLater);
 }
