@@ -39,6 +39,12 @@ void KS_custom_button::setImageList(vcl::TImageList* list)
     invalidate();
 }
 
+void KS_custom_button::ActionChange(const vcl::TAction& action)
+{
+    vcl::TSpeedButton::ActionChange(action);
+    setImageIndex(action.ImageIndex());
+}
+
 void KS_custom_button::setImageIndex(int index)
 {
     if (index == m_imageIndex)

@@ -61,6 +61,7 @@ protected:
     void Paint() override;
     void WndProc(vcl::TMessage& message) override;
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+    void ActionChange(const vcl::TAction& action) override;
     void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
     void MouseMove(vcl::TShiftState shift, int x, int y) override;
 

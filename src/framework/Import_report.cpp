@@ -14,8 +14,17 @@ const size_t kNamesShown = 3;
 const char* const kKindKeys[ImportReport::kindCount] = {
     "message.Import.MissingFiles",     "message.Import.UnreadableFiles", "message.Import.UnreadableMarkups",
     "message.Import.DuplicateTopics",  "message.Import.DuplicateEntries", "message.Import.DroppedFields",
-    "message.Import.UnknownTopics",
+    "message.Import.UnknownTopics",    "message.Import.TooLarge",       "message.Import.NotKept",
 };
+
+// A name read from a file can be of any length; the box and the debug
+// output take its start.
+const size_t kLongestName = 260;
+
+std::wstring shortened(const std::wstring& name)
+{
+    return name.size() <= kLongestName ? name : name.substr(0, kLongestName) + L"…";
+}
 
 void debugLine(const std::wstring& text) { OutputDebugStringW((L"remarkon: " + text + L"\n").c_str()); }
 
@@ -30,7 +39,7 @@ ImportReport* ImportReport::current() { return g_current; }
 void ImportReport::add(Kind kind, const std::wstring& name)
 {
     if (kind >= 0 && kind < kindCount)
-        m_names[kind].push_back(name);
+        m_names[kind].push_back(shortened(name));
 }
 
 size_t ImportReport::total() const
@@ -75,5 +84,5 @@ void reportImportProblem(ImportReport::Kind kind, const std::wstring& name)
     if (ImportReport* report = ImportReport::current())
         report->add(kind, name);
     else
-        debugLine(utf8ToWide(kKindKeys[kind]) + L": " + name);
+        debugLine(utf8ToWide(kKindKeys[kind]) + L": " + shortened(name));
 }

@@ -16,10 +16,12 @@ public:
         missingFile,      // named by the markup (or expected in its folder), not in the archive
         unreadableFile,   // a visualization, picture or document that is there but does not read
         unreadableMarkup, // a topic folder whose markup does not read: the topic is left out
-        duplicateTopic,   // a topic GUID read before: the later topic is left out
+        duplicateTopic,   // a topic GUID read before: the later topic is kept under a new GUID
         duplicateEntry,   // a viewpoint or comment GUID repeated in one topic: the later one is left out
-        droppedField,     // a value that does not read (a date, a flag): that field is left out
+        droppedField,     // a value that does not read (a date, a flag, a number): that field is left out
         unknownTopic,     // a topic to read again that was not open: it is added
+        tooLarge,         // an entry of 4 GB or more, or past what the archive may inflate: left out
+        notKept,          // content of a newer format that has no place in the topics: left out
         kindCount
     };
 
@@ -29,6 +31,7 @@ public:
     ImportReport(const ImportReport&) = delete;
     ImportReport& operator=(const ImportReport&) = delete;
 
+    // Names longer than any real one are kept shortened.
     void add(Kind kind, const std::wstring& name);
     size_t count(Kind kind) const { return m_names[kind].size(); }
     size_t total() const;

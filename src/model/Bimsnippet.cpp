@@ -20,8 +20,7 @@ void BimSnippet::writeXml(xml::Node parent) const
     xml::Node snippet = parent.addChild(L"BimSnippet");
     snippet.setAttribute(L"SnippetType", SnippetType);
     snippet.setAttribute(L"isExternal", vcl::boolToText(isExternal));
-    if (!Reference.empty())
-        snippet.addChild(L"Reference").setText(Reference);
-    if (!ReferenceSchema.empty())
-        snippet.addChild(L"ReferenceSchema").setText(ReferenceSchema);
+    // The schema requires both elements, empty or not.
+    snippet.addChild(L"Reference").setText(Reference);
+    snippet.addChild(L"ReferenceSchema").setText(ReferenceSchema);
 }

@@ -7,11 +7,53 @@
 #include "framework/Ks_plugin_base.h"
 #include "platform/vcl/Number_text.h"
 #include "plugin/Plugin.h"
+#include "storage/Entry_names.h"
 #include "storage/Zip.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <system_error>
+
+namespace {
+
+// The whole current entry; null when its size cannot be had or its bytes do
+// not all arrive (sizes come from headers that can lie).
+std::shared_ptr<const std::vector<uint8_t>> bytesOfCurrentEntry(Zip_File& zip)
+{
+    try {
+        const int32_t size = static_cast<int32_t>(std::min<uint32_t>(zip.currentSize(), INT32_MAX));
+        auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+        zip.closeCurrent();
+        if (size > 0 && zip.read(bytes->data(), size) != size)
+            return nullptr;
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Where the entry goes in the folder. The entry name comes from a file: it
+// is the path only when it is a plain one that takes no name of ours;
+// otherwise the document goes under a name the entry-name helper makes,
+// beside whatever was extracted before.
+std::optional<std::wstring> extractionTarget(const std::wstring& folder, const std::wstring& entryName)
+{
+    for (size_t index = 0; index < 1000; ++index) {
+        const std::wstring name = ::entryName(EntryKind::document, std::wstring(), std::wstring(), index, entryName);
+        const std::optional<std::wstring> target = safeExtractionPath(folder, name);
+        if (!target)
+            return std::nullopt;
+        std::error_code ignored;
+        if (name == entryName || !std::filesystem::exists(std::filesystem::path(*target), ignored))
+            return target;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 DocumentReference::DocumentReference(const std::wstring& description, const std::wstring& path, bool external,
                                      const std::wstring& internalName)
@@ -32,6 +74,7 @@ void DocumentReference::assignContent(const DocumentReference& other)
     isExternal = other.isExternal;
     InternalName = other.InternalName;
     LocalPath = other.LocalPath;
+    KeptBytes = other.KeptBytes;
 }
 
 std::wstring DocumentReference::location() const
@@ -72,7 +115,8 @@ void DocumentReference::writeXml(xml::Node element) const
 void DocumentReference::extractFromArchive(const std::wstring& archivePath, const std::wstring& folder,
                                            const std::wstring& entryName)
 {
-    if (isExternal)
+    // A reference that names no document has nothing in the archive.
+    if (isExternal || entryName.empty())
         return;
     Zip_File zip(archivePath);
     extractFromArchive(zip, folder, entryName);
@@ -80,7 +124,8 @@ void DocumentReference::extractFromArchive(const std::wstring& archivePath, cons
 
 void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& folder, const std::wstring& entryName)
 {
-    if (isExternal)
+    // A reference that names no document has nothing in the archive.
+    if (isExternal || entryName.empty())
         return;
     const std::wstring& archivePath = zip.path();
     // Inside an import the problem waits for the import's one report.
@@ -91,8 +136,7 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
             showError(topicsWindowHandle(), "message.UnableToFindFileInZip", entryName, archivePath, std::wstring());
         return;
     }
-    // The entry name comes from a file: it must not lead out of the folder.
-    const std::optional<std::wstring> target = safeExtractionPath(folder, entryName);
+    const std::optional<std::wstring> target = extractionTarget(folder, entryName);
     bool extracted = false;
     if (target) {
         std::error_code ignored;
@@ -100,13 +144,19 @@ void DocumentReference::extractFromArchive(Zip_File& zip, const std::wstring& fo
         extracted = zip.extractCurrent(*target);
     }
     if (!extracted) {
+        const bool refused = zip.refusal() != Zip_File::Refusal::none;
+        // An entry over the budget is not read into memory either.
+        if (!refused)
+            KeptBytes = bytesOfCurrentEntry(zip);
         if (ImportReport::current())
-            reportImportProblem(ImportReport::unreadableFile, entryName);
+            reportImportProblem(refused ? ImportReport::tooLarge : ImportReport::unreadableFile, entryName);
         else
-            showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath, std::wstring());
+            showError(topicsWindowHandle(), "message.FailedToUnzipFile", entryName, archivePath,
+                      refused ? L" " + translateText("message.FailedToUnzipFile.TooLarge") : std::wstring());
         return;
     }
     LocalPath = *target;
+    KeptBytes.reset();
 }
 
 std::wstring documentsPath(const std::wstring& path)

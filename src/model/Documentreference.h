@@ -5,7 +5,10 @@
 
 #include "platform/xml/Xml_document.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class Zip_File;
 
@@ -24,6 +27,9 @@ public:
     std::wstring location() const;
     // What lists show: the link, or the entry name of an internal document.
     std::wstring displayName() const;
+    // Whether an internal document travels with the reference: not for a link,
+    // nor for a reference that names no document at all.
+    bool hasInternalDocument() const { return !isExternal && !InternalName.empty(); }
 
     // Reads and writes the element that the owner made. An internal
     // reference's ReferencedDocument is kept with "\" and written with "/".
@@ -46,6 +52,9 @@ public:
     bool isExternal = true;
     std::wstring InternalName; // entry name, normally "Documents\<file name>"
     std::wstring LocalPath;    // the file on disk
+    // The document's bytes when it could not be extracted: the next save
+    // writes them again instead of losing the document.
+    std::shared_ptr<const std::vector<uint8_t>> KeptBytes;
 };
 
 // "Documents\" + the file name of the path; empty for an empty path.

@@ -310,7 +310,9 @@ void Topic::readXml(xml::Node node, FileFormat format)
     if (xml::Node snippet = node.child(L"BimSnippet")) {
         auto read = std::make_unique<BimSnippet>();
         read->readXml(snippet);
-        bimSnippet = std::move(read);
+        // An element that names nothing is no snippet.
+        if (!read->SnippetType.empty() || !read->Reference.empty() || !read->ReferenceSchema.empty())
+            bimSnippet = std::move(read);
     }
     if (format.isComments2() || format.isBcf2x())
         readDocumentReferences(node, DocumentReferences, format, Guid);
@@ -542,7 +544,8 @@ void readDocumentReferences(xml::Node parent, std::vector<DocumentReference>& re
             continue;
         DocumentReference reference;
         reference.readXml(child);
-        if (!reference.isExternal)
+        // A reference that names no document has nothing inside the archive.
+        if (!reference.isExternal && !reference.ReferencedDocument.empty())
             reference.InternalName = absolutePath(prefix + reference.ReferencedDocument);
         references.push_back(std::move(reference));
     }

@@ -1,6 +1,7 @@
 #include "model/Viewpoint.h"
 
 #include "framework/Helpfunctions.h"
+#include "storage/Entry_names.h"
 
 namespace {
 
@@ -98,17 +99,17 @@ void Viewpoint::setBitmaps(const std::vector<Bitmap>& bitmaps, const std::wstrin
 
 void Viewpoint::generateViewpointFileName()
 {
-    ViewpointFileName = L"viewpoint_" + Guid + L".bcfv";
+    ViewpointFileName = L"viewpoint_" + nameGuid(Guid) + L".bcfv";
 }
 
 void Viewpoint::generateSnapshotFileName()
 {
-    SnapshotFileName = L"snapshot_" + Guid + L".png";
+    SnapshotFileName = L"snapshot_" + nameGuid(Guid) + L".png";
 }
 
 void Viewpoint::generateOriginalSnapshotFileName()
 {
-    OriginalSnapshotFileName = L"org_snapshot_" + Guid + L".png";
+    OriginalSnapshotFileName = L"org_snapshot_" + nameGuid(Guid) + L".png";
 }
 
 void Viewpoint::updateBitmapReferences(const std::wstring& folder, bool rename)
@@ -117,16 +118,10 @@ void Viewpoint::updateBitmapReferences(const std::wstring& folder, bool rename)
         std::wstring& reference = Bitmaps[n].reference;
         const size_t separator = lastSeparator(reference);
         const std::wstring fileName = separator == std::wstring::npos ? reference : reference.substr(separator + 1);
-        std::wstring name;
-        if (rename) {
-            // The extension of the file name only: a dot in a folder name is none.
-            const size_t dot = fileName.rfind(L'.');
-            const std::wstring extension = dot == std::wstring::npos ? std::wstring() : fileName.substr(dot);
-            name = L"bitmap_" + Guid + L"-" + std::to_wstring(n) + extension;
-        } else {
-            name = fileName;
-        }
-        reference = folder + L"/" + name;
+        if (rename)
+            reference = entryName(EntryKind::bitmap, folder, Guid, n, fileName);
+        else
+            reference = folder + L"/" + fileName;
     }
 }
 

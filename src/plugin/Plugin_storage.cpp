@@ -16,7 +16,10 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
 #include "model/Viewpoint.h"
+#include "framework/Import_report.h"
 #include "platform/xml/Xml_document.h"
+#include "storage/Entry_names.h"
+#include "storage/Vlf.h"
 #include "storage/Zip.h"
 
 #include <windows.h>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -196,17 +200,55 @@ void takeEditedPicture(Viewpoint& viewpoint, std::unique_ptr<vcl::MemoryStream> 
 // The entries of one viewpoint kept whole, in its topic's folder.
 std::wstring viewpointEntryName(const Topic& topic, const std::wstring& guid)
 {
-    return topic.Guid + L"\\viewpoint_" + guid + L".bcfv";
+    return entryName(EntryKind::viewFile, topic.Guid, guid);
 }
 
 std::wstring snapshotEntryName(const Topic& topic, const std::wstring& guid)
 {
-    return topic.Guid + L"\\snapshot_" + guid + L".png";
+    return entryName(EntryKind::viewSnapshot, topic.Guid, guid);
 }
 
 std::wstring originalSnapshotEntryName(const Topic& topic, const std::wstring& guid)
 {
-    return topic.Guid + L"\\org_snapshot_" + guid + L".png";
+    return entryName(EntryKind::viewOriginalSnapshot, topic.Guid, guid);
+}
+
+// The name containers written before gave an entry: the GUID as the element
+// held it, whatever it was. Only looked up, never written.
+std::wstring earlierEntryName(EntryKind kind, const std::wstring& guid, const std::wstring& owner = std::wstring())
+{
+    const std::wstring made = entryName(kind, guid, owner);
+    if (isGuid(guid) && (owner.empty() || isGuid(owner)))
+        return made;
+    switch (kind) {
+    case EntryKind::topicSnapshot:
+    case EntryKind::commentPicture:
+        return guid + L".png";
+    case EntryKind::topicViewState:
+    case EntryKind::commentViewState:
+        return guid + L".vs";
+    case EntryKind::commentEditedPicture:
+        return guid + L"_edited.png";
+    case EntryKind::viewFile:
+        return guid + L"\\viewpoint_" + owner + L".bcfv";
+    case EntryKind::viewSnapshot:
+        return guid + L"\\snapshot_" + owner + L".png";
+    case EntryKind::viewOriginalSnapshot:
+        return guid + L"\\org_snapshot_" + owner + L".png";
+    default:
+        return made;
+    }
+}
+
+// An entry of ours, under the name this code writes or, failing that, under
+// the one containers written before gave it.
+bool readOurEntry(EntryReader& entries, EntryKind kind, const std::wstring& guid, const std::wstring& owner,
+                  std::string& bytes)
+{
+    if (entries.read(entryName(kind, guid, owner), bytes))
+        return true;
+    const std::wstring earlier = earlierEntryName(kind, guid, owner);
+    return earlier != entryName(kind, guid, owner) && entries.read(earlier, bytes);
 }
 
 void writeViewpointEntries(VLFWriter& writer, const Topic& topic)
@@ -223,31 +265,43 @@ void writeViewpointEntries(VLFWriter& writer, const Topic& topic)
     }
 }
 
+// A listed view whose entry is not there is told, not dropped in silence:
+// into the read's report when there is one, else with the read's message.
+void reportMissingView(EntryReader& entries, ImportReport* report, const std::wstring& name)
+{
+    if (report)
+        report->add(ImportReport::missingFile, name);
+    else
+        entries.markBroken(name);
+}
+
 // One listed viewpoint from its entries; null when its visualization is
-// missing or unreadable.
+// missing (told) or unreadable.
 std::unique_ptr<Viewpoint> readWholeViewpoint(EntryReader& entries, const Topic& topic,
-                                              const Topic::ListedViewpoint& listed, ::HostHandle host)
+                                              const Topic::ListedViewpoint& listed, ::HostHandle host,
+                                              ImportReport* report)
 {
     std::string bytes;
-    const std::wstring name = viewpointEntryName(topic, listed.guid);
-    if (!entries.read(name, bytes))
+    if (!readOurEntry(entries, EntryKind::viewFile, topic.Guid, listed.guid, bytes)) {
+        reportMissingView(entries, report, viewpointEntryName(topic, listed.guid));
         return nullptr;
+    }
     auto viewpoint = std::make_unique<Viewpoint>(listed.guid, host, FileFormat::comments_2);
     try {
         viewpoint->readVisualization(xml::Document::parse(bytes), FileFormat(FileFormat::bcf_2_1));
     } catch (...) {
-        entries.markBroken(name);
+        entries.markBroken(viewpointEntryName(topic, listed.guid));
         return nullptr;
     }
     viewpoint->BimcollabView = listed.bimcollabView;
     if (listed.fieldOfView && viewpoint->Camera.fieldOfView != 0)
         viewpoint->Camera.fieldOfView = *listed.fieldOfView;
     viewpoint->generateViewpointFileName();
-    if (entries.read(snapshotEntryName(topic, listed.guid), bytes)) {
+    if (readOurEntry(entries, EntryKind::viewSnapshot, topic.Guid, listed.guid, bytes)) {
         viewpoint->Snapshot = streamOf(bytes);
         viewpoint->generateSnapshotFileName();
     }
-    if (entries.read(originalSnapshotEntryName(topic, listed.guid), bytes)) {
+    if (readOurEntry(entries, EntryKind::viewOriginalSnapshot, topic.Guid, listed.guid, bytes)) {
         viewpoint->OriginalSnapshot = streamOf(bytes);
         viewpoint->generateOriginalSnapshotFileName();
     }
@@ -258,14 +312,14 @@ std::unique_ptr<Viewpoint> readWholeViewpoint(EntryReader& entries, const Topic&
 // The viewpoints comments.xml lists for the topic, then the main one and the
 // comments' links. One that cannot be read is left out: the topic or comment
 // that pointed at it falls back to its pictures and view state.
-void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
+void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host, ImportReport* report)
 {
     // Linking names the bitmaps anew; a view kept whole keeps its names.
     std::vector<std::pair<Viewpoint*, std::vector<std::wstring>>> bitmapNames;
     for (const Topic::ListedViewpoint& listed : topic.listedViewpoints) {
         if (topic.viewpointByGuid(listed.guid))
             continue;
-        std::unique_ptr<Viewpoint> viewpoint = readWholeViewpoint(entries, topic, listed, host);
+        std::unique_ptr<Viewpoint> viewpoint = readWholeViewpoint(entries, topic, listed, host, report);
         if (!viewpoint || !topic.addViewpoint(viewpoint.get(), false))
             continue;
         Viewpoint* taken = viewpoint.release(); // the topic's map owns it now
@@ -290,12 +344,57 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
     topic.listedMainViewpoint.clear();
 }
 
+// The pictures of a topic or comment whose view did not come back whole:
+// under their own names in containers written before, else in the entries
+// of the view they showed, which hold each picture once since.
+bool readTopicPicture(EntryReader& entries, const Topic& topic, const std::wstring& mainGuid, std::string& bytes)
+{
+    return readOurEntry(entries, EntryKind::topicSnapshot, topic.Guid, std::wstring(), bytes) ||
+           (!mainGuid.empty() && readOurEntry(entries, EntryKind::viewSnapshot, topic.Guid, mainGuid, bytes));
+}
+
+// The unedited picture, else the current one.
+bool readCommentPicture(EntryReader& entries, const Topic& topic, const Comment& comment, std::string& bytes)
+{
+    if (readOurEntry(entries, EntryKind::commentPicture, comment.Guid, std::wstring(), bytes))
+        return true;
+    const std::wstring& view = comment.ViewpointGuid;
+    return !view.empty() && (readOurEntry(entries, EntryKind::viewOriginalSnapshot, topic.Guid, view, bytes) ||
+                             readOurEntry(entries, EntryKind::viewSnapshot, topic.Guid, view, bytes));
+}
+
+bool readCommentViewState(EntryReader& entries, const Comment& comment, std::string& bytes)
+{
+    return readOurEntry(entries, EntryKind::commentViewState, comment.Guid, std::wstring(), bytes) && !bytes.empty();
+}
+
+bool readCommentEditedPicture(EntryReader& entries, const Topic& topic, const Comment& comment, std::string& bytes)
+{
+    return readOurEntry(entries, EntryKind::commentEditedPicture, comment.Guid, std::wstring(), bytes) ||
+           (!comment.ViewpointGuid.empty() &&
+            readOurEntry(entries, EntryKind::viewSnapshot, topic.Guid, comment.ViewpointGuid, bytes));
+}
+
+bool hasGuidShape(const std::wstring& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+        if (hyphen ? c != L'-' : !hex)
+            return false;
+    }
+    return true;
+}
+
 // Every attribute value and short text in an element that did not read:
 // what the names of its entries are made of.
 void gatherNames(const xml::Node& element, std::set<std::wstring>& values)
 {
     for (std::wstring& value : element.attributeValues())
-        if (!value.empty())
+        if (!value.empty() && value.size() < MAX_PATH)
             values.insert(std::move(value));
     const std::wstring text = element.text();
     if (!text.empty() && text.size() < MAX_PATH && text.find_first_of(L"\r\n") == std::wstring::npos)
@@ -319,7 +418,14 @@ std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set
     for (auto it = values.begin(); it != values.end();)
         it = readGuids.count(foldedEntryName(*it)) ? values.erase(it) : std::next(it);
     std::set<std::wstring> names = values;
-    const std::vector<std::wstring> folders = topic.attributeValues();
+    // A topic's folder is named by a GUID: only a few of its attributes that
+    // are GUIDs are tried, so that crafted attributes cannot multiply the
+    // names guessed by the values.
+    const size_t mostFolders = 4;
+    std::vector<std::wstring> folders;
+    for (const std::wstring& value : topic.attributeValues())
+        if (hasGuidShape(value) && folders.size() < mostFolders)
+            folders.push_back(value);
     for (const std::wstring& value : values) {
         // A document is written under the name its reference reads as.
         const std::wstring document = absolutePath(toBackslashes(value));
@@ -392,6 +498,114 @@ void forEachDocument(CommentFile& file, Visit visit)
             visit(reference);
 }
 
+void nameBitmaps(std::vector<Bitmap>& bitmaps, const std::wstring& topicGuid, const std::wstring& ownerGuid)
+{
+    for (size_t n = 0; n < bitmaps.size(); ++n)
+        bitmaps[n].reference = entryName(EntryKind::bitmap, topicGuid, ownerGuid, n, bitmaps[n].reference);
+}
+
+// What the entry of a document will hold: its file, or the bytes kept for it.
+std::wstring documentSource(const DocumentReference& reference)
+{
+    if (!reference.LocalPath.empty())
+        return L"file " + foldedEntryName(reference.LocalPath);
+    if (reference.KeptBytes)
+        return L"bytes " + std::to_wstring(reinterpret_cast<uintptr_t>(reference.KeptBytes.get()));
+    return L"none " + reference.InternalName;
+}
+
+// Every bitmap and internal document of the open topics gets the name the
+// container writes it under. Bitmaps are named after their topic, their
+// view (or the topic or comment that holds them) and their position, so two
+// of them never share an entry whatever names a file gave them. A document
+// keeps its name when it is a plain path that takes none of ours and no
+// other document's; otherwise it moves into a folder of its own.
+void giveEntryNames(CommentFile& file)
+{
+    const size_t count = static_cast<size_t>(std::max(file.topicCount(), 0));
+    for (size_t i = 0; i < count; ++i) {
+        Topic& topic = *file.topicAt(i);
+        for (const auto& entry : topic.viewpoints())
+            entry.second->updateBitmapReferences(topic.Guid, true);
+        if (!topic.viewpoint())
+            nameBitmaps(topic.bitmaps(), topic.Guid, topic.Guid);
+        for (const auto& comment : topic.comments)
+            if (!comment->viewpoint())
+                nameBitmaps(comment->bitmaps(), topic.Guid, comment->Guid);
+    }
+    std::map<std::wstring, std::wstring> sources; // folded entry name -> what it holds
+    forEachDocument(file, [&](DocumentReference& reference) {
+        if (!reference.hasInternalDocument())
+            return;
+        const std::wstring source = documentSource(reference);
+        for (size_t index = 0;; ++index) {
+            const std::wstring name = entryName(EntryKind::document, std::wstring(), std::wstring(), index,
+                                                reference.InternalName);
+            const auto [at, added] = sources.emplace(foldedEntryName(name), source);
+            if (added || at->second == source) {
+                reference.InternalName = name;
+                break;
+            }
+        }
+    });
+}
+
+// A comment's pictures go with its viewpoint, which the topic keeps whole;
+// only a viewpoint the topic does not keep has them under the comment's
+// names, the edited one only when it differs from the unedited one.
+void writeCommentPictures(VLFWriter& writer, const Topic& topic, const Comment& comment)
+{
+    const Viewpoint* viewpoint = comment.viewpoint();
+    if (!viewpoint || topic.viewpointByGuid(viewpoint->Guid) == viewpoint)
+        return;
+    const vcl::MemoryStream* unedited =
+        viewpoint->OriginalSnapshot ? viewpoint->OriginalSnapshot.get() : viewpoint->Snapshot.get();
+    if (unedited)
+        writeWholeEntry(writer, entryName(EntryKind::commentPicture, comment.Guid), *unedited);
+    if (viewpoint->Snapshot && viewpoint->Snapshot.get() != unedited)
+        writeWholeEntry(writer, entryName(EntryKind::commentEditedPicture, comment.Guid), *viewpoint->Snapshot);
+}
+
+// A document from its file; one that could not be extracted from the
+// container it was read from, from the bytes kept for it.
+void writeDocument(Plugin& plugin, VLFWriter& writer, const DocumentReference& reference)
+{
+    const bool fileThere =
+        !reference.LocalPath.empty() && GetFileAttributesW(reference.LocalPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!fileThere && reference.KeptBytes) {
+        writeWholeEntry(writer, reference.InternalName, reference.KeptBytes->data(), reference.KeptBytes->size());
+        return;
+    }
+    plugin.writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
+}
+
+// Bytes of an unread topic are written back under the name they were read
+// from, as long as it stays inside the container and is not comments.xml.
+bool mayKeepEntry(const std::wstring& name)
+{
+    return safeExtractionPath(std::wstring(), name).has_value() &&
+           foldedEntryName(name) != foldedEntryName(kCommentsEntry);
+}
+
+// The internal documents into the container's working folder, out of the
+// archive the reader has open, so that they count against what it may
+// inflate; a project's reader has none, and the file is opened once for all.
+void extractDocuments(VLFReader& reader, const std::wstring& archivePath, CommentFile& file)
+{
+    std::unique_ptr<Zip_File> opened;
+    Zip_File* archive = archiveOf(reader);
+    const std::wstring folder = file.workingFolder;
+    forEachDocument(file, [&](DocumentReference& reference) {
+        if (!reference.hasInternalDocument())
+            return;
+        if (!archive) {
+            opened = std::make_unique<Zip_File>(archivePath);
+            archive = opened.get();
+        }
+        reference.extractFromArchive(*archive, folder, kOwnFolder + reference.InternalName);
+    });
+}
+
 } // namespace
 
 // --- writing ------------------------------------------------------------------------
@@ -415,16 +629,14 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
     NamingWriter writer(target);
     std::vector<uint8_t> userView;
     try {
-        vcl::MemoryStream xmlStream;
-        writeCommentsXml(xmlStream);
-        writeWholeEntry(writer, kCommentsEntry, xmlStream);
-
+        giveEntryNames(*commentFile);
         getViewState(userView);
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
         for (size_t i = 0; i < count; ++i) {
             Topic* topic = commentFile->topicAt(i);
-            if (const vcl::MemoryStream* snapshot = topic->snapshot())
-                writeWholeEntry(writer, topic->Guid + L".png", *snapshot);
+            // A main viewpoint's picture is stored with the viewpoint.
+            if (const vcl::MemoryStream* snapshot = topic->snapshot(); snapshot && !topic->viewpoint())
+                writeWholeEntry(writer, entryName(EntryKind::topicSnapshot, topic->Guid), *snapshot);
 
             const std::vector<uint8_t>* state = commentFile->viewStateBytes(topic);
             // Made here from the main viewpoint: a comment that shows the same
@@ -437,18 +649,12 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
                     madeFrom = topic->viewpoint();
             }
             if (state && !state->empty())
-                writeWholeEntry(writer, topic->Guid + L".vs", state->data(), state->size());
+                writeWholeEntry(writer, entryName(EntryKind::topicViewState, topic->Guid), state->data(),
+                                state->size());
             commentFile->snapshotWritten(topic->snapshot());
 
             for (const auto& comment : topic->comments) {
-                if (const Viewpoint* viewpoint = comment->viewpoint()) {
-                    const vcl::MemoryStream* unedited =
-                        viewpoint->OriginalSnapshot ? viewpoint->OriginalSnapshot.get() : viewpoint->Snapshot.get();
-                    if (unedited)
-                        writeWholeEntry(writer, comment->Guid + L".png", *unedited);
-                    if (viewpoint->Snapshot)
-                        writeWholeEntry(writer, comment->Guid + L"_edited.png", *viewpoint->Snapshot);
-                }
+                writeCommentPictures(writer, *topic, *comment);
                 if (!comment->viewStateBytes) {
                     if (madeFrom && comment->viewpoint() == madeFrom)
                         comment->viewStateBytes = commentFile->sharedViewStateBytes(topic);
@@ -456,21 +662,18 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
                         makeCommentViewState(comment.get());
                 }
                 if (const std::vector<uint8_t>* bytes = comment->viewStateBytes.get())
-                    writeWholeEntry(writer, comment->Guid + L".vs", bytes->data(), bytes->size());
+                    writeWholeEntry(writer, entryName(EntryKind::commentViewState, comment->Guid), bytes->data(),
+                                    bytes->size());
             }
             writeViewpointEntries(writer, *topic);
         }
 
-        // The first bitmap of a name decides, comments before topics; a name
-        // counts as written even when its bitmap had no picture.
-        std::set<std::wstring> writtenBitmapNames;
+        // Each bitmap has a name of its own now; a bitmap without a picture
+        // gets no entry.
         const auto writeBitmaps = [&](std::vector<Bitmap>& bitmaps) {
-            for (const Bitmap& bitmap : bitmaps) {
-                if (bitmap.reference.empty() || !writtenBitmapNames.insert(bitmap.reference).second)
-                    continue;
-                if (bitmap.image.size() > 0)
+            for (const Bitmap& bitmap : bitmaps)
+                if (bitmap.image.size() > 0 && !writer.written(bitmap.reference))
                     writeWholeEntry(writer, bitmap.reference, bitmap.image);
-            }
         };
         for (size_t i = 0; i < count; ++i)
             for (const auto& comment : commentFile->topicAt(i)->comments)
@@ -483,17 +686,22 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
                 writeBitmaps(entry.second->bitmaps());
 
         // A document that several topics or comments share is one entry.
-        std::set<std::wstring> writtenDocuments;
         forEachDocument(*commentFile, [&](DocumentReference& reference) {
-            if (!reference.isExternal && writtenDocuments.insert(foldedEntryName(reference.InternalName)).second)
-                writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
+            if (reference.hasInternalDocument() && !writer.written(reference.InternalName))
+                writeDocument(*this, writer, reference);
         });
 
         // What the topics that did not read had, unless a read topic now
-        // writes an entry of that name.
+        // writes an entry of that name; never in the place of comments.xml.
         for (const auto& [name, bytes] : commentFile->unreadTopicEntries)
-            if (!writer.written(name))
+            if (!writer.written(name) && mayKeepEntry(name))
                 writeWholeEntry(writer, name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+
+        // Last: a save that fails before this point leaves no comments.xml
+        // that names entries which were never written.
+        vcl::MemoryStream xmlStream;
+        writeCommentsXml(xmlStream);
+        writeWholeEntry(writer, kCommentsEntry, xmlStream);
     } catch (...) {
         // The view the user had comes back even when the save did not.
         setViewState(userView);
@@ -509,6 +717,9 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
 
 bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
 {
+    // A reference that names no document has nothing to copy.
+    if (entryName.empty())
+        return false;
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
         const DWORD code = GetLastError();
@@ -626,26 +837,27 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
         for (size_t i = 0; i < count; ++i) {
             Topic* topic = commentFile->topicAt(i);
-            restoreViewpoints(entries, *topic, handle);
+            const std::wstring listedMain = topic->listedMainViewpoint;
+            restoreViewpoints(entries, *topic, handle, ImportReport::current());
             // A view kept whole takes nothing from the pictures beside it;
             // its view state still brings the user's exact view back.
             const bool wholeMain = topic->viewpoint() != nullptr;
-            if (!wholeMain && entries.read(topic->Guid + L".png", bytes))
+            if (!wholeMain && readTopicPicture(entries, *topic, listedMain, bytes))
                 commentFile->setSnapshot(topic, streamOf(bytes));
-            if (entries.read(topic->Guid + L".vs", bytes) && !bytes.empty())
+            if (readOurEntry(entries, EntryKind::topicViewState, topic->Guid, std::wstring(), bytes) && !bytes.empty())
                 commentFile->setViewStateBytes(topic, bytesOf(bytes));
             if (!wholeMain)
                 readBitmapPictures(entries, topic->bitmaps());
 
             for (const auto& comment : topic->comments) {
                 if (comment->viewpoint()) {
-                    if (entries.read(comment->Guid + L".vs", bytes) && !bytes.empty())
+                    if (readCommentViewState(entries, *comment, bytes))
                         comment->viewStateBytes = sameOr(commentFile->sharedViewStateBytes(topic), bytes);
                     continue;
                 }
                 const std::vector<Line> ownLines = comment->lines();
                 const std::vector<Bitmap> ownBitmaps = comment->bitmaps();
-                if (entries.read(comment->Guid + L".png", bytes)) {
+                if (readCommentPicture(entries, *topic, *comment, bytes)) {
                     auto made = std::make_unique<Viewpoint>(streamOf(bytes), handle, FileFormat::comments_2);
                     if (comment->setViewpoint(made.get())) {
                         made.release(); // the topic's map owns it now
@@ -653,9 +865,9 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
                     }
                 }
                 if (Viewpoint* viewpoint = comment->viewpoint())
-                    if (entries.read(comment->Guid + L"_edited.png", bytes))
+                    if (readCommentEditedPicture(entries, *topic, *comment, bytes))
                         takeEditedPicture(*viewpoint, streamOf(bytes));
-                if (entries.read(comment->Guid + L".vs", bytes) && !bytes.empty()) {
+                if (readCommentViewState(entries, *comment, bytes)) {
                     comment->viewStateBytes = sameOr(commentFile->sharedViewStateBytes(topic), bytes);
                     setViewState(userView);
                     const bool hadViewpoint = comment->viewpoint() != nullptr;
@@ -668,13 +880,8 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
         }
 
         // Extracted into the container's own folder, never elsewhere.
-        if (commentFile && !commentFile->workingFolder.empty()) {
-            const std::wstring folder = commentFile->workingFolder;
-            forEachDocument(*commentFile, [&](DocumentReference& reference) {
-                if (!reference.isExternal)
-                    reference.extractFromArchive(archivePath, folder, kOwnFolder + reference.InternalName);
-            });
-        }
+        if (commentFile && !commentFile->workingFolder.empty())
+            extractDocuments(reader, archivePath, *commentFile);
     } catch (...) {
         failed = true;
     }

@@ -8,6 +8,7 @@
 #include "model/Viewpoint.h"
 #include "platform/dx/Png_image.h"
 #include "plugin/Plugin.h"
+#include "storage/Bcf3.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
@@ -244,6 +245,23 @@ void writeViewpointBitmaps(VLFWriter& writer, const Viewpoint& viewpoint)
         writeStream(writer, bitmap.reference, bitmap.image);
 }
 
+namespace {
+
+// The VersionId of the archive's version document; empty without one or
+// when it does not read.
+std::wstring versionIdOf(VLFReader& reader, const std::vector<std::wstring>& entries)
+{
+    try {
+        const std::wstring name = findRootEntry(entries, L"bcf.version");
+        if (!name.empty())
+            return parseEntry(reader, name).root().requiredAttribute(L"VersionId");
+    } catch (...) {
+    }
+    return std::wstring();
+}
+
+} // namespace
+
 FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& entries)
 {
     FileFormat format = FileFormat::bcf_1_0;
@@ -254,7 +272,9 @@ FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& en
         const xml::Document document = parseEntry(reader, name);
         const xml::Node root = document.root();
         const std::wstring version = root.requiredAttribute(L"VersionId");
-        if (version == L"2.1")
+        // A later version is read through the 2.1 readers (rewritten first)
+        // and kept as 2.1.
+        if (version == L"2.1" || isBcf3Version(version))
             format = FileFormat::bcf_2_1;
         else if (version == L"2.0")
             format = FileFormat::bcf_2_0;
@@ -325,7 +345,9 @@ std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std
 {
     std::unique_ptr<vcl::MemoryStream> picture = readEntryStream(reader, name);
     if (!picture) {
-        if (reportMissing)
+        if (sizeRefused(reader))
+            reportImportProblem(ImportReport::tooLarge, name);
+        else if (reportMissing)
             reportImportProblem(ImportReport::missingFile, name);
         return nullptr;
     }
@@ -351,7 +373,26 @@ void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::ws
     }
 }
 
-void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader)
+namespace {
+
+// A visualization file of the archive into the viewpoint; a 3.0 one (when
+// `newer` collects what 3.0 has beyond 2.1) is rewritten first.
+bool readVisualizationEntry(FileVLFReader& reader, const std::wstring& name, Viewpoint& viewpoint,
+                            std::set<std::wstring>* newer)
+{
+    if (!newer)
+        return readViewpointFile(reader, name, viewpoint, reader.format());
+    std::string bytes;
+    if (!readEntry(reader, name.c_str(), bytes))
+        return false;
+    viewpoint.readVisualization(visualizationAs21(xml::Document::parse(bytes), *newer), reader.format());
+    return true;
+}
+
+} // namespace
+
+void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
+                          std::set<std::wstring>* newer)
 {
     const std::wstring guid = element.requiredAttribute(L"Guid");
     const bool hadMain = topic.viewpoint() != nullptr;
@@ -369,8 +410,9 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
         const std::wstring text = child.text();
         if (name == L"Viewpoint") {
             if (!text.empty()) {
-                if (!readViewpointFile(reader, folder + L"/" + text, *viewpoint, reader.format())) {
-                    reportImportProblem(ImportReport::missingFile, folder + L"/" + text);
+                if (!readVisualizationEntry(reader, folder + L"/" + text, *viewpoint, newer)) {
+                    reportImportProblem(sizeRefused(reader) ? ImportReport::tooLarge : ImportReport::missingFile,
+                                        folder + L"/" + text);
                     continue;
                 }
                 viewpoint->ViewpointFileName = text;
@@ -391,12 +433,18 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
                 }
             }
         } else if (name == L"Index") {
-            size_t used = 0;
-            const std::wstring trimmed = text;
-            const int value = std::stoi(trimmed, &used);
-            if (used != trimmed.size())
-                throw std::invalid_argument("Index");
-            viewpoint->Index = value;
+            // An index that is no number costs the index alone.
+            bool read = false;
+            try {
+                size_t used = 0;
+                const int value = std::stoi(text, &used);
+                read = used == text.size();
+                if (read)
+                    viewpoint->Index = value;
+            } catch (...) {
+            }
+            if (!read)
+                ++unreadFieldCount;
         }
     }
     // The fixed names make the main view; it may come without a picture.
@@ -409,7 +457,37 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
 
 namespace {
 
-enum class MarkupRead { read, absent, unreadable, duplicate };
+enum class MarkupRead { read, absent, unreadable };
+
+// What the import of one archive carries from markup to markup.
+struct ArchiveState {
+    // The topic GUIDs read so far, folded.
+    std::set<std::wstring> seenGuids;
+    // A BCF 3.0 archive: what of it has no place in the topics.
+    bool newer = false;
+    std::set<std::wstring> notKept;
+};
+
+std::wstring folderOf(const std::wstring& entry)
+{
+    const size_t separator = entry.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
+}
+
+// An internal document is named relative to the folder of its markup, which
+// is not the topic's GUID when the topic had to take a new one or its
+// element names another.
+void relocateDocuments(Topic& topic, const std::wstring& folder)
+{
+    const auto relocate = [&](std::vector<DocumentReference>& references) {
+        for (DocumentReference& reference : references)
+            if (!reference.isExternal && !reference.ReferencedDocument.empty())
+                reference.InternalName = absolutePath(folder + L"\\" + reference.ReferencedDocument);
+    };
+    relocate(topic.DocumentReferences);
+    for (const auto& comment : topic.comments)
+        relocate(comment->DocumentReferences);
+}
 
 // The archive's entry names as the zip look-up compares them.
 class EntryNames {
@@ -425,10 +503,9 @@ private:
     std::set<std::wstring> m_folded;
 };
 
-// Reads the markup into the topic. `seenGuids` (folded) holds the topic
-// GUIDs read before in this archive: a topic repeating one is not read on.
-MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic,
-                        std::set<std::wstring>* seenGuids)
+// Reads the markup into the topic. With an archive's state, a topic that
+// repeats the GUID of one read before is kept under a new GUID and reported.
+MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, ArchiveState* state)
 {
     const FileFormat format = reader.format();
     if (!reader.open(entryName.c_str()))
@@ -436,7 +513,11 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     xml::Document document;
     try {
         document = parseCurrentEntry(reader);
+        if (state && state->newer)
+            document = markupAs21(document, state->notKept);
     } catch (...) {
+        if (sizeRefused(reader))
+            reportImportProblem(ImportReport::tooLarge, entryName);
         return MarkupRead::unreadable;
     }
     const xml::Node root = document.root();
@@ -453,8 +534,16 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     }
     if (topic.Guid.empty())
         topic.Guid = folderGuid;
-    if (seenGuids && !seenGuids->insert(lowerAscii(topic.Guid)).second)
-        return MarkupRead::duplicate;
+    if (state && !state->seenGuids.insert(lowerAscii(topic.Guid)).second) {
+        reportImportProblem(ImportReport::duplicateTopic,
+                            topic.Title.empty() ? entryName : topic.Title + L" (" + entryName + L")");
+        topic.Guid = newGuidText(true);
+        state->seenGuids.insert(topic.Guid);
+    }
+    // Its files stand beside the markup, whatever GUID the topic has.
+    const std::wstring folder = folderOf(entryName);
+    if (lowerAscii(folder) != lowerAscii(topic.Guid))
+        relocateDocuments(topic, folder);
 
     CommentFile& container = openContainer();
     container.topicGuidChanged(&topic);
@@ -483,7 +572,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
             topic.commentsByGuid[comment->Guid] = comment;
         } else if (name == L"Viewpoints" && format.isBcf2x()) {
             try {
-                readMarkupViewpoints(child, topic.Guid, topic, reader);
+                readMarkupViewpoints(child, folder, topic, reader, state && state->newer ? &state->notKept : nullptr);
             } catch (...) {
                 reportImportProblem(ImportReport::unreadableFile, entryName);
             }
@@ -513,14 +602,30 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
 // Whether the topic still wants its main viewpoint from the fixed names of
 // its folder. A topic may have no views at all, or name every one in its
 // markup; only an unnamed "viewpoint.bcfv" in its folder is read.
-bool wantsFixedViewpoint(const Topic& topic, const EntryNames& entries)
+bool wantsFixedViewpoint(const Topic& topic, const std::wstring& folder, const EntryNames& entries)
 {
     if (topic.viewpoint())
         return false;
     for (const auto& [guid, viewpoint] : topic.viewpoints())
         if (lowerAscii(viewpoint->ViewpointFileName) == L"viewpoint.bcfv")
             return false;
-    return entries.has(topic.Guid + L"/viewpoint.bcfv");
+    return entries.has(folder + L"/viewpoint.bcfv");
+}
+
+// The value lists of a 3.0 archive's "extensions.xml"; a list it leaves
+// empty stays as it was. Silent, as the 2.x schema's reading is.
+void readNewerExtensions(FileVLFReader& reader, const std::vector<std::wstring>& entries, CommentFile& container)
+{
+    try {
+        const std::wstring name = findRootEntry(entries, L"extensions.xml");
+        if (name.empty())
+            return;
+        const auto lists = extensionListsOf(parseEntry(reader, name));
+        for (size_t index = 0; index < lists.size(); ++index)
+            if (!lists[index].empty())
+                container.valueLists[index] = lists[index];
+    } catch (...) {
+    }
 }
 
 // The plain-words reason why nothing of the archive could be read.
@@ -562,6 +667,8 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
         reportImportProblem(ImportReport::unreadableFile, reader.path);
 
     DetachedRead detached(plugin, plugin.makeCommentFile(reader.path));
+    ArchiveState state;
+    state.newer = isBcf3Version(versionIdOf(reader, entries));
     const FileFormat format = readBcfVersion(reader, entries);
     const bool hasVersion = !findRootEntry(entries, L"bcf.version").empty();
     reader.setFormat(format);
@@ -572,12 +679,17 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
             value.clear();
         readBcfProject(reader, entries);
     }
+    if (state.newer) {
+        readNewerExtensions(reader, entries, container);
+        // Its documents keep their contents; their file names have no place.
+        if (!findRootEntry(entries, L"documents.xml").empty())
+            state.notKept.insert(L"documents.xml");
+    }
     readDatesAsIso8601 = true;
 
     const EntryNames names(entries);
     std::vector<std::wstring> sorted = entries;
     std::sort(sorted.begin(), sorted.end());
-    std::set<std::wstring> seenGuids;
     bool hadMarkups = false;
     for (const std::wstring& entry : sorted) {
         if (lowerAscii(fileNamePart(entry)) != L"markup.bcf")
@@ -595,24 +707,23 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
         MarkupRead read = MarkupRead::unreadable;
         const int unreadBefore = unreadFieldCount;
         try {
-            read = readMarkupOf(reader, entry, *topic, &seenGuids);
+            read = readMarkupOf(reader, entry, *topic, &state);
         } catch (...) {
         }
         // Dates and booleans that were no such values cost only their fields.
         if (read == MarkupRead::read && unreadFieldCount > unreadBefore)
             reportImportProblem(ImportReport::droppedField, topic->Title.empty() ? entry : topic->Title);
         if (read != MarkupRead::read) {
-            if (read == MarkupRead::duplicate)
-                reportImportProblem(ImportReport::duplicateTopic,
-                                    topic->Title.empty() ? entry : topic->Title + L" (" + entry + L")");
-            else if (read == MarkupRead::unreadable)
+            if (read == MarkupRead::unreadable)
                 reportImportProblem(ImportReport::unreadableMarkup, entry);
             container.deleteTopic(topic);
             continue;
         }
-        if (wantsFixedViewpoint(*topic, names))
-            readBcf10Viewpoint(reader, *topic);
+        if (wantsFixedViewpoint(*topic, folder, names))
+            readBcf10Viewpoint(reader, *topic, folder);
     }
+    for (const std::wstring& part : state.notKept)
+        reportImportProblem(ImportReport::notKept, part);
     container.updateRelatedTopicTexts();
     if (container.topicCount() == 0 && (!hasVersion || hadMarkups))
         result.fault = unreadableArchiveReason(reader, entries.size(), hadMarkups);
@@ -631,18 +742,20 @@ bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& top
     }
 }
 
-void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic)
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic) { readBcf10Viewpoint(reader, topic, topic.Guid); }
+
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder)
 {
     const bool snapshotNeeded = !reader.format().isBcf2x();
-    std::wstring path = topic.Guid + L"\\viewpoint.bcfv";
+    std::wstring path = folder + L"\\viewpoint.bcfv";
     auto viewpoint = std::make_unique<Viewpoint>(thePlugin().handle, reader.format());
     try {
         if (!readViewpointFile(reader, path, *viewpoint, reader.format())) {
             reportImportProblem(ImportReport::missingFile, path);
             return;
         }
-        readViewpointBitmaps(reader, *viewpoint, topic.Guid);
-        path = topic.Guid + L"\\snapshot.png";
+        readViewpointBitmaps(reader, *viewpoint, folder);
+        path = folder + L"\\snapshot.png";
         // A view without its picture is still the topic's view.
         viewpoint->Snapshot = readPictureEntry(reader, path, snapshotNeeded);
     } catch (...) {
@@ -652,16 +765,25 @@ void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic)
     topic.setViewpoint(viewpoint.release());
 }
 
-bool openIfcFromBcf(Plugin& plugin, const std::wstring& archivePath, const std::vector<std::wstring>& entries)
+bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std::wstring>& entries)
 {
+    const std::wstring& archivePath = reader.path;
     const auto model = std::find_if(entries.begin(), entries.end(), [](const std::wstring& name) {
         if (name.size() <= 3)
             return false;
         const size_t dot = name.rfind(L'.');
         return dot != std::wstring::npos && lowerAscii(name.substr(dot)) == L".ifc";
     });
-    if (model == entries.end())
+    Zip_File* zip = reader.archive();
+    if (model == entries.end() || !zip)
         return false;
+    // A model the archive may not inflate is not offered: the import's
+    // report says so.
+    const bool found = zip->locateFile(wideToUtf8(*model).c_str());
+    if (found && (zip->currentFullSize() > Zip_File::largestEntry || zip->currentFullSize() > zip->inflateBudget())) {
+        reportImportProblem(ImportReport::tooLarge, *model);
+        return false;
+    }
     const HWND owner = topicsWindowHandle();
     if (!askQuestion(owner, "message.OpenIfcFromBCFQuestion", fileNamePart(archivePath), *model))
         return false;
@@ -670,12 +792,11 @@ bool openIfcFromBcf(Plugin& plugin, const std::wstring& archivePath, const std::
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     // The name comes from the archive: it must not lead out of the folder.
     const std::optional<std::wstring> target = safeExtractionPath(folder, *model);
-    Zip_File zip(archivePath);
     bool extracted = false;
-    if (target && zip.locateFile(wideToUtf8(*model).c_str())) {
+    if (target && found && zip->locateFile(wideToUtf8(*model).c_str())) {
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), ignored);
-        extracted = zip.extractCurrent(*target);
+        extracted = zip->extractCurrent(*target);
     }
     if (!extracted) {
         showError(owner, "message.ReadFileError", *model, archivePath);
@@ -707,7 +828,7 @@ bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::funct
         return false;
     }
     try {
-        if (openIfcFromBcf(plugin, reader.path, read.entries)) {
+        if (openIfcFromBcf(plugin, reader, read.entries)) {
             plugin.defaultViewState.clear();
             plugin.defaultLines.clear();
             plugin.defaultBitmaps.clear();
@@ -798,16 +919,103 @@ void writeViewpointsEntry(FileVLFWriter& writer, xml::Node root, const std::wstr
     writeViewpointBitmaps(writer, viewpoint);
 }
 
+// The GUID of the view an export makes for a topic kept as a picture and a
+// view state: made from the topic's GUID, so the same at every export.
+std::wstring madeViewGuid(const std::wstring& topicGuid)
+{
+    const std::wstring folded = lowerAscii(topicGuid);
+    const uint64_t high = hashTextWithSeed(hashText(L"view made for the archive"), folded.c_str());
+    const uint64_t low = hashTextWithSeed(high, folded.c_str());
+    wchar_t text[40];
+    swprintf(text, 40, L"%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(high >> 32),
+             static_cast<unsigned>((high >> 16) & 0xffff), static_cast<unsigned>(high & 0xfff),
+             static_cast<unsigned>(((low >> 48) & 0x3fff) | 0x8000),
+             static_cast<unsigned long long>(low & 0xffffffffffffull));
+    return text;
+}
+
+// What the export renames or makes for the archive, given back to the topic
+// once its entries are written, also when writing fails: the bitmap
+// references and file names of its views, and for a topic kept as a picture
+// and a view state, that picture in place of the view made from them.
+class TopicAsItWas {
+public:
+    TopicAsItWas(CommentFile& container, Topic& topic)
+        : m_container(container)
+        , m_topic(topic)
+        , m_hadMain(topic.viewpoint() != nullptr)
+    {
+        if (!m_hadMain)
+            if (const vcl::MemoryStream* stored = container.snapshotStream(&topic)) {
+                m_picture = std::make_unique<vcl::MemoryStream>();
+                m_picture->loadFrom(*stored);
+            }
+        for (const auto& [guid, viewpoint] : topic.viewpoints()) {
+            Names names{viewpoint.get(), viewpoint->ViewpointFileName, viewpoint->SnapshotFileName,
+                        viewpoint->OriginalSnapshotFileName, {}};
+            for (const Bitmap& bitmap : viewpoint->bitmaps())
+                names.bitmaps.push_back(bitmap.reference);
+            m_names.push_back(std::move(names));
+        }
+    }
+
+    ~TopicAsItWas()
+    {
+        for (const Names& names : m_names) {
+            Viewpoint& viewpoint = *names.viewpoint;
+            viewpoint.ViewpointFileName = names.viewpointFile;
+            viewpoint.SnapshotFileName = names.snapshotFile;
+            viewpoint.OriginalSnapshotFileName = names.originalFile;
+            std::vector<Bitmap>& bitmaps = viewpoint.bitmaps();
+            for (size_t n = 0; n < bitmaps.size() && n < names.bitmaps.size(); ++n)
+                bitmaps[n].reference = names.bitmaps[n];
+        }
+        if (!m_hadMain && m_topic.viewpoint()) {
+            m_topic.setViewpoint(nullptr);
+            if (m_picture)
+                m_container.setSnapshot(&m_topic, std::move(m_picture));
+        }
+    }
+
+    TopicAsItWas(const TopicAsItWas&) = delete;
+    TopicAsItWas& operator=(const TopicAsItWas&) = delete;
+
+private:
+    struct Names {
+        Viewpoint* viewpoint;
+        std::wstring viewpointFile, snapshotFile, originalFile;
+        std::vector<std::wstring> bitmaps;
+    };
+
+    CommentFile& m_container;
+    Topic& m_topic;
+    const bool m_hadMain;
+    std::unique_ptr<vcl::MemoryStream> m_picture;
+    std::vector<Names> m_names;
+};
+
 void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState& state)
 {
     const FileFormat format = writer.format();
     const std::wstring folder = topic.Guid;
+    const TopicAsItWas keep(*plugin.commentFile, topic);
     Viewpoint* main = topic.viewpoint();
     if (!main && topic.snapshot()) {
         plugin.setViewState(state.viewState);
         const std::vector<Line> lines = topic.lines();
         const std::vector<Bitmap> bitmaps = topic.bitmaps();
         plugin.makeTopicViewpointFromViewState(&topic, false);
+        if (Viewpoint* made = topic.viewpoint()) {
+            // Under a GUID of its own that every export of the topic gives
+            // it, so that the archive does not change from one to the next.
+            auto stable = std::make_unique<Viewpoint>(*made);
+            stable->Guid = madeViewGuid(topic.Guid);
+            stable->generateViewpointFileName();
+            stable->generateSnapshotFileName();
+            if (stable->OriginalSnapshot)
+                stable->generateOriginalSnapshotFileName();
+            topic.setViewpoint(stable.release());
+        }
         main = topic.viewpoint();
         if (main) {
             main->setLines(lines);
@@ -851,12 +1059,15 @@ void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState
             viewpoint->generateViewpointFileName();
             viewpoint->generateSnapshotFileName();
             viewpoint->generateOriginalSnapshotFileName();
+            // A view no topic or comment shows still carries the bitmap
+            // names its source gave it: they become ours before they name entries.
+            viewpoint->updateBitmapReferences(folder, true);
             writeViewpointsEntry(writer, root, folder, *viewpoint, false);
         }
     }
     // A document that the topic and its comments share is one entry.
     const auto copyDocument = [&](const DocumentReference& reference) {
-        if (!reference.isExternal && state.documents.insert(foldedEntryName(reference.InternalName)).second)
+        if (reference.hasInternalDocument() && state.documents.insert(foldedEntryName(reference.InternalName)).second)
             plugin.writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
     };
     for (const DocumentReference& reference : topic.DocumentReferences)

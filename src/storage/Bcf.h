@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,13 @@ FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& en
 // value lists of the extension schema it names. False, silently, without the
 // document or on any error.
 bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entries);
-// One "Viewpoints" element with its files into the topic; raises for a
-// missing Guid, an Index that is no number or a broken visualization file.
-void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader);
+// One "Viewpoints" element with its files (in `folder`, the markup's) into
+// the topic; raises for a missing Guid or a broken visualization file. An
+// Index that is no number is left out and counted as an unread field. With
+// `newer`, the files are of BCF 3.0, and what of them has no place is named
+// there.
+void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
+                          std::set<std::wstring>* newer = nullptr);
 // Replaces each bitmap's picture by the entry its reference names from the
 // archive's root, else from `folder` (the topic's), when there is one.
 void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder);
@@ -74,9 +79,12 @@ bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& top
 // "snapshot.png") as its main viewpoint, with or without its picture. What is
 // missing (a BCF 1.0 view's picture too) goes to the running import's report.
 void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic);
+// The same from the folder the markup stands in.
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder);
 // Offers to open the archive's first ".ifc" entry in the host; true when the
-// user agreed and the model went to the host.
-bool openIfcFromBcf(Plugin& plugin, const std::wstring& archivePath, const std::vector<std::wstring>& entries);
+// user agreed and the model went to the host. The model comes out of the
+// reader's archive, within what that archive may still inflate.
+bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std::wstring>& entries);
 
 // --- the two flows ---------------------------------------------------------------------
 

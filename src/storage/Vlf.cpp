@@ -16,8 +16,12 @@ bool readCurrentInto(VLFReader& reader, Bytes& bytes)
 {
     bytes.clear();
     const int32_t size = reader.size();
-    if (size < 0)
+    if (size < 0) {
+        // Too large to read: said as a refusal of its size.
+        if (Zip_File* archive = archiveOf(reader))
+            archive->refuseCurrent();
         return false;
+    }
     constexpr int32_t step = Zip_File::readStep;
     while (static_cast<int32_t>(bytes.size()) < size) {
         const int32_t have = static_cast<int32_t>(bytes.size());
@@ -138,7 +142,27 @@ int32_t FileVLFReader::read(void* buffer, int32_t size)
 
 bool FileVLFReader::isOpen() const { return m_archive && m_archive->isOpen(); }
 
-int32_t FileVLFReader::size() { return m_archive ? static_cast<int32_t>(m_archive->currentSize()) : 0; }
+int32_t FileVLFReader::size()
+{
+    if (!m_archive)
+        return 0;
+    // A size past the 32-bit count is refused, not cut to its low bits.
+    if (m_archive->currentFullSize() > static_cast<uint64_t>(INT32_MAX))
+        return -1;
+    return static_cast<int32_t>(m_archive->currentSize());
+}
+
+Zip_File* archiveOf(VLFReader& reader)
+{
+    auto* file = dynamic_cast<FileVLFReader*>(&reader);
+    return file ? file->archive() : nullptr;
+}
+
+bool sizeRefused(VLFReader& reader)
+{
+    const Zip_File* archive = archiveOf(reader);
+    return archive && archive->refusal() != Zip_File::Refusal::none;
+}
 
 uint64_t FileVLFReader::entryCount() const { return m_archive ? m_archive->entryCount() : 0; }
 

@@ -51,6 +51,12 @@ bool readCurrentEntry(VLFReader& reader, std::string& bytes);
 bool readEntry(VLFReader& reader, const wchar_t* name, std::vector<uint8_t>& bytes);
 bool readCurrentEntry(VLFReader& reader, std::vector<uint8_t>& bytes);
 
+// The archive a file reader has open; null for the host's project.
+Zip_File* archiveOf(VLFReader& reader);
+// Whether the entry that a file reader last failed to read was refused for
+// its size: 4 GB or more, or more than the archive may still inflate.
+bool sizeRefused(VLFReader& reader);
+
 // The sub-files of the host's open project.
 class PluginVLFReader final : public VLFReader {
 public:
@@ -93,6 +99,8 @@ public:
 
     bool open(const wchar_t* name) override;
     int32_t read(void* buffer, int32_t size) override;
+    // The current entry's size; -1 for one of 2 GB or more, which no reader
+    // can take in one piece.
     int32_t size() override;
 
     // Every entry name in the order of the archive's directory, as stored

@@ -25,6 +25,9 @@ std::optional<std::string> copyPassword(const char* password)
     return std::string(password);
 }
 
+// The longest entry name the format can hold, in bytes.
+constexpr size_t kLongestName = 0xFFFF;
+
 const char* passwordOf(const std::optional<std::string>& password)
 {
     return password ? password->c_str() : nullptr;
@@ -253,10 +256,22 @@ struct CFile {
 // ---------------------------------------------------------------------------
 // Zip_File
 
+uint64_t Zip_File::defaultBudget(uint64_t archiveBytes)
+{
+    const uint64_t fixed = 64ull * 1024 * 1024;
+    const uint64_t most = UINT64_MAX;
+    return archiveBytes > (most - fixed) / 8 ? most : archiveBytes * 8 + fixed;
+}
+
 Zip_File::Zip_File(const std::wstring& path, const char* password)
     : m_password(copyPassword(password))
     , m_path(path)
 {
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    uint64_t archiveBytes = 0;
+    if (GetFileAttributesExW(m_path.c_str(), GetFileExInfoStandard, &attributes))
+        archiveBytes = (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    m_budget = defaultBudget(archiveBytes);
     BufferedFile* file = nullptr;
     zlib_filefunc64_def files = bufferedReading(&file);
     m_handle = unzOpen2_64(m_path.c_str(), &files);
@@ -281,6 +296,7 @@ Zip_File::~Zip_File()
 bool Zip_File::first()
 {
     closeCurrent();
+    m_refusal = Refusal::none;
     m_entryDone = false;
     if (!canPosition() || unzGoToFirstFile(m_handle) != UNZ_OK)
         return false;
@@ -290,6 +306,7 @@ bool Zip_File::first()
 bool Zip_File::next()
 {
     closeCurrent();
+    m_refusal = Refusal::none;
     m_entryDone = false;
     if (!canPosition() || unzGoToNextFile(m_handle) != UNZ_OK)
         return false;
@@ -316,6 +333,7 @@ bool Zip_File::readCurrentInfo()
         m_name.assign(longName.data(), longName.size());
     }
     m_size = static_cast<uint32_t>(info.uncompressed_size);
+    m_fullSize = info.uncompressed_size;
     m_dosDate = static_cast<uint32_t>(info.dosDate);
     m_internalAttributes = static_cast<uint32_t>(info.internal_fa);
     m_externalAttributes = static_cast<uint32_t>(info.external_fa);
@@ -333,6 +351,7 @@ void Zip_File::buildIndex()
     const bool hadPosition = unzGetFilePos64(m_handle, &before) == UNZ_OK;
     const std::string name = m_name;
     const uint32_t size = m_size, dosDate = m_dosDate;
+    const uint64_t fullSize = m_fullSize;
     const uint32_t internalAttributes = m_internalAttributes, externalAttributes = m_externalAttributes;
     const Time time = m_time;
     for (int err = unzGoToFirstFile(m_handle); err == UNZ_OK; err = unzGoToNextFile(m_handle)) {
@@ -345,6 +364,7 @@ void Zip_File::buildIndex()
         unzGoToFilePos64(m_handle, &before);
     m_name = name;
     m_size = size;
+    m_fullSize = fullSize;
     m_dosDate = dosDate;
     m_internalAttributes = internalAttributes;
     m_externalAttributes = externalAttributes;
@@ -354,13 +374,19 @@ void Zip_File::buildIndex()
 bool Zip_File::locateFile(const char* utf8Name)
 {
     closeCurrent();
+    m_refusal = Refusal::none;
     if (!canPosition() || !utf8Name)
+        return false;
+    // The format keeps a name's length in 16 bits: a longer one names no
+    // entry, however long it is.
+    const size_t length = strnlen(utf8Name, kLongestName + 1);
+    if (length > kLongestName)
         return false;
     // Classic minizip compares case-sensitively and knows no '\' = '/' rule,
     // so names are looked up in an index of our own.
     if (!m_indexed)
         buildIndex();
-    const auto found = m_index.find(lookupKey(utf8Name, std::strlen(utf8Name)));
+    const auto found = m_index.find(lookupKey(utf8Name, length));
     if (found == m_index.end())
         return false;
     unz64_file_pos position{found->second.directoryOffset, found->second.number};
@@ -401,11 +427,34 @@ bool Zip_File::finishEntry()
     return unzCloseCurrentFile(m_handle) == UNZ_OK;
 }
 
+bool Zip_File::admitCurrent()
+{
+    m_refusal = Refusal::none;
+    if (m_fullSize > largestEntry)
+        m_refusal = Refusal::tooLarge;
+    else if (m_fullSize > m_budget)
+        m_refusal = Refusal::overBudget;
+    return m_refusal == Refusal::none;
+}
+
+bool Zip_File::charge(uint64_t bytes)
+{
+    if (bytes > m_budget) {
+        m_budget = 0;
+        m_refusal = Refusal::overBudget;
+        return false;
+    }
+    m_budget -= bytes;
+    return true;
+}
+
 int32_t Zip_File::read(void* buffer, int32_t count)
 {
     if (m_entryDone)
         return 0;
-    if (!m_entryOpen && !openCurrent())
+    // The library stops each entry at its declared size; the size is
+    // checked against what the archive may still give before inflating.
+    if (!m_entryOpen && !(admitCurrent() && openCurrent()))
         return 0;
     if (!buffer || count <= 0)
         return 0;
@@ -418,6 +467,10 @@ int32_t Zip_File::read(void* buffer, int32_t count)
             return 0;
         if (got == 0)
             break;
+        if (!charge(static_cast<uint64_t>(got))) {
+            closeCurrent();
+            return 0;
+        }
         total += got;
     }
     if (unzeof(m_handle) == 1 && !finishEntry())
@@ -429,7 +482,7 @@ bool Zip_File::extractCurrent(const std::wstring& target) { return extractCurren
 
 bool Zip_File::extractCurrent(const std::wstring& target, const char* password)
 {
-    if (!openCurrent(password))
+    if (!admitCurrent() || !openCurrent(password))
         return false;
     // Written beside the target and moved into place at the end, so a failed
     // extraction leaves no partial file and keeps any earlier one.
@@ -447,6 +500,10 @@ bool Zip_File::extractCurrent(const std::wstring& target, const char* password)
         }
         if (got == 0)
             break;
+        if (!charge(static_cast<uint64_t>(got))) {
+            closeCurrent();
+            return false;
+        }
         if (fwrite(step, 1, static_cast<size_t>(got), file.f) != static_cast<size_t>(got)) {
             closeCurrent();
             return false;

@@ -17,6 +17,17 @@ public:
     static constexpr int32_t readStep = 16 * 1024 * 1024;
     // Extraction copies through a buffer of this size.
     static constexpr size_t extractStep = 0x4000;
+    // Entries of 4 GB and more are refused: their sizes do not fit the
+    // 32-bit counts that readers take.
+    static constexpr uint64_t largestEntry = 0xFFFFFFFFu;
+    // What one archive may give in all, pictures, documents and the model
+    // together: eight times its own size plus 64 MB. Deflate seldom shrinks
+    // real content (model text, XML) below an eighth and pictures hardly at
+    // all, while a crafted entry shrinks a thousandfold.
+    static uint64_t defaultBudget(uint64_t archiveBytes);
+
+    // Why the last read or extraction of an entry was refused.
+    enum class Refusal { none, tooLarge, overBudget };
 
     explicit Zip_File(const std::wstring& path, const char* password = nullptr);
     ~Zip_File();
@@ -49,6 +60,17 @@ public:
     bool extractCurrent(const std::wstring& target);
     bool extractCurrent(const std::wstring& target, const char* password);
 
+    // The bytes this archive may still inflate; every read and extraction
+    // takes from it, and an entry declared larger than what is left is
+    // refused before it is inflated. Set from the archive's size on opening.
+    uint64_t inflateBudget() const { return m_budget; }
+    void setInflateBudget(uint64_t bytes) { m_budget = bytes; }
+    // Set by a read or extraction refused for its size; cleared when another
+    // entry is positioned or starts.
+    Refusal refusal() const { return m_refusal; }
+    // For a reader that finds the current entry too large to take.
+    void refuseCurrent() { m_refusal = Refusal::tooLarge; }
+
     bool isOpen() const { return m_handle != nullptr; }
     uint64_t entryCount() const { return m_entryCount; }
     const std::wstring& path() const { return m_path; }
@@ -57,6 +79,7 @@ public:
     // '/'), and the low 32 bits of its uncompressed size.
     const std::string& currentName() const { return m_name; }
     uint32_t currentSize() const { return m_size; }
+    uint64_t currentFullSize() const { return m_fullSize; }
 
     struct Time {
         int second = 0, minute = 0, hour = 0, day = 0, month = 0 /* from 0 */, year = 0;
@@ -75,11 +98,18 @@ private:
     bool canPosition() const { return m_handle && m_entryCount != 0; }
     void buildIndex();
     bool finishEntry();
+    // Whether the current entry may be inflated whole; sets the refusal.
+    bool admitCurrent();
+    // Takes inflated bytes from the budget; false (and refused) past it.
+    bool charge(uint64_t bytes);
 
     void* m_handle = nullptr;
     uint64_t m_entryCount = 0;
     std::string m_name;
     uint32_t m_size = 0;
+    uint64_t m_fullSize = 0;
+    uint64_t m_budget = 0;
+    Refusal m_refusal = Refusal::none;
     bool m_entryOpen = false;
     // The open entry was read to its end and closed; reads give 0 until the
     // entry is opened again.

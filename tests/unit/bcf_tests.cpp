@@ -149,7 +149,8 @@ TEST(BcfVersion, DetectsTheFormatFromTheVersionDocument)
         {"no version document", {{"a/markup.bcf", "<Markup/>"}}, FileFormat::bcf_1_0},
         {"2.0", {{"bcf.version", version(" VersionId=\"2.0\"", "2.0")}}, FileFormat::bcf_2_0},
         {"2.1 without detail", {{"bcf.version", version(" VersionId=\"2.1\"", "")}}, FileFormat::bcf_2_1},
-        {"3.0", {{"bcf.version", version(" VersionId=\"3.0\"", "3.0")}}, FileFormat::bcf_1_0},
+        {"3.0, read through the 2.1 readers", {{"bcf.version", version(" VersionId=\"3.0\"", "3.0")}},
+         FileFormat::bcf_2_1},
         {"2.0 KUBUS BV", {{"bcf.version", version(" VersionId=\"2.1\"", "2.0 KUBUS BV")}}, FileFormat::bcf_2_0_bimcollab},
         {"2.1 KUBUS BV", {{"bcf.version", version(" VersionId=\"2.0\"", "2.1 KUBUS BV")}}, FileFormat::bcf_2_1_bimcollab},
         {"detail without VersionId", {{"bcf.version", version("", "2.1 KUBUS BV")}}, FileFormat::bcf_1_0},
@@ -527,7 +528,7 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
              entries.push_back({otherGuid + "/markup.bcf", markupOf(kFirst, "Copy")});
              return zipBytes(folder, entries);
          }(),
-         both, "message.Import.DuplicateTopics", L"Copy"},
+         {L"Copy", L"First", L"Second"}, "message.Import.DuplicateTopics", L"Copy"},
         {"viewpoint GUID repeated in a topic",
          zipBytes(folder, replaced(goodArchive(), kFirst + "/markup.bcf",
                                    markupOf(kFirst, "First",
@@ -935,7 +936,8 @@ TEST_F(BcfSamples, EveryArchiveKeepsItsTopicsAndViewsThroughAnExportToBcf21)
     fs::create_directories(out);
     fs::create_directories(kept);
     int archives = 0;
-    for (const char* version : {"v2.0", "v2.1"}) {
+    // BCF 3.0 archives are read through the 2.1 readers and written as 2.1.
+    for (const char* version : {"v2.0", "v2.1", "v3.0"}) {
         for (const auto& entry :
              fs::recursive_directory_iterator(fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases" / version)) {
             if (!entry.is_regular_file())

@@ -125,10 +125,10 @@ TEST_F(DocumentExtraction, FailuresAreShownAndKeepTheLocalPath)
         {path, L"documents/A.TXT.bak", L"not found: documents/A.TXT.bak|" + path + L"|"},
         {(folder / L"no such.zip").wstring(), L"Documents\\a.txt",
          L"not found: Documents\\a.txt|" + (folder / L"no such.zip").wstring() + L"|"},
-        // Names that lead out of the folder are refused, whatever the archive holds.
-        {path, L"..\\evil.txt", L"failed: ..\\evil.txt|" + path + L"|"},
-        {path, L"Documents/../../evil2.txt", L"failed: Documents/../../evil2.txt|" + path + L"|"},
+        // A folder stands where the document would go.
+        {path, L"Documents/a.txt", L"failed: Documents/a.txt|" + path + L"|"},
     };
+    fs::create_directories(folder / L"work" / L"Documents" / L"a.txt");
     for (const auto& c : cases) {
         SCOPED_TRACE(wideToUtf8(c.entry));
         ui.boxes.clear();
@@ -138,6 +138,25 @@ TEST_F(DocumentExtraction, FailuresAreShownAndKeepTheLocalPath)
         EXPECT_EQ(ui.boxes[0].text, c.text);
         EXPECT_EQ(ui.boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
         EXPECT_EQ(reference.LocalPath, L"C:\\kept.txt");
+    }
+
+    // Names that would lead out of the folder, or take a name of ours, stay
+    // inside it under a name of the plugin's own, beside what is there.
+    const struct {
+        std::wstring entry, target;
+    } moved[] = {
+        {L"..\\evil.txt", L"Documents\\evil.txt"},
+        {L"Documents/../../evil2.txt", L"Documents\\evil2.txt"},
+        {L"../evil.txt", L"Documents\\1\\evil.txt"},
+    };
+    for (const auto& m : moved) {
+        SCOPED_TRACE(wideToUtf8(m.entry));
+        ui.boxes.clear();
+        DocumentReference reference(L"", L"C:\\kept.txt", false, L"Documents\\a.txt");
+        reference.extractFromArchive(path, work(), m.entry);
+        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_EQ(reference.LocalPath, work() + m.target);
+        EXPECT_EQ(readBytes(reference.LocalPath), "EVIL");
     }
     EXPECT_FALSE(fs::exists(folder / L"evil.txt"));
     EXPECT_FALSE(fs::exists(folder / L"evil2.txt"));

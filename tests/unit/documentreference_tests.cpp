@@ -153,7 +153,9 @@ TEST(BimSnippet, WrittenAndRead)
     BimSnippet empty;
     xml::Document doc;
     empty.writeXml(doc.addRoot(L"Topic"));
-    EXPECT_EQ(doc.save(), declaration + "<Topic>\n  <BimSnippet SnippetType=\"\" isExternal=\"false\" />\n</Topic>\n");
+    // Both elements, empty or not: the schema requires them.
+    EXPECT_EQ(doc.save(), declaration + "<Topic>\n  <BimSnippet SnippetType=\"\" isExternal=\"false\">\n"
+                                        "    <Reference />\n    <ReferenceSchema />\n  </BimSnippet>\n</Topic>\n");
 
     BimSnippet full;
     full.SnippetType = L".ifc";

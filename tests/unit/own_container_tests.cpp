@@ -252,7 +252,7 @@ protected:
         file().setViewStateBytes(viewed, nullptr);
         edited->viewStateBytes.reset();
 
-        // The first bitmap of a name decides, comments before topics.
+        // Bitmaps that share names, one of them without a picture.
         const std::wstring folder = viewed->Guid + L"/";
         m.sharedPicture = makePng(2, 2, 0xff00aa00);
         m.topicOnlyPicture = makePng(3, 2, 0xff0000aa);
@@ -336,27 +336,31 @@ TEST_F(OwnContainerRoundTrip, InAZipFileAndInTheProject)
         EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
         EXPECT_EQ(host::encodeViewState(), m.userView) << "the user's view is given back";
 
-        // Every entry once, in the order written.
+        // Every entry once, in the order written, comments.xml last; each
+        // picture once, with the viewpoint that shows it; each bitmap under
+        // a name of its own.
         const auto written = entries(home, zipPath);
         std::vector<std::wstring> names;
         for (const auto& e : written)
             names.push_back(e.first);
-        std::vector<std::wstring> expected = {
-            L"comments.xml",           m.viewed + L".png", m.viewed + L".vs",     m.edited + L".png",
-            m.edited + L"_edited.png", m.edited + L".vs",  m.unedited + L".png", m.unedited + L"_edited.png",
-            m.unedited + L".vs"};
+        const std::wstring topicFolder = m.viewed + L"\\";
+        std::vector<std::wstring> expected = {m.viewed + L".vs", m.edited + L".vs", m.unedited + L".vs"};
         expected.insert(expected.end(), m.viewpointEntries.begin(), m.viewpointEntries.end());
-        expected.insert(expected.end(), {m.plain + L".png", m.bare + L".vs", m.viewed + L"\\shared.png",
-                                         m.viewed + L"\\topic.png", L"Documents\\plan.pdf", L"Documents\\empty.txt"});
+        expected.insert(expected.end(), {m.plain + L".png", m.bare + L".vs",
+                                         topicFolder + L"bitmap_" + m.editedViewpoint + L"-0.png",
+                                         topicFolder + L"bitmap_" + m.mainViewpoint + L"-0.png",
+                                         topicFolder + L"bitmap_" + m.mainViewpoint + L"-1.png",
+                                         topicFolder + L"bitmap_" + m.mainViewpoint + L"-2.png", L"Documents\\plan.pdf",
+                                         L"Documents\\empty.txt", L"comments.xml"});
         EXPECT_EQ(names, expected);
         std::map<std::wstring, std::vector<uint8_t>> entry(written.begin(), written.end());
         EXPECT_EQ(std::string(entry[L"comments.xml"].begin(), entry[L"comments.xml"].begin() + 38),
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-        EXPECT_EQ(entry[m.edited + L".png"], m.originalPicture);
-        EXPECT_EQ(entry[m.edited + L"_edited.png"], m.editedPicture);
-        EXPECT_EQ(entry[m.unedited + L".png"], m.uneditedPicture);
-        EXPECT_EQ(entry[m.unedited + L"_edited.png"], m.uneditedPicture);
-        EXPECT_EQ(entry[m.viewed + L"\\shared.png"], m.sharedPicture);
+        EXPECT_EQ(entry[topicFolder + L"snapshot_" + m.mainViewpoint + L".png"], m.topicPicture);
+        EXPECT_EQ(entry[topicFolder + L"org_snapshot_" + m.editedViewpoint + L".png"], m.originalPicture);
+        EXPECT_EQ(entry[topicFolder + L"snapshot_" + m.editedViewpoint + L".png"], m.editedPicture);
+        EXPECT_EQ(entry[topicFolder + L"bitmap_" + m.editedViewpoint + L"-0.png"], m.sharedPicture);
+        EXPECT_EQ(entry[topicFolder + L"bitmap_" + m.mainViewpoint + L"-2.png"], m.topicOnlyPicture);
         EXPECT_TRUE(entry[m.bare + L".vs"].empty());
         EXPECT_TRUE(entry[L"Documents\\empty.txt"].empty());
         EXPECT_EQ(entry[L"Documents\\plan.pdf"], bytesOf(m.document));
@@ -417,13 +421,16 @@ TEST_F(OwnContainerRoundTrip, InAZipFileAndInTheProject)
         EXPECT_EQ(bare->viewpoint(), nullptr);
         EXPECT_EQ(bare->viewStateBytes, nullptr) << "an empty view state is not read";
 
-        // Bitmaps by name: a name's picture goes to every bitmap of that name.
+        // Each bitmap keeps its own picture, whatever name it had before; one
+        // without a picture stays without.
         ASSERT_EQ(edited->bitmaps().size(), 1u);
-        EXPECT_EQ(edited->bitmaps()[0].reference, m.viewed + L"/shared.png");
+        EXPECT_EQ(edited->bitmaps()[0].reference, m.viewed + L"/bitmap_" + m.editedViewpoint + L"-0.png");
         EXPECT_EQ(edited->bitmaps()[0].image.bytes(), m.sharedPicture);
+        ASSERT_EQ(unedited->bitmaps().size(), 1u);
+        EXPECT_EQ(unedited->bitmaps()[0].image.size(), 0);
         ASSERT_EQ(viewed->bitmaps().size(), 3u);
-        EXPECT_EQ(viewed->bitmaps()[0].image.bytes(), m.sharedPicture);
-        EXPECT_EQ(viewed->bitmaps()[1].image.size(), 0) << "its name was taken by a bitmap without a picture";
+        EXPECT_EQ(viewed->bitmaps()[0].image.bytes(), makePng(7, 7));
+        EXPECT_EQ(viewed->bitmaps()[1].image.bytes(), makePng(6, 6));
         EXPECT_EQ(viewed->bitmaps()[2].image.bytes(), m.topicOnlyPicture);
 
         // Internal documents land in the container's own folder; external ones stay links.
@@ -493,8 +500,10 @@ TEST_F(OwnContainerRoundTrip, ATopicThatDoesNotReadKeepsItsDocumentsAndBitmapsIn
         std::map<std::wstring, std::vector<uint8_t>> written;
         for (auto& [name, bytes] : entries(home, zipPath))
             EXPECT_TRUE(written.emplace(foldedEntryName(name), std::move(bytes)).second) << wideToUtf8(name);
-        for (const std::wstring& name : {m.viewed + L"\\shared.png", m.viewed + L"\\topic.png",
-                                         std::wstring(L"Documents\\plan.pdf"), std::wstring(L"Documents\\empty.txt")}) {
+        const std::wstring bitmaps = m.viewed + L"\\bitmap_";
+        for (const std::wstring& name :
+             {bitmaps + m.editedViewpoint + L"-0.png", bitmaps + m.mainViewpoint + L"-2.png",
+              std::wstring(L"Documents\\plan.pdf"), std::wstring(L"Documents\\empty.txt")}) {
             const auto found = written.find(foldedEntryName(name));
             ASSERT_NE(found, written.end()) << wideToUtf8(name);
             EXPECT_EQ(found->second, changed[name]) << wideToUtf8(name);

@@ -1,4 +1,5 @@
 #include "model/Viewpoint.h"
+#include "framework/Helpfunctions.h"
 #include "platform/vcl/Number_text.h"
 
 #include "unit/Comma_locale.h"
@@ -229,59 +230,82 @@ TEST(Viewpoint, SetLinesCopiesOtherListsOnly)
     EXPECT_TRUE(v.lines().empty());
 }
 
+namespace {
+const std::wstring kTopic = L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c";
+const std::wstring kView = L"11111111-2222-4333-8444-555555555555";
+} // namespace
+
 TEST(Viewpoint, SetBitmapsCopiesDeeplyAndUpdatesReferences)
 {
-    Viewpoint v(L"g", 1, FileFormat::none);
+    Viewpoint v(kView, 1, FileFormat::none);
     std::vector<Bitmap> given = {bitmap(L"x/a.png", "A"), bitmap(L"b", "B")};
-    v.setBitmaps(given, L"t", true);
+    v.setBitmaps(given, kTopic, true);
     given[0].image.write("changed", 7);
     ASSERT_EQ(v.bitmaps().size(), 2u);
     EXPECT_EQ(bytesOf(v.bitmaps()[0].image), "A");
     EXPECT_EQ(v.bitmaps()[0].image.position(), 0);
-    EXPECT_EQ(v.bitmaps()[0].reference, L"t/bitmap_g-0.png");
-    EXPECT_EQ(v.bitmaps()[1].reference, L"t/bitmap_g-1");
+    EXPECT_EQ(v.bitmaps()[0].reference, kTopic + L"/bitmap_" + kView + L"-0.png");
+    EXPECT_EQ(v.bitmaps()[1].reference, kTopic + L"/bitmap_" + kView + L"-1");
     EXPECT_EQ(given[0].reference, L"x/a.png");
 
     // The own list: no copy, but the references still follow the folder.
     v.setBitmaps(v.bitmaps(), L"u", false);
     ASSERT_EQ(v.bitmaps().size(), 2u);
-    EXPECT_EQ(v.bitmaps()[0].reference, L"u/bitmap_g-0.png");
+    EXPECT_EQ(v.bitmaps()[0].reference, L"u/bitmap_" + kView + L"-0.png");
     EXPECT_EQ(bytesOf(v.bitmaps()[1].image), "B");
 }
 
 TEST(Viewpoint, BitmapReferencesAndFileNames)
 {
+    const std::wstring renamed = kTopic + L"/bitmap_" + kView + L"-0";
     const struct {
         const wchar_t* old;
         bool rename;
-        const wchar_t* expected;
+        std::wstring expected;
     } cases[] = {
-        {L"x/a.png", true, L"t/bitmap_g-0.png"},
-        {L"b", true, L"t/bitmap_g-0"},
-        {L"x/a.png", false, L"t/a.png"},
-        {L"b", false, L"t/b"},
-        {L"x\\y\\c.jpeg", false, L"t/c.jpeg"},
-        {L"x\\y\\c.jpeg", true, L"t/bitmap_g-0.jpeg"},
-        {L"dir.v2/pic", true, L"t/bitmap_g-0"},  // a dot in a folder is no extension
-        {L"a.tar.gz", true, L"t/bitmap_g-0.gz"},
-        {L"", true, L"t/bitmap_g-0"},
-        {L"", false, L"t/"},
+        {L"x/a.png", true, renamed + L".png"},
+        {L"b", true, renamed},
+        {L"x/a.png", false, kTopic + L"/a.png"},
+        {L"b", false, kTopic + L"/b"},
+        {L"x\\y\\c.jpeg", false, kTopic + L"/c.jpeg"},
+        {L"x\\y\\c.jpeg", true, renamed + L".jpeg"},
+        {L"dir.v2/pic", true, renamed},  // a dot in a folder is no extension
+        {L"a.tar.gz", true, renamed + L".gz"},
+        {L"", true, renamed},
+        {L"", false, kTopic + L"/"},
+        // Of a name from a file only a plain extension stays.
+        {L"../comments.xml", true, renamed + L".xml"},
+        {L"a.p:ng", true, renamed},
+        {L"a.png\\..", true, renamed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.old);
-        Viewpoint v(L"g", 1, FileFormat::none);
+        Viewpoint v(kView, 1, FileFormat::none);
         v.Bitmaps = {bitmap(c.old, "")};
-        v.updateBitmapReferences(L"t", c.rename);
+        v.updateBitmapReferences(kTopic, c.rename);
         EXPECT_EQ(v.Bitmaps[0].reference, c.expected);
     }
 
-    Viewpoint v(L"G-1", 1, FileFormat::none);
+    Viewpoint v(kView, 1, FileFormat::none);
     v.generateViewpointFileName();
     v.generateSnapshotFileName();
     v.generateOriginalSnapshotFileName();
-    EXPECT_EQ(v.ViewpointFileName, L"viewpoint_G-1.bcfv");
-    EXPECT_EQ(v.SnapshotFileName, L"snapshot_G-1.png");
-    EXPECT_EQ(v.OriginalSnapshotFileName, L"org_snapshot_G-1.png");
+    EXPECT_EQ(v.ViewpointFileName, L"viewpoint_" + kView + L".bcfv");
+    EXPECT_EQ(v.SnapshotFileName, L"snapshot_" + kView + L".png");
+    EXPECT_EQ(v.OriginalSnapshotFileName, L"org_snapshot_" + kView + L".png");
+
+    // A GUID that is none names its files by a GUID made from it.
+    for (const wchar_t* guid : {L"G-1", L"..\\..\\x", L"comments.xml"}) {
+        SCOPED_TRACE(guid);
+        Viewpoint odd(guid, 1, FileFormat::none);
+        odd.Bitmaps = {bitmap(L"a.png", "")};
+        odd.updateBitmapReferences(guid, true);
+        odd.generateViewpointFileName();
+        const std::wstring& reference = odd.Bitmaps[0].reference;
+        ASSERT_EQ(reference.size(), 36 + 8 + 36 + 6u) << wideToUtf8(reference);
+        EXPECT_EQ(reference.find(guid), std::wstring::npos);
+        EXPECT_EQ(odd.ViewpointFileName, L"viewpoint_" + reference.substr(44, 36) + L".bcfv");
+    }
 }
 
 TEST(Bitmap, CopyAndAssignmentOwnTheirPicture)

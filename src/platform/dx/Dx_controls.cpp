@@ -163,8 +163,37 @@ void TdxBarItem::setBarManager(TdxBarManager* manager)
         m_manager->m_items.push_back(this);
 }
 
+void TdxBarItem::setAction(vcl::TAction* action)
+{
+    if (action == m_action)
+        return;
+    if (m_action)
+        m_action->unlink(this);
+    setReference(m_action, action);
+    if (!action)
+        return;
+    action->link(this, [this](const vcl::TAction& a) {
+        Caption = a.Caption();
+        Hint = a.Hint();
+        Enabled = a.Enabled();
+        Visible = a.Visible();
+        ImageIndex = a.ImageIndex();
+    });
+}
+
+void TdxBarItem::Notification(vcl::TComponent* component, vcl::TOperation operation)
+{
+    vcl::TComponent::Notification(component, operation);
+    if (operation == vcl::opRemove && component == m_action)
+        m_action = nullptr;
+}
+
 void TdxBarItem::Click()
 {
+    if (m_action) {
+        m_action->Execute();
+        return;
+    }
     if (!OnClick)
         return;
     // A copy: the handler may delete the item and its event with it.

@@ -161,12 +161,22 @@ public:
     int ImageIndex = -1;
     vcl::TNotifyEvent OnClick;
 
-    // Runs OnClick; a handler may delete the item.
+    // A linked item takes the action's caption, hint, state and image now
+    // and after each change of it, and runs it when clicked.
+    vcl::TAction* Action() const { return m_action; }
+    void setAction(vcl::TAction* action);
+
+    // Runs the linked action, or OnClick without one; a handler may delete
+    // the item.
     virtual void Click();
+
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
 private:
     friend class TdxBarManager;
     TdxBarManager* m_manager = nullptr;
+    vcl::TAction* m_action = nullptr;
 };
 
 enum TdxBarButtonStyle : int { bsDefault = 0, bsChecked = 1 };

@@ -79,6 +79,27 @@ void TControl::Notification(TComponent* component, TOperation operation)
     TComponent::Notification(component, operation);
     if (operation == opRemove && component == m_popupMenu)
         m_popupMenu = nullptr;
+    if (operation == opRemove && component == m_action)
+        m_action = nullptr;
+}
+
+void TControl::setAction(TAction* action)
+{
+    if (action == m_action)
+        return;
+    if (m_action)
+        m_action->unlink(this);
+    setReference(m_action, action);
+    if (action)
+        action->link(this, [this](const TAction& a) { ActionChange(a); });
+}
+
+void TControl::ActionChange(const TAction& action)
+{
+    setCaption(action.Caption());
+    setHint(action.Hint());
+    setEnabled(action.Enabled());
+    setVisible(action.Visible());
 }
 
 LRESULT TControl::Perform(UINT message, WPARAM wParam, LPARAM lParam)
@@ -217,7 +238,9 @@ bool TControl::showPopupMenu(TMessage& message)
 
 void TControl::Click()
 {
-    if (OnClick)
+    if (m_action)
+        m_action->Execute();
+    else if (OnClick)
         OnClick(this);
 }
 

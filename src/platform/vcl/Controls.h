@@ -98,6 +98,11 @@ public:
     TPopupMenu* PopupMenu() const { return m_popupMenu; }
     void setPopupMenu(TPopupMenu* menu) { setReference(m_popupMenu, menu); }
 
+    // A linked control follows the action (ActionChange) and runs it when
+    // clicked, in place of OnClick.
+    TAction* Action() const { return m_action; }
+    void setAction(TAction* action);
+
     int Left() const { return m_bounds.left; }
     int Top() const { return m_bounds.top; }
     int Width() const { return m_bounds.right - m_bounds.left; }
@@ -155,8 +160,12 @@ protected:
     virtual void Dispatch(TMessage& message);
     virtual void DefaultHandler(TMessage& message);
 
+    // Runs the linked action, or OnClick without one.
     virtual void Click();
     virtual void DblClick();
+    // Takes the action's caption, hint, state and visibility; a control that
+    // shows an image takes its image too.
+    virtual void ActionChange(const TAction& action);
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
@@ -193,6 +202,7 @@ private:
     bool m_showHint = false;
     bool m_parentShowHint = true;
     TPopupMenu* m_popupMenu = nullptr;
+    TAction* m_action = nullptr;
     TAlign m_align = alNone;
     bool m_alignWithMargins = false;
     TMargins m_margins;

@@ -189,18 +189,6 @@ void TWinControl::KeyPress(wchar_t& key)
 
 namespace {
 
-TShortCut shortCutOf(WORD key, TShiftState shift)
-{
-    TShortCut cut = key;
-    if (shift & ssShift)
-        cut |= 0x2000;
-    if (shift & ssCtrl)
-        cut |= 0x4000;
-    if (shift & ssAlt)
-        cut |= 0x8000;
-    return cut;
-}
-
 TMenuItem* findShortCut(TMenuItem* item, TShortCut cut)
 {
     for (int i = 0; i < item->Count(); ++i) {
@@ -225,9 +213,14 @@ bool TForm::IsShortCut(WORD key, TShiftState shift)
         if (handled)
             return true;
     }
-    if (!PopupMenu() || key == 0)
+    if (key == 0)
         return false;
-    TMenuItem* item = findShortCut(PopupMenu()->Items(), shortCutOf(key, shift));
+    for (TComponent* component : std::vector<TComponent*>(Components()))
+        if (auto* list = dynamic_cast<TActionList*>(component); list && list->IsShortCut(ShortCut(key, shift)))
+            return true;
+    if (!PopupMenu())
+        return false;
+    TMenuItem* item = findShortCut(PopupMenu()->Items(), ShortCut(key, shift));
     if (!item)
         return false;
     item->Click();

@@ -47,9 +47,30 @@ void TMenuItem::Clear()
     }
 }
 
+void TMenuItem::setAction(TAction* action)
+{
+    if (action == m_action)
+        return;
+    if (m_action)
+        m_action->unlink(this);
+    setReference(m_action, action);
+    if (!action)
+        return;
+    action->link(this, [this](const TAction& a) {
+        setCaption(a.Caption());
+        setHint(a.Hint());
+        Enabled = a.Enabled();
+        Visible = a.Visible();
+        ImageIndex = a.ImageIndex();
+        ShortCut = a.ShortCut();
+    });
+}
+
 void TMenuItem::Click()
 {
-    if (OnClick)
+    if (m_action)
+        m_action->Execute();
+    else if (OnClick)
         OnClick(this);
 }
 

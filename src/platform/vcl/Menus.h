@@ -2,6 +2,7 @@
 // popup menu owns its root item, whose sub-items are what it shows.
 #pragma once
 
+#include "platform/vcl/Actions.h"
 #include "platform/vcl/Classes.h"
 
 #include <functional>
@@ -17,7 +18,7 @@ class TCanvas;
 class TImageList;
 class TBitmap;
 
-// A component with a caption and a hint: menu items and actions.
+// A component with a caption and a hint: menu items.
 class TCaptionedComponent : public TComponent {
 public:
     using TComponent::TComponent;
@@ -30,14 +31,6 @@ private:
     std::wstring m_caption;
     std::wstring m_hint;
 };
-
-class TAction : public TCaptionedComponent {
-public:
-    using TCaptionedComponent::TCaptionedComponent;
-};
-
-using TShortCut = uint16_t;
-using TNotifyEvent = std::function<void(TComponent* sender)>;
 
 class TMenuItem : public TCaptionedComponent {
 public:
@@ -56,8 +49,10 @@ public:
     void Clear();
     TMenuItem* Parent() const { return m_parent; }
 
+    // A linked item takes the action's caption, hint, state, image and
+    // shortcut now and after each change of it, and runs it when clicked.
     TAction* Action() const { return m_action; }
-    void setAction(TAction* action) { setReference(m_action, action); }
+    void setAction(TAction* action);
 
     TShortCut ShortCut = 0;
     bool Checked = false;
@@ -74,7 +69,7 @@ public:
     AdvancedDrawItemEvent OnAdvancedDrawItem;
     MeasureItemEvent OnMeasureItem;
 
-    // Runs OnClick.
+    // Runs the linked action, or OnClick without one.
     virtual void Click();
 
 protected:

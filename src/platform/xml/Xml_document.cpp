@@ -134,6 +134,15 @@ std::vector<std::wstring> Node::attributeValues() const
     return values;
 }
 
+std::vector<std::pair<std::wstring, std::wstring>> Node::attributes() const
+{
+    std::vector<std::pair<std::wstring, std::wstring>> all;
+    if (!isNull())
+        for (pugi::xml_attribute a : m_node.attributes())
+            all.emplace_back(wide(a.name()), wide(a.value()));
+    return all;
+}
+
 std::optional<std::wstring> Node::attribute(const std::wstring& name) const
 {
     if (isNull())

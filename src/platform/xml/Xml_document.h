@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -69,6 +70,8 @@ public:
     std::wstring requiredAttribute(const std::wstring& name) const;
     // The values of all attributes, in document order.
     std::vector<std::wstring> attributeValues() const;
+    // The names and values of all attributes, in document order.
+    std::vector<std::pair<std::wstring, std::wstring>> attributes() const;
     // Sets an existing attribute in place, or appends a new one.
     void setAttribute(const std::wstring& name, const std::wstring& value);
 

@@ -1,0 +1,42 @@
+// Which of the topics window's commands are available, from the current
+// topic, the comments grid's current row, the host's model and the user.
+// The window feeds the state and enables its controls by the answer.
+#pragma once
+
+#include <string>
+
+class Comment;
+class Topic;
+
+struct CommandState {
+    const Topic* topic = nullptr; // the current topic
+    int commentRow = -1;          // the comments grid's current row
+    bool modelLoaded = false;     // the host has at least one model file loaded
+    std::wstring userName;
+    bool administrator = false; // the user may edit everything
+};
+
+// One switch per control. The tool-bar buttons that act on the host's view
+// need a loaded model; the same commands in the list's menu do not.
+struct CommandAvailability {
+    bool buttonRemoveTopic = false;
+    bool buttonMenuRemoveTopic = false;
+    bool buttonAddComment = false;
+    bool buttonRemoveComment = false;
+    bool buttonGotoView = false;
+    bool buttonMenuGotoView = false;
+    bool buttonReplaceView = false;
+    bool buttonMenuReplaceView = false;
+    bool buttonTooltip = false;
+    bool buttonMenuTooltip = false;
+    bool buttonExportExcel = false;
+    bool buttonShowDocuments = false;
+    bool buttonEditSnapshot = false;
+};
+
+// The topic's comment at `row`, or at `currentRow` when `row` is -1; null
+// without a topic, for a negative row or past the last comment.
+Comment* commentAt(const Topic* topic, int row, int currentRow);
+
+// Without a topic nothing is available.
+CommandAvailability availableCommands(const CommandState& state);

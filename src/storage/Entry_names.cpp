@@ -1,0 +1,182 @@
+#include "storage/Entry_names.h"
+
+#include <cstdint>
+#include <cwchar>
+
+namespace {
+
+bool isHexDigit(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
+
+uint64_t hashOf(const std::wstring& text, uint64_t seed)
+{
+    uint64_t hash = seed;
+    for (wchar_t c : text) {
+        hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
+        hash = (hash ^ (static_cast<uint32_t>(c) >> 16)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// ".png" of "x/pic.png": at most a few letters and digits, or nothing.
+std::wstring safeExtension(const std::wstring& from)
+{
+    const size_t separator = from.find_last_of(L"\\/");
+    const std::wstring name = separator == std::wstring::npos ? from : from.substr(separator + 1);
+    const size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos || dot + 1 == name.size() || name.size() - dot - 1 > 10)
+        return std::wstring();
+    for (size_t i = dot + 1; i < name.size(); ++i) {
+        const wchar_t c = name[i];
+        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')))
+            return std::wstring();
+    }
+    return name.substr(dot);
+}
+
+bool isDeviceName(const std::wstring& name)
+{
+    std::wstring stem = name.substr(0, name.find(L'.'));
+    for (wchar_t& c : stem)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL")
+        return true;
+    return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
+           stem[3] >= L'1' && stem[3] <= L'9';
+}
+
+// Longer file names are cut, keeping their extension.
+const size_t kLongestFileName = 120;
+
+// A relative path of a few elements, each a safe file name as it stands.
+bool isPlainPath(const std::wstring& path)
+{
+    size_t elements = 0;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        const std::wstring element = path.substr(start, end - start);
+        if (element.empty() || safeFileName(element) != element || ++elements > 4)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::wstring upperAscii(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    return text;
+}
+
+bool startsWith(const std::wstring& text, const wchar_t* start)
+{
+    return text.compare(0, std::wcslen(start), start) == 0;
+}
+
+} // namespace
+
+bool isReservedEntryName(const std::wstring& name)
+{
+    std::wstring folded = upperAscii(name);
+    for (wchar_t& c : folded)
+        if (c == L'\\')
+            c = L'/';
+    for (const wchar_t* root :
+         {L"COMMENTS.XML", L"BCF.VERSION", L"PROJECT.BCFP", L"EXTENSIONS.XSD", L"REMARKON.VERSION"})
+        if (folded == root)
+            return true;
+    const size_t slash = folded.find(L'/');
+    if (slash == std::wstring::npos) {
+        // A topic's or comment's own pictures and view state.
+        if (folded.size() < 36 || !isGuid(folded.substr(0, 36)))
+            return false;
+        const std::wstring rest = folded.substr(36);
+        return rest == L".PNG" || rest == L".VS" || rest == L"_EDITED.PNG";
+    }
+    if (slash != 36 || !isGuid(folded.substr(0, 36)))
+        return false;
+    const std::wstring file = folded.substr(slash + 1);
+    return file == L"MARKUP.BCF" || startsWith(file, L"VIEWPOINT") || startsWith(file, L"SNAPSHOT") ||
+           startsWith(file, L"ORG_SNAPSHOT") || startsWith(file, L"BITMAP_");
+}
+
+bool isGuid(const std::wstring& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != L'-' : !isHexDigit(text[i]))
+            return false;
+    }
+    return true;
+}
+
+std::wstring nameGuid(const std::wstring& text)
+{
+    if (isGuid(text))
+        return text;
+    const uint64_t high = hashOf(text, 1469598103934665603ull);
+    const uint64_t low = hashOf(text, 0x9E3779B97F4A7C15ull);
+    wchar_t buffer[40];
+    swprintf(buffer, 40, L"%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(high >> 32),
+             static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
+             static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+    return buffer;
+}
+
+std::wstring safeFileName(const std::wstring& from)
+{
+    const size_t separator = from.find_last_of(L"\\/:");
+    std::wstring name;
+    for (wchar_t c : separator == std::wstring::npos ? from : from.substr(separator + 1))
+        if (c >= 0x20 && std::wcschr(L"<>\"|?*", c) == nullptr)
+            name += c;
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
+        name.pop_back();
+    const size_t first = name.find_first_not_of(L' ');
+    name = first == std::wstring::npos ? std::wstring() : name.substr(first);
+    if (name.size() > kLongestFileName) {
+        const std::wstring extension = safeExtension(name);
+        name = name.substr(0, kLongestFileName - extension.size()) + extension;
+    }
+    if (name.empty())
+        return L"document";
+    return isDeviceName(name) ? L"_" + name : name;
+}
+
+std::wstring entryName(EntryKind kind, const std::wstring& guid, const std::wstring& owner, size_t index,
+                       const std::wstring& from)
+{
+    switch (kind) {
+    case EntryKind::topicSnapshot:
+    case EntryKind::commentPicture:
+        return nameGuid(guid) + L".png";
+    case EntryKind::topicViewState:
+    case EntryKind::commentViewState:
+        return nameGuid(guid) + L".vs";
+    case EntryKind::commentEditedPicture:
+        return nameGuid(guid) + L"_edited.png";
+    case EntryKind::viewFile:
+        return nameGuid(guid) + L"\\viewpoint_" + nameGuid(owner) + L".bcfv";
+    case EntryKind::viewSnapshot:
+        return nameGuid(guid) + L"\\snapshot_" + nameGuid(owner) + L".png";
+    case EntryKind::viewOriginalSnapshot:
+        return nameGuid(guid) + L"\\org_snapshot_" + nameGuid(owner) + L".png";
+    case EntryKind::bitmap:
+        return nameGuid(guid) + L"/bitmap_" + nameGuid(owner) + L"-" + std::to_wstring(index) + safeExtension(from);
+    case EntryKind::document:
+        if (index == 0 && isPlainPath(from) && !isReservedEntryName(from))
+            return from;
+        return L"Documents\\" + (index > 0 ? std::to_wstring(index) + L"\\" : std::wstring()) + safeFileName(from);
+    }
+    return std::wstring();
+}

@@ -1,0 +1,661 @@
+// Archives as other tools write them, and archives that unpack past what they
+// may: opened through the open command, and the export of what they gave.
+#include "unit/Archive_files.h"
+#include "unit/Language_keys.h"
+#include "unit/Plugin_fixture.h"
+#include "unit/Png_fixture.h"
+#include "unit/Scripted_file_dialog.h"
+#include "unit/Standin_calls.h"
+#include "unit/Scripted_ui.h"
+#include "unit/Temp_folder.h"
+#include "unit/Topic_fixture.h"
+
+#include "framework/Helpfunctions.h"
+#include "gui/Window_service.h"
+#include "model/Comments.h"
+#include "model/Viewpoint.h"
+#include "storage/Vlf.h"
+#include "storage/Zip.h"
+
+#include <zlib.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The topics window as the open command sees it.
+class QuietWindows : public gui::WindowService {
+public:
+    QuietWindows() : m_previous(gui::setWindowService(this)) {}
+    ~QuietWindows() override { gui::setWindowService(m_previous); }
+
+    bool topicsWindowExists() override { return false; }
+    void createTopicsWindow(Plugin&) override {}
+    void destroyTopicsWindow() override {}
+    HWND topicsWindowHandle() override { return nullptr; }
+    void refreshTopics(bool) override {}
+    bool selectTopic(Topic*) override { return true; }
+    bool topicsWindowVisible() override { return false; }
+    bool topicsWindowMinimized() override { return false; }
+    void showTopicsWindow() override {}
+    void restoreTopicsWindow() override {}
+    void bringTopicsWindowToFront() override {}
+    void applyHostColors() override {}
+    void resetPictureView() override {}
+    void destroyColorForm() override {}
+
+private:
+    gui::WindowService* m_previous;
+};
+
+void writeArchive(const std::wstring& path, const Entries& entries)
+{
+    Zip_Write_File zip(path, true);
+    for (const auto& [name, bytes] : entries) {
+        zip.openEntry(name.c_str());
+        zip.write(bytes.data(), bytes.size());
+    }
+    ASSERT_TRUE(zip.close());
+}
+
+void put16(std::string& out, uint32_t v)
+{
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>((v >> 8) & 0xff);
+}
+
+void put32(std::string& out, uint32_t v)
+{
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+// A zip of stored entries written byte by byte, so that an entry can declare
+// a size its bytes do not have: past 4 GB through the zip64 field.
+std::string storedZip(const Entries& entries, const std::string& largeEntry, uint64_t declared)
+{
+    std::string out, directory;
+    for (const auto& [name, bytes] : entries) {
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+        const bool large = name == largeEntry;
+        put32(out, 0x04034b50);
+        put16(out, 45);
+        put16(out, 0);
+        put16(out, 0); // stored
+        put32(out, 0);
+        put32(out, crc);
+        put32(out, static_cast<uint32_t>(bytes.size()));
+        put32(out, static_cast<uint32_t>(bytes.size()));
+        put16(out, static_cast<uint32_t>(name.size()));
+        put16(out, 0);
+        out += name + bytes;
+
+        put32(directory, 0x02014b50);
+        put16(directory, 45);
+        put16(directory, 45);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, crc);
+        put32(directory, static_cast<uint32_t>(bytes.size()));
+        put32(directory, large ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes.size()));
+        put16(directory, static_cast<uint32_t>(name.size()));
+        put16(directory, large ? 12 : 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, offset);
+        directory += name;
+        if (large) {
+            put16(directory, 0x0001);
+            put16(directory, 8);
+            put32(directory, static_cast<uint32_t>(declared));
+            put32(directory, static_cast<uint32_t>(declared >> 32));
+        }
+    }
+    const uint32_t directoryOffset = static_cast<uint32_t>(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<uint32_t>(entries.size()));
+    put16(out, static_cast<uint32_t>(entries.size()));
+    put32(out, static_cast<uint32_t>(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
+}
+
+const std::string kTopic = "5019d939-62a4-45d9-b205-fab602c98fe8";
+const std::string kView = "a1111111-2222-4333-8444-555555555555";
+const std::string kVersion21 = "<Version VersionId=\"2.1\"/>";
+
+std::string markup21(const std::string& guid, const std::string& title, const std::string& inTopic,
+                     const std::string& viewpoints)
+{
+    return "<Markup><Topic Guid=\"" + guid + "\"><Title>" + title +
+           "</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor>" + inTopic +
+           "</Topic>" + viewpoints + "</Markup>";
+}
+
+std::string viewpoints21(const std::string& snapshot, const std::string& index = "")
+{
+    return "<Viewpoints Guid=\"" + kView + "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>" + snapshot +
+           "</Snapshot>" + (index.empty() ? "" : "<Index>" + index + "</Index>") + "</Viewpoints>";
+}
+
+// One 2.1 topic with its main view; `snapshot` is the picture's entry.
+Entries oneTopic(const std::string& inTopic = "", const std::string& viewpoints = viewpoints21("snapshot.png"),
+                 const std::string& snapshot = tinyPng('1'))
+{
+    return {{"bcf.version", kVersion21},
+            {kTopic + "/markup.bcf", markup21(kTopic, "First", inTopic, viewpoints)},
+            {kTopic + "/viewpoint.bcfv", "<VisualizationInfo/>"},
+            {kTopic + "/snapshot.png", snapshot}};
+}
+
+std::string zipOf(const TempFolder& folder, const Entries& entries)
+{
+    const std::wstring path = folder.file(L"made.zip");
+    writeArchive(path, entries);
+    return readBytes(fs::path(path));
+}
+
+class WildArchives : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        // The import's report in English, every other message as its key.
+        for (const auto& [key, text] : englishTexts())
+            host::state().texts[key] = key.rfind("message.", 0) != 0 || key.rfind("message.Import.", 0) == 0
+                                           ? utf8ToWide(text)
+                                           : utf8ToWide(key) + L"|%s|%s|%s";
+        load();
+    }
+
+public: // the cases' checks reach these too
+    CommentFile& container() { return *plugin->commentFile; }
+
+    // The open command with the file chosen in its dialog.
+    void open(const std::wstring& path)
+    {
+        ui.boxes.clear();
+        dialogs.choices = {path};
+        plugin->on_button_click(plugin->btn_load);
+    }
+
+    // The save command to the file: as BCF 2.1, or in the document's own
+    // format when only that is offered (views that name components of a
+    // model not loaded). The file name keeps the extension the command adds.
+    std::wstring exportTo(const std::wstring& name)
+    {
+        const std::vector<FileFormat> formats = plugin->saveFormats();
+        const auto at = std::find(formats.begin(), formats.end(), FileFormat(FileFormat::bcf_2_1));
+        const size_t entry = at == formats.end() ? 0 : static_cast<size_t>(at - formats.begin());
+        const std::wstring path = folder.file(name + (formats.empty() ? L"" : formats[entry].extension()));
+        dialogs.choices = {path};
+        dialogs.filterIndices = {static_cast<int>(entry) + 1};
+        plugin->on_button_click(plugin->btn_save);
+        return path;
+    }
+
+    std::wstring boxes() const
+    {
+        std::wstring all;
+        for (const ShownBox& box : ui.boxes)
+            all += box.text + L"\n";
+        return all;
+    }
+
+    // The count and kind line of the report for one problem of `key`.
+    static std::wstring said(const std::string& key, int count = 1)
+    {
+        std::wstring text = utf8ToWide(englishTexts().at(key));
+        text.replace(text.find(L"%s"), 2, std::to_wstring(count));
+        return text.substr(0, text.find(L"%s"));
+    }
+
+    Topic* topicTitled(const std::wstring& title)
+    {
+        for (int32_t i = 0; i < container().topicCount(); ++i)
+            if (container().topicAt(static_cast<size_t>(i))->Title == title)
+                return container().topicAt(static_cast<size_t>(i));
+        return nullptr;
+    }
+
+    TempFolder folder;
+    ScriptedUi ui;
+    ScriptedFileDialog dialogs;
+    QuietWindows windows;
+};
+
+} // namespace
+
+TEST_F(WildArchives, WhatOtherToolsWriteIsReadAsFarAsItGoes)
+{
+    const std::string longName(16 * 1024 * 1024, 'n');
+    const std::string zeros(80 * 1024 * 1024, '\0');
+    const std::string secondFolder = "7b3f5cad-2222-4333-8444-555566667777";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::wstring> titles;  // the topics read, in order of title
+        const char* reported;              // the report's line, or none
+        std::function<void(WildArchives&)> check;
+    } cases[] = {
+        {"a topic GUID repeated in another folder keeps the topic under a new GUID",
+         zipOf(folder,
+               [&] {
+                   Entries entries = oneTopic();
+                   entries.push_back({secondFolder + "/markup.bcf",
+                                      markup21(kTopic, "Copy", "", viewpoints21("snapshot.png"))});
+                   entries.push_back({secondFolder + "/viewpoint.bcfv", "<VisualizationInfo/>"});
+                   entries.push_back({secondFolder + "/snapshot.png", tinyPng('2')});
+                   return entries;
+               }()),
+         {L"Copy", L"First"}, "message.Import.DuplicateTopics",
+         [](WildArchives& t) {
+             Topic* first = t.topicTitled(L"First");
+             Topic* copy = t.topicTitled(L"Copy");
+             ASSERT_TRUE(first && copy);
+             EXPECT_EQ(first->Guid, utf8ToWide(kTopic));
+             EXPECT_NE(foldedEntryName(copy->Guid), foldedEntryName(first->Guid));
+             ASSERT_NE(copy->viewpoint(), nullptr) << "its view comes from its own folder";
+             ASSERT_NE(copy->viewpoint()->Snapshot, nullptr);
+             EXPECT_EQ(copy->viewpoint()->Snapshot->bytes().size(), tinyPng('2').size());
+             EXPECT_EQ(t.container().topicByGuid(copy->Guid), copy);
+         }},
+        {"an empty document reference and an empty snippet",
+         zipOf(folder, oneTopic("<BimSnippet/><DocumentReference/>")), {L"First"}, nullptr,
+         [](WildArchives& t) {
+             Topic* topic = t.topicTitled(L"First");
+             ASSERT_TRUE(topic);
+             EXPECT_EQ(topic->bimSnippet, nullptr);
+             ASSERT_EQ(topic->DocumentReferences.size(), 1u);
+             EXPECT_FALSE(topic->DocumentReferences[0].hasInternalDocument());
+             // Exported again: no box, nothing the schema refuses.
+             const std::wstring out = t.exportTo(L"again");
+             EXPECT_EQ(t.boxes(), L"");
+             const std::string markup = archiveEntries(out).at(kTopic + "/markup.bcf");
+             EXPECT_EQ(markup.find("BimSnippet"), std::string::npos) << markup;
+         }},
+        {"an Index that is no number costs the index",
+         zipOf(folder, oneTopic("", viewpoints21("snapshot.png", "first"))), {L"First"},
+         "message.Import.DroppedFields",
+         [](WildArchives& t) {
+             Topic* topic = t.topicTitled(L"First");
+             ASSERT_TRUE(topic && topic->viewpoint());
+             EXPECT_NE(topic->viewpoint()->Snapshot, nullptr);
+             EXPECT_EQ(t.boxes().find(L"UnreadableFiles"), std::wstring::npos);
+         }},
+        {"a snapshot name of 16 MB is refused at once",
+         zipOf(folder, oneTopic("", viewpoints21(longName))), {L"First"}, "message.Import.MissingFiles",
+         [](WildArchives& t) {
+             EXPECT_LT(t.boxes().size(), 4096u) << "the name is shortened in the report";
+             Topic* topic = t.topicTitled(L"First");
+             ASSERT_TRUE(topic && topic->viewpoint());
+             EXPECT_EQ(topic->viewpoint()->Snapshot, nullptr);
+         }},
+        {"a picture that unpacks past what the archive may give",
+         zipOf(folder, oneTopic("", viewpoints21("snapshot.png"), zeros)), {L"First"}, "message.Import.TooLarge",
+         [](WildArchives& t) {
+             Topic* topic = t.topicTitled(L"First");
+             ASSERT_TRUE(topic && topic->viewpoint()) << "the topic and its view stay";
+             EXPECT_EQ(topic->viewpoint()->Snapshot, nullptr);
+         }},
+        {"a picture declared at 4 GB and more is refused, not cut to its low bits",
+         storedZip(oneTopic(), kTopic + "/snapshot.png", (uint64_t(1) << 32) + tinyPng('1').size()), {L"First"},
+         "message.Import.TooLarge",
+         [](WildArchives& t) {
+             Topic* topic = t.topicTitled(L"First");
+             ASSERT_TRUE(topic && topic->viewpoint());
+             EXPECT_EQ(topic->viewpoint()->Snapshot, nullptr);
+         }},
+    };
+    const std::wstring path = folder.file(L"wild.bcf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(fs::path(path), c.bytes);
+        plugin->openCommentFile(L"");
+        plugin->modified = false;
+        open(path);
+        std::vector<std::wstring> titles;
+        for (int32_t i = 0; i < container().topicCount(); ++i)
+            titles.push_back(container().topicAt(static_cast<size_t>(i))->Title);
+        std::sort(titles.begin(), titles.end());
+        EXPECT_EQ(titles, c.titles);
+        if (c.reported) {
+            ASSERT_EQ(ui.boxes.size(), 1u) << wideToUtf8(boxes());
+            EXPECT_EQ(ui.boxes[0].flags & MB_ICONMASK, UINT(MB_ICONWARNING));
+            EXPECT_NE(ui.boxes[0].text.find(said(c.reported)), std::wstring::npos) << wideToUtf8(boxes());
+        } else {
+            EXPECT_EQ(boxes(), L"");
+        }
+        c.check(*this);
+    }
+    const auto english = englishTexts();
+    for (const char* key : {"message.Import.TooLarge", "message.Import.NotKept"})
+        EXPECT_TRUE(english.count(key)) << key;
+}
+
+TEST_F(WildArchives, TheBudgetIsTheArchivesNotEachEntrys)
+{
+    // Three pictures, each well inside the budget, that together unpack past
+    // it: the first ones arrive, the rest are refused, and the topic stays.
+    const std::string picture(30 * 1024 * 1024, '\0');
+    std::string views;
+    Entries entries = {{"bcf.version", kVersion21}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string guid = "a111111" + std::to_string(i) + "-2222-4333-8444-555555555555";
+        views += "<Viewpoints Guid=\"" + guid + "\"><Viewpoint>v" + std::to_string(i) + ".bcfv</Viewpoint><Snapshot>s" +
+                 std::to_string(i) + ".png</Snapshot></Viewpoints>";
+        entries.push_back({kTopic + "/v" + std::to_string(i) + ".bcfv", "<VisualizationInfo/>"});
+        entries.push_back({kTopic + "/s" + std::to_string(i) + ".png", picture});
+    }
+    entries.push_back({kTopic + "/markup.bcf", markup21(kTopic, "First", "", views)});
+    const std::wstring path = folder.file(L"three.bcf");
+    writeArchive(path, entries);
+    open(path);
+
+    ASSERT_EQ(container().topicCount(), 1);
+    const Topic& topic = *container().topicAt(0);
+    EXPECT_EQ(topic.viewpoints().size(), 3u);
+    int pictures = 0;
+    for (const auto& [guid, viewpoint] : topic.viewpoints())
+        pictures += viewpoint->Snapshot != nullptr;
+    EXPECT_EQ(pictures, 2);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(said("message.Import.TooLarge")), std::wstring::npos) << wideToUtf8(boxes());
+}
+
+TEST(ZipBudget, ReadsAndExtractionsTakeFromOneBudget)
+{
+    TempFolder folder;
+    const std::wstring path = folder.file(L"a.zip");
+    writeArchive(path, {{"a", std::string(1000, 'a')}, {"b", std::string(1000, 'b')}});
+    Zip_File zip(path);
+    EXPECT_EQ(zip.inflateBudget(), Zip_File::defaultBudget(fs::file_size(fs::path(path))));
+    zip.setInflateBudget(1500);
+
+    std::string bytes(1000, '\0');
+    ASSERT_TRUE(zip.locateFile("a"));
+    EXPECT_EQ(zip.read(&bytes[0], 1000), 1000);
+    EXPECT_EQ(zip.refusal(), Zip_File::Refusal::none);
+    EXPECT_EQ(zip.inflateBudget(), 500u);
+
+    ASSERT_TRUE(zip.locateFile("b"));
+    EXPECT_FALSE(zip.extractCurrent(folder.file(L"b.out")));
+    EXPECT_EQ(zip.refusal(), Zip_File::Refusal::overBudget);
+    EXPECT_FALSE(fs::exists(folder.path() / L"b.out"));
+    EXPECT_EQ(zip.read(&bytes[0], 1000), 0);
+
+    // A name longer than the format can hold names no entry.
+    EXPECT_FALSE(zip.locateFile(std::string(70000, 'a').c_str()));
+}
+
+TEST(ZipBudget, AnEntryOf4GbOrMoreIsRefusedThroughTheReader)
+{
+    TempFolder folder;
+    const std::wstring path = folder.file(L"large.zip");
+    writeBytes(fs::path(path), storedZip({{"big", "hello"}, {"small", "world"}}, "big", (uint64_t(1) << 32) + 5));
+    FileVLFReader reader(path, L"");
+    std::string bytes;
+    EXPECT_FALSE(readEntry(reader, L"big", bytes));
+    EXPECT_TRUE(sizeRefused(reader));
+    EXPECT_EQ(bytes, "");
+    EXPECT_TRUE(readEntry(reader, L"small", bytes));
+    EXPECT_EQ(bytes, "world");
+    EXPECT_FALSE(sizeRefused(reader));
+}
+
+TEST_F(WildArchives, ExportingChangesNothingThatASaveOrTheNextExportWrites)
+{
+    // Names of another tool's form: a bitmap beside the markup, a further
+    // view and its picture named by their own rule.
+    const std::string point = "<X>0</X><Y>0</Y><Z>0</Z>";
+    const std::string bitmap = "<Bitmap><Bitmap>PNG</Bitmap><Reference>pictures/b.png</Reference><Location>" + point +
+                               "</Location><Normal>" + point + "</Normal><Up>" + point +
+                               "</Up><Height>1</Height></Bitmap>";
+    const std::string second = "b2222222-2222-4333-8444-555555555555";
+    const std::string views = viewpoints21("snapshot.png") + "<Viewpoints Guid=\"" + second +
+                              "\"><Viewpoint>Viewpoint_" + second + ".bcfv</Viewpoint><Snapshot>Snapshot_" + second +
+                              ".png</Snapshot></Viewpoints>";
+    const std::string comment = "<Comment Guid=\"c1\"><Date>2024-05-06T07:08:09Z</Date><Author>ana</Author>"
+                                "<Comment>see here</Comment><Viewpoint Guid=\"" + second + "\"/></Comment>";
+    Entries entries = oneTopic("", comment + views);
+    entries[2].second = "<VisualizationInfo>" + bitmap + "</VisualizationInfo>";
+    entries.push_back({kTopic + "/pictures/b.png", tinyPng('b')});
+    entries.push_back({kTopic + "/Viewpoint_" + second + ".bcfv", "<VisualizationInfo/>"});
+    entries.push_back({kTopic + "/Snapshot_" + second + ".png", tinyPng('2')});
+    const std::wstring made = folder.file(L"other.bcf");
+    writeArchive(made, entries);
+    // And the public sample archives, when they are beside the project.
+    std::vector<std::wstring> archives = {made};
+    const fs::path samples = fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases";
+    if (fs::is_directory(samples))
+        for (const auto& entry : fs::recursive_directory_iterator(samples))
+            if (entry.is_regular_file())
+                archives.push_back(entry.path().wstring());
+
+    for (const std::wstring& path : archives) {
+        SCOPED_TRACE(wideToUtf8(path));
+        plugin->openCommentFile(L"");
+        plugin->modified = false;
+        ui.answers = {IDNO}; // no model from the archive
+        open(path);
+        ASSERT_GT(container().topicCount(), 0);
+
+        host::state().subFiles.clear();
+        ui.boxes.clear();
+        plugin->on_model_save_v2();
+        const auto savedBefore = host::state().subFiles;
+        const std::wstring firstPath = exportTo(L"first");
+        plugin->on_model_save_v2();
+        EXPECT_EQ(host::state().subFiles, savedBefore) << "the export left the topics as they were";
+        const std::wstring secondPath = exportTo(L"second");
+        EXPECT_EQ(boxes(), L"");
+
+        const auto first = archiveEntries(firstPath);
+        const auto again = archiveEntries(secondPath);
+        EXPECT_FALSE(first.empty());
+        std::vector<std::string> names, namesAgain;
+        for (const auto& [name, bytes] : first)
+            names.push_back(name);
+        for (const auto& [name, bytes] : again)
+            namesAgain.push_back(name);
+        EXPECT_EQ(namesAgain, names);
+        for (const auto& [name, bytes] : first)
+            if (again.count(name))
+                EXPECT_EQ(again.at(name), bytes) << name;
+    }
+}
+
+TEST_F(WildArchives, Bcf30IsReadWithItsViewsCommentsAndSnapshots)
+{
+    const std::string view = "f99eb1ed-6bd2-46da-95f1-663a86d5a38d";
+    const std::string point = "<X>1</X><Y>2</Y><Z>3</Z>";
+    const std::string markup =
+        "<Markup><Header><Files><File IsExternal=\"true\"><Filename>A.ifc</Filename></File></Files></Header>"
+        "<Topic Guid=\"" + kTopic + "\" ServerAssignedId=\"6\" TopicType=\"ERROR\" TopicStatus=\"OPEN\">"
+        "<ReferenceLinks><ReferenceLink>https://example.com/t/6</ReferenceLink></ReferenceLinks>"
+        "<Title>Newer</Title><Labels><Label>Architecture</Label><Label>Ściana</Label></Labels>"
+        "<CreationDate>2021-02-17T09:16:04.160Z</CreationDate><CreationAuthor>ana@example.com</CreationAuthor>"
+        "<DocumentReferences><DocumentReference Guid=\"048e898f-555f-47c3-a273-6c664fb2ef69\">"
+        "<Url>https://example.com/spec.pdf</Url><Description>Spec</Description></DocumentReference>"
+        "</DocumentReferences>"
+        "<RelatedTopics><RelatedTopic Guid=\"d1068c81-af04-4546-b63c-348810f6c716\"/></RelatedTopics>"
+        "<Comments><Comment Guid=\"c045ef04-324d-4c36-9ac8-831f2a15c6d6\"><Date>2021-02-17T09:16:04.160Z</Date>"
+        "<Author>ana@example.com</Author><Comment>A comment</Comment><Viewpoint Guid=\"" + view + "\"/></Comment>"
+        "</Comments><Viewpoints><ViewPoint Guid=\"" + view + "\"><Viewpoint>viewpoint-" + view +
+        ".bcfv</Viewpoint><Snapshot>snapshot-" + view + ".png</Snapshot><Index>0</Index></ViewPoint></Viewpoints>"
+        "</Topic></Markup>";
+    const std::string visualization =
+        "<VisualizationInfo Guid=\"" + view + "\"><Components><Selection><Component IfcGuid=\"1bbI761TbBCOoIa5Kt6PXt\"/>"
+        "</Selection><Visibility DefaultVisibility=\"true\"/></Components><PerspectiveCamera><CameraViewPoint>" + point +
+        "</CameraViewPoint><CameraDirection>" + point + "</CameraDirection><CameraUpVector>" + point +
+        "</CameraUpVector><FieldOfView>60</FieldOfView><AspectRatio>1.77</AspectRatio></PerspectiveCamera>"
+        "<Bitmaps><Bitmap><Format>png</Format><Reference>pin.png</Reference><Location>" + point + "</Location><Normal>" +
+        point + "</Normal><Up>" + point + "</Up><Height>2</Height></Bitmap></Bitmaps></VisualizationInfo>";
+    const std::string extensions = "<Extensions><TopicStatuses><TopicStatus>OPEN</TopicStatus>"
+                                   "<TopicStatus>CLOSED</TopicStatus></TopicStatuses><Users><User>ana@example.com</User>"
+                                   "</Users><Stages/></Extensions>";
+    const std::wstring path = folder.file(L"newer.bcf");
+    writeArchive(path, {{"bcf.version", "<Version VersionId=\"3.0\"/>"},
+                        {"extensions.xml", extensions},
+                        {"project.bcfp", "<ProjectInfo><Project ProjectId=\"de894a86-3a08-4ea0-b2d1-6c222b5602d1\">"
+                                         "<Name>Newer project</Name></Project></ProjectInfo>"},
+                        {kTopic + "/markup.bcf", markup},
+                        {kTopic + "/viewpoint-" + view + ".bcfv", visualization},
+                        {kTopic + "/snapshot-" + view + ".png", tinyPng('s')},
+                        {kTopic + "/pin.png", tinyPng('p')}});
+    open(path);
+
+    ASSERT_EQ(container().topicCount(), 1);
+    EXPECT_EQ(container().fileFormat, FileFormat(FileFormat::bcf_2_1));
+    EXPECT_EQ(container().Name, L"Newer project");
+    EXPECT_EQ(container().valueLists[0], (std::vector<std::wstring>{L"OPEN", L"CLOSED"}));
+    EXPECT_EQ(container().valueLists[6], std::vector<std::wstring>{L"ana@example.com"});
+    const Topic& topic = *container().topicAt(0);
+    EXPECT_EQ(topic.Title, L"Newer");
+    EXPECT_EQ(topic.TopicStatus, L"OPEN");
+    EXPECT_EQ(topic.Labels, (std::vector<std::wstring>{L"Architecture", L"Ściana"}));
+    EXPECT_EQ(topic.ReferenceLink, L"https://example.com/t/6");
+    EXPECT_EQ(topic.RelatedTopics, std::vector<std::wstring>{L"d1068c81-af04-4546-b63c-348810f6c716"});
+    ASSERT_EQ(topic.DocumentReferences.size(), 1u);
+    EXPECT_TRUE(topic.DocumentReferences[0].isExternal);
+    EXPECT_EQ(topic.DocumentReferences[0].ReferencedDocument, L"https://example.com/spec.pdf");
+
+    ASSERT_EQ(topic.viewpoints().size(), 1u);
+    const Viewpoint* viewpoint = topic.viewpointByGuid(utf8ToWide(view));
+    ASSERT_NE(viewpoint, nullptr);
+    ASSERT_NE(viewpoint->Snapshot, nullptr);
+    EXPECT_EQ(viewpoint->Snapshot->bytes().size(), tinyPng('s').size());
+    EXPECT_EQ(viewpoint->SelectionGuids, std::vector<std::wstring>{L"1bbI761TbBCOoIa5Kt6PXt"});
+    ASSERT_EQ(viewpoint->Bitmaps.size(), 1u);
+    EXPECT_EQ(viewpoint->Bitmaps[0].image.size(), tinyPng('p').size());
+    ASSERT_EQ(topic.comments.size(), 1u);
+    EXPECT_EQ(topic.comments[0]->Text, L"A comment");
+    EXPECT_EQ(topic.comments[0]->viewpoint(), viewpoint);
+
+    // One report names what has no place here, and nothing else.
+    ASSERT_EQ(ui.boxes.size(), 1u) << wideToUtf8(boxes());
+    EXPECT_NE(ui.boxes[0].text.find(said("message.Import.NotKept", 2)), std::wstring::npos) << wideToUtf8(boxes());
+    EXPECT_NE(ui.boxes[0].text.find(L"ServerAssignedId"), std::wstring::npos);
+    EXPECT_NE(ui.boxes[0].text.find(L"AspectRatio"), std::wstring::npos);
+
+    // Written as 2.1: the view list and the comments back in their 2.1 places.
+    const auto written = archiveEntries(exportTo(L"as21"));
+    EXPECT_NE(written.at("bcf.version").find("VersionId=\"2.1\""), std::string::npos);
+    const xml::Document again = xml::Document::parse(written.at(kTopic + "/markup.bcf"));
+    EXPECT_TRUE(again.root().child(L"Viewpoints"));
+    EXPECT_TRUE(again.root().child(L"Comment"));
+}
+
+TEST_F(WildArchives, AnOwnContainersDocumentsShareItsArchivesBudget)
+{
+    // Two documents, each inside the budget of the container they travel in,
+    // together past it: the first comes out, the second is refused and said.
+    const std::string document(36 * 1024 * 1024, '\0');
+    writeBytes(folder.path() / L"one.bin", document);
+    writeBytes(folder.path() / L"two.bin", document);
+    plugin->openCommentFile(L"");
+    Topic* topic = container().newTopic();
+    topic->Title = L"Documents";
+    topic->DocumentReferences = {DocumentReference(L"one", folder.file(L"one.bin"), false, L"Documents\\one.bin"),
+                                 DocumentReference(L"two", folder.file(L"two.bin"), false, L"Documents\\two.bin")};
+    const std::wstring path = folder.file(L"topics.rmk");
+    ASSERT_TRUE(plugin->saveContainerFile(path));
+    ASSERT_LT(fs::file_size(fs::path(path)), 1024u * 1024);
+
+    plugin->openCommentFile(L"");
+    plugin->modified = false;
+    open(path);
+    ASSERT_EQ(container().topicCount(), 1);
+    const Topic& read = *container().topicAt(0);
+    ASSERT_EQ(read.DocumentReferences.size(), 2u);
+    EXPECT_EQ(fs::file_size(fs::path(read.DocumentReferences[0].LocalPath)), document.size());
+    EXPECT_NE(read.DocumentReferences[1].LocalPath, folder.file(L"two.bin"));
+    EXPECT_FALSE(fs::exists(fs::path(container().workingFolder) / L"Documents" / L"two.bin"));
+    ASSERT_EQ(ui.boxes.size(), 1u) << wideToUtf8(boxes());
+    // The box says which document, from which file, and why.
+    EXPECT_EQ(ui.boxes[0].text.rfind(L"message.FailedToUnzipFile|remarkon\\Documents\\two.bin|" + path +
+                                         L"| message.FailedToUnzipFile.TooLarge",
+                                     0),
+              0u)
+        << wideToUtf8(boxes());
+    EXPECT_TRUE(englishTexts().count("message.FailedToUnzipFile.TooLarge"));
+}
+
+TEST_F(WildArchives, AnExportWithAModelLeavesATopicsPictureAndViewStateAsTheyAre)
+{
+    std::wstring error;
+    ASSERT_TRUE(host::loadModel(kSampleModel, error)) << error;
+    plugin->on_model_load();
+    // A topic kept as a picture and a view state only, as older containers
+    // keep them.
+    plugin->openCommentFile(L"");
+    Topic* topic = container().newTopic();
+    topic->Title = L"Picture only";
+    const std::string picture = tinyPng('v');
+    container().setSnapshot(topic, std::make_unique<vcl::MemoryStream>(picture.data(), picture.size()));
+    const std::vector<uint8_t> state = host::encodeViewState();
+    container().setViewStateBytes(topic, std::make_shared<const std::vector<uint8_t>>(state));
+
+    ui.answers = {IDNO, IDNO}; // no model in the archives
+    host::state().subFiles.clear();
+    plugin->on_model_save_v2();
+    const auto savedBefore = host::state().subFiles;
+    const auto first = archiveEntries(exportTo(L"first"));
+    EXPECT_NE(topic->snapshot(), nullptr) << "the topic keeps its picture";
+    EXPECT_EQ(topic->viewpoint(), nullptr) << "the view made for the archive is the archive's";
+    plugin->on_model_save_v2();
+    EXPECT_EQ(host::state().subFiles, savedBefore);
+    const auto again = archiveEntries(exportTo(L"second"));
+    for (const auto& [name, bytes] : first)
+        EXPECT_EQ(again.count(name) ? again.at(name) : "<none>", bytes) << name;
+    EXPECT_EQ(first.size(), again.size());
+}
+
+TEST(ZipBudget, AnEntryStopsAtItsDeclaredSize)
+{
+    // An entry whose data inflates to a megabyte while its headers declare
+    // ten bytes (with the checksum of those ten).
+    TempFolder folder;
+    const std::wstring path = folder.file(L"lying.zip");
+    writeArchive(path, {{"a", std::string(1000000, 'a')}});
+    std::string bytes = readBytes(fs::path(path));
+    const std::string ten(10, 'a');
+    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(ten.data()), 10);
+    const auto patch = [&](const std::string& signature, size_t crcAt, size_t sizeAt) {
+        const size_t at = bytes.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        std::string field;
+        put32(field, crc);
+        bytes.replace(at + crcAt, 4, field);
+        field.clear();
+        put32(field, 10);
+        bytes.replace(at + sizeAt, 4, field);
+    };
+    patch(std::string("PK\x03\x04", 4), 14, 22);
+    patch(std::string("PK\x01\x02", 4), 16, 24);
+    writeBytes(fs::path(path), bytes);
+
+    Zip_File zip(path);
+    const uint64_t budget = zip.inflateBudget();
+    ASSERT_TRUE(zip.locateFile("a"));
+    std::string read(100, '\0');
+    EXPECT_EQ(zip.read(&read[0], 100), 10);
+    EXPECT_EQ(read.substr(0, 10), ten);
+    ASSERT_TRUE(zip.locateFile("a"));
+    ASSERT_TRUE(zip.extractCurrent(folder.file(L"a.out")));
+    EXPECT_EQ(readBytes(folder.path() / L"a.out"), ten);
+    EXPECT_EQ(zip.inflateBudget(), budget - 20) << "nothing past the declared size was inflated";
+}
