@@ -7,8 +7,8 @@
 
 using namespace vcl;
 using testing_controls::ControlTest;
+using testing_controls::pressKey;
 using testing_controls::pumpMessages;
-using testing_controls::typeText;
 
 namespace {
 
@@ -149,7 +149,7 @@ TEST_F(ListBoxTest, FocusColoursAndEnterToTheNextControl)
     form->Handle();
     ASSERT_TRUE(list->SetFocus());
     EXPECT_EQ(list->Color(), clYellow);
-    typeText(list, L"\r");
+    pressKey(list, VK_RETURN);
     EXPECT_TRUE(next->Focused());
     EXPECT_EQ(list->Color(), clWindow);
 }
