@@ -3,8 +3,8 @@
 #include "base/Ks_csv.h"
 #include "base/Ks_file.h"
 #include "base/Xml_simple_dom.h"
-#include "framework/Helpfunctions.h"
 #include "platform/Replacing_file.h"
+#include "platform/Text_helpers.h"
 
 #include <windows.h>
 

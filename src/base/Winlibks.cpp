@@ -1,6 +1,6 @@
 #include "base/Winlibks.h"
 
-#include "controls/Ks_edits.h"
+#include "base/Ks_edits.h"
 #include "platform/vcl/Controls.h"
 
 bool forwardInsertKey(bool insertMode, uint16_t& key, vcl::TShiftState shift)

@@ -2,7 +2,7 @@
 
 #include "base/Ks_localization.h"
 #include "controls/Ks_column_grid.h"
-#include "framework/Helpfunctions.h"
+#include "platform/Text_helpers.h"
 
 #include <cstddef>
 #include <type_traits>

@@ -128,11 +128,7 @@ void getHeaderGradientColors(const KS_Colors& colours, vcl::TColor& top, vcl::TC
 
 // ---- Fills and lines
 
-void fillSolidRectDC(HDC dc, const RECT& rect, vcl::TColor colour)
-{
-    SetBkColor(dc, vcl::colorToRgb(colour));
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rect, L"", 0, nullptr);
-}
+void fillSolidRectDC(HDC dc, const RECT& rect, vcl::TColor colour) { vcl::fillOpaque(dc, rect, vcl::colorToRgb(colour)); }
 
 void fillSolidRect(vcl::TCanvas& canvas, const RECT& rect, vcl::TColor colour) { fillSolidRectDC(canvas.Handle(), rect, colour); }
 

@@ -72,10 +72,17 @@ void KS_grid_capability::do_exit()
     if (!grid)
         return;
     KS_editors_grid* bound = grid;
+    // The grid's exit handlers may free the grid, and with it this editor.
+    const AliveToken::Watch gridAlive = bound->aliveWatch();
+    const vcl::TShiftState shift = shiftState;
     const int edited = bound->Row();
     control->Hide();
+    if (!gridAlive)
+        return;
     bound->lastPressedKey = key;
     bound->editor_exit();
+    if (!gridAlive)
+        return;
     // The edited row gives back what the editor grew it by, also when the
     // exit key moved on to another row.
     bound->UpdateRowHeight(edited, false);
@@ -83,6 +90,6 @@ void KS_grid_capability::do_exit()
         bound->UpdateRowHeight(bound->Row(), false);
     if (key == VK_UP || key == VK_DOWN) {
         WORD arrow = key;
-        bound->replayKey(arrow, shiftState);
+        bound->replayKey(arrow, shift);
     }
 }

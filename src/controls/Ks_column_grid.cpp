@@ -1,14 +1,15 @@
+// The column grid: its columns, life, definition, cells, header button and
+// grid menu, and editors by column id. The column model, saved layouts and
+// navigation live in the units beside this one.
 #include "controls/Ks_column_grid.h"
 
 #include "base/Ks_config.h"
 #include "base/Ks_localization.h"
 #include "controls/Accessibility.h"
-#include "framework/Helpfunctions.h"
+#include "platform/Text_helpers.h"
 #include "platform/vcl/Exception.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 bool KS_column_grid::EnableColumnLocalization = false;
@@ -24,19 +25,6 @@ constexpr int menuChooseColumns = 0;
 constexpr int menuExport = 1;
 constexpr int menuOneLineList = 2;
 constexpr int menuAdjustWidths = 3;
-
-// The view marked not valid for as long as it lives, then put back.
-class ViewInvalid {
-public:
-    explicit ViewInvalid(KS_standard_grid& grid) : m_grid(grid), m_valid(grid.viewValid()) { grid.setValidData(false); }
-    ~ViewInvalid() { m_grid.setValidData(m_valid); }
-    ViewInvalid(const ViewInvalid&) = delete;
-    ViewInvalid& operator=(const ViewInvalid&) = delete;
-
-private:
-    KS_standard_grid& m_grid;
-    bool m_valid;
-};
 
 } // namespace
 
@@ -172,289 +160,6 @@ void KS_column_grid::buildGridMenu()
     }
 }
 
-// ---- Ids and positions
-
-void KS_column_grid::resetColumnModel()
-{
-    const size_t count = static_cast<size_t>(ColCount());
-    positionToId.resize(count);
-    idToPosition.resize(count);
-    storedWidths.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        positionToId[i] = idToPosition[i] = static_cast<int>(i);
-        storedWidths[i] = ColWidths(static_cast<int>(i));
-    }
-}
-
-void KS_column_grid::setColCount(int count)
-{
-    const int old = ColCount();
-    vcl::TCustomGrid::setColCount(count);
-    if (ColCount() == old)
-        resetColumnModel();
-}
-
-void KS_column_grid::SizeChanged(int oldColCount, int oldRowCount)
-{
-    Base::SizeChanged(oldColCount, oldRowCount);
-    if (ColCount() != oldColCount)
-        resetColumnModel();
-}
-
-int KS_column_grid::get_col_id(int position) const
-{
-    if (!m_columnModelActive || position == -2)
-        return position;
-    if (position < 0 || position >= ColCount() || static_cast<size_t>(position) >= positionToId.size())
-        return -1;
-    return positionToId[static_cast<size_t>(position)];
-}
-
-int KS_column_grid::get_col_nr(int columnId) const
-{
-    if (!m_columnModelActive || columnId == -2)
-        return columnId;
-    if (columnId < 0 || columnId >= ColCount() || static_cast<size_t>(columnId) >= idToPosition.size())
-        return -1;
-    return idToPosition[static_cast<size_t>(columnId)];
-}
-
-void KS_column_grid::placeColumn(int position, int columnId)
-{
-    const int oldPosition = idToPosition[static_cast<size_t>(columnId)];
-    const int displaced = positionToId[static_cast<size_t>(position)];
-    positionToId[static_cast<size_t>(position)] = columnId;
-    idToPosition[static_cast<size_t>(columnId)] = position;
-    positionToId[static_cast<size_t>(oldPosition)] = displaced;
-    idToPosition[static_cast<size_t>(displaced)] = oldPosition;
-}
-
-void KS_column_grid::setCurrentColId(int columnId)
-{
-    if (validColId(columnId))
-        setCol(get_col_nr(columnId));
-}
-
-int KS_column_grid::getAlignColId()
-{
-    const int position = KS_standard_grid::AlignColNumber();
-    return position == -2 ? -2 : get_col_id(position);
-}
-
-void KS_column_grid::setAlignColId(int id)
-{
-    KS_standard_grid::setAlignColNumber(id == -2 ? -2 : validColId(id) ? get_col_nr(id) : -1);
-}
-
-int KS_column_grid::getSortColId()
-{
-    const int position = SortColNumber();
-    return position == -2 ? -2 : get_col_id(position);
-}
-
-void KS_column_grid::setSortColId(int id)
-{
-    setSortColNumber(id == -2 ? -2 : validColId(id) ? get_col_nr(id) : -1);
-}
-
-int KS_column_grid::GetFirstVisibleCol(int columnId)
-{
-    if (columnId != -1 && !validColId(columnId))
-        return -1;
-    const int start = columnId == -1 ? gridFixedCols() - 1 : get_col_nr(columnId);
-    for (int position = start + 1; position < ColCount(); ++position)
-        if (colVisibleAt(position))
-            return position;
-    return 0;
-}
-
-int KS_column_grid::GetLastVisibleCol(int columnId)
-{
-    if (columnId != -1 && !validColId(columnId))
-        return -1;
-    const int start = columnId == -1 ? ColCount() : get_col_nr(columnId);
-    for (int position = start - 1; position >= gridFixedCols(); --position)
-        if (colVisibleAt(position))
-            return position;
-    return 0;
-}
-
-int KS_column_grid::get_visible_col_nr(int n)
-{
-    for (int position = 0; position < ColCount(); ++position)
-        if (colVisibleAt(position) && n-- == 0)
-            return position;
-    return -1;
-}
-
-RECT KS_column_grid::RectAfter(int columnId, int row)
-{
-    const int first = GetFirstVisibleCol(columnId);
-    if (first < 0)
-        return RECT{0, 0, 0, 0};
-    return BoxRect(first, row, ColCount() - 1, row);
-}
-
-RECT KS_column_grid::RectBefore(int columnId, int row, bool fromFirst)
-{
-    const int last = GetLastVisibleCol(columnId);
-    if (last < 0)
-        return RECT{0, 0, 0, 0};
-    return BoxRect(fromFirst ? 0 : gridFixedCols(), row, last, row);
-}
-
-// ---- Widths and visibility
-
-int KS_column_grid::storedWidth(int columnId) const
-{
-    return columnId >= 0 && static_cast<size_t>(columnId) < storedWidths.size()
-               ? storedWidths[static_cast<size_t>(columnId)]
-               : -1;
-}
-
-void KS_column_grid::setColWidths(int position, int width)
-{
-    const int id = get_col_id(position);
-    if (!validColId(id) || width == storedWidth(id))
-        return;
-    set_width(id, width);
-    if (viewValid())
-        WriteColumnsToConfig();
-}
-
-void KS_column_grid::set_width(int columnId, int width)
-{
-    if (!validColId(columnId) || static_cast<size_t>(columnId) >= storedWidths.size())
-        return;
-    ViewInvalid invalid(*this);
-    storedWidths[static_cast<size_t>(columnId)] = width;
-    if (columnId == getAlignColId())
-        AlignColMinWidth = width;
-    else
-        vcl::TCustomGrid::setColWidths(get_col_nr(columnId), width);
-}
-
-bool KS_column_grid::getColHidden(int columnId)
-{
-    const int position = validColId(columnId) ? get_col_nr(columnId) : -1;
-    return position < 0 || !colVisibleAt(position);
-}
-
-void KS_column_grid::setColHidden(int columnId, bool hide)
-{
-    if (!validColId(columnId) || static_cast<size_t>(columnId) >= storedWidths.size())
-        return;
-    const int position = get_col_nr(columnId);
-    {
-        ViewInvalid invalid(*this);
-        if (!getColHidden(columnId))
-            storedWidths[static_cast<size_t>(columnId)] = ColWidths(position);
-        vcl::TCustomGrid::setColWidths(position, hide ? -1 : storedWidths[static_cast<size_t>(columnId)]);
-        applyFixedCols();
-    }
-    Base::ColWidthsChanged();
-}
-
-void KS_column_grid::setRowHidden(int row, bool hide)
-{
-    if (row < 0 || row >= RowCount())
-        return;
-    {
-        ViewInvalid invalid(*this);
-        setRowHeights(row, hide ? -1 : DefaultRowHeight());
-    }
-    Base::RowHeightsChanged();
-}
-
-void KS_column_grid::ColDisable(int columnId, bool disable)
-{
-    if (!validColId(columnId))
-        return;
-    setColHidden(columnId, disable);
-    if (KS_column* column = m_columns.item(columnId)) {
-        column->Disabled = true;
-        column->Hidden = disable;
-        if (disable)
-            column->m_visible = false;
-    }
-}
-
-void KS_column_grid::ColEnable(int columnId, bool hide)
-{
-    KS_column* column = validColId(columnId) ? m_columns.item(columnId) : nullptr;
-    if (!column)
-        return;
-    if (column->Disabled)
-        setColHidden(columnId, hide);
-    column->Disabled = false;
-    column->Hidden = hide;
-    column->m_visible = true;
-}
-
-void KS_column_grid::setFixedCols(int count)
-{
-    m_fixedCols = count;
-    applyFixedCols();
-}
-
-void KS_column_grid::applyFixedCols()
-{
-    if (!m_columnModelActive)
-        return vcl::TCustomGrid::setFixedCols(m_fixedCols);
-    for (int position = std::max(0, m_fixedCols); position < ColCount(); ++position)
-        if (colVisibleAt(position))
-            return vcl::TCustomGrid::setFixedCols(position);
-}
-
-void KS_column_grid::ColWidthsChanged()
-{
-    Base::ColWidthsChanged();
-    if (!viewValid())
-        return;
-    for (int position = 0; position < ColCount(); ++position) {
-        int width = ColWidths(position);
-        if (width >= 0 && width < minColumnWidth) {
-            // Comes back here; the narrow column is then already wide enough.
-            vcl::TCustomGrid::setColWidths(position, minColumnWidth);
-            width = minColumnWidth;
-        }
-        const int id = get_col_id(position);
-        if (width >= 0 && id >= 0 && static_cast<size_t>(id) < storedWidths.size())
-            storedWidths[static_cast<size_t>(id)] = width;
-    }
-    if (m_columnModelActive)
-        WriteColumnsToConfig();
-}
-
-// ---- Align columns
-
-void KS_column_grid::recalcAlignColSize(int width)
-{
-    if (KS_standard_grid::AlignColNumber() != -2)
-        return Base::recalcAlignColSize(width);
-    if (width < 0)
-        width = ClientWidth();
-    int fixedWidth = ColCount() * GridLineWidth();
-    std::vector<int> shared;
-    for (int position = 0; position < ColCount(); ++position) {
-        const KS_column* column = m_columns.item(get_col_id(position));
-        if (!column || !column->Align)
-            fixedWidth += ColWidths(position);
-        else if (colVisibleAt(position))
-            shared.push_back(position);
-    }
-    if (shared.empty())
-        return;
-    const int available = width - fixedWidth;
-    const int each = std::max(available / static_cast<int>(shared.size()), AlignColMinWidth);
-    int rest = available;
-    for (size_t i = 0; i + 1 < shared.size(); ++i) {
-        vcl::TCustomGrid::setColWidths(shared[i], each);
-        rest -= each;
-    }
-    vcl::TCustomGrid::setColWidths(shared.back(), std::max(rest, AlignColMinWidth));
-}
-
 // ---- Definition
 
 void KS_column_grid::init_grid(INIT_GRID* def, GRID_COLUMN* cols)
@@ -532,7 +237,7 @@ void KS_column_grid::init_grid(INIT_GRID* def, bool keepViewInvalid)
     ReadColumnsFromConfig();
     for (int i = 0; i < def->colCount; ++i)
         if (const KS_column* column = m_columns.item(i))
-            setColEditors(i, column->Editor);
+            setColEditorsById(i, column->Editor);
     setMenuColsVisible(true);
 
     const int first = GetFirstVisibleCol(-1);
@@ -667,7 +372,10 @@ void KS_column_grid::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, i
             if (Enabled() && CanFocus())
                 if (vcl::TForm* form = vcl::GetParentForm(this))
                     form->setActiveControl(this);
+            const AliveToken::Watch alive = aliveWatch();
             popupGridMenu();
+            if (!alive) // an item's handler freed the grid
+                return;
         }
     }
     Base::MouseUp(button, shift, x, y);
@@ -675,18 +383,21 @@ void KS_column_grid::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, i
 
 void KS_column_grid::popupGridMenu()
 {
-    const RECT cell = CellRect(0, 0);
-    POINT at{cell.left, cell.bottom};
+    RECT cell = CellRect(0, 0);
     if (HandleAllocated())
-        ::ClientToScreen(Handle(), &at);
-    if (OnBeforePopupGridMenu)
+        MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+    if (OnBeforePopupGridMenu) {
+        const AliveToken::Watch alive = aliveWatch();
         OnBeforePopupGridMenu(this);
+        if (!alive)
+            return;
+    }
     vcl::TMenuItem* items = m_gridMenu->Items();
     items->Items(menuOneLineList)->Checked = OneLineList();
     items->Items(menuExport)->Visible = SaveDialog != nullptr;
     items->Items(menuAdjustWidths)->Visible = DblClickAdjustColumnSize;
     m_gridMenu->setImages(Images);
-    m_gridMenu->Popup(at.x, at.y);
+    m_gridMenu->DropDown(cell);
 }
 
 void KS_column_grid::menuItemClick(vcl::TComponent* sender)
@@ -707,188 +418,14 @@ void KS_column_grid::menuItemClick(vcl::TComponent* sender)
     }
 }
 
-// ---- Moving columns
-
-void KS_column_grid::ExchangeColumns(int p1, int p2, bool swapWidths)
-{
-    if (!m_columnModelActive || p1 < 0 || p2 < 0 || p1 >= ColCount() || p2 >= ColCount() || p1 == p2)
-        return;
-    const int alignId = getAlignColId();
-    const int sortId = getSortColId();
-    const bool alignFixed = getAlignColFixed();
-    {
-        ViewInvalid invalid(*this);
-        DenyRepaint();
-        KS_standard_grid::setAlignColNumber(-1);
-        const int id1 = positionToId[static_cast<size_t>(p1)];
-        const int id2 = positionToId[static_cast<size_t>(p2)];
-        positionToId[static_cast<size_t>(p1)] = id2;
-        positionToId[static_cast<size_t>(p2)] = id1;
-        idToPosition[static_cast<size_t>(id1)] = p2;
-        idToPosition[static_cast<size_t>(id2)] = p1;
-        vcl::TWinControl* editor1 = KS_editors_grid::getColEditors(p1);
-        vcl::TWinControl* editor2 = KS_editors_grid::getColEditors(p2);
-        KS_editors_grid::setColEditors(p1, nullptr);
-        KS_editors_grid::setColEditors(p2, nullptr);
-        KS_editors_grid::setColEditors(p1, editor2);
-        KS_editors_grid::setColEditors(p2, editor1);
-        if (swapWidths) {
-            const int w1 = ColWidths(p1);
-            vcl::TCustomGrid::setColWidths(p1, ColWidths(p2));
-            vcl::TCustomGrid::setColWidths(p2, w1);
-            if (alignId >= 0)
-                vcl::TCustomGrid::setColWidths(get_col_nr(alignId), AlignColMinWidth);
-        }
-        setSortColId(sortId);
-    }
-    AllowRepaint();
-    applyFixedCols();
-    setAlignColId(alignId);
-    if (alignFixed)
-        setAlignColFixed(true);
-}
-
-void KS_column_grid::ColumnMoved(int fromIndex, int toIndex)
-{
-    Base::ColumnMoved(fromIndex, toIndex);
-    if (!m_columnModelActive || fromIndex == toIndex)
-        return;
-    const int step = toIndex < fromIndex ? 1 : -1;
-    for (int position = toIndex; position != fromIndex; position += step)
-        ExchangeColumns(position, fromIndex, false);
-}
-
-bool KS_column_grid::getAlignColFixed()
-{
-    if (!m_columnModelActive)
-        return false;
-    const int align = KS_standard_grid::AlignColNumber();
-    return align >= 0 && gridFixedCols() == align + 1 && GetLastVisibleCol(-1) != align;
-}
-
-void KS_column_grid::setAlignColFixed(bool fixed)
-{
-    if (!m_columnModelActive)
-        return;
-    int count = m_initGrid.fixedCols;
-    if (fixed && validColId(m_initGrid.alignColId)) {
-        const int after = get_col_nr(m_initGrid.alignColId) + 1;
-        if (after < ColCount())
-            count = after;
-    }
-    vcl::TCustomGrid::setFixedCols(count);
-}
-
-// ---- Layouts
-
-int KS_column_grid::getColumnIdFromString(const std::string& name) const
-{
-    const int count = std::min(ColCount(), m_columns.Count());
-    for (int id = 0; id < count; ++id)
-        if (m_columns[id].Id == name)
-            return id;
-    return -1;
-}
-
-void KS_column_grid::WriteColumnsToConfig()
-{
-    if (!m_columnModelActive || !GridsConfig || Id.empty())
-        return;
-    config::Grid* grid = GridsConfig->findById(Id);
-    if (!grid) {
-        grid = &GridsConfig->add();
-        grid->Id = Id;
-    }
-    SetColumnsToGridData(grid);
-}
-
-void KS_column_grid::ReadColumnsFromConfig()
-{
-    if (!m_columnModelActive || !GridsConfig || Id.empty())
-        return;
-    if (config::Grid* grid = GridsConfig->findById(Id))
-        SetColumnsFromGridData(grid);
-}
-
-void KS_column_grid::SetColumnsToGridData(config::Grid* grid)
-{
-    if (!grid)
-        return;
-    grid->Align = getAlignColId() == m_initGrid.alignColId;
-    grid->OneLineList = OneLineList();
-    grid->Columns.clear();
-    for (int position = 0; position < ColCount(); ++position) {
-        const int id = get_col_id(position);
-        const KS_column* column = m_columns.item(id);
-        config::GridColumn& saved = grid->Columns.add();
-        saved.Name = column ? column->Id : std::to_string(id);
-        saved.Width = storedWidth(id);
-        saved.Hidden = getColHidden(id);
-    }
-}
-
-void KS_column_grid::addMissingColumns(config::Grid* grid)
-{
-    const int count = std::min(ColCount(), m_columns.Count());
-    for (int id = 0; id < count; ++id) {
-        const KS_column& column = m_columns[id];
-        bool listed = false;
-        for (size_t k = 0; k < grid->Columns.count() && !listed; ++k)
-            listed = grid->Columns[k].Name == column.Id;
-        if (listed)
-            continue;
-        config::GridColumn& added = grid->Columns.insert(std::min(static_cast<size_t>(id), grid->Columns.count()));
-        added.Name = column.Id;
-        added.Width = column.Width;
-        added.Hidden = column.Hidden;
-    }
-}
-
-void KS_column_grid::SetColumnsFromGridData(config::Grid* grid)
-{
-    if (!grid || !m_columnModelActive)
-        return;
-    const bool wasValid = viewValid();
-    DontUpdateView();
-    std::vector<vcl::TWinControl*> editors;
-    saveColEditors(editors);
-    KS_standard_grid::setAlignColNumber(-1);
-    if (static_cast<size_t>(ColCount()) != grid->Columns.count())
-        addMissingColumns(grid);
-    size_t k = 0;
-    while (k < grid->Columns.count()) {
-        const config::GridColumn saved = grid->Columns[k];
-        const int id = getColumnIdFromString(saved.Name);
-        // A column the grid no longer has, one listed twice or one past the
-        // grid's count leaves the layout.
-        const bool placedBefore = id >= 0 && get_col_nr(id) < static_cast<int>(k);
-        if (id < 0 || placedBefore || k >= static_cast<size_t>(ColCount())) {
-            grid->Columns.erase(k);
-            continue;
-        }
-        placeColumn(static_cast<int>(k), id);
-        // The align column's width comes from the free width, not the layout.
-        if (!(grid->Align && id == m_initGrid.alignColId)) {
-            set_width(id, saved.Width);
-            setColHidden(id, saved.Hidden);
-        }
-        ++k;
-    }
-    setAlignColId(grid->Align ? m_initGrid.alignColId : -1);
-    setOneLineList(grid->OneLineList);
-    restoreColEditors(editors);
-    if (wasValid)
-        UpdateView();
-}
-
 // ---- Editors
 
-vcl::TWinControl* KS_column_grid::getColEditors(int columnId) const
+vcl::TWinControl* KS_column_grid::getColEditorsById(int columnId) const
 {
     return validColId(columnId) ? KS_editors_grid::getColEditors(get_col_nr(columnId)) : nullptr;
 }
 
-void KS_column_grid::setColEditors(int columnId, vcl::TWinControl* control)
+void KS_column_grid::setColEditorsById(int columnId, vcl::TWinControl* control)
 {
     if (validColId(columnId))
         KS_editors_grid::setColEditors(get_col_nr(columnId), control);
@@ -918,7 +455,7 @@ void KS_column_grid::saveColEditors(std::vector<vcl::TWinControl*>& editors) con
 {
     editors.clear();
     for (int id = 0; id < ColCount(); ++id)
-        editors.push_back(getColEditors(id));
+        editors.push_back(getColEditorsById(id));
 }
 
 void KS_column_grid::restoreColEditors(const std::vector<vcl::TWinControl*>& editors)
@@ -929,132 +466,5 @@ void KS_column_grid::restoreColEditors(const std::vector<vcl::TWinControl*>& edi
         KS_editors_grid::setColEditors(position, nullptr);
     const int count = std::min(ColCount(), static_cast<int>(editors.size()));
     for (int id = 0; id < count; ++id)
-        setColEditors(id, editors[static_cast<size_t>(id)]);
-}
-
-// ---- Steering around hidden cells
-
-void KS_column_grid::FocusCell(int col, int row, bool moveAnchor)
-{
-    int c = col, r = row;
-    if (steerToShownCell(c, r)) {
-        col = c;
-        row = r;
-    }
-    Base::FocusCell(col, row, moveAnchor);
-}
-
-bool KS_column_grid::SelectCell(int col, int row)
-{
-    if (col < 0 || col >= ColCount() || (!colVisibleAt(col) && !(Options() & vcl::goRowSelect)))
-        return false;
-    if (row >= 0 && row < RowCount() && RowHeights(row) == -1)
-        return false;
-    if (!Base::SelectCell(col, row))
-        return false;
-    notifyWinEvents(col, row);
-    return true;
-}
-
-// Runs of hidden cells are passed one by one, each step judged against the
-// current cell; the step bound ends any loop the layout could make
-// (everything hidden, hidden runs at an edge).
-bool KS_column_grid::steerToShownCell(int& col, int& row)
-{
-    const int lastRow = RowCount() - 1;
-    const int lastCol = ColCount() - 1;
-    const int firstShown = GetFirstVisibleCol(-1);
-    const int lastShown = GetLastVisibleCol(-1);
-    // With no shown data column there is nowhere to go.
-    const bool anyShown = firstShown >= gridFixedCols() && colVisibleAt(firstShown);
-    for (int step = 0; step <= ColCount() + RowCount() + 2; ++step) {
-        if (col < 0 || row < 0 || col > lastCol || row > lastRow)
-            return false;
-        int c = -1, r = -1;
-        if (colVisibleAt(col) || (Options() & vcl::goRowSelect)) {
-            if (RowHeights(row) != -1)
-                return true;
-            if (Row() > row) {
-                if (row > FixedRows())
-                    c = Col(), r = row - 1;
-            } else if (row < lastRow) {
-                c = Col(), r = row + 1;
-            }
-        } else if (col >= Col()) {
-            if (col >= lastCol) {
-                if (anyShown)
-                    c = row < lastRow ? firstShown : lastShown, r = row < lastRow ? row + 1 : row;
-            } else {
-                c = col + 1, r = row;
-            }
-        } else if (col == gridFixedCols()) {
-            if (anyShown)
-                c = row > FixedRows() ? lastShown : firstShown, r = row > FixedRows() ? row - 1 : row;
-        } else if (col > gridFixedCols()) {
-            c = col - 1, r = row;
-        }
-        if (c < 0 || r < 0 || (c == col && r == row))
-            return false;
-        col = c;
-        row = r;
-    }
-    return false;
-}
-
-void KS_column_grid::handleArrowsChangeRow(WORD& key)
-{
-    const int firstShown = GetFirstVisibleCol(-1);
-    const int lastShown = GetLastVisibleCol(-1);
-    if (firstShown < gridFixedCols() || !colVisibleAt(firstShown))
-        return;
-    if (key == VK_RIGHT && Col() == lastShown && Row() < RowCount() - 1) {
-        FocusCell(firstShown, Row() + 1, true);
-        key = 0;
-    } else if (key == VK_LEFT && Col() == firstShown && Row() > FixedRows()) {
-        FocusCell(lastShown, Row() - 1, true);
-        key = 0;
-    }
-}
-
-// ---- Row dragging
-
-bool KS_column_grid::BeginRowDrag(int& origin, int& destination, POINT mouse)
-{
-    bool can = Base::BeginRowDrag(origin, destination, mouse);
-    if (can && OnCanDragRow)
-        OnCanDragRow(this, origin, destination, mouse, can);
-    return can;
-}
-
-bool KS_column_grid::EndRowDrag(int& origin, int& destination, POINT mouse)
-{
-    bool can = Base::EndRowDrag(origin, destination, mouse);
-    if (can && OnCanDropRow)
-        OnCanDropRow(this, origin, destination, mouse, can);
-    return can;
-}
-
-void KS_column_grid::MouseMove(vcl::TShiftState shift, int x, int y)
-{
-    bool startsDrag = IsMouseDown() && GridState() != vcl::gsRowMoving && (Options() & vcl::goRowMoving) &&
-                      std::abs(y - m_pressPoint.y) > 10 && m_pressCol >= gridFixedCols() && m_pressRow >= FixedRows();
-    if (startsDrag) {
-        const vcl::TWinControl* editor = getEditorForCell(Col(), Row());
-        startsDrag = !editor || !editor->Visible();
-    }
-    if (startsDrag) {
-        int origin = m_pressRow;
-        int destination = m_pressRow;
-        if (BeginRowDrag(origin, destination, POINT{x, y})) {
-            if (!IsMouseDown())
-                MouseUp(vcl::mbLeft, shift, x, y);
-            CancelMouseDown();
-            stopScrollTimer();
-            m_gridState = vcl::gsRowMoving;
-            m_moveIndex = m_movePos = origin;
-            DrawMove();
-            startScrollTimer();
-        }
-    }
-    Base::MouseMove(shift, x, y);
+        setColEditorsById(id, editors[static_cast<size_t>(id)]);
 }

@@ -147,9 +147,8 @@ public:
 
     // ---- Properties
 
-    // Column ids; -2 passes unchanged, -1 is none.
-    int AlignColNumber() { return getAlignColId(); }
-    void setAlignColNumber(int id) { setAlignColId(id); }
+    // Column ids; -2 passes unchanged, -1 is none. (AlignColNumber is the
+    // base grid's, a position.)
     int getAlignColId();
     void setAlignColId(int id);
     int SortColId() { return getSortColId(); }
@@ -217,8 +216,10 @@ public:
 
     // ---- Editors by column id
 
-    vcl::TWinControl* getColEditors(int columnId) const;
-    void setColEditors(int columnId, vcl::TWinControl* control);
+    // By id, beside the editors grid's getColEditors and setColEditors, which
+    // take positions.
+    vcl::TWinControl* getColEditorsById(int columnId) const;
+    void setColEditorsById(int columnId, vcl::TWinControl* control);
     // The position's editor, which OnGetEditor may replace for the cell.
     vcl::TWinControl* getEditorForCell(int position, int row) override;
     // The editor of every column id, and back.

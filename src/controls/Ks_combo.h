@@ -4,8 +4,8 @@
 // an ellipsis.
 #pragma once
 
+#include "base/Ks_edits.h"
 #include "controls/Gridcap.h"
-#include "controls/Ks_edits.h"
 #include "platform/vcl/Std_controls.h"
 
 #include <string>

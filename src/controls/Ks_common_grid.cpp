@@ -1,6 +1,6 @@
 #include "controls/Ks_common_grid.h"
 
-#include "framework/Helpfunctions.h"
+#include "platform/Text_helpers.h"
 
 #include <algorithm>
 

@@ -227,10 +227,12 @@ void KS_custom_button::MouseDown(vcl::TMouseButton button, vcl::TShiftState shif
 }
 
 // The button looks pressed while its menu is open; the press ends at a
-// point outside, so it never counts as a click.
+// point outside, so it never counts as a click. An item's handler may free
+// the button (or its form): nothing touches it after that.
 void KS_custom_button::openMenu(vcl::TShiftState shift, int x, int y)
 {
-    const POINT at = ClientToScreen(POINT{0, Height()});
+    const POINT topLeft = ClientToScreen(POINT{0, 0});
+    const RECT owner{topLeft.x, topLeft.y, topLeft.x + Width(), topLeft.y + Height()};
     vcl::TSpeedButton::MouseDown(vcl::mbLeft, shift, x, y);
     if (m_menuItem)
         copyTemplateItems();
@@ -239,14 +241,18 @@ void KS_custom_button::openMenu(vcl::TShiftState shift, int x, int y)
     const bool showHint = ShowHint();
     const bool parentShowHint = ParentShowHint();
     setShowHint(false);
-    vcl::TPopupMenu* menu = PopupMenu();
+    const AliveToken::Watch alive = aliveWatch();
     try {
-        menu->Popup(at.x, at.y);
+        PopupMenu()->DropDown(owner);
     } catch (...) {
-        setShowHint(showHint);
-        setParentShowHint(parentShowHint);
+        if (alive) {
+            setShowHint(showHint);
+            setParentShowHint(parentShowHint);
+        }
         throw;
     }
+    if (!alive)
+        return;
     setState(vcl::bsUp);
     invalidate();
     vcl::TSpeedButton::MouseUp(vcl::mbLeft, shift, -100, -100);

@@ -30,27 +30,28 @@ void selectNextControl(vcl::TWinControl* control)
 void drawEditBorder(HDC dc, RECT& rect, vcl::TColor colour)
 {
     const COLORREF rgb = vcl::colorToRgb(colour);
-    const COLORREF old = SetBkColor(dc, rgb);
+    const COLORREF old = GetBkColor(dc);
     const RECT lines[] = {{rect.left, rect.top, rect.right, rect.top + 1},
                           {rect.left, rect.bottom - 1, rect.right, rect.bottom},
                           {rect.left, rect.top, rect.left + 1, rect.bottom},
                           {rect.right - 1, rect.top, rect.right, rect.bottom}};
     for (const RECT& line : lines)
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &line, nullptr, 0, nullptr);
+        vcl::fillOpaque(dc, line, rgb);
     SetBkColor(dc, old);
     InflateRect(&rect, -1, -1);
 }
 
 void fillMargins(HDC dc, const RECT& outer, const RECT& text, vcl::TColor colour)
 {
-    const COLORREF old = SetBkColor(dc, vcl::colorToRgb(colour));
+    const COLORREF rgb = vcl::colorToRgb(colour);
+    const COLORREF old = GetBkColor(dc);
     const RECT parts[] = {{outer.left, outer.top, outer.right, text.top},
                           {outer.left, text.bottom, outer.right, outer.bottom},
                           {outer.left, text.top, text.left, text.bottom},
                           {text.right, text.top, outer.right, text.bottom}};
     for (const RECT& part : parts)
         if (part.right > part.left && part.bottom > part.top)
-            ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &part, nullptr, 0, nullptr);
+            vcl::fillOpaque(dc, part, rgb);
     SetBkColor(dc, old);
 }
 
@@ -139,8 +140,10 @@ void KS_standard_edit::DoExit()
     if (OnExit)
         OnExit(this, allow);
     if (allow) {
+        const AliveToken::Watch alive = aliveWatch();
         gridCapability.do_exit();
-        saveOnEnter = true;
+        if (alive)
+            saveOnEnter = true;
         return;
     }
     if (!Visible())

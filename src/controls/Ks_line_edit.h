@@ -4,9 +4,9 @@
 // an exit handler that can keep the focus.
 #pragma once
 
+#include "base/Ks_edits.h"
 #include "controls/Gridcap.h"
 #include "controls/Ks_edit_button.h"
-#include "controls/Ks_edits.h"
 #include "platform/vcl/Std_controls.h"
 
 #include <functional>

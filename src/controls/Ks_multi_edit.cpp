@@ -131,9 +131,12 @@ void KS_multi_edit::DoExit()
         OnExit(this, allow);
     if (allow) {
         // Ending the grid's editing must not raise the exit a second time.
+        const AliveToken::Watch alive = aliveWatch();
         withoutExitEvent([this] { gridCapability.do_exit(); });
-        saveOnEnter = true;
-        entered = false;
+        if (alive) {
+            saveOnEnter = true;
+            entered = false;
+        }
         return;
     }
     if (!Visible())

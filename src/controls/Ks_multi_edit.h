@@ -3,9 +3,9 @@
 // choice of whether Up and Down leave the editor.
 #pragma once
 
+#include "base/Ks_edits.h"
 #include "controls/Gridcap.h"
 #include "controls/Ks_edit_button.h"
-#include "controls/Ks_edits.h"
 #include "controls/Ks_line_edit.h"
 #include "platform/vcl/Std_controls.h"
 
@@ -66,13 +66,16 @@ private:
     void withoutExitEvent(Step step)
     {
         TExpandEvent detached = std::exchange(OnExit, nullptr);
+        const AliveToken::Watch alive = aliveWatch(); // the step may free the edit
         try {
             step();
         } catch (...) {
-            OnExit = std::move(detached);
+            if (alive)
+                OnExit = std::move(detached);
             throw;
         }
-        OnExit = std::move(detached);
+        if (alive)
+            OnExit = std::move(detached);
     }
 
     bool m_flushReturns = false;

@@ -1,5 +1,7 @@
 #include "controls/Ks_standard_grid.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 
 uint8_t KS_standard_grid::touchMode = 0;
@@ -216,6 +218,10 @@ void KS_standard_grid::WndProc(vcl::TMessage& message)
         mouseWheel(message.WParam);
         message.Result = 0;
         return;
+    case WM_CONTEXTMENU:
+        if (GET_X_LPARAM(message.LParam) == -1 && GET_Y_LPARAM(message.LParam) == -1)
+            keyboardContextMenu(message);
+        return vcl::TStringGrid::WndProc(message);
     case MessageCustomEditor:
         if (OnCustomEditor)
             OnCustomEditor(this, m_editorCell);
@@ -247,6 +253,22 @@ void KS_standard_grid::WndProc(vcl::TMessage& message)
     default:
         vcl::TStringGrid::WndProc(message);
     }
+}
+
+// A menu asked for from the keyboard (Shift+F10, the menu key) is about the
+// current cell: the cells' menu, whatever a right click on the header left
+// behind, opened at the cell's bottom-left corner as far as it is in view.
+void KS_standard_grid::keyboardContextMenu(vcl::TMessage& message)
+{
+    if (vcl::TControl::PopupMenu()) // none while an editor is open
+        vcl::TControl::setPopupMenu(popupMenu(0));
+    const RECT client = ClientRect();
+    const RECT cell = CellRect(Col(), Row());
+    POINT at{client.left, client.top};
+    if (cell.right > cell.left && cell.bottom > cell.top)
+        at = POINT{std::max(cell.left, client.left), std::min(cell.bottom, client.bottom)};
+    at = ClientToScreen(at);
+    message.LParam = MAKELPARAM(static_cast<int16_t>(at.x), static_cast<int16_t>(at.y));
 }
 
 void KS_standard_grid::paintBorder()

@@ -309,6 +309,7 @@ public:
 protected:
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
     void WndProc(vcl::TMessage& message) override;
+    void keyboardContextMenu(vcl::TMessage& message);
     void Paint() override;
     void CalcSizingState(int x, int y, vcl::TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                          vcl::TGridDrawInfo& info) override;

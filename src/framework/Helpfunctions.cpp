@@ -15,50 +15,6 @@
 #include <cwchar>
 #include <cwctype>
 
-std::string wideToUtf8(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring utf8ToWide(const std::string& text)
-{
-    if (text.empty())
-        return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
-    return out;
-}
-
-std::string wideToAnsi(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring ansiToWide(const std::string& text)
-{
-    if (text.empty())
-        return std::wstring();
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
-    return out;
-}
-
 std::wstring fileNameOfPath(const std::wstring& path)
 {
     size_t start = path.find(L'|');
@@ -113,19 +69,6 @@ std::wstring relativePath(const std::wstring& from, const std::wstring& to)
     if (!PathRelativePathToW(buffer, a.c_str(), FILE_ATTRIBUTE_NORMAL, b.c_str(), FILE_ATTRIBUTE_NORMAL))
         return std::wstring();
     return buffer;
-}
-
-std::wstring newGuidText(bool lowerCase)
-{
-    GUID guid;
-    CoCreateGuid(&guid);
-    wchar_t text[40] = {};
-    StringFromGUID2(guid, text, 40); // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
-    std::wstring result(text + 1, 36);
-    if (lowerCase)
-        for (auto& c : result)
-            c = static_cast<wchar_t>(std::towlower(c));
-    return result;
 }
 
 std::wstring doubleToText(double value)
@@ -270,17 +213,6 @@ uint64_t hashTextWithSeed(uint64_t start, const wchar_t* text)
 }
 
 uint64_t hashText(const wchar_t* text) { return hashTextWithSeed(2166136261u, text); }
-
-std::wstring trimmedText(const std::wstring& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && text[begin] <= L' ')
-        ++begin;
-    while (end > begin && text[end - 1] <= L' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 std::wstring formatText(const std::wstring& format, const std::vector<std::wstring>& arguments)
 {

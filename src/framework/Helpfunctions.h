@@ -1,8 +1,10 @@
 // Small shared helpers: text encodings, paths, GUIDs, numbers, errors, hashes.
-// They keep no state and show nothing.
+// They keep no state and show nothing. The text helpers that lower layers
+// use too live in the platform layer.
 #pragma once
 
 #include "framework/Viewer_api.h"
+#include "platform/Text_helpers.h"
 
 #include <windows.h>
 
@@ -10,12 +12,6 @@
 #include <cstdint>
 #include <vector>
 #include <string>
-
-std::string wideToUtf8(const std::wstring& text);
-std::wstring utf8ToWide(const std::string& text);
-// An 8-bit text in the system code page, as the host takes IFC GUIDs.
-std::string wideToAnsi(const std::wstring& text);
-std::wstring ansiToWide(const std::string& text);
 
 // The name part of a path: what follows the first '|' when there is one,
 // else the last backslash; a closing double quote is dropped.
@@ -30,9 +26,6 @@ std::wstring absolutePath(const std::wstring& path);
 // related as if they shared a root. Empty when they cannot be related, as for
 // paths on two drives.
 std::wstring relativePath(const std::wstring& from, const std::wstring& to);
-
-// A new GUID as 36 characters without braces.
-std::wstring newGuidText(bool lowerCase = true);
 
 // Six decimals, a point as separator, whatever the locale: 1.5 -> "1.500000".
 std::wstring doubleToText(double value);
@@ -63,9 +56,6 @@ uint64_t hashText(const wchar_t* text);
 // argument, an empty text once they run out; "%%" gives "%". Any other '%' is
 // kept as it is, so a translated text can never act as a C format.
 std::wstring formatText(const std::wstring& format, const std::vector<std::wstring>& arguments);
-
-// Without the blanks and control characters at both ends.
-std::wstring trimmedText(const std::wstring& text);
 
 namespace property {
 

@@ -1,5 +1,5 @@
 // The page "menus": a pack popup menu in the style of the topics window's,
-// open from its button with its sub-menu open: captioned group headers, check
+// open below its button with its sub-menu open: captioned group headers, check
 // marks, a radio group and an edit item, in the ribbon skin of the theme.
 #include "Gallery.h"
 
@@ -41,8 +41,11 @@ void CALLBACK openMenu(HWND, UINT, UINT_PTR timer, DWORD)
     KillTimer(nullptr, timer);
     if (!g_popup || !g_button || !g_popup->menu())
         return;
-    const POINT at = g_button->ClientToScreen(POINT{0, g_button->Height()});
-    g_popup->Popup(at.x, at.y);
+    // A press on the button, as the user's: the menu opens below it.
+    HWND bar = g_button->Parent()->Handle();
+    const LPARAM on = MAKELPARAM(g_button->Left() + 10, g_button->Top() + 10);
+    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, on);
+    SendMessageW(bar, WM_LBUTTONUP, 0, on);
     const std::vector<HWND> windows = g_popup->menu()->openWindows();
     if (windows.empty())
         return;
@@ -57,7 +60,7 @@ void buildMenus(vcl::TForm& form)
     bar->setAlign(vcl::alTop);
     bar->setParent(&form);
     g_button = new KS_custom_button(&form);
-    g_button->setBounds(330, 5, 96, 24);
+    g_button->setBounds(150, 5, 96, 24);
     g_button->setCaption(L"View");
     g_button->WholeBtnDropDown = true;
     g_button->setParent(bar);

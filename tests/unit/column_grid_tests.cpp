@@ -834,7 +834,7 @@ TEST_F(ColumnGrid, ExitKeysPassOverHiddenRowsWithoutSteeringOnTheWay)
     edit->setParent(form.get());
     TestGrid* g = defined(definition(4, 6, -1, 1, 1), {30, 40, 40, 40});
     g->setOptions(g->Options() | vcl::goEditing);
-    g->setColEditors(1, edit);
+    g->setColEditorsById(1, edit);
     g->setRowHidden(3, true);
     std::vector<GridSelectCell> offered;
     g->OnSelectCellEx = [&](KS_standard_grid*, GridSelectCell& cell) { offered.push_back(cell); };
@@ -973,25 +973,25 @@ TEST_F(ColumnGrid, EditorsFollowTheirColumnIds)
     g->init_grid(&def, cols);
     g->Columns()[2].Editor = first;
     g->init_grid(&def, false);
-    EXPECT_EQ(g->getColEditors(2), first) << "the definition installs the columns' editors";
-    g->setColEditors(3, second);
+    EXPECT_EQ(g->getColEditorsById(2), first) << "the definition installs the columns' editors";
+    g->setColEditorsById(3, second);
     g->ExchangeColumns(1, 2, false);
-    EXPECT_EQ(g->getColEditors(2), first);
+    EXPECT_EQ(g->getColEditorsById(2), first);
     EXPECT_EQ(g->editorAt(1), first);
     g->MoveColumn(3, 1);
-    EXPECT_EQ(g->getColEditors(3), second);
+    EXPECT_EQ(g->getColEditorsById(3), second);
     EXPECT_EQ(g->editorAt(1), second);
-    EXPECT_EQ(g->getColEditors(9), nullptr);
-    g->setColEditors(9, first); // ignored
+    EXPECT_EQ(g->getColEditorsById(9), nullptr);
+    g->setColEditorsById(9, first); // ignored
 
     std::vector<vcl::TWinControl*> saved;
     g->saveColEditors(saved);
     EXPECT_EQ(saved, (std::vector<vcl::TWinControl*>{nullptr, nullptr, first, second}));
-    g->setColEditors(2, nullptr);
-    g->setColEditors(3, nullptr);
+    g->setColEditorsById(2, nullptr);
+    g->setColEditorsById(3, nullptr);
     g->restoreColEditors(saved);
-    EXPECT_EQ(g->getColEditors(2), first);
-    EXPECT_EQ(g->getColEditors(3), second);
+    EXPECT_EQ(g->getColEditorsById(2), first);
+    EXPECT_EQ(g->getColEditorsById(3), second);
 
     // The owner picks per cell by column id; a borrowed editor is bound to this grid.
     auto* other = new KS_line_edit(form.get());

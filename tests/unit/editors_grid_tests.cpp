@@ -1,6 +1,7 @@
 // The editors grid on real windows: the library's edits, memo and combo box
 // as in-cell editors, opened by typing and left by their exit keys.
 #include "Control_fixture.h"
+#include "Poisoned_heap.h"
 
 #include "controls/Ks_combo.h"
 #include "controls/Ks_editors_grid.h"
@@ -665,4 +666,30 @@ TEST_F(EditorsGrid, DoubleClickOpensTheEditorExceptOnCheckBoxes)
             pressKey(edit, VK_ESCAPE);
     }
     EXPECT_EQ(before, 2);
+}
+
+// The owner may rebuild its grid when an editor is left: the grid, and with
+// it the editor, is gone before the exit's work is done, which then stops.
+TEST_F(EditorsGrid, AnEditorExitThatFreesTheGridEndsQuietly)
+{
+    testing_controls::PoisonedHeap poisoned;
+    for (int col : {1, 2, 3}) {
+        SCOPED_TRACE(col);
+        if (col > 1)
+            SetUp();
+        const AliveToken::Watch gridAlive = grid->aliveWatch();
+        grid->OnSelectNextCell = [this](KS_editors_grid*, int, int, int&, int&, wchar_t) { delete grid; };
+        at(col, 1);
+        typeText(grid, L"z");
+        TWinControl* editor = grid->getActiveEditor();
+        ASSERT_NE(editor, nullptr);
+        const AliveToken::Watch editorAlive = editor->aliveWatch();
+        pressKey(editor, col == 1 ? VK_DOWN : VK_TAB); // Down replays itself on the grid
+        EXPECT_FALSE(gridAlive);
+        // The combo box lives on the grid's parent, the others on the grid.
+        EXPECT_EQ(static_cast<bool>(editorAlive), editor == combo);
+        EXPECT_EQ(form->ActiveControl(), nullptr);
+        TearDown();
+    }
+    SetUp(); // for the fixture's own tear-down
 }

@@ -1,12 +1,14 @@
 // The key path of focused controls and modal forms, on real windows.
 #include "Control_fixture.h"
 #include "Modal_steps.h"
+#include "Poisoned_heap.h"
 #include "Scripted_ui.h"
 
 #include "platform/vcl/Std_controls.h"
 
 #include <deque>
 #include <functional>
+#include <string>
 
 using namespace vcl;
 using testing_controls::ControlTest;
@@ -306,6 +308,64 @@ TEST_F(ModalTest, GoesThroughTheUiServiceAndCentresOnItsOwner)
     EXPECT_NEAR((h.left + h.right) / 2, (d.left + d.right) / 2, 1);
     EXPECT_NEAR((h.top + h.bottom) / 2, (d.top + d.bottom) / 2, 1);
 }
+// Whatever frees a modal form while its loop runs, the loop ends without
+// touching it again and gives the host back its input and activation.
+TEST_F(ModalTest, AFormFreedWhileItsLoopRunsEndsTheLoop)
+{
+    testing_controls::PoisonedHeap poisoned;
+    struct Case {
+        const char* name;
+        std::function<void(TComponent* owner, TForm* form)> during; // from inside the loop
+        bool releasedBefore;
+    };
+    const Case cases[] = {
+        {"deleted by a handler", [](TComponent*, TForm* form) { delete form; }, false},
+        {"its owner destroyed (the plugin unloading)", [](TComponent* owner, TForm*) { delete owner; }, false},
+        {"released from inside", [](TComponent*, TForm* form) { form->Release(); }, false},
+        {"a release pending from before", nullptr, true},
+        {"deleted by its close question",
+         [](TComponent*, TForm* form) {
+             form->OnCloseQuery = [form](TComponent*, bool&) { delete form; };
+             form->ModalResult = mrOk;
+         },
+         false},
+        {"deleted by its close handler",
+         [](TComponent*, TForm* form) {
+             form->OnClose = [form](TComponent*, TCloseAction&) { delete form; };
+             PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* owner = new TComponent();
+        auto* form = new TForm(owner);
+        form->BorderStyle = bsDialog;
+        form->setBounds(60, 60, 200, 100);
+        const AliveToken::Watch alive = form->aliveWatch();
+        SetActiveWindow(host->Handle());
+        if (c.releasedBefore) {
+            form->Handle();
+            form->Release();
+        }
+        bool hostDisabledInside = false;
+        if (c.during)
+            runInLoop({[&] {
+                hostDisabledInside = !IsWindowEnabled(host->Handle());
+                c.during(owner, form);
+            }});
+        EXPECT_EQ(form->ShowModal(), mrCancel);
+        EXPECT_FALSE(alive);
+        if (c.during)
+            EXPECT_TRUE(hostDisabledInside);
+        EXPECT_TRUE(IsWindowEnabled(host->Handle()));
+        EXPECT_EQ(GetActiveWindow(), host->Handle());
+        pumpMessages();
+        if (std::string(c.name).find("owner destroyed") == std::string::npos)
+            delete owner;
+    }
+}
+
 // The system button keeps its mouse capture until it has seen the button go
 // up, and the click comes once, from its notification.
 TEST_F(KeyPathTest, MouseClickOnSystemButtonClicksOnce)

@@ -4,6 +4,7 @@
 #include "controls/Ks_standard_grid.h"
 #include "framework/Ks_window.h"
 #include "platform/dx/Dx_controls.h"
+#include "platform/vcl/Menus.h"
 
 #include <gtest/gtest.h>
 
@@ -347,27 +348,54 @@ TEST_F(PackPopup, TheEditItemEditsLikeAnEdit)
     menu->CloseUp();
 }
 
-TEST_F(PackPopup, PlacementOpensRightwardsOrLeftwardsOfThePoint)
+namespace {
+RECT g_workArea{};
+RECT injectedWorkArea(POINT) { return g_workArea; }
+} // namespace
+
+// The owner width's sign says nothing about the direction: a menu opens
+// right of and below its point, and flips only where the work area ends.
+TEST_F(PackPopup, PlacementOpensAtThePointAndFlipsOnlyAtTheWorkAreaEdge)
 {
     TdxPopupPlacement placement;
     placement.x = 300;
-    placement.y = 120;
+    placement.y = 400;
     placement.ownerHeight = 20;
+    placement.ownerWidth = -50;
     menu->PopupEx(placement);
     RECT r{};
     GetWindowRect(root(), &r);
-    EXPECT_EQ(r.left, 300);
-    EXPECT_EQ(r.top, 120);
-    const int width = r.right - r.left;
-    placement.ownerWidth = -50;
-    menu->PopupEx(placement);
-    GetWindowRect(root(), &r);
-    EXPECT_EQ(r.right, 300) << "a negative owner width opens leftwards";
-    EXPECT_EQ(r.right - r.left, width);
-    placement.y = GetSystemMetrics(SM_CYSCREEN) - 5;
-    menu->PopupEx(placement);
-    GetWindowRect(root(), &r);
-    EXPECT_EQ(r.bottom, placement.y - placement.ownerHeight) << "no room below: above the owner";
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    menu->CloseUp();
+    struct Case {
+        const char* name;
+        int ownerHeight;
+        RECT work;
+        RECT expected;
+    };
+    const RECT roomy{0, 0, 2000, 1500};
+    const Case cases[] = {
+        {"room enough: at the point", 20, roomy, {300, 400, 300 + width, 400 + height}},
+        {"no room right: ends at the owner's right edge", 20, {0, 0, 300 + width - 1, 1500},
+         {350 - width, 400, 350, 400 + height}},
+        {"no room below: above the owner", 20, {0, 0, 2000, 400 + height - 1}, {300, 380 - height, 300 + width, 380}},
+        {"no owner height (a grid's context menu): ends at the point", 0, {0, 0, 300 + width - 1, 400 + height - 1},
+         {300 - width, 400 - height, 300, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_workArea = c.work;
+        const vcl::WorkAreaSource previous = vcl::setWorkAreaSource(&injectedWorkArea);
+        placement.ownerHeight = c.ownerHeight;
+        menu->PopupEx(placement);
+        vcl::setWorkAreaSource(previous);
+        GetWindowRect(root(), &r);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        menu->CloseUp();
+    }
 }
 
 TEST_F(PackPopup, ErrorsOfHandlersStopAtTheMenuWindow)
@@ -454,5 +482,6 @@ TEST_F(PackPopup, CustomButtonOpensItsPackMenuAndComesUpAtOnce)
     RECT r{};
     GetWindowRect(root(), &r);
     const POINT corner = button->ClientToScreen(POINT{0, 24});
-    EXPECT_EQ(r.right, corner.x) << "the bridge opens it leftwards of the point";
+    EXPECT_EQ(r.left, corner.x) << "below the button, from its left edge";
+    EXPECT_EQ(r.top, corner.y);
 }

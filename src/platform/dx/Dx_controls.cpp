@@ -264,18 +264,18 @@ TdxBarCustomPopupMenu::TdxBarCustomPopupMenu(vcl::TComponent* owner) : vcl::TCom
 
 TdxBarCustomPopupMenu::~TdxBarCustomPopupMenu()
 {
-    *m_alive = false;
+    endAlive(); // closing may run handlers
     CloseUp();
 }
 
 void TdxBarCustomPopupMenu::PopupEx(const TdxPopupPlacement& placement)
 {
     CloseUp();
-    const std::shared_ptr<bool> alive = m_alive;
+    const AliveToken::Watch alive = aliveWatch();
     if (OnPopup) {
         const vcl::TNotifyEvent handler = OnPopup;
         handler(this);
-        if (!*alive)
+        if (!alive)
             return;
     }
     m_window = std::make_unique<TdxBarPopupWindow>(*this, placement);

@@ -324,7 +324,6 @@ protected:
 private:
     TdxBarManager* m_manager = nullptr;
     std::unique_ptr<TdxBarPopupWindow> m_window;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class TdxRibbonPopupMenu : public TdxBarCustomPopupMenu {

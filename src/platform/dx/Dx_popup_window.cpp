@@ -2,12 +2,15 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Bitmap.h"
+#include "platform/vcl/Canvas.h"
 #include "platform/vcl/Clipboard.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Module_instance.h"
 
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -104,10 +107,17 @@ wchar_t mnemonicOf(const std::wstring& caption)
 
 bool held(int key) { return GetKeyState(key) < 0; }
 
-void fill(HDC dc, const RECT& r, COLORREF colour)
+// What the menu hangs from: a control of the given size whose bottom-left
+// corner is the point (the width's sign does not matter), or, with no owner
+// height (a grid's context menu), the point alone.
+RECT ownerRect(const TdxPopupPlacement& placement)
 {
-    SetBkColor(dc, colour);
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    RECT owner{placement.x, placement.y, placement.x, placement.y};
+    if (placement.ownerHeight > 0) {
+        owner.top -= placement.ownerHeight;
+        owner.right += std::abs(placement.ownerWidth);
+    }
+    return owner;
 }
 
 } // namespace
@@ -150,10 +160,7 @@ TdxBarPopupWindow::TdxBarPopupWindow(TdxBarCustomPopupMenu& menu, const TdxPopup
     if (form && form->HandleAllocated())
         m_ownerForm = form->Handle();
     const POINT anchor{placement.x, placement.y};
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoW(MonitorFromPoint(anchor, MONITOR_DEFAULTTONEAREST), &info);
-    m_monitor = info.rcWork;
+    m_monitor = vcl::workAreaAt(anchor);
 
     openMenus().push_back(this);
     m_hook = SetWindowsHookExW(WH_CALLWNDPROC, &TdxBarPopupWindow::hookProc, nullptr, GetCurrentThreadId());
@@ -161,13 +168,8 @@ TdxBarPopupWindow::TdxBarPopupWindow(TdxBarCustomPopupMenu& menu, const TdxPopup
         return;
     Level& root = m_levels.front();
     const int width = root.bounds.right - root.bounds.left, height = root.bounds.bottom - root.bounds.top;
-    int left = placement.ownerWidth < 0 ? placement.x - width : placement.x;
-    int top = placement.y;
-    if (top + height > m_monitor.bottom) // above the owner
-        top = placement.y - placement.ownerHeight - height;
-    left = std::max<int>(m_monitor.left, std::min<int>(left, m_monitor.right - width));
-    top = std::max<int>(m_monitor.top, std::min<int>(top, m_monitor.bottom - height));
-    root.bounds = RECT{left, top, left + width, top + height};
+    const POINT at = vcl::popupPosition(SIZE{width, height}, ownerRect(placement), m_monitor);
+    root.bounds = RECT{at.x, at.y, at.x + width, at.y + height};
     SetWindowPos(root.window, HWND_TOPMOST, root.bounds.left, root.bounds.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(root.window, SW_SHOW);
     SetForegroundWindow(root.window);
@@ -177,7 +179,7 @@ TdxBarPopupWindow::TdxBarPopupWindow(TdxBarCustomPopupMenu& menu, const TdxPopup
 
 TdxBarPopupWindow::~TdxBarPopupWindow()
 {
-    *m_alive = false;
+    m_alive.end();
     m_watch->m_closing = true;
     auto& menus = openMenus();
     menus.erase(std::remove(menus.begin(), menus.end(), this), menus.end());
@@ -308,7 +310,7 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
     HDC target = canvas.Handle();
     const Palette p = paletteOf(m_menu.skin());
     editing();
-    fill(target, client, p.background);
+    vcl::fillOpaque(target, client, p.background);
     canvas.Brush.setColor(p.frame);
     canvas.FrameRect(client);
     vcl::TImageList* images = m_menu.BarManager() ? m_menu.BarManager()->Images() : nullptr;
@@ -317,13 +319,13 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
         TdxBarItem* item = row.item;
         RECT r = row.rect;
         if (row.beginGroup && i > 0)
-            fill(target, RECT{kGutter, r.top - kGroupGap / 2 - 1, r.right - 2, r.top - kGroupGap / 2}, p.frame);
+            vcl::fillOpaque(target, RECT{kGutter, r.top - kGroupGap / 2 - 1, r.right - 2, r.top - kGroupGap / 2}, p.frame);
         const bool hot = static_cast<int>(i) == level.hot && selectable(item);
         const bool header = isHeader(item);
         if (header)
-            fill(target, r, p.header);
+            vcl::fillOpaque(target, r, p.header);
         else if (hot)
-            fill(target, RECT{r.left + 1, r.top, r.right - 1, r.bottom}, p.hot);
+            vcl::fillOpaque(target, RECT{r.left + 1, r.top, r.right - 1, r.bottom}, p.hot);
         canvas.Brush.setStyle(vcl::bsClear);
         canvas.Font.setStyle(header ? vcl::fsBold : 0);
         canvas.Font.setColor(item->Enabled ? (hot && !m_menu.skin() ? GetSysColor(COLOR_HIGHLIGHTTEXT) : p.text)
@@ -332,7 +334,7 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
         canvas.DrawText(item->Caption, text, DT_SINGLELINE | DT_VCENTER);
         if (const TdxBarButton* button = checkButton(item); button && button->Down()) {
             RECT box{r.left + 3, r.top + 1, r.left + kGutter - 3, r.bottom - 1};
-            fill(target, box, p.check);
+            vcl::fillOpaque(target, box, p.check);
             canvas.Brush.setStyle(vcl::bsSolid);
             canvas.Brush.setColor(p.frame);
             canvas.FrameRect(box);
@@ -355,7 +357,7 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
             canvas.Polygon({{ax - 2, ay - 4}, {ax + 2, ay}, {ax - 2, ay + 4}});
         } else if (auto* edit = dynamic_cast<TdxBarEdit*>(item)) {
             RECT field{r.right - edit->Width - 8, r.top + 2, r.right - 8, r.bottom - 2};
-            fill(target, field, p.editBack);
+            vcl::fillOpaque(target, field, p.editBack);
             canvas.Brush.setStyle(vcl::bsSolid);
             canvas.Brush.setColor(hot ? p.hot : p.frame);
             canvas.FrameRect(field);
@@ -374,13 +376,13 @@ void TdxBarPopupWindow::paint(const Level& level, HDC dc)
                 };
                 if (from < to) {
                     RECT selected{xAt(from), field.top + 3, xAt(to), field.bottom - 3};
-                    fill(target, selected, GetSysColor(COLOR_HIGHLIGHT));
+                    vcl::fillOpaque(target, selected, GetSysColor(COLOR_HIGHLIGHT));
                     canvas.Font.setColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
                     RECT part{selected.left, inner.top, inner.right, inner.bottom};
                     canvas.DrawText(value.substr(from, to - from), part, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
                 }
                 const int x = xAt(caret) + (caret == 0 ? 0 : 1);
-                fill(target, RECT{x, field.top + 3, x + 1, field.bottom - 3},
+                vcl::fillOpaque(target, RECT{x, field.top + 3, x + 1, field.bottom - 3},
                      isDark(p.editBack) ? RGB(240, 240, 240) : RGB(0, 0, 0));
             }
         }
@@ -506,9 +508,9 @@ TdxBarEdit* TdxBarPopupWindow::editing()
 
 void TdxBarPopupWindow::editChanged(const std::wstring& text)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const AliveToken::Watch alive = m_alive.watch();
     m_editing->setText(text);
-    if (*alive)
+    if (alive)
         invalidateAll();
 }
 
@@ -678,7 +680,7 @@ void TdxBarPopupWindow::activate(size_t level, int row, bool fromKeyboard)
     TdxBarItem* item = m_levels[level].rows[static_cast<size_t>(row)].item;
     if (!item->Enabled || !selectable(item))
         return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const AliveToken::Watch alive = m_alive.watch();
     if (auto* sub = dynamic_cast<TdxBarSubItem*>(item)) {
         if (m_levels.size() > level + 1 && m_levels[level].hot == row) { // already open
             if (fromKeyboard && m_levels.back().hot < 0)
@@ -691,7 +693,7 @@ void TdxBarPopupWindow::activate(size_t level, int row, bool fromKeyboard)
             const vcl::TNotifyEvent handler = sub->OnPopup;
             handler(sub);
         }
-        if (!*alive || m_levels.size() <= level || m_levels[level].hot != row ||
+        if (!alive || m_levels.size() <= level || m_levels[level].hot != row ||
             m_levels[level].rows[static_cast<size_t>(row)].item != sub)
             return;
         RECT beside = m_levels[level].rows[static_cast<size_t>(row)].rect;
@@ -708,7 +710,7 @@ void TdxBarPopupWindow::activate(size_t level, int row, bool fromKeyboard)
     const TdxBarButton* button = checkButton(item);
     if (button && !button->CloseSubMenuOnClick) {
         item->Click();
-        if (*alive)
+        if (alive)
             invalidateAll();
         return;
     }

@@ -4,6 +4,7 @@
 // anywhere else closes it.
 #pragma once
 
+#include "platform/Alive_token.h"
 #include "platform/dx/Dx_controls.h"
 
 #include <windows.h>
@@ -83,5 +84,5 @@ private:
     size_t m_caret = 0;
     size_t m_anchor = 0;
     HHOOK m_hook = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    AliveToken m_alive;
 };

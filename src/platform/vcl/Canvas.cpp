@@ -187,6 +187,12 @@ void TCanvas::CopyRect(const RECT& dest, TCanvas& source, const RECT& sourceRect
                sourceRect.top, sourceRect.right - sourceRect.left, sourceRect.bottom - sourceRect.top, SRCCOPY);
 }
 
+void fillOpaque(HDC dc, const RECT& rect, COLORREF colour)
+{
+    SetBkColor(dc, colour);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+}
+
 void Frame3D(TCanvas& canvas, RECT& rect, TColor topColour, TColor bottomColour, int width)
 {
     canvas.Pen.setWidth(1);

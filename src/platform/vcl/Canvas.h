@@ -96,4 +96,9 @@ private:
 // `width` pixels in from where it started.
 void Frame3D(TCanvas& canvas, RECT& rect, TColor topColour, TColor bottomColour, int width);
 
+// Fills the rectangle with one colour (an RGB value) the quick way, through
+// an opaque empty text output, which needs no brush. The context keeps the
+// colour as its background colour: text drawn opaque next stands on it.
+void fillOpaque(HDC dc, const RECT& rect, COLORREF colour);
+
 } // namespace vcl

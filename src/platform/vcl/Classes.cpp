@@ -26,6 +26,7 @@ TComponent::TComponent(TComponent* owner)
 
 TComponent::~TComponent()
 {
+    m_alive.end();
     // Whoever holds a reference hears of the end while this is still whole
     // as a component; the list may change while they react.
     while (!m_freeNotifies.empty()) {

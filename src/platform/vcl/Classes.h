@@ -3,6 +3,8 @@
 // reference to it never outlives it.
 #pragma once
 
+#include "platform/Alive_token.h"
+
 #include <cstdint>
 #include <string>
 #include <typeinfo>
@@ -52,7 +54,14 @@ public:
     std::wstring Name;
     intptr_t Tag = 0;
 
+    // Turns false when this component is destroyed: a caller that runs
+    // handlers takes one first and stops touching the component when it ends.
+    AliveToken::Watch aliveWatch() const { return m_alive.watch(); }
+
 protected:
+    // For a destructor whose own work runs handlers that must see it gone.
+    void endAlive() { m_alive.end(); }
+
     // `component` is being destroyed (opRemove) or was added to the owned
     // components (opInsert). A descendant clears its references and passes on.
     virtual void Notification(TComponent* component, TOperation operation);
@@ -75,6 +84,7 @@ private:
     TComponent* m_owner = nullptr;
     std::vector<TComponent*> m_components;
     std::vector<TComponent*> m_freeNotifies;
+    AliveToken m_alive;
 };
 
 // Builds an object and then runs its AfterConstruction, as every component

@@ -199,6 +199,8 @@ void TControl::mouseButton(TMessage& message, TMouseButton button, bool down, bo
     TShiftState shift = shiftFromMouseKeys(message.WParam);
     const int x = GET_X_LPARAM(message.LParam);
     const int y = GET_Y_LPARAM(message.LParam);
+    // A handler may free the control (a menu it opened, a click that closes its form).
+    const AliveToken::Watch alive = aliveWatch();
     if (down) {
         if (doubleClick) {
             shift |= ssDouble;
@@ -207,6 +209,8 @@ void TControl::mouseButton(TMessage& message, TMouseButton button, bool down, bo
         } else if (button == mbLeft && ClickEvents) {
             m_clicked = true;
         }
+        if (!alive)
+            return;
         MouseDown(button, shift, x, y);
     } else {
         if (button == mbLeft && m_clicked) {
@@ -215,9 +219,12 @@ void TControl::mouseButton(TMessage& message, TMouseButton button, bool down, bo
             if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
                 Click();
         }
+        if (!alive)
+            return;
         MouseUp(button, shift, x, y);
     }
-    DefaultHandler(message);
+    if (alive)
+        DefaultHandler(message);
 }
 
 bool TControl::showPopupMenu(TMessage& message)

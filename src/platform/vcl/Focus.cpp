@@ -83,19 +83,34 @@ bool TWinControl::changeFocus(TWinControl* focused, bool forced)
     if (old == focused)
         return true;
     m_refocus = nullptr;
+    // An exit handler may free controls of either chain, or the form itself
+    // (an editor whose exit rebuilds its grid).
+    const AliveToken::Watch self = aliveWatch();
+    const AliveToken::Watch target = focused ? focused->aliveWatch() : AliveToken::Watch();
     ++m_exiting;
     try {
-        for (TWinControl* c = old; c && c != this && !isAncestorOrSelf(c, focused); c = c->Parent()) {
+        for (TWinControl* c = old; c && c != this && !isAncestorOrSelf(c, focused);) {
+            const AliveToken::Watch exiting = c->aliveWatch();
             c->Perform(CM_EXIT);
-            if (m_refocus && !forced)
+            if (!self)
+                return false;
+            if (!exiting || (m_refocus && !forced))
                 break;
+            c = c->Parent();
         }
     } catch (...) {
-        --m_exiting;
-        m_refocus = nullptr;
+        if (self) {
+            --m_exiting;
+            m_refocus = nullptr;
+        }
         throw;
     }
     --m_exiting;
+    if (focused && !target) {
+        m_refocus = nullptr;
+        m_activeControl = nullptr;
+        return false;
+    }
     TWinControl* back = std::exchange(m_refocus, nullptr);
     if (back && !forced) {
         m_activeControl = back;

@@ -206,12 +206,18 @@ void TForm::Release()
         delete this;
 }
 
+// True when the form may close (or is already gone: a handler freed it).
 bool TForm::closeModal()
 {
+    const AliveToken::Watch alive = aliveWatch();
     if (!CloseQuery())
-        return false;
+        return !alive;
+    if (!alive)
+        return true;
     TCloseAction action = caHide;
     DoClose(action);
+    if (!alive)
+        return true;
     if (action == caNone)
         return false;
     if (action == caFree)
@@ -264,6 +270,9 @@ struct DisabledWindows {
 
 } // namespace
 
+// Any handler the loop runs may free the form: its own, a pending release,
+// or its owner going away (the plugin unloading). The loop then ends and
+// touches the form no more.
 TModalResult TForm::runModalLoop()
 {
     if (m_modal)
@@ -272,20 +281,29 @@ TModalResult TForm::runModalLoop()
     if (!self)
         return mrCancel;
     HWND const previous = GetActiveWindow();
+    const AliveToken::Watch alive = aliveWatch();
     ModalResult = mrNone;
     TModalResult result = mrCancel;
     {
         DisabledWindows disabled(self, ownerWindow());
         m_modal = true;
         struct ModalFlag {
+            const AliveToken::Watch& alive;
             bool& flag;
-            ~ModalFlag() { flag = false; }
-        } flag{m_modal};
+            ~ModalFlag()
+            {
+                if (alive)
+                    flag = false;
+            }
+        } flag{alive, m_modal};
         Show();
         SetActiveWindow(self);
         for (;;) {
+            if (!alive)
+                break;
             if (ModalResult != mrNone) {
-                if (closeModal())
+                const bool closed = closeModal();
+                if (closed || !alive)
                     break;
                 ModalResult = mrNone;
                 continue;
@@ -300,14 +318,16 @@ TModalResult TForm::runModalLoop()
             }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
-            if (!IsWindow(self))
+            if (alive && !IsWindow(self))
                 return mrCancel;
         }
-        result = ModalResult;
+        if (alive)
+            result = ModalResult;
     }
     // The windows are enabled again before the form hides, so activation
     // goes back to one of them rather than to another program.
-    Hide();
+    if (alive)
+        Hide();
     if (previous && IsWindow(previous))
         SetActiveWindow(previous);
     return result;

@@ -6,6 +6,7 @@
 #include "platform/vcl/Module_instance.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vcl {
 
@@ -182,7 +183,7 @@ HBITMAP SystemMenu::imageOf(int index)
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), m_items(std::make_unique<TMenuItem>()) {}
 
-TPopupMenu::~TPopupMenu() { *m_alive = false; }
+TPopupMenu::~TPopupMenu() { endAlive(); }
 
 void TPopupMenu::setImages(TImageList* images) { setReference(m_images, images); }
 
@@ -193,34 +194,172 @@ void TPopupMenu::Notification(TComponent* component, TOperation operation)
         m_images = nullptr;
 }
 
+void TPopupMenu::DropDown(const RECT& owner)
+{
+    const AliveToken::Watch alive = aliveWatch();
+    m_dropDownOwner = &owner;
+    Popup(owner.left, owner.bottom);
+    if (alive)
+        m_dropDownOwner = nullptr;
+}
+
+namespace {
+
+// The window that was active and the control that had the focus before a
+// system menu ran get them back after it, when they still exist.
+class KeptFocus {
+public:
+    KeptFocus() : m_active(GetActiveWindow()), m_focus(GetFocus()) {}
+    void restore() const
+    {
+        if (m_active && IsWindow(m_active) && GetActiveWindow() != m_active)
+            SetActiveWindow(m_active);
+        if (m_focus && IsWindow(m_focus) && GetFocus() != m_focus && IsWindowVisible(m_focus) &&
+            IsWindowEnabled(m_focus))
+            SetFocus(m_focus);
+    }
+    // The menu's owner: the active window, so that neither activation nor
+    // focus moves while the menu runs; our hidden window when none of ours
+    // is active.
+    HWND menuOwner() const { return m_active && IsWindowEnabled(m_active) ? m_active : menuOwnerWindow(); }
+
+private:
+    HWND m_active;
+    HWND m_focus;
+};
+
+// Places the menu the system shows, once its size is known, by the same
+// rule as our own menus: the system's own rule differs between versions
+// (some merely slide a menu onto the screen, over its control).
+class MenuPlacer {
+public:
+    explicit MenuPlacer(const RECT& owner) : m_owner(owner), m_outer(s_current)
+    {
+        s_current = this;
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &shown, nullptr, GetCurrentThreadId());
+    }
+    ~MenuPlacer()
+    {
+        if (m_hook)
+            UnhookWindowsHookEx(m_hook);
+        s_current = m_outer;
+    }
+    MenuPlacer(const MenuPlacer&) = delete;
+    MenuPlacer& operator=(const MenuPlacer&) = delete;
+
+private:
+    // The first menu window to show is the menu itself; sub-menus follow it.
+    static LRESULT CALLBACK shown(int code, WPARAM wParam, LPARAM lParam)
+    {
+        MenuPlacer* self = s_current;
+        if (code == HC_ACTION && self && !self->m_done) {
+            const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+            if (message->message == WM_WINDOWPOSCHANGED &&
+                (reinterpret_cast<const WINDOWPOS*>(message->lParam)->flags & SWP_SHOWWINDOW) &&
+                isMenuWindow(message->hwnd)) {
+                self->m_done = true;
+                self->place(message->hwnd);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static bool isMenuWindow(HWND window)
+    {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        return std::wstring(name) == L"#32768";
+    }
+    void place(HWND window) const
+    {
+        RECT shown{};
+        GetWindowRect(window, &shown);
+        const SIZE size{shown.right - shown.left, shown.bottom - shown.top};
+        const POINT at = popupPosition(size, m_owner, workAreaAt(POINT{m_owner.left, m_owner.bottom}));
+        if (at.x != shown.left || at.y != shown.top)
+            SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    static MenuPlacer* s_current;
+    RECT m_owner;
+    MenuPlacer* m_outer;
+    HHOOK m_hook = nullptr;
+    bool m_done = false;
+};
+MenuPlacer* MenuPlacer::s_current = nullptr;
+
+} // namespace
+
 void TPopupMenu::Popup(int x, int y)
 {
     m_popupPoint = POINT{x, y};
     ++m_popupCount;
-    const std::shared_ptr<bool> alive = m_alive;
+    const AliveToken::Watch alive = aliveWatch();
     if (OnPopup)
         OnPopup(this);
-    if (!*alive || !anyVisible(*m_items))
+    if (!alive || !anyVisible(*m_items))
         return;
+    const KeptFocus kept;
     TMenuItem* chosen = nullptr;
     {
         SystemMenu menu(*m_items, m_images);
-        HWND owner = menuOwnerWindow();
+        HWND owner = kept.menuOwner();
         if (!menu.handle() || !owner)
             return;
         // A menu only closes on a click elsewhere while its owner is in front.
-        SetForegroundWindow(owner);
+        if (GetForegroundWindow() != owner)
+            SetForegroundWindow(owner);
+        const RECT hangsFrom = m_dropDownOwner && m_dropDownOwner->left == x && m_dropDownOwner->bottom == y
+                                   ? *m_dropDownOwner
+                                   : RECT{x, y, x, y};
+        const MenuPlacer placer(hangsFrom);
         const UINT id = static_cast<UINT>(TrackPopupMenuEx(
             menu.handle(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y,
             owner, nullptr));
         PostMessageW(owner, WM_NULL, 0, 0);
-        if (!*alive || id == 0 || id > menu.items().size())
+        kept.restore();
+        if (!alive || id == 0 || id > menu.items().size())
             return;
         chosen = menu.items()[id - 1];
     }
     // Handlers that ran while the menu was open may have taken the item away.
     if (contains(*m_items, chosen) && chosen->Enabled)
         chosen->Click();
+}
+
+// ---- Placement
+
+namespace {
+
+RECT monitorWorkArea(POINT at)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &info);
+    return info.rcWork;
+}
+
+WorkAreaSource g_workAreaSource = &monitorWorkArea;
+
+} // namespace
+
+RECT workAreaAt(POINT at) { return g_workAreaSource(at); }
+
+WorkAreaSource setWorkAreaSource(WorkAreaSource source)
+{
+    return std::exchange(g_workAreaSource, source ? source : &monitorWorkArea);
+}
+
+POINT popupPosition(SIZE size, const RECT& owner, const RECT& workArea)
+{
+    LONG left = owner.left;
+    if (left + size.cx > workArea.right)
+        left = owner.right - size.cx;
+    LONG top = owner.bottom;
+    if (top + size.cy > workArea.bottom)
+        top = owner.top - size.cy;
+    left = std::max(workArea.left, std::min(left, workArea.right - size.cx));
+    top = std::max(workArea.top, std::min(top, workArea.bottom - size.cy));
+    return POINT{left, top};
 }
 
 } // namespace vcl

@@ -93,8 +93,14 @@ public:
 
     // Runs OnPopup, then shows the items as a system popup menu at the
     // screen point and returns when it closes; the chosen item is clicked
-    // after that.
+    // after that, once the window that was active and the control that had
+    // the focus have them back. A menu that has no room right of or below
+    // the point opens left of or above it.
     virtual void Popup(int x, int y);
+    // Popup as a control's drop-down: at the bottom-left corner of `owner`
+    // (screen), above the control instead where the menu has no room below,
+    // and ending at its right edge where it has no room on the right.
+    void DropDown(const RECT& owner);
     POINT PopupPoint() const { return m_popupPoint; }
     int PopupCount() const { return m_popupCount; }
 
@@ -108,9 +114,20 @@ private:
     TImageList* m_images = nullptr;
     POINT m_popupPoint{0, 0};
     int m_popupCount = 0;
-    // Cleared when the menu dies, so a popup whose handler deleted it stops.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    const RECT* m_dropDownOwner = nullptr; // set during DropDown
 };
+
+// Where a menu of `size` opens from the owner rectangle it hangs from (a
+// point for a context menu): below it, starting at its left edge; above it
+// where the work area has no room below, ending at its right edge where it
+// has no room on the right; then kept inside the work area.
+POINT popupPosition(SIZE size, const RECT& owner, const RECT& workArea);
+
+// The work area of the monitor nearest to the point. Tests may put another
+// source in place (it returns the one it replaced).
+RECT workAreaAt(POINT at);
+using WorkAreaSource = RECT (*)(POINT);
+WorkAreaSource setWorkAreaSource(WorkAreaSource source);
 
 // A system menu built from menu items: command ids are 1 + the index into
 // items(); sub-menus go with the root. Images are copied for the menu's life.

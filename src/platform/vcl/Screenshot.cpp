@@ -3,6 +3,7 @@
 #include "platform/Replacing_file.h"
 #include "platform/dx/Png_image.h"
 #include "platform/vcl/Bitmap.h"
+#include "platform/vcl/Canvas.h"
 
 #include <gdiplus.h>
 
@@ -105,13 +106,11 @@ void paintFrame(HDC dc, HWND window, const RECT& origin)
     RECT all;
     GetWindowRect(window, &all);
     OffsetRect(&all, -origin.left, -origin.top);
-    SetBkColor(dc, GetSysColor(COLOR_ACTIVEBORDER));
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, L"", 0, nullptr);
+    fillOpaque(dc, all, GetSysColor(COLOR_ACTIVEBORDER));
     if (client.top - all.top <= 4)
         return;
     RECT caption{client.left, all.top + 2, client.right, client.top - 2};
-    SetBkColor(dc, GetSysColor(COLOR_ACTIVECAPTION));
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &caption, L"", 0, nullptr);
+    fillOpaque(dc, caption, GetSysColor(COLOR_ACTIVECAPTION));
     wchar_t title[256] = {};
     GetWindowTextW(window, title, 256);
     NONCLIENTMETRICSW metrics{};

@@ -520,8 +520,11 @@ bool TWinControl::routeMouse(TMessage& message)
     }
     TMessage forwarded = message;
     forwarded.LParam = MAKELPARAM(p.x - target->Left(), p.y - target->Top());
+    const AliveToken::Watch alive = aliveWatch();
     target->WndProc(forwarded);
     message.Result = forwarded.Result;
+    if (!alive)
+        return true;
     if (isButtonUp(message.Msg) && !buttonsHeld(message.WParam) && m_captureControl) {
         m_captureControl = nullptr;
         if (GetCapture() == m_handle)

@@ -1,7 +1,7 @@
 #include "platform/xls/Workbook.h"
 
-#include "framework/Helpfunctions.h"
 #include "platform/Replacing_file.h"
+#include "platform/Text_helpers.h"
 
 #include <windows.h>
 

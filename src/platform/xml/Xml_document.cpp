@@ -1,6 +1,6 @@
 #include "platform/xml/Xml_document.h"
 
-#include "framework/Helpfunctions.h"
+#include "platform/Text_helpers.h"
 
 #include <cstring>
 
