@@ -23,6 +23,8 @@
 //     type TEXT         type the text into the control that has the focus
 //     key KEY           press a key: Enter, Esc, Tab, Space, Up, F2, A,
 //                       Ctrl+S, Shift+Tab, Alt+F4, ...
+//                       (both wait up to 20 s while no window has the focus,
+//                       as a window that is still opening may not have it yet)
 //     read              print the window's caption and the texts it shows
 //     closed            wait (up to 20 s) until the window is gone
 //     capture FILE      write the window's screen area, as the user sees it, to a PNG
@@ -470,11 +472,28 @@ bool runStep(const ScriptRun::Line& line)
     return true;
 }
 
-// A step that waits for a window: true once it is done.
+// A key or text step waits while no window has the focus; true while it waits.
+// Past the wait the step runs and says why it fails.
+bool waitingForFocus(const std::wstring& command)
+{
+    const bool focused = command == L"key" ? GetFocus() || GetActiveWindow() : GetFocus() != nullptr;
+    if (focused || (g_run.waitingSince && GetTickCount() - g_run.waitingSince > kWindowWait)) {
+        g_run.waitingSince = 0;
+        return false;
+    }
+    if (!g_run.waitingSince)
+        g_run.waitingSince = GetTickCount();
+    return true;
+}
+
+// A step that waits for a window (or for the focus): true while it waits or
+// once it is done.
 bool windowStepDone(const ScriptRun::Line& line)
 {
     const size_t blank = line.text.find(L' ');
     const std::wstring command = line.text.substr(0, blank);
+    if (command == L"type" || command == L"key")
+        return waitingForFocus(command);
     if (command != L"window" && command != L"closed")
         return false;
     const std::wstring argument =
