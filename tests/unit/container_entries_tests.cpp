@@ -458,6 +458,8 @@ TEST_F(ContainerEntries, ImportedViewsComeBackOnceWhateverTheirGuidsLookLike)
     std::string upperTopic = kTopicA;
     for (char& c : upperTopic)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string version1 = "<?xml version=\"1.0\"?><Version VersionId=\"1.0\"><DetailedVersion>1.0"
+                                 "</DetailedVersion></Version>";
     const std::string version = "<?xml version=\"1.0\"?><Version VersionId=\"2.1\"><DetailedVersion>2.1"
                                 "</DetailedVersion></Version>";
     const struct {
@@ -529,6 +531,12 @@ TEST_F(ContainerEntries, ImportedViewsComeBackOnceWhateverTheirGuidsLookLike)
            markupOf(kTopicA, "", comment(first, view) + views(upper, "Viewpoint.bcfv", "Snapshot.png"))},
           {kTopicA + "/Viewpoint.bcfv", vis("")},
           {kTopicA + "/Snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, with a version document",
+         {{"bcf.version", version1},
+          {kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(upper))},
+          {kTopicA + "/viewpoint.bcfv", vis(other)},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
          1, false},
         {"2.1, views in capitals, comments in small letters",
          {{"bcf.version", version},
