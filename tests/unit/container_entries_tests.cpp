@@ -428,6 +428,180 @@ TEST_F(ContainerEntries, ABcf10ImportKeepsItsViewCountThroughASaveAndLoad)
     }
 }
 
+// Archives of other tools spell GUIDs in other letters or braces, give the
+// visualization a GUID of its own, list a view twice or name the fixed files
+// otherwise: whatever the source, each save and load brings each view back
+// once, and each comment keeps the link (or the lack of one) it came with.
+TEST_F(ContainerEntries, ImportedViewsComeBackOnceWhateverTheirGuidsLookLike)
+{
+    const std::string view = "f1f1f1f1-0000-4000-8000-00000000000a";
+    const std::string upper = "F1F1F1F1-0000-4000-8000-00000000000A";
+    const std::string other = "c3c3c3c3-0000-4000-8000-00000000000c";
+    const auto comment = [](const std::string& guid, const std::string& linked) {
+        return "<Comment Guid=\"" + guid + "\"><VerbalStatus>x</VerbalStatus><Status>Info</Status>"
+               "<Date>2024-05-06T07:08:09Z</Date><Author>ana</Author><Comment>see</Comment><Topic Guid=\"" +
+               kTopicA + "\"/>" + (linked.empty() ? "" : "<Viewpoint Guid=\"" + linked + "\"/>") + "</Comment>";
+    };
+    const std::string first = "e2e2e2e2-0000-4000-8000-000000000001";
+    const std::string second = "e2e2e2e2-0000-4000-8000-000000000002";
+    const auto views = [](const std::string& guid, const std::string& file = "viewpoint.bcfv",
+                          const std::string& picture = "snapshot.png") {
+        return "<Viewpoints" + (guid.empty() ? std::string() : " Guid=\"" + guid + "\"") + "><Viewpoint>" + file +
+               "</Viewpoint><Snapshot>" + picture + "</Snapshot></Viewpoints>";
+    };
+    const auto vis = [](const std::string& guid) {
+        return "<VisualizationInfo" + (guid.empty() ? std::string() : " Guid=\"" + guid + "\"") +
+               "><Components/><PerspectiveCamera><CameraViewPoint><X>1</X><Y>2</Y><Z>3</Z></CameraViewPoint>"
+               "<CameraDirection><X>0</X><Y>1</Y><Z>0</Z></CameraDirection><CameraUpVector><X>0</X><Y>0</Y>"
+               "<Z>1</Z></CameraUpVector><FieldOfView>60</FieldOfView></PerspectiveCamera></VisualizationInfo>";
+    };
+    std::string upperTopic = kTopicA;
+    for (char& c : upperTopic)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string version1 = "<?xml version=\"1.0\"?><Version VersionId=\"1.0\"><DetailedVersion>1.0"
+                                 "</DetailedVersion></Version>";
+    const std::string version = "<?xml version=\"1.0\"?><Version VersionId=\"2.1\"><DetailedVersion>2.1"
+                                "</DetailedVersion></Version>";
+    const struct {
+        const char* name;
+        Entries archive;
+        size_t views;
+        // A 1.0 import links no comment to a view; a 2.x import links all.
+        bool linked;
+    } cases[] = {
+        {"1.0, the markup's view in capitals, the comment's in small letters",
+         {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(upper))},
+          {kTopicA + "/viewpoint.bcfv", vis("")},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, the comment's view in capitals",
+         {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, upper) + views(view))},
+          {kTopicA + "/viewpoint.bcfv", vis("")},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, GUIDs in braces",
+         {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, "{" + upper + "}") + views("{" + view + "}"))},
+          {kTopicA + "/viewpoint.bcfv", vis("")},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, a visualization with a GUID of its own",
+         {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(view))},
+          {kTopicA + "/viewpoint.bcfv", vis(other)},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, a visualization with the view's GUID in capitals",
+         {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(view))},
+          {kTopicA + "/viewpoint.bcfv", vis(upper)},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, the view listed twice, two comments on it",
+         {{kTopicA + "/markup.bcf",
+           markupOf(kTopicA, "", comment(first, view) + comment(second, upper) + views(view) + views(upper))},
+          {kTopicA + "/viewpoint.bcfv", vis(view)},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, no GUID on the view",
+         {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, "") + views(""))},
+          {kTopicA + "/viewpoint.bcfv", vis("")},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, no view list, the visualization's GUID on the comment",
+         {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, upper))},
+          {kTopicA + "/viewpoint.bcfv", vis(view)},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, the topic's folder in capitals",
+         {{upperTopic + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(view))},
+          {upperTopic + "/viewpoint.bcfv", vis("")},
+          {upperTopic + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, the topic's element in capitals",
+         {{kTopicA + "/markup.bcf", markupOf(upperTopic, "", comment(first, view) + views(view))},
+          {kTopicA + "/viewpoint.bcfv", vis("")},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, entries named with backslashes, folders listed too",
+         {{kTopicA + "\\", ""},
+          {kTopicA + "\\markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(view))},
+          {kTopicA + "\\viewpoint.bcfv", vis(view)},
+          {kTopicA + "\\snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, the fixed files in capitals",
+         {{kTopicA + "/markup.bcf",
+           markupOf(kTopicA, "", comment(first, view) + views(upper, "Viewpoint.bcfv", "Snapshot.png"))},
+          {kTopicA + "/Viewpoint.bcfv", vis("")},
+          {kTopicA + "/Snapshot.png", tinyPng('s')}},
+         1, false},
+        {"1.0, with a version document",
+         {{"bcf.version", version1},
+          {kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(upper))},
+          {kTopicA + "/viewpoint.bcfv", vis(other)},
+          {kTopicA + "/snapshot.png", tinyPng('s')}},
+         1, false},
+        {"2.1, views in capitals, comments in small letters",
+         {{"bcf.version", version},
+          {kTopicA + "/markup.bcf",
+           markupOf(kTopicA, "",
+                    comment(first, view) + comment(second, other) + views(upper) +
+                        views("C3C3C3C3-0000-4000-8000-00000000000C", "v2.bcfv", "s2.png"))},
+          {kTopicA + "/viewpoint.bcfv", vis(upper)},
+          {kTopicA + "/snapshot.png", tinyPng('s')},
+          {kTopicA + "/v2.bcfv", vis("")},
+          {kTopicA + "/s2.png", tinyPng('t')}},
+         2, true},
+    };
+    // Views per topic, and per comment the view it shows, in small letters.
+    const auto lower = [](std::wstring text) {
+        for (wchar_t& c : text)
+            c = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+        return text;
+    };
+    const auto state = [&] {
+        std::map<std::wstring, std::pair<size_t, std::vector<std::wstring>>> topics;
+        for (int32_t i = 0; i < file().topicCount(); ++i) {
+            const Topic& topic = *file().topicAt(static_cast<size_t>(i));
+            auto& [views, links] = topics[lower(topic.Guid)];
+            views = topic.viewpoints().size();
+            for (const auto& comment : topic.comments)
+                links.push_back(comment->viewpoint() ? lower(comment->viewpoint()->Guid) : L"-");
+        }
+        return topics;
+    };
+    // The views another tool sees in our export.
+    const auto exportedViews = [&] {
+        const std::wstring exported = temp.file(L"export.bcf");
+        exportBcfFile(*plugin, exported, FileFormat::bcf_2_1);
+        size_t views = 0;
+        for (const auto& entry : archiveEntries(exported))
+            views += entry.first.size() > 5 && entry.first.substr(entry.first.size() - 5) == ".bcfv";
+        return views;
+    };
+    for (const auto& test : cases) {
+        for (Home home : {Home::Project, Home::File}) {
+            for (bool withModel : {true, false}) {
+                SCOPED_TRACE(std::string(test.name) + (home == Home::Project ? ", project" : ", container file") +
+                             (withModel ? ", a model loaded" : ", no model"));
+                restart();
+                useModel(withModel);
+                importArchive(test.archive);
+                ASSERT_EQ(file().topicCount(), 1);
+                const auto imported = state();
+                EXPECT_EQ(imported.begin()->second.first, test.views);
+                for (const std::wstring& link : imported.begin()->second.second)
+                    EXPECT_EQ(link != L"-", test.linked) << wideToUtf8(link);
+                const size_t sent = exportedViews();
+                EXPECT_EQ(sent, test.views);
+                for (int round = 0; round < 2; ++round) {
+                    save(home);
+                    reopen(home);
+                    EXPECT_EQ(state(), imported) << "round " << round;
+                    EXPECT_EQ(exportedViews(), sent) << "round " << round;
+                }
+            }
+        }
+    }
+}
+
 // A listed view whose entry is missing is told when the container is read,
 // and its comment keeps the picture stored with the view.
 TEST_F(ContainerEntries, AListedViewWithoutItsEntryIsTold)
