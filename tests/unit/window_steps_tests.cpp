@@ -46,6 +46,25 @@ int showDriven(int flags, const std::function<void(HWND)>& act, bool* dontShow =
     return answer;
 }
 
+// A box still opening may not have the focus yet, as on a loaded machine; a
+// person waits for it before pressing a key. No step timer is pending while a
+// step runs, so pumping here runs none of them.
+bool focusReaches(HWND box)
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+        const HWND focus = GetFocus();
+        if (focus && (focus == box || IsChild(box, focus)))
+            return true;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    }
+    return false;
+}
+
 TEST(WindowSteps, AnswerTheLibraryMessageBoxInItsModalLoop)
 {
     struct Case {
@@ -58,9 +77,9 @@ TEST(WindowSteps, AnswerTheLibraryMessageBoxInItsModalLoop)
     const std::vector<Case> cases = {
         {"second button by Name", 4, [](HWND b) { EXPECT_TRUE(steps::press(b, L"Btn2")); }, 7},
         {"button by its text, marks left out", 3, [](HWND b) { EXPECT_TRUE(steps::press(b, L"No")); }, 7, L"&Yes|&No|Cancel"},
-        {"Esc", 3, [](HWND) { EXPECT_TRUE(steps::pressKey(L"Esc")); }, 2},
-        {"Enter", 4, [](HWND) { EXPECT_TRUE(steps::pressKey(L"enter")); }, 6},
-        {"Alt+F4 is the close box", 4, [](HWND) { EXPECT_TRUE(steps::pressKey(L"Alt+F4")); }, 7},
+        {"Esc", 3, [](HWND b) { EXPECT_TRUE(focusReaches(b)); EXPECT_TRUE(steps::pressKey(L"Esc")); }, 2},
+        {"Enter", 4, [](HWND b) { EXPECT_TRUE(focusReaches(b)); EXPECT_TRUE(steps::pressKey(L"enter")); }, 6},
+        {"Alt+F4 is the close box", 4, [](HWND b) { EXPECT_TRUE(focusReaches(b)); EXPECT_TRUE(steps::pressKey(L"Alt+F4")); }, 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(showDriven(c.flags, c.act, nullptr, c.captions), c.answer) << c.what;
