@@ -1,5 +1,7 @@
 #include "base/Ksformat.h"
 
+#include "platform/vcl/Number_text.h"
+
 #include <windows.h>
 
 int countDecimalPlaces(const std::wstring& text, wchar_t separator)
@@ -17,7 +19,5 @@ int countDecimalPlaces(const std::wstring& text, wchar_t separator)
 
 int countDecimalPlaces(const std::wstring& text)
 {
-    wchar_t separator[8] = L".";
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
-    return countDecimalPlaces(text, separator[0]);
+    return countDecimalPlaces(text, vcl::numberSeparators().decimal);
 }

@@ -1,6 +1,7 @@
 #include "controls/Ks_editors_grid.h"
 
 #include "controls/Ks_combo.h"
+#include "controls/Ks_date_picker.h"
 #include "controls/Ks_line_edit.h"
 #include "controls/Ks_multi_edit.h"
 #include "platform/vcl/Exception.h"
@@ -234,7 +235,13 @@ void KS_editors_grid::fillEditor(vcl::TWinControl* editor)
         }
         return;
     }
-    // A date picker joins here, filled with the cell's text read as a date.
+    if (auto* picker = dynamic_cast<KS_date_picker*>(editor)) {
+        vcl::TDateTime date = 0;
+        if (vcl::tryLocaleTextToDate(cell.text, date) || vcl::tryIsoTextToDate(cell.text, date))
+            picker->setDateTime(date);
+        picker->Font().Assign(font);
+        return;
+    }
     unsupportedEditor();
 }
 

@@ -222,11 +222,12 @@ std::wstring formatText(const std::wstring& format, const std::vector<std::wstri
     for (size_t i = 0; i < format.size(); ++i) {
         const wchar_t c = format[i];
         const wchar_t marker = i + 1 < format.size() ? format[i + 1] : L'\0';
-        if (c != L'%' || (marker != L's' && marker != L'd' && marker != L'%')) {
+        const bool longFloat = marker == L'l' && i + 2 < format.size() && format[i + 2] == L'f';
+        if (c != L'%' || (marker != L's' && marker != L'd' && marker != L'%' && !longFloat)) {
             out += c;
             continue;
         }
-        ++i;
+        i += longFloat ? 2 : 1;
         if (marker == L'%')
             out += L'%';
         else if (next != arguments.end())

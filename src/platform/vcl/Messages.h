@@ -37,6 +37,9 @@ constexpr UINT CM_RECREATEWND = CM_BASE + 51;
 constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
+// A mouse button went down on another control (LParam: that TControl*); sent
+// to the control that has the focus, so an open list or mode can end.
+constexpr UINT CM_CANCELMODE = CM_BASE + 4;
 
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;

@@ -1,9 +1,13 @@
 #include "platform/vcl/Number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cwctype>
+#include <vector>
+
+#include <windows.h>
 
 namespace vcl {
 
@@ -152,6 +156,168 @@ bool textToBool(const std::wstring& text)
     } catch (const ConvertError&) {
         throw ConvertError("'" + narrow(text) + "' is not a valid boolean value");
     }
+}
+
+} // namespace vcl
+
+namespace vcl {
+
+namespace {
+
+std::function<NumberSeparators()>& separatorsSource()
+{
+    static std::function<NumberSeparators()> source;
+    return source;
+}
+
+NumberSeparators localeSeparators()
+{
+    NumberSeparators result;
+    wchar_t text[8]{};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, 8) > 1)
+        result.decimal = text[0];
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, text, 8) > 1)
+        result.thousands = text[0];
+    return result;
+}
+
+// One section of a pattern taken apart.
+struct NumberPattern {
+    std::wstring prefix, suffix;
+    int integerZeros = 0;
+    int decimalZeros = 0;
+    int decimalHashes = 0;
+    bool thousands = false;
+    bool hasDigits = false;
+};
+
+std::vector<std::wstring> patternSections(const std::wstring& format)
+{
+    std::vector<std::wstring> sections(1);
+    wchar_t quote = 0;
+    for (wchar_t c : format) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == L'"' || c == L'\'') {
+            quote = c;
+        } else if (c == L';') {
+            sections.emplace_back();
+            continue;
+        }
+        sections.back() += c;
+    }
+    return sections;
+}
+
+NumberPattern parsePattern(const std::wstring& section)
+{
+    NumberPattern p;
+    bool afterPoint = false;
+    wchar_t quote = 0;
+    for (wchar_t c : section) {
+        std::wstring& literal = p.hasDigits ? p.suffix : p.prefix;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            else
+                literal += c;
+            continue;
+        }
+        switch (c) {
+        case L'"':
+        case L'\'':
+            quote = c;
+            break;
+        case L'0':
+        case L'#':
+            p.hasDigits = true;
+            p.suffix.clear(); // a literal between placeholders is not kept
+            if (!afterPoint)
+                p.integerZeros += c == L'0';
+            else if (c == L'0')
+                p.decimalZeros = p.decimalZeros + p.decimalHashes + 1, p.decimalHashes = 0;
+            else
+                ++p.decimalHashes;
+            break;
+        case L'.':
+            if (!afterPoint) {
+                afterPoint = true;
+                p.hasDigits = true;
+            } else {
+                literal += c;
+            }
+            break;
+        case L',':
+            if (!afterPoint)
+                p.thousands = true;
+            break;
+        default:
+            literal += c;
+        }
+    }
+    return p;
+}
+
+std::wstring groupThousands(const std::wstring& digits, wchar_t separator)
+{
+    std::wstring out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += separator;
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace
+
+NumberSeparators numberSeparators()
+{
+    const auto& source = separatorsSource();
+    return source ? source() : localeSeparators();
+}
+
+void setNumberSeparatorsSource(std::function<NumberSeparators()> source) { separatorsSource() = std::move(source); }
+
+std::wstring FormatFloat(const std::wstring& format, double value)
+{
+    if (std::isnan(value) || std::isinf(value))
+        return floatToText(value);
+    const std::vector<std::wstring> sections = patternSections(format);
+    size_t sectionIndex = 0;
+    if (value < 0 && sections.size() > 1 && !sections[1].empty())
+        sectionIndex = 1;
+    else if (value == 0 && sections.size() > 2 && !sections[2].empty())
+        sectionIndex = 2;
+    const NumberPattern p = parsePattern(sections[sectionIndex]);
+    if (!p.hasDigits)
+        return p.prefix;
+
+    const int places = std::min(p.decimalZeros + p.decimalHashes, 18);
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, places);
+    std::string fixed(buf, r.ec == std::errc() ? r.ptr : buf);
+    const size_t point = fixed.find('.');
+    std::string integer = fixed.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : fixed.substr(point + 1);
+    while (static_cast<int>(fraction.size()) > p.decimalZeros && !fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    if (integer == "0")
+        integer.clear();
+    while (static_cast<int>(integer.size()) < p.integerZeros)
+        integer.insert(integer.begin(), '0');
+
+    const NumberSeparators separators = numberSeparators();
+    std::wstring digits = widen(integer);
+    if (p.thousands)
+        digits = groupThousands(digits, separators.thousands);
+    if (!fraction.empty())
+        digits += separators.decimal + widen(fraction);
+    const bool roundedToZero = integer.find_first_not_of('0') == std::string::npos &&
+                               fraction.find_first_not_of('0') == std::string::npos;
+    const bool minus = value < 0 && sectionIndex == 0 && !roundedToZero;
+    return (minus ? L"-" : L"") + p.prefix + digits + p.suffix;
 }
 
 } // namespace vcl

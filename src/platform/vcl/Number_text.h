@@ -2,6 +2,7 @@
 // "." as the decimal separator whatever the user's or the C runtime's locale.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -28,5 +29,27 @@ bool textToBool(const std::wstring& text);
 
 // "true" or "false".
 inline std::wstring boolToText(bool value) { return value ? L"true" : L"false"; }
+
+} // namespace vcl
+
+namespace vcl {
+
+// The decimal and thousands separators of the user's numbers.
+struct NumberSeparators {
+    wchar_t decimal = L'.';
+    wchar_t thousands = L',';
+};
+
+// The separators every number shown to the user follows: the user's locale,
+// or what a source put in place with setNumberSeparatorsSource.
+NumberSeparators numberSeparators();
+// An empty source goes back to the user's locale.
+void setNumberSeparatorsSource(std::function<NumberSeparators()> source);
+
+// A number through a format pattern: sections "positive;negative;zero",
+// '0' a digit always shown, '#' a digit shown when needed, the first '.' the
+// decimal separator, a ',' before it groups thousands, quoted texts and other
+// characters as they are. The separators are numberSeparators()'.
+std::wstring FormatFloat(const std::wstring& format, double value);
 
 } // namespace vcl

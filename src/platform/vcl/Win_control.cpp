@@ -328,8 +328,20 @@ LRESULT CALLBACK TWinControl::windowProc(HWND window, UINT message, WPARAM wPara
     return m.Result;
 }
 
+// The focused control hears of a press on any other control first.
+static void tellFocusedOfPress(TControl* pressed)
+{
+    TWinControl* focused = nullptr;
+    for (HWND w = GetFocus(); w && !focused; w = GetParent(w))
+        focused = TWinControl::fromHandle(w);
+    if (focused && focused != pressed)
+        focused->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(pressed));
+}
+
 void TWinControl::WndProc(TMessage& message)
 {
+    if (isButtonDown(message.Msg) && m_handle)
+        tellFocusedOfPress(this);
     if (isMouseInput(message.Msg) && m_handle && routeMouse(message))
         return;
     TControl::WndProc(message);
