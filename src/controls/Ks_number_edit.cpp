@@ -3,7 +3,7 @@
 #include "base/Ks_localization.h"
 #include "base/Ksformat.h"
 #include "controls/Messagedialog.h"
-#include "framework/Helpfunctions.h"
+#include "platform/Text_helpers.h"
 
 #include <charconv>
 #include <cmath>

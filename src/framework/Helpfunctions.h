@@ -52,11 +52,6 @@ wchar_t* duplicateWideString(const wchar_t* text);
 uint64_t hashTextWithSeed(uint64_t start, const wchar_t* text);
 uint64_t hashText(const wchar_t* text);
 
-// A message text with its arguments put in: each "%s" (or "%d", "%lf") takes the next
-// argument, an empty text once they run out; "%%" gives "%". Any other '%' is
-// kept as it is, so a translated text can never act as a C format.
-std::wstring formatText(const std::wstring& format, const std::vector<std::wstring>& arguments);
-
 namespace property {
 
 // How property values are shown as texts: "yes", "no" and six decimals.

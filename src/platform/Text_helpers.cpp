@@ -84,3 +84,25 @@ bool ansiRoundTrip(const std::wstring& text, std::string& ansi)
         MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &back[0], n);
     return back == text;
 }
+
+std::wstring formatText(const std::wstring& format, const std::vector<std::wstring>& arguments)
+{
+    std::wstring out;
+    out.reserve(format.size());
+    auto next = arguments.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+        const wchar_t c = format[i];
+        const wchar_t marker = i + 1 < format.size() ? format[i + 1] : L'\0';
+        const bool longFloat = marker == L'l' && i + 2 < format.size() && format[i + 2] == L'f';
+        if (c != L'%' || (marker != L's' && marker != L'd' && marker != L'%' && !longFloat)) {
+            out += c;
+            continue;
+        }
+        i += longFloat ? 2 : 1;
+        if (marker == L'%')
+            out += L'%';
+        else if (next != arguments.end())
+            out += *next++;
+    }
+    return out;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 std::string wideToUtf8(const std::wstring& text);
 std::wstring utf8ToWide(const std::string& text);
@@ -18,3 +19,8 @@ std::wstring trimmedText(const std::wstring& text);
 
 // A new GUID as 36 characters without braces.
 std::wstring newGuidText(bool lowerCase = true);
+
+// A message text with its arguments put in: each "%s" (or "%d", "%lf") takes the next
+// argument, an empty text once they run out; "%%" gives "%". Any other '%' is
+// kept as it is, so a translated text can never act as a C format.
+std::wstring formatText(const std::wstring& format, const std::vector<std::wstring>& arguments);

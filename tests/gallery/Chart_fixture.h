@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Gallery.h"
+#include "Gallery_texts.h"
 
 #include "base/Ks_localization.h"
 #include "controls/Ks_plan.h"
@@ -44,22 +45,6 @@ inline const std::vector<Task>& tasks()
         {L"Handover", 1, TWork{27, 27, 0, 0, 10, 0, 0, true}, false},
     };
     return list;
-}
-
-inline const wchar_t* englishText(const char* key)
-{
-    const wchar_t* text = HostApi::get_text(0, key);
-    return text ? text : L"";
-}
-
-inline void useEnglishTexts()
-{
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder(exe);
-    folder.erase(folder.find_last_of(L"\\/") + 1);
-    HostApi::load_texts(0, (folder + L"remarkon_data\\lang.en").c_str());
-    setLibraryTranslateCallback(englishText);
 }
 
 // 12 × 12 pictures drawn by a rule: colour (0xRRGGBB) where `inside` holds.
@@ -165,7 +150,7 @@ inline void addLinks(KS::TPlan* plan, KS::TLinks& links)
 inline KS::TPlan* build(vcl::TForm& form, int scale, int dayWidth, int step)
 {
     using namespace KS;
-    useEnglishTexts();
+    gallery::useEnglishTexts();
     auto* project = new Project(&form);
     auto* plan = new TPlan(&form);
     plan->setAlign(vcl::alClient);

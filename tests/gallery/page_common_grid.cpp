@@ -4,6 +4,7 @@
 // title columns sharing the free width, one-line rows, and the hint that
 // shows a cut description whole.
 #include "Gallery.h"
+#include "Gallery_texts.h"
 
 #include "base/Ks_localization.h"
 #include "controls/Ks_common_grid.h"
@@ -38,21 +39,6 @@ const Topic kTopics[] = {
     {L"Window schedule", L"Review", L"ewa", L"Window types differ from the schedule."},
 };
 constexpr int kTopicCount = static_cast<int>(sizeof kTopics / sizeof kTopics[0]);
-
-const wchar_t* galleryText(const char* key)
-{
-    const wchar_t* text = HostApi::get_text(0, key);
-    return text ? text : L"";
-}
-
-void loadEnglishTexts()
-{
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder(exe);
-    folder.erase(folder.find_last_of(L"\\/") + 1);
-    HostApi::load_texts(0, (folder + L"remarkon_data\\lang.en").c_str());
-}
 
 const wchar_t* field(const Topic& topic, int columnId)
 {
@@ -99,10 +85,9 @@ void CALLBACK hoverDescription(HWND, UINT, UINT_PTR timer, DWORD)
 
 void buildCommonGrid(vcl::TForm& form)
 {
-    loadEnglishTexts();
     const LibraryTranslateCallback savedCallback = libraryTranslateCallback();
     const bool savedLocalization = KS_column_grid::EnableColumnLocalization;
-    setLibraryTranslateCallback(galleryText);
+    gallery::useEnglishTexts();
     KS_column_grid::EnableColumnLocalization = true;
 
     auto* grid = new TopicGrid(&form);
