@@ -62,6 +62,17 @@ KS_standard_grid::~KS_standard_grid()
     }
 }
 
+TEXT_ELEM* KS_standard_grid::ownTextElemTable()
+{
+    TEXT_ELEM* current = textElemTable();
+    if (!current || (m_textElems && m_textElems != DefaultTextElemTable))
+        return current;
+    m_ownTextElems.reset(new TEXT_ELEM[textElemCount]);
+    std::copy(current, current + textElemCount, m_ownTextElems.get());
+    m_textElems = m_ownTextElems.get();
+    return m_textElems;
+}
+
 bool KS_standard_grid::rowSelectFocused() { return (Options() & vcl::goRowSelect) && Focused(); }
 
 // ---- Properties

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 enum SORT_COL_TYPE : uint8_t { sctUp = 0, sctDown = 1, sctCount = 2 };
@@ -89,6 +90,10 @@ public:
     // The grid's text styles and fonts (borrowed; they outlive the grid).
     TEXT_ELEM* textElemTable() { return m_textElems ? m_textElems : DefaultTextElemTable; }
     void setTextElemTable(TEXT_ELEM* table) { m_textElems = table; }
+    // The grid's styles made its own: a grid on the shared defaults gets a
+    // copy of them, owned by the grid, so that writing a style changes this
+    // grid only. A table installed by the owner is kept and returned.
+    TEXT_ELEM* ownTextElemTable();
     KS_FONT* fontTable() { return m_fonts ? m_fonts : DefaultFontTable ? DefaultFontTable : defaultFontTable(); }
     void setFontTable(KS_FONT* table) { m_fonts = table; }
 
@@ -362,6 +367,7 @@ private:
     static int s_referenceCount;
 
     TEXT_ELEM* m_textElems = nullptr;
+    std::unique_ptr<TEXT_ELEM[]> m_ownTextElems; // see ownTextElemTable
     KS_FONT* m_fonts = nullptr;
     GridCellData m_cell;
     RECT m_cellRect{0, 0, 0, 0};

@@ -182,7 +182,9 @@ void UpdateDesign::styleChild(vcl::TControl* child)
                                        {6, 18}, {5, 17},  {7, 13},  {9, 15}, {8, 14}, {11, 7}, {15, 6}};
         for (const auto& entry : order)
             grid->Colors.setColor(entry[0], hostColor(entry[1]));
-        TEXT_ELEM* styles = grid->textElemTable();
+        // Written into the grid's own styles: the shared defaults serve every
+        // other grid too, and those keep their colours.
+        TEXT_ELEM* styles = grid->ownTextElemTable();
         styles[8].background = hostColor(1); // read-only cells
         styles[9].background = vcl::clWhite; // ordinary cells
         styles[1].textColor = hostColor(10);

@@ -1,3 +1,4 @@
+#include "Control_fixture.h"
 #include "Host.h"
 
 #include "base/Ks_config.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -189,7 +191,7 @@ TEST_F(WindowTest, ChildrenAreStyledByTheirKind)
     }
 }
 
-TEST_F(WindowTest, TreeGridTakesItsColourSetAndTheSharedCellStyles)
+TEST_F(WindowTest, TreeGridTakesItsColourSetAndCellStylesOfItsOwn)
 {
     vcl_ks::UpdateDesign design(7);
     vcl::TForm form;
@@ -217,12 +219,71 @@ TEST_F(WindowTest, TreeGridTakesItsColourSetAndTheSharedCellStyles)
     ASSERT_EQ(calls.size(), 14u);
     for (size_t i = 0; i < calls.size(); ++i)
         EXPECT_EQ(calls[i], hostColour(order[i])) << "call " << i;
-    EXPECT_EQ(shared[8].background, hostColour(1));
-    EXPECT_EQ(shared[9].background, vcl::clWhite);
-    EXPECT_EQ(shared[1].textColor, hostColour(10));
+    const TEXT_ELEM* styles = tree->textElemTable();
+    EXPECT_NE(styles, shared) << "the tree grid styles a copy of its own";
+    EXPECT_EQ(styles[8].background, hostColour(1));
+    EXPECT_EQ(styles[9].background, vcl::clWhite);
+    EXPECT_EQ(styles[1].textColor, hostColour(10));
+    EXPECT_EQ(styles[17].background, shared[17].background) << "the other styles are copied as they were";
+    EXPECT_EQ(shared[8].background, saved[1].background);
+    EXPECT_EQ(shared[9].background, 0x42);
+    EXPECT_EQ(shared[1].textColor, saved[0].textColor);
+
+    // A colour change restyles the same copy; a table the owner installed is
+    // styled where it lies.
+    host::state().guiColors[1] = 0x0A0B0C;
+    TEXT_ELEM installed[KS_standard_grid::textElemCount];
+    std::copy(shared, shared + KS_standard_grid::textElemCount, installed);
+    auto* owned = new KS_tree_grid(&form);
+    owned->setParent(&form);
+    owned->setTextElemTable(installed);
+    design.applyToChildren(&form);
+    EXPECT_EQ(tree->textElemTable(), styles);
+    EXPECT_EQ(styles[8].background, 0x0A0B0C);
+    EXPECT_EQ(owned->textElemTable(), installed);
+    EXPECT_EQ(installed[8].background, 0x0A0B0C);
+    EXPECT_EQ(shared[8].background, saved[1].background);
     shared[1] = saved[0];
     shared[8] = saved[1];
     shared[9] = saved[2];
+}
+
+// The theme follower styles tree grids only; a plain grid beside one keeps
+// painting its read-only cells in the default colour.
+TEST_F(WindowTest, PlainGridKeepsItsReadOnlyColourBesideAThemedTreeGrid)
+{
+    const vcl::TColor readOnly = 0xFAF1E9; // the library's default for read-only cells
+    vcl_ks::UpdateDesign design(7);
+    vcl::TForm form;
+    form.Position = vcl::poDesigned;
+    form.setBounds(10, 10, 400, 300);
+    auto* tree = new KS_tree_grid(&form);
+    tree->setBounds(0, 150, 200, 100);
+    tree->setParent(&form);
+    auto* grid = new KS_common_grid(&form);
+    grid->setBounds(0, 0, 200, 100);
+    grid->setShowBorder(false);
+    grid->setScrollBars(vcl::ssNone);
+    grid->setColCount(2);
+    grid->setRowCount(3);
+    grid->setParent(&form);
+    grid->OnCellData = [](KS_standard_grid*, GridCellData& cell) {
+        if (cell.row > 0)
+            cell.setReadOnly();
+    };
+    form.Show();
+    testing_controls::pumpMessages();
+
+    design.applyToChildren(&form);
+    grid->invalidate();
+    UpdateWindow(grid->Handle());
+    testing_controls::pumpMessages();
+
+    const RECT cell = grid->CellRect(1, 2);
+    testing_controls::Rendered picture(grid->Handle(), 200, 100);
+    EXPECT_EQ(picture.colour((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2), readOnly);
+    EXPECT_EQ(grid->textElemTable()[8].background, readOnly);
+    EXPECT_EQ(tree->textElemTable()[8].background, hostColour(1));
 }
 
 TEST_F(WindowTest, ThemedWindowsApplyTheDesignWhenBuiltAndOnColourChanges)
