@@ -28,6 +28,8 @@ void* countingLookup(const char* name)
 
 void* nothing(const char*) { return nullptr; }
 
+void VIEWER_CALL ignoreEvent() {}
+
 // Binds the plugin's table to the stand-in host, leaving out `missing`.
 void bindTo(std::set<std::string> missing = {})
 {
@@ -97,8 +99,8 @@ TEST(HostApi, BindsFromTheMainModuleByDefault)
 TEST(HostApi, AHostWithoutOneEventStillDeliversTheOthers)
 {
     bindTo({"on_save_vlf"});
-    HostApi::on_model_load(1, [] {});
-    HostApi::on_save_vlf(1, [] {});
+    HostApi::on_model_load(1, ignoreEvent);
+    HostApi::on_save_vlf(1, ignoreEvent);
     EXPECT_EQ(host::state().events.count("on_model_load"), 1u);
     EXPECT_EQ(host::state().events.count("on_save_vlf"), 0u);
 }
