@@ -8,6 +8,7 @@
 #include "controls/Ks_splitter.h"
 #include "framework/Host_api.h"
 #include "gui/Checkboxes.h"
+#include "gui/Gui_topics_commands.h"
 #include "gui/Painters.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
@@ -136,7 +137,11 @@ bool Tfrm_topics::isInfoCellEditable(int, int) { return false; }
 
 void Tfrm_topics::layoutComments(bool) {}
 
-void Tfrm_topics::refreshTopics(bool) {}
+void Tfrm_topics::refreshTopics(bool)
+{
+    // The list is not filled yet: no topic is current, and the commands say so.
+    updateCommands();
+}
 
 bool Tfrm_topics::selectTopic(Topic*) { return false; }
 
@@ -260,4 +265,29 @@ void Tfrm_topics::applyHostColors()
     default:
         break;
     }
+}
+
+void Tfrm_topics::updateCommands()
+{
+    CommandState state;
+    state.topic = currentTopic;
+    state.commentRow = gridComments->Row();
+    state.modelLoaded = HostApi::get_loaded_ifc_files_count(pluginHandle) != 0;
+    const User user = plugin->currentUser();
+    state.userName = user.name;
+    state.administrator = user.editEverything;
+    const CommandAvailability a = availableCommands(state);
+    buttonRemoveTopic->setEnabled(a.buttonRemoveTopic);
+    buttonMenuRemoveTopic->Enabled = a.buttonMenuRemoveTopic;
+    buttonAddComment->setEnabled(a.buttonAddComment);
+    buttonRemoveComment->setEnabled(a.buttonRemoveComment);
+    buttonGotoView->setEnabled(a.buttonGotoView);
+    buttonMenuGotoView->Enabled = a.buttonMenuGotoView;
+    buttonReplaceView->setEnabled(a.buttonReplaceView);
+    buttonMenuReplaceView->Enabled = a.buttonMenuReplaceView;
+    buttonTooltip->setEnabled(a.buttonTooltip);
+    buttonMenuTooltip->Enabled = a.buttonMenuTooltip;
+    buttonExportExcel->setEnabled(a.buttonExportExcel);
+    buttonShowDocuments->setEnabled(a.buttonShowDocuments);
+    buttonEditSnapshot->setEnabled(a.buttonEditSnapshot);
 }

@@ -150,6 +150,13 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
     EXPECT_TRUE(window.buttonImagesMediumQualityExcel->Down());
     EXPECT_FALSE(window.buttonImagesLowQualityExcel->Down());
     EXPECT_EQ(window.editCustomTitle->MaxLength, 25);
+
+    // Without a topic no command of a topic or comment is available.
+    EXPECT_FALSE(window.buttonAddComment->Enabled());
+    EXPECT_FALSE(window.buttonGotoView->Enabled());
+    EXPECT_FALSE(window.buttonExportExcel->Enabled());
+    EXPECT_FALSE(window.buttonMenuRemoveTopic->Enabled);
+    EXPECT_TRUE(window.buttonAddTopic->Enabled());
 }
 
 TEST_F(TopicsWindowTest, SizingKeepsTheMainPaneAtLeast480Wide)
