@@ -5,20 +5,38 @@
 //   vistrel-standin.exe [--headless] [--plugin-dir DIR] [--language CODE]
 //                       [--model FILE.xml] [--script FILE] [--screenshot FILE.png]
 // --model loads a model file of this host as the host loads an IFC file.
-// --script runs host actions from a file, one a line, then closes:
+// --script runs host actions from a file, one a line, then closes. The steps
+// run from a timer, so they go on while the plugin waits in a modal loop (a
+// message box, a dialog) that a step opened; the run ends after the last step
+// once no step waits any more.
 //     model FILE        load a model
 //     click X Y         left click in the view (selects, places labels)
 //     context X Y       right click in the view: the plugin fills the menu
 //     choose TEXT       choose the entry of the last context menu with that text
 //     button TEXT       click the ribbon button or menu entry with that text
 //     event NAME        fire an event the plugin registered (on_draw, ...)
-//     screenshot FILE   write the window to a PNG
+//     window CAPTION    wait (up to 20 s) for a window of that caption; the
+//                       steps below act on it
+//     press NAME        click the control of the window's form with that
+//                       component Name, or else the control with that text
+//                       ('&' marks left out), such as a message box's "OK"
+//     type TEXT         type the text into the control that has the focus
+//     key KEY           press a key: Enter, Esc, Tab, Space, Up, F2, A,
+//                       Ctrl+S, Shift+Tab, Alt+F4, ...
+//     read              print the window's caption and the texts it shows
+//     closed            wait (up to 20 s) until the window is gone
+//     capture FILE      write the window's screen area, as the user sees it, to a PNG
+//     screenshot FILE   write the host window, with the plugin's windows over it, to a PNG
 //     report            print the report
-// --screenshot shows the window, writes it to a PNG and closes it.
+// A step that fails prints why; the plugin's open windows are then closed
+// and the run ends with exit code 7.
+// --screenshot shows the window, writes it (with the plugin's windows over
+// it) to a PNG, prints the report after a script and the path, and closes it.
 
 #include "Host.h"
 #include "Ribbon.h"
 #include "View_window.h"
+#include "Window_steps.h"
 
 #include <windows.h>
 #include <gdiplus.h>
@@ -245,50 +263,11 @@ void showPlugin(HWND window)
     SetTimer(window, 1, 250, nullptr);
 }
 
-int pngEncoder(CLSID* clsid)
-{
-    UINT count = 0, size = 0;
-    Gdiplus::GetImageEncodersSize(&count, &size);
-    std::vector<BYTE> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    Gdiplus::GetImageEncoders(count, size, codecs);
-    for (UINT i = 0; i < count; ++i)
-        if (wcscmp(codecs[i].MimeType, L"image/png") == 0) {
-            *clsid = codecs[i].Clsid;
-            return 1;
-        }
-    return 0;
-}
-
-// Paints the window into a bitmap and saves it as PNG.
+// Writes the host window's screen area, with the plugin's windows over it,
+// to a PNG: read from the screen when there is a display.
 bool saveScreenshot(HWND window, const std::wstring& path)
 {
-    ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartupInput input;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
-        return false;
-    bool saved = false;
-    {
-        RECT r;
-        GetWindowRect(window, &r);
-        const int w = r.right - r.left, h = r.bottom - r.top;
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        HDC source = GetWindowDC(window);
-        BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
-        ReleaseDC(window, source);
-        SelectObject(memory, old);
-        Gdiplus::Bitmap image(bitmap, nullptr);
-        CLSID png;
-        saved = pngEncoder(&png) && image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-    }
-    Gdiplus::GdiplusShutdown(token);
-    return saved;
+    return steps::captureArea(window, path, GetEnvironmentVariableW(L"REMARKON_DISPLAY", nullptr, 0) > 0);
 }
 
 // GDI+ for the ribbon's images, for as long as the window lives.
@@ -338,9 +317,12 @@ bool loadModel(const std::wstring& path)
     return true;
 }
 
+// Shows the host window for a picture, below the plugin's windows already
+// open, as they stood over it.
 void showAndSettle(HWND window)
 {
-    ShowWindow(window, SW_SHOW);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     UpdateWindow(window);
     for (int i = 0; i < 10; ++i) { // let the window manager map and paint it
         pumpPendingMessages();
@@ -356,6 +338,184 @@ int32_t buttonWithText(const std::wstring& text, const std::vector<int32_t>& amo
     return 0;
 }
 
+// A script runs one step at a time from a thread timer, so its steps go on
+// while a step that called the plugin waits in a modal loop (a message box,
+// a dialog, a menu): the loop dispatches the timer, and the next steps answer
+// the window. The run ends when the last step is done and no step waits.
+struct ScriptRun {
+    struct Line {
+        int number = 0;
+        std::wstring text;
+    };
+    std::vector<Line> lines;
+    size_t next = 0;
+    bool headless = false;
+    int depth = 0;         // steps in progress, nested by modal loops
+    bool hostBusy = false; // the host itself pumps messages: no step starts
+    bool failed = false;
+    bool finished = false;
+    DWORD waitingSince = 0;
+    DWORD failedAt = 0;
+    HWND picked = nullptr; // the window the window steps act on
+    std::vector<int32_t> menu;
+};
+
+ScriptRun g_run;
+
+constexpr DWORD kWindowWait = 20000;
+
+// Calls into the plugin, which may run a modal loop; steps may run meanwhile.
+template <class F>
+auto intoPlugin(F&& call)
+{
+    struct Open {
+        bool saved = g_run.hostBusy;
+        Open() { g_run.hostBusy = false; }
+        ~Open() { g_run.hostBusy = saved; }
+    } open;
+    return call();
+}
+
+// After a failure the plugin's open windows are closed, so that the modal
+// loops the steps wait in end and the run can end.
+BOOL CALLBACK closeIfPlugins(HWND window, LPARAM)
+{
+    if (window != g_shell.window && IsWindowVisible(window))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+void closePluginWindows() { EnumThreadWindows(GetCurrentThreadId(), &closeIfPlugins, 0); }
+
+bool failStep(const ScriptRun::Line& line, const std::string& why)
+{
+    fprintf(stderr, "script line %d (%s): %s\n", line.number, utf8(line.text).c_str(), why.c_str());
+    fflush(stderr);
+    g_run.failed = true;
+    g_run.failedAt = GetTickCount();
+    return false;
+}
+
+// One step; false when it failed (the reason is printed).
+bool runStep(const ScriptRun::Line& line)
+{
+    const size_t blank = line.text.find(L' ');
+    const std::wstring command = line.text.substr(0, blank);
+    const std::wstring argument =
+        blank == std::wstring::npos ? L"" : line.text.substr(line.text.find_first_not_of(L' ', blank));
+    auto fail = [&](const std::string& why) { return failStep(line, why); };
+    int x = 0, y = 0;
+    const bool point = swscanf(argument.c_str(), L"%d %d", &x, &y) == 2;
+    if (command == L"model") {
+        if (!intoPlugin([&] { return loadModel(argument); }))
+            return fail("the model did not load");
+    } else if (command == L"click" && point) {
+        intoPlugin([&] { view::click(g_shell.view, x, y); return 0; });
+    } else if (command == L"context" && point) {
+        g_run.menu = intoPlugin([&] { return view::contextEntries(); });
+        std::wstring offered;
+        for (int32_t id : g_run.menu)
+            offered += L" \"" + host::state().buttons[id].text + L"\"";
+        printf("context menu:%s\n", utf8(offered.empty() ? L" (empty)" : offered).c_str());
+    } else if (command == L"choose") {
+        const int32_t id = buttonWithText(argument, g_run.menu);
+        if (!id)
+            return fail("no such entry in the last context menu");
+        intoPlugin([&] { return host::click(id); });
+    } else if (command == L"button") {
+        const int32_t id = buttonWithText(argument, host::state().buttonOrder);
+        if (!id)
+            return fail("no button with that text");
+        intoPlugin([&] { return host::click(id); });
+    } else if (command == L"event") {
+        if (!intoPlugin([&] { return host::fire(utf8(argument)); }))
+            return fail("the plugin registered no such event");
+    } else if (command == L"press") {
+        if (!steps::press(g_run.picked, argument))
+            return fail(g_run.picked ? "no control of that name or text is shown" : "no window was picked");
+    } else if (command == L"type") {
+        if (!steps::typeText(argument))
+            return fail("no control has the focus");
+    } else if (command == L"key") {
+        if (!steps::pressKey(argument))
+            return fail("unknown key, or no window has the focus");
+    } else if (command == L"read") {
+        if (!IsWindow(g_run.picked))
+            return fail("the picked window is gone");
+        std::wstring caption(256, L'\0');
+        caption.resize(static_cast<size_t>(GetWindowTextW(g_run.picked, &caption[0], 256)));
+        printf("window \"%s\" says:\n%s\n", utf8(caption).c_str(), utf8(steps::windowTexts(g_run.picked)).c_str());
+    } else if (command == L"screenshot" || command == L"capture") {
+        if (g_run.headless && command == L"screenshot")
+            return fail("a screenshot needs the window (run without --headless)");
+        HWND window = command == L"screenshot" ? g_shell.window : g_run.picked;
+        if (!IsWindow(window))
+            return fail("no window was picked");
+        if (!IsWindowVisible(g_shell.window) && !g_run.headless)
+            showAndSettle(g_shell.window);
+        refreshShell();
+        for (int i = 0; i < 4; ++i) {
+            pumpPendingMessages();
+            Sleep(50);
+        }
+        if (!steps::captureArea(window, argument,
+                                !g_run.headless && GetEnvironmentVariableW(L"REMARKON_DISPLAY", nullptr, 0) > 0))
+            return fail("the screenshot was not written");
+    } else if (command == L"report") {
+        printf("%s\n", utf8(g_shell.reportText()).c_str());
+    } else {
+        return fail("unknown action");
+    }
+    fflush(stdout);
+    return true;
+}
+
+// A step that waits for a window: true once it is done.
+bool windowStepDone(const ScriptRun::Line& line)
+{
+    const size_t blank = line.text.find(L' ');
+    const std::wstring command = line.text.substr(0, blank);
+    if (command != L"window" && command != L"closed")
+        return false;
+    const std::wstring argument =
+        blank == std::wstring::npos ? L"" : line.text.substr(line.text.find_first_not_of(L' ', blank));
+    HWND found = command == L"window" ? steps::findWindow(argument) : nullptr;
+    const bool done = command == L"window" ? found != nullptr : !IsWindow(g_run.picked) || !IsWindowVisible(g_run.picked);
+    if (done) {
+        g_run.picked = found;
+        g_run.waitingSince = 0;
+        ++g_run.next;
+    } else if (!g_run.waitingSince) {
+        g_run.waitingSince = GetTickCount();
+    } else if (GetTickCount() - g_run.waitingSince > kWindowWait) {
+        failStep(line, command == L"window" ? "no window with that caption appeared" : "the window stayed open");
+    }
+    return true;
+}
+
+void CALLBACK scriptTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_run.hostBusy || g_run.finished)
+        return;
+    steps::releaseKeys(); // the keys of the last step were handled before this tick
+    if (g_run.failed) {
+        if (g_run.depth == 0 || GetTickCount() - g_run.failedAt > kWindowWait)
+            g_run.finished = true;
+        else
+            closePluginWindows();
+    } else if (g_run.next >= g_run.lines.size()) {
+        g_run.finished = g_run.depth == 0;
+    } else if (!windowStepDone(g_run.lines[g_run.next])) {
+        const ScriptRun::Line& line = g_run.lines[g_run.next++];
+        g_run.hostBusy = true;
+        ++g_run.depth;
+        runStep(line);
+        --g_run.depth;
+        g_run.hostBusy = false;
+        refreshShell();
+    }
+}
+
 // Runs the host actions of a script; false at the first one that fails.
 bool runScript(const std::wstring& path, bool headless)
 {
@@ -364,7 +524,8 @@ bool runScript(const std::wstring& path, bool headless)
         fprintf(stderr, "cannot read the script %s\n", utf8(path).c_str());
         return false;
     }
-    std::vector<int32_t> menu;
+    g_run = ScriptRun();
+    g_run.headless = headless;
     std::string raw;
     int number = 0;
     while (std::getline(in, raw)) {
@@ -373,62 +534,19 @@ bool runScript(const std::wstring& path, bool headless)
         while (!line.empty() && iswspace(line.back()))
             line.pop_back();
         line.erase(0, line.find_first_not_of(L" \t"));
-        if (line.empty() || line[0] == L'#')
-            continue;
-        const size_t blank = line.find(L' ');
-        const std::wstring command = line.substr(0, blank);
-        const std::wstring argument = blank == std::wstring::npos ? L"" : line.substr(line.find_first_not_of(L' ', blank));
-        auto fail = [&](const std::string& why) {
-            fprintf(stderr, "script line %d (%s): %s\n", number, utf8(line).c_str(), why.c_str());
-            return false;
-        };
-        int x = 0, y = 0;
-        const bool point = swscanf(argument.c_str(), L"%d %d", &x, &y) == 2;
-        if (command == L"model") {
-            if (!loadModel(argument))
-                return fail("the model did not load");
-        } else if (command == L"click" && point) {
-            view::click(g_shell.view, x, y);
-        } else if (command == L"context" && point) {
-            menu = view::contextEntries();
-            std::wstring offered;
-            for (int32_t id : menu)
-                offered += L" \"" + host::state().buttons[id].text + L"\"";
-            printf("context menu:%s\n", utf8(offered.empty() ? L" (empty)" : offered).c_str());
-        } else if (command == L"choose") {
-            const int32_t id = buttonWithText(argument, menu);
-            if (!id)
-                return fail("no such entry in the last context menu");
-            host::click(id);
-        } else if (command == L"button") {
-            const int32_t id = buttonWithText(argument, host::state().buttonOrder);
-            if (!id)
-                return fail("no button with that text");
-            host::click(id);
-        } else if (command == L"event") {
-            if (!host::fire(utf8(argument)))
-                return fail("the plugin registered no such event");
-        } else if (command == L"screenshot") {
-            if (headless)
-                return fail("a screenshot needs the window (run without --headless)");
-            if (!IsWindowVisible(g_shell.window))
-                showAndSettle(g_shell.window);
-            refreshShell();
-            for (int i = 0; i < 4; ++i) {
-                pumpPendingMessages();
-                Sleep(50);
-            }
-            if (!saveScreenshot(g_shell.window, argument))
-                return fail("the screenshot was not written");
-        } else if (command == L"report") {
-            printf("%s\n", utf8(g_shell.reportText()).c_str());
-        } else {
-            return fail("unknown action");
-        }
-        refreshShell();
-        pumpPendingMessages();
+        if (!line.empty() && line[0] != L'#')
+            g_run.lines.push_back({number, line});
     }
-    return true;
+    // The timer keeps the loop turning until the last tick says the run ended.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, &scriptTick);
+    MSG msg;
+    while (!g_run.finished && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    KillTimer(nullptr, timer);
+    steps::releaseKeys();
+    return !g_run.failed;
 }
 
 } // namespace
@@ -501,7 +619,11 @@ int wmain(int argc, wchar_t** argv)
             showAndSettle(window);
             refreshShell();
             pumpPendingMessages();
-            if (!saveScreenshot(window, screenshot))
+            if (!script.empty())
+                printf("%s\n", utf8(g_shell.reportText()).c_str());
+            if (saveScreenshot(window, screenshot))
+                printf("screenshot: %s\n", utf8(screenshot).c_str());
+            else
                 result = 5;
         } else if (script.empty()) {
             ShowWindow(window, SW_SHOW);

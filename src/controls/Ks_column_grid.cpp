@@ -403,7 +403,11 @@ void KS_column_grid::popupGridMenu()
 void KS_column_grid::menuItemClick(vcl::TComponent* sender)
 {
     vcl::TMenuItem* items = m_gridMenu->Items();
-    if (sender == items->Items(menuOneLineList)) {
+    if (sender == items->Items(menuChooseColumns)) {
+        executeColumnDialog();
+    } else if (sender == items->Items(menuExport)) {
+        ExportGridToFile();
+    } else if (sender == items->Items(menuOneLineList)) {
         DontUpdateView();
         setOneLineList(!OneLineList());
         if (OnOneLineListChanged)

@@ -29,6 +29,10 @@ namespace ui {
 struct SaveDialogRequest;
 }
 
+namespace xls {
+class Workbook;
+}
+
 namespace KS {
 class GridAccessible;
 class GridAccessibleHolder;
@@ -62,6 +66,7 @@ static_assert(offsetof(INIT_GRID, treeColId) == 148, "the tree column follows th
 
 class KS_column_grid;
 class KS_columns;
+class Tdlg_cols;
 
 class KS_column : public vcl::TCollectionItem {
 public:
@@ -124,6 +129,8 @@ using TGridCanDragRowEvent =
 using TGridDrawBackgroundEvent =
     std::function<void(KS_standard_grid* sender, vcl::TCanvas& canvas, int col, int row, const TEXT_ELEM& element,
                        const RECT& rect, uint8_t cellType, int cellState, bool& defaultDrawing)>;
+using TGridExportXlsEvent = std::function<void(KS_column_grid* sender, xls::Workbook* workbook)>;
+using TGridExportCsvEvent = std::function<void(KS_column_grid* sender, std::vector<std::wstring>& lines)>;
 using TGridGetEditorEvent =
     std::function<void(KS_standard_grid* sender, int columnId, int row, vcl::TWinControl*& editor)>;
 
@@ -251,6 +258,35 @@ public:
     void setMenuColsVisible(bool visible);
     // Swaps what two positions show; with `swapWidths` their widths follow.
     void ExchangeColumns(int p1, int p2, bool swapWidths);
+    // The defined order, widths, hidden columns, editors and align column back.
+    void set_to_default();
+    // The column chooser over this grid, modal; every change acts at once.
+    void executeColumnDialog();
+    // The chooser's entries and align-column box from the grid.
+    void load_cols_to_list(Tdlg_cols* dialog);
+
+    // ---- Export to a file
+
+    // The state of the save dialog's open-after-save box, kept between exports.
+    static bool OpenAfterSave;
+    // The folder the export's save dialog opens in.
+    std::wstring ExportFolder;
+    // Fill the workbook or the CSV lines in place of the grid's contents.
+    TGridExportXlsEvent OnExportXls;
+    TGridExportCsvEvent OnExportCsv;
+    // The grid menu's export: the save dialog, then the chosen file written
+    // and, when asked, opened.
+    void ExportGridToFile();
+    // Each writes one file by replacement; false (after a message) when it
+    // could not be written, and the previous file is left as it was.
+    bool ExportToXls(const std::wstring& fileName);
+    bool ExportToCsv(const std::wstring& fileName);
+    // One line per grid row; a hidden row gives an empty line.
+    void exportCsvContent(std::vector<std::wstring>& lines);
+    bool trySaveXls(xls::Workbook& workbook, const std::wstring& fileName);
+    // The name the save dialog proposes: DocumentName and Id.
+    std::wstring getGridTitle() const;
+    void SetDocumentNameFromFileName(const std::wstring& fileName);
 
     // ---- Accessibility
 

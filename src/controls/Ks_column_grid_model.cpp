@@ -345,6 +345,39 @@ void KS_column_grid::ExchangeColumns(int p1, int p2, bool swapWidths)
         setAlignColFixed(true);
 }
 
+void KS_column_grid::set_to_default()
+{
+    if (!m_columnModelActive)
+        return;
+    const int sortId = getSortColId();
+    std::vector<vcl::TWinControl*> editors;
+    {
+        ViewInvalid invalid(*this);
+        DenyRepaint();
+        KS_standard_grid::setAlignColNumber(-1);
+        saveColEditors(editors);
+        const int count = std::min(ColCount(), m_columns.Count());
+        for (int id = 0; id < count; ++id)
+            KS_editors_grid::setColEditors(id, nullptr);
+        for (int id = 0; id < count; ++id) {
+            placeColumn(id, id);
+            KS_editors_grid::setColEditors(id, editors[static_cast<size_t>(id)]);
+            vcl::TCustomGrid::setColWidths(id, m_columns[id].Width);
+            // A column the chooser does not offer stays hidden too.
+            if (m_columns[id].Hidden || !m_columns[id].Visible())
+                setColHidden(id, true);
+        }
+        setSortColId(sortId);
+        if (validColId(m_initGrid.alignColId))
+            vcl::TCustomGrid::setColWidths(m_initGrid.alignColId, AlignColMinWidth);
+    }
+    AllowRepaint();
+    setAlignColId(m_initGrid.alignColId);
+    if (validColId(m_initGrid.alignColId))
+        AlignColMinWidth = m_columns[m_initGrid.alignColId].Width;
+    applyFixedCols();
+}
+
 void KS_column_grid::ColumnMoved(int fromIndex, int toIndex)
 {
     Base::ColumnMoved(fromIndex, toIndex);

@@ -282,14 +282,3 @@ std::wstring FastIterator::value() const { return m_current && m_current->value 
 
 } // namespace property
 
-bool ansiRoundTrip(const std::wstring& text, std::string& ansi)
-{
-    ansi = wideToAnsi(text);
-    if (ansi.empty())
-        return text.empty();
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring back(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &back[0], n);
-    return back == text;
-}

@@ -119,6 +119,3 @@ private:
 
 } // namespace utils
 
-// True when the text comes back unchanged from the system's ANSI code page;
-// `ansi` then holds it in that code page. Texts that pass can be text keys.
-bool ansiRoundTrip(const std::wstring& text, std::string& ansi);

@@ -251,11 +251,16 @@ Viewpoint* Comment::setViewpoint(Viewpoint* viewpoint)
     Topic* topic = file ? file->topicByGuid(TopicGuid) : nullptr;
     if (!topic)
         return nullptr;
+    return setViewpoint(viewpoint, *topic);
+}
+
+Viewpoint* Comment::setViewpoint(Viewpoint* viewpoint, Topic& topic)
+{
     if (m_viewpoint == viewpoint)
         return m_viewpoint;
     if (m_viewpoint)
-        topic->removeViewpoint(m_viewpoint);
-    topic->addViewpoint(viewpoint, true);
+        topic.removeViewpoint(m_viewpoint);
+    topic.addViewpoint(viewpoint, true);
     m_viewpoint = viewpoint;
     if (viewpoint)
         viewpoint->updateBitmapReferences(TopicGuid, true);
@@ -372,6 +377,30 @@ bool CommentFile::containsTopic(const Topic* topic) const
     return false;
 }
 
+void CommentFile::settleWorkingFolder()
+{
+    if (finalWorkingFolder.empty() || workingFolder.empty())
+        return;
+    const std::wstring from = workingFolder;
+    const std::wstring to = finalWorkingFolder;
+    removeFolderIfPresent(to);
+    if (!MoveFileExW(withoutTrailingSeparator(from).c_str(), withoutTrailingSeparator(to).c_str(), 0))
+        return;
+    workingFolder = to;
+    finalWorkingFolder.clear();
+    const auto moved = [&](DocumentReference& reference) {
+        if (!reference.isExternal && reference.LocalPath.compare(0, from.size(), from) == 0)
+            reference.LocalPath = to + reference.LocalPath.substr(from.size());
+    };
+    for (const auto& topic : topicList()) {
+        for (DocumentReference& reference : topic->DocumentReferences)
+            moved(reference);
+        for (const auto& comment : topic->comments)
+            for (DocumentReference& reference : comment->DocumentReferences)
+                moved(reference);
+    }
+}
+
 DocumentReference* CommentFile::findInternalDocumentInList(std::vector<DocumentReference>& references,
                                                            const std::wstring& internalName,
                                                            const std::set<std::wstring>& excludedGuids)
@@ -471,7 +500,9 @@ bool VLCommentFile::deleteTopic(Topic* topic)
     std::unique_ptr<Topic> removed = std::move(*found);
     m_topics.erase(found);
     m_indexStale = true;
+    // Nothing of it stays for a later topic of the same GUID to take over.
     removeSnapshot(removed->Guid);
+    m_viewStates.erase(removed->Guid);
     return true;
 }
 

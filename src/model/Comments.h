@@ -33,6 +33,8 @@ public:
     // the old one released there, the new one added with a reference. Null,
     // and nothing changed, when the open container has no such topic.
     Viewpoint* setViewpoint(Viewpoint* viewpoint);
+    // The same for the comment's own topic, as its reader has it in hand.
+    Viewpoint* setViewpoint(Viewpoint* viewpoint, Topic& topic);
     // Forgets the link without touching counts: for the topic when it deletes
     // the viewpoint.
     void dropViewpointLink() { m_viewpoint = nullptr; }
@@ -98,6 +100,11 @@ enum class SortColumn : int32_t {
 };
 
 enum class SortType : int32_t { None = 0, Ascending = 1, Descending = 2 };
+
+// A GUID in its 36-character form (hexadecimal digits and four dashes), in
+// any letter case: what a name read from a file must be before it names a
+// folder or an entry.
+bool isGuidForm(const std::wstring& text);
 
 // The value list names of comments.xml, by list index.
 extern const wchar_t* const valueListElementNames[7];
@@ -187,6 +194,13 @@ public:
     std::wstring Name;
     std::wstring ExtensionSchema;
     std::wstring workingFolder;
+    // Where workingFolder goes once the document is the open one (a document
+    // read aside extracts into a folder of its own); empty when it is there.
+    std::wstring finalWorkingFolder;
+    // Moves the working folder to finalWorkingFolder, in place of whatever is
+    // there, and the extracted documents' paths with it. A folder that cannot
+    // be moved stays where it is, in use.
+    void settleWorkingFolder();
     std::wstring previewedDocumentsFolder;
     FileFormat fileFormat;
     // The "Topic" elements of comments.xml that did not read, as read; null

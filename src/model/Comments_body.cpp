@@ -2,13 +2,40 @@
 // with their defaults, then the topics. And the related-topic display texts.
 #include "model/Comments.h"
 
+#include "framework/Import_report.h"
 #include "framework/Ks_plugin_base.h"
 #include "plugin/Plugin.h"
 
 #include <algorithm>
+#include <set>
 
 const wchar_t* const valueListElementNames[7] = {L"TopicStatus", L"TopicType", L"Stage",     L"Priority",
                                                  L"Label",       L"SnippetType", L"UserIdType"};
+
+namespace {
+
+std::wstring foldedGuid(std::wstring guid)
+{
+    for (wchar_t& c : guid)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    return guid;
+}
+
+} // namespace
+
+bool isGuidForm(const std::wstring& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != L'-' : !((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F')))
+            return false;
+    }
+    return true;
+}
 
 void writeValueList(xml::Document& document, const std::wstring& name, const std::vector<std::wstring>& list,
                     const std::wstring& defaultValue)
@@ -67,24 +94,58 @@ void CommentFile::readCommentsBody(const xml::Document& document, const std::wst
         Name = project.child(L"Name").text();
     }
 
+    // Inside an import the problems wait for the import's one report;
+    // otherwise one box of each kind is enough.
+    const bool reporting = ImportReport::current() != nullptr;
     bool reported = false;
+    const auto unread = [&](const xml::Node& element, ImportReport::Kind kind, const std::wstring& name) {
+        keepUnreadTopic(element);
+        if (reporting)
+            reportImportProblem(kind, name);
+        else if (!reported)
+            showError(topicsWindowHandle(), "message.LoadNodeFromFileError", L"Topic", L"comments.xml", archivePath);
+        reported = true;
+    };
     unreadFieldCount = 0;
+    std::vector<std::wstring> fieldsLost;
+    std::set<std::wstring> guids; // upper-cased: a look-up per topic, not a walk
+    for (int32_t i = 0; i < topicCount(); ++i)
+        guids.insert(foldedGuid(topicAt(static_cast<size_t>(i))->Guid));
     for (xml::Node child : document.root().children()) {
         if (child.name() != L"Topic")
             continue;
+        std::unique_ptr<Topic> topic;
         try {
-            topicList().push_back(std::make_unique<Topic>(child, FileFormat::comments_2));
+            topic = std::make_unique<Topic>(child, FileFormat::comments_2);
         } catch (const std::exception&) {
-            // One broken topic costs itself, not the topics after it; one box is enough.
-            if (!reported)
-                showError(topicsWindowHandle(), "message.LoadNodeFromFileError", L"Topic", L"comments.xml",
-                          archivePath);
-            reported = true;
-            keepUnreadTopic(child);
+            // One broken topic costs itself, not the topics after it.
+            unread(child, ImportReport::unreadableMarkup, child.attribute(L"Guid").value_or(L"Topic"));
+            continue;
         }
+        // Its GUID names the topic's entries, and the first topic with a GUID
+        // is the one that has them: any other is kept as it was, unread.
+        if (!isGuidForm(topic->Guid)) {
+            unread(child, ImportReport::unreadableMarkup, topic->Title.empty() ? topic->Guid : topic->Title);
+            continue;
+        }
+        if (!guids.insert(foldedGuid(topic->Guid)).second) {
+            unread(child, ImportReport::duplicateTopic, topic->Title + L" (" + topic->Guid + L")");
+            continue;
+        }
+        const int lostBefore = unreadFieldCount;
+        topicList().push_back(std::move(topic));
+        if (unreadFieldCount > lostBefore)
+            fieldsLost.push_back(topicList().back()->Title.empty() ? topicList().back()->Guid
+                                                                   : topicList().back()->Title);
     }
-    if (unreadFieldCount > 0)
-        showWarning(topicsWindowHandle(), "message.UnreadFields", archivePath.empty() ? L"comments.xml" : archivePath);
+    if (unreadFieldCount > 0) {
+        if (reporting)
+            for (const std::wstring& name : fieldsLost)
+                reportImportProblem(ImportReport::droppedField, name);
+        else
+            showWarning(topicsWindowHandle(), "message.UnreadFields",
+                        archivePath.empty() ? L"comments.xml" : archivePath);
+    }
     updateRelatedTopicTexts();
 }
 

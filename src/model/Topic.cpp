@@ -431,6 +431,13 @@ vcl::MemoryStream* Topic::snapshot() const
     return file ? file->snapshotStream(this) : nullptr;
 }
 
+bool Topic::GuidLess::operator()(const std::wstring& a, const std::wstring& b) const
+{
+    const auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](wchar_t x, wchar_t y) { return upper(x) < upper(y); });
+}
+
 Viewpoint* Topic::viewpointByGuid(const std::wstring& guid) const
 {
     const auto found = m_viewpoints.find(guid);

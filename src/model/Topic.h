@@ -98,8 +98,13 @@ public:
     vcl::MemoryStream* snapshot() const;
 
     Viewpoint* viewpoint() const { return m_mainViewpoint; }
-    const std::map<std::wstring, std::unique_ptr<Viewpoint>>& viewpoints() const { return m_viewpoints; }
-    // Exact, case-sensitive GUID.
+    // GUIDs compare without regard to letter case: two that differ only in
+    // it name one viewpoint.
+    struct GuidLess {
+        bool operator()(const std::wstring& a, const std::wstring& b) const;
+    };
+    using ViewpointMap = std::map<std::wstring, std::unique_ptr<Viewpoint>, GuidLess>;
+    const ViewpointMap& viewpoints() const { return m_viewpoints; }
     Viewpoint* viewpointByGuid(const std::wstring& guid) const;
 
     // The old main viewpoint released, the new one added with a reference and
@@ -178,7 +183,7 @@ private:
     void readViewpointList(xml::Node node);
 
     Comment* m_currentComment = nullptr;
-    std::map<std::wstring, std::unique_ptr<Viewpoint>> m_viewpoints;
+    ViewpointMap m_viewpoints;
     Viewpoint* m_mainViewpoint = nullptr;
     std::vector<Line> m_lines;
     std::vector<Bitmap> m_bitmaps;

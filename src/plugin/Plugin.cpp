@@ -267,6 +267,9 @@ void Plugin::adoptCommentFile(std::unique_ptr<VLCommentFile> file)
     if (gui::windowService().topicsWindowExists())
         gui::windowService().resetPictureView();
     commentFile = std::move(file);
+    // The folder of the document that left is free now.
+    if (commentFile)
+        commentFile->settleWorkingFolder();
     currentTopic = nullptr;
     tooltipPlacing = false;
     modified = false;
@@ -279,6 +282,7 @@ DetachedRead::DetachedRead(Plugin& plugin, std::unique_ptr<VLCommentFile> file)
     , m_kept(std::move(plugin.commentFile))
     , m_keptTopic(plugin.currentTopic)
     , m_keptPlacing(plugin.tooltipPlacing)
+    , m_keptModified(plugin.modified)
 {
     plugin.commentFile = std::move(file);
     plugin.currentTopic = nullptr;
@@ -299,6 +303,8 @@ std::unique_ptr<VLCommentFile> DetachedRead::take()
     m_plugin.commentFile = std::move(m_kept);
     m_plugin.currentTopic = m_keptTopic;
     m_plugin.tooltipPlacing = m_keptPlacing;
+    // What the read did to the mark was done to the document read.
+    m_plugin.modified = m_keptModified;
     return read;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,7 @@ class Node;
 
 class DefaultConfig;
 class FileVLFReader;
+class ImportReport;
 class FileVLFWriter;
 class KS_Panel;
 class KS_standard_grid;
@@ -220,16 +222,33 @@ public:
     // Writes every entry; false, after the box "message.SaveError", when a
     // step failed (what was written stays written).
     bool writeCommentsContainer(VLFWriter& writer);
+    // Why a container did not read as a whole: the error box that says so,
+    // shown by the caller once the open topics are settled.
+    struct ContainerFault {
+        const char* key = nullptr; // null: the container read
+        std::wstring arg1, arg2;
+        explicit operator bool() const { return key != nullptr; }
+    };
     // Reads the entries into the open container, which the caller has just
-    // made fresh; internal documents are extracted from `archivePath`. False,
-    // after an error box, when comments.xml is there and does not read.
-    bool readCommentsContainer(VLFReader& reader, const std::wstring& archivePath);
-    // Reads a container file of our own into a document of its own; null,
-    // after an error box, when its topics could not be read.
-    std::unique_ptr<VLCommentFile> readContainerDetached(VLFReader& reader, const std::wstring& path);
+    // made fresh; internal documents are extracted from `archivePath`, topic
+    // by topic. Shows nothing: problems go to the running import report, and
+    // a container that does not read as a whole (a newer version, comments.xml
+    // cut short or unreadable, any failure on the way) returns false with the
+    // fault. No comments.xml at all reads as a container without topics.
+    bool readCommentsContainer(VLFReader& reader, const std::wstring& archivePath, ContainerFault& fault);
+    // Reads a container of our own into a document of its own, with a working
+    // folder of its own that moves into place when the document is adopted;
+    // null, with the fault, when it did not read as a whole.
+    std::unique_ptr<VLCommentFile> readContainerDetached(VLFReader& reader, const std::wstring& path,
+                                                         ContainerFault* fault = nullptr);
+    // An empty document for `path`, as makeCommentFile makes it, whose
+    // documents go into a working folder of its own until it is adopted.
+    std::unique_ptr<VLCommentFile> makeDetachedCommentFile(const std::wstring& path);
+    // The error box of a fault, else the report's one box.
+    void showReadOutcome(const ContainerFault& fault, const ImportReport& report, const std::wstring& path);
     void writeCommentsXml(vcl::MemoryStream& stream);
-    // Raises for XML that does not parse and for a Version that is no number;
-    // a Version above containerVersion is refused with a box, unread.
+    // Raises for XML that does not parse and for a Version that is no number,
+    // NewerContainerVersion for a Version above containerVersion (unread).
     void readCommentsXml(vcl::MemoryStream& stream, const std::wstring& archivePath = std::wstring());
     // Copies a file on disk into one entry. False, after an error box and
     // without an entry, when the file is not there; other failures raise.
@@ -246,6 +265,15 @@ public:
     void extractVlfFiles();
     // Beside the loaded project: "~$" + the project's name without extension.
     std::wstring hiddenFolderPath;
+    // The entries of the loaded project's container when it did not read,
+    // names and bytes as the host gave them, and any kept beside a container
+    // before (under unreadEntriesFolder). A project save writes a container
+    // that did not read back unchanged while no topic is open; once there are
+    // topics it writes them and keeps the old entries beside them under that
+    // folder. Cleared by the next model or project load.
+    std::vector<std::pair<std::wstring, std::string>> keptProjectEntries;
+    bool keptProjectUnread = false;
+    static const wchar_t unreadEntriesFolder[];
 
 private:
     std::unique_ptr<DefaultConfig> m_defaultConfig;
@@ -328,6 +356,12 @@ private:
     void updateOnIssueServer();
 };
 
+// A container written by a newer version of the plugin: not read.
+class NewerContainerVersion : public std::runtime_error {
+public:
+    NewerContainerVersion() : std::runtime_error("the container is of a newer version") {}
+};
+
 // While it lives, a document that is being read stands in as the plugin's
 // open one, so that the readers and the topics they fill reach it; the user's
 // document and current topic come back when it ends, untouched. Nothing is
@@ -348,6 +382,7 @@ private:
     std::unique_ptr<VLCommentFile> m_kept;
     Topic* m_keptTopic;
     bool m_keptPlacing;
+    bool m_keptModified;
     bool m_done = false;
 };
 

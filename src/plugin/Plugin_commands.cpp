@@ -2,6 +2,7 @@
 #include "plugin/Plugin.h"
 
 #include "framework/Helpfunctions.h"
+#include "framework/Import_report.h"
 #include "framework/Host_api.h"
 #include "gui/Gui_user.h"
 #include "gui/Window_service.h"
@@ -206,8 +207,17 @@ bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& mode
             showError(owner, "message.OldCommentsFileUnreadable", oldFile);
             return false;
         }
-        openCommentFile(path);
-        importCommentsFile(modelPath, *this, *commentFile);
+        // Made aside and put in place once made: the open topics stay if it fails.
+        std::unique_ptr<VLCommentFile> file;
+        try {
+            DetachedRead detached(*this, makeDetachedCommentFile(path));
+            importCommentRecords(*this, *commentFile, version, records);
+            file = detached.take();
+        } catch (...) {
+            showError(owner, "message.LoadFileError", oldFile);
+            return false;
+        }
+        adoptCommentFile(std::move(file));
         return true;
     }
 
@@ -227,11 +237,14 @@ bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& mode
         showError(owner, "message.ReadFileError", std::wstring(kContainerPrefix) + L"comments.xml", path);
         return false;
     }
-    std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, path);
-    if (!file)
-        return false;
-    adoptCommentFile(std::move(file));
-    return true;
+    ImportReport report;
+    ContainerFault fault;
+    std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, path, &fault);
+    const bool read = file != nullptr;
+    if (read)
+        adoptCommentFile(std::move(file));
+    showReadOutcome(fault, report, path);
+    return read;
 }
 
 bool Plugin::saveDocumentCommand()

@@ -15,9 +15,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -71,6 +73,37 @@ bool startsWith(const std::wstring& text, const std::wstring& word) { return tex
 std::wstring afterCommandWord(const std::wstring& text, const std::wstring& word)
 {
     return text.size() > word.size() ? text.substr(word.size() + 1) : std::wstring();
+}
+
+void removeFolderTree(const std::wstring& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(folder), ignored);
+}
+
+// The documents a topic extracted under `from` move to the same place under
+// `to`, replacing what is there; one that cannot be moved stays where it is.
+void moveDocuments(Topic& topic, const std::wstring& from, const std::wstring& to)
+{
+    const auto move = [&](DocumentReference& reference) {
+        if (reference.isExternal || reference.LocalPath.compare(0, from.size(), from) != 0)
+            return;
+        const std::wstring target = to + reference.LocalPath.substr(from.size());
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ignored);
+        // Two references to one document: the second finds it moved.
+        const bool moved =
+            MoveFileExW(reference.LocalPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ||
+            (GetFileAttributesW(reference.LocalPath.c_str()) == INVALID_FILE_ATTRIBUTES &&
+             GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES);
+        if (moved)
+            reference.LocalPath = target;
+    };
+    for (DocumentReference& reference : topic.DocumentReferences)
+        move(reference);
+    for (const auto& comment : topic.comments)
+        for (DocumentReference& reference : comment->DocumentReferences)
+            move(reference);
 }
 
 xml::Node childByName(const xml::Node& parent, const wchar_t* name)
@@ -400,11 +433,16 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     if (!commentFile)
         return;
     FileVLFReader reader(path, defaultSaveFormat, L"");
+    if (!reader.isOpen()) {
+        showError(topicsWindowHandle(), "message.LoadFileError", path);
+        return;
+    }
     reader.usePrefix = false;
     std::vector<std::wstring> entries;
     reader.listEntries(entries);
     ImportReport report;
     bool changed = false;
+    std::set<std::wstring> seen; // folded: the first topic of a GUID is the one read
     for (const std::wstring& entry : entries) {
         const size_t slash = entry.find(L'/');
         if (slash == std::wstring::npos || entry.find(L'/', slash + 1) != std::wstring::npos)
@@ -412,6 +450,14 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
         if (asciiLowerCased(entry.substr(slash + 1)) != L"markup.bcf")
             continue;
         const std::wstring guid = entry.substr(0, slash);
+        if (!isGuidForm(guid)) {
+            reportImportProblem(ImportReport::unreadableMarkup, entry);
+            continue;
+        }
+        if (!seen.insert(asciiLowerCased(guid)).second) {
+            reportImportProblem(ImportReport::duplicateTopic, entry);
+            continue;
+        }
         std::unique_ptr<Topic> topic = readTopicDetached(reader, entry, guid);
         if (!topic) {
             reportImportProblem(ImportReport::unreadableMarkup, entry);
@@ -424,6 +470,7 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
             currentTopic = nullptr;
             tooltipPlacing = false;
         }
+        // The old topic goes with its picture and view state.
         commentFile->replaceTopic(old, std::move(topic));
         changed = true;
     }
@@ -438,9 +485,19 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
 std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
                                                  const std::wstring& guid)
 {
-    // A document of its own, whose documents go where the open one keeps them.
+    // A document of its own with a working folder of its own: the documents
+    // join the open ones only with a topic that read.
     std::unique_ptr<VLCommentFile> scratch = makeCommentFile(std::wstring());
-    scratch->workingFolder = commentFile->workingFolder;
+    const std::wstring openFolder = commentFile->workingFolder;
+    if (!openFolder.empty()) {
+        std::wstring own = openFolder;
+        while (!own.empty() && (own.back() == L'\\' || own.back() == L'/'))
+            own.pop_back();
+        own += L".reading-topic\\";
+        removeFolderTree(own);
+        scratch->workingFolder = own;
+        CreateDirectoryW(own.c_str(), nullptr);
+    }
     scratch->previewedDocumentsFolder = commentFile->previewedDocumentsFolder;
     scratch->fileFormat = commentFile->fileFormat;
     Topic* topic = nullptr;
@@ -453,6 +510,8 @@ std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const st
         scratch = detached.take();
     }
     std::unique_ptr<Topic> taken = read ? scratch->takeTopic(topic) : nullptr;
+    if (taken && !openFolder.empty())
+        moveDocuments(*taken, scratch->workingFolder, openFolder);
     discardCommentFile(*this, std::move(scratch));
     return taken;
 }

@@ -2,7 +2,9 @@
 // added file, and when the host saves its project.
 #include "plugin/Plugin.h"
 
+#include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
+#include "framework/Import_report.h"
 #include "gui/Window_service.h"
 #include "storage/Zip.h"
 
@@ -64,6 +66,115 @@ void refreshObjectIds(Plugin& plugin, bool onlyWhenChanged)
         HostApi::get_all_objects(plugin.handle, plugin.objectIdCache.data(), count);
 }
 
+bool startsWithFolded(const std::wstring& text, const std::wstring& start)
+{
+    return text.size() >= start.size() && asciiUpper(text.substr(0, start.size())) == asciiUpper(start);
+}
+
+// Entries kept beside a container before: their folder's name, with or
+// without a number.
+bool isKeptBeside(const std::wstring& name)
+{
+    std::wstring folder = Plugin::unreadEntriesFolder;
+    folder.pop_back();
+    return startsWithFolded(name, folder);
+}
+
+// The folder that a container that did not read is kept in, beside the new
+// one: the first of "unread-container\", "unread-container-2\", ... that no
+// entry kept before uses.
+std::wstring besideFolder(const std::vector<std::pair<std::wstring, std::string>>& entries)
+{
+    std::wstring base = Plugin::unreadEntriesFolder;
+    base.pop_back();
+    for (int number = 1;; ++number) {
+        const std::wstring folder = base + (number > 1 ? L"-" + std::to_wstring(number) : L"") + L"\\";
+        const bool taken = std::any_of(entries.begin(), entries.end(),
+                                       [&](const auto& entry) { return startsWithFolded(entry.first, folder); });
+        if (!taken)
+            return folder;
+    }
+}
+
+// Writes each entry under its name, `folder` before the names that are not
+// kept beside a container already; false when a step failed.
+bool writeKeptEntries(VLFWriter& writer, const std::vector<std::pair<std::wstring, std::string>>& entries,
+                      const std::wstring& folder)
+{
+    const size_t step = static_cast<size_t>(1) << 30;
+    for (const auto& [name, bytes] : entries) {
+        const std::wstring target = folder.empty() || isKeptBeside(name) ? name : folder + name;
+        if (!writer.open(target.c_str()))
+            return false;
+        size_t done = 0;
+        do {
+            const size_t size = std::min(bytes.size() - done, step);
+            if (!writer.write(bytes.data() + done, static_cast<int32_t>(size)))
+                return false;
+            done += size;
+        } while (done < bytes.size());
+    }
+    return true;
+}
+
+// Every entry of the project that is ours, or only those kept beside a
+// container before; false when one of them could not be read whole.
+bool readProjectEntries(PluginVLFReader& reader, bool all, std::vector<std::pair<std::wstring, std::string>>& kept)
+{
+    std::vector<std::wstring> names;
+    reader.listEntries(names);
+    bool whole = true;
+    for (const std::wstring& name : names) {
+        if (!all && !isKeptBeside(name))
+            continue;
+        std::string bytes;
+        if (readEntry(reader, name.c_str(), bytes))
+            kept.emplace_back(name, std::move(bytes));
+        else
+            whole = false;
+    }
+    return whole;
+}
+
+// The project's topics in place of the open ones (beside them when `keep`):
+// read aside, then put in place. A container that does not read leaves no
+// topics, and its entries are kept for the project's next save. What there
+// is to tell waits in `report` and `fault` for the load's one box.
+void loadProjectContainer(Plugin& plugin, bool keep, Plugin::ContainerFault& fault)
+{
+    PluginVLFReader reader(plugin.handle, std::wstring());
+    if (keep) {
+        // The topics of an archive whose model this is stay; the project's
+        // own are read after them.
+        plugin.readCommentsContainer(reader, plugin.modelPath, fault);
+    } else if (std::unique_ptr<VLCommentFile> file = plugin.readContainerDetached(reader, plugin.modelPath, &fault)) {
+        plugin.adoptCommentFile(std::move(file));
+    } else {
+        plugin.openCommentFile(std::wstring());
+    }
+    plugin.enableSaveButtons(plugin.topicCount() != 0);
+    try {
+        plugin.keptProjectUnread = static_cast<bool>(fault);
+        if (!readProjectEntries(reader, plugin.keptProjectUnread, plugin.keptProjectEntries) && !fault)
+            reportImportProblem(ImportReport::unreadableFile, Plugin::unreadEntriesFolder);
+    } catch (...) {
+        // No memory for them: nothing to write back.
+        plugin.keptProjectEntries.clear();
+    }
+}
+
+// The one box of a project load.
+void showProjectOutcome(Plugin& plugin, const Plugin::ContainerFault& fault, const ImportReport& report)
+{
+    const HWND owner = topicsWindowHandle();
+    if (fault) {
+        const std::wstring why = formatText(translateText(fault.key), {fault.arg1, fault.arg2});
+        showError(owner, "message.UnreadContainerKept", why);
+    } else {
+        report.show(owner, plugin.modelPath);
+    }
+}
+
 } // namespace
 
 bool Plugin::on_model_load_v2(uint8_t)
@@ -95,23 +206,15 @@ bool Plugin::on_model_load_v2(uint8_t)
 
     // A new model or project.
     lastSelectionIds.clear();
+    keptProjectEntries.clear();
+    keptProjectUnread = false;
     const bool keep = keepDocumentOnNextLoad;
     keepDocumentOnNextLoad = false;
-    if (!modelPath.empty() && isProject(modelPath)) {
-        PluginVLFReader reader(handle, std::wstring());
-        if (keep) {
-            if (!readCommentsContainer(reader, modelPath))
-                openCommentFile(std::wstring());
-        } else {
-            // The previous model's topics go in any case; a project whose
-            // topics do not read leaves an empty document, never half of one.
-            std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, modelPath);
-            if (file)
-                adoptCommentFile(std::move(file));
-            else
-                openCommentFile(std::wstring());
-            enableSaveButtons(topicCount() != 0);
-        }
+    const bool project = !modelPath.empty() && isProject(modelPath);
+    ImportReport report;
+    ContainerFault fault;
+    if (project) {
+        loadProjectContainer(*this, keep, fault);
         updateEditLocks();
     } else if (!keep) {
         openCommentFile(modelPath);
@@ -121,14 +224,30 @@ bool Plugin::on_model_load_v2(uint8_t)
     updateButtons(false);
     refreshObjectIds(*this, false);
     extractVlfFiles();
+    // Once the load is done, so that what the user does while it is shown
+    // meets a loaded model.
+    if (project)
+        showProjectOutcome(*this, fault, report);
     return true;
 }
 
 void Plugin::on_model_save_v2()
 {
     PluginVLFWriter writer(handle, std::wstring());
-    if (writeCommentsContainer(writer))
-        setDataModified(false);
+    if (keptProjectUnread && topicCount() == 0 && commentFile && !commentFile->unreadTopics) {
+        // Nothing of the user's own yet: the container that did not read
+        // goes back into the project as it was.
+        if (!writeKeptEntries(writer, keptProjectEntries, std::wstring()))
+            showError(topicsWindowHandle(), "message.SaveError");
+        return;
+    }
+    if (!writeCommentsContainer(writer))
+        return;
+    if (!writeKeptEntries(writer, keptProjectEntries, keptProjectUnread ? besideFolder(keptProjectEntries) : L"")) {
+        showError(topicsWindowHandle(), "message.SaveError");
+        return;
+    }
+    setDataModified(false);
 }
 
 void Plugin::extractVlfFiles()

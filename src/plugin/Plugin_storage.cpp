@@ -15,6 +15,7 @@
 
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
+#include "framework/Import_report.h"
 #include "model/Viewpoint.h"
 #include "framework/Import_report.h"
 #include "platform/xml/Xml_document.h"
@@ -109,7 +110,7 @@ int32_t versionNumber(const std::wstring& text)
 }
 
 // Reads entries of a container one by one; an entry that opens but does not
-// arrive whole is remembered (the first one is reported) and read as absent.
+// arrive whole is reported and read as absent.
 class EntryReader {
 public:
     explicit EntryReader(VLFReader& reader) : m_reader(reader) {}
@@ -122,25 +123,22 @@ public:
             return false;
         if (readCurrentEntry(m_reader, bytes))
             return true;
-        if (m_broken.empty())
-            m_broken = name;
+        markBroken(name);
         bytes.clear();
         return false;
     }
 
-    // An entry that arrived whole but could not be read.
+    // An entry that did not arrive whole, or arrived but could not be read:
+    // reported, and read as absent.
     void markBroken(const std::wstring& name)
     {
-        if (m_broken.empty())
-            m_broken = name;
+        reportImportProblem(ImportReport::unreadableFile, kOwnFolder + name);
     }
 
-    const std::wstring& firstBroken() const { return m_broken; }
     const std::wstring& last() const { return m_last; }
 
 private:
     VLFReader& m_reader;
-    std::wstring m_broken;
     std::wstring m_last;
 };
 
@@ -317,8 +315,16 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host, Im
     // Linking names the bitmaps anew; a view kept whole keeps its names.
     std::vector<std::pair<Viewpoint*, std::vector<std::wstring>>> bitmapNames;
     for (const Topic::ListedViewpoint& listed : topic.listedViewpoints) {
-        if (topic.viewpointByGuid(listed.guid))
+        // Its GUID names its entries.
+        if (!isGuidForm(listed.guid)) {
+            reportImportProblem(ImportReport::unreadableFile, topic.Guid + L"\\viewpoint_" + listed.guid);
             continue;
+        }
+        if (topic.viewpointByGuid(listed.guid)) {
+            // Listed twice, in whatever letters: the first one is the view.
+            reportImportProblem(ImportReport::duplicateEntry, topic.Guid + L"\\" + listed.guid);
+            continue;
+        }
         std::unique_ptr<Viewpoint> viewpoint = readWholeViewpoint(entries, topic, listed, host, report);
         if (!viewpoint || !topic.addViewpoint(viewpoint.get(), false))
             continue;
@@ -336,7 +342,7 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host, Im
     for (const auto& comment : topic.comments)
         if (!comment->ViewpointGuid.empty())
             if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
-                comment->setViewpoint(viewpoint);
+                comment->setViewpoint(viewpoint, topic);
     for (auto& [viewpoint, names] : bitmapNames)
         for (size_t n = 0; n < names.size(); ++n)
             viewpoint->bitmaps()[n].reference = names[n];
@@ -587,25 +593,6 @@ bool mayKeepEntry(const std::wstring& name)
            foldedEntryName(name) != foldedEntryName(kCommentsEntry);
 }
 
-// The internal documents into the container's working folder, out of the
-// archive the reader has open, so that they count against what it may
-// inflate; a project's reader has none, and the file is opened once for all.
-void extractDocuments(VLFReader& reader, const std::wstring& archivePath, CommentFile& file)
-{
-    std::unique_ptr<Zip_File> opened;
-    Zip_File* archive = archiveOf(reader);
-    const std::wstring folder = file.workingFolder;
-    forEachDocument(file, [&](DocumentReference& reference) {
-        if (!reference.hasInternalDocument())
-            return;
-        if (!archive) {
-            opened = std::make_unique<Zip_File>(archivePath);
-            archive = opened.get();
-        }
-        reference.extractFromArchive(*archive, folder, kOwnFolder + reference.InternalName);
-    });
-}
-
 } // namespace
 
 // --- writing ------------------------------------------------------------------------
@@ -783,6 +770,102 @@ bool Plugin::saveContainerFile(const std::wstring& path)
 
 // --- reading ------------------------------------------------------------------------
 
+namespace {
+
+// The documents of one topic and its comments, extracted out of the archive
+// the reader has open, so that they count against what it may inflate; a
+// project's reader has none, and the file is opened once, at the first
+// internal document.
+class DocumentExtractor {
+public:
+    DocumentExtractor(VLFReader& reader, const std::wstring& archivePath, const std::wstring& folder)
+        : m_archive(archiveOf(reader)), m_archivePath(archivePath), m_folder(folder)
+    {
+    }
+
+    void extract(Topic& topic)
+    {
+        if (m_folder.empty())
+            return;
+        for (const auto& comment : topic.comments)
+            for (DocumentReference& reference : comment->DocumentReferences)
+                extract(reference);
+        for (DocumentReference& reference : topic.DocumentReferences)
+            extract(reference);
+    }
+
+private:
+    void extract(DocumentReference& reference)
+    {
+        if (!reference.hasInternalDocument())
+            return;
+        if (!m_archive) {
+            m_opened = std::make_unique<Zip_File>(m_archivePath);
+            m_archive = m_opened.get();
+        }
+        reference.extractFromArchive(*m_archive, m_folder, kOwnFolder + reference.InternalName);
+    }
+
+    Zip_File* m_archive;
+    std::unique_ptr<Zip_File> m_opened;
+    std::wstring m_archivePath;
+    std::wstring m_folder;
+};
+
+// Reads the pictures, view states and views of one topic and its comments.
+void readTopicEntries(Plugin& plugin, EntryReader& entries, Topic& topic, const std::vector<uint8_t>& userView)
+{
+    CommentFile& file = *plugin.commentFile;
+    std::string bytes;
+    const std::wstring listedMain = topic.listedMainViewpoint;
+    restoreViewpoints(entries, topic, plugin.handle, ImportReport::current());
+    // A view kept whole takes nothing from the pictures beside it; its view
+    // state still brings the user's exact view back.
+    const bool wholeMain = topic.viewpoint() != nullptr;
+    if (!wholeMain && readTopicPicture(entries, topic, listedMain, bytes))
+        file.setSnapshot(&topic, streamOf(bytes));
+    if (readOurEntry(entries, EntryKind::topicViewState, topic.Guid, std::wstring(), bytes) && !bytes.empty())
+        file.setViewStateBytes(&topic, bytesOf(bytes));
+    if (!wholeMain)
+        readBitmapPictures(entries, topic.bitmaps());
+
+    for (const auto& comment : topic.comments) {
+        if (comment->viewpoint()) {
+            if (readCommentViewState(entries, *comment, bytes))
+                comment->viewStateBytes = sameOr(file.sharedViewStateBytes(&topic), bytes);
+            continue;
+        }
+        const std::vector<Line> ownLines = comment->lines();
+        const std::vector<Bitmap> ownBitmaps = comment->bitmaps();
+        if (readCommentPicture(entries, topic, *comment, bytes)) {
+            auto made = std::make_unique<Viewpoint>(streamOf(bytes), plugin.handle, FileFormat::comments_2);
+            if (comment->setViewpoint(made.get(), topic)) {
+                made.release(); // the topic's map owns it now
+                giveOwnViewsTo(*comment, topic.Guid, ownLines, ownBitmaps);
+            }
+        }
+        if (Viewpoint* viewpoint = comment->viewpoint())
+            if (readCommentEditedPicture(entries, topic, *comment, bytes))
+                takeEditedPicture(*viewpoint, streamOf(bytes));
+        if (readCommentViewState(entries, *comment, bytes)) {
+            comment->viewStateBytes = sameOr(file.sharedViewStateBytes(&topic), bytes);
+            plugin.setViewState(userView);
+            const bool hadViewpoint = comment->viewpoint() != nullptr;
+            plugin.makeCommentViewpointFromViewState(comment.get(), false);
+            if (!hadViewpoint)
+                giveOwnViewsTo(*comment, topic.Guid, ownLines, ownBitmaps);
+        }
+        readBitmapPictures(entries, comment->bitmaps());
+    }
+}
+
+// A number that keeps the working folders of detached reads apart.
+unsigned g_detachedReads = 0;
+
+} // namespace
+
+const wchar_t Plugin::unreadEntriesFolder[] = L"unread-container\\";
+
 void Plugin::readCommentsXml(vcl::MemoryStream& stream, const std::wstring& archivePath)
 {
     const xml::Document document = xml::Document::parse(stream.data(), stream.bytes().size());
@@ -794,116 +877,111 @@ void Plugin::readCommentsXml(vcl::MemoryStream& stream, const std::wstring& arch
             readDatesAsIso8601 = true;
             readTooltipNumbersAsText = true;
         }
-        if (version > containerVersion) {
-            showError(topicsWindowHandle(), "message.InvalidVersion");
-            return;
-        }
+        if (version > containerVersion)
+            throw NewerContainerVersion();
     }
     if (commentFile)
         commentFile->readCommentsBody(document, archivePath);
 }
 
-bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archivePath)
+bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archivePath, ContainerFault& fault)
 {
+    fault = ContainerFault();
     if (!commentFile)
         return false;
+    const std::wstring xmlName = std::wstring(kOwnFolder) + kCommentsEntry;
+    const auto fail = [&](const char* key, const std::wstring& arg1, const std::wstring& arg2) {
+        fault.key = key;
+        fault.arg1 = arg1;
+        fault.arg2 = arg2;
+        return false;
+    };
+    std::string bytes;
+    if (!reader.open(kCommentsEntry))
+        return true;
+    try {
+        if (!readCurrentEntry(reader, bytes))
+            return fail("message.ReadFileError", xmlName, archivePath);
+        vcl::MemoryStream stream(bytes.data(), bytes.size());
+        bytes.clear();
+        readCommentsXml(stream, archivePath);
+    } catch (const NewerContainerVersion&) {
+        return fail("message.InvalidVersion", std::wstring(), std::wstring());
+    } catch (...) {
+        return fail("message.ReadFileError", xmlName, archivePath);
+    }
+    commentFile->fileFormat = FileFormat::comments_2;
+
     const ModelObjectsScope modelObjects(handle);
     EntryReader entries(reader);
     std::vector<uint8_t> userView;
-    std::string bytes;
-
-    if (reader.open(kCommentsEntry)) {
-        try {
-            if (!readCurrentEntry(reader, bytes))
-                throw std::runtime_error("comments.xml is incomplete");
-            vcl::MemoryStream stream(bytes.data(), bytes.size());
-            readCommentsXml(stream, archivePath);
-            commentFile->fileFormat = FileFormat::comments_2;
-            keepUnreadTopicEntries(entries, *commentFile);
-            if (commentFile->topicCount() > 0)
-                enableSaveButtons(true);
-            if (HostApi::get_loaded_ifc_files_count(handle) > 0)
-                getViewState(userView);
-        } catch (...) {
-            showError(topicsWindowHandle(), "message.ReadFileError", std::wstring(kOwnFolder) + kCommentsEntry,
-                      archivePath);
-            return false;
-        }
-    }
-
-    // What was read before a later failure stays read; the failure is told.
-    bool failed = false;
     try {
+        if (HostApi::get_loaded_ifc_files_count(handle) > 0)
+            getViewState(userView);
+        keepUnreadTopicEntries(entries, *commentFile);
+        DocumentExtractor documents(reader, archivePath, commentFile->workingFolder);
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
         for (size_t i = 0; i < count; ++i) {
-            Topic* topic = commentFile->topicAt(i);
-            const std::wstring listedMain = topic->listedMainViewpoint;
-            restoreViewpoints(entries, *topic, handle, ImportReport::current());
-            // A view kept whole takes nothing from the pictures beside it;
-            // its view state still brings the user's exact view back.
-            const bool wholeMain = topic->viewpoint() != nullptr;
-            if (!wholeMain && readTopicPicture(entries, *topic, listedMain, bytes))
-                commentFile->setSnapshot(topic, streamOf(bytes));
-            if (readOurEntry(entries, EntryKind::topicViewState, topic->Guid, std::wstring(), bytes) && !bytes.empty())
-                commentFile->setViewStateBytes(topic, bytesOf(bytes));
-            if (!wholeMain)
-                readBitmapPictures(entries, topic->bitmaps());
-
-            for (const auto& comment : topic->comments) {
-                if (comment->viewpoint()) {
-                    if (readCommentViewState(entries, *comment, bytes))
-                        comment->viewStateBytes = sameOr(commentFile->sharedViewStateBytes(topic), bytes);
-                    continue;
-                }
-                const std::vector<Line> ownLines = comment->lines();
-                const std::vector<Bitmap> ownBitmaps = comment->bitmaps();
-                if (readCommentPicture(entries, *topic, *comment, bytes)) {
-                    auto made = std::make_unique<Viewpoint>(streamOf(bytes), handle, FileFormat::comments_2);
-                    if (comment->setViewpoint(made.get())) {
-                        made.release(); // the topic's map owns it now
-                        giveOwnViewsTo(*comment, topic->Guid, ownLines, ownBitmaps);
-                    }
-                }
-                if (Viewpoint* viewpoint = comment->viewpoint())
-                    if (readCommentEditedPicture(entries, *topic, *comment, bytes))
-                        takeEditedPicture(*viewpoint, streamOf(bytes));
-                if (readCommentViewState(entries, *comment, bytes)) {
-                    comment->viewStateBytes = sameOr(commentFile->sharedViewStateBytes(topic), bytes);
-                    setViewState(userView);
-                    const bool hadViewpoint = comment->viewpoint() != nullptr;
-                    makeCommentViewpointFromViewState(comment.get(), false);
-                    if (!hadViewpoint)
-                        giveOwnViewsTo(*comment, topic->Guid, ownLines, ownBitmaps);
-                }
-                readBitmapPictures(entries, comment->bitmaps());
-            }
+            Topic& topic = *commentFile->topicAt(i);
+            readTopicEntries(*this, entries, topic, userView);
+            documents.extract(topic);
         }
-
-        // Extracted into the container's own folder, never elsewhere.
-        if (commentFile && !commentFile->workingFolder.empty())
-            extractDocuments(reader, archivePath, *commentFile);
     } catch (...) {
-        failed = true;
+        // Half a container is not the container: nothing of it is taken.
+        setViewState(userView);
+        HostApi::invalidate(handle);
+        return fail("message.ReadFileError", kOwnFolder + entries.last(), archivePath);
     }
-    if (failed || !entries.firstBroken().empty()) {
-        const std::wstring what = failed ? entries.last() : entries.firstBroken();
-        showError(topicsWindowHandle(), "message.ReadFileError", kOwnFolder + what, archivePath);
-    }
-
     setViewState(userView);
     HostApi::invalidate(handle);
     return true;
 }
 
-std::unique_ptr<VLCommentFile> Plugin::readContainerDetached(VLFReader& reader, const std::wstring& path)
+std::unique_ptr<VLCommentFile> Plugin::makeDetachedCommentFile(const std::wstring& path)
 {
-    DetachedRead detached(*this, makeCommentFile(path));
-    const bool read = readCommentsContainer(reader, path);
+    std::unique_ptr<VLCommentFile> file = makeCommentFile(path);
+    std::wstring target = file->workingFolder;
+    while (!target.empty() && (target.back() == L'\\' || target.back() == L'/'))
+        target.pop_back();
+    if (target.empty())
+        return file;
+    // Made by the document for its path, perhaps the open document's own:
+    // removed only when nothing is in it.
+    RemoveDirectoryW(target.c_str());
+    const std::wstring own = target + L".reading-" + std::to_wstring(++g_detachedReads) + L"\\";
+    file->finalWorkingFolder = file->workingFolder;
+    file->workingFolder = own;
+    CreateDirectoryW(own.c_str(), nullptr);
+    return file;
+}
+
+std::unique_ptr<VLCommentFile> Plugin::readContainerDetached(VLFReader& reader, const std::wstring& path,
+                                                             ContainerFault* fault)
+{
+    ContainerFault ignored;
+    ContainerFault& outcome = fault ? *fault : ignored;
+    DetachedRead detached(*this, makeDetachedCommentFile(path));
+    bool read = false;
+    try {
+        read = readCommentsContainer(reader, path, outcome);
+    } catch (...) {
+        outcome.key = "message.LoadFileError";
+        outcome.arg1 = path;
+    }
     std::unique_ptr<VLCommentFile> file = detached.take();
     if (read)
         return file;
     discardCommentFile(*this, std::move(file));
     return nullptr;
+}
+
+void Plugin::showReadOutcome(const ContainerFault& fault, const ImportReport& report, const std::wstring& path)
+{
+    const HWND owner = topicsWindowHandle();
+    if (fault)
+        showError(owner, fault.key, fault.arg1, fault.arg2);
+    else
+        report.show(owner, path);
 }
 
 void Plugin::openContainerFile(const std::wstring& path)
@@ -913,8 +991,11 @@ void Plugin::openContainerFile(const std::wstring& path)
         showError(topicsWindowHandle(), "message.ReadFileError", std::wstring(kOwnFolder) + kCommentsEntry, path);
         return;
     }
-    if (std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, path)) {
+    ImportReport report;
+    ContainerFault fault;
+    if (std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, path, &fault)) {
         adoptCommentFile(std::move(file));
         enableSaveButtons(topicCount() != 0);
     }
+    showReadOutcome(fault, report, path);
 }

@@ -666,7 +666,7 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
     if (entries.size() < reader.entryCount())
         reportImportProblem(ImportReport::unreadableFile, reader.path);
 
-    DetachedRead detached(plugin, plugin.makeCommentFile(reader.path));
+    DetachedRead detached(plugin, plugin.makeDetachedCommentFile(reader.path));
     ArchiveState state;
     state.newer = isBcf3Version(versionIdOf(reader, entries));
     const FileFormat format = readBcfVersion(reader, entries);
@@ -696,8 +696,11 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
             continue;
         const size_t separator = entry.find_last_of(L"\\/");
         const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
-        if (!isGuidText(folder))
+        if (!isGuidText(folder)) {
+            // Its name would name the topic's folder and entries.
+            reportImportProblem(ImportReport::unreadableMarkup, entry);
             continue;
+        }
         hadMarkups = true;
         Topic* topic = container.newTopic();
         topic->Guid = folder;
@@ -802,8 +805,13 @@ bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std
         showError(owner, "message.ReadFileError", *model, archivePath);
         return false;
     }
+    // Kept for the load the host makes of it; a host that does not take the
+    // model makes none, and the next load of another model is not this one.
     plugin.keepDocumentOnNextLoad = true;
-    HostApi::load_ifc(plugin.handle, target->c_str());
+    if (!HostApi::load_ifc(plugin.handle, target->c_str())) {
+        plugin.keepDocumentOnNextLoad = false;
+        return false;
+    }
     HostApi::invalidate(plugin.handle);
     return true;
 }
@@ -827,6 +835,8 @@ bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::funct
         discardCommentFile(plugin, std::move(read.container));
         return false;
     }
+    bool failed = false;
+    bool adopted = false;
     try {
         if (openIfcFromBcf(plugin, reader, read.entries)) {
             plugin.defaultViewState.clear();
@@ -834,6 +844,7 @@ bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::funct
             plugin.defaultBitmaps.clear();
         }
         plugin.adoptCommentFile(std::move(read.container));
+        adopted = true;
         plugin.notifyClashPlugin();
         CommentFile& container = *plugin.commentFile;
         const int32_t count = container.topicCount();
@@ -845,15 +856,23 @@ bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::funct
             for (int32_t index = 0; index < count; ++index)
                 plugin.trackedTopicGuids.insert(container.topicAt(static_cast<size_t>(index))->Guid);
     } catch (...) {
-        showError(owner, "message.LoadFileError", reader.path);
-        plugin.openCommentFile(std::wstring());
+        // Before the swap the user's topics are still the open ones; after
+        // it the imported ones are. Either way nothing is dropped.
+        failed = true;
+        if (read.container)
+            discardCommentFile(plugin, std::move(read.container));
+        if (!plugin.commentFile)
+            plugin.openCommentFile(std::wstring());
     }
     if (modelLoaded(plugin))
         plugin.updateButtons(false);
     if (plugin.commentFile)
         plugin.commentFile->sortTopicsByIndex();
-    report.show(owner, reader.path);
-    return true;
+    if (failed)
+        showError(owner, "message.LoadFileError", reader.path);
+    else
+        report.show(owner, reader.path);
+    return adopted;
 }
 
 // --- export ---------------------------------------------------------------------------

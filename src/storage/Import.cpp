@@ -191,19 +191,9 @@ bool readCommentsFile(const std::wstring& path, int32_t& version, std::vector<Co
 
 } // namespace old
 
-void importCommentsFile(const std::wstring& modelPath, Plugin& plugin, CommentFile& file)
+void importCommentRecords(Plugin& plugin, CommentFile& file, int32_t version, std::vector<old::Comment>& records)
 {
-    // The file lies beside the model: without one there is nothing to read,
-    // and ".comments" alone would name a file of whatever folder is current.
-    if (modelPath.empty()) {
-        showError(topicsWindowHandle(), "message.OldCommentsFileNeedsModel");
-        return;
-    }
-    const std::wstring path = modelPath + L".comments";
-    int32_t version = 0;
-    std::vector<old::Comment> records;
-    const bool read = old::readCommentsFile(path, version, records);
-    if (read && version == 1) {
+    if (version == 1) {
         const double factor = HostApi::get_unit_factor(plugin.handle);
         for (old::Comment& record : records) {
             record.anchorX *= factor;
@@ -224,7 +214,21 @@ void importCommentsFile(const std::wstring& modelPath, Plugin& plugin, CommentFi
     }
     setViewState(plugin, userView);
     HostApi::invalidate(plugin.handle);
+}
 
+void importCommentsFile(const std::wstring& modelPath, Plugin& plugin, CommentFile& file)
+{
+    // The file lies beside the model: without one there is nothing to read,
+    // and ".comments" alone would name a file of whatever folder is current.
+    if (modelPath.empty()) {
+        showError(topicsWindowHandle(), "message.OldCommentsFileNeedsModel");
+        return;
+    }
+    const std::wstring path = modelPath + L".comments";
+    int32_t version = 0;
+    std::vector<old::Comment> records;
+    const bool read = old::readCommentsFile(path, version, records);
+    importCommentRecords(plugin, file, read ? version : 0, records);
     if (!read)
         showError(topicsWindowHandle(), "message.OldCommentsFileUnreadable", path);
 }

@@ -68,6 +68,11 @@ bool readCommentsFile(const std::wstring& path, int32_t& version, std::vector<Co
 
 } // namespace old
 
+// Makes a topic in `file` from each record read from a file of that
+// version, with the record's view set up in the host and kept as the topic's
+// viewpoint; `file` is the open container while it runs. Shows nothing.
+void importCommentRecords(Plugin& plugin, CommentFile& file, int32_t version, std::vector<old::Comment>& records);
+
 // Makes a topic in `file` (fresh, made by the caller) from every record of
 // the loaded model's comments file, each with the record's view set up in
 // the host and kept as the topic's viewpoint. A file that cannot be read

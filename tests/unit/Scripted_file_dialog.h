@@ -26,6 +26,9 @@ public:
     std::deque<int> filterIndices;
     std::vector<ui::SaveDialogRequest> requests;
     std::vector<ui::OpenDialogRequest> openRequests;
+    // The states the "user" leaves the open-after-save box in, in order;
+    // without one the box keeps the state it was shown with.
+    std::deque<bool> openAfterSaveAnswers;
     // Runs while the dialog is "open"; may throw as a failing dialog would.
     std::function<void()> whileShown;
 
@@ -37,6 +40,17 @@ public:
             filterIndices.pop_front();
         }
         return answer(chosen);
+    }
+
+    bool saveFile(const ui::SaveDialogRequest& request, std::wstring& chosen, int& filterIndex,
+                  bool& openAfterSave) override
+    {
+        openAfterSave = request.openAfterSave;
+        if (!openAfterSaveAnswers.empty()) {
+            openAfterSave = openAfterSaveAnswers.front();
+            openAfterSaveAnswers.pop_front();
+        }
+        return saveFile(request, chosen, filterIndex);
     }
 
     bool openFile(const ui::OpenDialogRequest& request, std::wstring& chosen) override

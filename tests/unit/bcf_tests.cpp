@@ -542,6 +542,13 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
                                             "</Comment><Comment Guid=\"c1\"><Date>2024-05-06T07:08:10Z</Date>"
                                             "<Comment>b</Comment></Comment>"))),
          both, "message.Import.DuplicateEntries", L"c1"},
+        {"a markup in a folder whose name is no GUID",
+         [&] {
+             Entries entries = goodArchive();
+             entries.push_back({"../markup.bcf", markupOf(otherGuid, "Elsewhere")});
+             return zipBytes(folder, entries);
+         }(),
+         both, "message.Import.UnreadableMarkups", L"../markup.bcf"},
         {"viewpoint named but absent", zipBytes(folder, without(goodArchive(), kSecond + "/viewpoint.bcfv")), both,
          "message.Import.MissingFiles", utf8ToWide(kSecond) + L"/viewpoint.bcfv"},
         {"damaged picture",
@@ -972,4 +979,91 @@ TEST_F(BcfSamples, EveryArchiveKeepsItsTopicsAndViewsThroughAnExportToBcf21)
         }
     }
     EXPECT_GT(archives, 40);
+}
+
+TEST_F(Bcf, AHostThatDoesNotTakeTheOfferedModelLeavesNoDocumentToKeep)
+{
+    const std::wstring path = folder.file(L"model.bcf");
+    writeArchive(path, {{"a.ifc", "ISO-10303-21;A"}, {"bcf.version", "<Version VersionId=\"2.1\"/>"}});
+    host::state().missing.insert("load_ifc");
+    resetHostApiForTests();
+    bindHostApi(host::lookup);
+    ui.answers = {IDYES};
+
+    importFrom(path);
+
+    EXPECT_FALSE(plugin->keepDocumentOnNextLoad) << "the next load is of another model";
+    host::state().missing.clear();
+    resetHostApiForTests();
+    bindHostApi(host::lookup);
+}
+
+TEST_F(Bcf, ADeclinedOrFailedImportLeavesTheOpenTopicsAndTheirDocuments)
+{
+    // The open topics came from an archive; their document is extracted.
+    fillContainer();
+    const std::wstring first = exportTo(FileFormat::bcf_2_1, L"topics.bcf");
+    importFrom(first);
+    ASSERT_EQ(container().topicCount(), 2);
+    // The topic with the document.
+    const auto documented = [this]() -> Topic* {
+        for (int32_t i = 0; i < container().topicCount(); ++i)
+            if (container().topicAt(static_cast<size_t>(i))->DocumentReferences.size() == 2)
+                return container().topicAt(static_cast<size_t>(i));
+        return nullptr;
+    };
+    Topic* open = documented();
+    ASSERT_NE(open, nullptr);
+    const std::wstring extracted = open->DocumentReferences.at(1).LocalPath;
+    ASSERT_EQ(readBytes(extracted), "%PDF-1.4 plan");
+
+    // An archive of the same name elsewhere, whose document differs.
+    writeBytes(folder.path() / "plan.pdf", "%PDF-1.4 another plan");
+    open->DocumentReferences.at(1).LocalPath = folder.file(L"plan.pdf");
+    fs::create_directories(folder.path() / "other");
+    const std::wstring second = exportTo(FileFormat::bcf_2_1, L"other\\topics.bcf");
+    open->DocumentReferences.at(1).LocalPath = extracted;
+
+    {
+        FileVLFReader reader(second, FileFormat::bcf_2_1, L"");
+        reader.usePrefix = false;
+        EXPECT_FALSE(plugin->importBcf(reader, false, [] { return false; }));
+    }
+    EXPECT_EQ(documented(), open);
+    EXPECT_EQ(readBytes(extracted), "%PDF-1.4 plan") << "declined: the open document's file is untouched";
+
+    // Failing after the question (here while the archive's model is
+    // offered): the user's topics stay too, and one box says so.
+    {
+        const std::wstring withModel = folder.file(L"model.bcf");
+        writeArchive(withModel, {{"a.ifc", "ISO-10303-21;A"},
+                                 {"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                                 {"0a1b2c3d-0000-4000-8000-000000000001/markup.bcf",
+                                  "<Markup><Topic Guid=\"0a1b2c3d-0000-4000-8000-000000000001\"><Title>T</Title>"
+                                  "</Topic></Markup>"}});
+        FileVLFReader reader(withModel, FileFormat::bcf_2_1, L"");
+        reader.usePrefix = false;
+        ui.boxes.clear();
+        ui.whileShown = [this] {
+            ui.whileShown = nullptr;
+            throw std::bad_alloc();
+        };
+        EXPECT_FALSE(plugin->importBcf(reader, false, [] { return true; }));
+        ui.whileShown = nullptr;
+        EXPECT_EQ(ui.boxes.size(), 2u) << "the question, then what went wrong";
+    }
+    EXPECT_EQ(documented(), open);
+    EXPECT_EQ(container().topicCount(), 2);
+    EXPECT_EQ(readBytes(extracted), "%PDF-1.4 plan");
+
+    // Taken: the new document's file is where the open document's was.
+    {
+        FileVLFReader reader(second, FileFormat::bcf_2_1, L"");
+        reader.usePrefix = false;
+        EXPECT_TRUE(plugin->importBcf(reader, false, [] { return true; }));
+    }
+    ASSERT_NE(documented(), nullptr);
+    const std::wstring taken = documented()->DocumentReferences.at(1).LocalPath;
+    EXPECT_EQ(taken, extracted) << "its working folder was moved into place";
+    EXPECT_EQ(readBytes(taken), "%PDF-1.4 another plan");
 }

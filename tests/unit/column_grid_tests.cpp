@@ -9,6 +9,8 @@
 #include "controls/Ks_combo.h"
 #include "controls/Ks_line_edit.h"
 
+#include "platform/vcl/File_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -512,12 +514,21 @@ TEST_F(ColumnGrid, MenuButtonPressesAndOpensTheMenuOnlyWhenReleasedOnIt)
     EXPECT_TRUE(items->Items(2)->Checked);
     EXPECT_TRUE(items->Items(3)->Visible);
 
+    // With a save dialog the export is offered.
+    const ui::SaveDialogRequest saveDialog;
+    KS_column_grid::SaveDialog = &saveDialog;
+    mouse(g, WM_LBUTTONDOWN, onButton);
+    mouse(g, WM_LBUTTONUP, onButton);
+    KS_column_grid::SaveDialog = nullptr;
+    EXPECT_EQ(menu->PopupCount(), 2);
+    EXPECT_TRUE(items->Items(1)->Visible);
+
     // Switched off, the corner is an ordinary header cell.
     g->setShowButtonAndMenu(false);
     mouse(g, WM_LBUTTONDOWN, onButton);
     EXPECT_FALSE(g->getIsMenuButtonDown());
     mouse(g, WM_LBUTTONUP, onButton);
-    EXPECT_EQ(menu->PopupCount(), 1);
+    EXPECT_EQ(menu->PopupCount(), 2);
 }
 
 TEST_F(ColumnGrid, GridMenuHoldsTheFourLibraryItems)
@@ -1057,4 +1068,35 @@ TEST_F(ColumnGrid, ScreenReadersGetTheGridsObjectForTheClientArea)
     SendMessageW(plain->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
     EXPECT_EQ(plain->accessibleObject(), nullptr);
     KS_column_grid::EnableAccessibility = true;
+}
+
+TEST_F(ColumnGrid, DefaultLayoutBringsBackOrderWidthsHiddenColumnsEditorsAndTheSortColumn)
+{
+    auto* edit = new KS_line_edit(form.get());
+    edit->setParent(form.get());
+    TestGrid* g = defined(definition(5, 4, -1, 1, 1), {30, 60, 70, 80, 90}, {3});
+    g->setColEditors(2, edit);
+    g->setSortColId(4);
+    g->Columns()[4].setVisible(false);
+    g->Columns()[4].setVisible(true); // offered again, still hidden until the default
+    g->ExchangeColumns(1, 4, true);
+    g->ExchangeColumns(2, 3, true);
+    g->setColHidden(3, false);
+    g->setColHidden(1, true);
+    g->set_width(2, 150);
+
+    g->set_to_default();
+    struct Expected {
+        int width;
+        vcl::TWinControl* editor;
+    };
+    const Expected expected[] = {{30, nullptr}, {60, nullptr}, {70, edit}, {-1, nullptr}, {90, nullptr}};
+    for (int id = 0; id < 5; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(g->get_col_nr(id), id);
+        EXPECT_EQ(g->get_col_id(id), id);
+        EXPECT_EQ(g->ColWidths(id), expected[id].width);
+        EXPECT_EQ(g->getColEditors(id), expected[id].editor);
+    }
+    EXPECT_EQ(g->getSortColId(), 4) << "the sort column follows its id";
 }

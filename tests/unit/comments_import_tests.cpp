@@ -1,6 +1,7 @@
 // The import of old comments files, from small record files made here.
 #include "unit/Language_keys.h"
 #include "unit/Plugin_fixture.h"
+#include "unit/Scripted_file_dialog.h"
 #include "unit/Scripted_ui.h"
 #include "unit/Temp_folder.h"
 
@@ -326,4 +327,38 @@ TEST_F(CommentsImport, EachRecordsViewBecomesTheTopicsViewpoint)
     }
     EXPECT_EQ(topic(0)->viewpoint()->SelectionGuids, std::vector<std::wstring>{L"1hOSvn6df7F8_7GcBWlRGQ"});
     EXPECT_TRUE(topic(1)->viewpoint()->SelectionGuids.empty());
+}
+
+TEST_F(CommentsImport, TheOpenCommandMakesTheTopicsAsideAndKeepsTheOpenOnesWhenThatFails)
+{
+    ScriptedFileDialog dialogs;
+    Record first, second;
+    first.title = L"One";
+    second.title = L"Two";
+    writeBytes(host::state().modelPath + L".comments", file(2, {first, second}));
+    plugin->commentFile->newTopic()->Title = L"Open";
+    Topic* open = topic(0);
+
+    // The host fails while the second record's view is set up.
+    int cameras = 0;
+    host::state().onCall = [&cameras](const host::Call& call) {
+        if (call.name == "set_camera_pos" && ++cameras == 2)
+            throw std::bad_alloc();
+    };
+    dialogs.choices = {temp.file(L"chosen.comments")};
+    plugin->on_button_click(plugin->btn_load);
+    host::state().onCall = nullptr;
+    ASSERT_EQ(plugin->topicCount(), 1u);
+    EXPECT_EQ(topic(0), open) << "half an import replaces nothing";
+    EXPECT_FALSE(plugin->modified) << "nor marks anything changed";
+    EXPECT_EQ(ui.boxes.size(), 1u);
+
+    // Without the failure, the records replace the open topics.
+    ui.boxes.clear();
+    dialogs.choices = {temp.file(L"chosen.comments")};
+    plugin->on_button_click(plugin->btn_load);
+    ASSERT_EQ(plugin->topicCount(), 2u);
+    EXPECT_EQ(topic(0)->Title, L"One");
+    EXPECT_EQ(topic(1)->Title, L"Two");
+    EXPECT_TRUE(ui.boxes.empty());
 }

@@ -442,7 +442,9 @@ TEST_F(ContainerEntries, AListedViewWithoutItsEntryIsTold)
     const std::wstring missing = entryName(EntryKind::viewFile, topic->Guid, comment->viewpoint()->Guid);
     save(Home::Project);
     ASSERT_EQ(host::state().subFiles.erase(missing), 1u);
-    host::state().texts["message.ReadFileError"] = L"message.ReadFileError [%s] [%s]";
+    // Told in the load's one report.
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    host::state().texts["message.Import.MissingFiles"] = L"message.Import.MissingFiles [%s] [%s]";
     ui.boxes.clear();
 
     reopen(Home::Project);

@@ -215,7 +215,7 @@ TEST_F(Container, AViewpointSharedByTopicAndCommentsLivesUntilItsLastLink)
     EXPECT_EQ(topic->viewpointByGuid(other->Guid), other);
     std::wstring upper = other->Guid;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::towupper);
-    EXPECT_EQ(topic->viewpointByGuid(upper), nullptr) << "the viewpoint map compares exactly";
+    EXPECT_EQ(topic->viewpointByGuid(upper), other) << "GUIDs compare without regard to letter case";
 
     // A second add of a GUID already there takes nothing but still counts.
     EXPECT_FALSE(topic->addViewpoint(main, true));

@@ -454,12 +454,14 @@ TEST_F(ContainerViews, AViewThatCannotBeReadIsToldAndRebuiltAsBefore)
     const std::wstring broken = topic->Guid + L"\\viewpoint_" + topic->currentComment()->viewpoint()->Guid + L".bcfv";
     save(Home::Project);
     host::state().subFiles.at(broken) = {'<', 'V'};
-    host::state().texts["message.ReadFileError"] = L"message.ReadFileError [%s] [%s]";
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    host::state().texts["message.Import.UnreadableFiles"] = L"message.Import.UnreadableFiles [%s] [%s]";
     ui.boxes.clear();
 
     reopen(Home::Project);
-    ASSERT_EQ(errors().size(), 1u);
-    EXPECT_NE(errors()[0].find(L"[remarkon\\" + broken + L"]"), std::wstring::npos) << wideToUtf8(errors()[0]);
+    // Told in the load's one report.
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\" + broken), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
     ASSERT_EQ(file().topicCount(), 1);
     topic = file().topicAt(0);
     ASSERT_NE(topic->viewpoint(), nullptr);

@@ -72,7 +72,10 @@ protected:
         host::state().plugins[L"remarkon.dll"].version[3] = 1;
         // Texts that show the arguments of each box.
         for (const char* key : {"message.SaveError", "message.InvalidVersion", "message.ReadFileError",
-                                "message.FileNotFound", "message.AccesDeniedToFile", "message.UnableToOpenFile"})
+                                "message.FileNotFound", "message.AccesDeniedToFile", "message.UnableToOpenFile",
+                                "message.UnreadContainerKept", "message.Import.Problems",
+                                "message.Import.UnreadableFiles", "message.Import.UnreadableMarkups",
+                                "message.Import.DuplicateTopics", "message.Import.DuplicateEntries"})
             host::state().texts[key] = w(key) + L" [%s] [%s]";
         load();
     }
@@ -155,21 +158,22 @@ TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
     const std::string written = commentsXml();
     const std::string root = "<REMARKON Version=\"2\" PluginVersion=\"3.1.4.1\">";
     ASSERT_NE(written.find(root), std::string::npos);
-    const std::wstring project = L"C:\\projects\\house.vlf";
+    const std::wstring project = L"C:\\projects\\house.VLF";
 
     const struct {
         const char* name;
         const char* root; // null: no comments.xml at all
         int topics;
         bool switches;
-        const char* message; // null: no box
+        const char* message; // null: no box; else the reason the one box gives
     } cases[] = {
         {"current version", "<REMARKON Version=\"2\" PluginVersion=\"9\">", 1, true, nullptr},
         {"first version", "<REMARKON>", 1, false, nullptr},
-        {"newer version", "<REMARKON Version=\"3\">", 0, true, "message.InvalidVersion"},
+        // A project whose topics do not read opens an empty document, which
+        // reads nothing and so switches both off.
+        {"newer version", "<REMARKON Version=\"3\">", 0, false, "message.InvalidVersion"},
         {"version that is no number", "<REMARKON Version=\"two\">", 0, false, "message.ReadFileError"},
-        // A document that does not parse leaves the switches as they were.
-        {"document that is no XML", "<REMARKON Version=\"2\"><", 0, true, "message.ReadFileError"},
+        {"document that is no XML", "<REMARKON Version=\"2\"><", 0, false, "message.ReadFileError"},
         {"no comments.xml", nullptr, 0, false, nullptr},
     };
     for (const auto& c : cases) {
@@ -180,16 +184,13 @@ TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
             text.replace(text.find(root), root.size(), c.root);
             host::state().subFiles[L"comments.xml"] = bytesOf(text);
         }
-        plugin->openCommentFile(project);
-        file().valueLists[0] = {L"from the defaults"};
-        const CommentFile* fresh = plugin->commentFile.get();
         // Switched on before: a reader of a first version switches them off.
         readDatesAsIso8601 = readTooltipNumbersAsText = c.root != nullptr;
+        host::state().modelPath = project;
         host::state().calls.clear();
         ui.boxes.clear();
 
-        PluginVLFReader reader(kHandle, L"");
-        plugin->readCommentsContainer(reader, project);
+        plugin->on_model_load_v2(0);
 
         EXPECT_EQ(file().topicCount(), c.topics);
         EXPECT_EQ(readDatesAsIso8601, c.switches);
@@ -198,18 +199,17 @@ TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
             EXPECT_TRUE(ui.boxes.empty());
             continue;
         }
-        EXPECT_EQ(messageKeys(), std::vector<std::string>{c.message});
+        // One box: the project's topics did not read, and why.
+        const std::vector<std::string> keys = messageKeys();
+        EXPECT_NE(std::find(keys.begin(), keys.end(), c.message), keys.end());
         ASSERT_EQ(ui.boxes.size(), 1u);
-        if (std::string(c.message) == "message.InvalidVersion") {
-            EXPECT_EQ(plugin->commentFile.get(), fresh) << "the refused document stays the fresh one";
-            EXPECT_EQ(file().valueLists[0], std::vector<std::wstring>{L"from the defaults"});
-            EXPECT_EQ(file().fileFormat, FileFormat(FileFormat::comments_2));
-        } else {
+        if (std::string(c.message) == "message.ReadFileError") {
             EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\comments.xml"), std::wstring::npos) << ui.boxes[0].text;
             EXPECT_NE(ui.boxes[0].text.find(project), std::wstring::npos) << ui.boxes[0].text;
         }
     }
-    EXPECT_EQ(englishTexts().count("message.InvalidVersion") + englishTexts().count("message.ReadFileError"), 2u);
+    for (const char* key : {"message.InvalidVersion", "message.ReadFileError", "message.UnreadContainerKept"})
+        EXPECT_EQ(englishTexts().count(key), 1u) << key;
 }
 
 // --- the whole container, written and read back -----------------------------------------
@@ -684,7 +684,7 @@ TEST_F(OwnContainer, BrokenArchivesAreToldAndWhatCanBeReadStays)
     ASSERT_NE(file().topicAt(0)->viewpoint(), nullptr);
     EXPECT_EQ(file().topicAt(0)->snapshot(), nullptr);
     EXPECT_EQ(bytesOf(file().topicAt(0)->comments.at(0)->snapshot()), commentPicture) << "the rest is read";
-    EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.ReadFileError"});
+    EXPECT_EQ(messageKeys(), (std::vector<std::string>{"message.Import.UnreadableFiles", "message.Import.Problems"}));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\" + picture), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
 
@@ -728,7 +728,8 @@ TEST_F(OwnContainer, ATopicThatDoesNotReadKeepsItsEntriesThroughASave)
     ui.boxes.clear();
     plugin->openContainerFile(path);
     ASSERT_EQ(file().topicCount(), 1);
-    EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.LoadNodeFromFileError"});
+    EXPECT_EQ(messageKeys(), (std::vector<std::string>{"message.Import.UnreadableMarkups", "message.Import.Problems"}));
+    EXPECT_EQ(ui.boxes.size(), 1u);
 
     // Saved again, the topic that did not read has every entry it had.
     const std::wstring again = temp.file(L"again.rmk");
@@ -749,6 +750,307 @@ TEST_F(OwnContainer, ATopicThatDoesNotReadKeepsItsEntriesThroughASave)
     EXPECT_NE(std::string(written[L"comments.xml"].begin(), written[L"comments.xml"].end())
                   .find("the comment of the lost topic"),
               std::string::npos);
+}
+
+// --- containers that do not read whole ----------------------------------------------
+
+using Entries = std::map<std::wstring, std::vector<uint8_t>>;
+
+std::string textOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::wstring upperAscii(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    return text;
+}
+
+// A project with two topics, each with its views and pictures, as stored.
+class DamagedContainer : public OwnContainer {
+protected:
+    void SetUp() override
+    {
+        OwnContainer::SetUp();
+        loadSample();
+        Topic* first = plugin->newTopic(false);
+        first->Title = L"First";
+        Topic* second = plugin->newTopic(false);
+        second->Title = L"Second";
+        plugin->newComment(second, false)->Text = L"A reply";
+        firstGuid = first->Guid;
+        secondGuid = second->Guid;
+        mainView = first->viewpoint()->Guid;
+        host::state().subFiles.clear();
+        plugin->on_model_save_v2();
+        stored = Entries(host::state().subFiles.begin(), host::state().subFiles.end());
+        ASSERT_GE(stored.size(), 10u);
+    }
+
+    void TearDown() override
+    {
+        host::state().onCall = nullptr;
+        plugin->containerVersion = 2;
+        OwnContainer::TearDown();
+    }
+
+    // The host loads the project that holds `entries`; the boxes shown on the way.
+    size_t loadProject(const Entries& entries)
+    {
+        host::state().subFiles = entries;
+        host::state().modelPath = project;
+        ui.boxes.clear();
+        plugin->on_model_load_v2(0);
+        host::state().onCall = nullptr;
+        return ui.boxes.size();
+    }
+
+    // The host saves the project: what the plugin writes is all it keeps.
+    Entries saveProject()
+    {
+        host::state().subFiles.clear();
+        plugin->on_model_save_v2();
+        return Entries(host::state().subFiles.begin(), host::state().subFiles.end());
+    }
+
+    std::vector<std::wstring> titles()
+    {
+        std::vector<std::wstring> out;
+        for (int32_t i = 0; i < file().topicCount(); ++i)
+            out.push_back(file().topicAt(static_cast<size_t>(i))->Title);
+        return out;
+    }
+
+    std::wstring firstGuid, secondGuid, mainView;
+    Entries stored;
+    const std::wstring project = L"C:\\projects\\house.VLF";
+};
+
+// The ways a stored container can fail to read as a whole.
+struct Damage {
+    const char* name;
+    std::function<void(Entries&, const std::wstring& first, const std::wstring& second, const std::wstring& view)> change;
+    bool throwsOnce;       // the host fails once, half way through the read
+    bool reads;            // the container still reads, problems reported
+    int goodReaderVersion; // the version a reader must know to read it all
+};
+
+std::vector<Damage> damages()
+{
+    const auto replace = [](Entries& e, const std::string& from, const std::string& to) {
+        std::string xml = textOf(e.at(L"comments.xml"));
+        ASSERT_NE(xml.find(from), std::string::npos) << from;
+        xml.replace(xml.find(from), from.size(), to);
+        e[L"comments.xml"] = bytesOf(xml);
+    };
+    return {
+        {"a newer version",
+         [=](Entries& e, auto&, auto&, auto&) { replace(e, "Version=\"2\"", "Version=\"3\""); }, false, false, 3},
+        {"comments.xml cut short",
+         [](Entries& e, auto&, auto&, auto&) { e[L"comments.xml"].resize(e[L"comments.xml"].size() / 2); }, false,
+         false, 0},
+        {"a reader that fails half way", [](Entries&, auto&, auto&, auto&) {}, true, false, 2},
+        // The second topic's element again, under the first one's GUID in
+        // other letters: the first topic keeps it.
+        {"a repeated topic GUID",
+         [](Entries& e, const std::wstring& first, const std::wstring&, auto&) {
+             std::string xml = textOf(e.at(L"comments.xml"));
+             const size_t start = xml.rfind("<Topic ");
+             std::string twin = xml.substr(start, xml.find("</Topic>", start) + 8 - start);
+             const std::string title = "<Title>Second</Title>";
+             ASSERT_NE(twin.find(title), std::string::npos);
+             twin.replace(twin.find(title), title.size(), "<Title>Twin</Title>");
+             const size_t guid = twin.find("Guid=\"") + 6;
+             twin.replace(guid, 36, wideToUtf8(upperAscii(first)));
+             xml.insert(xml.find("</REMARKON>"), twin);
+             e[L"comments.xml"] = bytesOf(xml);
+         },
+         false, true, 2},
+        // The first topic lists its main view twice, the second time in
+        // capitals: one view, not two.
+        {"view GUIDs that differ in letter case",
+         [=](Entries& e, const std::wstring&, auto&, const std::wstring& view) {
+             const std::string listed = "<Viewpoint Guid=\"" + wideToUtf8(view) + "\"";
+             std::string xml = textOf(e.at(L"comments.xml"));
+             const size_t at = xml.find(listed, xml.find("<Viewpoints>"));
+             ASSERT_NE(at, std::string::npos);
+             const std::string element = xml.substr(at, xml.find("/>", at) + 2 - at);
+             std::string twin = element;
+             twin.replace(17, 36, wideToUtf8(upperAscii(view)));
+             xml.insert(at + element.size(), twin);
+             e[L"comments.xml"] = bytesOf(xml);
+         },
+         false, true, 2},
+        // An entry that inflates past the read's budget belongs here too.
+    };
+}
+
+TEST_F(DamagedContainer, EveryStoredByteSurvivesALoadASaveAndAReloadWithOneBoxAtMost)
+{
+    for (const Damage& d : damages()) {
+        SCOPED_TRACE(d.name);
+        Entries damaged = stored;
+        d.change(damaged, firstGuid, secondGuid, mainView);
+        const auto thrownOnce = std::make_shared<bool>(false);
+        if (d.throwsOnce) {
+            // Half way: after the first topic, at the second topic's view state.
+            const std::wstring at = secondGuid + L".vs";
+            host::state().onCall = [at, thrown = thrownOnce](const host::Call& call) {
+                if (!*thrown && call.name == "begin_read_vlf_v2" && call.args.find(at) != std::wstring::npos) {
+                    *thrown = true;
+                    throw std::bad_alloc();
+                }
+            };
+        }
+        plugin->openCommentFile(L"");
+
+        EXPECT_EQ(loadProject(damaged), 1u) << "told once";
+        EXPECT_EQ(*thrownOnce, d.throwsOnce);
+        if (!d.reads)
+            EXPECT_EQ(file().topicCount(), 0) << "half a container is no container";
+
+        // Saved: every entry of ours as it was stored.
+        const Entries saved = saveProject();
+        for (const auto& [name, bytes] : damaged) {
+            if (d.reads && name == L"comments.xml")
+                continue;
+            const auto found = saved.find(name);
+            ASSERT_NE(found, saved.end()) << wideToUtf8(name);
+            EXPECT_EQ(found->second, bytes) << wideToUtf8(name);
+        }
+        if (d.reads) {
+            const std::string xml = textOf(saved.at(L"comments.xml"));
+            EXPECT_EQ(d.name != std::string("a repeated topic GUID") || xml.find("<Title>Twin</Title>") != std::string::npos,
+                      true)
+                << "the later topic is kept as it was";
+            EXPECT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second"}));
+            ASSERT_EQ(file().topicAt(0)->viewpoints().size(), 2u) << "no view twice";
+        }
+
+        // Read again by a reader that can: everything is back.
+        if (d.goodReaderVersion) {
+            plugin->containerVersion = d.goodReaderVersion;
+            EXPECT_LE(loadProject(saved), 1u);
+            EXPECT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second"}));
+            EXPECT_EQ(file().topicAt(1)->comments.size(), 2u);
+            EXPECT_EQ(file().topicAt(0)->viewpoints().size(), 2u);
+            plugin->containerVersion = 2;
+        }
+    }
+}
+
+TEST_F(DamagedContainer, OpeningAContainerFileThatDoesNotReadLeavesTheOpenTopics)
+{
+    for (const Damage& d : damages()) {
+        if (d.throwsOnce)
+            continue; // a file has no host to fail half way
+        SCOPED_TRACE(d.name);
+        Entries damaged = stored;
+        d.change(damaged, firstGuid, secondGuid, mainView);
+        const std::wstring path = temp.file(L"damaged.rmk");
+        {
+            FileVLFWriter writer(path, FileFormat::comments_2, L"remarkon\\", true);
+            for (const auto& [name, bytes] : damaged)
+                ASSERT_TRUE(writer.open(name.c_str()) && writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+            ASSERT_TRUE(writer.close());
+        }
+        plugin->openCommentFile(L"");
+        file().newTopic()->Title = L"Open";
+        ui.boxes.clear();
+
+        plugin->openContainerFile(path);
+
+        EXPECT_EQ(ui.boxes.size(), 1u);
+        if (d.reads) {
+            EXPECT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second"}));
+            EXPECT_EQ(file().topicAt(0)->viewpoints().size(), 2u);
+        } else {
+            EXPECT_EQ(titles(), std::vector<std::wstring>{L"Open"});
+        }
+    }
+}
+
+TEST_F(DamagedContainer, TopicsAddedAfterwardsAreSavedBesideTheOnesThatDidNotRead)
+{
+    Entries damaged = stored;
+    damaged[L"comments.xml"].resize(damaged[L"comments.xml"].size() / 2);
+    ASSERT_EQ(loadProject(damaged), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(L"message.UnreadContainerKept"), std::wstring::npos);
+    plugin->newTopic(false)->Title = L"New";
+
+    Entries saved = saveProject();
+    for (const auto& [name, bytes] : damaged)
+        EXPECT_EQ(saved[L"unread-container\\" + name], bytes) << wideToUtf8(name);
+
+    // The next load reads the new topics and keeps the old ones beside them,
+    // save after save; a second container that does not read goes beside
+    // them under a name of its own.
+    EXPECT_EQ(loadProject(saved), 0u);
+    EXPECT_EQ(titles(), std::vector<std::wstring>{L"New"});
+    const Entries again = saveProject();
+    for (const auto& [name, bytes] : damaged)
+        EXPECT_EQ(again.at(L"unread-container\\" + name), bytes) << wideToUtf8(name);
+
+    Entries broken = again;
+    broken[L"comments.xml"] = bytesOf(std::string("<REMARKON Version=\"2\"><"));
+    EXPECT_EQ(loadProject(broken), 1u);
+    plugin->newTopic(false)->Title = L"Newer";
+    const Entries third = saveProject();
+    EXPECT_EQ(textOf(third.at(L"unread-container-2\\comments.xml")), "<REMARKON Version=\"2\"><");
+    for (const auto& [name, bytes] : damaged)
+        EXPECT_EQ(third.at(L"unread-container\\" + name), bytes) << wideToUtf8(name);
+}
+
+TEST_F(DamagedContainer, ABoxAfterTheReadTakesRibbonCommandsAndIssueServerMessages)
+{
+    // A project that reads with a problem to tell: a topic repeats a GUID.
+    Entries damaged = stored;
+    for (const Damage& d : damages())
+        if (std::string(d.name) == "a repeated topic GUID")
+            d.change(damaged, firstGuid, secondGuid, mainView);
+    // The issue server's answer while the box is open: read the first topic again.
+    const std::wstring archive = temp.file(L"reopen.bcf");
+    {
+        FileVLFWriter writer(archive, FileFormat::bcf_2_1, L"", true);
+        const std::string version = "<Version VersionId=\"2.1\"/>";
+        const std::string markup = "<Markup><Topic Guid=\"" + wideToUtf8(firstGuid) +
+                                   "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>Reopened</Title>"
+                                   "<CreationDate>2024-05-06T07:08:09Z</CreationDate>"
+                                   "<CreationAuthor>ana</CreationAuthor></Topic></Markup>";
+        ASSERT_TRUE(writer.open(L"bcf.version") && writer.write(version.data(), static_cast<int32_t>(version.size())));
+        const std::wstring entry = firstGuid + L"/markup.bcf";
+        ASSERT_TRUE(writer.open(entry.c_str()) && writer.write(markup.data(), static_cast<int32_t>(markup.size())));
+        ASSERT_TRUE(writer.close());
+    }
+    const std::wstring commandFile = plugin->commandFilePath();
+    const bool hadCommandFile = fs::exists(commandFile);
+    const std::string keptCommandFile = hadCommandFile ? readBytes(commandFile) : std::string();
+    int whileShown = 0;
+    ui.whileShown = [&] {
+        if (whileShown++)
+            return;
+        plugin->on_button_click(plugin->btn_new_topic);
+        writeBytes(commandFile, "reopen\n" + wideToUtf8(archive));
+        viewer::PluginMessage empty{};
+        plugin->on_plugin_message(L"syncora.dll", &empty);
+    };
+
+    EXPECT_EQ(loadProject(damaged), 1u);
+    ui.whileShown = nullptr;
+    if (hadCommandFile)
+        writeBytes(commandFile, keptCommandFile);
+    else
+        fs::remove(commandFile);
+
+    // The click and the message reached the topics that were read, which stay.
+    EXPECT_EQ(whileShown, 1);
+    ASSERT_EQ(file().topicCount(), 3);
+    EXPECT_EQ(file().topicAt(0)->Title, L"Reopened");
+    EXPECT_EQ(file().topicAt(1)->Title, L"Second");
+    EXPECT_EQ(file().topicAt(1)->comments.size(), 2u);
+    const Entries saved = saveProject();
+    EXPECT_EQ(loadProject(saved), 1u) << "the repeated topic is kept, and told again";
+    EXPECT_EQ(file().topicCount(), 3);
 }
 
 // --- model load -------------------------------------------------------------------
@@ -829,7 +1131,7 @@ TEST_F(OwnContainer, EachKindOfLoadKeepsOrReplacesWhatItShould)
         else
             EXPECT_EQ(plugin->defaultViewState, (std::vector<uint8_t>{1, 2, 3}));
         EXPECT_EQ(!calls({"begin_read_vlf_v2"}).empty(), c.readsProject);
-        EXPECT_EQ(!calls({"get_vlf_dir_file_list_v2"}).empty(), c.copiesSubFiles);
+        EXPECT_EQ(!calls({"save_vlf_sub_file_v2"}).empty(), c.copiesSubFiles);
 
         std::vector<std::wstring> expected;
         const std::wstring n = std::to_wstring(host::state().objects.size());

@@ -727,3 +727,45 @@ TEST_F(PluginMessages, ReopenWithAnUnreadableMarkupKeepsTheUsersTopic)
     EXPECT_TRUE(windows.asked.empty()) << "nothing changed, nothing to refresh";
     EXPECT_TRUE(host::callNames({"need_save_vlf", "need_save_changes"}).empty());
 }
+
+TEST_F(PluginMessages, ReopenTakesTheFirstTopicOfAGuidAndLeavesNothingOfTheOldView)
+{
+    // The open topic's view is a picture and a view state kept by the document.
+    Topic* mine = plugin->commentFile->newTopic();
+    mine->Title = L"Mine";
+    const std::wstring guid = mine->Guid;
+    plugin->commentFile->setSnapshot(mine, std::make_unique<vcl::MemoryStream>("old picture", 11));
+    plugin->commentFile->setViewStateBytes(mine, std::make_shared<const std::vector<uint8_t>>(3, 7));
+    std::wstring upper = guid;
+    for (auto& ch : upper)
+        ch = static_cast<wchar_t>(towupper(ch));
+    const auto markup = [](const std::wstring& guid, const char* title) {
+        return "<Markup><Topic Guid=\"" + wideToUtf8(guid) + "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>" +
+               title + "</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate>"
+                       "<CreationAuthor>ana</CreationAuthor></Topic></Markup>";
+    };
+    const std::wstring archive = temp.file(L"reopen.bcf");
+    writeArchive(archive, {{L"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                           {guid + L"/markup.bcf", markup(guid, "First")},
+                           {upper + L"/markup.bcf", markup(upper, "Second")},
+                           {L"not-a-guid/markup.bcf", markup(L"not-a-guid", "Third")}});
+
+    answer("reopen\n" + wideToUtf8(archive));
+
+    ASSERT_EQ(plugin->topicCount(), 1u);
+    Topic* reopened = plugin->commentFile->topicAt(0);
+    EXPECT_EQ(reopened->Title, L"First");
+    EXPECT_EQ(reopened->snapshot(), nullptr) << "the old picture went with the old topic";
+    EXPECT_EQ(plugin->commentFile->viewStateBytes(reopened), nullptr);
+    ASSERT_EQ(ui.boxes.size(), 1u) << "one report";
+    EXPECT_NE(ui.boxes[0].text.find(upper + L"/markup.bcf"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+    EXPECT_NE(ui.boxes[0].text.find(L"not-a-guid/markup.bcf"), std::wstring::npos);
+
+    // An archive that does not open says so, and changes nothing.
+    ui.boxes.clear();
+    writeBytes(archive, "no archive");
+    answer("reopen\n" + wideToUtf8(archive));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(L"message.LoadFileError"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+    EXPECT_EQ(plugin->commentFile->topicAt(0), reopened);
+}

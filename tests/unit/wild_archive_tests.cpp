@@ -585,12 +585,11 @@ TEST_F(WildArchives, AnOwnContainersDocumentsShareItsArchivesBudget)
     EXPECT_NE(read.DocumentReferences[1].LocalPath, folder.file(L"two.bin"));
     EXPECT_FALSE(fs::exists(fs::path(container().workingFolder) / L"Documents" / L"two.bin"));
     ASSERT_EQ(ui.boxes.size(), 1u) << wideToUtf8(boxes());
-    // The box says which document, from which file, and why.
-    EXPECT_EQ(ui.boxes[0].text.rfind(L"message.FailedToUnzipFile|remarkon\\Documents\\two.bin|" + path +
-                                         L"| message.FailedToUnzipFile.TooLarge",
-                                     0),
-              0u)
-        << wideToUtf8(boxes());
+    // The open's one report says which document, from which file, and why.
+    const std::wstring& text = ui.boxes[0].text;
+    EXPECT_NE(text.find(path), std::wstring::npos) << wideToUtf8(boxes());
+    EXPECT_NE(text.find(L"too large to unpack"), std::wstring::npos) << wideToUtf8(boxes());
+    EXPECT_NE(text.find(L"remarkon\\Documents\\two.bin"), std::wstring::npos) << wideToUtf8(boxes());
     EXPECT_TRUE(englishTexts().count("message.FailedToUnzipFile.TooLarge"));
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -18,6 +19,12 @@ struct SaveDialogRequest {
     std::wstring fileName;
     // The filter entry selected when the dialog opens, from 1.
     int filterIndex = 1;
+    // The folder the dialog opens in; empty leaves it to the system.
+    std::wstring initialFolder;
+    // With a caption, a check box below the dialog ("open after saving"),
+    // checked at first when `openAfterSave` is set.
+    std::wstring openAfterSaveCaption;
+    bool openAfterSave = false;
 };
 
 struct OpenDialogRequest {
@@ -35,6 +42,14 @@ public:
     // The system's dialog asks before an existing file is chosen.
     // `filterIndex` answers the filter entry selected when the user confirmed.
     virtual bool saveFile(const SaveDialogRequest& request, std::wstring& chosen, int& filterIndex) = 0;
+    // The same; `openAfterSave` answers the state of the request's check box
+    // when the user confirmed (the request's state where none is shown).
+    virtual bool saveFile(const SaveDialogRequest& request, std::wstring& chosen, int& filterIndex,
+                          bool& openAfterSave)
+    {
+        openAfterSave = request.openAfterSave;
+        return saveFile(request, chosen, filterIndex);
+    }
     bool saveFile(const SaveDialogRequest& request, std::wstring& chosen)
     {
         int filterIndex = request.filterIndex;
@@ -45,6 +60,18 @@ public:
     // when the user confirmed.
     virtual bool openFile(const OpenDialogRequest& request, std::wstring& chosen) = 0;
 };
+
+// The child dialog template below the system's save dialog: one automatic
+// check box, control id 1, whose text and state the hook below keeps.
+std::vector<WORD> openAfterSaveTemplate();
+// What the hook shows and answers; lCustData of the dialog's OPENFILENAMEW.
+struct OpenAfterSaveBox {
+    std::wstring caption;
+    bool checked = false;
+};
+// The hook of that child dialog: the caption and state are put in when it is
+// shown, and every command reads the state back.
+UINT_PTR CALLBACK openAfterSaveHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The service in use: the system's unless a replacement was installed.
 FileDialogService& fileDialogService();

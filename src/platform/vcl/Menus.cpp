@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Bitmap.h"
+#include "platform/vcl/Component_place.h"
 #include "platform/vcl/Image_list.h"
 #include "platform/vcl/Module_instance.h"
 
@@ -119,7 +120,55 @@ HWND menuOwnerWindow()
     return window;
 }
 
+// The system menu being tracked, for programs that drive it by Name.
+const SystemMenu* g_trackedMenu = nullptr;
+
+struct ItemSearch {
+    UINT id = 0;
+    ComponentPlace* place = nullptr;
+};
+
+BOOL CALLBACK findItemWindow(HWND window, LPARAM search)
+{
+    auto& s = *reinterpret_cast<ItemSearch*>(search);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (wcscmp(className, L"#32768") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    auto* menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+    for (int pos = 0; menu && pos < GetMenuItemCount(menu); ++pos) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID;
+        RECT rect;
+        if (GetMenuItemInfoW(menu, static_cast<UINT>(pos), TRUE, &info) && info.wID == s.id &&
+            GetMenuItemRect(window, menu, static_cast<UINT>(pos), &rect)) {
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+            s.place->window = window;
+            s.place->rect = rect;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
 } // namespace
+
+bool trackedMenuItemPlace(const std::wstring& name, ComponentPlace& place)
+{
+    if (!g_trackedMenu)
+        return false;
+    ItemSearch search;
+    search.place = &place;
+    const auto& items = g_trackedMenu->items();
+    for (size_t i = 0; i < items.size() && !search.id; ++i)
+        if (items[i]->Name == name)
+            search.id = static_cast<UINT>(i + 1);
+    if (!search.id)
+        return false;
+    EnumThreadWindows(GetCurrentThreadId(), &findItemWindow, reinterpret_cast<LPARAM>(&search));
+    return place.window != nullptr;
+}
 
 SystemMenu::SystemMenu(const TMenuItem& root, TImageList* images) : m_images(images) { m_menu = build(root); }
 
@@ -312,9 +361,12 @@ void TPopupMenu::Popup(int x, int y)
                                    ? *m_dropDownOwner
                                    : RECT{x, y, x, y};
         const MenuPlacer placer(hangsFrom);
+        const SystemMenu* const outer = g_trackedMenu;
+        g_trackedMenu = &menu;
         const UINT id = static_cast<UINT>(TrackPopupMenuEx(
             menu.handle(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y,
             owner, nullptr));
+        g_trackedMenu = outer;
         PostMessageW(owner, WM_NULL, 0, 0);
         kept.restore();
         if (!alive || id == 0 || id > menu.items().size())

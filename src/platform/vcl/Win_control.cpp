@@ -1,4 +1,5 @@
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Component_place.h"
 #include "platform/vcl/Module_instance.h"
 
 #include <windowsx.h>
@@ -10,11 +11,47 @@ namespace vcl {
 
 TControl* mouseControl();
 void setMouseControl(TControl* control);
+// Where the item of that Name is in the system menu being tracked (Menus.cpp).
+bool trackedMenuItemPlace(const std::wstring& name, ComponentPlace& place);
 
 namespace {
 
 const wchar_t kWindowClass[] = L"RemarkonControl";
 const wchar_t kControlProperty[] = L"Remarkon.Control";
+
+// The showing control of that name among the components `owner` owns, at
+// any depth (a form owns its controls); null when there is none.
+TControl* showingComponent(const TComponent& owner, const std::wstring& name)
+{
+    for (TComponent* c : owner.Components()) {
+        auto* control = dynamic_cast<TControl*>(c);
+        if (control && c->Name == name && control->Showing())
+            return control;
+        if (TControl* inner = showingComponent(*c, name))
+            return inner;
+    }
+    return nullptr;
+}
+
+// Answers where a named control of the window's form is shown, or an item
+// of the popup menu that is open.
+LRESULT answerComponentPlace(TWinControl& self, ComponentPlace& place)
+{
+    TControl* top = &self;
+    while (top->Parent())
+        top = top->Parent();
+    TControl* found = place.name ? showingComponent(*top, place.name) : nullptr;
+    if (!found)
+        return place.name && trackedMenuItemPlace(place.name, place) ? 1 : 0;
+    if (auto* windowed = dynamic_cast<TWinControl*>(found)) {
+        place.window = windowed->Handle();
+        GetClientRect(place.window, &place.rect);
+    } else if (found->Parent()) {
+        place.window = found->Parent()->Handle();
+        place.rect = found->BoundsRect();
+    }
+    return place.window ? 1 : 0;
+}
 
 // The control whose window is being made: its first messages come before
 // WM_NCCREATE carries it.
@@ -279,6 +316,8 @@ LRESULT CALLBACK TWinControl::windowProc(HWND window, UINT message, WPARAM wPara
         return CallWindowProcW(self->m_defWndProc ? self->m_defWndProc : &DefWindowProcW, window, message, wParam,
                                lParam);
     }
+    if (message == componentPlaceMessage() && lParam)
+        return answerComponentPlace(*self, *reinterpret_cast<ComponentPlace*>(lParam));
     TMessage m{message, wParam, lParam, 0};
     try {
         self->WndProc(m);

@@ -39,7 +39,17 @@ void Worksheet::setText(int column, int row, const std::wstring& text)
 {
     Cell& target = cell(column, row);
     target.text = text;
+    target.isNumber = false;
     target.link.clear();
+}
+
+void Worksheet::setNumber(int column, int row, double value)
+{
+    Cell& target = cell(column, row);
+    target.text.clear();
+    target.link.clear();
+    target.isNumber = true;
+    target.number = value;
 }
 
 void Worksheet::mergeCells(int firstColumn, int firstRow, int lastColumn, int lastRow)
@@ -227,6 +237,13 @@ std::string linkAddress(const std::wstring& address)
     return (drivePath || serverPath ? "external:" : "") + wideToUtf8(address);
 }
 
+// The library reads 0 as "no colour": black has a value of its own.
+lxw_color_t lxwColor(uint32_t rgb)
+{
+    rgb &= 0xFFFFFF;
+    return rgb == 0 ? LXW_COLOR_BLACK : rgb;
+}
+
 uint8_t borderOf(Border border) { return border == Border::Thin ? LXW_BORDER_THIN : LXW_BORDER_NONE; }
 
 lxw_format* makeFormat(lxw_workbook* book, const CellFormat& f)
@@ -239,8 +256,20 @@ lxw_format* makeFormat(lxw_workbook* book, const CellFormat& f)
     format_set_left(format, borderOf(f.borderLeft));
     format_set_right(format, borderOf(f.borderRight));
     format_set_font_size(format, f.fontSize);
+    if (!f.fontName.empty())
+        format_set_font_name(format, wideToUtf8(f.fontName).c_str());
+    if (f.fontCharset != 0)
+        format_set_font_charset(format, f.fontCharset);
     if (f.bold)
         format_set_bold(format);
+    if (f.italic)
+        format_set_italic(format);
+    if (f.strikeOut)
+        format_set_font_strikeout(format);
+    if (f.fontColor)
+        format_set_font_color(format, lxwColor(*f.fontColor));
+    if (f.borderColor)
+        format_set_border_color(format, lxwColor(*f.borderColor));
     switch (f.horizontal) {
     case HorizontalAlignment::General: break;
     case HorizontalAlignment::Left: format_set_align(format, LXW_ALIGN_LEFT); break;
@@ -254,9 +283,9 @@ lxw_format* makeFormat(lxw_workbook* book, const CellFormat& f)
     }
     if (f.wrapText)
         format_set_text_wrap(format);
-    if (f.fillColor != 0) {
+    if (f.fillColor != 0 || f.solidFill) {
         format_set_pattern(format, LXW_PATTERN_SOLID);
-        format_set_bg_color(format, f.fillColor & 0xFFFFFF);
+        format_set_bg_color(format, lxwColor(f.fillColor));
     }
     return format;
 }
@@ -325,6 +354,10 @@ void writeSheet(lxw_workbook* book, const Worksheet& sheet)
             if (!made)
                 made = makeFormat(book, cell.format);
             format = made;
+        }
+        if (cell.isNumber) {
+            check(worksheet_write_number(ws, row, column, cell.number, format));
+            continue;
         }
         const std::string text = wideToUtf8(cellText(cell.text));
         if (!cell.link.empty()) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -36,18 +37,29 @@ struct CellFormat {
     Border borderLeft = Border::None;
     Border borderRight = Border::None;
     double fontSize = 11;
+    // Empty: the spreadsheet's default font.
+    std::wstring fontName;
+    // A Windows character set (as LOGFONT's lfCharSet); 0 is ANSI, the default.
+    uint8_t fontCharset = 0;
     bool bold = false;
+    bool italic = false;
+    bool strikeOut = false;
+    // Colours as 0xRRGGBB; unset leaves the spreadsheet's default.
+    std::optional<uint32_t> fontColor;
+    std::optional<uint32_t> borderColor;
     HorizontalAlignment horizontal = HorizontalAlignment::General;
     VerticalAlignment vertical = VerticalAlignment::Bottom;
     bool wrapText = false;
     // The foreground colour of a solid fill as 0xRRGGBB; 0 leaves the cell
-    // without a fill.
+    // without a fill unless `solidFill` asks for one (a black fill).
     uint32_t fillColor = 0;
+    bool solidFill = false;
 
     auto key() const
     {
-        return std::make_tuple(borderTop, borderBottom, borderLeft, borderRight, fontSize, bold, horizontal,
-                               vertical, wrapText, fillColor);
+        return std::make_tuple(borderTop, borderBottom, borderLeft, borderRight, fontSize, fontName, fontCharset,
+                               bold, italic, strikeOut, fontColor, borderColor, horizontal, vertical, wrapText,
+                               fillColor, solidFill);
     }
 };
 
@@ -71,6 +83,9 @@ struct PrintSettings {
 
 struct Cell {
     std::wstring text;
+    // A number cell shows `number` and ignores `text`.
+    bool isNumber = false;
+    double number = 0;
     // The address the cell links to; empty for no link.
     std::wstring link;
     bool hasFormat = false;
@@ -111,6 +126,7 @@ public:
     int rowPixelHeight(int row) const;
 
     void setText(int column, int row, const std::wstring& text);
+    void setNumber(int column, int row, double value);
     // The rectangle becomes one cell shown with the top-left cell's content;
     // a rectangle of one cell is left as it is.
     void mergeCells(int firstColumn, int firstRow, int lastColumn, int lastRow);

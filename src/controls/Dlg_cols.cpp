@@ -1,0 +1,340 @@
+#include "controls/Dlg_cols.h"
+
+#include "base/Ks_localization.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Ui_service.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLocked = 2;
+constexpr COLORREF kLockedText = 0x808080;
+
+// Unchecked, checked, and both again greyed for locked entries; 13 x 13, 24-bit.
+HIMAGELIST makeCheckImages()
+{
+    constexpr int size = 13;
+    HIMAGELIST list = ImageList_Create(size, size, ILC_COLOR24, 4, 0);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP strip = CreateCompatibleBitmap(screen, size * 4, size);
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ old = SelectObject(dc, strip);
+    const UINT states[] = {0, DFCS_CHECKED, DFCS_INACTIVE, DFCS_CHECKED | DFCS_INACTIVE};
+    for (int i = 0; i < 4; ++i) {
+        RECT r{i * size, 0, (i + 1) * size, size};
+        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | states[i]);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ImageList_Add(list, strip, nullptr);
+    DeleteObject(strip);
+    return list;
+}
+
+// The chooser's three glyphs: default (a dot), up and down (triangles).
+void addGlyphs(vcl::TImageList& images)
+{
+    constexpr int n = 16;
+    const uint32_t ink = 0xFF404040;
+    for (int glyph = 0; glyph < 3; ++glyph) {
+        std::vector<uint32_t> pixels(n * n, 0);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                bool on = false;
+                if (glyph == 0)
+                    on = (x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) < 12;
+                else {
+                    const int row = glyph == 1 ? y - 4 : 11 - y; // 0 at the tip
+                    on = row >= 0 && row < 7 && x >= 8 - row - 1 && x <= 7 + row;
+                }
+                if (on)
+                    pixels[static_cast<size_t>(y * n + x)] = ink;
+            }
+        images.addPremultiplied(pixels.data(), n, n);
+    }
+}
+
+KS_Panel* panel(vcl::TWinControl* parent, vcl::TComponent* owner, vcl::TAlign align, int size)
+{
+    auto* p = new KS_Panel(owner);
+    p->setBevelOuter(vcl::bvNone);
+    if (align == vcl::alLeft || align == vcl::alRight)
+        p->setWidth(size);
+    else if (align != vcl::alClient)
+        p->setHeight(size);
+    p->setAlign(align);
+    p->setParent(parent);
+    return p;
+}
+
+std::wstring oneLine(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    return text;
+}
+
+RECT workAreaOf(HWND window)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+    return info.rcWork;
+}
+
+} // namespace
+
+// ---- Entries
+
+std::vector<ColumnChooserEntry> columnChooserEntries(KS_column_grid& grid)
+{
+    std::vector<ColumnChooserEntry> entries;
+    if (!grid.columnModelActive())
+        return entries;
+    const int alignId = grid.initGrid().alignColId;
+    for (int position = 0; position < grid.ColCount(); ++position) {
+        const int id = grid.get_col_id(position);
+        const KS_column* column = grid.Columns().item(id);
+        if (!column || !column->Visible())
+            continue;
+        ColumnChooserEntry entry;
+        entry.position = position;
+        entry.text = oneLine(column->Caption);
+        if (position == 0 && entry.text.empty())
+            entry.text = getLibraryText(7);
+        entry.state = grid.getColHidden(id) ? 0 : 1;
+        if (id == alignId || id == 0 || column->Disabled || column->Align)
+            entry.state += kLocked;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+int columnChooserClientHeight(int headerHeight, int itemHeight, int entries, int fixedHeight, int available)
+{
+    const int wanted = headerHeight + itemHeight * (entries + 1) + fixedHeight;
+    return std::max(0, std::min(wanted, available));
+}
+
+// ---- The dialog
+
+Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(nullptr), m_grid(grid)
+{
+    Name = L"dlg_cols";
+    setCaption(getLibraryText(2));
+    BorderIcons = vcl::biSystemMenu;
+    Position = vcl::poMainFormCenter;
+    Font().setName(L"Tahoma");
+    Font().setSize(8);
+    setBounds(0, 0, 360, 360);
+    MinClientWidth = 240;
+    MinClientHeight = 212;
+    addGlyphs(images_cols);
+
+    pnl_down = panel(this, this, vcl::alBottom, 33);
+    pnl_down->setBorderWidth(4);
+    pnl_down_buttons = panel(pnl_down, this, vcl::alRight, 124);
+    btn_ok = new vcl::TButton(this);
+    btn_ok->setCaption(getLibraryText(0));
+    btn_ok->Default = true;
+    btn_ok->Cancel = true;
+    btn_ok->ModalResult = vcl::mrOk;
+    btn_ok->setBounds(30, 0, 90, 25);
+    btn_ok->setParent(pnl_down_buttons);
+    pnl_hline = panel(this, this, vcl::alBottom, 2);
+    pnl_hline->setBevelOuter(vcl::bvLowered);
+    pnl_top = panel(this, this, vcl::alRight, 32);
+    pnl_vline = panel(this, this, vcl::alRight, 2);
+    pnl_vline->setBevelOuter(vcl::bvLowered);
+    bar_left = panel(pnl_top, this, vcl::alTop, 96);
+    bar_left->setBorderWidth(2);
+    bar_left->setShowHint(true);
+    const struct {
+        KS_custom_button** button;
+        int image;
+        KS_BUTTON_POS position;
+        int hint;
+    } buttons[] = {{&btn_move_up, 1, BP_LEFT, 10}, {&btn_move_down, 2, BP_CENTER, 11}, {&btn_default, 0, BP_RIGHT, 12}};
+    int top = 0;
+    for (const auto& b : buttons) {
+        auto* button = new KS_custom_button(this);
+        button->setBounds(0, top, 28, 28);
+        top += 28;
+        button->setAlign(vcl::alTop);
+        button->setImageList(&images_cols);
+        button->setImageIndex(b.image);
+        button->Position = b.position;
+        button->Vertical = true;
+        button->setHint(getLibraryText(b.hint));
+        button->setParent(bar_left);
+        *b.button = button;
+    }
+    btn_move_up->OnClick = [this](vcl::TComponent*) { move_up_click(); };
+    btn_move_down->OnClick = [this](vcl::TComponent*) { move_down_click(); };
+    btn_default->OnClick = [this](vcl::TComponent*) { btn_default_click(); };
+
+    pnl_main = panel(this, this, vcl::alClient, 0);
+    pnl_main->setBorderWidth(4);
+    pnl_check = panel(pnl_main, this, vcl::alBottom, 26);
+    btn_dolicz = new vcl::TCheckBox(this);
+    btn_dolicz->setBounds(0, 6, 200, 17);
+    btn_dolicz->setParent(pnl_check);
+    list = new vcl::TListView(this);
+    list->Columns = {vcl::TListColumn{L"", 25, false}, vcl::TListColumn{getLibraryText(1), 100, true}};
+    HIMAGELIST checks = makeCheckImages();
+    list->setStateImages(checks);
+    ImageList_Destroy(checks);
+    list->setAlign(vcl::alClient);
+    list->setParent(pnl_main);
+    list->OnMouseDown = [this](vcl::TControl*, vcl::TMouseButton button, vcl::TShiftState, int x, int y) {
+        list_mouse_down(button, x, y);
+    };
+    list->OnMouseUp = [this](vcl::TControl*, vcl::TMouseButton button, vcl::TShiftState, int x, int y) {
+        list_mouse_up(button, x, y);
+    };
+    list->OnCustomDrawItem = [this](vcl::TListView*, int item, COLORREF& colour) {
+        list_custom_draw_item(item, colour);
+    };
+}
+
+Tdlg_cols::~Tdlg_cols() = default;
+
+void Tdlg_cols::DoShow()
+{
+    TSizeForm::DoShow();
+    btn_dolicz->setWidth(std::max(0, pnl_check->ClientWidth() - 4));
+    const RECT first = list->itemRect(0);
+    const int itemHeight = first.bottom > first.top ? first.bottom - first.top : 17;
+    const int fixed = pnl_down->Height() + 2 * pnl_main->BorderWidth() + pnl_check->Height() + pnl_hline->Height();
+    const RECT work = workAreaOf(Handle());
+    const int frame = Height() - ClientHeight();
+    const int client =
+        columnChooserClientHeight(list->headerHeight() + 4, itemHeight, list->itemCount(), fixed,
+                                  (work.bottom - work.top) - frame);
+    setBounds(Left(), Top(), Width(), std::max(client, MinClientHeight) + frame);
+    // Kept on its monitor.
+    const int top = std::max<int>(work.top, std::min<int>(Top(), work.bottom - Height()));
+    setBounds(Left(), top, Width(), Height());
+    if (list->itemCount() > 1)
+        list->setSelected(1);
+}
+
+void Tdlg_cols::list_custom_draw_item(int item, COLORREF& textColour)
+{
+    const vcl::TListItem* entry = list->item(item);
+    if (entry && entry->StateIndex >= kLocked)
+        textColour = kLockedText;
+}
+
+void Tdlg_cols::list_mouse_down(vcl::TMouseButton button, int x, int y)
+{
+    if (button != vcl::mbLeft)
+        return;
+    vcl::TListView::HitPart part;
+    const int item = list->hitTest(x, y, part);
+    if (item >= 0 && part == vcl::TListView::hpStateIcon)
+        pressedItem = item;
+}
+
+void Tdlg_cols::list_mouse_up(vcl::TMouseButton button, int x, int y)
+{
+    const int pressed = pressedItem;
+    pressedItem = -1;
+    if (button != vcl::mbLeft)
+        return;
+    vcl::TListView::HitPart part;
+    const int item = list->hitTest(x, y, part);
+    if (item >= 0 && item == pressed && part == vcl::TListView::hpStateIcon)
+        toggle(item);
+}
+
+void Tdlg_cols::toggle(int item)
+{
+    vcl::TListItem entry = *list->item(item);
+    if (entry.StateIndex >= kLocked)
+        return;
+    entry.StateIndex = entry.StateIndex == 1 ? 0 : 1;
+    list->setItem(item, entry);
+    const int id = m_grid->get_col_id(static_cast<int>(entry.Data));
+    const bool hide = entry.StateIndex == 0;
+    if (m_grid->getColHidden(id) != hide)
+        m_grid->setColHidden(id, hide);
+}
+
+void Tdlg_cols::moveEntry(int from, int to)
+{
+    vcl::TListItem a = *list->item(from);
+    vcl::TListItem b = *list->item(to);
+    m_grid->ExchangeColumns(static_cast<int>(b.Data), static_cast<int>(a.Data), true);
+    // The positions stay with the entries; what they show trades places.
+    std::swap(a.StateIndex, b.StateIndex);
+    std::swap(a.SubItem, b.SubItem);
+    list->setItem(from, a);
+    list->setItem(to, b);
+    list->setSelected(to);
+}
+
+void Tdlg_cols::move_up_click()
+{
+    const int selected = list->Selected();
+    if (selected >= 2 && selected < list->itemCount())
+        moveEntry(selected, selected - 1);
+}
+
+void Tdlg_cols::move_down_click()
+{
+    const int selected = list->Selected();
+    if (selected >= 1 && selected < list->itemCount() - 1)
+        moveEntry(selected, selected + 1);
+}
+
+void Tdlg_cols::btn_default_click()
+{
+    m_grid->set_to_default();
+    m_grid->load_cols_to_list(this);
+}
+
+// ---- The grid's side
+
+void KS_column_grid::load_cols_to_list(Tdlg_cols* dialog)
+{
+    dialog->list->clearItems();
+    for (const ColumnChooserEntry& entry : columnChooserEntries(*this))
+        dialog->list->addItem(vcl::TListItem{L"", entry.text, entry.state, entry.position});
+    const int alignId = initGrid().alignColId;
+    dialog->btn_dolicz->setEnabled(alignId != -1);
+    dialog->btn_dolicz->setChecked(getAlignColId() != -1);
+    const KS_column* column = Columns().item(alignId);
+    dialog->btn_dolicz->setCaption(alignId < 0 ? getLibraryText(9)
+                                               : getLibraryText(8) + L" " + (column ? column->Caption : L""));
+}
+
+void KS_column_grid::executeColumnDialog()
+{
+    {
+        Tdlg_cols dialog(this);
+        load_cols_to_list(&dialog);
+        dialog.setColor(Colors.color(KS_Colors::GradientLo));
+        for (KS_Panel* p : {dialog.pnl_down, dialog.pnl_hline, dialog.pnl_vline, dialog.pnl_top, dialog.pnl_main}) {
+            p->set_colors(1, Colors.color(KS_Colors::BorderHi));
+            p->set_colors(0, Colors.color(KS_Colors::BorderLo));
+        }
+        ui::uiService().showModal(dialog);
+        WriteColumnsToConfig();
+        const int alignId = initGrid().alignColId;
+        if (dialog.btn_dolicz->Enabled()) {
+            if (dialog.btn_dolicz->Checked()) {
+                setAlignColId(alignId);
+                if (validColId(alignId))
+                    AlignColMinWidth = Columns()[alignId].Width;
+            } else {
+                setAlignColId(-1);
+            }
+        }
+    }
+    if (OnColumnDialogClose)
+        OnColumnDialogClose(this);
+}

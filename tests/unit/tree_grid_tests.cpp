@@ -1,0 +1,389 @@
+#include "Control_fixture.h"
+
+#include "base/Smp_tree.h"
+#include "controls/Ks_tree_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using testing_controls::ControlTest;
+using testing_controls::HeldKeys;
+using testing_controls::pressKey;
+using testing_controls::pumpMessages;
+using testing_controls::Rendered;
+
+namespace {
+
+struct Named : Smp_Node {
+    explicit Named(std::string n) : name(std::move(n)) {}
+    std::string name;
+};
+
+// A           (expanded)
+//   A1        (expanded)
+//     A1a
+//     A1b
+//   A2        (hidden)
+//   A3        (children not shown, expanded)
+//     A3x
+// B           (collapsed)
+//   B1
+// C
+// D
+struct Forest {
+    Smp_Tree tree;
+    std::map<std::string, Named*> by;
+
+    Forest()
+    {
+        Named* a = add(nullptr, "A");
+        Named* a1 = add(a, "A1");
+        add(a1, "A1a");
+        add(a1, "A1b");
+        add(a, "A2")->flags |= Smp_Node::Hidden;
+        Named* a3 = add(a, "A3");
+        a3->flags |= Smp_Node::ChildrenHidden;
+        add(a3, "A3x");
+        Named* b = add(nullptr, "B");
+        add(b, "B1");
+        add(nullptr, "C");
+        add(nullptr, "D");
+        for (const char* open : {"A", "A1", "A3"})
+            by[open]->setExpanded(true);
+    }
+    Named* add(Named* parent, const std::string& name)
+    {
+        auto* node = new Named(name);
+        if (parent)
+            parent->appendChild(node);
+        else
+            tree.addRoot(node);
+        by[name] = node;
+        return node;
+    }
+    Named* operator[](const std::string& name) { return by.at(name); }
+};
+
+std::string nameOf(Smp_Node* node) { return node ? static_cast<Named*>(node)->name : "-"; }
+
+void press(vcl::TWinControl* control, int x, int y)
+{
+    SendMessageW(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(control->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    pumpMessages();
+}
+
+class TreeGrid : public ControlTest {
+protected:
+    // Three columns (0 fixed), the tree in column 1, a header row.
+    KS_tree_grid* defined(Smp_Node* root)
+    {
+        auto* g = add<KS_tree_grid>(nullptr, RECT{0, 0, 380, 260});
+        g->setShowBorder(false);
+        g->setScrollBars(vcl::ssNone);
+        GRID_COLUMN cols[] = {
+            {"Nr", L"Nr", L"888", 0, 0},
+            {"Name", L"Name", L"888888888888", 0, 0},
+            {"Note", L"Note", L"88888888", 0, 0},
+        };
+        INIT_GRID def{};
+        def.colCount = 3;
+        def.rowCount = 2;
+        def.alignColId = -1;
+        def.fixedCols = 1;
+        def.fixedRows = 1;
+        def.treeColId = 1;
+        g->OnCellData = [](KS_standard_grid*, GridCellData& cell) {
+            if (cell.row > 0 && cell.columnId == 1 && cell.node) {
+                const std::string name = nameOf(cell.node);
+                cell.text.assign(name.begin(), name.end());
+            }
+        };
+        g->init_grid(&def, cols, false, root);
+        g->Handle();
+        pumpMessages();
+        return g;
+    }
+    std::vector<std::string> rows(KS_tree_grid* g)
+    {
+        std::vector<std::string> names;
+        for (int r = 0; r < g->RowCount(); ++r)
+            names.push_back(nameOf(g->getItem(r)));
+        return names;
+    }
+    Forest f;
+};
+
+} // namespace
+
+TEST_F(TreeGrid, RowsFollowTheRootsTheLimitTheVetoAndTheAdditionalRows)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> roots;
+        int rootCount;
+        int additional;
+        bool onTop;
+        const char* veto;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"one root stands for its siblings", {"A"}, 0, 0, false, nullptr,
+         {"-", "A", "A1", "A1a", "A1b", "A3", "B", "C", "D"}},
+        {"two top-level nodes", {"A"}, 2, 0, false, nullptr, {"-", "A", "A1", "A1a", "A1b", "A3", "B"}},
+        {"rows on top", {"C"}, 0, 2, true, nullptr, {"-", "-", "-", "C", "D"}},
+        {"rows below", {"C"}, 0, 2, false, nullptr, {"-", "C", "D", "-", "-"}},
+        {"a vetoed node keeps its children", {"A"}, 0, 0, false, "A1",
+         {"-", "A", "A1a", "A1b", "A3", "B", "C", "D"}},
+        {"no root: one empty row", {}, 0, 0, false, nullptr, {"-", "-"}},
+        {"a later root stops at placed nodes", {"C", "A"}, 0, 0, false, nullptr,
+         {"-", "C", "D", "A", "A1", "A1a", "A1b", "A3", "B"}},
+        {"a deeper root ends at its parent's level", {"A1a"}, 0, 0, false, nullptr, {"-", "A1a", "A1b"}},
+    };
+    KS_tree_grid* g = defined(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g->AdditionalsRows = c.additional;
+        g->setAdditionalRowsOnTop(c.onTop);
+        g->OnNodeCount = [&](KS_tree_grid*, Smp_Node* node, bool& show) {
+            if (c.veto && nameOf(node) == c.veto)
+                show = false;
+        };
+        g->ClearRoots();
+        g->setRootCount(c.rootCount);
+        for (const std::string& root : c.roots)
+            g->AddRoot(f[root]);
+        EXPECT_EQ(rows(g), c.expected);
+        for (int r = 0; r < g->RowCount(); ++r)
+            if (Smp_Node* node = g->getItem(r))
+                EXPECT_EQ(g->getRowFromNodesMap(node), r) << nameOf(node);
+    }
+}
+
+TEST_F(TreeGrid, LookUpsOutsideTheRowsAnswerNothing)
+{
+    KS_tree_grid* g = defined(f["A1"]);
+    EXPECT_EQ(g->getNode(-1), nullptr);
+    EXPECT_EQ(g->getNode(999), nullptr);
+    EXPECT_EQ(g->getItem(0), nullptr) << "header row";
+    EXPECT_EQ(g->getRowFromNodesMap(f["A2"]), -1) << "hidden";
+    EXPECT_EQ(g->getRowFromNodesMap(nullptr), -1);
+    EXPECT_EQ(g->GetNodeOffset(nullptr, true), 0);
+    EXPECT_EQ(g->GetNodeOffset(f["A"], true), 0) << "shallower than the root";
+    EXPECT_GT(g->GetNodeOffset(f["A1a"], true), g->GetNodeOffset(f["A1b"], false));
+    EXPECT_EQ(KS_tree_grid::countVisibleNodes(f["A"]), 7);
+    EXPECT_EQ(KS_tree_grid::getFirstVisibleNode(f["A2"]), f["A3"]);
+    EXPECT_EQ(KS_tree_grid::getFirstVisibleNode(nullptr), nullptr);
+}
+
+TEST_F(TreeGrid, OnlyAPressStrictlyInsideTheSignAreaToggles)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    const int row = g->getRowFromNodesMap(f["A1"]);
+    const RECT cell = g->CellRect(1, row);
+    const int right = cell.left + g->GetNodeOffset(f["A1"], true);
+    const int y = (cell.top + cell.bottom) / 2;
+
+    press(g, right - 18, y);
+    EXPECT_TRUE(f["A1"]->isExpanded()) << "the area's left edge is outside";
+    EXPECT_EQ(g->Row(), row) << "the press selects as usual";
+    press(g, right, y);
+    EXPECT_TRUE(f["A1"]->isExpanded()) << "the text's start is outside";
+
+    press(g, right - 17, y);
+    EXPECT_FALSE(f["A1"]->isExpanded());
+    EXPECT_EQ(g->getRowFromNodesMap(f["A1a"]), -1) << "the rows were rebuilt";
+    EXPECT_EQ(g->Row(), row);
+
+    // The same place on a node without children only selects.
+    const int leaf = g->getRowFromNodesMap(f["C"]);
+    press(g, g->CellRect(1, leaf).left + 5, (g->CellRect(1, leaf).top + g->CellRect(1, leaf).bottom) / 2);
+    EXPECT_EQ(g->Row(), leaf);
+}
+
+TEST_F(TreeGrid, TheEventsDecideTheExpandedState)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    std::vector<bool> asked;
+    g->OnExpandCollapse = [&](KS_tree_grid*, Smp_Node*, bool expand) {
+        asked.push_back(expand);
+        return !expand;
+    };
+    const int row = g->getRowFromNodesMap(f["B"]);
+    const RECT cell = g->CellRect(1, row);
+    const int right = cell.left + g->GetNodeOffset(f["B"], true);
+    press(g, right - 5, (cell.top + cell.bottom) / 2);
+    EXPECT_EQ(asked, std::vector<bool>{true});
+    EXPECT_FALSE(f["B"]->isExpanded()) << "the handler refused";
+
+    g->OnExpandCollapse = nullptr;
+    g->OnTreeSignClick = [](KS_tree_grid*, Smp_Node*, bool expanded) { return !expanded; };
+    press(g, right - 5, (cell.top + cell.bottom) / 2);
+    EXPECT_FALSE(f["B"]->isExpanded()) << "the sign-click handler has the last word";
+    EXPECT_EQ(g->getRowFromNodesMap(f["B1"]), -1);
+}
+
+TEST_F(TreeGrid, ShiftKeysExpandAndCollapseTheCurrentNode)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    SetFocus(g->Handle());
+    g->setRow(g->getRowFromNodesMap(f["B"]));
+    HeldKeys shift({VK_SHIFT});
+    pressKey(g, VK_RIGHT);
+    EXPECT_TRUE(f["B"]->isExpanded());
+    EXPECT_NE(g->getRowFromNodesMap(f["B1"]), -1);
+    pressKey(g, VK_LEFT);
+    EXPECT_FALSE(f["B"]->isExpanded());
+    pressKey(g, VK_SPACE);
+    EXPECT_TRUE(f["B"]->isExpanded());
+    pressKey(g, VK_SPACE);
+    EXPECT_FALSE(f["B"]->isExpanded());
+    EXPECT_EQ(g->Row(), g->getRowFromNodesMap(f["B"]));
+}
+
+TEST_F(TreeGrid, AHiddenTreeColumnMovesTheTreeToTheNextVisibleColumn)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    const int row = g->getRowFromNodesMap(f["A1a"]);
+    EXPECT_TRUE(g->GetCellState(1, row) & gcfTreeCell);
+    EXPECT_FALSE(g->GetCellState(2, row) & gcfTreeCell);
+    g->setColHidden(1, true);
+    EXPECT_EQ(g->realTreeColumnId(), 2);
+    EXPECT_TRUE(g->GetCellState(g->get_col_nr(2), row) & gcfTreeCell);
+    g->setColHidden(1, false);
+    EXPECT_EQ(g->realTreeColumnId(), 1);
+}
+
+TEST_F(TreeGrid, TreeLinesAndSignsAreDrawnOnlyInTheTreeColumn)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    g->invalidate();
+    pumpMessages();
+    Rendered shot(g->Handle(), 380, 260);
+    auto countSilver = [&](int col) {
+        int n = 0;
+        const RECT c = g->CellRect(col, 1);
+        for (int row = 1; row < g->RowCount(); ++row) {
+            const RECT r = g->CellRect(col, row);
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = c.left; x < c.right; ++x)
+                    n += shot.colour(x, y) == 0xC0C0C0;
+        }
+        return n;
+    };
+    EXPECT_GT(countSilver(1), 20);
+    EXPECT_EQ(countSilver(2), 0);
+}
+
+TEST_F(TreeGrid, ChecksLiveInTheNodesAcrossARebuild)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    g->checkRow(g->getRowFromNodesMap(f["A1b"]), true);
+    EXPECT_TRUE(f["A1b"]->flags & Smp_Node::Checked);
+
+    g->expandWithEvent(f["A1"], false);
+    g->ForceRedraw(true);
+    g->expandWithEvent(f["A1"], true);
+    g->ForceRedraw(true);
+    g->ClearChecks();
+    EXPECT_FALSE(f["A1b"]->flags & Smp_Node::Checked) << "clearing reaches the node";
+    f["A1b"]->setChecked(true);
+    f["D"]->setChecked(true);
+    g->SetChecksFromNodes();
+    EXPECT_EQ(g->CheckCount(), 2);
+    EXPECT_TRUE(g->getChecks(g->getRowFromNodesMap(f["A1b"])));
+    EXPECT_TRUE(g->getChecks(g->getRowFromNodesMap(f["D"])));
+    EXPECT_FALSE(g->getChecks(g->getRowFromNodesMap(f["A1a"])));
+    g->setUseChecks(false);
+    EXPECT_FALSE(g->getChecks(g->getRowFromNodesMap(f["D"])));
+}
+
+TEST_F(TreeGrid, ABranchCheckCoversTheDeeperRowsThatFollow)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    g->check_branch(g->getRowFromNodesMap(f["A1"]), true);
+    std::vector<std::string> checked;
+    for (int r = 0; r < g->RowCount(); ++r)
+        if (g->getChecks(r))
+            checked.push_back(nameOf(g->getItem(r)));
+    EXPECT_EQ(checked, (std::vector<std::string>{"A1", "A1a", "A1b"}));
+
+    // A row without a node ends the branch.
+    g->AdditionalsRows = 1;
+    g->setRoot(f["A1a"]);
+    g->ClearChecks();
+    g->setRow(1);
+    g->check_current_branch(true);
+    EXPECT_EQ(g->CheckCount(), 1);
+}
+
+TEST_F(TreeGrid, SelectingAHiddenNodeExpandsItsAncestors)
+{
+    f["A"]->setExpanded(false);
+    f["A1"]->setExpanded(false);
+    KS_tree_grid* g = defined(f["A"]);
+    ASSERT_EQ(g->getRowFromNodesMap(f["A1b"]), -1);
+    EXPECT_TRUE(g->select_node(f["A1b"], false, false));
+    EXPECT_TRUE(f["A"]->isExpanded() && f["A1"]->isExpanded());
+    EXPECT_EQ(g->Row(), g->getRowFromNodesMap(f["A1b"]));
+    EXPECT_FALSE(g->PaintingSuppressed);
+
+    EXPECT_FALSE(g->select_node(f["C"], false, false)) << "shown: no rebuild";
+    EXPECT_EQ(g->Row(), g->getRowFromNodesMap(f["C"]));
+    EXPECT_TRUE(g->select_node(f["B"], true, false)) << "expand asked of a collapsed node";
+    EXPECT_NE(g->getRowFromNodesMap(f["B1"]), -1);
+    EXPECT_FALSE(g->select_node(nullptr, true, false));
+    EXPECT_FALSE(g->select_node(f["A2"], false, false)) << "a hidden node never gets a row";
+    g->select_node(f["D"], false, true);
+    EXPECT_TRUE(g->getChecks(g->getRowFromNodesMap(f["D"])));
+}
+
+TEST_F(TreeGrid, ARemovedRootIsNeverWalkedAgain)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    auto* extra = new Named("E");
+    extra->appendChild(new Named("E1"));
+    extra->setExpanded(true);
+    EXPECT_EQ(g->AddRoot(extra), 1);
+    EXPECT_EQ(rows(g).back(), "E1");
+    g->RemoveRoot(extra);
+    delete extra;
+    g->ForceRedraw(true);
+    ASSERT_EQ(g->roots().size(), 1u);
+    EXPECT_EQ(rows(g).back(), "D");
+}
+
+TEST_F(TreeGrid, TheMenuItemsExpandAndCollapseEverything)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    vcl::TMenuItem* items = g->GridMenu()->Items();
+    ASSERT_EQ(items->Count(), 7);
+    EXPECT_EQ(items->Items(4)->Caption(), L"-");
+    EXPECT_TRUE(items->Items(5)->Visible);
+    items->Items(5)->Click();
+    EXPECT_TRUE(f["B"]->isExpanded());
+    EXPECT_FALSE(f["C"]->isExpanded()) << "no children, no state";
+    EXPECT_NE(g->getRowFromNodesMap(f["B1"]), -1);
+    items->Items(6)->Click();
+    EXPECT_FALSE(f["A"]->isExpanded() || f["A1"]->isExpanded() || f["B"]->isExpanded());
+    EXPECT_TRUE(f["A3"]->isExpanded()) << "children not shown: left alone";
+    EXPECT_EQ(rows(g), (std::vector<std::string>{"-", "A", "B", "C", "D"}));
+
+    KS_tree_grid* flat = defined(nullptr);
+    EXPECT_FALSE(flat->GridMenu()->Items()->Items(5)->Visible);
+}
+
+TEST_F(TreeGrid, SortingOrdersTheNodesAndTheRowsFollow)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    g->OnSortCol = [](KS_standard_grid*, int, void* a, void* b) {
+        return static_cast<Named*>(a)->name.compare(static_cast<Named*>(b)->name);
+    };
+    g->setSortColType(sctUp);
+    g->sort(1);
+    g->ForceRedraw(true);
+    EXPECT_EQ(rows(g), (std::vector<std::string>{"-", "A", "A3", "A1", "A1b", "A1a", "B", "C", "D"}));
+}

@@ -1,0 +1,145 @@
+// The stand-in host's window steps on a real plugin window: the library's
+// message box, in its own modal loop, found by caption and answered by
+// component Name, by a button's text and by keys, as a host script does.
+#include "Control_fixture.h"
+#include "Modal_steps.h"
+
+#include "Window_steps.h"
+#include "controls/Messagedialog.h"
+#include "platform/vcl/Component_place.h"
+#include "platform/vcl/Menus.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using testing_controls::pendingSteps;
+using testing_controls::runInLoop;
+
+namespace {
+
+const wchar_t kCaption[] = L"Window steps box";
+
+// Acts on the box once its modal loop runs; a box the actions leave open is
+// closed by the next step, so a failing case cannot hold the run.
+int showDriven(int flags, const std::function<void(HWND)>& act, bool* dontShow = nullptr,
+               const std::wstring& captions = L"")
+{
+    runInLoop({[&] {
+                   HWND box = steps::findWindow(kCaption);
+                   EXPECT_NE(box, nullptr) << "the box is found by its caption";
+                   if (box)
+                       act(box);
+               },
+               [] {},
+               [] {
+                   if (HWND box = steps::findWindow(kCaption)) {
+                       ADD_FAILURE() << "the steps left the box open";
+                       PostMessageW(box, WM_CLOSE, 0, 0);
+                   }
+               }});
+    const int answer = showLibraryMessage(L"Carry on?", kCaption, flags, L"", captions, dontShow);
+    pendingSteps().clear();
+    steps::releaseKeys();
+    return answer;
+}
+
+TEST(WindowSteps, AnswerTheLibraryMessageBoxInItsModalLoop)
+{
+    struct Case {
+        const char* what;
+        int flags;
+        std::function<void(HWND)> act;
+        int answer;
+        std::wstring captions;
+    };
+    const std::vector<Case> cases = {
+        {"second button by Name", 4, [](HWND b) { EXPECT_TRUE(steps::press(b, L"Btn2")); }, 7},
+        {"button by its text, marks left out", 3, [](HWND b) { EXPECT_TRUE(steps::press(b, L"No")); }, 7, L"&Yes|&No|Cancel"},
+        {"Esc", 3, [](HWND) { EXPECT_TRUE(steps::pressKey(L"Esc")); }, 2},
+        {"Enter", 4, [](HWND) { EXPECT_TRUE(steps::pressKey(L"enter")); }, 6},
+        {"Alt+F4 is the close box", 4, [](HWND) { EXPECT_TRUE(steps::pressKey(L"Alt+F4")); }, 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(showDriven(c.flags, c.act, nullptr, c.captions), c.answer) << c.what;
+}
+
+TEST(WindowSteps, CheckBoxPressedByNameBeforeTheButton)
+{
+    bool dontShow = false;
+    const int answer = showDriven(
+        0,
+        [](HWND box) {
+            EXPECT_TRUE(steps::press(box, L"check_dont_show"));
+            EXPECT_TRUE(steps::press(box, L"Btn1"));
+        },
+        &dontShow);
+    EXPECT_EQ(answer, 6);
+    EXPECT_TRUE(dontShow);
+}
+
+TEST(WindowSteps, FormAnswersWhereItsNamedControlsAre)
+{
+    vcl::ComponentPlace label, button, unknown;
+    std::wstring texts;
+    showDriven(0, [&](HWND box) {
+        label.name = L"Txt1";
+        button.name = L"Btn1";
+        unknown.name = L"NoSuchControl";
+        // Any window of the form answers for the whole form.
+        HWND inner = GetWindow(box, GW_CHILD);
+        EXPECT_EQ(SendMessageW(inner, vcl::componentPlaceMessage(), 0, reinterpret_cast<LPARAM>(&label)), 1);
+        EXPECT_EQ(SendMessageW(box, vcl::componentPlaceMessage(), 0, reinterpret_cast<LPARAM>(&button)), 1);
+        EXPECT_EQ(SendMessageW(box, vcl::componentPlaceMessage(), 0, reinterpret_cast<LPARAM>(&unknown)), 0);
+        EXPECT_FALSE(steps::press(box, L"NoSuchControl"));
+        texts = steps::windowTexts(box);
+        steps::press(box, L"Btn1");
+    });
+    // A label has no window: it is found in its parent's, at its bounds.
+    ASSERT_NE(label.window, nullptr);
+    EXPECT_GT(label.rect.right - label.rect.left, 0);
+    EXPECT_GT(label.rect.bottom - label.rect.top, 0);
+    // A button is its own window, the whole client area.
+    ASSERT_NE(button.window, nullptr);
+    EXPECT_EQ(button.rect.left, 0);
+    EXPECT_EQ(button.rect.top, 0);
+    EXPECT_EQ(unknown.window, nullptr);
+    EXPECT_NE(texts.find(L"OK\n"), std::wstring::npos) << "the button's text is read";
+}
+
+class WindowStepsMenu : public testing_controls::ControlTest {};
+
+// An item of an open popup menu is pressed by its Name from inside the
+// menu's tracking loop; a name the menu does not show is not pressed.
+TEST_F(WindowStepsMenu, PopupMenuItemPressedByName)
+{
+    form->setCaption(L"Window steps form");
+    auto* menu = new vcl::TPopupMenu(form.get());
+    std::vector<std::wstring> clicked;
+    for (const wchar_t* name : {L"itemFirst", L"itemSecond"}) {
+        auto* item = new vcl::TMenuItem();
+        item->Name = name;
+        item->setCaption(std::wstring(name) + L" caption");
+        item->OnClick = [&clicked, name](vcl::TComponent*) { clicked.push_back(name); };
+        menu->Items()->Add(item);
+    }
+    bool unknownPressed = true;
+    runInLoop({[&] {
+                   HWND window = steps::findWindow(L"Window steps form");
+                   ASSERT_NE(window, nullptr);
+                   unknownPressed = steps::press(window, L"itemThird");
+                   EXPECT_TRUE(steps::press(window, L"itemSecond"));
+               },
+               [] {},
+               [] {},
+               [] { EndMenu(); }});
+    POINT at = form->ClientToScreen(POINT{20, 20});
+    menu->Popup(at.x, at.y);
+    pendingSteps().clear();
+    EXPECT_FALSE(unknownPressed);
+    EXPECT_EQ(clicked, std::vector<std::wstring>{L"itemSecond"});
+}
+
+} // namespace
