@@ -8,6 +8,7 @@
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_splitter.h"
+#include "gui/Checkboxes.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
 #include "framework/Ks_window.h"
@@ -385,6 +386,35 @@ TEST_F(TopicsWindowTest, ImportItemAndIssueServerBoxFollowTheSiblingAndTheFolder
         Tfrm_topics& window = open();
         EXPECT_EQ(window.bimcollabView->Visible(), c.box) << c.path;
         EXPECT_EQ(window.buttonImportFromBimCollab->Visible, c.import) << c.path;
+        unload();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TopicsWindowTest, HostThemeChoosesMenuSkinAndCheckBoxImages)
+{
+    struct Case {
+        int32_t theme;
+        const wchar_t* skin; // null: the window keeps what it had
+        uint8_t checkboxStyle;
+    };
+    const Case cases[] = {{0, L"White2013", 2}, {1, L"Blue", 0}, {2, L"Black2010", 3}, {3, nullptr, 0}};
+    for (const Case& c : cases) {
+        host::state().theme = c.theme;
+        Tfrm_topics& window = open();
+        if (c.skin) {
+            ASSERT_NE(window.ribbon->ColorScheme(), nullptr) << c.theme;
+            EXPECT_STREQ(window.ribbon->ColorScheme()->Name(), c.skin) << c.theme;
+            EXPECT_EQ(window.popupSort->skin(), window.ribbon->ColorScheme()) << "the menus follow the ribbon";
+        } else {
+            EXPECT_EQ(window.ribbon->ColorScheme(), nullptr) << c.theme;
+        }
+        EXPECT_EQ(window.checkboxForm->style(), c.checkboxStyle) << c.theme;
+        // The form's colour is the host's colour 1.
+        EXPECT_EQ(window.Color(), static_cast<vcl::TColor>(HostApi::get_gui_color(kHandle, 1)));
         unload();
     }
 }
