@@ -1,28 +1,75 @@
 #include "gui/Window_service.h"
 
+#include "gui/Forms.h"
+#include "gui/Gui_topics.h"
+
 namespace gui {
 namespace {
 
-class NoWindows : public WindowService {
+// The plugin's windows: the topics window lives in _frm_topics.
+class PluginWindows : public WindowService {
 public:
-    bool topicsWindowExists() override { return false; }
-    void createTopicsWindow(Plugin&) override {}
-    void destroyTopicsWindow() override {}
-    HWND topicsWindowHandle() override { return nullptr; }
-    void refreshTopics(bool) override {}
-    bool selectTopic(Topic*) override { return false; }
-    bool topicsWindowVisible() override { return false; }
-    bool topicsWindowMinimized() override { return false; }
-    void showTopicsWindow() override {}
-    void restoreTopicsWindow() override {}
-    void bringTopicsWindowToFront() override {}
-    void applyHostColors() override {}
-    void resetPictureView() override {}
+    bool topicsWindowExists() override { return _frm_topics != nullptr; }
+    void createTopicsWindow(Plugin& plugin) override
+    {
+        if (!_frm_topics)
+            _frm_topics = new Tfrm_topics(&plugin);
+    }
+    void destroyTopicsWindow() override
+    {
+        // Forgotten first: nothing reaches the window while it goes.
+        Tfrm_topics* window = _frm_topics;
+        _frm_topics = nullptr;
+        delete window;
+    }
+    HWND topicsWindowHandle() override { return _frm_topics ? _frm_topics->Handle() : nullptr; }
+    void refreshTopics(bool selectLastComment) override
+    {
+        if (_frm_topics)
+            _frm_topics->refreshTopics(selectLastComment);
+    }
+    bool selectTopic(Topic* topic) override { return _frm_topics && _frm_topics->selectTopic(topic); }
+    bool topicsWindowVisible() override
+    {
+        return _frm_topics && _frm_topics->HandleAllocated() && IsWindowVisible(_frm_topics->Handle());
+    }
+    bool topicsWindowMinimized() override
+    {
+        return _frm_topics && _frm_topics->HandleAllocated() && IsIconic(_frm_topics->Handle());
+    }
+    void showTopicsWindow() override
+    {
+        if (_frm_topics)
+            _frm_topics->Show();
+    }
+    void restoreTopicsWindow() override
+    {
+        if (_frm_topics)
+            ShowWindow(_frm_topics->Handle(), SW_RESTORE);
+    }
+    void bringTopicsWindowToFront() override
+    {
+        if (!_frm_topics)
+            return;
+        BringWindowToTop(_frm_topics->Handle());
+        SetForegroundWindow(_frm_topics->Handle());
+    }
+    void applyHostColors() override
+    {
+        if (_frm_topics)
+            _frm_topics->applyHostColors();
+    }
+    void resetPictureView() override
+    {
+        if (_frm_topics)
+            _frm_topics->resetPictureView();
+    }
+    // The colour form comes with its own unit.
     void destroyColorForm() override {}
 };
 
-NoWindows g_none;
-WindowService* g_current = &g_none;
+PluginWindows g_windows;
+WindowService* g_current = &g_windows;
 
 } // namespace
 
@@ -35,8 +82,8 @@ WindowService& windowService() { return *g_current; }
 WindowService* setWindowService(WindowService* replacement)
 {
     WindowService* previous = g_current;
-    g_current = replacement ? replacement : &g_none;
-    return previous == &g_none ? nullptr : previous;
+    g_current = replacement ? replacement : &g_windows;
+    return previous == &g_windows ? nullptr : previous;
 }
 
 } // namespace gui

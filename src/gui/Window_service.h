@@ -1,6 +1,5 @@
 // What the plugin asks of its own windows: the topics window and the colour
-// form. Their units install an implementation; until one is installed none of
-// the windows ever exists and every request does nothing.
+// form. The plugin's own windows serve it unless a replacement is installed.
 #pragma once
 
 #include <windows.h>
@@ -51,7 +50,7 @@ public:
     virtual int showUserDialog(Plugin& plugin, bool& editEverything);
 };
 
-// The installed service; one that has no windows while none is installed.
+// The installed service; the plugin's own windows while none is installed.
 WindowService& windowService();
 // Installs a replacement (null brings the empty one back); answers the one it replaces.
 WindowService* setWindowService(WindowService* replacement);

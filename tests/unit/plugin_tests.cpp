@@ -486,12 +486,19 @@ TEST_F(LoadedPluginTest, TopicsWindowIsMadeOnceAndBroughtForward)
     EXPECT_EQ(windows.asked, std::vector<std::string>{"colours"});
 }
 
-TEST_F(LoadedPluginTest, WithoutAWindowUnitNothingIsShown)
+TEST_F(LoadedPluginTest, WithoutAReplacementThePluginsOwnTopicsWindowIsShown)
 {
     load();
-    showTopicsWindow(*plugin, nullptr, true);
     EXPECT_EQ(topicsWindowHandle(), nullptr);
+    showTopicsWindow(*plugin, nullptr, true);
+    const HWND window = topicsWindowHandle();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
     plugin->on_gui_colors_change();
+    plugin->on_plugin_unload();
+    loaded = false;
+    EXPECT_EQ(topicsWindowHandle(), nullptr);
+    EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(LoadedPluginTest, UnloadDeletesTheWindowsOnce)

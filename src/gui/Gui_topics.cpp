@@ -1,0 +1,293 @@
+// The topics window's life: construction and destruction, its frame, its
+// own messages, and the behaviour of the panes and the list splitter.
+#include "gui/Gui_topics.h"
+
+#include "controls/Ks_captionpanel.h"
+#include "controls/Ks_common_grid.h"
+#include "controls/Ks_custom_button.h"
+#include "controls/Ks_splitter.h"
+#include "framework/Host_api.h"
+#include "gui/Checkboxes.h"
+#include "gui/Gui_topics_commands.h"
+#include "gui/Painters.h"
+#include "platform/dx/Dx_controls.h"
+#include "platform/vcl/Std_ctrls.h"
+#include "plugin/Plugin.h"
+
+#include <algorithm>
+
+namespace {
+
+// The design size of the client area and the smallest window.
+constexpr int kClientWidth = 1004;
+constexpr int kClientHeight = 705;
+constexpr int kMinWidth = 960;
+constexpr int kMinHeight = 400;
+
+constexpr DWORD kFrameStyle = WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD kFrameExStyle = WS_EX_CONTROLPARENT;
+
+SIZE windowSizeFor(int clientWidth, int clientHeight)
+{
+    RECT r{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&r, kFrameStyle, FALSE, kFrameExStyle);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+} // namespace
+
+RECT limitSizing(RECT proposed, WPARAM edge, int minWidth)
+{
+    if (proposed.right - proposed.left >= minWidth)
+        return proposed;
+    if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT)
+        proposed.left = proposed.right - minWidth;
+    else
+        proposed.right = proposed.left + minWidth;
+    return proposed;
+}
+
+bool listSplitterAccepts(int clientWidth, int splitterWidth, int newSize)
+{
+    return clientWidth - splitterWidth - newSize >= kMainPaneMinWidth;
+}
+
+Tfrm_topics::Tfrm_topics(Plugin* plugin)
+    : vcl::Window(*plugin), plugin(plugin), filter(plugin), checkboxForm(std::make_unique<TFormCheckboxes>())
+{
+    Name = L"frm_topics";
+    Position = vcl::poDesigned;
+    Font().setName(L"Tahoma");
+    Font().setSize(8);
+    const SIZE size = windowSizeFor(kClientWidth, kClientHeight);
+    setBounds(Left(), Top(), size.cx, size.cy);
+    OnShow = [this](vcl::TComponent*) { FormShow(); };
+    createComponents();
+
+    ParentWindow = plugin->hostWindow;
+    createPopups();
+    setTexts();
+    prepareControls();
+    loadSettings();
+    initGrids();
+    plugin->loadRecentExtensions();
+}
+
+Tfrm_topics::~Tfrm_topics()
+{
+    saveSettings();
+    checkboxForm.reset();
+    delete ribbon;
+    ribbon = nullptr;
+}
+
+void Tfrm_topics::CreateParams(vcl::TCreateParams& params)
+{
+    vcl::Window::CreateParams(params);
+    // With the host window as parent the form is a top-level window that the
+    // host window owns, not a child inside it.
+    params.style &= ~static_cast<DWORD>(WS_CHILD);
+}
+
+void Tfrm_topics::WndProc(vcl::TMessage& message)
+{
+    switch (message.Msg) {
+    case MSG_COMMENTS_LAYOUT:
+        layoutComments(message.WParam != 0);
+        break;
+    case MSG_INFO_CELL_EDIT:
+        infoCellEdit(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
+        break;
+    case WM_SIZING:
+        if (auto* proposed = reinterpret_cast<RECT*>(message.LParam)) {
+            const int minWidth = panelTopics->Width() + splitter->Width() + kMainPaneMinWidth;
+            *proposed = limitSizing(*proposed, message.WParam, minWidth);
+        }
+        break;
+    case WM_GETMINMAXINFO:
+        if (auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam)) {
+            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, kMinWidth);
+            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, kMinHeight);
+        }
+        break;
+    default:
+        break;
+    }
+    vcl::Window::WndProc(message);
+    if (message.Msg == WM_GETMINMAXINFO) {
+        // The inherited handling may lower the limits again.
+        if (auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam)) {
+            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, kMinWidth);
+            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, kMinHeight);
+        }
+    }
+}
+
+void Tfrm_topics::infoCellEdit(int column, int row)
+{
+    if (!isInfoCellEditable(column, row))
+        return;
+    // The dialogs of rows 5, 6 and 9 come with the details grid's editing.
+    if (row == 5 || row == 6 || row == 9)
+        return;
+    gridInfo->setEditorMode(true);
+}
+
+bool Tfrm_topics::isInfoCellEditable(int, int) { return false; }
+
+void Tfrm_topics::layoutComments(bool) {}
+
+void Tfrm_topics::refreshTopics(bool)
+{
+    // The list is not filled yet: no topic is current, and the commands say so.
+    updateCommands();
+}
+
+bool Tfrm_topics::selectTopic(Topic*) { return false; }
+
+void Tfrm_topics::resetPictureView() {}
+
+void Tfrm_topics::FormShow()
+{
+    applyHostColors();
+    refreshTopics(false);
+}
+
+void Tfrm_topics::prepareControls()
+{
+    editCustomTitle->MaxLength = 25;
+    const bool sibling = plugin->isSiblingPresent();
+    bimcollabView->setVisible(sibling);
+    buttonImportFromBimCollab->Visible = sibling && plugin->isX64PluginPath();
+}
+
+void Tfrm_topics::applyImagesOnlyLayout()
+{
+    buttonAddTopic->setAutoSize(false);
+    buttonRemoveTopic->setAutoSize(false);
+    if (TopicPainter::ShowOnlyImages) {
+        buttonAddTopic->setCaption(std::wstring());
+        buttonRemoveTopic->setCaption(std::wstring());
+        splitter->setEnabled(false);
+        panelTopics->setWidth(kImagesOnlyListWidth);
+    } else {
+        buttonAddTopic->setCaption(getText("button.AddTopic.caption"));
+        buttonRemoveTopic->setCaption(getText("button.RemoveTopic.caption"));
+        splitter->setEnabled(true);
+        // Keeps the splitter right of the pane when the pane grows.
+        splitter->setLeft(panelTopics->Left() + panelTopics->Width() + 1);
+        panelTopics->setWidth(settings ? settings->VerticalSplitterPos : 350);
+    }
+    buttonAddTopic->setAutoSize(true);
+    buttonRemoveTopic->setAutoSize(true);
+    buttonClearFilter->setVisible(!TopicPainter::ShowOnlyImages);
+    buttonClearFilter->setLeft(buttonFilter->Left() + buttonFilter->Width() + 1);
+    popupViewSettingsOnPopup();
+}
+
+void Tfrm_topics::splitterCanResize(int& newSize, bool& accept)
+{
+    accept = listSplitterAccepts(ClientWidth(), splitter->Width(), newSize);
+}
+
+void Tfrm_topics::splitterOnMoved()
+{
+    if (settings)
+        settings->keepListWidth(panelTopics->Width(), TopicPainter::ShowOnlyImages);
+    gridInfo->UpdateView();
+}
+
+void Tfrm_topics::popupViewSettingsOnPopup()
+{
+    const bool p = TopicPainter::ShowOnlyImages;
+    buttonShowOnlyImages->setDown(p);
+    const std::pair<TdxBarButton*, bool> shows[] = {
+        {buttonShowDescription, TopicPainter::ShowDescription}, {buttonShowType, TopicPainter::ShowType},
+        {buttonShowAuthor, TopicPainter::ShowAuthor},           {buttonShowStatus, TopicPainter::ShowStatus},
+        {buttonShowDate, TopicPainter::ShowDate},               {buttonShowPriority, TopicPainter::ShowPriority},
+        {buttonShowStage, TopicPainter::ShowStage},             {buttonShowLabels, TopicPainter::ShowLabels},
+    };
+    for (const auto& [b, on] : shows) {
+        b->setDown(on && !p);
+        b->Enabled = !p;
+    }
+    for (TdxBarButton* b : {buttonShowModifiedDate, buttonShowModifiedAuthor, buttonShowDueDate, buttonShowAssignedTo})
+        b->Enabled = !p;
+    buttonHideClosed->setDown(filter.hideClosed);
+    updateSortButtons();
+}
+
+SIZE Tfrm_topics::clientSize()
+{
+    if (HandleAllocated())
+        return SIZE{ClientWidth(), ClientHeight()};
+    const SIZE frame = windowSizeFor(0, 0);
+    return SIZE{Width() - frame.cx, Height() - frame.cy};
+}
+
+void Tfrm_topics::colourSplitter(KS_splitter& s)
+{
+    s.setColor(static_cast<vcl::TColor>(HostApi::get_gui_color(pluginHandle, 1)));
+    s.setColorBorderHi(static_cast<vcl::TColor>(HostApi::get_gui_color(pluginHandle, 0)));
+    s.setColorBorderLo(static_cast<vcl::TColor>(HostApi::get_gui_color(pluginHandle, 5)));
+}
+
+void Tfrm_topics::applyHostColors()
+{
+    auto colour = [this](int index) { return static_cast<vcl::TColor>(HostApi::get_gui_color(pluginHandle, index)); };
+    setColor(colour(1));
+    for (KS_common_grid* grid : {gridTopics, gridComments, gridInfo})
+        plugin->applyHostColorsToGrid(*grid);
+    for (KS_Panel* p : {panelTopicButtons, panelSearch, panelTopicView, panelTopicData, panelToolbar, panelComments,
+                        panelCommentsButtons})
+        plugin->applyHostColorsToPanel(*p);
+    for (KS_splitter* s : {splitter, splitterTopic, splitterPicture})
+        colourSplitter(*s);
+    TopicPainter::grayBackground = plugin->isGrayBackground();
+    for (KS_Panel* p : {panelSelectedTopic, panelTopicsText, panelCommentsText}) {
+        p->setColor(colour(3));
+        p->Font().setColor(RGB(255, 255, 255));
+    }
+    shapeLine->setColor(colour(7));
+    switch (HostApi::get_gui_theme(pluginHandle)) {
+    case 0:
+        ribbon->setColorScheme(std::make_unique<TdxWhiteRibbon2013Skin>());
+        checkboxForm->setStyle(2);
+        break;
+    case 1:
+        ribbon->setColorScheme(std::make_unique<TdxBlueRibbonSkin>());
+        checkboxForm->setStyle(0);
+        break;
+    case 2:
+        ribbon->setColorScheme(std::make_unique<TdxBlackRibbon2010Skin>());
+        checkboxForm->setStyle(3);
+        break;
+    default:
+        break;
+    }
+}
+
+void Tfrm_topics::updateCommands()
+{
+    CommandState state;
+    state.topic = currentTopic;
+    state.commentRow = gridComments->Row();
+    state.modelLoaded = HostApi::get_loaded_ifc_files_count(pluginHandle) != 0;
+    const User user = plugin->currentUser();
+    state.userName = user.name;
+    state.administrator = user.editEverything;
+    const CommandAvailability a = availableCommands(state);
+    buttonRemoveTopic->setEnabled(a.buttonRemoveTopic);
+    buttonMenuRemoveTopic->Enabled = a.buttonMenuRemoveTopic;
+    buttonAddComment->setEnabled(a.buttonAddComment);
+    buttonRemoveComment->setEnabled(a.buttonRemoveComment);
+    buttonGotoView->setEnabled(a.buttonGotoView);
+    buttonMenuGotoView->Enabled = a.buttonMenuGotoView;
+    buttonReplaceView->setEnabled(a.buttonReplaceView);
+    buttonMenuReplaceView->Enabled = a.buttonMenuReplaceView;
+    buttonTooltip->setEnabled(a.buttonTooltip);
+    buttonMenuTooltip->Enabled = a.buttonMenuTooltip;
+    buttonExportExcel->setEnabled(a.buttonExportExcel);
+    buttonShowDocuments->setEnabled(a.buttonShowDocuments);
+    buttonEditSnapshot->setEnabled(a.buttonEditSnapshot);
+}

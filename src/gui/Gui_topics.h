@@ -1,0 +1,272 @@
+// The topics window: the list of topics on the left, the selected topic's
+// picture, details and comments on the right, beside the host's 3-D view.
+// One instance per plugin load (_frm_topics), made on first use, hidden when
+// closed and deleted when the plugin is unloaded.
+#pragma once
+
+#include "framework/Vcl_window.h"
+#include "gui/Filter.h"
+#include "gui/Settings.h"
+
+#include <memory>
+#include <string>
+
+class Plugin;
+class Topic;
+class KS_Panel;
+class KS_custom_button;
+class KS_splitter;
+class KS_common_grid;
+class KS_combo;
+class KS_multi_edit;
+class TFormCheckboxes;
+class TdxBarManager;
+class TdxBarButton;
+class TdxBarSubItem;
+class TdxBarSeparator;
+class TdxBarEdit;
+class TdxRibbon;
+class TdxRibbonPopupMenu;
+
+namespace vcl {
+class TCheckBox;
+class TCustomEdit;
+class TImageList;
+class TPanel;
+class TSplitter;
+} // namespace vcl
+
+// Posted to the window: lays the comments out again; wParam 1 selects the
+// last comment afterwards.
+constexpr UINT MSG_COMMENTS_LAYOUT = WM_USER + 100;
+// Posted by the details grid when a cell's editor is asked for: wParam the
+// column id, lParam the row.
+constexpr UINT MSG_INFO_CELL_EDIT = WM_USER + 101;
+
+// The main pane never gets narrower than this by resizing the window or
+// moving the list splitter.
+constexpr int kMainPaneMinWidth = 480;
+// The list pane's width in picture-only mode.
+constexpr int kImagesOnlyListWidth = 157;
+
+// The window rectangle a WM_SIZING drag may have: a rectangle narrower than
+// `minWidth` is widened, moving the dragged edge (left for the left edges,
+// else right).
+RECT limitSizing(RECT proposed, WPARAM edge, int minWidth);
+// Whether the list splitter may give the list pane `newSize` pixels.
+bool listSplitterAccepts(int clientWidth, int splitterWidth, int newSize);
+
+class Tfrm_topics : public vcl::Window {
+public:
+    explicit Tfrm_topics(Plugin* plugin);
+    ~Tfrm_topics() override;
+
+    // ---- Components: the list pane
+    KS_Panel* panelTopics = nullptr;
+    KS_Panel* panelTopicsText = nullptr;
+    KS_Panel* panelSearch = nullptr;
+    vcl::TCustomEdit* editSearch = nullptr;
+    KS_custom_button* buttonFilter = nullptr;
+    KS_custom_button* buttonClearFilter = nullptr;
+    KS_common_grid* gridTopics = nullptr;
+    KS_Panel* panelTopicButtons = nullptr;
+    KS_custom_button* buttonAddTopic = nullptr;
+    KS_custom_button* buttonRemoveTopic = nullptr;
+    KS_custom_button* buttonSort = nullptr;
+    KS_custom_button* buttonViewSettings = nullptr;
+    KS_splitter* splitter = nullptr;
+
+    // ---- The main pane
+    KS_Panel* panelMain = nullptr;
+    KS_Panel* panelSelectedTopic = nullptr;
+    KS_Panel* panelTopicData = nullptr;
+    KS_Panel* panelTopicView = nullptr;
+    vcl::TPanel* shapeLine = nullptr;
+    KS_Panel* panelToolbar = nullptr;
+    KS_custom_button* buttonGotoView = nullptr;
+    KS_custom_button* buttonReplaceView = nullptr;
+    KS_custom_button* buttonTooltip = nullptr;
+    KS_custom_button* buttonEditSnapshot = nullptr;
+    vcl::TCheckBox* bimcollabView = nullptr;
+    KS_splitter* splitterPicture = nullptr;
+    KS_common_grid* gridInfo = nullptr;
+    KS_combo* comboType = nullptr;
+    KS_combo* comboStage = nullptr;
+    KS_combo* comboPriority = nullptr;
+    KS_combo* comboSnippetType = nullptr;
+    KS_multi_edit* editAssignedTo = nullptr;
+    KS_splitter* splitterTopic = nullptr;
+    KS_Panel* panelComments = nullptr;
+    KS_Panel* panelCommentsText = nullptr;
+    KS_common_grid* gridComments = nullptr;
+    KS_multi_edit* editComment = nullptr;
+    KS_Panel* panelCommentsButtons = nullptr;
+    KS_custom_button* buttonAddComment = nullptr;
+    KS_custom_button* buttonRemoveComment = nullptr;
+    KS_custom_button* buttonShowDocuments = nullptr;
+    KS_custom_button* buttonExportExcel = nullptr;
+    KS_custom_button* buttonSettings = nullptr;
+    KS_multi_edit* editTitle = nullptr;
+    KS_multi_edit* editDescription = nullptr;
+    KS_multi_edit* editBimsnippetReference = nullptr;
+    KS_combo* comboStatus = nullptr;
+
+    // ---- Non-visual components
+    vcl::TImageList* images = nullptr;       // 16 × 16
+    vcl::TImageList* imagesNormal = nullptr; // 20 × 20
+    vcl::TImageList* imagesLarge = nullptr;  // 32 × 32
+    TdxBarManager* manager = nullptr;
+
+    TdxRibbonPopupMenu* popupViewSettings = nullptr;
+    TdxBarSeparator* separatorShow = nullptr;
+    TdxBarButton* buttonShowOnlyImages = nullptr;
+    TdxBarButton* buttonShowDescription = nullptr;
+    TdxBarButton* buttonShowType = nullptr;
+    TdxBarButton* buttonShowAuthor = nullptr;
+    TdxBarButton* buttonShowStatus = nullptr;
+    TdxBarButton* buttonShowDate = nullptr;
+    TdxBarButton* buttonShowPriority = nullptr;
+    TdxBarButton* buttonShowStage = nullptr;
+    TdxBarButton* buttonShowLabels = nullptr;
+    TdxBarButton* buttonHideClosed = nullptr;
+    // Made with the others, linked into no menu.
+    TdxBarButton* buttonShowModifiedAuthor = nullptr;
+    TdxBarButton* buttonShowAssignedTo = nullptr;
+    TdxBarButton* buttonShowReferencedDocument = nullptr;
+    TdxBarButton* buttonShowRelatedTopic = nullptr;
+    TdxBarButton* buttonShowBimSnippetType = nullptr;
+    TdxBarButton* buttonShowBimSnippetReference = nullptr;
+    TdxBarButton* buttonShowModifiedDate = nullptr;
+    TdxBarButton* buttonShowDueDate = nullptr;
+
+    TdxRibbonPopupMenu* popupSort = nullptr;
+    TdxBarSeparator* separatorSortBy = nullptr;
+    TdxBarButton* buttonNoSort = nullptr;
+    TdxBarButton* buttonSortTitle = nullptr;
+    TdxBarButton* buttonSortDescription = nullptr;
+    TdxBarButton* buttonSortType = nullptr;
+    TdxBarButton* buttonSortAuthor = nullptr;
+    TdxBarButton* buttonSortStatus = nullptr;
+    TdxBarButton* buttonSortDate = nullptr;
+    TdxBarButton* buttonSortPriority = nullptr;
+    TdxBarButton* buttonSortStage = nullptr;
+    TdxBarButton* buttonSortLabels = nullptr;
+    TdxBarButton* buttonSortAssignedTo = nullptr;
+    TdxBarButton* buttonSortDueDate = nullptr;
+    TdxBarButton* buttonSortModifiedAuthor = nullptr;
+    TdxBarButton* buttonSortModifiedDate = nullptr;
+    TdxBarButton* buttonSortBimSnippetReference = nullptr;
+    TdxBarButton* buttonSortBimSnippetType = nullptr;
+    TdxBarButton* buttonSortDocumentReferences = nullptr;
+    TdxBarButton* buttonSortRelatedTopics = nullptr;
+
+    TdxRibbonPopupMenu* popupFilter = nullptr;
+    TdxBarSeparator* separatorSearchIn = nullptr;
+    TdxBarButton* buttonFilterSelectAll = nullptr;
+    // In the order of the search-in switches.
+    TdxBarButton* buttonFilterTitle = nullptr;
+    TdxBarButton* buttonFilterDescription = nullptr;
+    TdxBarButton* buttonFilterType = nullptr;
+    TdxBarButton* buttonFilterAuthor = nullptr;
+    TdxBarButton* buttonFilterStatus = nullptr;
+    TdxBarButton* buttonFilterCreationDate = nullptr;
+    TdxBarButton* buttonFilterPriority = nullptr;
+    TdxBarButton* buttonFilterStage = nullptr;
+    TdxBarButton* buttonFilterLabels = nullptr;
+    TdxBarButton* buttonFilterAssignedTo = nullptr;
+    TdxBarButton* buttonFilterDueDate = nullptr;
+    TdxBarButton* buttonFilterModifiedAuthor = nullptr;
+    TdxBarButton* buttonFilterModifiedDate = nullptr;
+    TdxBarButton* buttonFilterBimSnippetReference = nullptr;
+    TdxBarButton* buttonFilterBimSnippetType = nullptr;
+    TdxBarButton* buttonFilterDocumentReferences = nullptr;
+    TdxBarButton* buttonFilterRelatedTopics = nullptr;
+
+    TdxRibbonPopupMenu* popupTooltip = nullptr;
+    TdxBarButton* buttonSetPosition = nullptr;
+    TdxBarButton* buttonBottom = nullptr;
+    TdxBarSubItem* subItemCustomText = nullptr;
+    TdxBarEdit* editCustomTitle = nullptr;
+    TdxBarButton* buttonRemoveTooltip = nullptr;
+    TdxBarButton* buttonShowAllTooltips = nullptr;
+    TdxBarButton* buttonHideAllTooltips = nullptr;
+
+    TdxRibbonPopupMenu* popupTopics = nullptr;
+    TdxBarButton* buttonMenuGotoView = nullptr;
+    TdxBarButton* buttonMenuReplaceView = nullptr;
+    TdxBarSubItem* buttonMenuTooltip = nullptr;
+    TdxBarButton* buttonMenuRemoveTopic = nullptr;
+
+    TdxRibbonPopupMenu* popupSettings = nullptr;
+    TdxBarSeparator* separatorEdit = nullptr;
+    TdxBarButton* buttonEditTypeList = nullptr;
+    TdxBarButton* buttonEditStatusList = nullptr;
+    TdxBarButton* buttonEditPriorityList = nullptr;
+    TdxBarButton* buttonEditStageList = nullptr;
+    TdxBarButton* buttonEditLabelList = nullptr;
+    TdxBarButton* buttonEditBymSnippetTypeList = nullptr;
+    TdxBarSeparator* separatorSettings = nullptr;
+    TdxBarSubItem* buttonImagesQualityExcel = nullptr;
+    TdxBarButton* buttonImagesLowQualityExcel = nullptr;
+    TdxBarButton* buttonImagesMediumQualityExcel = nullptr;
+    TdxBarButton* buttonImagesHighQualityExcel = nullptr;
+    TdxBarButton* buttonImportFromBimCollab = nullptr;
+    TdxBarButton* buttonResetExtensions = nullptr;
+
+    // ---- Members
+    Plugin* plugin = nullptr;
+    Filter filter;
+    Topic* currentTopic = nullptr;
+    std::unique_ptr<Settings> settings;
+    TdxRibbon* ribbon = nullptr; // owned by the form
+    std::unique_ptr<TFormCheckboxes> checkboxForm;
+    bool escapePressed = false;
+    int sortColumn = 0;
+    int sortOrder = 0;
+    bool commentContext = false;
+
+    // ---- Operations
+    void FormShow();
+    void setTexts();
+    void setCaption();
+    void applyHostColors();
+    void applyImagesOnlyLayout();
+    void loadSettings();
+    void saveSettings();
+    void updateQualityButtons();
+    void resetPictureView();
+    void refreshTopics(bool selectLastComment);
+    bool selectTopic(Topic* topic);
+    void layoutComments(bool selectLast);
+    bool isInfoCellEditable(int column, int row);
+    void popupViewSettingsOnPopup();
+    void updateSearchInButtons();
+    void updateSortButtons();
+    void splitterCanResize(int& newSize, bool& accept);
+    void splitterOnMoved();
+    void updateCommands();
+
+    // The window's form name, under which its placement is stored.
+    static constexpr const char* kFormName = "frm_topics";
+
+protected:
+    void CreateParams(vcl::TCreateParams& params) override;
+    void WndProc(vcl::TMessage& message) override;
+
+private:
+    void createComponents();
+    void createPanes();
+    void createListPane();
+    void createMainPane();
+    void createImageLists();
+    void createMenus();
+    void createPopups();
+    void prepareControls();
+    void initGrids();
+    void infoCellEdit(int column, int row);
+    void colourSplitter(KS_splitter& splitter);
+    void limitPaneSizes();
+    // The client area's size, also before the window exists.
+    SIZE clientSize();
+    TdxBarButton* searchInButton(size_t field) const;
+};

@@ -1,0 +1,422 @@
+// The topics window as the plugin makes, shows, hides and deletes it: its
+// frame, its panes at the first show, resizing limits, its settings file and
+// the texts it asks the host for.
+#include "Control_fixture.h"
+#include "Language_keys.h"
+#include "Plugin_fixture.h"
+
+#include "controls/Ks_captionpanel.h"
+#include "controls/Ks_custom_button.h"
+#include "controls/Ks_splitter.h"
+#include "gui/Checkboxes.h"
+#include "gui/Forms.h"
+#include "gui/Gui_topics.h"
+#include "framework/Ks_window.h"
+#include "gui/Painters.h"
+#include "platform/vcl/Std_ctrls.h"
+#include "platform/dx/Dx_controls.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_controls::pumpMessages;
+
+class TopicsWindowTest : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        hostWindow = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 1400, 900,
+                                     nullptr, nullptr, nullptr, nullptr);
+        fs::create_directories(plugin->dataFolder());
+        config = plugin->dataFolder() + L"topics.cfg";
+        removeFiles();
+    }
+
+    void TearDown() override
+    {
+        LoadedPluginTest::TearDown();
+        removeFiles();
+        DestroyWindow(hostWindow);
+    }
+
+    void removeFiles()
+    {
+        std::error_code ignored;
+        fs::remove(configPath(), ignored);
+        fs::remove(configPath() + L".bad", ignored);
+    }
+
+    const std::wstring& configPath() const { return config; }
+
+    void loadWithHost()
+    {
+        plugin->on_plugin_load(kHandle, 0, hostWindow);
+        loaded = true;
+    }
+
+    Tfrm_topics& open()
+    {
+        if (!loaded)
+            loadWithHost();
+        showTopicsWindow(*plugin, nullptr, false);
+        pumpMessages();
+        EXPECT_NE(_frm_topics, nullptr);
+        return *_frm_topics;
+    }
+
+    void unload()
+    {
+        plugin->on_plugin_unload();
+        loaded = false;
+    }
+
+    static size_t themeAsks() { return host::callNames({"get_gui_theme"}).size(); }
+
+    HWND hostWindow = nullptr;
+    std::wstring config;
+};
+
+TEST_F(TopicsWindowTest, LivesFromFirstShowToUnloadAndRunsFormShowOnEveryShow)
+{
+    loadWithHost();
+    EXPECT_EQ(_frm_topics, nullptr);
+
+    Tfrm_topics& window = open();
+    const HWND handle = window.Handle();
+    EXPECT_TRUE(IsWindowVisible(handle));
+    // Owned by the host window, a top-level window of its own.
+    EXPECT_EQ(GetWindow(handle, GW_OWNER), hostWindow);
+    EXPECT_EQ(GetWindowLongW(handle, GWL_STYLE) & WS_CHILD, 0);
+    RECT client{};
+    GetClientRect(handle, &client);
+    EXPECT_EQ(client.right, 1004);
+    EXPECT_EQ(client.bottom, 705);
+    MINMAXINFO limits{};
+    SendMessageW(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, 960);
+    EXPECT_EQ(limits.ptMinTrackSize.y, 400);
+
+    // Closing hides; the same window shows again, and every show colours it
+    // by the host's theme once.
+    size_t asked = themeAsks();
+    for (int show = 0; show < 2; ++show) {
+        SendMessageW(handle, WM_CLOSE, 0, 0);
+        pumpMessages();
+        EXPECT_FALSE(IsWindowVisible(handle));
+        EXPECT_EQ(&open(), &window);
+        EXPECT_TRUE(IsWindowVisible(handle));
+        EXPECT_EQ(themeAsks(), asked + 1) << "show " << show;
+        asked = themeAsks();
+    }
+    // Asking again while shown only brings it to the front.
+    open();
+    EXPECT_EQ(themeAsks(), asked);
+
+    unload();
+    EXPECT_EQ(_frm_topics, nullptr);
+    EXPECT_EQ(g_windowsGeometry, nullptr) << "no dialog may place itself by freed settings";
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_TRUE(fs::exists(configPath())) << "the settings are written when the window goes";
+}
+
+TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnTheHost)
+{
+    Tfrm_topics& window = open();
+    EXPECT_EQ(window.panelTopics->Width(), 350);
+    EXPECT_EQ(window.panelComments->Height(), 190);
+    EXPECT_EQ(window.panelToolbar->Height(), 33);
+    EXPECT_EQ(window.panelTopicButtons->Height(), 33);
+    EXPECT_EQ(window.panelSelectedTopic->Height(), 19);
+    // The main pane takes the rest beside the list and its splitter.
+    EXPECT_EQ(window.panelMain->Left(), 350 + window.splitter->Width());
+    EXPECT_EQ(window.panelMain->Width(), 1004 - 350 - window.splitter->Width());
+    // The clear-filter button sits right of the filter button, 25 square.
+    EXPECT_GT(window.buttonClearFilter->Left(), window.buttonFilter->Left());
+    EXPECT_EQ(window.buttonClearFilter->Width(), 25);
+
+    RECT host{}, own{};
+    GetWindowRect(hostWindow, &host);
+    GetWindowRect(window.Handle(), &own);
+    EXPECT_EQ(own.left, (host.left + host.right - (own.right - own.left)) / 2);
+    EXPECT_EQ(own.top, (host.top + host.bottom - (own.bottom - own.top)) / 2);
+
+    // Every search field on, medium export quality, no sort.
+    EXPECT_EQ(window.buttonFilter->ImageIndex(), 10);
+    EXPECT_TRUE(window.buttonFilterSelectAll->Down());
+    EXPECT_TRUE(window.buttonImagesMediumQualityExcel->Down());
+    EXPECT_FALSE(window.buttonImagesLowQualityExcel->Down());
+    EXPECT_EQ(window.editCustomTitle->MaxLength, 25);
+
+    // Without a topic no command of a topic or comment is available.
+    EXPECT_FALSE(window.buttonAddComment->Enabled());
+    EXPECT_FALSE(window.buttonGotoView->Enabled());
+    EXPECT_FALSE(window.buttonExportExcel->Enabled());
+    EXPECT_FALSE(window.buttonMenuRemoveTopic->Enabled);
+    EXPECT_TRUE(window.buttonAddTopic->Enabled());
+}
+
+TEST_F(TopicsWindowTest, SizingKeepsTheMainPaneAtLeast480Wide)
+{
+    Tfrm_topics& window = open();
+    const int m = window.panelTopics->Width() + window.splitter->Width() + 480;
+    struct Case {
+        WPARAM edge;
+        bool leftMoves;
+    };
+    const Case cases[] = {{WMSZ_LEFT, true},    {WMSZ_TOPLEFT, true},     {WMSZ_BOTTOMLEFT, true},
+                          {WMSZ_RIGHT, false},  {WMSZ_TOPRIGHT, false},   {WMSZ_BOTTOMRIGHT, false},
+                          {WMSZ_TOP, false},    {WMSZ_BOTTOM, false}};
+    for (const Case& c : cases) {
+        RECT r{300, 100, 300 + m - 50, 600};
+        SendMessageW(window.Handle(), WM_SIZING, c.edge, reinterpret_cast<LPARAM>(&r));
+        if (c.leftMoves) {
+            EXPECT_EQ(r.right, 300 + m - 50) << "edge " << c.edge;
+            EXPECT_EQ(r.left, r.right - m) << "edge " << c.edge;
+        } else {
+            EXPECT_EQ(r.left, 300) << "edge " << c.edge;
+            EXPECT_EQ(r.right, 300 + m) << "edge " << c.edge;
+        }
+        // Wide enough: nothing changes.
+        RECT wide{300, 100, 300 + m + 10, 600};
+        SendMessageW(window.Handle(), WM_SIZING, c.edge, reinterpret_cast<LPARAM>(&wide));
+        EXPECT_EQ(wide.left, 300);
+        EXPECT_EQ(wide.right, 300 + m + 10);
+    }
+}
+
+TEST_F(TopicsWindowTest, ListSplitterRefusesToLeaveTheMainPaneUnder480)
+{
+    Tfrm_topics& window = open();
+    const int room = window.ClientWidth() - window.splitter->Width() - 480;
+    for (const auto& [size, accepted] : {std::pair{room, true}, std::pair{room + 1, false}, std::pair{400, true}}) {
+        int newSize = size;
+        bool accept = true;
+        window.splitter->OnCanResize(window.splitter, newSize, accept);
+        EXPECT_EQ(accept, accepted) << size;
+    }
+    // A move the user makes is remembered at once.
+    window.panelTopics->setWidth(420);
+    window.splitter->OnMoved(window.splitter);
+    unload();
+    Stored<Settings> stored(configPath());
+    EXPECT_EQ(stored.VerticalSplitterPos, 420);
+}
+
+TEST_F(TopicsWindowTest, StoredSettingsComeBackAndAreWrittenBackUnchanged)
+{
+    {
+        Stored<Settings> stored(configPath());
+        stored.HorizontalSplitterPos = 230;
+        stored.VerticalSplitterPos = 400;
+        stored.ShowAuthor = false;
+        stored.ShowModifiedDate = false;
+        stored.ShowAssignedTo = false;
+        stored.SearchInType = false;
+        stored.ExcelImagesExportQuality = ImagesExportQuality::High;
+        stored.SortBy = SortColumn::Date;
+        stored.SortOrder = SortType::Descending;
+    }
+    std::ifstream in(fs::path(configPath()), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+
+    Tfrm_topics& window = open();
+    EXPECT_EQ(window.panelComments->Height(), 230);
+    EXPECT_EQ(window.panelTopics->Width(), 400);
+    EXPECT_FALSE(TopicPainter::ShowAuthor);
+    EXPECT_FALSE(window.filter.searchIn[2]);
+    EXPECT_EQ(window.buttonFilter->ImageIndex(), 11) << "a search field is off";
+    EXPECT_TRUE(window.buttonImagesHighQualityExcel->Down());
+    EXPECT_EQ(window.sortColumn, static_cast<int>(SortColumn::Date));
+    EXPECT_EQ(window.sortOrder, static_cast<int>(SortType::Descending));
+    window.popupViewSettingsOnPopup();
+    EXPECT_EQ(window.buttonSortDate->ImageIndex, 7);
+    EXPECT_FALSE(window.buttonShowAuthor->Down());
+
+    // The window's own placement is added; the rest comes back as read.
+    unload();
+    Stored<Settings> again(configPath());
+    EXPECT_EQ(again.HorizontalSplitterPos, 230);
+    EXPECT_EQ(again.VerticalSplitterPos, 400);
+    EXPECT_FALSE(again.ShowAuthor);
+    EXPECT_FALSE(again.ShowModifiedDate);
+    EXPECT_FALSE(again.ShowAssignedTo);
+    EXPECT_TRUE(again.ShowDueDate);
+    EXPECT_FALSE(again.SearchInType);
+    EXPECT_EQ(again.ExcelImagesExportQuality, ImagesExportQuality::High);
+    EXPECT_EQ(again.SortBy, SortColumn::Date);
+    EXPECT_EQ(again.SortOrder, SortType::Descending);
+    EXPECT_NE(again.WindowsGeometry.findById("frm_topics"), nullptr);
+    EXPECT_FALSE(written.empty());
+}
+
+TEST_F(TopicsWindowTest, PictureOnlyLayoutKeepsTheStoredListWidth)
+{
+    {
+        Stored<Settings> stored(configPath());
+        stored.VerticalSplitterPos = 380;
+        stored.ShowOnlyImages = true;
+    }
+    Tfrm_topics& window = open();
+    EXPECT_EQ(window.panelTopics->Width(), 157);
+    EXPECT_FALSE(window.splitter->Enabled());
+    EXPECT_FALSE(window.buttonClearFilter->Visible());
+    EXPECT_TRUE(window.buttonAddTopic->Caption().empty());
+    EXPECT_TRUE(window.buttonShowOnlyImages->Down());
+
+    TopicPainter::ShowOnlyImages = false;
+    window.applyImagesOnlyLayout();
+    EXPECT_EQ(window.panelTopics->Width(), 380) << "the stored width, not the picture-only one";
+    EXPECT_TRUE(window.splitter->Enabled());
+    EXPECT_TRUE(window.buttonClearFilter->Visible());
+    EXPECT_GT(window.buttonClearFilter->Left(), window.buttonFilter->Left());
+
+    TopicPainter::ShowOnlyImages = true;
+    window.applyImagesOnlyLayout();
+    unload();
+    Stored<Settings> again(configPath());
+    EXPECT_EQ(again.VerticalSplitterPos, 380);
+    EXPECT_TRUE(again.ShowOnlyImages);
+    TopicPainter::ShowOnlyImages = false;
+}
+
+TEST_F(TopicsWindowTest, PaneSizesThatCannotBeLaidOutAreLimited)
+{
+    struct Case {
+        int list, comments;
+        int expectedList, expectedComments;
+    };
+    // 520 = 1004 - 4 (splitter) - 480.
+    const Case cases[] = {{-40, -10, 0, 0}, {900, 190, 520, 190}, {300, 5000, 300, -1}};
+    for (const Case& c : cases) {
+        {
+            Stored<Settings> stored(configPath());
+            stored.VerticalSplitterPos = c.list;
+            stored.HorizontalSplitterPos = c.comments;
+        }
+        Tfrm_topics& window = open();
+        EXPECT_EQ(window.panelTopics->Width(), 1004 - window.splitter->Width() - 480 < c.expectedList
+                                                   ? 1004 - window.splitter->Width() - 480
+                                                   : c.expectedList)
+            << c.list;
+        if (c.expectedComments >= 0)
+            EXPECT_EQ(window.panelComments->Height(), c.expectedComments) << c.comments;
+        else
+            EXPECT_LT(window.panelComments->Height(), 705 - 200) << c.comments;
+        unload();
+        removeFiles();
+    }
+}
+
+TEST_F(TopicsWindowTest, BrokenSettingsFileGivesDefaultsAndIsKeptAside)
+{
+    {
+        std::ofstream out(fs::path(configPath()), std::ios::binary);
+        out << "this is not a settings file \x01\x02\x03";
+    }
+    Tfrm_topics& window = open();
+    EXPECT_EQ(window.panelTopics->Width(), 350);
+    EXPECT_EQ(window.panelComments->Height(), 190);
+    EXPECT_TRUE(fs::exists(configPath() + L".bad"));
+    unload();
+    Stored<Settings> again(configPath());
+    EXPECT_EQ(again.VerticalSplitterPos, 350);
+}
+
+TEST_F(TopicsWindowTest, CaptionIsAskedFirstAndEveryKeyIsInTheEnglishTexts)
+{
+    loadWithHost();
+    host::state().calls.clear();
+    host::state().texts["frm_topics.caption"] = L"Topics (test)";
+    open();
+    // The library's controls ask for their own texts while they are made;
+    // of the window's texts the caption comes first.
+    const std::vector<std::string> keys = askedKeys();
+    const auto caption = std::find(keys.begin(), keys.end(), "frm_topics.caption");
+    ASSERT_NE(caption, keys.end());
+    for (auto k = keys.begin(); k != caption; ++k)
+        for (const char* windowKey : {"button.", "separator.", "panel.", "text."})
+            EXPECT_NE(k->rfind(windowKey, 0), 0u) << *k << " asked before the caption";
+    const auto texts = englishTexts();
+    for (const std::string& key : keys)
+        EXPECT_TRUE(texts.count(key)) << key << " is not in lang.en";
+    size_t pairs = 0;
+    for (const std::string& key : keys)
+        if (key.rfind("button.", 0) == 0 && key.size() > 8 && key.compare(key.size() - 8, 8, ".caption") == 0)
+            ++pairs;
+    EXPECT_GE(pairs, 76u);
+    EXPECT_EQ(_frm_topics->Text(), L"Topics (test)");
+}
+
+TEST_F(TopicsWindowTest, WithoutTheHostTextFunctionCaptionsAreEmptyAndImagesStay)
+{
+    host::state().missing.insert("get_text");
+    resetHostApiForTests();
+    bindHostApi(host::lookup);
+    Tfrm_topics& window = open();
+    EXPECT_TRUE(window.Text().empty());
+    EXPECT_TRUE(window.buttonExportExcel->Caption().empty());
+    EXPECT_TRUE(window.buttonShowOnlyImages->Caption.empty());
+    EXPECT_EQ(window.buttonExportExcel->ImageIndex(), 13);
+    EXPECT_EQ(window.buttonAddTopic->ImageIndex(), 3);
+}
+
+TEST_F(TopicsWindowTest, ImportItemAndIssueServerBoxFollowTheSiblingAndTheFolder)
+{
+    struct Case {
+        bool sibling;
+        const wchar_t* path;
+        bool box, import;
+    };
+    const Case cases[] = {
+        {false, L"C:\\Program Files\\Vistrel\\plugins_x64\\remarkon.dll", false, false},
+        {true, L"C:\\Program Files\\Vistrel\\plugins\\remarkon.dll", true, false},
+        {true, L"C:\\Program Files\\Vistrel\\plugins_x64\\remarkon.dll", true, true},
+    };
+    for (const Case& c : cases) {
+        host::state().plugins.clear();
+        if (c.sibling)
+            host::state().plugins[L"syncora.dll"].state = 2;
+        plugin->modulePath = c.path;
+        Tfrm_topics& window = open();
+        EXPECT_EQ(window.bimcollabView->Visible(), c.box) << c.path;
+        EXPECT_EQ(window.buttonImportFromBimCollab->Visible, c.import) << c.path;
+        unload();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TopicsWindowTest, HostThemeChoosesMenuSkinAndCheckBoxImages)
+{
+    struct Case {
+        int32_t theme;
+        const wchar_t* skin; // null: the window keeps what it had
+        uint8_t checkboxStyle;
+    };
+    const Case cases[] = {{0, L"White2013", 2}, {1, L"Blue", 0}, {2, L"Black2010", 3}, {3, nullptr, 0}};
+    for (const Case& c : cases) {
+        host::state().theme = c.theme;
+        Tfrm_topics& window = open();
+        if (c.skin) {
+            ASSERT_NE(window.ribbon->ColorScheme(), nullptr) << c.theme;
+            EXPECT_STREQ(window.ribbon->ColorScheme()->Name(), c.skin) << c.theme;
+            EXPECT_EQ(window.popupSort->skin(), window.ribbon->ColorScheme()) << "the menus follow the ribbon";
+        } else {
+            EXPECT_EQ(window.ribbon->ColorScheme(), nullptr) << c.theme;
+        }
+        EXPECT_EQ(window.checkboxForm->style(), c.checkboxStyle) << c.theme;
+        // The form's colour is the host's colour 1.
+        EXPECT_EQ(window.Color(), static_cast<vcl::TColor>(HostApi::get_gui_color(kHandle, 1)));
+        unload();
+    }
+}
+
+} // namespace
