@@ -22,6 +22,23 @@ namespace {
 
 const wchar_t kCaption[] = L"Window steps box";
 
+// Passes once the box has gone; on a loaded machine its input may still be on
+// the way, so it looks again, every 10 ms, before it calls the box left open.
+std::function<void()> closedOrClose(int looksLeft)
+{
+    return [looksLeft] {
+        HWND box = steps::findWindow(kCaption);
+        if (!box)
+            return;
+        if (looksLeft > 0) {
+            pendingSteps().push_front(closedOrClose(looksLeft - 1));
+            return;
+        }
+        ADD_FAILURE() << "the steps left the box open";
+        PostMessageW(box, WM_CLOSE, 0, 0);
+    };
+}
+
 // Acts on the box once its modal loop runs; a box the actions leave open is
 // closed by the next step, so a failing case cannot hold the run.
 int showDriven(int flags, const std::function<void(HWND)>& act, bool* dontShow = nullptr,
@@ -34,12 +51,7 @@ int showDriven(int flags, const std::function<void(HWND)>& act, bool* dontShow =
                        act(box);
                },
                [] {},
-               [] {
-                   if (HWND box = steps::findWindow(kCaption)) {
-                       ADD_FAILURE() << "the steps left the box open";
-                       PostMessageW(box, WM_CLOSE, 0, 0);
-                   }
-               }});
+               closedOrClose(200)});
     const int answer = showLibraryMessage(L"Carry on?", kCaption, flags, L"", captions, dontShow);
     pendingSteps().clear();
     steps::releaseKeys();
