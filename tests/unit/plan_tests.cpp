@@ -46,15 +46,15 @@ protected:
                 row.works = works[i];
         };
         plan->OnGetLinks = [this](TPlan* sender, TLinks& list) {
-            for (const TLink& spec : links) {
+            for (const TLink& wanted : links) {
                 TLink& link = list.add();
-                link = spec;
+                link = wanted;
                 link.plan = sender;
                 auto workOf = [sender](int row) {
                     return row < 0 ? nullptr : &sender->Rows[static_cast<size_t>(row)]->works[0];
                 };
-                link.work1 = workOf(spec.row1);
-                link.work2 = workOf(spec.row2);
+                link.work1 = workOf(wanted.row1);
+                link.work2 = workOf(wanted.row2);
             }
         };
         pumpMessages();

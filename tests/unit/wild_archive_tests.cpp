@@ -489,7 +489,7 @@ TEST_F(WildArchives, Bcf30IsReadWithItsViewsCommentsAndSnapshots)
         "<Title>Newer</Title><Labels><Label>Architecture</Label><Label>Ściana</Label></Labels>"
         "<CreationDate>2021-02-17T09:16:04.160Z</CreationDate><CreationAuthor>ana@example.com</CreationAuthor>"
         "<DocumentReferences><DocumentReference Guid=\"048e898f-555f-47c3-a273-6c664fb2ef69\">"
-        "<Url>https://example.com/spec.pdf</Url><Description>Spec</Description></DocumentReference>"
+        "<Url>https://example.com/requirements.pdf</Url><Description>Requirements</Description></DocumentReference>"
         "</DocumentReferences>"
         "<RelatedTopics><RelatedTopic Guid=\"d1068c81-af04-4546-b63c-348810f6c716\"/></RelatedTopics>"
         "<Comments><Comment Guid=\"c045ef04-324d-4c36-9ac8-831f2a15c6d6\"><Date>2021-02-17T09:16:04.160Z</Date>"
@@ -531,7 +531,7 @@ TEST_F(WildArchives, Bcf30IsReadWithItsViewsCommentsAndSnapshots)
     EXPECT_EQ(topic.RelatedTopics, std::vector<std::wstring>{L"d1068c81-af04-4546-b63c-348810f6c716"});
     ASSERT_EQ(topic.DocumentReferences.size(), 1u);
     EXPECT_TRUE(topic.DocumentReferences[0].isExternal);
-    EXPECT_EQ(topic.DocumentReferences[0].ReferencedDocument, L"https://example.com/spec.pdf");
+    EXPECT_EQ(topic.DocumentReferences[0].ReferencedDocument, L"https://example.com/requirements.pdf");
 
     ASSERT_EQ(topic.viewpoints().size(), 1u);
     const Viewpoint* viewpoint = topic.viewpointByGuid(utf8ToWide(view));
