@@ -123,30 +123,6 @@ void Tfrm_topics::WndProc(vcl::TMessage& message)
     }
 }
 
-void Tfrm_topics::infoCellEdit(int column, int row)
-{
-    if (!isInfoCellEditable(column, row))
-        return;
-    // The dialogs of rows 5, 6 and 9 come with the details grid's editing.
-    if (row == 5 || row == 6 || row == 9)
-        return;
-    gridInfo->setEditorMode(true);
-}
-
-bool Tfrm_topics::isInfoCellEditable(int, int) { return false; }
-
-void Tfrm_topics::layoutComments(bool) {}
-
-void Tfrm_topics::refreshTopics(bool)
-{
-    // The list is not filled yet: no topic is current, and the commands say so.
-    updateCommands();
-}
-
-bool Tfrm_topics::selectTopic(Topic*) { return false; }
-
-void Tfrm_topics::resetPictureView() {}
-
 void Tfrm_topics::FormShow()
 {
     applyHostColors();

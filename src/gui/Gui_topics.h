@@ -29,6 +29,7 @@ class TdxRibbon;
 class TdxRibbonPopupMenu;
 
 namespace vcl {
+class MemoryStream;
 class TCheckBox;
 class TCustomEdit;
 class TImageList;
@@ -235,6 +236,13 @@ public:
     void saveSettings();
     void updateQualityButtons();
     void resetPictureView();
+    // The picture view shows `picture` with `overlay` drawn over it; neither
+    // is owned, either may be null.
+    void showPicture(vcl::MemoryStream* picture, vcl::MemoryStream* overlay);
+    void clearPicture();
+    // The details grid's editors for `row` (-1: its current row).
+    void setRowEditors(int row);
+    void updateCommentCount();
     void refreshTopics(bool selectLastComment);
     bool selectTopic(Topic* topic);
     void layoutComments(bool selectLast);
