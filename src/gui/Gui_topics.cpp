@@ -70,6 +70,7 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     prepareControls();
     loadSettings();
     initGrids();
+    connectTopicList();
     plugin->loadRecentExtensions();
 }
 
