@@ -3,6 +3,7 @@
 // hints, adding and removing topics, sorting and the search box's keys.
 #include "Control_fixture.h"
 #include "Plugin_fixture.h"
+#include "Png_fixture.h"
 #include "Scripted_ui.h"
 
 #include "controls/Ks_captionpanel.h"
@@ -318,6 +319,31 @@ TEST_F(TopicListTest, PictureOnlyCardsAndTheShowMenu)
     EXPECT_NE(window.gridTopics->DefaultRowHeight(), before);
     TopicPainter::ShowDescription = description;
     TopicPainter::ShowOnlyImages = saved;
+}
+
+TEST_F(TopicListTest, CardsOfPicturesThatCannotBeShownPaintWithoutThem)
+{
+    dx::initialize();
+    const std::vector<std::vector<uint8_t>> pictures = {
+        {0x89, 'P', 'N', 'G', 1, 2, 3},  // no picture at all
+        makePng(4000, 1),                 // far too wide for a card
+        makePng(40, 20),                  // a proper one
+    };
+    const auto topics = addTopics({L"Broken", L"Strip", L"Fine"}, 1);
+    for (size_t i = 0; i < topics.size(); ++i)
+        topics[i]->comments[0]->setOriginalSnapshot(std::make_unique<vcl::MemoryStream>(pictures[i]));
+    Tfrm_topics& window = open();
+    ASSERT_EQ(window.gridTopics->RowCount(), 3);
+    const HWND grid = window.gridTopics->Handle();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NO_THROW(RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+    // Only the proper picture reaches its card: the left of the first two
+    // cards is the card's own background, the third shows the picture.
+    const int h = window.gridTopics->DefaultRowHeight();
+    testing_controls::Rendered rendered(grid, window.gridTopics->Width(), 3 * h + 3);
+    EXPECT_EQ(rendered.at(10, h / 2), rendered.at(10, 2));
+    EXPECT_EQ(rendered.at(10, h + h / 2), rendered.at(10, h + 2));
+    EXPECT_NE(rendered.at(60, 2 * h + h / 2 + 2), rendered.at(60, 2 * h + 4));
 }
 
 } // namespace
