@@ -215,6 +215,22 @@ TEST_F(TopicListTest, AddAndRemoveKeepTheListTheHostAndTheCurrentTopicRight)
     EXPECT_FALSE(window.buttonRemoveTopic->Enabled());
 }
 
+TEST_F(TopicListTest, AnEditedTopicIsStampedWhenItIsShownAgain)
+{
+    const auto topics = addTopics({L"Edited", L"Untouched"});
+    Tfrm_topics& window = open();
+    plugin->setUserName(L"editor");
+    topics[0]->modified = true;
+    window.refreshTopics(false);
+    EXPECT_FALSE(topics[0]->modified);
+    EXPECT_EQ(topics[0]->ModifiedAuthor, plugin->currentUser().name);
+    EXPECT_GT(topics[0]->ModifiedDate, 0);
+    // Selecting a topic without the mark changes nothing.
+    window.selectTopic(topics[1]);
+    EXPECT_EQ(topics[1]->ModifiedAuthor, L"");
+    EXPECT_EQ(topics[1]->ModifiedDate, 0);
+}
+
 TEST_F(TopicListTest, CountTextsNeverActAsCFormats)
 {
     addTopics({L"One"});
