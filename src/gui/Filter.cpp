@@ -38,8 +38,6 @@ struct FoldingTraits : boost::cpp_regex_traits<wchar_t> {
 
 using FoldingRegex = boost::basic_regex<wchar_t, FoldingTraits>;
 
-std::wstring dateText(vcl::TDateTime date) { return date == 0 ? std::wstring() : vcl::dateTimeText(date); }
-
 // The related topic's display texts, as the container keeps them.
 const std::vector<std::wstring>& relatedTexts(const Topic& topic) { return topic.relatedTopicTexts; }
 
@@ -67,6 +65,8 @@ bool SearchRegex::foundIn(const std::wstring& text) const
     if (!valid())
         return false;
     try {
+        if (m_compiled->pieces.size() == 1)
+            return boost::regex_search(text, m_compiled->pieces.front());
         auto from = text.begin();
         boost::match_results<std::wstring::const_iterator> found;
         for (const FoldingRegex& piece : m_compiled->pieces) {
@@ -165,6 +165,17 @@ void Filter::refresh()
         if (topic && accepts(topic))
             topics.push_back(topic);
     }
+}
+
+const std::wstring& Filter::dateText(double date) const
+{
+    // Bounded: a long session over changing documents never grows it far.
+    if (m_dateTexts.size() > 100000)
+        m_dateTexts.clear();
+    auto known = m_dateTexts.find(date);
+    if (known == m_dateTexts.end())
+        known = m_dateTexts.emplace(date, date == 0 ? std::wstring() : vcl::dateTimeText(date)).first;
+    return known->second;
 }
 
 bool Filter::foundIn(const std::wstring& text) const { return searchRegex && searchRegex->foundIn(text); }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Plugin;
@@ -74,4 +75,8 @@ public:
 
 private:
     bool foundIn(const std::wstring& text) const;
+    // The date text of a value, made once: the system's formatting is the
+    // dearest step of a search over many topics.
+    const std::wstring& dateText(double date) const;
+    mutable std::unordered_map<double, std::wstring> m_dateTexts;
 };
