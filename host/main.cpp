@@ -2,8 +2,10 @@
 // host does and shows what it registered beside a plain 3-D view of a model.
 // With --headless it prints a report instead of showing a window.
 //
-//   vistrel-standin.exe [--headless] [--plugin-dir DIR] [--language CODE]
+//   vistrel-standin.exe [--headless] [--plugin-dir DIR] [--language CODE] [--theme N]
 //                       [--model FILE.xml] [--script FILE] [--screenshot FILE.png]
+// --theme gives the host's theme (0 white, the default, 1 blue, 2 dark) and
+// its GUI colours.
 // --model loads a model file of this host as the host loads an IFC file.
 // --script runs host actions from a file, one a line, then closes. The steps
 // run from a timer, so they go on while the plugin waits in a modal loop (a
@@ -650,6 +652,7 @@ int wmain(int argc, wchar_t** argv)
     std::wstring model;
     std::wstring script;
     std::wstring pluginDir = exeFolder();
+    int32_t theme = 0;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
         if (a == L"--headless")
@@ -660,12 +663,15 @@ int wmain(int argc, wchar_t** argv)
             screenshot = argv[++i];
         else if (a == L"--language" && i + 1 < argc)
             host::state().language = argv[++i];
+        else if (a == L"--theme" && i + 1 < argc)
+            theme = _wtoi(argv[++i]);
         else if (a == L"--model" && i + 1 < argc)
             model = argv[++i];
         else if (a == L"--script" && i + 1 < argc)
             script = argv[++i];
     }
 
+    host::useTheme(theme);
     GdiplusSession gdiplus;
     HWND window = createMainWindow();
     int result = 0;
