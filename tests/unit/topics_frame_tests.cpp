@@ -16,6 +16,7 @@
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
 #include "gui/Picture_view.h"
+#include "platform/dx/Dx_controls.h"
 #include "platform/dx/Png_image.h"
 #include "platform/vcl/Memory_stream.h"
 
@@ -437,6 +438,83 @@ TEST_F(TopicsFrameTest, NothingPaintsThroughTheWindowAfterItIsGone)
     SendMessageW(form.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
     Rendered image(form.Handle(), 100, 50);
     EXPECT_EQ(host::callNames({"get_gui_color"}).size(), asked) << "no painter of the freed window ran";
+}
+
+// ---- Colours by theme, and the export quality items
+
+TEST_F(TopicsFrameTest, HostThemeGivesTheMenusRibbonStyleAndAccent)
+{
+    struct Case {
+        int32_t theme;
+        TdxRibbonStyle style;
+        TdxRibbonColorSchemeAccent accent;
+    };
+    const Case cases[] = {{0, rs2013, rcsaBlue}, {1, rs2007, rcsaBlue}, {2, rs2010, rcsaYellow}, {3, rs2010, rcsaYellow}};
+    for (const Case& c : cases) {
+        host::state().theme = c.theme; // 3: a theme the window does not know keeps what it had
+        host::state().guiColors[6] = 0x010203 * (c.theme + 1);
+        window->applyHostColors();
+        EXPECT_EQ(window->ribbon->Style, c.style) << c.theme;
+        EXPECT_EQ(window->ribbon->ColorSchemeAccent, c.accent) << c.theme;
+        EXPECT_EQ(static_cast<uint32_t>(window->pictureView->backgroundColor), 0x010203u * (c.theme + 1));
+    }
+}
+
+// Clicks an item where an open level of the menu shows it.
+void clickMenuItem(TdxBarCustomPopupMenu& menu, TdxBarItem* item)
+{
+    RECT screen{};
+    ASSERT_TRUE(menu.itemRect(item, screen)) << "the item shows";
+    const POINT centre{(screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2};
+    for (HWND level : menu.openWindows()) {
+        RECT r{};
+        GetWindowRect(level, &r);
+        if (!PtInRect(&r, centre))
+            continue;
+        POINT p = centre;
+        ScreenToClient(level, &p);
+        SendMessageW(level, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+        SendMessageW(level, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        SendMessageW(level, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        pumpMessages();
+        return;
+    }
+    ADD_FAILURE() << "no open level holds the item";
+}
+
+TEST_F(TopicsFrameTest, QualityItemsAreOneRadioGroupThatTheSettingsKeep)
+{
+    KS_custom_button& settingsButton = *window->buttonSettings;
+    const RECT b = settingsButton.BoundsRect();
+    const HWND bar = window->panelCommentsButtons->Handle();
+    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+    SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+    pumpMessages();
+    TdxRibbonPopupMenu& menu = *window->popupSettings;
+    ASSERT_FALSE(menu.openWindows().empty()) << "the settings button opens its menu";
+    clickMenuItem(menu, window->buttonImagesQualityExcel);
+    ASSERT_EQ(menu.openWindows().size(), 2u) << "the quality sub-menu opens";
+
+    TdxBarButton* const items[] = {window->buttonImagesLowQualityExcel, window->buttonImagesMediumQualityExcel,
+                                   window->buttonImagesHighQualityExcel};
+    for (int chosen : {2, 0}) {
+        clickMenuItem(menu, items[chosen]);
+        EXPECT_EQ(static_cast<int>(window->settings->ExcelImagesExportQuality), chosen);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(items[i]->Down(), i == chosen) << "chosen " << chosen << ", item " << i;
+        EXPECT_EQ(menu.openWindows().size(), 2u) << "a check item keeps its menu open";
+    }
+    menu.CloseUp();
+
+    // Written when the window goes, and marked again in the next one.
+    plugin->on_plugin_unload();
+    plugin->on_plugin_load(kHandle, 0, hostWindow);
+    showTopicsWindow(*plugin, nullptr, false);
+    pumpMessages();
+    ASSERT_NE(_frm_topics, nullptr);
+    EXPECT_EQ(_frm_topics->settings->ExcelImagesExportQuality, ImagesExportQuality::Low);
+    EXPECT_TRUE(_frm_topics->buttonImagesLowQualityExcel->Down());
+    EXPECT_FALSE(_frm_topics->buttonImagesMediumQualityExcel->Down());
 }
 
 } // namespace
