@@ -21,6 +21,7 @@ class KS_common_grid;
 class KS_combo;
 class KS_multi_edit;
 class TFormCheckboxes;
+class TPictureView;
 class TdxBarManager;
 class TdxBarButton;
 class TdxBarSubItem;
@@ -294,6 +295,14 @@ public:
     // Flips one card switch (picture-only lays the window out again).
     void buttonShowOnClick(TdxBarButton* sender);
     void readSearchInButtons(bool all, bool value);
+
+    // ---- The picture view and the button painters
+    TPictureView* pictureView = nullptr; // owned by the form
+    void createPictureView();
+    // Puts the window's painters into the buttons' shared painters, and
+    // takes them out again (those of others stay).
+    void installButtonPainters();
+    void removeButtonPainters();
 
 protected:
     void CreateParams(vcl::TCreateParams& params) override;
