@@ -9,6 +9,7 @@
 #include "controls/Ks_multi_edit.h"
 #include "framework/Ks_plugin_base.h"
 #include "gui/Painters.h"
+#include "gui/Picture_view.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"
@@ -112,6 +113,10 @@ void Tfrm_topics::showCurrentTopic(bool selectLastComment)
         topic->ModifiedAuthor = plugin->currentUser().name;
         topic->modified = false;
         refreshTopics(false);
+    }
+    if (pictureView && !pictureView->autoFit) {
+        pictureView->autoFit = true;
+        pictureView->invalidate();
     }
     const size_t comments = topic ? topic->comments.size() : 0;
     gridComments->setRowCount(static_cast<int>(std::max<size_t>(comments, 1)) + gridComments->FixedRows());
