@@ -108,7 +108,7 @@ TEST(TopicFilter, AcceptsByTheSearchTextTheSwitchesAndTheStatus)
         {L"x", snippetReference, L"", false, false, L"", false},
         {L"*", snippetReference, L"", false, false, L"", true},
         {L"wall", labels, L"Wall", false, false, L"", true},
-        {L"spec", documents, L"Specification", false, false, L"", true},
+        {L"sched", documents, L"Door schedule", false, false, L"", true},
         {L"base", related, L"Basement (0a1b)", false, false, L"", true},
         // Hidden when closed, whatever matches; an empty search lists the rest.
         {L"door", title, L"door", true, true, L"Closed", false},
