@@ -127,6 +127,7 @@ void Tfrm_topics::FormShow()
 {
     applyHostColors();
     refreshTopics(false);
+    gridCommentsOnClick();
 }
 
 void Tfrm_topics::prepareControls()
