@@ -204,6 +204,46 @@ TEST_F(CommentsPane, TypingGrowsTheRowAndLeavingStoresTrimmedTextWithAStamp)
     EXPECT_EQ(topic->comments[0]->Text, L"Comment 1");
 }
 
+// The editor lies over the painted text: the text rectangle of the cell
+// grown by 4 pixels left and right and 2 up and down.
+TEST_F(CommentsPane, TheEditorLiesOverTheCommentText)
+{
+    open();
+    Topic* topic = newTopic(1);
+    showTopic(topic);
+    const RECT cell = grid->CellRect(1, 0);
+    const RECT editor = grid->getEditorRect();
+    EXPECT_EQ(editor.left, cell.left + 12 - 4);
+    EXPECT_EQ(editor.top, cell.top + 12 - 2);
+    EXPECT_EQ(editor.right, cell.right - 12 + 4);
+    EXPECT_LT(editor.bottom, cell.bottom - 12 - 6) << "above the footer";
+    EXPECT_GT(editor.bottom, editor.top + 8);
+}
+
+// The editor keeps the last text it edited after it is left; another
+// comment that becomes current is measured by its own text.
+TEST_F(CommentsPane, AClosedEditorsTextNeverSizesAnotherRow)
+{
+    open();
+    window->setBounds(window->Left(), window->Top(), window->Width(), 1000);
+    window->panelComments->setHeight(600);
+    Topic* topic = newTopic(2);
+    showTopic(topic);
+    const int plain = grid->RowHeights(0);
+    openEditor(1);
+    std::wstring longText;
+    for (int i = 0; i < 60; ++i)
+        longText += L"plaster ";
+    testing_controls::typeText(window->editComment, longText);
+    testing_controls::pressKey(window->editComment, VK_RETURN);
+    ASSERT_GT(grid->RowHeights(1), plain + 20);
+
+    click(grid, cellMiddle(1, 0));
+    ASSERT_EQ(topic->currentComment(), topic->comments[0].get());
+    window->layoutComments(false);
+    EXPECT_EQ(grid->RowHeights(0), plain);
+}
+
 TEST_F(CommentsPane, LeavingTheEditorWithoutAChangeStoresAndStampsNothing)
 {
     open();
