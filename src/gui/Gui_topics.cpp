@@ -166,6 +166,7 @@ void Tfrm_topics::FormShow()
 {
     applyHostColors();
     refreshTopics(false);
+    gridCommentsOnClick();
 }
 
 void Tfrm_topics::installButtonPainters()
