@@ -14,6 +14,9 @@
 
 class Plugin;
 class Topic;
+class Comment;
+struct GridCellData;
+struct GridEditorCell;
 class KS_Panel;
 class KS_custom_button;
 class KS_splitter;
@@ -262,6 +265,23 @@ public:
     void splitterOnMoved();
     void updateCommands();
 
+    // ---- The comments grid
+    // Selects the comment's row without the selection handler; false when
+    // the comment is not one of the current topic's.
+    bool selectComment(Comment* comment);
+    void gridCommentsOnCellData(GridCellData& cell);
+    void gridCommentsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
+                                          bool& defaultDrawing);
+    void gridCommentsOnCellTextRect(RECT& rect, GridCellData& cell);
+    void gridCommentsDrawCellSetRowHeight(int row, int& height);
+    void gridCommentsOnSelectCell(int column, int row);
+    void gridCommentsOnClick();
+    void gridCommentsOnCustomEditor(GridEditorCell& cell);
+    void buttonAddCommentOnClick();
+    void editCommentOnExit(bool& allow);
+    void buttonRemoveCommentOnClick();
+    void buttonShowDocumentsClick();
+
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
 
@@ -333,4 +353,9 @@ private:
     // The first comment's picture of topics without a preview of their own,
     // decoded once until the next refresh.
     std::unordered_map<const Topic*, std::shared_ptr<dx::PngImage>> commentPictures;
+
+    // ---- The comments grid
+    void initCommentsGrid();
+    // The comments pane follows the current topic: rows, layout and count.
+    void showTopicComments(bool selectLast);
 };

@@ -118,11 +118,9 @@ void Tfrm_topics::showCurrentTopic(bool selectLastComment)
         pictureView->autoFit = true;
         pictureView->invalidate();
     }
-    const size_t comments = topic ? topic->comments.size() : 0;
-    gridComments->setRowCount(static_cast<int>(std::max<size_t>(comments, 1)) + gridComments->FixedRows());
-    if (HandleAllocated())
-        PostMessageW(Handle(), MSG_COMMENTS_LAYOUT, selectLastComment ? 1 : 0, 0);
-    updateCommentCount();
+    // The comments' rows, their layout posted (with the newest selected when
+    // asked) and their count.
+    showTopicComments(selectLastComment);
     gridTopics->UpdateView();
     gridInfo->UpdateView();
     updateCommands();
