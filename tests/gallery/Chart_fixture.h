@@ -64,12 +64,17 @@ inline vcl::TImageList* makeImages(vcl::TComponent* owner)
     auto* list = new vcl::TImageList(owner);
     list->Width = 12;
     list->Height = 12;
-    // link: a ring; pin: a head on a stem; checked / unchecked boxes; a flag.
+    // link: a ring; pin: a head on a stem; the column dialog's up, down and
+    // default glyphs at 2, 3 and 4 (where it looks for them); checked and
+    // unchecked boxes; a flag.
     addImage(*list, 0x2060C0, [](int x, int y) {
         const int d = (x - 6) * (x - 6) + (y - 6) * (y - 6);
         return d <= 25 && d >= 9;
     });
     addImage(*list, 0xD02020, [](int x, int y) { return (x - 6) * (x - 6) + (y - 3) * (y - 3) <= 9 || (x == 6 && y > 5); });
+    addImage(*list, 0x404040, [](int x, int y) { return y >= 3 && y <= 8 && std::abs(x - 5) <= y - 3; });
+    addImage(*list, 0x404040, [](int x, int y) { return y >= 3 && y <= 8 && std::abs(x - 5) <= 8 - y; });
+    addImage(*list, 0x404040, [](int x, int y) { return (x - 5.5) * (x - 5.5) + (y - 5.5) * (y - 5.5) < 9; });
     addImage(*list, 0x202020, [](int x, int y) {
         return x == 1 || y == 1 || x == 10 || y == 10 || (y == x + 1 && x >= 3 && x <= 5) || (x + y == 12 && x >= 5 && x <= 8);
     });
@@ -209,9 +214,9 @@ inline KS::TPlan* build(vcl::TForm& form, int scale, int dayWidth, int step)
     plan->setImages(makeImages(&form));
     plan->setImageIndex(iiLink, 0);
     plan->setImageIndex(iiPin, 1);
-    plan->setImageIndex(iiChecked, 2);
-    plan->setImageIndex(iiUnChecked, 3);
-    plan->setImageIndex(iiDeadline, 4);
+    plan->setImageIndex(iiChecked, 5);
+    plan->setImageIndex(iiUnChecked, 6);
+    plan->setImageIndex(iiDeadline, 7);
 
     TColumn& name = plan->Columns().add();
     name.setCaption(L"Task");
