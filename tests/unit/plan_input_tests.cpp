@@ -456,6 +456,40 @@ TEST_F(PlanInput, ALeftDragOnTheEmptyChartPansTheDays)
     EXPECT_EQ(plan->mouseMode, 0);
 }
 
+TEST_F(PlanInput, ATreeSignFoldsTheNodeAndRebuilds)
+{
+    column(0).setDrawTree(true);
+    std::vector<Smp_Node_Ex*> signs;
+    plan->OnTreeSign = [&](TPlan*, Smp_Node_Ex* node) { signs.push_back(node); };
+    click(30, y(0)); // beside the sign: only selects
+    ASSERT_EQ(plan->Rows.count(), 5);
+    click(8, y(0));
+    EXPECT_EQ(plan->Rows.count(), 1);
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0], plan->Root);
+    EXPECT_FALSE(plan->Root->isExpanded());
+    EXPECT_EQ(plan->activeEditor(), nullptr) << "a sign click opens no editor";
+    click(8, y(0));
+    EXPECT_EQ(plan->Rows.count(), 5);
+}
+
+TEST_F(PlanInput, TheDayHeaderShowsAHoverBalloonUntilTheMouseLeavesIt)
+{
+    hover(x(5) + 3, 40);
+    ASSERT_EQ(plan->mouseMode, 5);
+    EXPECT_EQ(plan->Cursor(), vcl::crHandPoint);
+    EXPECT_EQ(plan->headerHoverDay, 5);
+    EXPECT_EQ(plan->headerHoverText, dayNumberLabel(5));
+    hover(x(7) + 3, 40);
+    EXPECT_EQ(plan->headerHoverDay, 7);
+    hover(x(7) + 3, 10); // the upper half of the header
+    EXPECT_EQ(plan->mouseMode, 0);
+    hover(x(5) + 3, 40);
+    ASSERT_EQ(plan->mouseMode, 5);
+    wheel(120);
+    EXPECT_EQ(plan->mouseMode, 0);
+}
+
 TEST_F(PlanInput, KeysMoveTheSelection)
 {
     build(12);
