@@ -92,6 +92,7 @@ public:
     explicit Project(vcl::TComponent* owner) : vcl::TComponent(owner)
     {
         for (const Task& task : tasks()) {
+            names.push_back(task.name);
             works.push_back(task.work);
             done.push_back(task.done);
         }
@@ -110,6 +111,7 @@ public:
         }
     }
     Smp_Tree tree;
+    std::vector<std::wstring> names;
     std::vector<KS::TWork> works;
     std::vector<bool> done;
     // Links the user drew: first row, its end, second row, its end.
@@ -149,7 +151,13 @@ inline void addLinks(KS::TPlan* plan, KS::TLinks& links, const Project& project)
         {1, ltStart, 2, ltStop, 8, false, false, false},  // a detour
         {3, ltStop, 8, ltStop, 10, false, false, false},  // across, then down
     };
+    // A folded branch leaves fewer rows: links to rows not shown are left out.
+    auto shown = [plan](int row) {
+        return row < plan->Rows.count() && !plan->Rows[static_cast<size_t>(row)]->works.empty();
+    };
     for (const LinkSpec& s : specs) {
+        if (!shown(s.row1) || !shown(s.row2))
+            continue;
         TLink& link = links.add();
         TRow& first = *plan->Rows[static_cast<size_t>(s.row1)];
         TRow& second = *plan->Rows[static_cast<size_t>(s.row2)];
@@ -168,6 +176,8 @@ inline void addLinks(KS::TPlan* plan, KS::TLinks& links, const Project& project)
         link.dashNonWorking = s.dash;
     }
     for (const Project::Drawn& d : project.drawn) {
+        if (!shown(d.row1) || !shown(d.row2))
+            continue;
         TLink& link = links.add();
         link.plan = plan;
         link.type1 = d.type1;
@@ -274,10 +284,13 @@ inline KS::TPlan* build(vcl::TForm& form, int scale, int dayWidth, int step)
         sender->setRoot(sender->Root);
     };
     plan->OnEditorExit = [project](TPlan* sender, TRow& row, TColumn&, const TEditorValue& value) {
-        if (value.type == etBool) {
+        if (value.type == etBool)
             project->done[taskIndex(row)] = value.checked;
-            sender->invalidateColumns();
-        }
+        else if (value.type == etText && !value.text.empty())
+            project->names[taskIndex(row)] = value.text;
+        else if (value.type == etText)
+            return false; // a task keeps a name
+        sender->invalidateColumns();
         return true;
     };
     plan->OnCellSetData = [monday, project](TPlan*, TCell& cell) {
@@ -285,7 +298,7 @@ inline KS::TPlan* build(vcl::TForm& form, int scale, int dayWidth, int step)
         const TWork& work = project->works[taskIndex(*cell.row)];
         switch (cell.column->index()) {
         case 0:
-            cell.text = task.name;
+            cell.text = project->names[taskIndex(*cell.row)];
             cell.format = DT_SINGLELINE | DT_END_ELLIPSIS;
             if (task.work.summary())
                 cell.fontStyle = vcl::fsBold;
