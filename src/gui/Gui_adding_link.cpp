@@ -203,6 +203,17 @@ vcl::TCustomMemo* memo(vcl::TComponent* owner, vcl::TWinControl* parent, const w
     return edit;
 }
 
+// The system sends a multi-line edit no change notice when its text is set,
+// so the field's reaction runs here as it does for typing.
+void setMemoText(vcl::TCustomMemo* memo, const std::wstring& text)
+{
+    if (memo->Text() == text)
+        return;
+    memo->setText(text);
+    if (memo->OnChange)
+        memo->OnChange(memo);
+}
+
 // Three dots on a 16 x 16 square: "choose a file".
 void addEllipsisImage(vcl::TImageList& images)
 {
@@ -303,15 +314,15 @@ LinkFields TFormAddingLink::fields() const
 void TFormAddingLink::loadReference(const DocumentReference& reference)
 {
     editDescription->setText(reference.Description);
-    editLinkOrSourceFile->setText(reference.location());
+    setMemoText(editLinkOrSourceFile, reference.location());
     checkboxInternal->setChecked(!reference.isExternal);
-    editTargetFile->setText(reference.InternalName);
+    setMemoText(editTargetFile, reference.InternalName);
 }
 
 void TFormAddingLink::checkboxInternalClick()
 {
     const bool internal = checkboxInternal->Checked();
-    editTargetFile->setText(internal ? documentsPath(editLinkOrSourceFile->Text()) : std::wstring());
+    setMemoText(editTargetFile, internal ? documentsPath(editLinkOrSourceFile->Text()) : std::wstring());
     labelTargetFile->setVisible(internal);
     editTargetFile->setVisible(internal);
     labelLinkOrSourceFile->setCaption(getText(internal ? "text.SourceFile" : "text.Link"));
@@ -321,7 +332,7 @@ void TFormAddingLink::checkboxInternalClick()
 void TFormAddingLink::editLinkOrSourceFileChange()
 {
     const bool internal = checkboxInternal->Checked();
-    editTargetFile->setText(internal ? documentsPath(editLinkOrSourceFile->Text()) : std::wstring());
+    setMemoText(editTargetFile, internal ? documentsPath(editLinkOrSourceFile->Text()) : std::wstring());
     updateOkState();
 }
 
@@ -337,18 +348,12 @@ void TFormAddingLink::editLinkOrSourceFileExit()
 {
     if (!checkboxInternal->Checked())
         return;
-    const std::wstring text = editLinkOrSourceFile->Text();
-    const std::wstring normalized = toBackslashes(text);
-    if (normalized != text)
-        editLinkOrSourceFile->setText(normalized);
+    setMemoText(editLinkOrSourceFile, toBackslashes(editLinkOrSourceFile->Text()));
 }
 
 void TFormAddingLink::editTargetFileExit()
 {
-    const std::wstring text = editTargetFile->Text();
-    const std::wstring normalized = normalizedTargetPath(text);
-    if (normalized != text)
-        editTargetFile->setText(normalized);
+    setMemoText(editTargetFile, normalizedTargetPath(editTargetFile->Text()));
 }
 
 void TFormAddingLink::buttonGetFileNameClick()
@@ -358,7 +363,7 @@ void TFormAddingLink::buttonGetFileNameClick()
     const wchar_t* chosen = HostApi::get_open_dialog_file_nr(plugin->handle, 0);
     const std::wstring file = chosen ? chosen : L"";
     if (file != L"0")
-        editLinkOrSourceFile->setText(file);
+        setMemoText(editLinkOrSourceFile, file);
 }
 
 void TFormAddingLink::formCloseQuery(bool& canClose)
