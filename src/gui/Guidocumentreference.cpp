@@ -207,14 +207,14 @@ void TEditDocumentReference::createComponents()
 
     buttonCancel = new vcl::TButton(this);
     buttonCancel->Name = L"buttonCancel";
-    buttonCancel->setBounds(700, 0, 75, 25);
+    buttonCancel->setBounds(-100, 0, 75, 25);
     buttonCancel->setAlign(vcl::alRight);
     buttonCancel->Cancel = true;
     buttonCancel->ModalResult = vcl::mrCancel;
     buttonCancel->setParent(panelBottom);
     buttonOk = new vcl::TButton(this);
     buttonOk->Name = L"buttonOk";
-    buttonOk->setBounds(600, 0, 75, 25);
+    buttonOk->setBounds(-200, 0, 75, 25);
     buttonOk->setAlign(vcl::alRight);
     buttonOk->setAlignWithMargins(true);
     buttonOk->setMargins(vcl::TMargins{0, 0, 4, 0});
