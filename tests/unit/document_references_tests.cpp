@@ -2,6 +2,7 @@
 // window opens them: real modal windows driven by timed steps, the boxes,
 // the shell and the folder dialog answered by script.
 #include "Control_fixture.h"
+#include "Modal_steps.h"
 #include "Plugin_fixture.h"
 #include "Scripted_file_dialog.h"
 #include "Scripted_ui.h"
@@ -688,6 +689,57 @@ TEST_F(DocumentDialogTest, AnEmptyListShowsItsMessageRow)
     EXPECT_EQ(dialog->ClientWidth(), 801);
     EXPECT_EQ(dialog->ClientHeight(), 264);
     EXPECT_EQ(dialog->gridDocuments->RowCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+BOOL CALLBACK findSystemDialog(HWND window, LPARAM found)
+{
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (IsWindowVisible(window) && std::wstring(name) == L"#32770") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Types into the focused field of the system's dialog once it shows, then
+// presses the key; tries again on the next tick while the dialog is not up.
+void answerSystemDialog(const std::wstring& text, WORD key, int triesLeft = 200)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &findSystemDialog, reinterpret_cast<LPARAM>(&dialog));
+    HWND focus = GetFocus();
+    if (!dialog || !focus) {
+        if (triesLeft > 0)
+            testing_controls::pendingSteps().push_back([=] { answerSystemDialog(text, key, triesLeft - 1); });
+        return;
+    }
+    for (wchar_t c : text)
+        PostMessageW(focus, WM_CHAR, c, 1);
+    PostMessageW(focus, WM_KEYDOWN, key, 1);
+    PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+}
+
+// The system's service shows the system's folder picker; a non-ASCII folder
+// typed into it comes back whole, and Esc cancels.
+TEST(SystemFolderDialog, AnswersTheFolderTypedIntoIt)
+{
+    TempFolder temp;
+    const fs::path folder = temp.path() / L"Exports \u0141\u00F3d\u017A";
+    fs::create_directories(folder);
+    std::wstring chosen;
+    testing_controls::runInLoop({[&] { answerSystemDialog(folder.wstring(), VK_RETURN); }});
+    EXPECT_TRUE(ui::fileDialogService().pickFolder(ui::FolderDialogRequest{}, chosen));
+    EXPECT_EQ(fs::path(chosen), folder);
+
+    testing_controls::runInLoop({[&] { answerSystemDialog(L"", VK_ESCAPE); }});
+    chosen.clear();
+    EXPECT_FALSE(ui::fileDialogService().pickFolder(ui::FolderDialogRequest{}, chosen));
+    EXPECT_EQ(chosen, L"");
 }
 
 } // namespace
