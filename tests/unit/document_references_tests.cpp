@@ -581,6 +581,30 @@ TEST_F(DocumentDialogTest, ALockedListOpensInternalDocumentsFromPreviewCopies)
     EXPECT_FALSE(plugin->modified);
 }
 
+TEST_F(DocumentDialogTest, ADoubleClickOnALinkOpensThatOneOnly)
+{
+    std::vector<DocumentReference> references{internalDocument(L"plan.pdf"), externalReference()};
+    runSteps({
+        [&] {
+            auto* dialog = shown<TEditDocumentReference>();
+            ASSERT_NE(dialog, nullptr);
+            dialog->gridDocuments->SetCheckAdd(1);
+            for (int col : {1, 2}) {
+                const RECT r = dialog->gridDocuments->CellRect(col, 2);
+                const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                SendMessageW(dialog->gridDocuments->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+                SendMessageW(dialog->gridDocuments->Handle(), WM_LBUTTONUP, 0, at);
+                SendMessageW(dialog->gridDocuments->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+                SendMessageW(dialog->gridDocuments->Handle(), WM_LBUTTONUP, 0, at);
+            }
+            click(dialog->buttonCancel);
+        },
+    });
+    EXPECT_FALSE(edit(references));
+    ASSERT_EQ(ui.opened.size(), 1u) << "only on the link column, and the checked row is let go";
+    EXPECT_EQ(ui.opened[0].second, externalReference().ReferencedDocument);
+}
+
 TEST_F(DocumentDialogTest, ExportingTwiceMakesANumberedFolder)
 {
     plugin->documentName = L"C:\\projects\\House.bcf";
