@@ -238,7 +238,15 @@ void TEditDocumentReference::createComponents()
     editDescription->WantReturns = false;
     editDescription->setVisible(false);
     editDescription->setParent(this);
-    editDescription->OnExit = [this](vcl::TComponent*, bool&) { editDescriptionOnExit(); };
+    editDescription->OnExit = [this](vcl::TComponent*, bool&) {
+        editDescriptionOnExit();
+        updateActions();
+    };
+    // Delete and the other shortcuts belong to the text while it is edited.
+    editDescription->OnEnter = [this](vcl::TComponent*) {
+        for (vcl::TAction* a : {actionAdd, actionRemove, actionEdit, actionOpen, actionExport})
+            a->setEnabled(false);
+    };
 
     createMenus();
 }

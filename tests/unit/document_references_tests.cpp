@@ -74,11 +74,25 @@ BOOL CALLBACK cancelModalForm(HWND window, LPARAM)
     return TRUE;
 }
 
+UINT_PTR& watchdogTimer()
+{
+    static UINT_PTR timer = 0;
+    return timer;
+}
+
+void stopWatchdog()
+{
+    if (watchdogTimer())
+        KillTimer(nullptr, watchdogTimer());
+    watchdogTimer() = 0;
+}
+
 // A dialog that the steps failed to close would hold the run: after a while
-// every modal form is cancelled.
+// every modal form is cancelled. Each test stops it at its end.
 void CALLBACK watchdog(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
+    watchdogTimer() = 0;
     ADD_FAILURE() << "a dialog was still open; " << steps().size() << " steps were left";
     steps().clear();
     EnumThreadWindows(GetCurrentThreadId(), &cancelModalForm, 0);
@@ -94,9 +108,8 @@ void runSteps(std::initializer_list<std::function<void()>> list)
         });
     stepArmed() = false;
     armNextStep();
-    static UINT_PTR guard = 0;
-    KillTimer(nullptr, guard);
-    guard = SetTimer(nullptr, 0, 15000, &watchdog);
+    stopWatchdog();
+    watchdogTimer() = SetTimer(nullptr, 0, 15000, &watchdog);
 }
 
 std::function<void()> opening(std::function<void()> step)
@@ -180,6 +193,7 @@ protected:
 
     void TearDown() override
     {
+        stopWatchdog();
         steps().clear();
         LoadedPluginTest::TearDown();
         DestroyWindow(hostWindow);
@@ -696,6 +710,32 @@ TEST_F(DocumentDialogTest, ADescriptionEditedBackIsNoChange)
         EXPECT_EQ(plugin->modified, !back);
     }
     EXPECT_EQ(references[0].Description, L"Another text");
+}
+
+TEST_F(DocumentDialogTest, DeleteWhileEditingADescriptionDeletesText)
+{
+    std::vector<DocumentReference> references{internalDocument(L"plan.pdf")};
+    bool editing = false;
+    runSteps({
+        [&] {
+            auto* dialog = shown<TEditDocumentReference>();
+            ASSERT_NE(dialog, nullptr);
+            dialog->gridDocuments->SetFocus();
+            dialog->gridDocuments->setRow(1);
+            dialog->gridDocuments->setCol(1);
+            testing_controls::pressKey(dialog->gridDocuments, VK_F2);
+            editing = dialog->editDescription->Focused();
+            testing_controls::pressKey(dialog->editDescription, VK_HOME);
+            testing_controls::pressKey(dialog->editDescription, VK_DELETE);
+            testing_controls::pressKey(dialog->editDescription, VK_RETURN);
+            EXPECT_TRUE(dialog->actionRemove->Enabled()) << "the actions come back with the grid";
+            click(dialog->buttonOk);
+        },
+    });
+    EXPECT_TRUE(edit(references));
+    EXPECT_TRUE(editing);
+    ASSERT_EQ(references.size(), 1u);
+    EXPECT_EQ(references[0].Description, L"bout plan.pdf");
 }
 
 TEST_F(DocumentDialogTest, AnEmptyListShowsItsMessageRow)
