@@ -491,12 +491,8 @@ TEST_F(DocumentDialogTest, ANameAddedEarlierInTheSameDialogIsTaken)
     const std::wstring first = makeFile(L"plan.pdf");
     const std::wstring second = makeFile(L"older\\plan.pdf");
     std::vector<DocumentReference> references;
-    auto add = [&](const std::wstring& file) {
-        return opening([this, file] {
-            (void)this;
-            click(shown<TEditDocumentReference>()->buttonAdd);
-        });
-    };
+    // The Add button opens the adding dialog, which the next step fills.
+    const auto add = opening([] { click(shown<TEditDocumentReference>()->buttonAdd); });
     auto fill = [&](const std::wstring& file) {
         return [file] {
             TFormAddingLink* form = shown<TFormAddingLink>();
@@ -508,10 +504,10 @@ TEST_F(DocumentDialogTest, ANameAddedEarlierInTheSameDialogIsTaken)
     };
     int rowsAfterFirst = 0;
     runSteps({
-        add(first),
+        add,
         fill(first),
         [&] { rowsAfterFirst = shown<TEditDocumentReference>()->gridDocuments->RowCount(); },
-        add(second),
+        add,
         fill(second),
         [&] {
             TFormAddingLink* form = shown<TFormAddingLink>();
@@ -529,7 +525,7 @@ TEST_F(DocumentDialogTest, ANameAddedEarlierInTheSameDialogIsTaken)
 
 TEST_F(DocumentDialogTest, TheInternalBoxNeedsAFileAndAFreeName)
 {
-    const std::wstring onDisk = makeFile(L"spec.pdf");
+    const std::wstring onDisk = makeFile(L"brief.pdf");
     DocumentReference missing(L"Gone", (data / L"gone.pdf").wstring(), true, L"");
     DocumentReference clashing(L"Clash", makeFile(L"sub/taken.pdf"), true, L"");
     DocumentReference taken = internalDocument(L"taken.pdf");
@@ -556,7 +552,7 @@ TEST_F(DocumentDialogTest, TheInternalBoxNeedsAFileAndAFreeName)
     EXPECT_EQ(boxTexts(), (std::vector<std::wstring>{said("message.NoFileOnDisk", {missing.ReferencedDocument}),
                                                       said("message.TargetFileExists", {L"Documents\\taken.pdf"})}));
     EXPECT_FALSE(references[3].isExternal);
-    EXPECT_EQ(references[3].InternalName, L"Documents\\spec.pdf");
+    EXPECT_EQ(references[3].InternalName, L"Documents\\brief.pdf");
     EXPECT_EQ(references[3].LocalPath, onDisk);
     EXPECT_EQ(references[3].Guid, free.Guid);
 }
