@@ -13,7 +13,9 @@
 #include "controls/Ks_check_box.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_multi_edit.h"
+#include "gui/Forms.h"
 #include "gui/Gui_adding_link.h"
+#include "gui/Gui_topics.h"
 #include "gui/Guidocumentreference.h"
 #include "framework/Helpfunctions.h"
 #include "model/Comments.h"
@@ -732,6 +734,55 @@ TEST_F(DocumentDialogTest, DeleteWhileEditingADescriptionDeletesText)
     EXPECT_TRUE(editing);
     ASSERT_EQ(references.size(), 1u);
     EXPECT_EQ(references[0].Description, L"bout plan.pdf");
+}
+
+TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLocked)
+{
+    showTopicsWindow(*plugin, nullptr, false);
+    pumpMessages();
+    Tfrm_topics* window = _frm_topics;
+    ASSERT_NE(window, nullptr);
+    Topic* topic = plugin->commentFile->newTopic();
+    Comment* comment = plugin->commentFile->newComment(topic);
+    comment->DocumentReferences = {externalReference(), internalDocument(L"plan.pdf")};
+    // The comments grid as it is once the topic is current.
+    window->currentTopic = topic;
+    topic->setCurrentComment(nullptr);
+    window->gridComments->setRowCount(1);
+    window->gridComments->setColEditors(0, window->editComment);
+    window->gridComments->setColEditors(1, window->editComment);
+    PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
+    window->updateCommentCount();
+    pumpMessages();
+    window->updateCommands();
+
+    for (bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "open");
+        comment->locked = locked;
+        bool addEnabled = locked, removeEnabled = locked, shownOnce = false;
+        runSteps({
+            [&] {
+                auto* dialog = shown<TEditDocumentReference>();
+                ASSERT_NE(dialog, nullptr);
+                shownOnce = true;
+                addEnabled = dialog->actionAdd->Enabled();
+                removeEnabled = dialog->actionRemove->Enabled();
+                dialog->gridDocuments->setRow(1);
+                dialog->gridDocuments->SetFocus();
+                testing_controls::pressKey(dialog->gridDocuments, VK_DELETE);
+                click(dialog->buttonOk);
+            },
+        });
+        EXPECT_TRUE(window->buttonShowDocuments->Enabled());
+        click(window->buttonShowDocuments);
+        EXPECT_EQ(boxTexts(), std::vector<std::wstring>{});
+        EXPECT_TRUE(shownOnce);
+        EXPECT_EQ(addEnabled, !locked);
+        EXPECT_EQ(removeEnabled, !locked);
+        EXPECT_EQ(comment->DocumentReferences.size(), locked ? 2u : 1u);
+    }
+    EXPECT_FALSE(comment->DocumentReferences[0].isExternal) << "the first one went";
+    EXPECT_TRUE(plugin->modified);
 }
 
 TEST_F(DocumentDialogTest, AnEmptyListShowsItsMessageRow)
