@@ -19,6 +19,7 @@
 #include "gui/Guidocumentreference.h"
 #include "framework/Helpfunctions.h"
 #include "model/Comments.h"
+#include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Actions.h"
 #include "platform/vcl/Std_controls.h"
 
@@ -783,6 +784,25 @@ TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLoc
     }
     EXPECT_FALSE(comment->DocumentReferences[0].isExternal) << "the first one went";
     EXPECT_TRUE(plugin->modified);
+}
+
+TEST_F(DocumentDialogTest, ThePopupMenuTakesTheLookOfTheHostTheme)
+{
+    const struct {
+        int32_t theme;
+        const char* skin; // null: the menu keeps the system's look
+    } cases[] = {{0, "White2013"}, {1, "Blue"}, {2, "Black2010"}, {5, nullptr}};
+    std::vector<DocumentReference> references{externalReference()};
+    for (const auto& c : cases) {
+        host::state().theme = c.theme;
+        std::unique_ptr<TEditDocumentReference> dialog(
+            vcl::create<TEditDocumentReference>(nullptr, false, references, plugin.get()));
+        TdxCustomRibbonSkin* skin = dialog->popupGrid->skin();
+        EXPECT_EQ(skin ? wideToUtf8(skin->Name()) : std::string("none"), c.skin ? c.skin : "none") << c.theme;
+        ASSERT_EQ(dialog->popupGrid->ItemLinks.Count(), 5);
+        EXPECT_TRUE(dialog->popupGrid->ItemLinks.Items(3)->BeginGroup) << "Open starts a group";
+        EXPECT_EQ(dialog->popupGrid->ItemLinks.Items(4)->Item->Action(), dialog->actionExport);
+    }
 }
 
 TEST_F(DocumentDialogTest, AnEmptyListShowsItsMessageRow)
