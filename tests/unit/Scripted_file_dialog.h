@@ -1,5 +1,5 @@
-// A file-dialog service for tests: records every request and answers from a
-// script of chosen paths; an empty path, or none left, cancels. Installed for
+// A file-dialog service for tests: records every request (save, open, folder)
+// and answers from one script of chosen paths; an empty path, or none left, cancels. Installed for
 // the life of the object.
 #pragma once
 
@@ -26,6 +26,7 @@ public:
     std::deque<int> filterIndices;
     std::vector<ui::SaveDialogRequest> requests;
     std::vector<ui::OpenDialogRequest> openRequests;
+    std::vector<ui::FolderDialogRequest> folderRequests;
     // The states the "user" leaves the open-after-save box in, in order;
     // without one the box keeps the state it was shown with.
     std::deque<bool> openAfterSaveAnswers;
@@ -56,6 +57,12 @@ public:
     bool openFile(const ui::OpenDialogRequest& request, std::wstring& chosen) override
     {
         openRequests.push_back(request);
+        return answer(chosen);
+    }
+
+    bool pickFolder(const ui::FolderDialogRequest& request, std::wstring& chosen) override
+    {
+        folderRequests.push_back(request);
         return answer(chosen);
     }
 

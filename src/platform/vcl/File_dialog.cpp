@@ -1,6 +1,7 @@
 #include "platform/vcl/File_dialog.h"
 
 #include <commdlg.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <vector>
@@ -85,6 +86,57 @@ public:
         chosen = name.data();
         return true;
     }
+
+    bool pickFolder(const FolderDialogRequest& request, std::wstring& chosen) override
+    {
+        const ComScope com;
+        ComPointer<IFileOpenDialog> dialog;
+        if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                    reinterpret_cast<void**>(&dialog.p))))
+            return false;
+        FILEOPENDIALOGOPTIONS options = 0;
+        dialog.p->GetOptions(&options);
+        dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
+                             FOS_NOCHANGEDIR);
+        if (FAILED(dialog.p->Show(request.owner)))
+            return false; // also when cancelled
+        ComPointer<IShellItem> item;
+        if (FAILED(dialog.p->GetResult(&item.p)))
+            return false;
+        wchar_t* path = nullptr;
+        if (FAILED(item.p->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path)
+            return false;
+        chosen = path;
+        CoTaskMemFree(path);
+        return !chosen.empty();
+    }
+
+private:
+    // COM for the life of one dialog; a thread that has it already keeps it.
+    struct ComScope {
+        ComScope() : initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+        ~ComScope()
+        {
+            if (initialised)
+                CoUninitialize();
+        }
+        ComScope(const ComScope&) = delete;
+        ComScope& operator=(const ComScope&) = delete;
+        bool initialised;
+    };
+
+    template <class Interface>
+    struct ComPointer {
+        ComPointer() = default;
+        ~ComPointer()
+        {
+            if (p)
+                p->Release();
+        }
+        ComPointer(const ComPointer&) = delete;
+        ComPointer& operator=(const ComPointer&) = delete;
+        Interface* p = nullptr;
+    };
 };
 
 void append(std::vector<WORD>& out, const std::wstring& text)

@@ -1,5 +1,6 @@
-// The system's file-save dialog behind one replaceable service, so a test
-// can choose the file in the user's place and see what was asked.
+// The system's file dialogs (save, open, pick a folder) behind one
+// replaceable service, so a test can choose in the user's place and see what
+// was asked.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +34,10 @@ struct OpenDialogRequest {
     std::wstring filter;
 };
 
+struct FolderDialogRequest {
+    HWND owner = nullptr;
+};
+
 class FileDialogService {
 public:
     virtual ~FileDialogService() = default;
@@ -59,6 +64,10 @@ public:
     // Shows the modal open dialog for one existing file; true with its path
     // when the user confirmed.
     virtual bool openFile(const OpenDialogRequest& request, std::wstring& chosen) = 0;
+
+    // Shows the modal dialog that picks one existing folder; true with its
+    // path when the user confirmed.
+    virtual bool pickFolder(const FolderDialogRequest& request, std::wstring& chosen) = 0;
 };
 
 // The child dialog template below the system's save dialog: one automatic

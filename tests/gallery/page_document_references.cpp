@@ -1,0 +1,107 @@
+// The pages "document-references" and "adding-link": the dialog that lists a
+// topic's documents (a link and two internal documents, one of them checked)
+// and the dialog that edits one of them, as the plugin makes them.
+#include "Gallery.h"
+
+#include "Host.h"
+
+#include "controls/Ks_tree_grid.h"
+#include "framework/Plugin_base.h"
+#include "gui/Gui_adding_link.h"
+#include "gui/Guidocumentreference.h"
+#include "plugin/Plugin.h"
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+void loadEnglishTexts()
+{
+    std::ifstream in("remarkon_data/lang.en", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos)
+            continue;
+        const std::string text = line.substr(eq + 1);
+        const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring wide(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+        host::state().texts[line.substr(0, eq)] = wide;
+    }
+}
+
+// The plugin of another page when one made it; else one of our own, kept to
+// the end of the process as that page keeps its own.
+Plugin& pagePlugin()
+{
+    if (auto* loaded = dynamic_cast<Plugin*>(g_plugin))
+        return *loaded;
+    auto* plugin = new Plugin(GetModuleHandleW(nullptr));
+    g_plugin = plugin;
+    loadEnglishTexts();
+    plugin->on_plugin_load(7, 0, nullptr);
+    return *plugin;
+}
+
+// The documents outlive the pages' forms, which point at them.
+std::vector<DocumentReference>& documents()
+{
+    static std::vector<DocumentReference> list{
+        DocumentReference(L"Requirements of the client", L"https://example.com/requirements.pdf", true, L""),
+        DocumentReference(L"Floor plan, ground floor", L"C:\\Projects\\House\\plan-00.pdf", false,
+                          L"Documents\\plan-00.pdf"),
+        DocumentReference(L"Fire safety report", L"C:\\Projects\\House\\fire.docx", false,
+                          L"Documents\\Reports\\fire.docx"),
+    };
+    return list;
+}
+
+const std::set<std::wstring>& documentGuids()
+{
+    static const std::set<std::wstring> guids = [] {
+        std::set<std::wstring> all;
+        for (const DocumentReference& r : documents())
+            all.insert(r.Guid);
+        return all;
+    }();
+    return guids;
+}
+
+vcl::TForm* makeReferencesDialog()
+{
+    return vcl::create<TEditDocumentReference>(nullptr, false, documents(), &pagePlugin());
+}
+
+void buildReferencesDialog(vcl::TForm& form)
+{
+    auto& dialog = static_cast<TEditDocumentReference&>(form);
+    dialog.setText(dialog.getText("document_reference"));
+    setDialogClientSize(dialog, 801, 264);
+    dialog.gridDocuments->setRow(2);
+    dialog.gridDocuments->SetCheckAdd(3);
+    dialog.updateActions();
+}
+
+vcl::TForm* makeAddingLinkDialog()
+{
+    return vcl::create<TFormAddingLink>(nullptr, 1, true, documentGuids(), documents(), &pagePlugin());
+}
+
+void buildAddingLinkDialog(vcl::TForm& form)
+{
+    auto& dialog = static_cast<TFormAddingLink&>(form);
+    dialog.setText(dialog.getText("action.editDocumentReference.hint"));
+    setDialogClientSize(dialog, 402, 238);
+    dialog.loadReference(documents()[1]);
+}
+
+gallery::PageRegistration referencesPage("document-references", &buildReferencesDialog, &makeReferencesDialog);
+gallery::PageRegistration addingLinkPage("adding-link", &buildAddingLinkDialog, &makeAddingLinkDialog);
+
+} // namespace
