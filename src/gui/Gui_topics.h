@@ -254,6 +254,18 @@ public:
     void splitterOnMoved();
     void updateCommands();
 
+    // ---- The settings menu: value lists, Excel export, issue-server request
+    void bindSettingsMenu();
+    void buttonEditStatusListOnClick();
+    void buttonEditTypeListOnClick();
+    void buttonEditStageListOnClick();
+    void buttonEditPriorityListOnClick();
+    void buttonEditLabelListOnClick();
+    void buttonEditBymSnippetTypeListClick();
+    void buttonExportExcelOnClick();
+    void buttonImportFromBimCollabClick();
+    void buttonResetExtensionsClick();
+
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
 
