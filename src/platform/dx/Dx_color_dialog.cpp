@@ -108,6 +108,8 @@ public:
     }
 
     std::vector<uint32_t> colors;
+    // Custom slots: 0 is an empty slot, not black.
+    bool zeroIsEmpty = false;
     int selected = -1;
     std::function<void(int)> OnPick;
 
@@ -126,7 +128,9 @@ protected:
         for (int i = 0; i < static_cast<int>(colors.size()); ++i) {
             RECT r = cellRect(i);
             DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-            vcl::fillOpaque(dc, r, colors[static_cast<size_t>(i)] & 0xFFFFFF);
+            // An empty custom slot (0) shows as a white cell.
+            const uint32_t value = colors[static_cast<size_t>(i)];
+            vcl::fillOpaque(dc, r, value == 0 && zeroIsEmpty ? 0xFFFFFF : value & 0xFFFFFF);
             if (i == selected) {
                 RECT f = cellRect(i);
                 InflateRect(&f, 2, 2);
@@ -284,6 +288,7 @@ private:
         customLabel = label(left, 180, resourceString(L"Custom Colors"));
         custom = new Swatches(this, 8, 2);
         custom->colors.assign(slots.begin(), slots.end());
+        custom->zeroIsEmpty = true;
         custom->setLeft(left);
         custom->setTop(198);
         custom->setParent(this);
@@ -341,7 +346,10 @@ private:
         setBounds(Left(), Top(), frame.right - frame.left, frame.bottom - frame.top);
     }
 
+public:
     void expand() { setEditorVisible(true); }
+
+private:
 
     void pick(uint32_t value)
     {
@@ -401,6 +409,14 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<vcl::TForm> makeColorDialogForm(TdxColorDialog& dialog, HWND owner, bool expanded)
+{
+    auto form = std::make_unique<ColorForm>(dialog, owner);
+    if (expanded)
+        form->expand();
+    return form;
+}
 
 bool TdxColorDialog::Execute(HWND owner)
 {

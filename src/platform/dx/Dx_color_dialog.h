@@ -10,9 +10,14 @@
 #include <windows.h>
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace vcl {
+class TForm;
+}
 
 namespace dx {
 
@@ -51,5 +56,8 @@ public:
     // Shows the dialog modally over `owner`; true when it ended with OK.
     bool Execute(HWND owner = nullptr);
 };
+
+// The dialog's window for `dialog`, not shown; `expanded` opens its editor.
+std::unique_ptr<vcl::TForm> makeColorDialogForm(TdxColorDialog& dialog, HWND owner, bool expanded);
 
 } // namespace dx
