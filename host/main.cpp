@@ -30,6 +30,8 @@
 //     capture FILE      write the window's screen area, as the user sees it, to a PNG
 //     screenshot FILE   write the host window, with the plugin's windows over it, to a PNG
 //     report            print the report
+//     datafile NAME     print the plugin's file NAME of its per-user data folder
+//     sent              print the plugins the plugin sent messages to
 // A step that fails prints why; the plugin's open windows are then closed
 // and the run ends with exit code 7.
 // --screenshot shows the window, writes it (with the plugin's windows over
@@ -465,6 +467,23 @@ bool runStep(const ScriptRun::Line& line)
             return fail("the screenshot was not written");
     } else if (command == L"report") {
         printf("%s\n", utf8(g_shell.reportText()).c_str());
+    } else if (command == L"datafile") {
+        // Where the plugin keeps its settings: local application data, the host's
+        // plugin folder, the DLL's name.
+        wchar_t local[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+        const std::wstring path = std::wstring(local) + L"\\Vistrel\\plugins\\remarkon\\" + argument;
+        std::ifstream in(path.c_str(), std::ios::binary);
+        if (!in)
+            return fail("no such data file");
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        printf("data file %s:\n", utf8(argument).c_str());
+        fwrite(bytes.data(), 1, bytes.size(), stdout);
+        printf("\n");
+    } else if (command == L"sent") {
+        for (const auto& [dll, message] : host::state().sentMessages)
+            printf("message sent to %s: command %d\n", utf8(dll).c_str(), static_cast<int>(message.code));
+
     } else {
         return fail("unknown action");
     }
