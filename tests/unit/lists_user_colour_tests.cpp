@@ -174,8 +174,10 @@ protected:
         loaded = true;
         fs::create_directories(plugin->dataFolder());
         plugin->recentExtensionsPath = plugin->dataFolder() + L"lists-test-recent.bcf";
+        // Set as default and the user dialog write the plugin's own files.
         for (const std::wstring& name : {plugin->userConfigPath(), plugin->dataFolder() + L"CustomColors.dat",
-                                         plugin->recentExtensionsPath, plugin->commandFilePath()})
+                                         plugin->recentExtensionsPath, plugin->commandFilePath(),
+                                         plugin->defaultConfigPath()})
             keep(name);
     }
 
