@@ -265,6 +265,18 @@ public:
     void splitterOnMoved();
     void updateCommands();
 
+    // ---- The settings menu: value lists, Excel export, issue-server request
+    void bindSettingsMenu();
+    void buttonEditStatusListOnClick();
+    void buttonEditTypeListOnClick();
+    void buttonEditStageListOnClick();
+    void buttonEditPriorityListOnClick();
+    void buttonEditLabelListOnClick();
+    void buttonEditBymSnippetTypeListClick();
+    void buttonExportExcelOnClick();
+    void buttonImportFromBimCollabClick();
+    void buttonResetExtensionsClick();
+
     // ---- The comments grid
     // Selects the comment's row without the selection handler; false when
     // the comment is not one of the current topic's.

@@ -205,6 +205,8 @@ void Tfrm_topics::createMenus()
 
     for (TdxRibbonPopupMenu* marked : {popupViewSettings, popupSort, popupFilter})
         marked->OnPopup = [this](vcl::TComponent*) { popupViewSettingsOnPopup(); };
+
+    bindSettingsMenu();
 }
 
 void Tfrm_topics::createPopups()

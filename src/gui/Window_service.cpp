@@ -1,7 +1,13 @@
 #include "gui/Window_service.h"
 
 #include "gui/Forms.h"
+#include "gui/Gui_color.h"
 #include "gui/Gui_topics.h"
+#include "gui/Gui_user.h"
+#include "plugin/Plugin.h"
+#include "platform/vcl/Std_ctrls.h"
+
+#include <memory>
 
 namespace gui {
 namespace {
@@ -64,8 +70,28 @@ public:
         if (_frm_topics)
             _frm_topics->resetPictureView();
     }
-    // The colour form comes with its own unit.
-    void destroyColorForm() override {}
+
+    // ---- The colour form and the user dialog
+    void destroyColorForm() override
+    {
+        Tfrm_color* form = _frm_color;
+        _frm_color = nullptr;
+        delete form;
+    }
+    bool chooseColor(Plugin& plugin, uint32_t& color) override
+    {
+        if (!_frm_color)
+            _frm_color = new Tfrm_color(&plugin);
+        return _frm_color->choose(plugin.hostWindow, color);
+    }
+    int showUserDialog(Plugin& plugin, bool& editEverything) override
+    {
+        auto dialog = std::make_unique<Tfrm_user>(&plugin);
+        dialog->cbx_adnim->setChecked(editEverything);
+        const int result = dialog->ShowModal();
+        editEverything = dialog->cbx_adnim->Checked();
+        return result;
+    }
 };
 
 PluginWindows g_windows;

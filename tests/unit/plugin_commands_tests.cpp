@@ -1,6 +1,7 @@
 // The ribbon's commands, clicked as the host clicks them, with the dialogs'
 // answers scripted and the host's calls and the open topics checked after.
 #include "unit/Language_keys.h"
+#include "unit/Modal_steps.h"
 #include "unit/Plugin_fixture.h"
 #include "unit/Standin_calls.h"
 #include "unit/Scripted_file_dialog.h"
@@ -11,6 +12,7 @@
 #include "framework/Helpfunctions.h"
 #include "gui/Gui_user.h"
 #include "gui/Window_service.h"
+#include "platform/vcl/Controls.h"
 #include "model/Comments.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
@@ -638,13 +640,21 @@ TEST_F(PluginCommands, TheUserDialogSetsNameAndEditRightsOnlyOnOk)
     EXPECT_EQ(windows.userDialogStartedWith, true);
 }
 
-TEST_F(PluginCommands, WithoutAUserDialogNothingChanges)
+TEST_F(PluginCommands, CancelledUserAndColourDialogsChangeNothing)
 {
+    // The plugin's own dialogs, each closed with Cancel.
     gui::setWindowService(nullptr);
+    const auto cancel = [] {
+        if (auto* form = dynamic_cast<vcl::TForm*>(vcl::TWinControl::fromHandle(GetActiveWindow())))
+            form->ModalResult = vcl::mrCancel;
+    };
     const User before = plugin->currentUser();
+    testing_controls::runInLoop({cancel});
     click(plugin->btn_user);
     windows.color = 0xFF;
+    testing_controls::runInLoop({cancel});
     click(plugin->btn_custom);
+    gui::windowService().destroyColorForm();
     gui::setWindowService(&windows);
     EXPECT_EQ(plugin->currentUser().name, before.name);
     EXPECT_TRUE(calls({"assign_color"}).empty());

@@ -1,0 +1,110 @@
+// The pages "value-list", "user-dialog" and "colour-dialog": the value list
+// editor over a status list, the user dialog and the colour dialog with its
+// editor open, in the host's English texts.
+#include "Gallery.h"
+
+#include "Host.h"
+
+#include "controls/Ks_common_grid.h"
+#include "framework/Plugin_base.h"
+#include "gui/Gui_edit_lists.h"
+#include "gui/Gui_user.h"
+#include "model/Comments.h"
+#include "plugin/Plugin.h"
+#include "platform/dx/Dx_color_dialog.h"
+#include "platform/dx/Dx_pack.h"
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+void loadEnglishTexts()
+{
+    std::ifstream in("remarkon_data/lang.en", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos)
+            continue;
+        const std::string text = line.substr(eq + 1);
+        const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring wide(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+        host::state().texts[line.substr(0, eq)] = wide;
+    }
+}
+
+// The plugin of the topics window's page when that page made one, else one
+// of these pages' own, kept to the end of the process.
+Plugin& pagePlugin()
+{
+    if (auto* loaded = dynamic_cast<Plugin*>(g_plugin))
+        return *loaded;
+    auto* plugin = new Plugin(GetModuleHandleW(nullptr));
+    g_plugin = plugin;
+    loadEnglishTexts();
+    plugin->on_plugin_load(7, 0, nullptr);
+    return *plugin;
+}
+
+vcl::TForm* makeValueList()
+{
+    Plugin& plugin = pagePlugin();
+    plugin.commentFile->valueLists[0] = {L"Open", L"In progress", L"Resolved", L"Closed"};
+    plugin.commentFile->defaults[0] = L"Open";
+    return new Tfrm_edit_lists(nullptr, 0, &plugin);
+}
+
+// The designed client size at the page's place.
+void placeAt(vcl::TForm& form, int clientWidth, int clientHeight)
+{
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&frame, GetWindowLongW(form.Handle(), GWL_STYLE), FALSE, GetWindowLongW(form.Handle(), GWL_EXSTYLE));
+    form.setBounds(20, 20, frame.right - frame.left, frame.bottom - frame.top);
+}
+
+void showValueList(vcl::TForm& form)
+{
+    placeAt(form, 366, 270);
+    form.Show();
+    static_cast<Tfrm_edit_lists&>(form).selectPosition(1);
+}
+
+vcl::TForm* makeUserDialog() { return new Tfrm_user(&pagePlugin()); }
+
+void showUserDialog(vcl::TForm& form)
+{
+    form.Show();
+    placeAt(form, 262, 252);
+}
+
+dx::TdxColorDialog& pageColorDialog()
+{
+    static dx::TdxColorDialog dialog;
+    dialog.Options.ColorPicker.ShowHSLEditors = false;
+    dialog.Options.ColorPicker.ShowRGBHexEditor = false;
+    dialog.Color = 0xFF3070D0u;
+    dialog.CustomColors = {L"ColorA=FF2E8B3A", L"ColorB=80C03030", L"ColorC=FFD09020"};
+    return dialog;
+}
+
+vcl::TForm* makeColorDialog()
+{
+    dx::initialize();
+    return dx::makeColorDialogForm(pageColorDialog(), nullptr, true).release();
+}
+
+void showColorDialog(vcl::TForm& form)
+{
+    form.Show();
+    placeAt(form, 390, 320);
+}
+
+gallery::PageRegistration valueListPage("value-list", &showValueList, &makeValueList);
+gallery::PageRegistration userDialogPage("user-dialog", &showUserDialog, &makeUserDialog);
+gallery::PageRegistration colorDialogPage("colour-dialog", &showColorDialog, &makeColorDialog);
+
+} // namespace
