@@ -257,6 +257,20 @@ public:
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
 
+    // ---- Views, snapshots and 3-D labels
+    void connectViewCommands();
+    void buttonGotoViewOnClick();
+    void buttonReplaceViewOnClick();
+    void buttonEditSnapshotClick();
+    void buttonSetPositionOnClick();
+    void buttonRemoveTooltipOnClick();
+    void buttonOriantationTopOnClick();
+    void editCustomTitleOnCurChange();
+    void popupTooltipOnPopup();
+    void subItemCustomTextOnPopup();
+    void buttonShowAllTooltipsClick();
+    void buttonHideAllTooltipsClick();
+
 protected:
     void CreateParams(vcl::TCreateParams& params) override;
     void WndProc(vcl::TMessage& message) override;
