@@ -65,17 +65,35 @@ void drawShape(dx::TdxGPCanvas& canvas, int type, int x1, int y1, int x2, int y2
     s.paint(canvas);
 }
 
+// An arrow of the icons' size: the shapes' own heads are drawn too wide here.
+void drawIconArrow(dx::TdxGPCanvas& canvas, POINT from, POINT to, bool twoHeads)
+{
+    const dx::GpPen pen{RGB(40, 40, 40), 2.0f, dx::GpDash::solid, 255};
+    canvas.line(from.x, from.y, to.x, to.y, pen);
+    const auto head = [&](POINT tip, POINT tail) {
+        const double angle = std::atan2(double(tail.y - tip.y), double(tail.x - tip.x));
+        auto barb = [&](double side) {
+            return POINT{static_cast<LONG>(std::lround(tip.x + 7 * std::cos(angle + side))),
+                         static_cast<LONG>(std::lround(tip.y + 7 * std::sin(angle + side)))};
+        };
+        canvas.polygon({tip, barb(0.45), barb(-0.45)}, pen.colour, 255, dx::GpPen{pen.colour, 1.0f});
+    };
+    head(to, from);
+    if (twoHeads)
+        head(from, to);
+}
+
 void fillImages(vcl::TImageList& list)
 {
     const vcl::TColor ink = RGB(40, 40, 40);
     const dx::GpPen pen{ink, 2.0f, dx::GpDash::solid, 255};
-    addImage(list, [](dx::TdxGPCanvas& c) { drawShape(c, shapeArrow, 2, 17, 17, 2, 2); });
-    addImage(list, [](dx::TdxGPCanvas& c) { drawShape(c, shapeDoubleArrow, 3, 16, 16, 3, 2); });
+    addImage(list, [](dx::TdxGPCanvas& c) { drawIconArrow(c, POINT{3, 17}, POINT{17, 3}, false); });
+    addImage(list, [](dx::TdxGPCanvas& c) { drawIconArrow(c, POINT{3, 17}, POINT{17, 3}, true); });
     addImage(list, [](dx::TdxGPCanvas& c) { drawShape(c, shapeEllipse, 2, 4, 18, 16, 2); });
     addImage(list, [](dx::TdxGPCanvas& c) { drawShape(c, shapeRectangle, 3, 4, 17, 16, 2); });
-    addImage(list, [](dx::TdxGPCanvas& c) { drawShape(c, shapeArrow, 2, 10, 18, 10, 2); });
+    addImage(list, [](dx::TdxGPCanvas& c) { drawIconArrow(c, POINT{2, 10}, POINT{18, 10}, false); });
     addImage(list, [ink](dx::TdxGPCanvas& c) { c.text(L"T", RECT{3, 0, 20, 20}, dx::GpFont{L"Tahoma", 12, true}, ink); });
-    addImage(list, [](dx::TdxGPCanvas& c) { drawShape(c, shapeArrow, 18, 10, 2, 10, 2); });
+    addImage(list, [](dx::TdxGPCanvas& c) { drawIconArrow(c, POINT{18, 10}, POINT{2, 10}, false); });
     addImage(list, [pen](dx::TdxGPCanvas& c) {
         c.line(4, 4, 16, 16, pen);
         c.line(16, 4, 4, 16, pen);
