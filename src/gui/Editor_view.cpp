@@ -171,6 +171,8 @@ TEditorView::TEditorView(vcl::TComponent* owner, const vcl::MemoryStream* preEdi
     buildComponents();
 
     OnClose = [this](vcl::TComponent* sender, vcl::TCloseAction& action) { FormClose(sender, action); };
+    // Typed text goes to the canvas, never to a push button that Space or Enter would press.
+    OnShow = [this](vcl::TComponent*) { setActiveControl(canvasView); };
     OnShortCut = [this](WORD key, vcl::TShiftState shift, bool& handled) {
         handled = barManagerShortCut(*barManager, key, shift);
     };
@@ -436,6 +438,8 @@ void TEditorView::toggleSlider()
 void TEditorView::canvasMouseDown(int x, int y)
 {
     POINT p{};
+    if (canvasView->HandleAllocated() && GetFocus() != canvasView->Handle())
+        canvasView->SetFocus();
     if (!m_tool || !mapPoint(x, y, p))
         return;
     if (m_tool->active() && !m_tool->done())

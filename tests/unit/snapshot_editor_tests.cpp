@@ -246,6 +246,39 @@ TEST_F(SnapshotEditorTest, TypedTextIsSavedAndPressingTextAgainDropsIt)
     EXPECT_TRUE(editor->buttonText->Down());
 }
 
+TEST_F(SnapshotEditorTest, KeysTypedWhereTheFocusIsGoToTheText)
+{
+    open(300, 200);
+    ScriptedUi ui;
+    std::wstring typed;
+    bool stillOpen = false;
+    const bool saved = run({
+        [&] { shortcut('T'); },
+        [&] { drag({20, 20}, {200, 40}); },
+        [&] {
+            // Keys alone: the modal loop's translation makes the characters.
+            HWND focus = GetFocus();
+            for (const WORD key : {WORD('A'), WORD(VK_SPACE), WORD('B'), WORD(VK_BACK), WORD('C')}) {
+                PostMessageW(focus, WM_KEYDOWN, key, 1);
+                PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+            }
+        },
+        [&] {
+            stillOpen = IsWindowVisible(editor->Handle()) != 0;
+            if (auto* text = dynamic_cast<ToolText*>(editor->tool()); text && text->textShape())
+                typed = text->textShape()->text;
+            PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+            PostMessageW(GetFocus(), WM_KEYUP, VK_RETURN, 0xC0000001);
+        },
+        [&] { press(editor->buttonSave); },
+    });
+    EXPECT_TRUE(stillOpen) << "Space pressed no button";
+    EXPECT_EQ(typed, L"a c");
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(editor->historySize(), 1) << "Enter finished the text";
+    EXPECT_EQ(static_cast<const TextShape*>(editor->historyAt(0))->text, L"a c");
+}
+
 TEST_F(SnapshotEditorTest, TextSizeStopsAt8And48)
 {
     open(100, 100);
