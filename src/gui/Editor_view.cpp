@@ -219,6 +219,7 @@ void TEditorView::buildComponents()
     barManager->setImages(imageList);
 
     bottomBar = new vcl::TPanel(this);
+    bottomBar->Name = L"bottomBar";
     bottomBar->setParent(this);
     bottomBar->setBevelOuter(vcl::bvNone);
     bottomBar->ShowCaption = false;
@@ -228,12 +229,14 @@ void TEditorView::buildComponents()
     bottomBar->setAlignWithMargins(true);
 
     buttonSave = new vcl::TButton(this);
+    buttonSave->Name = L"buttonSave";
     buttonSave->setParent(bottomBar);
     buttonSave->setBounds(0, 0, 112, 34);
     buttonSave->setAlign(vcl::alRight);
     buttonSave->ModalResult = vcl::mrOk;
 
     buttonCancel = new vcl::TButton(this);
+    buttonCancel->Name = L"buttonCancel";
     buttonCancel->setParent(bottomBar);
     buttonCancel->setBounds(0, 0, 112, 34);
     buttonCancel->setMargins(vcl::TMargins{8, 0, 8, 0});
@@ -245,6 +248,7 @@ void TEditorView::buildComponents()
     buildToolBar();
 
     canvasView = new TInteractiveCanvas(this);
+    canvasView->Name = L"canvasView";
     canvasView->setParent(this);
     canvasView->setAlign(vcl::alClient);
 }
@@ -311,6 +315,7 @@ void TEditorView::buildToolBar()
     sizeSliderContainer->Visible = false;
 
     bar = new TdxBarDockControl(this, barManager);
+    bar->Name = L"bar";
     bar->setParent(this);
     bar->Font().setName(L"Segoe UI");
     for (TdxBarItem* item : std::initializer_list<TdxBarItem*>{
