@@ -2,8 +2,10 @@
 // host does and shows what it registered beside a plain 3-D view of a model.
 // With --headless it prints a report instead of showing a window.
 //
-//   vistrel-standin.exe [--headless] [--plugin-dir DIR] [--language CODE]
+//   vistrel-standin.exe [--headless] [--plugin-dir DIR] [--language CODE] [--theme N]
 //                       [--model FILE.xml] [--script FILE] [--screenshot FILE.png]
+// --theme gives the host's theme (0 white, the default, 1 blue, 2 dark) and
+// its GUI colours.
 // --model loads a model file of this host as the host loads an IFC file.
 // --script runs host actions from a file, one a line, then closes. The steps
 // run from a timer, so they go on while the plugin waits in a modal loop (a
@@ -29,7 +31,12 @@
 //     closed            wait (up to 20 s) until the window is gone
 //     capture FILE      write the window's screen area, as the user sees it, to a PNG
 //     screenshot FILE   write the host window, with the plugin's windows over it, to a PNG
+//     screenshot        the same, now, to the --screenshot file (nothing without one)
+//     resize W H        give the window that outer size, as a drag of its corner does
 //     report            print the report
+//     unload            unload the plugin, as the host does when it closes
+//     file PATH         print the file (%VARIABLES% expanded), or say it is missing
+//     remove PATH       delete the file when it exists
 // A step that fails prints why; the plugin's open windows are then closed
 // and the run ends with exit code 7.
 // --screenshot shows the window, writes it (with the plugin's windows over
@@ -47,6 +54,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -360,6 +368,9 @@ struct ScriptRun {
     DWORD failedAt = 0;
     HWND picked = nullptr; // the window the window steps act on
     std::vector<int32_t> menu;
+    std::wstring screenshot; // the --screenshot file
+    bool screenshotTaken = false;
+    bool unloaded = false;
 };
 
 ScriptRun g_run;
@@ -398,6 +409,47 @@ bool failStep(const ScriptRun::Line& line, const std::string& why)
     return false;
 }
 
+std::wstring expanded(const std::wstring& path)
+{
+    wchar_t out[MAX_PATH * 2];
+    const DWORD n = ExpandEnvironmentStringsW(path.c_str(), out, MAX_PATH * 2);
+    return n > 0 && n <= MAX_PATH * 2 ? std::wstring(out) : path;
+}
+
+// Steps on files and on the plugin's life; false when the command is none of them.
+bool runFileOrLifeStep(const std::wstring& command, const std::wstring& argument,
+                       const std::function<bool(const std::string&)>& fail, bool& ok)
+{
+    ok = true;
+    if (command == L"unload") {
+        if (g_run.unloaded) {
+            ok = fail("the plugin is unloaded already");
+            return true;
+        }
+        intoPlugin([&] { g_shell.exports.on_plugin_unload(); return 0; });
+        g_run.unloaded = true;
+        // The host calls nothing of an unloaded plugin, nor reads its texts.
+        host::state().events.clear();
+        g_shell.info = {};
+        printf("unloaded by the script\n");
+    } else if (command == L"file") {
+        const std::wstring path = expanded(argument);
+        std::ifstream in(path.c_str(), std::ios::binary);
+        if (!in) {
+            printf("file %s: missing\n", utf8(path).c_str());
+        } else {
+            std::ostringstream text;
+            text << in.rdbuf();
+            printf("file %s:\n%s\n", utf8(path).c_str(), text.str().c_str());
+        }
+    } else if (command == L"remove") {
+        DeleteFileW(expanded(argument).c_str());
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // One step; false when it failed (the reason is printed).
 bool runStep(const ScriptRun::Line& line)
 {
@@ -408,7 +460,29 @@ bool runStep(const ScriptRun::Line& line)
     auto fail = [&](const std::string& why) { return failStep(line, why); };
     int x = 0, y = 0;
     const bool point = swscanf(argument.c_str(), L"%d %d", &x, &y) == 2;
-    if (command == L"model") {
+    bool ok = true;
+    if (runFileOrLifeStep(command, argument, fail, ok)) {
+        if (!ok)
+            return false;
+    } else if (command == L"resize" && point) {
+        if (!IsWindow(g_run.picked))
+            return fail("no window was picked");
+        SetWindowPos(g_run.picked, nullptr, 0, 0, x, y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (command == L"screenshot" && argument.empty()) {
+        if (g_run.screenshot.empty() || g_run.headless)
+            return true; // nothing asked for
+        if (!IsWindowVisible(g_shell.window))
+            showAndSettle(g_shell.window);
+        refreshShell();
+        for (int i = 0; i < 4; ++i) {
+            pumpPendingMessages();
+            Sleep(50);
+        }
+        if (!saveScreenshot(g_shell.window, g_run.screenshot))
+            return fail("the screenshot was not written");
+        g_run.screenshotTaken = true;
+        printf("screenshot: %s\n", utf8(g_run.screenshot).c_str());
+    } else if (command == L"model") {
         if (!intoPlugin([&] { return loadModel(argument); }))
             return fail("the model did not load");
     } else if (command == L"click" && point) {
@@ -536,7 +610,7 @@ void CALLBACK scriptTick(HWND, UINT, UINT_PTR, DWORD)
 }
 
 // Runs the host actions of a script; false at the first one that fails.
-bool runScript(const std::wstring& path, bool headless)
+bool runScript(const std::wstring& path, bool headless, const std::wstring& screenshot)
 {
     std::ifstream in(path.c_str(), std::ios::binary);
     if (!in) {
@@ -545,6 +619,7 @@ bool runScript(const std::wstring& path, bool headless)
     }
     g_run = ScriptRun();
     g_run.headless = headless;
+    g_run.screenshot = screenshot;
     std::string raw;
     int number = 0;
     while (std::getline(in, raw)) {
@@ -577,6 +652,7 @@ int wmain(int argc, wchar_t** argv)
     std::wstring model;
     std::wstring script;
     std::wstring pluginDir = exeFolder();
+    int32_t theme = 0;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
         if (a == L"--headless")
@@ -587,12 +663,15 @@ int wmain(int argc, wchar_t** argv)
             screenshot = argv[++i];
         else if (a == L"--language" && i + 1 < argc)
             host::state().language = argv[++i];
+        else if (a == L"--theme" && i + 1 < argc)
+            theme = _wtoi(argv[++i]);
         else if (a == L"--model" && i + 1 < argc)
             model = argv[++i];
         else if (a == L"--script" && i + 1 < argc)
             script = argv[++i];
     }
 
+    host::useTheme(theme);
     GdiplusSession gdiplus;
     HWND window = createMainWindow();
     int result = 0;
@@ -628,11 +707,13 @@ int wmain(int argc, wchar_t** argv)
         if (!model.empty() && !loadModel(model))
             result = 6;
         else if (!script.empty())
-            result = runScript(script, headless) ? 0 : 7;
+            result = runScript(script, headless, screenshot) ? 0 : 7;
 
         if (result != 0) {
             // the reason is printed already
         } else if (headless) {
+            printf("%s\n", utf8(g_shell.reportText()).c_str());
+        } else if (!screenshot.empty() && g_run.screenshotTaken) {
             printf("%s\n", utf8(g_shell.reportText()).c_str());
         } else if (!screenshot.empty()) {
             showAndSettle(window);
@@ -652,7 +733,8 @@ int wmain(int argc, wchar_t** argv)
                 DispatchMessageW(&msg);
             }
         }
-        e.on_plugin_unload();
+        if (!g_run.unloaded)
+            e.on_plugin_unload();
     }
     if (IsWindow(window))
         DestroyWindow(window);

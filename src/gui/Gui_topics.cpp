@@ -10,6 +10,7 @@
 #include "gui/Checkboxes.h"
 #include "gui/Gui_topics_commands.h"
 #include "gui/Painters.h"
+#include "gui/Picture_view.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
@@ -33,6 +34,40 @@ SIZE windowSizeFor(int clientWidth, int clientHeight)
     AdjustWindowRectEx(&r, kFrameStyle, FALSE, kFrameExStyle);
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
+
+// One of the window's button painters, recognisable when it is taken out.
+struct WindowPainter {
+    enum Kind { normal, hover, down };
+    Tfrm_topics* window;
+    Kind kind;
+    void operator()(KS_custom_button& button, vcl::TCanvas& canvas) const
+    {
+        // Host colours 18 and 14: asked at each paint, so they follow the theme.
+        switch (kind) {
+        case hover:
+            paintButtonHover(button, canvas, static_cast<vcl::TColor>(HostApi::get_gui_color(window->pluginHandle, 18)));
+            break;
+        case down:
+            paintButtonDown(button, canvas, static_cast<vcl::TColor>(HostApi::get_gui_color(window->pluginHandle, 14)));
+            break;
+        default:
+            paintButtonNormal(button, canvas);
+            break;
+        }
+    }
+};
+
+void removeIfBoundTo(KS_custom_button::Painter& painter, const Tfrm_topics* window)
+{
+    const WindowPainter* bound = painter.target<WindowPainter>();
+    if (bound && bound->window == window)
+        painter = nullptr;
+}
+
+// The comment painter's image statics point into this window's image lists;
+// they are to be set back to none here when the window goes (the comment
+// painter does not hold them yet).
+void forgetCommentPainterImages() {}
 
 } // namespace
 
@@ -70,6 +105,7 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     setTexts();
     prepareControls();
     loadSettings();
+    createPictureView();
     initGrids();
     plugin->loadRecentExtensions();
 }
@@ -77,6 +113,9 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
 Tfrm_topics::~Tfrm_topics()
 {
     saveSettings();
+    // Nothing of the plugin may paint or read through this window later.
+    removeButtonPainters();
+    forgetCommentPainterImages();
     checkboxForm.reset();
     delete ribbon;
     ribbon = nullptr;
@@ -130,8 +169,23 @@ void Tfrm_topics::FormShow()
     refreshTopics(false);
 }
 
+void Tfrm_topics::installButtonPainters()
+{
+    KS_custom_button::m_draw_normal = WindowPainter{this, WindowPainter::normal};
+    KS_custom_button::m_draw_hover = WindowPainter{this, WindowPainter::hover};
+    KS_custom_button::m_draw_down = WindowPainter{this, WindowPainter::down};
+}
+
+void Tfrm_topics::removeButtonPainters()
+{
+    removeIfBoundTo(KS_custom_button::m_draw_normal, this);
+    removeIfBoundTo(KS_custom_button::m_draw_hover, this);
+    removeIfBoundTo(KS_custom_button::m_draw_down, this);
+}
+
 void Tfrm_topics::prepareControls()
 {
+    installButtonPainters();
     editCustomTitle->MaxLength = 25;
     const bool sibling = plugin->isSiblingPresent();
     bimcollabView->setVisible(sibling);
@@ -225,18 +279,30 @@ void Tfrm_topics::applyHostColors()
         p->setColor(colour(3));
         p->Font().setColor(RGB(255, 255, 255));
     }
+    if (pictureView) {
+        pictureView->hoverColor = colour(18);
+        pictureView->pressedColor = colour(14);
+        pictureView->backgroundColor = colour(6);
+        pictureView->invalidate();
+    }
     shapeLine->setColor(colour(7));
     switch (HostApi::get_gui_theme(pluginHandle)) {
     case 0:
+        ribbon->Style = rs2013;
         ribbon->setColorScheme(std::make_unique<TdxWhiteRibbon2013Skin>());
+        ribbon->ColorSchemeAccent = rcsaBlue;
         checkboxForm->setStyle(2);
         break;
     case 1:
+        ribbon->Style = rs2007;
         ribbon->setColorScheme(std::make_unique<TdxBlueRibbonSkin>());
+        ribbon->ColorSchemeAccent = rcsaBlue;
         checkboxForm->setStyle(0);
         break;
     case 2:
+        ribbon->Style = rs2010;
         ribbon->setColorScheme(std::make_unique<TdxBlackRibbon2010Skin>());
+        ribbon->ColorSchemeAccent = rcsaYellow;
         checkboxForm->setStyle(3);
         break;
     default:

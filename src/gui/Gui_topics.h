@@ -20,6 +20,7 @@ class KS_common_grid;
 class KS_combo;
 class KS_multi_edit;
 class TFormCheckboxes;
+class TPictureView;
 class TdxBarManager;
 class TdxBarButton;
 class TdxBarSubItem;
@@ -256,6 +257,14 @@ public:
 
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
+
+    // ---- The picture view and the button painters
+    TPictureView* pictureView = nullptr; // owned by the form
+    void createPictureView();
+    // Puts the window's painters into the buttons' shared painters, and
+    // takes them out again (those of others stay).
+    void installButtonPainters();
+    void removeButtonPainters();
 
     // ---- Views, snapshots and 3-D labels
     void connectViewCommands();

@@ -1,8 +1,47 @@
 // The picture of the current topic or comment.
 #include "gui/Gui_topics.h"
 
-void Tfrm_topics::showPicture(vcl::MemoryStream*, vcl::MemoryStream*) {}
+#include "controls/Ks_captionpanel.h"
+#include "gui/Picture_view.h"
+#include "platform/dx/Png_image.h"
+#include "platform/vcl/Memory_stream.h"
+
+namespace {
+
+// The whole stream, whatever its position; null when it is not a picture
+// that can be shown.
+std::unique_ptr<dx::PngImage> pngOf(const vcl::MemoryStream* stream)
+{
+    if (!stream || stream->size() == 0)
+        return nullptr;
+    return dx::PngImage::fromBytes(stream->data(), stream->bytes().size());
+}
+
+} // namespace
+
+void Tfrm_topics::createPictureView()
+{
+    pictureView = new TPictureView(this);
+    pictureView->setAlign(vcl::alClient);
+    pictureView->setParent(panelTopicView);
+    pictureView->setVisible(true);
+    pictureView->images = imagesNormal;
+}
+
+void Tfrm_topics::showPicture(vcl::MemoryStream* picture, vcl::MemoryStream* overlay)
+{
+    if (!pictureView)
+        return;
+    pictureView->stream = picture;
+    pictureView->setPicture(pngOf(picture));
+    pictureView->setOverlay(pngOf(overlay));
+}
 
 void Tfrm_topics::clearPicture() { showPicture(nullptr, nullptr); }
 
-void Tfrm_topics::resetPictureView() {}
+void Tfrm_topics::resetPictureView()
+{
+    // The container was replaced: nothing of the old one may still show,
+    // the overlay of a comment included.
+    clearPicture();
+}

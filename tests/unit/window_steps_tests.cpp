@@ -7,6 +7,7 @@
 #include "Window_steps.h"
 #include "controls/Messagedialog.h"
 #include "platform/vcl/Component_place.h"
+#include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Menus.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,36 @@ TEST_F(WindowStepsMenu, PopupMenuItemPressedByName)
     pendingSteps().clear();
     EXPECT_FALSE(unknownPressed);
     EXPECT_EQ(clicked, std::vector<std::wstring>{L"itemSecond"});
+}
+
+// The window's own pack menus draw their items themselves: an open one tells
+// the form where its named items are, so a script presses them by Name too.
+TEST_F(WindowStepsMenu, PackMenuItemPressedByName)
+{
+    form->setCaption(L"Window steps form");
+    auto* manager = new TdxBarManager(form.get());
+    auto* menu = new TdxRibbonPopupMenu(form.get());
+    menu->setBarManager(manager);
+    std::vector<std::wstring> clicked;
+    for (const wchar_t* name : {L"buttonFirst", L"buttonSecond"}) {
+        auto* button = new TdxBarButton(manager);
+        button->Name = name;
+        button->Caption = std::wstring(name) + L" caption";
+        button->OnClick = [&clicked, name](vcl::TComponent*) { clicked.push_back(name); };
+        menu->ItemLinks.Add(button);
+    }
+    HWND window = steps::findWindow(L"Window steps form");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(steps::press(window, L"buttonSecond")) << "a closed menu shows no item";
+    const POINT at = form->ClientToScreen(POINT{20, 20});
+    menu->Popup(at.x, at.y);
+    testing_controls::pumpMessages();
+    ASSERT_FALSE(menu->openWindows().empty());
+    EXPECT_FALSE(steps::press(window, L"buttonThird"));
+    EXPECT_TRUE(steps::press(window, L"buttonSecond"));
+    testing_controls::pumpMessages();
+    EXPECT_EQ(clicked, std::vector<std::wstring>{L"buttonSecond"});
+    EXPECT_TRUE(menu->openWindows().empty()) << "a plain button closes its menu";
 }
 
 } // namespace

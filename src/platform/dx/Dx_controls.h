@@ -94,10 +94,16 @@ struct TdxRibbonContext {
     std::wstring Caption;
 };
 
+enum TdxRibbonStyle : int { rs2007 = 0, rs2010 = 1, rs2013 = 2 };
+enum TdxRibbonColorSchemeAccent : int { rcsaYellow = 0, rcsaBlue = 1 };
+
 class TdxRibbon : public vcl::TWinControl {
 public:
     using vcl::TWinControl::TWinControl;
     ~TdxRibbon() override;
+
+    TdxRibbonStyle Style = rs2007;
+    TdxRibbonColorSchemeAccent ColorSchemeAccent = rcsaYellow;
 
     // The ribbon takes the skin and keeps a reference to it while it uses it.
     void setColorScheme(std::unique_ptr<TdxCustomRibbonSkin> skin);

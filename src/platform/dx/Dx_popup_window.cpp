@@ -4,6 +4,7 @@
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Clipboard.h"
+#include "platform/vcl/Component_place.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Module_instance.h"
 
@@ -25,6 +26,15 @@ std::vector<TdxBarPopupWindow*>& openMenus()
 {
     static std::vector<TdxBarPopupWindow*> menus;
     return menus;
+}
+
+// Where a named item of an open menu shows: the deepest menu that has it.
+bool openItemPlace(const std::wstring& name, vcl::ComponentPlace& place)
+{
+    for (auto it = openMenus().rbegin(); it != openMenus().rend(); ++it)
+        if ((*it)->itemPlace(name, place.window, place.rect))
+            return true;
+    return false;
 }
 
 struct Palette {
@@ -163,6 +173,7 @@ TdxBarPopupWindow::TdxBarPopupWindow(TdxBarCustomPopupMenu& menu, const TdxPopup
     m_monitor = vcl::workAreaAt(anchor);
 
     openMenus().push_back(this);
+    vcl::setOpenMenuItemPlaceFinder(&openItemPlace);
     m_hook = SetWindowsHookExW(WH_CALLWNDPROC, &TdxBarPopupWindow::hookProc, nullptr, GetCurrentThreadId());
     if (!openLevel(menu.ItemLinks, anchor, nullptr))
         return;
@@ -203,6 +214,18 @@ bool TdxBarPopupWindow::itemRect(const TdxBarItem* item, RECT& screen) const
             if (row.item == item) {
                 screen = row.rect;
                 MapWindowPoints(m_levels[i].window, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+                return true;
+            }
+    return false;
+}
+
+bool TdxBarPopupWindow::itemPlace(const std::wstring& name, HWND& window, RECT& rect) const
+{
+    for (size_t i = m_levels.size(); i-- > 0;)
+        for (const Row& row : m_levels[i].rows)
+            if (row.item && row.item->Name == name) {
+                window = m_levels[i].window;
+                rect = row.rect;
                 return true;
             }
     return false;

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class TdxBarPopupWindow {
@@ -23,6 +24,8 @@ public:
     bool isOpen() const { return !m_levels.empty(); }
     // Where the item shows, in screen coordinates; the deepest level first.
     bool itemRect(const TdxBarItem* item, RECT& screen) const;
+    // The level window and client rectangle of the item named `name`.
+    bool itemPlace(const std::wstring& name, HWND& window, RECT& rect) const;
 
 private:
     struct Row {

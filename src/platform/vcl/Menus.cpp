@@ -170,6 +170,17 @@ bool trackedMenuItemPlace(const std::wstring& name, ComponentPlace& place)
     return place.window != nullptr;
 }
 
+namespace {
+MenuItemPlaceFinder g_openMenuFinder = nullptr;
+}
+
+void setOpenMenuItemPlaceFinder(MenuItemPlaceFinder finder) { g_openMenuFinder = finder; }
+
+bool openMenuItemPlace(const std::wstring& name, ComponentPlace& place)
+{
+    return g_openMenuFinder && g_openMenuFinder(name, place);
+}
+
 SystemMenu::SystemMenu(const TMenuItem& root, TImageList* images) : m_images(images) { m_menu = build(root); }
 
 SystemMenu::~SystemMenu()

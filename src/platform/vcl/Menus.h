@@ -17,6 +17,12 @@ namespace vcl {
 class TCanvas;
 class TImageList;
 class TBitmap;
+struct ComponentPlace;
+
+// Finds a named item of a menu that draws its own windows while it is open,
+// for the component-place answer of a form (see Component_place.h).
+using MenuItemPlaceFinder = bool (*)(const std::wstring& name, ComponentPlace& place);
+void setOpenMenuItemPlaceFinder(MenuItemPlaceFinder finder);
 
 // A component with a caption and a hint: menu items.
 class TCaptionedComponent : public TComponent {

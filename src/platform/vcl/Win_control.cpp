@@ -13,6 +13,7 @@ TControl* mouseControl();
 void setMouseControl(TControl* control);
 // Where the item of that Name is in the system menu being tracked (Menus.cpp).
 bool trackedMenuItemPlace(const std::wstring& name, ComponentPlace& place);
+bool openMenuItemPlace(const std::wstring& name, ComponentPlace& place);
 
 namespace {
 
@@ -42,7 +43,7 @@ LRESULT answerComponentPlace(TWinControl& self, ComponentPlace& place)
         top = top->Parent();
     TControl* found = place.name ? showingComponent(*top, place.name) : nullptr;
     if (!found)
-        return place.name && trackedMenuItemPlace(place.name, place) ? 1 : 0;
+        return place.name && (trackedMenuItemPlace(place.name, place) || openMenuItemPlace(place.name, place)) ? 1 : 0;
     if (auto* windowed = dynamic_cast<TWinControl*>(found)) {
         place.window = windowed->Handle();
         GetClientRect(place.window, &place.rect);
