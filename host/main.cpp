@@ -33,6 +33,8 @@
 //     screenshot FILE   write the host window, with the plugin's windows over it, to a PNG
 //     screenshot        the same, now, to the --screenshot file (nothing without one)
 //     resize W H        give the window that outer size, as a drag of its corner does
+//     save              save the project: the plugin writes its sub-files
+//     subfile NAME      print the project sub-file of that name as UTF-8 text
 //     report            print the report
 //     unload            unload the plugin, as the host does when it closes
 //     file PATH         print the file (%VARIABLES% expanded), or say it is missing
@@ -67,6 +69,7 @@ struct Exports {
     void(VIEWER_CALL* on_plugin_load)(int32_t, uint8_t, HWND) = nullptr;
     void(VIEWER_CALL* on_plugin_unload)() = nullptr;
     bool(VIEWER_CALL* on_model_load_v2)(uint8_t) = nullptr;
+    void(VIEWER_CALL* on_model_save_v2)() = nullptr;
 };
 
 class Library {
@@ -537,6 +540,17 @@ bool runStep(const ScriptRun::Line& line)
         if (!steps::captureArea(window, argument,
                                 !g_run.headless && GetEnvironmentVariableW(L"REMARKON_DISPLAY", nullptr, 0) > 0))
             return fail("the screenshot was not written");
+    } else if (command == L"save") {
+        if (!g_shell.exports.on_model_save_v2)
+            return fail("the plugin does not save with the project");
+        intoPlugin([&] { g_shell.exports.on_model_save_v2(); return 0; });
+    } else if (command == L"subfile") {
+        const auto found = host::state().subFiles.find(argument);
+        if (found == host::state().subFiles.end())
+            return fail("the project has no sub-file of that name");
+        const std::vector<uint8_t>& bytes = found->second;
+        printf("sub-file \"%s\":\n%.*s\n", utf8(argument).c_str(), static_cast<int>(bytes.size()),
+               reinterpret_cast<const char*>(bytes.data()));
     } else if (command == L"report") {
         printf("%s\n", utf8(g_shell.reportText()).c_str());
     } else {
@@ -687,6 +701,7 @@ int wmain(int argc, wchar_t** argv)
         plugin.bind(e.on_plugin_load, "on_plugin_load");
         plugin.bind(e.on_plugin_unload, "on_plugin_unload");
         plugin.bind(e.on_model_load_v2, "on_model_load_v2");
+        plugin.bind(e.on_model_save_v2, "on_model_save_v2");
         if (!e.get_api_verion || !e.get_plugin_info || !e.on_plugin_load || !e.on_plugin_unload) {
             fprintf(stderr, "remarkon.dll lacks an export\n");
             return 3;

@@ -64,10 +64,16 @@ void removeIfBoundTo(KS_custom_button::Painter& painter, const Tfrm_topics* wind
         painter = nullptr;
 }
 
-// The comment painter's image statics point into this window's image lists;
-// they are to be set back to none here when the window goes (the comment
-// painter does not hold them yet).
-void forgetCommentPainterImages() {}
+// The comment painter's image statics point into this window's image lists.
+void forgetCommentPainterImages()
+{
+    CommentPainter::footerImages = nullptr;
+    CommentPainter::footerImageIndex = -1;
+    CommentPainter::commentImages = nullptr;
+    CommentPainter::commentImageIndex = -1;
+    CommentPainter::documentImages = nullptr;
+    CommentPainter::documentImageIndex = -1;
+}
 
 } // namespace
 
@@ -167,6 +173,7 @@ void Tfrm_topics::FormShow()
 {
     applyHostColors();
     refreshTopics(false);
+    gridCommentsOnClick();
 }
 
 void Tfrm_topics::installButtonPainters()

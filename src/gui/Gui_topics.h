@@ -13,6 +13,9 @@
 
 class Plugin;
 class Topic;
+class Comment;
+struct GridCellData;
+struct GridEditorCell;
 class KS_Panel;
 class KS_custom_button;
 class KS_splitter;
@@ -31,6 +34,7 @@ class TdxRibbonPopupMenu;
 
 namespace vcl {
 class MemoryStream;
+class TCanvas;
 class TCheckBox;
 class TCustomEdit;
 class TImageList;
@@ -255,6 +259,23 @@ public:
     void splitterOnMoved();
     void updateCommands();
 
+    // ---- The comments grid
+    // Selects the comment's row without the selection handler; false when
+    // the comment is not one of the current topic's.
+    bool selectComment(Comment* comment);
+    void gridCommentsOnCellData(GridCellData& cell);
+    void gridCommentsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
+                                          bool& defaultDrawing);
+    void gridCommentsOnCellTextRect(RECT& rect, GridCellData& cell);
+    void gridCommentsDrawCellSetRowHeight(int row, int& height);
+    void gridCommentsOnSelectCell(int column, int row);
+    void gridCommentsOnClick();
+    void gridCommentsOnCustomEditor(GridEditorCell& cell);
+    void buttonAddCommentOnClick();
+    void editCommentOnExit(bool& allow);
+    void buttonRemoveCommentOnClick();
+    void buttonShowDocumentsClick();
+
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
 
@@ -300,4 +321,9 @@ private:
     // The client area's size, also before the window exists.
     SIZE clientSize();
     TdxBarButton* searchInButton(size_t field) const;
+
+    // ---- The comments grid
+    void initCommentsGrid();
+    // The comments pane follows the current topic: rows, layout and count.
+    void showTopicComments(bool selectLast);
 };

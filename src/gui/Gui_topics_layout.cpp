@@ -210,6 +210,7 @@ void Tfrm_topics::initGrids()
     gridComments->setDefaultDrawing(false);
     gridComments->setOptions(vcl::goFixedVertLine | vcl::goFixedHorzLine | vcl::goVertLine | vcl::goHorzLine |
                              vcl::goRangeSelect | vcl::goEditing);
+    initCommentsGrid();
 }
 
 void Tfrm_topics::createComponents()

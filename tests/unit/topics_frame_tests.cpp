@@ -424,6 +424,9 @@ TEST_F(TopicsFrameTest, NothingPaintsThroughTheWindowAfterItIsGone)
     EXPECT_FALSE(KS_custom_button::m_draw_down);
     EXPECT_EQ(KS_standard_grid::CheckboxImages.images, nullptr);
     EXPECT_EQ(g_windowsGeometry, nullptr);
+    EXPECT_EQ(CommentPainter::footerImages, nullptr);
+    EXPECT_EQ(CommentPainter::commentImages, nullptr);
+    EXPECT_EQ(CommentPainter::documentImages, nullptr);
 
     // A button of another window, hovered and painted later.
     vcl::TForm form;

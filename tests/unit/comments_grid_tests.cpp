@@ -1,0 +1,430 @@
+// The comments pane of the topics window over the stand-in host: the grid's
+// rows and count, adding, editing in place and removing comments, and the
+// documents command from the icon cell.
+#include "Control_fixture.h"
+#include "Language_keys.h"
+#include "Modal_steps.h"
+#include "Plugin_fixture.h"
+#include "Scripted_ui.h"
+#include "Standin_calls.h"
+#include "Topic_fixture.h"
+
+#include "controls/Ks_captionpanel.h"
+#include "controls/Ks_common_grid.h"
+#include "controls/Ks_custom_button.h"
+#include "controls/Ks_multi_edit.h"
+#include "gui/Forms.h"
+#include "gui/Gui_topics.h"
+#include "gui/Painters.h"
+#include "model/Comments.h"
+#include "platform/Text_helpers.h"
+#include "platform/vcl/Date_time.h"
+#include "platform/vcl/Memory_stream.h"
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_controls::pumpMessages;
+
+class CommentsPane : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        hostWindow = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 1400, 900,
+                                     nullptr, nullptr, nullptr, nullptr);
+        fs::create_directories(plugin->dataFolder());
+        std::error_code ignored;
+        fs::remove(plugin->dataFolder() + L"topics.cfg", ignored);
+        // The boxes and texts in English, as a user reads them.
+        for (const auto& [key, text] : englishTexts())
+            host::state().texts[key] = utf8ToWide(text);
+    }
+
+    void TearDown() override
+    {
+        testing_controls::pendingSteps().clear();
+        LoadedPluginTest::TearDown();
+        DestroyWindow(hostWindow);
+    }
+
+    Tfrm_topics& open()
+    {
+        plugin->on_plugin_load(kHandle, 0, hostWindow);
+        loaded = true;
+        showTopicsWindow(*plugin, nullptr, false);
+        pumpMessages();
+        window = _frm_topics;
+        EXPECT_NE(window, nullptr);
+        grid = window->gridComments;
+        return *window;
+    }
+
+    Topic* newTopic(int comments)
+    {
+        Topic* topic = plugin->commentFile->newTopic();
+        topic->Title = L"Wall";
+        for (int i = 0; i < comments; ++i) {
+            Comment* comment = plugin->commentFile->newComment(topic);
+            comment->Text = L"Comment " + std::to_wstring(i + 1);
+            comment->Author = L"anna";
+            comment->Date = dateOf(2024, 3, 5 + i, 10, 0, 0);
+        }
+        return topic;
+    }
+
+    // What the list does when a topic becomes current: the comments grid
+    // gets its rows and an editor, and lays out with the newest selected.
+    void showTopic(Topic* topic)
+    {
+        window->currentTopic = topic;
+        topic->setCurrentComment(nullptr);
+        grid->setRowCount(std::max<int>(static_cast<int>(topic->comments.size()), 1));
+        grid->setColEditors(0, window->editComment);
+        grid->setColEditors(1, window->editComment);
+        PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
+        window->updateCommentCount();
+        window->updateCommands();
+        pumpMessages();
+    }
+
+    void click(vcl::TWinControl* control, POINT at, bool doubleClick = false)
+    {
+        const LPARAM pos = MAKELPARAM(at.x, at.y);
+        PostMessageW(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, pos);
+        PostMessageW(control->Handle(), WM_LBUTTONUP, 0, pos);
+        if (doubleClick) {
+            PostMessageW(control->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, pos);
+            PostMessageW(control->Handle(), WM_LBUTTONUP, 0, pos);
+        }
+        pumpMessages();
+    }
+
+    // A button paints on its panel: the click goes to the panel's window.
+    void press(KS_custom_button* button)
+    {
+        click(button->Parent(), POINT{button->Left() + button->Width() / 2, button->Top() + button->Height() / 2});
+    }
+
+    POINT cellMiddle(int col, int row)
+    {
+        const RECT r = grid->CellRect(col, row);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    // Opens the comment editor on a row the way a user does: a double click.
+    void openEditor(int row)
+    {
+        click(grid, cellMiddle(1, row), true);
+        ASSERT_TRUE(window->editComment->Visible());
+    }
+
+    HWND hostWindow = nullptr;
+    Tfrm_topics* window = nullptr;
+    KS_common_grid* grid = nullptr;
+};
+
+TEST_F(CommentsPane, ATopicWithoutCommentsShowsOneMessageRowThatNeverEdits)
+{
+    open();
+    Topic* topic = newTopic(0);
+    showTopic(topic);
+
+    EXPECT_EQ(grid->RowCount(), 1);
+    EXPECT_EQ(grid->GetCellText(1, 0), L"No comments");
+    EXPECT_EQ(window->panelCommentsText->Caption(), L"Comments (0)");
+    click(grid, cellMiddle(1, 0), true);
+    click(grid, cellMiddle(2, 0));
+    testing_controls::pressKey(grid, VK_RETURN);
+    EXPECT_FALSE(window->editComment->Visible());
+    EXPECT_EQ(topic->currentComment(), nullptr);
+}
+
+// A translated count text is put in as text: a stray placeholder never
+// reads an argument that is not there.
+TEST_F(CommentsPane, CountGoesThroughTheSafeFormatter)
+{
+    host::state().texts["text.comments_d"] = L"%s %n %d comments";
+    open();
+    showTopic(newTopic(2));
+    EXPECT_EQ(window->panelCommentsText->Caption(), L"2 %n  comments");
+}
+
+TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext)
+{
+    open();
+    Topic* topic = newTopic(1);
+    showTopic(topic);
+    window->commentContext = false;
+
+    press(window->buttonAddComment);
+    ASSERT_EQ(topic->comments.size(), 2u);
+    Comment* added = topic->comments.back().get();
+    EXPECT_EQ(added->Text, L"New comment");
+    EXPECT_EQ(added->Author, plugin->currentUser().name);
+    EXPECT_EQ(topic->currentComment(), added);
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_TRUE(window->commentContext) << "a following view replacement asks about the comment";
+    EXPECT_TRUE(topic->modified);
+    EXPECT_EQ(window->panelCommentsText->Caption(), L"Comments (2)");
+    EXPECT_TRUE(window->buttonRemoveComment->Enabled());
+    EXPECT_TRUE(window->buttonShowDocuments->Enabled());
+}
+
+TEST_F(CommentsPane, TypingGrowsTheRowAndLeavingStoresTrimmedTextWithAStamp)
+{
+    open();
+    Topic* topic = newTopic(2);
+    showTopic(topic);
+    ASSERT_EQ(topic->currentComment(), topic->comments[1].get()) << "the newest comment is selected";
+    Comment* comment = topic->comments[1].get();
+    const int before = grid->RowHeights(1);
+
+    openEditor(1);
+    std::wstring longText = L"  ";
+    for (int i = 0; i < 60; ++i)
+        longText += L"plaster ";
+    testing_controls::typeText(window->editComment, longText);
+    EXPECT_GT(grid->RowHeights(1), before + 20) << "the row follows the text being typed";
+    EXPECT_EQ(comment->Text, L"Comment 2") << "nothing is stored while typing";
+    EXPECT_TRUE(comment->ModifiedAuthor.empty());
+
+    const std::wstring typed = window->editComment->getText();
+    testing_controls::pressKey(window->editComment, VK_RETURN);
+    EXPECT_FALSE(window->editComment->Visible());
+    EXPECT_EQ(comment->Text, trimmedText(typed));
+    EXPECT_EQ(comment->Text.rfind(L"plaster", 0), 0u) << "stored trimmed";
+    EXPECT_EQ(comment->ModifiedAuthor, plugin->currentUser().name);
+    EXPECT_NEAR(comment->ModifiedDate, vcl::now(), 1.0 / 24 / 60);
+    EXPECT_TRUE(topic->modified);
+    EXPECT_GT(grid->RowHeights(1), before + 20);
+    EXPECT_EQ(topic->comments[0]->Text, L"Comment 1");
+}
+
+// The editor lies over the painted text: the text rectangle of the cell
+// grown by 4 pixels left and right and 2 up and down.
+TEST_F(CommentsPane, TheEditorLiesOverTheCommentText)
+{
+    open();
+    Topic* topic = newTopic(1);
+    showTopic(topic);
+    const RECT cell = grid->CellRect(1, 0);
+    const RECT editor = grid->getEditorRect();
+    EXPECT_EQ(editor.left, cell.left + 12 - 4);
+    EXPECT_EQ(editor.top, cell.top + 12 - 2);
+    EXPECT_EQ(editor.right, cell.right - 12 + 4);
+    EXPECT_LT(editor.bottom, cell.bottom - 12 - 6) << "above the footer";
+    EXPECT_GT(editor.bottom, editor.top + 8);
+}
+
+// The editor keeps the last text it edited after it is left; another
+// comment that becomes current is measured by its own text.
+TEST_F(CommentsPane, AClosedEditorsTextNeverSizesAnotherRow)
+{
+    open();
+    window->setBounds(window->Left(), window->Top(), window->Width(), 1000);
+    window->panelComments->setHeight(600);
+    Topic* topic = newTopic(2);
+    showTopic(topic);
+    const int plain = grid->RowHeights(0);
+    openEditor(1);
+    std::wstring longText;
+    for (int i = 0; i < 60; ++i)
+        longText += L"plaster ";
+    testing_controls::typeText(window->editComment, longText);
+    testing_controls::pressKey(window->editComment, VK_RETURN);
+    ASSERT_GT(grid->RowHeights(1), plain + 20);
+
+    click(grid, cellMiddle(1, 0));
+    ASSERT_EQ(topic->currentComment(), topic->comments[0].get());
+    window->layoutComments(false);
+    EXPECT_EQ(grid->RowHeights(0), plain);
+}
+
+TEST_F(CommentsPane, LeavingTheEditorWithoutAChangeStoresAndStampsNothing)
+{
+    open();
+    Topic* topic = newTopic(1);
+    showTopic(topic);
+    Comment* comment = topic->comments[0].get();
+    for (WORD key : {VK_RETURN, VK_ESCAPE}) {
+        openEditor(0);
+        testing_controls::pressKey(window->editComment, key);
+        EXPECT_FALSE(window->editComment->Visible()) << key;
+        EXPECT_EQ(comment->Text, L"Comment 1");
+        EXPECT_TRUE(comment->ModifiedAuthor.empty());
+        EXPECT_EQ(comment->ModifiedDate, 0);
+        EXPECT_FALSE(topic->modified);
+    }
+}
+
+TEST_F(CommentsPane, ALockedCommentNeverOpensTheEditor)
+{
+    open();
+    Topic* topic = newTopic(1);
+    topic->comments[0]->locked = true;
+    showTopic(topic);
+    click(grid, cellMiddle(1, 0), true);
+    EXPECT_FALSE(window->editComment->Visible());
+}
+
+TEST_F(CommentsPane, RemovingAsksAndTheLastRemovalClearsTheCurrentComment)
+{
+    ScriptedUi ui;
+    open();
+    Topic* topic = newTopic(2);
+    showTopic(topic);
+
+    // No: nothing changes.
+    ui.answers = {IDNO};
+    press(window->buttonRemoveComment);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find(L"Comment 2"), std::wstring::npos) << "the question names the comment";
+    EXPECT_EQ(topic->comments.size(), 2u);
+
+    // Yes on the last row: the comment before it becomes current.
+    ui.answers = {IDYES};
+    press(window->buttonRemoveComment);
+    ASSERT_EQ(topic->comments.size(), 1u);
+    EXPECT_EQ(topic->comments[0]->Text, L"Comment 1");
+    EXPECT_EQ(topic->currentComment(), topic->comments[0].get());
+    EXPECT_TRUE(window->buttonShowDocuments->Enabled());
+    EXPECT_EQ(window->panelCommentsText->Caption(), L"Comments (1)");
+
+    ui.answers = {IDYES};
+    press(window->buttonRemoveComment);
+    EXPECT_TRUE(topic->comments.empty());
+    EXPECT_EQ(topic->currentComment(), nullptr);
+    EXPECT_FALSE(window->buttonShowDocuments->Enabled());
+    EXPECT_FALSE(window->buttonRemoveComment->Enabled());
+    EXPECT_EQ(grid->RowCount(), 1);
+    EXPECT_EQ(grid->GetCellText(1, 0), L"No comments");
+}
+
+TEST_F(CommentsPane, EnterOrDoubleClickOnTheIconCellAsksForTheDocuments)
+{
+    ScriptedUi ui;
+    open();
+    Topic* topic = newTopic(1);
+    topic->comments[0]->DocumentReferences = {externalReference()};
+    showTopic(topic);
+    // Whatever dialog the documents command shows is closed again.
+    auto closeDialog = [this] {
+        const HWND active = GetActiveWindow();
+        if (active && active != window->Handle())
+            PostMessageW(active, WM_CLOSE, 0, 0);
+    };
+    testing_controls::runInLoop({closeDialog, closeDialog, closeDialog, closeDialog});
+
+    for (bool doubleClick : {false, true}) {
+        SCOPED_TRACE(doubleClick);
+        const_cast<GridEditorCell&>(grid->editorRecord()) = GridEditorCell{};
+        if (doubleClick) {
+            click(grid, cellMiddle(2, 0), true);
+        } else {
+            click(grid, cellMiddle(2, 0));
+            testing_controls::pressKey(grid, VK_RETURN);
+        }
+        pumpMessages();
+        EXPECT_EQ(grid->editorRecord().columnId, 2);
+        EXPECT_EQ(grid->editorRecord().row, 0);
+        EXPECT_FALSE(window->editComment->Visible());
+    }
+    EXPECT_TRUE(ui.boxes.empty()) << "a comment is there: no error";
+    EXPECT_EQ(topic->comments[0]->DocumentReferences.size(), 1u);
+}
+
+TEST_F(CommentsPane, TheDocumentsCommandNeedsATopicAndAComment)
+{
+    ScriptedUi ui;
+    open();
+    window->currentTopic = nullptr;
+    window->buttonShowDocumentsClick();
+    showTopic(newTopic(0));
+    window->buttonShowDocumentsClick();
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_NE(ui.boxes[0].text.find(L"No topic is selected."), std::wstring::npos);
+    EXPECT_NE(ui.boxes[1].text.find(L"No comment is selected."), std::wstring::npos);
+}
+
+// Comments from other tools may carry a snapshot that is not a picture.
+TEST_F(CommentsPane, ACommentWhosePictureDoesNotDecodeIsSelectedQuietly)
+{
+    std::wstring error;
+    ASSERT_TRUE(host::loadModel(kSampleModel, error)) << error;
+    open();
+    Topic* topic = newTopic(0);
+    Comment* comment = plugin->newComment(topic, false);
+    ASSERT_NE(comment, nullptr);
+    ASSERT_NE(comment->viewpoint(), nullptr);
+    const char garbage[] = "not a picture at all";
+    auto bytes = [&] {
+        auto stream = std::make_unique<vcl::MemoryStream>();
+        stream->write(garbage, sizeof garbage);
+        return stream;
+    };
+    ASSERT_TRUE(comment->setOriginalSnapshot(bytes()));
+    ASSERT_TRUE(comment->setSnapshot(bytes()));
+    showTopic(topic);
+    EXPECT_EQ(topic->currentComment(), comment);
+    click(grid, cellMiddle(1, 0));
+    EXPECT_EQ(topic->currentComment(), comment);
+    EXPECT_TRUE(window->commentContext);
+}
+
+TEST_F(CommentsPane, TheGridDrawsEachCommentWithItsFooterAndIcon)
+{
+    open();
+    Topic* topic = newTopic(4);
+    topic->comments[1]->Text = std::wstring(300, L'w');
+    for (size_t i = 1; i < topic->comments[1]->Text.size(); i += 9)
+        topic->comments[1]->Text[i] = L' ';
+    topic->comments[0]->DocumentReferences = {externalReference(), internalReference()};
+    topic->comments[0]->ModifiedAuthor = L"bert";
+    topic->comments[0]->ModifiedDate = dateOf(2024, 3, 9, 12, 0, 0);
+    window->setBounds(window->Left(), window->Top(), window->Width(), 1000);
+    window->panelComments->setHeight(600);
+    showTopic(topic);
+    pumpMessages();
+
+    EXPECT_GT(grid->RowHeights(1), grid->RowHeights(0)) << "the long comment's row is taller";
+    const int width = grid->ClientWidth();
+    const int height = grid->ClientHeight();
+    testing_controls::Rendered shot(grid->Handle(), width, height);
+    // Pixels other than the one at the area's top-left corner.
+    auto inkIn = [&](int left, int top, int right, int bottom) {
+        int ink = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                ink += shot.at(x, y) != shot.at(left, top) ? 1 : 0;
+        return ink;
+    };
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        const RECT cell = grid->CellRect(1, row);
+        ASSERT_LT(cell.bottom, height);
+        EXPECT_GT(inkIn(cell.left + 12, cell.top + 12, cell.left + 100, cell.top + 24), 0) << "text";
+        EXPECT_GT(inkIn(cell.right - 160, cell.bottom - 28, cell.right - 24, cell.bottom - 12), 0) << "created";
+        const int modified = inkIn(cell.left + 12, cell.bottom - 28, cell.left + 60, cell.bottom - 12);
+        EXPECT_EQ(modified > 0, row == 0) << "modified line only once edited";
+        EXPECT_GT(inkIn(cell.right - 18, cell.bottom - 28, cell.right - 2, cell.bottom - 12), 0) << "footer icon";
+    }
+    // The icon cells: the same comment icon on the unselected plain rows,
+    // another one on the row with documents.
+    auto sameIcon = [&](int a, int b) {
+        const RECT ra = grid->CellRect(2, a);
+        const RECT rb = grid->CellRect(2, b);
+        for (int dy = 0; dy < 32; ++dy)
+            for (int dx = 0; dx < 32; ++dx)
+                if (shot.at(ra.left + 18 + dx, ra.top + 14 + dy) != shot.at(rb.left + 18 + dx, rb.top + 14 + dy))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(sameIcon(1, 2));
+    EXPECT_FALSE(sameIcon(0, 1));
+}
+
+} // namespace
