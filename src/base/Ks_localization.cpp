@@ -93,6 +93,11 @@ const LibraryText libraryTexts[libraryTextCount] = {
     /* 85 */ {"number.fourth", L"IV"},
     /* 86 */ {"open.open_in_default_app", L"Otwórz w domyślnym programie"},
     /* 87 */ {"grid.column_label", L"Kolumna:"},
+    // The schedule chart's column dialog.
+    /* 88 */ {"schedule.manage_columns", L"Zarządzanie kolumnami"},
+    /* 89 */ {"schedule.move_column_up", L"Przesuń w górę|Przesuwa kolumnę w górę"},
+    /* 90 */ {"schedule.move_column_down", L"Przesuń w dół|Przesuwa kolumnę w dół"},
+    /* 91 */ {"schedule.restore_columns", L"Przywróć domyślne|Przywraca domyślne ustawienie kolumn"},
 };
 
 void setLibraryTranslateCallback(LibraryTranslateCallback callback) { g_callback = callback; }

@@ -165,6 +165,12 @@ void TColumn::restoreWidth()
 
 int TColumn::index() const { return m_collection ? m_collection->indexOf(this) : -1; }
 
+void TColumn::setIndex(int index)
+{
+    if (m_collection)
+        m_collection->move(this, index);
+}
+
 TColumn* TColumn::nextVisible() const
 {
     if (!m_collection)
@@ -210,7 +216,10 @@ TColumns& TColumns::operator=(const TColumns& other)
         c.DefaultVisible = source->DefaultVisible;
         c.Editor = source->Editor;
         c.LinkedColumn = source->LinkedColumn;
+        // The same layout: the stored layout finds the columns by these.
+        c.m_id = source->m_id;
     }
+    m_nextId = other.m_nextId;
     HeaderHeight = other.HeaderHeight;
     MinWidth = other.MinWidth;
     FixedCount = other.FixedCount;
@@ -229,7 +238,30 @@ void TColumns::clear()
 TColumn& TColumns::add()
 {
     m_items.push_back(std::make_unique<TColumn>(this));
+    m_items.back()->m_id = m_nextId++;
     return *m_items.back();
+}
+
+TColumn* TColumns::findItemID(int id) const
+{
+    for (const auto& column : m_items)
+        if (column->m_id == id)
+            return column.get();
+    return nullptr;
+}
+
+void TColumns::move(TColumn* column, int index)
+{
+    const int from = indexOf(column);
+    if (from < 0 || m_items.empty())
+        return;
+    index = std::max(0, std::min(index, static_cast<int>(m_items.size()) - 1));
+    if (index == from)
+        return;
+    std::unique_ptr<TColumn> item = std::move(m_items[static_cast<size_t>(from)]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + index, std::move(item));
+    Update();
 }
 
 int TColumns::indexOf(const TColumn* column) const
@@ -284,7 +316,7 @@ void THint::Paint(HDC dc)
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ oldFont = SelectObject(dc, Font.Handle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     r.top += 2;
@@ -326,6 +358,7 @@ TPlan::TPlan(vcl::TComponent* owner)
 
 TPlan::~TPlan()
 {
+    stopAutoScroll();
     if (!RegistryName.empty()) {
         try {
             writeColumnLayout();
@@ -334,6 +367,15 @@ TPlan::~TPlan()
         }
     }
     m_hint.reset();
+}
+
+void TPlan::columnsReplaced()
+{
+    m_selectedColumn = nullptr;
+    m_resizedColumn = m_draggedColumn = m_targetColumn = nullptr;
+    m_hintColumn = nullptr;
+    if (mouseMode == 3 || mouseMode == 4)
+        mouseMode = 0;
 }
 
 void TPlan::setColors(const KS_Colors& colours) { m_colors.Assign(&colours); }
@@ -477,11 +519,13 @@ void TPlan::setRoot(Smp_Node_Ex* node)
 
 void TPlan::rebuild()
 {
+    ++m_rebuilds;
     SelectionMemory memory = m_memory;
     memory.workId = m_selectedWork ? m_selectedWork->id : 0;
 
     m_selectedWork = nullptr;
     setSelectedRow(nullptr);
+    hideCellHint();
     m_pinDay = -1;
     m_clickedLink = nullptr;
     m_linkButtons.clear();
@@ -717,11 +761,6 @@ void TPlan::invalidateWork(const TWork& work)
         invalidateRowChart(*row);
 }
 
-void TPlan::hideCellHint()
-{
-    if (m_hint && m_hint->Showing())
-        ShowWindow(m_hint->Handle(), SW_HIDE);
-}
 
 // ---- Messages
 
@@ -807,6 +846,26 @@ void TPlan::WndProc(vcl::TMessage& message)
     case WM_SIZE:
         vcl::TCustomControl::WndProc(message);
         Resize();
+        return;
+    case WM_HSCROLL:
+        Days.scroll(LOWORD(message.WParam), static_cast<short>(HIWORD(message.WParam)));
+        message.Result = 0;
+        return;
+    case WM_VSCROLL:
+        closeEditor(true);
+        Rows.scroll(LOWORD(message.WParam), static_cast<short>(HIWORD(message.WParam)));
+        message.Result = 0;
+        return;
+    case WM_MOUSEWHEEL:
+        wheel(GET_WHEEL_DELTA_WPARAM(message.WParam));
+        message.Result = 0;
+        return;
+    case WM_KILLFOCUS:
+    case WM_MOUSELEAVE:
+        if (m_hint && m_hint->Showing())
+            ShowWindow(m_hint->Handle(), SW_HIDE);
+        m_hintShown = false;
+        vcl::TCustomControl::WndProc(message);
         return;
     default:
         vcl::TCustomControl::WndProc(message);

@@ -14,11 +14,17 @@
 #include "platform/vcl/Image_list.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Published.h"
+#include "platform/vcl/Timer.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace vcl {
+class TEdit;
+class TDateTimePicker;
+} // namespace vcl
 
 namespace KS {
 
@@ -103,6 +109,10 @@ public:
     virtual void restoreWidth();
 
     int index() const;
+    // Moves the column to that place in the collection.
+    void setIndex(int index);
+    // Given once by the collection, in the order the columns were added.
+    int ID() const { return m_id; }
     TColumn* nextVisible() const;
     // Down to index 0, or only down to FixedCount.
     TColumn* prevVisible(bool toFixed = false) const;
@@ -118,6 +128,7 @@ private:
     void Changed();
 
     TColumns* m_collection;
+    int m_id = 0;
     std::wstring m_caption;
     std::wstring m_mask;
     int m_width = 0;
@@ -142,6 +153,10 @@ public:
     const TColumn& operator[](int index) const { return *m_items.at(static_cast<size_t>(index)); }
     int indexOf(const TColumn* column) const;
     TPlan* owner() const { return m_owner; }
+    // The column with that ID; none when no column has it.
+    TColumn* findItemID(int id) const;
+    // Moves the column to the index (clamped) and lays the columns out again.
+    void move(TColumn* column, int index);
 
     // Lays the visible columns side by side and sums their widths.
     virtual void Update();
@@ -156,6 +171,7 @@ public:
 private:
     TPlan* m_owner;
     std::vector<std::unique_ptr<TColumn>> m_items;
+    int m_nextId = 0;
 };
 
 // ---- Cells
@@ -224,6 +240,8 @@ struct TDragState {
 class THint : public vcl::THintWindow {
 public:
     DWORD windowStyle() const override { return WS_POPUP; }
+    // The font of the text it shows: the table's, when a cell hint.
+    vcl::TFont Font;
 
 protected:
     void Paint(HDC dc) override;
@@ -275,7 +293,7 @@ public:
 
     TRow* selectedRow() const { return m_selectedRow; }
     // The columns were replaced: the selected one is gone with them.
-    void columnsReplaced() { m_selectedColumn = nullptr; }
+    void columnsReplaced();
     TColumn* selectedColumn() const { return m_selectedColumn; }
     TWork* selectedWork() const { return m_selectedWork; }
     TLink* clickedLink() const { return m_clickedLink; }
@@ -319,8 +337,39 @@ public:
     void invalidateLink(const TLink& link);
     void invalidateWork(const TWork& work);
 
+    // Hit tests.
+    TWork* workAt(TRow& row, int x);
+    WorkHit workHit(TRow& row, int x, int mode);
+    TLink* linkButtonAt(int x, int y) const;
+    // The column a header press at x resizes; none away from a border.
+    TColumn* resizedColumnAt(TColumn* col, int x) const;
+
+    // Opens the popup menu of the slot at the client point; none when
+    // ReadOnly. With markPin the pin's square is repainted first.
+    void showPopup(int index, int x, int y, bool markPin);
+    // Scrolls on timer ticks while a link drag is held near an edge: code
+    // on the days (axis 0) or rows (axis 1), sooner the farther out.
+    void startAutoScroll(int distance, int code, int axis);
+    void stopAutoScroll();
+    vcl::TTimer* autoScrollTimer() const { return m_autoScroll.get(); }
+
+    // The in-place editor (key 0 for a click) and the cell hint.
+    void openEditor(TRow* row, TColumn* column, WORD key);
+    void closeEditor(bool commit);
+    vcl::TWinControl* activeEditor() const { return m_editor; }
+    vcl::TEdit* textEditor() const { return m_textEditor; }
+    vcl::TEdit* numberEditor() const { return m_numberEditor; }
+    vcl::TDateTimePicker* dateEditor() const { return m_dateEditor; }
+    void showCellHint(TColumn* column, TRow* row);
+    bool cellHintShown() const { return m_hintShown; }
     // Hides the cell hint (ranges call it when they scroll).
     void hideCellHint();
+
+    // Lets the user order, show and hide the columns in the column dialog.
+    void chooseColumns();
+
+    // The wheel scrolls the rows rather than moving the selection.
+    static bool WheelScrollsRows;
     THint& HintWindow() { return *m_hint; }
 
     int cachedWidth() const { return m_width; }
@@ -374,9 +423,13 @@ protected:
     void WndProc(vcl::TMessage& message) override;
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
     void Resize();
-    // Writes the column layout under RegistryName; the interaction code
-    // fills it in.
-    virtual void writeColumnLayout() {}
+    // Writes the column layout under RegistryName.
+    virtual void writeColumnLayout();
+    void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void MouseMove(vcl::TShiftState shift, int x, int y) override;
+    void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void KeyDown(WORD& key, vcl::TShiftState shift) override;
+    void KeyPress(wchar_t& key) override;
 
 private:
     friend class TDays;
@@ -413,6 +466,55 @@ private:
     void paintDragFeedback(HDC dc);
     void drawImage(int slot, int x, int y, bool enabled = true);
     const TRow* rowOfWork(const TWork& work) const;
+
+    // Input (Ks_plan_input.cpp).
+    bool pressOnHeader(int x, int y, TColumn* col);
+    bool pressOnRow(vcl::TMouseButton button, int x, int y, TRow& row, TColumn* col, TWork*& hit);
+    void pressBelowRows(int x, int y, TColumn* col);
+    void hoverIdle(int x, int y, TRow* row, TColumn* col);
+    void dragLink(int x, int y, TRow* row, TColumn* col);
+    void hoverDayHeader(int x, int y);
+    void releaseLink(int y);
+    void autoScrollTick();
+    void cancelMode();
+    void wheel(int delta);
+    std::vector<ColumnSpan> columnSpans() const;
+
+    // Editor (Ks_plan_editor.cpp).
+    TCell makeCell(TRow& row, TColumn& column);
+    vcl::TWinControl* editorFor(TEditorType type);
+    void editorKeyDown(WORD& key);
+
+    // What a press started: where, and the grab of a moved work or a
+    // resized column border.
+    POINT m_downPoint{};
+    int m_moveGrab = 0;
+    int m_resizeGrab = 0;
+    TColumn* m_resizedColumn = nullptr;
+    TColumn* m_draggedColumn = nullptr;
+    TColumn* m_targetColumn = nullptr;
+    TLinkType m_linkStart = ltStart;
+    int m_panPosition = 0;
+    int m_panX = 0;
+    bool m_headerPressed = false;
+    POINT m_lastMouse{};
+    std::unique_ptr<vcl::TTimer> m_autoScroll;
+    int m_scrollCode = 0;
+    int m_scrollAxis = 0;
+    // Counts rebuilds, so that a press knows when an owner's handler
+    // replaced the rows under it.
+    unsigned m_rebuilds = 0;
+    // Wheel turns below one notch, kept until they make one.
+    int m_wheelRest = 0;
+
+    vcl::TEdit* m_textEditor = nullptr;
+    vcl::TEdit* m_numberEditor = nullptr;
+    vcl::TDateTimePicker* m_dateEditor = nullptr;
+    vcl::TWinControl* m_editor = nullptr;
+    TEditorValue m_opening;
+    TRow* m_hintRow = nullptr;
+    TColumn* m_hintColumn = nullptr;
+    bool m_hintShown = false;
 
     bool m_painting = false;
     bool m_dirty = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace KS {
 
@@ -291,6 +292,71 @@ int columnAt(const std::vector<ColumnSpan>& columns, int total, int x)
         if (c.visible && c.left <= x && x <= c.left + c.width)
             return static_cast<int>(i);
     }
+    return -1;
+}
+
+// ---- Hit tests
+
+TWork* workAtX(const PlanGeometry& g, std::vector<TWork>& works, const TWork* selected, int x)
+{
+    for (TWork& work : works) {
+        int m = &work == selected ? 20 : 2;
+        if (work.milestone())
+            m += g.rowHeight / 2;
+        if (g.dayToX(work.start) - m < x && x < g.dayToX(work.stop) + m)
+            return &work;
+    }
+    return nullptr;
+}
+
+WorkHit workHitAt(const PlanGeometry& g, std::vector<TWork>& works, const TWork* selected, int x, int mode)
+{
+    TWork* best = nullptr;
+    TWorkEdge bestEdge = weNone;
+    int bestDistance = 0;
+    for (TWork& work : works) {
+        if (mode == 1 && &work != selected)
+            continue;
+        const int toStart = std::abs(g.dayToX(work.start) - x);
+        const int toStop = std::abs(g.dayToX(work.stop) - x);
+        if (!best || toStart < bestDistance) {
+            best = &work;
+            bestEdge = weStart;
+            bestDistance = toStart;
+        }
+        if (toStop < bestDistance) {
+            best = &work;
+            bestEdge = weStop;
+            bestDistance = toStop;
+        }
+    }
+    if (!best)
+        return {};
+    const int left = g.dayToX(best->start);
+    const int right = g.dayToX(best->stop);
+    int threshold = 60;
+    if (mode != 2)
+        threshold = best->milestone() || right - left > 60 ? 20 : (right - left) / 3;
+    if (!best->summary() && bestDistance < threshold)
+        return WorkHit{bestEdge, best};
+    if (left < x && x < right)
+        return WorkHit{weInside, best};
+    return {};
+}
+
+int resizedColumnAt(const std::vector<ColumnSpan>& columns, int col, int x)
+{
+    if (col < 0 || col >= static_cast<int>(columns.size()))
+        return -1;
+    const ColumnSpan& c = columns[static_cast<size_t>(col)];
+    if (std::abs(x - c.left) < 8) {
+        for (int i = col - 1; i >= 0; --i)
+            if (columns[static_cast<size_t>(i)].visible)
+                return i;
+        // The first visible column's left border is the table's edge.
+    }
+    if (std::abs(x - (c.left + c.width)) < 8)
+        return col;
     return -1;
 }
 

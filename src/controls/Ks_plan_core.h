@@ -207,6 +207,30 @@ struct ColumnSpan {
 // included, so the left column wins a border); -1 right of `total`.
 int columnAt(const std::vector<ColumnSpan>& columns, int total, int x);
 
+// ---- Hit tests
+
+enum TWorkEdge : uint8_t { weNone, weStart, weStop, weInside };
+
+struct WorkHit {
+    TWorkEdge edge = weNone;
+    TWork* work = nullptr;
+};
+
+// The first work of the row around x: 20 pixels of slack for the selected
+// work, 2 for others, half a row more for a milestone.
+TWork* workAtX(const PlanGeometry& g, std::vector<TWork>& works, const TWork* selected, int x);
+
+// The work edge nearest to x (mode 1, pressing or hovering: the selected
+// work only; 0, dropping; 2, dragging, with a wider threshold). A summary
+// work has no edges; then, or beyond the threshold, "inside" when x lies
+// between the nearest work's ends.
+WorkHit workHitAt(const PlanGeometry& g, std::vector<TWork>& works, const TWork* selected, int x, int mode);
+
+// The column a press at x in the header of column `col` resizes: near its
+// right border the column itself, near its left border the previous visible
+// column (none before the first visible one); -1 away from a border.
+int resizedColumnAt(const std::vector<ColumnSpan>& columns, int col, int x);
+
 // ---- Calendar and labels
 
 int floorDiv(int a, int b);

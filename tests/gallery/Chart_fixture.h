@@ -64,12 +64,17 @@ inline vcl::TImageList* makeImages(vcl::TComponent* owner)
     auto* list = new vcl::TImageList(owner);
     list->Width = 12;
     list->Height = 12;
-    // link: a ring; pin: a head on a stem; checked / unchecked boxes; a flag.
+    // link: a ring; pin: a head on a stem; the column dialog's up, down and
+    // default glyphs at 2, 3 and 4 (where it looks for them); checked and
+    // unchecked boxes; a flag.
     addImage(*list, 0x2060C0, [](int x, int y) {
         const int d = (x - 6) * (x - 6) + (y - 6) * (y - 6);
         return d <= 25 && d >= 9;
     });
     addImage(*list, 0xD02020, [](int x, int y) { return (x - 6) * (x - 6) + (y - 3) * (y - 3) <= 9 || (x == 6 && y > 5); });
+    addImage(*list, 0x404040, [](int x, int y) { return y >= 3 && y <= 8 && std::abs(x - 5) <= y - 3; });
+    addImage(*list, 0x404040, [](int x, int y) { return y >= 3 && y <= 8 && std::abs(x - 5) <= 8 - y; });
+    addImage(*list, 0x404040, [](int x, int y) { return (x - 5.5) * (x - 5.5) + (y - 5.5) * (y - 5.5) < 9; });
     addImage(*list, 0x202020, [](int x, int y) {
         return x == 1 || y == 1 || x == 10 || y == 10 || (y == x + 1 && x >= 3 && x <= 5) || (x + y == 12 && x >= 5 && x <= 8);
     });
@@ -78,11 +83,19 @@ inline vcl::TImageList* makeImages(vcl::TComponent* owner)
     return list;
 }
 
-// The project's tree, kept by the form as long as the chart shows it.
+struct LinkSpec;
+
+// The project's tree, kept by the form as long as the chart shows it, with
+// what the user changed: moved works, drawn links, ticked checks.
 class Project : public vcl::TComponent {
 public:
     explicit Project(vcl::TComponent* owner) : vcl::TComponent(owner)
     {
+        for (const Task& task : tasks()) {
+            names.push_back(task.name);
+            works.push_back(task.work);
+            done.push_back(task.done);
+        }
         std::vector<Smp_Node_Ex*> parents;
         for (size_t i = 0; i < tasks().size(); ++i) {
             auto* node = new Smp_Node_Ex;
@@ -98,9 +111,21 @@ public:
         }
     }
     Smp_Tree tree;
+    std::vector<std::wstring> names;
+    std::vector<KS::TWork> works;
+    std::vector<bool> done;
+    // Links the user drew: first row, its end, second row, its end.
+    struct Drawn {
+        int row1;
+        KS::TLinkType type1;
+        int row2;
+        KS::TLinkType type2;
+    };
+    std::vector<Drawn> drawn;
 };
 
 inline const Task& taskOf(const KS::TRow& row) { return tasks()[row.node->data - 1]; }
+inline size_t taskIndex(const KS::TRow& row) { return row.node->data - 1; }
 
 struct LinkSpec {
     int row1;
@@ -111,7 +136,7 @@ struct LinkSpec {
     bool critical, band, dash;
 };
 
-inline void addLinks(KS::TPlan* plan, KS::TLinks& links)
+inline void addLinks(KS::TPlan* plan, KS::TLinks& links, const Project& project)
 {
     using namespace KS;
     const LinkSpec specs[] = {
@@ -126,7 +151,13 @@ inline void addLinks(KS::TPlan* plan, KS::TLinks& links)
         {1, ltStart, 2, ltStop, 8, false, false, false},  // a detour
         {3, ltStop, 8, ltStop, 10, false, false, false},  // across, then down
     };
+    // A folded branch leaves fewer rows: links to rows not shown are left out.
+    auto shown = [plan](int row) {
+        return row < plan->Rows.count() && !plan->Rows[static_cast<size_t>(row)]->works.empty();
+    };
     for (const LinkSpec& s : specs) {
+        if (!shown(s.row1) || !shown(s.row2))
+            continue;
         TLink& link = links.add();
         TRow& first = *plan->Rows[static_cast<size_t>(s.row1)];
         TRow& second = *plan->Rows[static_cast<size_t>(s.row2)];
@@ -144,6 +175,40 @@ inline void addLinks(KS::TPlan* plan, KS::TLinks& links)
         link.band = s.band;
         link.dashNonWorking = s.dash;
     }
+    for (const Project::Drawn& d : project.drawn) {
+        if (!shown(d.row1) || !shown(d.row2))
+            continue;
+        TLink& link = links.add();
+        link.plan = plan;
+        link.type1 = d.type1;
+        link.row1 = d.row1;
+        link.work1 = &plan->Rows[static_cast<size_t>(d.row1)]->works[0];
+        link.day1 = d.type1 == ltStart ? link.work1->start : link.work1->stop;
+        link.type2 = d.type2;
+        link.row2 = d.row2;
+        link.work2 = &plan->Rows[static_cast<size_t>(d.row2)]->works[0];
+        link.day2 = d.type2 == ltStart ? link.work2->start : link.work2->stop;
+        link.span = link.day2 - link.day1;
+        link.colour = 0x707070;
+    }
+}
+
+// State images of the column dialog: hidden, shown, and both again locked.
+inline vcl::TImageList* makeCheckImages(vcl::TComponent* owner)
+{
+    auto* list = new vcl::TImageList(owner);
+    list->Width = 12;
+    list->Height = 12;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t ink = i < 2 ? 0x303030 : 0xA0A0A0;
+        const bool tick = i % 2 == 1;
+        addImage(*list, ink, [tick](int x, int y) {
+            const bool frame = (x == 1 || y == 1 || x == 10 || y == 10) && x >= 1 && y >= 1 && x <= 10 && y <= 10;
+            const bool mark = tick && ((y == x + 1 && x >= 3 && x <= 5) || (x + y == 12 && x >= 5 && x <= 8));
+            return frame || mark;
+        });
+    }
+    return list;
 }
 
 // A chart in the given scale over the whole form.
@@ -159,9 +224,9 @@ inline KS::TPlan* build(vcl::TForm& form, int scale, int dayWidth, int step)
     plan->setImages(makeImages(&form));
     plan->setImageIndex(iiLink, 0);
     plan->setImageIndex(iiPin, 1);
-    plan->setImageIndex(iiChecked, 2);
-    plan->setImageIndex(iiUnChecked, 3);
-    plan->setImageIndex(iiDeadline, 4);
+    plan->setImageIndex(iiChecked, 5);
+    plan->setImageIndex(iiUnChecked, 6);
+    plan->setImageIndex(iiDeadline, 7);
 
     TColumn& name = plan->Columns().add();
     name.setCaption(L"Task");
@@ -191,23 +256,59 @@ inline KS::TPlan* build(vcl::TForm& form, int scale, int dayWidth, int step)
     plan->RangeMarker.last = 12;
     plan->RangeMarker.shown = true;
 
-    plan->OnGetWorks = [](TPlan*, TRow& row) { row.works.push_back(taskOf(row).work); };
-    plan->OnGetLinks = [](TPlan* sender, TLinks& links) { addLinks(sender, links); };
-    plan->OnCellSetData = [monday](TPlan*, TCell& cell) {
+    plan->setCheckImages(makeCheckImages(&form));
+    plan->OnGetWorks = [project](TPlan*, TRow& row) { row.works.push_back(project->works[taskIndex(row)]); };
+    plan->OnGetLinks = [project](TPlan* sender, TLinks& links) { addLinks(sender, links, *project); };
+    // The user's moves, links and ticks change the project; the chart is
+    // rebuilt from it.
+    plan->OnMoveWork = [project](TPlan* sender, TWork& work, int offset) {
+        for (TWork& w : project->works)
+            if (w.id == work.id) {
+                w.start += offset;
+                w.stop += offset;
+            }
+        sender->setRoot(sender->Root);
+    };
+    plan->OnSetLink = [project](TPlan* sender, TWork& first, TLinkType firstType, TWork& second,
+                                TLinkType secondType) {
+        int row1 = -1, row2 = -1;
+        for (const TRow* row : sender->Rows) {
+            if (!row->works.empty() && &row->works[0] == &first)
+                row1 = row->index;
+            if (!row->works.empty() && &row->works[0] == &second)
+                row2 = row->index;
+        }
+        if (row1 < 0 || row2 < 0)
+            return;
+        project->drawn.push_back({row1, firstType, row2, secondType});
+        sender->setRoot(sender->Root);
+    };
+    plan->OnEditorExit = [project](TPlan* sender, TRow& row, TColumn&, const TEditorValue& value) {
+        if (value.type == etBool)
+            project->done[taskIndex(row)] = value.checked;
+        else if (value.type == etText && !value.text.empty())
+            project->names[taskIndex(row)] = value.text;
+        else if (value.type == etText)
+            return false; // a task keeps a name
+        sender->invalidateColumns();
+        return true;
+    };
+    plan->OnCellSetData = [monday, project](TPlan*, TCell& cell) {
         const Task& task = taskOf(*cell.row);
+        const TWork& work = project->works[taskIndex(*cell.row)];
         switch (cell.column->index()) {
         case 0:
-            cell.text = task.name;
+            cell.text = project->names[taskIndex(*cell.row)];
             cell.format = DT_SINGLELINE | DT_END_ELLIPSIS;
             if (task.work.summary())
                 cell.fontStyle = vcl::fsBold;
             break;
         case 1:
-            cell.text = vcl::FormatDateTime(L"D.MM", monday + task.work.start);
+            cell.text = vcl::FormatDateTime(L"D.MM", monday + work.start);
             break;
         default:
             cell.type = etBool;
-            cell.checked = task.done;
+            cell.checked = project->done[taskIndex(*cell.row)];
             cell.disabled = task.work.summary();
             break;
         }

@@ -359,7 +359,9 @@ TEST(LibraryTexts, DefaultsUntilTheHostTranslates)
         {86, "open.open_in_default_app", L"Otwórz w domyślnym programie"},
         {87, "grid.column_label", L"Kolumna:"},
         {-1, nullptr, L""},
-        {88, nullptr, L""},
+        {88, "schedule.manage_columns", L"Zarządzanie kolumnami"},
+        {91, "schedule.restore_columns", L"Przywróć domyślne|Przywraca domyślne ustawienie kolumn"},
+        {92, nullptr, L""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(getLibraryText(c.id), c.text) << c.id;

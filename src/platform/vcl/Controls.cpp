@@ -297,6 +297,37 @@ bool TControl::DoMouseWheel(TShiftState shift, int delta, POINT mousePos)
 
 bool TControl::MouseInControl() const { return g_mouseControl == this; }
 
+HCURSOR systemCursor(TCursor cursor)
+{
+    LPCWSTR id = nullptr;
+    switch (cursor) {
+    case crDefault:
+        return nullptr;
+    case crHSplit:
+    case crSizeWE:
+        id = IDC_SIZEWE;
+        break;
+    case crHandPoint:
+        id = IDC_HAND;
+        break;
+    case crSizeAll:
+        id = IDC_SIZEALL;
+        break;
+    default:
+        id = IDC_ARROW;
+    }
+    return LoadCursorW(nullptr, id);
+}
+
+void TControl::setCursor(TCursor cursor)
+{
+    if (cursor == m_cursor)
+        return;
+    m_cursor = cursor;
+    if (MouseInControl())
+        SetCursor(cursor == crDefault ? LoadCursorW(nullptr, IDC_ARROW) : systemCursor(cursor));
+}
+
 bool TControl::Showing() const
 {
     for (const TControl* c = this; c; c = c->m_parent) {

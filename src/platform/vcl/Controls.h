@@ -43,6 +43,11 @@ using TControlNotifyEvent = std::function<void(TControl* sender)>;
 using TKeyEvent = std::function<void(TComponent* sender, WORD& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TComponent* sender, wchar_t& key)>;
 
+// ---- The mouse cursor over a control
+enum TCursor : int { crDefault = 0, crArrow = -2, crHSplit = -14, crHandPoint = -21, crSizeWE = -9, crSizeAll = -22 };
+// The system cursor that stands for the value; null for crDefault.
+HCURSOR systemCursor(TCursor cursor);
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner = nullptr);
@@ -144,6 +149,12 @@ public:
     bool ClickEvents = true;
     bool MouseInControl() const;
 
+    // The cursor shown while the mouse is over the control (WM_SETCURSOR);
+    // crDefault leaves it to the window class. A change shows at once
+    // when the mouse is over the control.
+    TCursor Cursor() const { return m_cursor; }
+    void setCursor(TCursor cursor);
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
@@ -208,6 +219,7 @@ private:
     TMargins m_margins;
     bool m_autoSize = false;
     bool m_clicked = false;
+    TCursor m_cursor = crDefault;
 };
 
 // A control with no window of its own: its parent paints it, after its own
@@ -347,6 +359,7 @@ private:
     bool reflect(TMessage& message);
     void ctlColor(TMessage& message);
     void mouseWheel(TMessage& message);
+    bool setCursorMessage(TMessage& message);
     TWinControl* root();
     void focusChanged(TWinControl* focused);
     bool changeFocus(TWinControl* focused, bool forced);

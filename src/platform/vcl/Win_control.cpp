@@ -431,6 +431,10 @@ void TWinControl::Dispatch(TMessage& message)
         return DefaultHandler(message);
     case WM_MOUSEWHEEL:
         return mouseWheel(message);
+    case WM_SETCURSOR:
+        if (!setCursorMessage(message))
+            DefaultHandler(message);
+        return;
     case WM_CONTEXTMENU: {
         TControl* start = this;
         const POINT at{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
@@ -585,6 +589,24 @@ void TWinControl::trackMouse(TControl* target)
         target->Perform(CM_MOUSEENTER);
     TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, m_handle, 0};
     TrackMouseEvent(&track);
+}
+
+// The cursor of the graphic child under the mouse, else this control's;
+// false leaves the question to the system (crDefault).
+bool TWinControl::setCursorMessage(TMessage& message)
+{
+    if (reinterpret_cast<HWND>(message.WParam) != m_handle || LOWORD(message.LParam) != HTCLIENT)
+        return false;
+    POINT p{};
+    GetCursorPos(&p);
+    ::ScreenToClient(m_handle, &p);
+    const TControl* graphic = ControlAtPos(p);
+    const TCursor cursor = graphic && graphic->Cursor() != crDefault ? graphic->Cursor() : Cursor();
+    if (cursor == crDefault)
+        return false;
+    SetCursor(systemCursor(cursor));
+    message.Result = TRUE;
+    return true;
 }
 
 void TWinControl::mouseWheel(TMessage& message)
