@@ -4,19 +4,65 @@
 
 #include "gui/Settings.h"
 
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class Plugin;
 class Topic;
 
+// A compiled search expression: case-blind (letters beyond ASCII too), "."
+// matching line breaks. One that failed to compile finds nothing.
+class SearchRegex {
+public:
+    ~SearchRegex();
+    // Whether the expression occurs anywhere in the text. A search that
+    // grows beyond the engine's complexity limit counts as no match.
+    bool foundIn(const std::wstring& text) const;
+    bool valid() const;
+
+private:
+    friend std::unique_ptr<SearchRegex> makeSearchRegex(const std::wstring& text);
+    SearchRegex();
+    struct Compiled;
+    std::unique_ptr<Compiled> m_compiled;
+};
+
+// The expression of a user's search text: everything literal except `?` (any
+// one character), `*` (any run, also none) and blanks (one whitespace each).
+std::unique_ptr<SearchRegex> makeSearchRegex(const std::wstring& text);
+
+// Every match of `pattern` (Perl syntax, case-sensitive) replaced by `format`,
+// in which "$0" is the match and "\\" one backslash; a pattern that does not
+// compile leaves the input as it is.
+std::wstring regexReplaceAll(const std::wstring& input, const std::wstring& pattern, const std::wstring& format);
+
 class Filter {
 public:
-    explicit Filter(Plugin* plugin) : plugin(plugin) { searchIn.fill(true); }
+    // The plugin's open document is filtered at once.
+    explicit Filter(Plugin* plugin);
+    ~Filter();
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
 
-    Plugin* plugin;
     SearchFields searchIn{};
+    std::wstring searchText;
     bool hideClosed = false;
+    std::unique_ptr<SearchRegex> closedRegex;
+    std::unique_ptr<SearchRegex> searchRegex;
+    Plugin* plugin;
     std::vector<Topic*> topics;
+
+    // The search expression made again from searchText.
+    void compileSearch();
+    // topics made again from the document, in its order.
+    void refresh();
+    bool accepts(Topic* topic) const;
+    // Whether the search expression occurs in at least one of the texts.
+    bool anyMatch(const std::vector<std::wstring>& texts) const;
+    // The first entry of the topic leaves the list; the rest keep their order.
+    void removeTopic(Topic* topic);
 
     // Every search-in switch is on.
     bool searchesEverywhere() const
@@ -26,4 +72,11 @@ public:
                 return false;
         return true;
     }
+
+private:
+    bool foundIn(const std::wstring& text) const;
+    // The date text of a value, made once: the system's formatting is the
+    // dearest step of a search over many topics.
+    const std::wstring& dateText(double date) const;
+    mutable std::unordered_map<double, std::wstring> m_dateTexts;
 };

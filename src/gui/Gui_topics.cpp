@@ -113,6 +113,7 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     loadSettings();
     createPictureView();
     initGrids();
+    connectTopicList();
     plugin->loadRecentExtensions();
 }
 

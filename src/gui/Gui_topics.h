@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class Plugin;
 class Topic;
@@ -31,6 +32,11 @@ class TdxBarSeparator;
 class TdxBarEdit;
 class TdxRibbon;
 class TdxRibbonPopupMenu;
+
+struct GridCellData;
+namespace dx {
+class PngImage;
+}
 
 namespace vcl {
 class MemoryStream;
@@ -279,6 +285,37 @@ public:
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
 
+    // ---- The topic list: rows, the current topic, search, sort and show
+    void showCurrentTopic(bool selectLastComment);
+    void setCurrentTopicFromRow(int row, bool selectLastComment);
+    // Entry `row` of the filtered list (-1: the grid's current row); null outside it.
+    Topic* topicAt(int row) const;
+    void updateTopicCount();
+    void updateCardHeight();
+    vcl::MemoryStream* topicPicture() const;
+    void updateIssueServerButton();
+    std::wstring topicHint(Topic* topic) const;
+    void gridTopicsOnSelectCell(int column, int row, bool& canSelect);
+    void gridTopicsOnCellData(GridCellData& cell);
+    void gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
+                                        bool& defaultDrawing);
+    void gridTopicsOnClick();
+    void gridTopicsOnDblClick();
+    void gridTopicsMouseMove(int x, int y);
+    void buttonAddTopicClick();
+    void buttonRemoveTopicClick();
+    void editSearchOnChange();
+    void editSearchOnKeyDown(WORD& key, unsigned shift);
+    void editSearchOnKeyPress(wchar_t& key);
+    void buttonClearFilterOnClick();
+    void buttonFilterOnClick();
+    void buttonFilterSelectAllOnClick();
+    void buttonHideClosedOnClick();
+    void buttonSortByOnClick(TdxBarButton* sender);
+    // Flips one card switch (picture-only lays the window out again).
+    void buttonShowOnClick(TdxBarButton* sender);
+    void readSearchInButtons(bool all, bool value);
+
     // ---- The picture view and the button painters
     TPictureView* pictureView = nullptr; // owned by the form
     void createPictureView();
@@ -321,6 +358,15 @@ private:
     // The client area's size, also before the window exists.
     SIZE clientSize();
     TdxBarButton* searchInButton(size_t field) const;
+
+    // ---- The topic list
+    void connectTopicList();
+    void connectSearchAndMenus();
+    // The sort column of a sort button (0 for no sort), -1 for another.
+    int sortColumnOf(const TdxBarButton* button) const;
+    // The first comment's picture of topics without a preview of their own,
+    // decoded once until the next refresh.
+    std::unordered_map<const Topic*, std::shared_ptr<dx::PngImage>> commentPictures;
 
     // ---- The comments grid
     void initCommentsGrid();

@@ -1,12 +1,302 @@
-// The topic list: rebuilding it, the current topic and what follows from it.
+// The topic list: rebuilding it, the current topic and what follows from it,
+// the cards' cells and hint, and adding and removing topics.
 #include "gui/Gui_topics.h"
 
+#include "controls/Grid_cell_data.h"
+#include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
+#include "controls/Ks_custom_button.h"
+#include "controls/Ks_multi_edit.h"
+#include "framework/Ks_plugin_base.h"
+#include "gui/Painters.h"
+#include "gui/Picture_view.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
+#include "platform/Text_helpers.h"
+#include "platform/dx/Dx_controls.h"
+#include "platform/dx/Png_image.h"
+#include "platform/vcl/Date_time.h"
+#include "platform/vcl/Std_ctrls.h"
+#include "plugin/Plugin.h"
 
-void Tfrm_topics::refreshTopics(bool)
+#include <algorithm>
+
+namespace {
+
+// The height the cards' pictures are prepared at.
+constexpr int kPreviewHeight = 500;
+// A picture this many times wider than high is no picture a card can show.
+constexpr int kWidestPreview = 4 * kPreviewHeight;
+
+} // namespace
+
+void Tfrm_topics::connectTopicList()
 {
-    // The list is not filled yet: no topic is current, and the commands say so.
+    gridTopics->OnSelectCell = [this](vcl::TCustomGrid*, int col, int row, bool& canSelect) {
+        gridTopicsOnSelectCell(col, row, canSelect);
+    };
+    gridTopics->OnCellData = [this](KS_standard_grid*, GridCellData& cell) { gridTopicsOnCellData(cell); };
+    gridTopics->OnCellDrawBackground = [this](KS_standard_grid*, vcl::TCanvas& canvas, const RECT& rect,
+                                              GridCellData& cell, bool& defaultDrawing) {
+        gridTopicsOnCellDrawBackground(canvas, rect, cell, defaultDrawing);
+    };
+    gridTopics->OnClick = [this](vcl::TComponent*) { gridTopicsOnClick(); };
+    gridTopics->OnDblClick = [this](vcl::TComponent*) { gridTopicsOnDblClick(); };
+    gridTopics->OnMouseMove = [this](vcl::TControl*, vcl::TShiftState, int x, int y) { gridTopicsMouseMove(x, y); };
+    buttonAddTopic->OnClick = [this](vcl::TComponent*) { buttonAddTopicClick(); };
+    buttonRemoveTopic->OnClick = [this](vcl::TComponent*) { buttonRemoveTopicClick(); };
+    buttonMenuRemoveTopic->OnClick = [this](vcl::TComponent*) { buttonRemoveTopicClick(); };
+    connectSearchAndMenus();
+}
+
+void Tfrm_topics::refreshTopics(bool selectLastComment)
+{
+    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference, editComment})
+        editor->setVisible(false);
+    if (plugin->commentFile)
+        plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
+    filter.compileSearch();
+    filter.refresh();
+    // Pictures are prepared again for what the list now holds.
+    commentPictures.clear();
+    updateTopicCount();
+    gridTopics->setRowCount(static_cast<int>(filter.topics.size()));
+    updateCardHeight();
+    if (!selectTopic(currentTopic))
+        setCurrentTopicFromRow(gridTopics->Row(), selectLastComment);
+}
+
+bool Tfrm_topics::selectTopic(Topic* topic)
+{
+    if (!topic)
+        return false;
+    const auto found = std::find(filter.topics.begin(), filter.topics.end(), topic);
+    if (found == filter.topics.end())
+        return false;
+    const int row = static_cast<int>(found - filter.topics.begin());
+    auto handler = std::move(gridTopics->OnSelectCell);
+    gridTopics->OnSelectCell = nullptr;
+    gridTopics->setRow(row);
+    gridTopics->OnSelectCell = std::move(handler);
+    setCurrentTopicFromRow(row, false);
+    return true;
+}
+
+Topic* Tfrm_topics::topicAt(int row) const
+{
+    if (row == -1)
+        row = gridTopics->Row();
+    if (row < 0 || static_cast<size_t>(row) >= filter.topics.size())
+        return nullptr;
+    return filter.topics[static_cast<size_t>(row)];
+}
+
+void Tfrm_topics::setCurrentTopicFromRow(int row, bool selectLastComment)
+{
+    currentTopic = topicAt(row);
+    if (currentTopic)
+        currentTopic->setCurrentComment(nullptr);
+    showCurrentTopic(selectLastComment);
+}
+
+void Tfrm_topics::showCurrentTopic(bool selectLastComment)
+{
+    Topic* topic = currentTopic;
+    if (!topic)
+        showPicture(nullptr, nullptr);
+    else if (Comment* comment = topic->currentComment())
+        showPicture(comment->originalSnapshot(), comment->snapshot());
+    else
+        showPicture(topicPicture(), nullptr);
+    if (topic && topic->modified) {
+        topic->ModifiedDate = vcl::now();
+        topic->ModifiedAuthor = plugin->currentUser().name;
+        topic->modified = false;
+        refreshTopics(false);
+    }
+    if (pictureView && !pictureView->autoFit) {
+        pictureView->autoFit = true;
+        pictureView->invalidate();
+    }
+    // The comments' rows, their layout posted (with the newest selected when
+    // asked) and their count.
+    showTopicComments(selectLastComment);
+    gridTopics->UpdateView();
+    gridInfo->UpdateView();
+    updateCommands();
+    setRowEditors(-1);
+}
+
+void Tfrm_topics::gridTopicsOnSelectCell(int, int row, bool&)
+{
+    setCurrentTopicFromRow(row, row != gridTopics->Row());
+    if (!currentTopic)
+        return;
+    showPicture(topicPicture(), nullptr);
+    updateIssueServerButton();
+    plugin->currentTopic = currentTopic;
+}
+
+void Tfrm_topics::gridTopicsOnClick()
+{
+    if (currentTopic) {
+        currentTopic->setCurrentComment(nullptr);
+        commentContext = false;
+    }
     updateCommands();
 }
 
-bool Tfrm_topics::selectTopic(Topic*) { return false; }
+void Tfrm_topics::gridTopicsOnDblClick()
+{
+    if (!currentTopic)
+        return;
+    plugin->gotoTopicView(currentTopic);
+    showPicture(topicPicture(), nullptr);
+    currentTopic->setCurrentComment(nullptr);
+}
+
+vcl::MemoryStream* Tfrm_topics::topicPicture() const
+{
+    if (!currentTopic)
+        return nullptr;
+    if (vcl::MemoryStream* own = currentTopic->snapshot())
+        return own;
+    return currentTopic->firstCommentOriginalSnapshot();
+}
+
+void Tfrm_topics::updateIssueServerButton()
+{
+    if (currentTopic)
+        plugin->enableUpdateButton(plugin->trackedTopicGuids.count(currentTopic->Guid) != 0);
+}
+
+void Tfrm_topics::updateTopicCount()
+{
+    const int n = plugin->commentFile ? plugin->commentFile->topicCount() : 0;
+    const int m = static_cast<int>(filter.topics.size());
+    // The texts are translations: formatText never reads them as C formats.
+    const std::wstring text = m == n ? formatText(getText("text.topics_d"), {std::to_wstring(n)})
+                                     : formatText(getText("text.topics_d_of_d"),
+                                                  {std::to_wstring(m), std::to_wstring(n)});
+    panelTopicsText->setCaption(text);
+}
+
+void Tfrm_topics::updateCardHeight()
+{
+    const bool anyPicture = std::any_of(filter.topics.begin(), filter.topics.end(),
+                                        [](const Topic* t) { return t->snapshot() != nullptr; });
+    gridTopics->setDefaultRowHeight(TopicPainter::cardHeight(gridTopics->ClientWidth(), anyPicture));
+}
+
+void Tfrm_topics::gridTopicsOnCellData(GridCellData& cell)
+{
+    cell.clearDrawParts(cell.column == 0 ? gdpAll : 0x3C);
+}
+
+void Tfrm_topics::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
+                                                  bool& defaultDrawing)
+{
+    defaultDrawing = false;
+    if (cell.column == 0)
+        return;
+    Topic* topic = topicAt(cell.row);
+    dx::PngImage* picture = nullptr;
+    if (topic && plugin->commentFile)
+        picture = plugin->commentFile->snapshotBitmap(topic, kPreviewHeight);
+    if (!picture && topic) {
+        auto known = commentPictures.find(topic);
+        if (known == commentPictures.end()) {
+            std::shared_ptr<dx::PngImage> made;
+            if (vcl::MemoryStream* stream = topic->firstCommentOriginalSnapshot()) {
+                auto png = dx::PngImage::fromBytes(stream->data(), stream->bytes().size());
+                // A picture the card cannot show sensibly is left out.
+                if (png && static_cast<int64_t>(png->width()) * kPreviewHeight / png->height() <= kWidestPreview)
+                    made = std::move(png);
+            }
+            known = commentPictures.emplace(topic, std::move(made)).first;
+        }
+        picture = known->second.get();
+    }
+    TopicPainter painter(topic, picture);
+    painter.paint(canvas, rect, &cell, picture != nullptr);
+}
+
+void Tfrm_topics::gridTopicsMouseMove(int x, int y)
+{
+    const vcl::TGridCoord cell = gridTopics->MouseCoord(x, y);
+    const std::wstring hint = topicHint(cell.Y < 0 ? nullptr : topicAt(cell.Y));
+    gridTopics->setHint(hint);
+    gridTopics->setShowHint(!hint.empty());
+}
+
+std::wstring Tfrm_topics::topicHint(Topic* topic) const
+{
+    if (!topic)
+        return std::wstring();
+    const Topic& t = *topic;
+    std::wstring hint;
+    auto line = [&hint](const std::wstring& text, bool shown, const wchar_t* after) {
+        if (shown && !text.empty())
+            hint += text + after;
+    };
+    line(t.Title, true, L"\n");
+    line(t.Description, TopicPainter::ShowDescription, L"\n");
+    line(t.CreationAuthor, TopicPainter::ShowAuthor, L"\n");
+    line(vcl::dateTimeText(t.CreationDate), TopicPainter::ShowDate, L"\n");
+    line(t.TopicType, TopicPainter::ShowType, L" ");
+    line(t.TopicStatus, TopicPainter::ShowStatus, L" ");
+    line(t.Priority, TopicPainter::ShowPriority, L" ");
+    line(t.Stage, TopicPainter::ShowStage, L"");
+    if (!t.Labels.empty() && TopicPainter::ShowLabels)
+        hint += L"\n" + t.labelsText();
+    return hint;
+}
+
+void Tfrm_topics::buttonAddTopicClick()
+{
+    Topic* topic = plugin->newTopic(bimcollabView->Checked());
+    if (topic) {
+        filter.topics.push_back(topic);
+        refreshTopics(false);
+        selectTopic(topic);
+        setActiveControl(gridTopics);
+    }
+    plugin->updateTopicsButton();
+    commentContext = false;
+    plugin->enableSaveButtons(true);
+    plugin->enableUpdateButton(false);
+    plugin->currentTopic = currentTopic;
+    updateCommands();
+}
+
+void Tfrm_topics::buttonRemoveTopicClick()
+{
+    if (Topic* topic = currentTopic) {
+        if (askQuestion(Handle(), "message.RemoveTopicQuestion", topic->Title)) {
+            clearPicture();
+            // Told while the topic is still there: with the last topic gone
+            // the plugin would no longer pass the change on to the host.
+            plugin->setDataModified(true);
+            // Nothing may reach the topic once it is deleted: not the list,
+            // not a paint, not the window's or the plugin's current topic.
+            filter.removeTopic(topic);
+            commentPictures.erase(topic);
+            currentTopic = nullptr;
+            if (plugin->currentTopic == topic)
+                plugin->currentTopic = nullptr;
+            gridTopics->setRowCount(static_cast<int>(filter.topics.size()));
+            plugin->commentFile->deleteTopic(topic);
+            plugin->gotoTopicView(nullptr);
+            refreshTopics(true);
+            setActiveControl(gridTopics);
+            plugin->updateTopicsButton();
+        }
+    }
+    updateIssueServerButton();
+    plugin->currentTopic = currentTopic;
+    if (!currentTopic) {
+        clearPicture();
+        plugin->enableSaveButtons(false);
+    }
+    updateCommands();
+}

@@ -13,6 +13,11 @@
 #include "base/Ks_localization.h"
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
+#include "controls/Ks_common_grid.h"
+#include "gui/Forms.h"
+#include "gui/Gui_topics.h"
+#include "platform/dx/Dx_controls.h"
+#include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
@@ -405,6 +410,66 @@ int indexOfFormat(Plugin& plugin, int32_t code)
 
 } // namespace
 
+void pumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// The work done `times` times, each measured; the median of the times.
+Measured median(int times, const std::function<void()>& work)
+{
+    std::vector<Measured> runs;
+    for (int i = 0; i < times; ++i)
+        runs.push_back(measure(work));
+    std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+    return runs[runs.size() / 2];
+}
+
+// The topics window over the open topics: opening it, a keystroke in its
+// search box, a sort, a page of scrolling, each with the paint it causes.
+void benchTopicsWindow(Plugin& plugin, size_t topics)
+{
+    const double before = peakMegabytes();
+    const Measured opened = measure([&] {
+        showTopicsWindow(plugin, nullptr, false);
+        pumpMessages();
+    });
+    Tfrm_topics* window = _frm_topics;
+    if (!window || window->gridTopics->RowCount() != static_cast<int>(topics))
+        fail("the topics window does not list every topic");
+    const HWND grid = window->gridTopics->Handle();
+    const HWND search = window->editSearch->Handle();
+    auto repaint = [grid] {
+        RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        pumpMessages();
+    };
+    // Typing one letter and taking it back again, one keystroke each.
+    bool typed = false;
+    const Measured keystroke = median(9, [&] {
+        SendMessageW(search, WM_CHAR, typed ? VK_BACK : L'1', 1);
+        typed = !typed;
+        repaint();
+    });
+    const Measured sort = measure([&] {
+        window->buttonSortByOnClick(window->buttonSortTitle);
+        repaint();
+    });
+    const Measured page = median(9, [&] {
+        SendMessageW(grid, WM_KEYDOWN, VK_NEXT, 1);
+        repaint();
+    });
+    printRow("topics window: open", topics, opened, 0);
+    printRow("  filter keystroke (median)", topics, keystroke, 0);
+    printRow("  sort by title", topics, sort, 0);
+    printRow("  page down (median)", topics, page, 0);
+    printf("# topics window: %.0f MB above the data (limit 64 MB); keystroke and page goal 0.016 s, open 0.250 s\n",
+           peakMegabytes() - before);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
@@ -520,6 +585,7 @@ int main(int argc, char** argv)
 
     printf("# archive %.1f MB; import peak limit (2 x archive + 64 MB) %.0f MB\n", megabytes(source),
            2 * megabytes(source) + 64);
+    benchTopicsWindow(*plugin, topics);
     plugin->on_plugin_unload();
     plugin->vcl_ks::PluginBase::on_plugin_unload();
     setLibraryTranslateCallback(nullptr);

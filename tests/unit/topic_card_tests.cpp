@@ -1,0 +1,227 @@
+// The topic cards of the topics window's list: their common height, where
+// each part of a card goes, and what a paint puts into the cell.
+#include "Png_fixture.h"
+
+#include "controls/Grid_cell_data.h"
+#include "controls/Ks_standard_grid.h"
+#include "gui/Painters.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
+#include "platform/dx/Png_image.h"
+#include "platform/vcl/Bitmap.h"
+#include "platform/vcl/Canvas.h"
+
+#include <memory>
+
+namespace {
+
+// Every card switch as the test sets them, restored afterwards.
+class CardSwitches {
+public:
+    CardSwitches(bool imagesOnly, bool description, bool author, bool date, bool status, bool type, bool stage,
+                 bool priority, bool labels)
+        : m_saved{TopicPainter::ShowOnlyImages, TopicPainter::ShowDescription, TopicPainter::ShowAuthor,
+                  TopicPainter::ShowDate,       TopicPainter::ShowStatus,      TopicPainter::ShowType,
+                  TopicPainter::ShowStage,      TopicPainter::ShowPriority,    TopicPainter::ShowLabels}
+    {
+        set({imagesOnly, description, author, date, status, type, stage, priority, labels});
+    }
+    ~CardSwitches() { set(m_saved); }
+
+private:
+    struct Values {
+        bool v[9];
+    };
+    static void set(const Values& values)
+    {
+        bool* switches[] = {&TopicPainter::ShowOnlyImages, &TopicPainter::ShowDescription, &TopicPainter::ShowAuthor,
+                            &TopicPainter::ShowDate,       &TopicPainter::ShowStatus,      &TopicPainter::ShowType,
+                            &TopicPainter::ShowStage,      &TopicPainter::ShowPriority,    &TopicPainter::ShowLabels};
+        for (int i = 0; i < 9; ++i)
+            *switches[i] = values.v[i];
+    }
+    Values m_saved;
+};
+
+std::string rectText(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+int tenPerCharacter(const std::wstring& text) { return 10 * static_cast<int>(text.size()); }
+
+void addComments(Topic& topic, int count)
+{
+    for (int i = 0; i < count; ++i)
+        topic.comments.push_back(std::make_unique<Comment>());
+}
+
+TEST(TopicCard, HeightFollowsTheSwitchesAndThePictureMinimum)
+{
+    struct Case {
+        bool imagesOnly, lines, anyPicture;
+        int listWidth, expected;
+    } cases[] = {
+        {false, false, false, 300, 13 + 12},
+        {false, true, false, 300, 13 + 12 + 5 * (13 + 6)},
+        {true, true, true, 300, 100},
+        {false, false, true, 300, 104},
+        {false, false, true, 301, 105},
+        {false, false, true, 100, 34},
+        {false, true, true, 300, 120},
+    };
+    for (const Case& c : cases) {
+        const bool l = c.lines;
+        CardSwitches switches(c.imagesOnly, l, l, l, l, false, false, false, l);
+        EXPECT_EQ(TopicPainter::cardHeightFor(13, c.listWidth, c.anyPicture), c.expected)
+            << c.imagesOnly << c.lines << c.anyPicture << " " << c.listWidth;
+    }
+    EXPECT_EQ(pictureWidthFor(100), 144);
+    EXPECT_EQ(pictureWidthFor(0), 0);
+    EXPECT_EQ(minCardHeightFor(0), 0);
+}
+
+TEST(TopicCard, MeasuresTheLineHeightOnAFreshCanvas)
+{
+    CardSwitches switches(false, false, false, false, false, false, false, false, false);
+    vcl::TBitmap scratch(1, 1);
+    scratch.Canvas().Font.setSize(TopicPainter::FontSize);
+    const int h = scratch.Canvas().TextHeight(L"Mg");
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(TopicPainter::cardHeight(300, false), h + 12);
+}
+
+TEST(TopicCard, LaysOutTheParts)
+{
+    dx::initialize();
+    const auto png = dx::PngImage::fromBytes(makePng(40, 20).data(), makePng(40, 20).size());
+    ASSERT_NE(png, nullptr);
+    Topic topic;
+    topic.TopicType = L"Error";
+    topic.TopicStatus = L"Open";
+    topic.Priority = L"High";
+    topic.Stage = L"Design";
+
+    {   // Title only, no picture: the title starts 31 from the left.
+        CardSwitches switches(false, false, false, false, false, false, false, false, false);
+        TopicPainter p(&topic, nullptr);
+        p.layout(RECT{0, 0, 277, 40}, tenPerCharacter);
+        EXPECT_EQ(p.rectPicture.right, 25);
+        EXPECT_EQ(rectText(p.rectTitle), rectText(RECT{31, 3, 274, 19}));
+        EXPECT_TRUE(IsRectEmpty(&p.rectStatus));
+    }
+    {   // Picture only: 144 wide, centred, nothing else.
+        CardSwitches switches(true, true, true, true, true, true, true, true, true);
+        TopicPainter p(&topic, png.get());
+        p.layout(RECT{0, 0, 277, 100}, tenPerCharacter);
+        EXPECT_EQ(rectText(p.rectPicture), rectText(RECT{138 - 72, 0, 138 + 72, 100}));
+        EXPECT_TRUE(IsRectEmpty(&p.rectTitle));
+    }
+    {   // Everything: lines at the pitch of 16, the status parts side by side
+        // and the count in the last 29 pixels.
+        CardSwitches switches(false, true, true, true, true, true, true, true, true);
+        addComments(topic, 3);
+        TopicPainter p(&topic, png.get());
+        p.layout(RECT{0, 0, 400, 120}, tenPerCharacter);
+        EXPECT_EQ(rectText(p.rectPicture), rectText(RECT{0, 0, 173, 120}));
+        EXPECT_EQ(p.rectTitle.left, 179);
+        EXPECT_EQ(p.rectDescription.top, 19);
+        EXPECT_EQ(p.rectAuthor.top, 35);
+        EXPECT_EQ(p.rectDate.top, 51);
+        EXPECT_EQ(p.rectLabels.top, 83);
+        EXPECT_EQ(rectText(p.rectType), rectText(RECT{179, 67, 179 + 56, 83}));
+        EXPECT_EQ(rectText(p.rectStatus), rectText(RECT{235, 67, 235 + 46, 83}));
+        EXPECT_EQ(rectText(p.rectPriority), rectText(RECT{281, 67, 281 + 46, 83}));
+        EXPECT_EQ(rectText(p.rectStage), rectText(RECT{327, 67, 368, 83}));
+        EXPECT_EQ(rectText(p.rectCommentCount), rectText(RECT{368, 67, 397, 83}));
+    }
+    {   // An empty type leaves no gap; long texts are cut at the count and
+        // later parts vanish.
+        CardSwitches switches(false, false, false, false, true, true, true, true, false);
+        topic.TopicType.clear();
+        topic.TopicStatus = std::wstring(30, L'S');
+        TopicPainter p(&topic, nullptr);
+        p.layout(RECT{0, 0, 277, 40}, tenPerCharacter);
+        EXPECT_EQ(p.rectStatus.left, 31);
+        EXPECT_EQ(p.rectStatus.right, 274 - 29);
+        EXPECT_TRUE(IsRectEmpty(&p.rectPriority));
+        EXPECT_TRUE(IsRectEmpty(&p.rectStage));
+        EXPECT_TRUE(IsRectEmpty(&p.rectType));
+    }
+}
+
+class TopicCardPaint : public GdiplusTest {
+protected:
+    static constexpr int W = 300, H = 60;
+
+    void paint(Topic* topic, int32_t flags, dx::PngImage* picture = nullptr)
+    {
+        cell.init(&grid, 1, 0, RECT{0, 0, W, H}, 0);
+        cell.flags = flags;
+        cell.textElem.background = vcl::clWhite;
+        TopicPainter painter(topic, picture);
+        painter.paint(bitmap.Canvas(), RECT{0, 0, W, H}, &cell, picture != nullptr);
+    }
+    COLORREF at(int x, int y) { return GetPixel(bitmap.Canvas().Handle(), x, y); }
+    // Whether any pixel of the rectangle differs from the colour.
+    bool marked(RECT r, COLORREF background)
+    {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (at(x, y) != background)
+                    return true;
+        return false;
+    }
+
+    KS_standard_grid grid;
+    GridCellData cell;
+    vcl::TBitmap bitmap{W + 1, H + 1};
+};
+
+TEST_F(TopicCardPaint, FillsByStateAndDrawsTheCountInItsCorner)
+{
+    CardSwitches switches(false, false, false, false, true, true, true, true, false);
+    Topic topic;
+    addComments(topic, 3);
+    const struct {
+        int32_t flags;
+        COLORREF expected;
+    } states[] = {
+        {0, RGB(255, 255, 255)},
+        {gcfSelected, vcl::colorToRgb(grid.Colors.color(KS_Colors::SelGradientLo))},
+        {gcfSelected | gcfFocused, vcl::colorToRgb(grid.Colors.color(KS_Colors::FocusGradientMid))},
+    };
+    for (const auto& s : states) {
+        paint(&topic, s.flags);
+        EXPECT_EQ(at(W - 2, H - 2), s.expected) << s.flags;
+        EXPECT_EQ(at(W / 2, H), vcl::colorToRgb(grid.Colors.color(KS_Colors::LineColor)));
+    }
+    // The status line (19 to 35) holds only the count: its texts are empty.
+    EXPECT_TRUE(marked(RECT{W - 3 - 29, 19, W - 3, 35}, states[2].expected));
+    EXPECT_FALSE(marked(RECT{0, 19, W - 3 - 29, 35}, states[2].expected));
+}
+
+TEST_F(TopicCardPaint, FitsThePictureAndShowsTheNoTopicsText)
+{
+    CardSwitches switches(false, false, false, false, false, false, false, false, false);
+    Topic topic;
+    const std::vector<uint8_t> red = makePng(200, 50, 0xffff0000);
+    const auto png = dx::PngImage::fromBytes(red.data(), red.size());
+    ASSERT_NE(png, nullptr);
+    paint(&topic, 0, png.get());
+    // An 86 × 60 rectangle: the picture 86 × 21, centred vertically.
+    EXPECT_EQ(at(40, 30), RGB(255, 0, 0));
+    EXPECT_EQ(at(40, 5), RGB(255, 255, 255));
+    EXPECT_EQ(at(95, 30), RGB(255, 255, 255));
+
+    const std::wstring saved = TopicPainter::noTopicsText;
+    TopicPainter::noTopicsText = L"No topics here";
+    paint(nullptr, 0);
+    TopicPainter::noTopicsText = saved;
+    EXPECT_TRUE(marked(RECT{W / 2 - 20, H / 2 - 5, W / 2 + 20, H / 2 + 5}, RGB(255, 255, 255)));
+    EXPECT_FALSE(marked(RECT{0, 0, 40, H}, RGB(255, 255, 255)));
+    EXPECT_FALSE(marked(RECT{0, 0, W, 15}, RGB(255, 255, 255)));
+}
+
+} // namespace

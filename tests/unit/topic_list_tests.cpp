@@ -1,0 +1,365 @@
+// The topics window's list over the stand-in host: what it lists and which
+// topic is current after a search, arrow keys and clicks, its count text and
+// hints, adding and removing topics, sorting and the search box's keys.
+#include "Control_fixture.h"
+#include "Plugin_fixture.h"
+#include "Png_fixture.h"
+#include "Scripted_ui.h"
+
+#include "controls/Ks_captionpanel.h"
+#include "controls/Ks_common_grid.h"
+#include "controls/Ks_custom_button.h"
+#include "gui/Forms.h"
+#include "gui/Gui_topics.h"
+#include "gui/Painters.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
+#include "platform/dx/Dx_controls.h"
+#include "platform/Text_helpers.h"
+#include "platform/vcl/Std_ctrls.h"
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_controls::pressKey;
+using testing_controls::pumpMessages;
+
+// A click of the mouse in the middle of the button, which draws itself on
+// its parent's window.
+void click(vcl::TControl* button)
+{
+    const LPARAM middle =
+        MAKELPARAM(button->Left() + button->Width() / 2, button->Top() + button->Height() / 2);
+    const HWND parent = button->Parent()->Handle();
+    SendMessageW(parent, WM_MOUSEMOVE, 0, middle);
+    SendMessageW(parent, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    SendMessageW(parent, WM_LBUTTONUP, 0, middle);
+    pumpMessages();
+}
+
+class TopicListTest : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        hostWindow = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 1400, 900,
+                                     nullptr, nullptr, nullptr, nullptr);
+        fs::create_directories(plugin->dataFolder());
+        std::error_code ignored;
+        fs::remove(plugin->dataFolder() + L"topics.cfg", ignored);
+        host::state().texts["text.topics_d"] = L"%d topics";
+        host::state().texts["text.topics_d_of_d"] = L"%d of %d topics";
+        plugin->on_plugin_load(kHandle, 0, hostWindow);
+        loaded = true;
+    }
+
+    void TearDown() override
+    {
+        LoadedPluginTest::TearDown();
+        std::error_code ignored;
+        if (plugin)
+            fs::remove(plugin->dataFolder() + L"topics.cfg", ignored);
+        DestroyWindow(hostWindow);
+    }
+
+    // Topics with these titles, each with `comments` comments, in this order.
+    std::vector<Topic*> addTopics(std::initializer_list<const wchar_t*> titles, int comments = 2)
+    {
+        std::vector<Topic*> made;
+        for (const wchar_t* title : titles) {
+            Topic* topic = plugin->commentFile->newTopic();
+            topic->Title = title;
+            for (int i = 0; i < comments; ++i)
+                plugin->commentFile->newComment(topic);
+            made.push_back(topic);
+        }
+        return made;
+    }
+
+    Tfrm_topics& open()
+    {
+        showTopicsWindow(*plugin, nullptr, false);
+        pumpMessages();
+        return *_frm_topics;
+    }
+
+    std::vector<std::wstring> listedTitles(Tfrm_topics& window)
+    {
+        std::vector<std::wstring> titles;
+        for (int row = 0; row < window.gridTopics->RowCount(); ++row)
+            titles.push_back(window.topicAt(row)->Title);
+        return titles;
+    }
+
+    void search(Tfrm_topics& window, const std::wstring& text)
+    {
+        window.editSearch->setText(std::wstring());
+        testing_controls::typeText(window.editSearch, text);
+    }
+
+    HWND hostWindow = nullptr;
+};
+
+TEST_F(TopicListTest, ASearchFiltersEveryKeystrokeAndMovesTheCurrentTopic)
+{
+    addTopics({L"Door frame", L"Window sill", L"Door handle"});
+    Tfrm_topics& window = open();
+    EXPECT_EQ(window.gridTopics->RowCount(), 3);
+    EXPECT_EQ(window.panelTopicsText->Caption(), L"3 topics");
+    ASSERT_NE(window.currentTopic, nullptr);
+    EXPECT_EQ(window.currentTopic->Title, L"Door frame");
+
+    // Select the window sill, then search for what hides it.
+    window.selectTopic(window.topicAt(1));
+    EXPECT_EQ(window.currentTopic->Title, L"Window sill");
+    search(window, L"door");
+    EXPECT_EQ(listedTitles(window), (std::vector<std::wstring>{L"Door frame", L"Door handle"}));
+    EXPECT_EQ(window.panelTopicsText->Caption(), L"2 of 3 topics");
+    ASSERT_NE(window.currentTopic, nullptr);
+    EXPECT_EQ(window.currentTopic, window.topicAt(window.gridTopics->Row()));
+
+    search(window, L"nothing");
+    EXPECT_EQ(window.gridTopics->RowCount(), 0);
+    EXPECT_EQ(window.currentTopic, nullptr);
+    EXPECT_EQ(window.panelTopicsText->Caption(), L"0 of 3 topics");
+
+    // Ctrl+Backspace empties the box in one step and types nothing.
+    {
+        testing_controls::HeldKeys ctrl({VK_CONTROL});
+        PostMessageW(window.editSearch->Handle(), WM_KEYDOWN, VK_BACK, 1);
+        PostMessageW(window.editSearch->Handle(), WM_CHAR, 127, 1);
+        pumpMessages();
+    }
+    EXPECT_EQ(window.editSearch->Text(), L"");
+    EXPECT_EQ(window.gridTopics->RowCount(), 3);
+
+    // One search field off: the filter button shows it, select-all is released.
+    search(window, L"sill");
+    window.buttonFilterTitle->Click();
+    EXPECT_EQ(window.gridTopics->RowCount(), 0);
+    EXPECT_EQ(window.buttonFilter->ImageIndex(), 11);
+    EXPECT_FALSE(window.buttonFilterSelectAll->Down());
+    window.buttonFilterTitle->Click();
+    EXPECT_EQ(window.gridTopics->RowCount(), 1);
+    EXPECT_EQ(window.buttonFilter->ImageIndex(), 10);
+    EXPECT_TRUE(window.buttonFilterSelectAll->Down());
+    click(window.buttonClearFilter);
+    EXPECT_EQ(window.gridTopics->RowCount(), 3);
+}
+
+TEST_F(TopicListTest, ArrowKeysSelectTheNewestCommentAClickOnTheCurrentRowDoesNot)
+{
+    addTopics({L"First", L"Second"}, 3);
+    Tfrm_topics& window = open();
+    ASSERT_EQ(window.currentTopic->Title, L"First");
+    // The comments' layout is posted: the last request tells whether the
+    // newest comment is to be selected once the input has been handled.
+    auto lastLayoutRequest = [&window] {
+        MSG posted{};
+        int request = -1;
+        while (PeekMessageW(&posted, window.Handle(), MSG_COMMENTS_LAYOUT, MSG_COMMENTS_LAYOUT, PM_REMOVE))
+            request = static_cast<int>(posted.wParam);
+        return request;
+    };
+    lastLayoutRequest();
+    window.setActiveControl(window.gridTopics);
+    SendMessageW(window.gridTopics->Handle(), WM_KEYDOWN, VK_DOWN, 1);
+    ASSERT_NE(window.currentTopic, nullptr);
+    EXPECT_EQ(window.currentTopic->Title, L"Second");
+    EXPECT_EQ(window.gridTopics->Row(), 1);
+    EXPECT_EQ(lastLayoutRequest(), 1);
+    EXPECT_EQ(plugin->currentTopic, window.currentTopic);
+
+    // A click on the current row keeps the topic and asks for no comment.
+    const int h = window.gridTopics->DefaultRowHeight();
+    const LPARAM at = MAKELPARAM(60, h + h / 2);
+    SendMessageW(window.gridTopics->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(window.gridTopics->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(window.currentTopic->Title, L"Second");
+    EXPECT_NE(lastLayoutRequest(), 1);
+    EXPECT_EQ(window.currentTopic->currentComment(), nullptr);
+}
+
+TEST_F(TopicListTest, AddAndRemoveKeepTheListTheHostAndTheCurrentTopicRight)
+{
+    Tfrm_topics& window = open();
+    EXPECT_EQ(window.panelTopicsText->Caption(), L"0 topics");
+    click(window.buttonAddTopic);
+    ASSERT_EQ(window.gridTopics->RowCount(), 1);
+    Topic* added = window.currentTopic;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(window.topicAt(0), added);
+    EXPECT_EQ(plugin->currentTopic, added);
+    EXPECT_TRUE(window.buttonRemoveTopic->Enabled());
+
+    ScriptedUi ui;
+    ui.answers = {IDNO};
+    click(window.buttonRemoveTopic);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(plugin->commentFile->topicCount(), 1);
+    EXPECT_EQ(window.currentTopic, added);
+
+    host::state().calls.clear();
+    ui.answers = {IDYES};
+    click(window.buttonRemoveTopic);
+    EXPECT_EQ(plugin->commentFile->topicCount(), 0);
+    EXPECT_EQ(window.gridTopics->RowCount(), 0);
+    EXPECT_EQ(window.currentTopic, nullptr);
+    EXPECT_EQ(plugin->currentTopic, nullptr);
+    EXPECT_EQ(window.panelTopicsText->Caption(), L"0 topics");
+    // Removing the last topic still reaches the host.
+    const auto told = host::callNames({"need_save_changes", "need_save_vlf"});
+    EXPECT_FALSE(told.empty());
+    EXPECT_FALSE(window.buttonRemoveTopic->Enabled());
+}
+
+TEST_F(TopicListTest, AnEditedTopicIsStampedWhenItIsShownAgain)
+{
+    const auto topics = addTopics({L"Edited", L"Untouched"});
+    Tfrm_topics& window = open();
+    plugin->setUserName(L"editor");
+    topics[0]->modified = true;
+    window.refreshTopics(false);
+    EXPECT_FALSE(topics[0]->modified);
+    EXPECT_EQ(topics[0]->ModifiedAuthor, plugin->currentUser().name);
+    EXPECT_GT(topics[0]->ModifiedDate, 0);
+    // Selecting a topic without the mark changes nothing.
+    window.selectTopic(topics[1]);
+    EXPECT_EQ(topics[1]->ModifiedAuthor, L"");
+    EXPECT_EQ(topics[1]->ModifiedDate, 0);
+}
+
+TEST_F(TopicListTest, CountTextsNeverActAsCFormats)
+{
+    addTopics({L"One"});
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"%d topics", L"1 topics"},
+        {L"%s%n%s topics", L"1%n topics"},
+        {L"Topics", L"Topics"},
+    };
+    for (const Case& c : cases) {
+        host::state().texts["text.topics_d"] = c.text;
+        Tfrm_topics& window = open();
+        window.refreshTopics(false);
+        EXPECT_EQ(window.panelTopicsText->Caption(), c.shown) << wideToUtf8(c.text);
+    }
+}
+
+TEST_F(TopicListTest, HintsFollowTheShowSwitches)
+{
+    Topic* topic = addTopics({L"Title"})[0];
+    topic->Description = L"Desc";
+    topic->CreationAuthor = L"ann";
+    topic->TopicType = L"Error";
+    topic->TopicStatus = L"Open";
+    topic->Priority = L"";
+    topic->Stage = L"Design";
+    topic->Labels = {L"A"};
+    Tfrm_topics& window = open();
+    const std::wstring date = vcl::dateTimeText(topic->CreationDate);
+    const bool saved[] = {TopicPainter::ShowDescription, TopicPainter::ShowDate, TopicPainter::ShowLabels};
+    EXPECT_EQ(window.topicHint(topic),
+              L"Title\nDesc\nann\n" + date + L"\nError Open Design\n" + topic->labelsText());
+    TopicPainter::ShowDescription = false;
+    TopicPainter::ShowDate = false;
+    TopicPainter::ShowLabels = false;
+    EXPECT_EQ(window.topicHint(topic), L"Title\nann\nError Open Design");
+    EXPECT_EQ(window.topicHint(nullptr), L"");
+    TopicPainter::ShowDescription = saved[0];
+    TopicPainter::ShowDate = saved[1];
+    TopicPainter::ShowLabels = saved[2];
+
+    // Over a card the grid shows it; over nothing it shows no hint.
+    const int y = window.gridTopics->DefaultRowHeight() / 2;
+    window.gridTopicsMouseMove(40, y);
+    EXPECT_EQ(window.gridTopics->Hint(), window.topicHint(topic));
+    EXPECT_TRUE(window.gridTopics->ShowHint());
+    window.gridTopicsMouseMove(40, window.gridTopics->ClientHeight() - 2);
+    EXPECT_FALSE(window.gridTopics->ShowHint());
+}
+
+TEST_F(TopicListTest, SortButtonsFlipAndKeepTheDirection)
+{
+    addTopics({L"b", L"c", L"a"});
+    Tfrm_topics& window = open();
+    struct Step {
+        TdxBarButton* Tfrm_topics::*button;
+        int column, order;
+        const wchar_t* first;
+    } steps[] = {
+        {&Tfrm_topics::buttonSortTitle, 1, 1, L"a"},
+        {&Tfrm_topics::buttonSortTitle, 1, 2, L"c"},
+        {&Tfrm_topics::buttonSortStatus, 5, 2, nullptr},
+        {&Tfrm_topics::buttonNoSort, 0, 0, nullptr},
+        {&Tfrm_topics::buttonSortPriority, 7, 1, nullptr},
+    };
+    for (const Step& s : steps) {
+        (window.*s.button)->Click();
+        EXPECT_EQ(window.sortColumn, s.column);
+        EXPECT_EQ(window.sortOrder, s.order);
+        if (s.first)
+            EXPECT_EQ(window.topicAt(0)->Title, s.first);
+        EXPECT_EQ(window.buttonNoSort->Down(), s.column == 0);
+    }
+    // The current topic stays current across a sort.
+    window.selectTopic(window.topicAt(2));
+    Topic* current = window.currentTopic;
+    window.buttonSortTitle->Click();
+    EXPECT_EQ(window.currentTopic, current);
+    EXPECT_EQ(window.topicAt(window.gridTopics->Row()), current);
+}
+
+TEST_F(TopicListTest, PictureOnlyCardsAndTheShowMenu)
+{
+    addTopics({L"One"});
+    Tfrm_topics& window = open();
+    const bool saved = TopicPainter::ShowOnlyImages;
+    TopicPainter::ShowOnlyImages = false;
+    window.buttonShowOnlyImages->Click();
+    EXPECT_TRUE(TopicPainter::ShowOnlyImages);
+    EXPECT_EQ(window.gridTopics->DefaultRowHeight(), 100);
+    EXPECT_FALSE(window.buttonShowDescription->Enabled);
+    EXPECT_FALSE(window.buttonShowDescription->Down());
+    window.buttonShowOnlyImages->Click();
+    EXPECT_FALSE(TopicPainter::ShowOnlyImages);
+    EXPECT_TRUE(window.buttonShowDescription->Enabled);
+    EXPECT_EQ(window.buttonShowDescription->Down(), TopicPainter::ShowDescription);
+    const int before = window.gridTopics->DefaultRowHeight();
+    const bool description = TopicPainter::ShowDescription;
+    window.buttonShowDescription->Click();
+    EXPECT_NE(window.gridTopics->DefaultRowHeight(), before);
+    TopicPainter::ShowDescription = description;
+    TopicPainter::ShowOnlyImages = saved;
+}
+
+TEST_F(TopicListTest, CardsOfPicturesThatCannotBeShownPaintWithoutThem)
+{
+    dx::initialize();
+    const std::vector<std::vector<uint8_t>> pictures = {
+        {0x89, 'P', 'N', 'G', 1, 2, 3},  // no picture at all
+        makePng(4000, 1),                 // far too wide for a card
+        makePng(40, 20),                  // a proper one
+    };
+    const auto topics = addTopics({L"Broken", L"Strip", L"Fine"}, 1);
+    for (size_t i = 0; i < topics.size(); ++i)
+        topics[i]->comments[0]->setOriginalSnapshot(std::make_unique<vcl::MemoryStream>(pictures[i]));
+    Tfrm_topics& window = open();
+    ASSERT_EQ(window.gridTopics->RowCount(), 3);
+    const HWND grid = window.gridTopics->Handle();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NO_THROW(RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+    // Only the proper picture reaches its card: the left of the first two
+    // cards is the card's own background, the third shows the picture.
+    const int h = window.gridTopics->DefaultRowHeight();
+    testing_controls::Rendered rendered(grid, window.gridTopics->Width(), 3 * h + 3);
+    EXPECT_EQ(rendered.at(10, h / 2), rendered.at(10, 2));
+    EXPECT_EQ(rendered.at(10, h + h / 2), rendered.at(10, h + 2));
+    EXPECT_NE(rendered.at(60, 2 * h + h / 2 + 2), rendered.at(60, 2 * h + 4));
+}
+
+} // namespace
