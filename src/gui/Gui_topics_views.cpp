@@ -86,8 +86,8 @@ void Tfrm_topics::buttonReplaceViewOnClick()
 
     plugin->setDataModified(true);
     refreshTopics(false);
-    if (comment && topic->currentComment() == comment)
-        showPicture(comment->originalSnapshot(), comment->snapshot());
+    if (comment)
+        gridCommentsOnClick(); // the comment's new picture, and the comment current again
     topic->setReplacingView(false);
 }
 
