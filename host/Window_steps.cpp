@@ -206,6 +206,24 @@ bool press(HWND window, const std::wstring& name)
     return false;
 }
 
+bool drag(HWND window, const std::wstring& name, POINT from, POINT to)
+{
+    if (!window)
+        return false;
+    vcl::ComponentPlace place;
+    place.name = name.c_str();
+    if (SendMessageW(window, vcl::componentPlaceMessage(), 0, reinterpret_cast<LPARAM>(&place)) != 1 || !place.window)
+        return false;
+    auto at = [&](POINT p) { return MAKELPARAM(place.rect.left + p.x, place.rect.top + p.y); };
+    const POINT middle{(from.x + to.x) / 2, (from.y + to.y) / 2};
+    PostMessageW(place.window, WM_MOUSEMOVE, 0, at(from));
+    PostMessageW(place.window, WM_LBUTTONDOWN, MK_LBUTTON, at(from));
+    PostMessageW(place.window, WM_MOUSEMOVE, MK_LBUTTON, at(middle));
+    PostMessageW(place.window, WM_MOUSEMOVE, MK_LBUTTON, at(to));
+    PostMessageW(place.window, WM_LBUTTONUP, 0, at(to));
+    return true;
+}
+
 bool typeText(const std::wstring& text)
 {
     HWND focus = GetFocus();

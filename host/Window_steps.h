@@ -19,6 +19,10 @@ HWND findWindow(const std::wstring& caption);
 // is shown.
 bool press(HWND window, const std::wstring& name);
 
+// Drags with the left button over the named control of the window's form,
+// from one point of its client area to another, through a point halfway.
+bool drag(HWND window, const std::wstring& name, POINT from, POINT to);
+
 // Types the text into the control that has the focus, one character at a time.
 bool typeText(const std::wstring& text);
 

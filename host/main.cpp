@@ -23,6 +23,8 @@
 //                       component Name, or else the control with that text
 //                       ('&' marks left out), such as a message box's "OK"
 //     type TEXT         type the text into the control that has the focus
+//     drag NAME X1 Y1 X2 Y2  drag with the left button over the named control,
+//                       between two points of its client area
 //     key KEY           press a key: Enter, Esc, Tab, Space, Up, F2, A,
 //                       Ctrl+S, Shift+Tab, Alt+F4, ...
 //                       (both wait up to 20 s while no window has the focus,
@@ -35,6 +37,8 @@
 //     resize W H        give the window that outer size, as a drag of its corner does
 //     save              save the project: the plugin writes its sub-files
 //     subfile NAME      print the project sub-file of that name as UTF-8 text
+//     subfiles          print the names of the project's sub-files
+//     labels            draw the view and print the 3-D labels the plugin drew
 //     report            print the report
 //     unload            unload the plugin, as the host does when it closes
 //     file PATH         print the file (%VARIABLES% expanded), or say it is missing
@@ -544,6 +548,10 @@ bool runStep(const ScriptRun::Line& line)
         if (!g_shell.exports.on_model_save_v2)
             return fail("the plugin does not save with the project");
         intoPlugin([&] { g_shell.exports.on_model_save_v2(); return 0; });
+    } else if (command == L"subfiles") {
+        printf("sub-files:\n");
+        for (const auto& [name, bytes] : host::state().subFiles)
+            printf("  %s (%d bytes)\n", utf8(name).c_str(), static_cast<int>(bytes.size()));
     } else if (command == L"subfile") {
         const auto found = host::state().subFiles.find(argument);
         if (found == host::state().subFiles.end())
@@ -551,6 +559,23 @@ bool runStep(const ScriptRun::Line& line)
         const std::vector<uint8_t>& bytes = found->second;
         printf("sub-file \"%s\":\n%.*s\n", utf8(argument).c_str(), static_cast<int>(bytes.size()),
                reinterpret_cast<const char*>(bytes.data()));
+    } else if (command == L"drag") {
+        wchar_t name[128] = {};
+        POINT from{}, to{};
+        if (swscanf(argument.c_str(), L"%127ls %ld %ld %ld %ld", name, &from.x, &from.y, &to.x, &to.y) != 5)
+            return fail("a drag needs a name and two points");
+        if (!steps::drag(g_run.picked, name, from, to))
+            return fail(g_run.picked ? "no control of that name is shown" : "no window was picked");
+    } else if (command == L"labels") {
+        // A draw of the view as the host makes one, hidden window or not.
+        host::state().drawnLabels.clear();
+        host::state().drawnLines.clear();
+        host::state().drawnImages.clear();
+        intoPlugin([] { return host::fire("on_draw"); });
+        const auto& drawn = host::state().drawnLabels;
+        printf("labels drawn: %d\n", static_cast<int>(drawn.size()));
+        for (const auto& label : drawn)
+            printf("  label \"%s\" / \"%s\"\n", utf8(label.line1).c_str(), utf8(label.line2).c_str());
     } else if (command == L"report") {
         printf("%s\n", utf8(g_shell.reportText()).c_str());
     } else {

@@ -107,6 +107,7 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
 
     ParentWindow = plugin->hostWindow;
     createPopups();
+    connectViewCommands();
     setTexts();
     prepareControls();
     loadSettings();

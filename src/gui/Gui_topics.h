@@ -336,6 +336,20 @@ public:
     void installButtonPainters();
     void removeButtonPainters();
 
+    // ---- Views, snapshots and 3-D labels
+    void connectViewCommands();
+    void buttonGotoViewOnClick();
+    void buttonReplaceViewOnClick();
+    void buttonEditSnapshotClick();
+    void buttonSetPositionOnClick();
+    void buttonRemoveTooltipOnClick();
+    void buttonOriantationTopOnClick();
+    void editCustomTitleOnCurChange();
+    void popupTooltipOnPopup();
+    void subItemCustomTextOnPopup();
+    void buttonShowAllTooltipsClick();
+    void buttonHideAllTooltipsClick();
+
 protected:
     void CreateParams(vcl::TCreateParams& params) override;
     void WndProc(vcl::TMessage& message) override;

@@ -165,6 +165,8 @@ public:
     bool Enabled = true;
     bool Visible = true;
     int ImageIndex = -1;
+    // A key with its shift bits (vcl::ShortCut) that clicks the item; 0: none.
+    uint16_t ShortCut = 0;
     vcl::TNotifyEvent OnClick;
 
     // A linked item takes the action's caption, hint, state and image now
@@ -229,6 +231,8 @@ protected:
 class TdxBarStatic : public TdxBarItem {
 public:
     using TdxBarItem::TdxBarItem;
+    // In a tool bar; 0: as wide as its caption.
+    int Width = 0;
 };
 
 // A line in a tool bar; in a menu, with ShowCaption, a group header.

@@ -298,6 +298,15 @@ std::unique_ptr<PngImage> PngImage::encoded(Gdiplus::Bitmap& bitmap, int width, 
     return image;
 }
 
+std::unique_ptr<PngImage> PngImage::fromBitmap(Gdiplus::Bitmap& bitmap)
+{
+    const int width = static_cast<int>(bitmap.GetWidth());
+    const int height = static_cast<int>(bitmap.GetHeight());
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    return encoded(bitmap, width, height);
+}
+
 std::unique_ptr<PngImage> PngImage::fromBottomUpRgb(const uint8_t* pixels, int width, int height)
 {
     if (!pixels || width <= 0 || height <= 0)

@@ -53,6 +53,9 @@ public:
     // positive or the encoding fails.
     static std::unique_ptr<PngImage> fromTopDownPixels(const uint32_t* pixels, int width, int height);
 
+    // A picture encoded from a GDI+ bitmap; null when the encoding fails.
+    static std::unique_ptr<PngImage> fromBitmap(Gdiplus::Bitmap& bitmap);
+
     int width() const { return m_width; }
     int height() const { return m_height; }
     const std::vector<uint8_t>& bytes() const { return m_bytes; }

@@ -1,0 +1,201 @@
+// The topics window's view commands: going to a topic's or comment's view,
+// replacing it by the host's current view, annotating a comment's snapshot,
+// and the topic's 3-D label.
+#include "gui/Gui_topics.h"
+
+#include "controls/Ks_custom_button.h"
+#include "framework/Host_api.h"
+#include "framework/Ks_plugin_base.h"
+#include "gui/Editor_view.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
+#include "model/Viewpoint.h"
+#include "platform/dx/Dx_controls.h"
+#include "platform/dx/Png_image.h"
+#include "platform/vcl/Date_time.h"
+#include "plugin/Plugin.h"
+
+#include <memory>
+
+namespace {
+
+// A picture the editor can open: present and decoding.
+bool decodes(const vcl::MemoryStream* picture)
+{
+    return picture && picture->size() > 0 && dx::PngImage::fromBytes(picture->data(), picture->bytes().size());
+}
+
+} // namespace
+
+void Tfrm_topics::connectViewCommands()
+{
+    auto click = [this](void (Tfrm_topics::*handler)()) {
+        return [this, handler](vcl::TComponent*) { (this->*handler)(); };
+    };
+    buttonGotoView->OnClick = click(&Tfrm_topics::buttonGotoViewOnClick);
+    buttonMenuGotoView->OnClick = click(&Tfrm_topics::buttonGotoViewOnClick);
+    buttonReplaceView->OnClick = click(&Tfrm_topics::buttonReplaceViewOnClick);
+    buttonMenuReplaceView->OnClick = click(&Tfrm_topics::buttonReplaceViewOnClick);
+    buttonEditSnapshot->OnClick = click(&Tfrm_topics::buttonEditSnapshotClick);
+    buttonSetPosition->OnClick = click(&Tfrm_topics::buttonSetPositionOnClick);
+    buttonRemoveTooltip->OnClick = click(&Tfrm_topics::buttonRemoveTooltipOnClick);
+    buttonBottom->OnClick = click(&Tfrm_topics::buttonOriantationTopOnClick);
+    editCustomTitle->OnChange = click(&Tfrm_topics::editCustomTitleOnCurChange);
+    popupTooltip->OnPopup = click(&Tfrm_topics::popupTooltipOnPopup);
+    buttonMenuTooltip->OnPopup = click(&Tfrm_topics::popupTooltipOnPopup);
+    subItemCustomText->OnPopup = click(&Tfrm_topics::subItemCustomTextOnPopup);
+    buttonShowAllTooltips->OnClick = click(&Tfrm_topics::buttonShowAllTooltipsClick);
+    buttonHideAllTooltips->OnClick = click(&Tfrm_topics::buttonHideAllTooltipsClick);
+}
+
+void Tfrm_topics::buttonGotoViewOnClick()
+{
+    if (!currentTopic)
+        return;
+    if (currentTopic->currentComment())
+        plugin->gotoCommentView(currentTopic);
+    else
+        plugin->gotoTopicView(currentTopic);
+}
+
+void Tfrm_topics::buttonReplaceViewOnClick()
+{
+    Topic* topic = currentTopic;
+    if (!topic)
+        return;
+    if (!askQuestion(Handle(), commentContext ? "message.ReplaceImageComment" : "message.ReplaceImage", topic->Title))
+        return;
+    topic->modified = true;
+    Comment* comment = topic->currentComment();
+    topic->setReplacingView(true);
+
+    // Without a model the host renders no picture: the view goes on without one.
+    auto made = std::make_unique<Viewpoint>(plugin->renderSnapshot(), plugin->handle, FileFormat::none);
+    made->fillFromHost(false);
+    made->setLines(plugin->viewLines);
+    made->setBitmaps(plugin->viewBitmaps, topic->Guid, true);
+    if (comment) {
+        comment->ModifiedDate = vcl::now();
+        if (comment->setViewpoint(made.get()))
+            made.release(); // the topic's map owns it now
+        plugin->captureCommentViewState(comment);
+    } else {
+        topic->setViewpoint(made.release());
+        plugin->captureTopicViewState(topic);
+    }
+
+    plugin->setDataModified(true);
+    refreshTopics(false);
+    if (comment)
+        gridCommentsOnClick(); // the comment's new picture, and the comment current again
+    topic->setReplacingView(false);
+}
+
+void Tfrm_topics::buttonEditSnapshotClick()
+{
+    Topic* topic = currentTopic;
+    Comment* comment = topic ? topic->currentComment() : nullptr;
+    if (!comment || !comment->viewpoint())
+        return;
+    vcl::MemoryStream* original = comment->originalSnapshot();
+    vcl::MemoryStream* current = comment->snapshot();
+    vcl::MemoryStream* preEdit = original && original->size() > 0 ? original : current;
+    vcl::MemoryStream* picture = current && current->size() > 0 ? current : original;
+    if (!decodes(picture))
+        return; // nothing to annotate
+
+    vcl::MemoryStream output;
+    {
+        TEditorView editor(this, preEdit, picture);
+        editor.setTexts(plugin->handle);
+        editor.execute(&output);
+    }
+    if (output.size() > 0) {
+        if (comment->viewpoint()->referenceCount() > 1) {
+            // The other owners keep the unedited picture.
+            auto copy = std::make_unique<Viewpoint>(*comment->viewpoint());
+            if (comment->setViewpoint(copy.get()))
+                copy.release();
+        }
+        output.setPosition(0);
+        comment->setSnapshot(std::make_unique<vcl::MemoryStream>(output.bytes()));
+        plugin->setDataModified(true);
+    }
+    Comment* shown = topic->currentComment();
+    showPicture(shown ? shown->originalSnapshot() : nullptr, shown ? shown->snapshot() : nullptr);
+    updateCommands();
+}
+
+// ---- The 3-D label
+
+void Tfrm_topics::buttonSetPositionOnClick()
+{
+    if (currentTopic)
+        plugin->beginTooltipPlacement(currentTopic);
+}
+
+void Tfrm_topics::buttonRemoveTooltipOnClick()
+{
+    if (!currentTopic)
+        return;
+    plugin->removeTooltip(currentTopic);
+    plugin->setDataModified(true);
+}
+
+void Tfrm_topics::buttonOriantationTopOnClick()
+{
+    if (!currentTopic || !currentTopic->tooltip)
+        return;
+    currentTopic->tooltip->Bottom = buttonBottom->Down();
+    plugin->topicChanged(currentTopic, true);
+    plugin->setDataModified(true);
+}
+
+void Tfrm_topics::editCustomTitleOnCurChange()
+{
+    if (!currentTopic || !currentTopic->tooltip)
+        return;
+    currentTopic->tooltip->Text = editCustomTitle->Text();
+    plugin->topicChanged(currentTopic, true);
+    plugin->setDataModified(true);
+}
+
+void Tfrm_topics::popupTooltipOnPopup()
+{
+    const bool has = currentTopic && currentTopic->tooltip;
+    buttonRemoveTooltip->Enabled = has;
+    buttonBottom->Enabled = has;
+    editCustomTitle->Enabled = has;
+    subItemCustomText->Enabled = has;
+    buttonBottom->setDown(has && currentTopic->tooltip->Bottom);
+    buttonSetPosition->Enabled = true;
+}
+
+void Tfrm_topics::subItemCustomTextOnPopup()
+{
+    const bool has = currentTopic && currentTopic->tooltip;
+    // Filling the edit is no change of the label.
+    const vcl::TNotifyEvent change = std::move(editCustomTitle->OnChange);
+    editCustomTitle->OnChange = nullptr;
+    editCustomTitle->setText(has ? currentTopic->tooltip->Text : std::wstring());
+    editCustomTitle->OnChange = change;
+}
+
+namespace {
+
+void showAllLabels(Plugin& plugin, bool shown)
+{
+    if (plugin.commentFile) {
+        const int32_t count = plugin.commentFile->topicCount();
+        for (int32_t i = 0; i < count; ++i)
+            if (Topic* topic = plugin.commentFile->topicAt(static_cast<size_t>(i)); topic && topic->tooltip)
+                topic->tooltip->shown = shown;
+    }
+    HostApi::invalidate(plugin.handle);
+}
+
+} // namespace
+
+void Tfrm_topics::buttonShowAllTooltipsClick() { showAllLabels(*plugin, true); }
+
+void Tfrm_topics::buttonHideAllTooltipsClick() { showAllLabels(*plugin, false); }

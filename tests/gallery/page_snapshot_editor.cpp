@@ -1,0 +1,84 @@
+// The page "snapshot-editor": the snapshot editor over a picture of a small
+// house, with an ellipse, a rectangle, an arrow and a text drawn on it by
+// mouse and keyboard input, the rectangle tool chosen last.
+#include "Gallery.h"
+#include "Gallery_texts.h"
+
+#include "controls/Interactive_canvas.h"
+#include "gui/Editor_view.h"
+#include "platform/dx/Dx_bar.h"
+#include "platform/dx/Gp_canvas.h"
+#include "platform/dx/Png_image.h"
+
+#include <windows.h>
+
+namespace {
+
+vcl::MemoryStream housePicture()
+{
+    dx::TdxGPCanvas c(720, 400);
+    const dx::GpPen none{0, 1.0f, dx::GpDash::solid, 0};
+    c.clear(RGB(205, 225, 245), 255);
+    c.polygon({{0, 300}, {720, 300}, {720, 400}, {0, 400}}, RGB(150, 175, 120), 255, none);
+    c.polygon({{220, 170}, {500, 170}, {500, 320}, {220, 320}}, RGB(225, 215, 195), 255, none);
+    c.polygon({{200, 175}, {360, 80}, {520, 175}}, RGB(160, 80, 60), 255, none);
+    c.polygon({{330, 240}, {380, 240}, {380, 320}, {330, 320}}, RGB(110, 80, 50), 255, none);
+    c.polygon({{250, 200}, {300, 200}, {300, 240}, {250, 240}}, RGB(140, 180, 220), 255, none);
+    c.polygon({{420, 200}, {470, 200}, {470, 240}, {420, 240}}, RGB(140, 180, 220), 255, none);
+    const auto png = c.png();
+    return png ? vcl::MemoryStream(png->bytes()) : vcl::MemoryStream();
+}
+
+TEditorView* g_editor = nullptr;
+
+vcl::TForm* makeEditor()
+{
+    const vcl::MemoryStream picture = housePicture();
+    g_editor = new TEditorView(nullptr, &picture, &picture);
+    return g_editor;
+}
+
+void drag(HWND canvas, POINT from, POINT to)
+{
+    SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+    SendMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+}
+
+void buildEditor(vcl::TForm& form)
+{
+    auto& editor = static_cast<TEditorView&>(form);
+    gallery::useEnglishTexts(false);
+    editor.setTexts(0);
+    editor.setWindowState(vcl::wsNormal);
+    RECT frame{0, 0, 961, 536};
+    AdjustWindowRectEx(&frame, GetWindowLongW(editor.Handle(), GWL_STYLE), FALSE,
+                       GetWindowLongW(editor.Handle(), GWL_EXSTYLE));
+    editor.setBounds(20, 20, frame.right - frame.left, frame.bottom - frame.top);
+    editor.Show();
+    UpdateWindow(editor.Handle());
+
+    HWND canvas = editor.canvasView->Handle();
+    const RECT d = editor.displayRect();
+    auto at = [&](int x, int y) { return POINT{d.left + x, d.top + y}; };
+    editor.colorCombo->setColor(vcl::clRed);
+    editor.buttonEllipse->Click();
+    drag(canvas, at(230, 60), at(490, 190));
+    editor.colorCombo->setColor(RGB(0, 0, 255));
+    editor.buttonArrow->Click();
+    drag(canvas, at(600, 80), at(400, 250));
+    editor.buttonText->Click();
+    drag(canvas, at(520, 40), at(700, 60));
+    for (wchar_t c : std::wstring(L"Check the door frame"))
+        SendMessageW(canvas, WM_CHAR, c, 1);
+    SendMessageW(canvas, WM_CHAR, 13, 1);
+    editor.colorCombo->setColor(RGB(0, 160, 0));
+    editor.buttonRectangle->Click();
+    drag(canvas, at(320, 230), at(390, 330));
+    editor.bar->invalidate();
+    UpdateWindow(editor.Handle());
+}
+
+gallery::PageRegistration snapshotEditorPage("snapshot-editor", &buildEditor, &makeEditor);
+
+} // namespace

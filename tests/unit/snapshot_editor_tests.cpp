@@ -1,0 +1,395 @@
+// The snapshot editor window driven as a user would: shortcuts and clicks on
+// its tool bar, drags on its canvas, typed characters, its two buttons, all
+// posted while it runs modally.
+#include "Control_fixture.h"
+#include "Modal_steps.h"
+#include "Png_fixture.h"
+#include "Scripted_ui.h"
+
+#include "controls/Interactive_canvas.h"
+#include "gui/Editor_view.h"
+#include "platform/dx/Dx_bar.h"
+#include "platform/dx/Png_image.h"
+#include "platform/vcl/Std_controls.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using testing_controls::HeldKeys;
+using testing_controls::pumpMessages;
+using testing_controls::runInLoop;
+
+LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
+
+vcl::MemoryStream streamOf(const std::vector<uint8_t>& bytes) { return vcl::MemoryStream(bytes); }
+
+class SnapshotEditorTest : public GdiplusTest {
+protected:
+    void open(int width, int height, uint32_t colour = 0xff808080)
+    {
+        current = streamOf(makePng(width, height, colour));
+        preEdit = streamOf(makePng(width, height, 0xffffffff));
+        editor = std::make_unique<TEditorView>(nullptr, &preEdit, &current);
+    }
+
+    // An image pixel's place on the canvas, through the shown rectangle.
+    POINT onCanvas(int x, int y) const
+    {
+        const RECT d = editor->displayRect();
+        const double sx = double(d.right - d.left) / imageWidth();
+        const double sy = double(d.bottom - d.top) / imageHeight();
+        return POINT{d.left + static_cast<LONG>((x + 0.5) * sx), d.top + static_cast<LONG>((y + 0.5) * sy)};
+    }
+    int imageWidth() const { return dx::PngImage::fromBytes(current.data(), current.bytes().size())->width(); }
+    int imageHeight() const { return dx::PngImage::fromBytes(current.data(), current.bytes().size())->height(); }
+
+    // A drag between two image pixels.
+    void drag(POINT from, POINT to)
+    {
+        const POINT a = onCanvas(from.x, from.y), b = onCanvas(to.x, to.y);
+        HWND canvas = editor->canvasView->Handle();
+        PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, at(a.x, a.y));
+        PostMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, at((a.x + b.x) / 2, (a.y + b.y) / 2));
+        PostMessageW(canvas, WM_LBUTTONUP, 0, at(b.x, b.y));
+        pumpMessages();
+    }
+
+    void shortcut(char letter)
+    {
+        HeldKeys ctrl({VK_CONTROL});
+        PostMessageW(editor->canvasView->Handle(), WM_KEYDOWN, static_cast<WPARAM>(letter), 1);
+        PostMessageW(editor->canvasView->Handle(), WM_KEYUP, static_cast<WPARAM>(letter), 0xC0000001);
+        pumpMessages();
+    }
+
+    void type(const std::wstring& text)
+    {
+        for (wchar_t c : text)
+            PostMessageW(editor->canvasView->Handle(), WM_CHAR, c, 1);
+        pumpMessages();
+    }
+
+    void clickItem(TdxBarItem* item)
+    {
+        const RECT r = editor->bar->itemRect(item);
+        ASSERT_LT(r.left, r.right) << "the item is not shown";
+        const LPARAM p = at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PostMessageW(editor->bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, p);
+        PostMessageW(editor->bar->Handle(), WM_LBUTTONUP, 0, p);
+        pumpMessages();
+    }
+
+    void press(vcl::TButton* button) { PostMessageW(button->Handle(), BM_CLICK, 0, 0); }
+
+    // Runs the steps inside the modal loop; the last must close the window.
+    bool run(std::initializer_list<std::function<void()>> steps)
+    {
+        runInLoop(steps);
+        return editor->execute(&output);
+    }
+
+    // The pixel of the rendered output, 0xAARRGGBB premultiplied.
+    uint32_t outputPixel(int x, int y)
+    {
+        if (decodedFrom != output.bytes()) {
+            decodedFrom = output.bytes();
+            const auto png = dx::PngImage::fromBytes(output.data(), output.bytes().size());
+            EXPECT_TRUE(png);
+            decoded = png ? png->premultipliedPixels() : std::vector<uint32_t>();
+            decodedWidth = png ? png->width() : 0;
+        }
+        const size_t i = static_cast<size_t>(y * decodedWidth + x);
+        return i < decoded.size() ? decoded[i] : 0;
+    }
+    std::vector<uint8_t> decodedFrom;
+    std::vector<uint32_t> decoded;
+    int decodedWidth = 0;
+
+    vcl::MemoryStream current, preEdit, output;
+    std::unique_ptr<TEditorView> editor;
+};
+
+constexpr uint32_t kGrey = 0xff808080;
+constexpr uint32_t kRed = 0xffff0000;
+
+TEST_F(SnapshotEditorTest, UndoThenANewShapeDropsTheRedoTail)
+{
+    open(300, 200);
+    ScriptedUi ui;
+    int history = -1, applied = -1;
+    bool redo = true, undoToZeroSave = true;
+    const bool saved = run({
+        [&] { shortcut('R'); },
+        [&] { drag({10, 10}, {40, 40}); },
+        [&] { drag({50, 10}, {80, 40}); },
+        [&] { drag({90, 10}, {120, 40}); },
+        [&] { shortcut('Z'); shortcut('Z'); },
+        [&] { drag({130, 100}, {200, 150}); },
+        [&] {
+            history = editor->historySize();
+            applied = editor->appliedCount();
+            redo = editor->buttonRedo->Enabled;
+            shortcut('Z');
+            shortcut('Z');
+            shortcut('Z'); // clamped at 0
+            undoToZeroSave = editor->buttonSave->Enabled();
+            press(editor->buttonCancel);
+        },
+    });
+    EXPECT_EQ(history, 2);
+    EXPECT_EQ(applied, 2);
+    EXPECT_FALSE(redo);
+    EXPECT_FALSE(undoToZeroSave);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(ui.boxes.empty()) << "nothing applied: no question";
+    EXPECT_EQ(output.size(), 0);
+    ASSERT_EQ(editor->historySize(), 2);
+    EXPECT_EQ(editor->historyAt(0)->x1, 10);
+    EXPECT_EQ(editor->historyAt(1)->x1, 130);
+}
+
+TEST_F(SnapshotEditorTest, CancelAfterDrawingAsksAndFollowsTheAnswer)
+{
+    const struct {
+        int answer;
+        bool saved;
+    } cases[] = {{IDYES, true}, {IDNO, false}, {IDCANCEL, true}};
+    for (const auto& c : cases) {
+        open(200, 100);
+        ScriptedUi ui;
+        ui.answers = {c.answer};
+        bool openAfterAnswer = false;
+        const bool saved = run({
+            [&] { shortcut('E'); },
+            [&] { drag({20, 20}, {100, 80}); },
+            [&] { PostMessageW(editor->canvasView->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); },
+            [&] {
+                openAfterAnswer = IsWindowVisible(editor->Handle()) != 0;
+                if (openAfterAnswer)
+                    press(editor->buttonSave); // Cancel kept it open; Save asks nothing
+            },
+        });
+        EXPECT_EQ(saved, c.saved) << c.answer;
+        ASSERT_EQ(ui.boxes.size(), 1u) << c.answer;
+        EXPECT_EQ(ui.boxes[0].flags & MB_TYPEMASK, static_cast<UINT>(MB_YESNOCANCEL));
+        EXPECT_EQ(openAfterAnswer, c.answer == IDCANCEL) << c.answer;
+        EXPECT_EQ(output.size() > 0, c.saved) << c.answer;
+        output = vcl::MemoryStream();
+    }
+}
+
+TEST_F(SnapshotEditorTest, ClearThenUndoBringsTheShapesBack)
+{
+    open(200, 100);
+    ScriptedUi ui;
+    ui.answers = {IDYES};
+    editor->colorCombo->setColor(vcl::clRed);
+    std::vector<uint8_t> cleared;
+    run({
+        [&] { shortcut('R'); },
+        [&] { drag({20, 20}, {120, 80}); },
+        [&] {
+            shortcut('N');
+            editor->render(output);
+            cleared = output.bytes();
+            shortcut('Z');
+            press(editor->buttonSave);
+        },
+    });
+    const auto clearedPng = dx::PngImage::fromBytes(cleared.data(), cleared.size());
+    ASSERT_TRUE(clearedPng);
+    EXPECT_EQ(clearedPng->premultipliedPixels()[20 * 200 + 70], 0xffffffffu) << "the pre-edit picture after Clear";
+    EXPECT_EQ(outputPixel(70, 20), kRed) << "the rectangle back after Undo";
+    EXPECT_EQ(outputPixel(70, 50), kGrey);
+    EXPECT_EQ(editor->historySize(), 2);
+    EXPECT_EQ(editor->appliedCount(), 1);
+}
+
+TEST_F(SnapshotEditorTest, TypedTextIsSavedAndPressingTextAgainDropsIt)
+{
+    open(300, 200);
+    ScriptedUi ui;
+    editor->colorCombo->setColor(vcl::clRed);
+    bool saved = run({
+        [&] { shortcut('T'); },
+        [&] { drag({20, 20}, {200, 40}); },
+        [&] { type(L"Hello"); },
+        [&] { press(editor->buttonSave); },
+    });
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(editor->historySize(), 1) << "the typed text finished before the result was read";
+    EXPECT_EQ(static_cast<const TextShape*>(editor->historyAt(0))->text, L"Hello");
+    EXPECT_EQ(editor->historyAt(0)->width, 24.0f);
+    int red = 0;
+    for (int y = 20; y < 60; ++y)
+        for (int x = 20; x < 200; ++x)
+            red += (outputPixel(x, y) & 0xff0000) > 0x800000 && (outputPixel(x, y) & 0xff) < 0x60;
+    EXPECT_GT(red, 20) << "the text is in the picture";
+
+    open(300, 200);
+    output = vcl::MemoryStream();
+    int afterSecondPress = -1;
+    saved = run({
+        [&] { clickItem(editor->buttonText); },
+        [&] { drag({20, 20}, {200, 40}); },
+        [&] { type(L"Gone"); },
+        [&] {
+            clickItem(editor->buttonText);
+            afterSecondPress = editor->historySize();
+            press(editor->buttonCancel);
+        },
+    });
+    EXPECT_EQ(afterSecondPress, 0);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(editor->buttonText->Down());
+}
+
+TEST_F(SnapshotEditorTest, KeysTypedWhereTheFocusIsGoToTheText)
+{
+    open(300, 200);
+    ScriptedUi ui;
+    std::wstring typed;
+    bool stillOpen = false;
+    const bool saved = run({
+        [&] { shortcut('T'); },
+        [&] { drag({20, 20}, {200, 40}); },
+        [&] {
+            // Keys alone: the modal loop's translation makes the characters.
+            HWND focus = GetFocus();
+            for (const WORD key : {WORD('A'), WORD(VK_SPACE), WORD('B'), WORD(VK_BACK), WORD('C')}) {
+                PostMessageW(focus, WM_KEYDOWN, key, 1);
+                PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+            }
+        },
+        [&] {
+            stillOpen = IsWindowVisible(editor->Handle()) != 0;
+            if (auto* text = dynamic_cast<ToolText*>(editor->tool()); text && text->textShape())
+                typed = text->textShape()->text;
+            PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+            PostMessageW(GetFocus(), WM_KEYUP, VK_RETURN, 0xC0000001);
+        },
+        [&] { press(editor->buttonSave); },
+    });
+    EXPECT_TRUE(stillOpen) << "Space pressed no button";
+    EXPECT_EQ(typed, L"a c");
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(editor->historySize(), 1) << "Enter finished the text";
+    EXPECT_EQ(static_cast<const TextShape*>(editor->historyAt(0))->text, L"a c");
+}
+
+TEST_F(SnapshotEditorTest, TextSizeStopsAt8And48)
+{
+    open(100, 100);
+    bool increaseAtTop = true, decreaseAtBottom = true, shownWithText = false, hiddenWithEllipse = true;
+    std::wstring topCaption;
+    run({
+        [&] {
+            shortcut('T');
+            shownWithText = editor->textSizeNumber->Visible;
+            for (int i = 0; i < 30; ++i)
+                clickItem(editor->buttonTextSizeIncrease);
+            increaseAtTop = editor->buttonTextSizeIncrease->Enabled;
+            topCaption = editor->textSizeNumber->Caption;
+            clickItem(editor->buttonTextSizeIncrease); // disabled: nothing
+            for (int i = 0; i < 45; ++i)
+                editor->buttonTextSizeDecrease->Click();
+            decreaseAtBottom = editor->buttonTextSizeDecrease->Enabled;
+            shortcut('E');
+            hiddenWithEllipse = editor->textSizeNumber->Visible;
+            press(editor->buttonCancel);
+        },
+    });
+    EXPECT_TRUE(shownWithText);
+    EXPECT_FALSE(increaseAtTop);
+    EXPECT_EQ(topCaption, L"48");
+    EXPECT_FALSE(decreaseAtBottom);
+    EXPECT_EQ(editor->textSize(), 8);
+    EXPECT_FALSE(hiddenWithEllipse);
+}
+
+TEST_F(SnapshotEditorTest, ShapesLandOnImagePixelsForLargeAndSmallPictures)
+{
+    for (const SIZE size : {SIZE{2400, 1800}, SIZE{160, 120}}) {
+        open(size.cx, size.cy);
+        ScriptedUi ui;
+        editor->colorCombo->setColor(vcl::clRed);
+        RECT shown{}, canvas{};
+        const int x1 = size.cx / 4, y1 = size.cy / 4, x2 = size.cx * 3 / 4, y2 = size.cy * 3 / 4;
+        const bool saved = run({
+            [&] { clickItem(editor->buttonRectangle); },
+            [&] {
+                shown = editor->displayRect();
+                canvas = editor->canvasView->ClientRect();
+                drag({x1, y1}, {x2, y2});
+            },
+            [&] { press(editor->buttonSave); },
+        });
+        ASSERT_TRUE(saved);
+        const auto png = dx::PngImage::fromBytes(output.data(), output.bytes().size());
+        ASSERT_TRUE(png);
+        EXPECT_EQ(png->width(), size.cx);
+        EXPECT_EQ(png->height(), size.cy);
+        if (size.cx > canvas.right) {
+            EXPECT_LT(shown.right - shown.left, size.cx) << "scaled down";
+        } else {
+            EXPECT_EQ(shown.right - shown.left, size.cx) << "shown at its own size";
+            EXPECT_EQ(shown.left, (canvas.right - size.cx) / 2) << "centred";
+        }
+        ASSERT_EQ(editor->historySize(), 1);
+        const RECT r = editor->historyAt(0)->bounds();
+        const int tolerance = size.cx / std::max<int>(1, shown.right - shown.left) + 1;
+        EXPECT_NEAR(r.left, x1, tolerance);
+        EXPECT_NEAR(r.top, y1, tolerance);
+        EXPECT_NEAR(r.right, x2, tolerance);
+        EXPECT_NEAR(r.bottom, y2, tolerance);
+        EXPECT_EQ(outputPixel((r.left + r.right) / 2, r.top), kRed);
+        EXPECT_EQ(outputPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2), kGrey);
+    }
+}
+
+TEST_F(SnapshotEditorTest, PicturesThatDoNotDecodeLeaveAnInertWindow)
+{
+    const std::vector<uint8_t> junk{1, 2, 3, 4};
+    vcl::MemoryStream broken(junk);
+    editor = std::make_unique<TEditorView>(nullptr, &broken, &broken);
+    EXPECT_FALSE(editor->hasPicture());
+    const bool saved = run({
+        [&] {
+            shortcut('R');
+            HWND canvas = editor->canvasView->Handle();
+            PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, at(10, 10));
+            PostMessageW(canvas, WM_LBUTTONUP, 0, at(90, 90));
+            pumpMessages();
+            press(editor->buttonCancel);
+        },
+    });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(editor->historySize(), 0);
+
+    POINT p{};
+    EXPECT_FALSE(editorMapPoint(RECT{}, 100, 100, 5, 5, p));
+    const RECT none = editorDisplayRect(100, 100, 0, 300);
+    EXPECT_EQ(none.right - none.left, 0);
+}
+
+TEST(EditorDisplay, ScaledCentredAndMapped)
+{
+    RECT r = editorDisplayRect(200, 100, 600, 400);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.top, 150);
+    EXPECT_EQ(r.right, 400);
+    r = editorDisplayRect(1200, 300, 600, 400);
+    EXPECT_EQ(r.right - r.left, 600);
+    EXPECT_EQ(r.bottom - r.top, 150);
+    EXPECT_EQ(r.top, 125);
+    POINT p{};
+    ASSERT_TRUE(editorMapPoint(r, 1200, 300, 300, 200, p));
+    EXPECT_EQ(p.x, 600);
+    EXPECT_EQ(p.y, 150);
+    ASSERT_TRUE(editorMapPoint(r, 1200, 300, -10, 0, p));
+    EXPECT_LT(p.x, 0) << "outside maps outside";
+}
+
+} // namespace

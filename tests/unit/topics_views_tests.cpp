@@ -1,0 +1,267 @@
+// The topics window's view commands against the stand-in host: going to and
+// replacing views, annotating a comment's snapshot, and the 3-D label menu.
+#include "Control_fixture.h"
+#include "Modal_steps.h"
+#include "Plugin_fixture.h"
+#include "Png_fixture.h"
+#include "Scripted_ui.h"
+#include "Standin_calls.h"
+
+#include "controls/Interactive_canvas.h"
+#include "controls/Ks_custom_button.h"
+#include "gui/Editor_view.h"
+#include "gui/Forms.h"
+#include "gui/Gui_topics.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
+#include "model/Viewpoint.h"
+#include "platform/dx/Dx_bar.h"
+#include "platform/dx/Dx_controls.h"
+#include "platform/dx/Png_image.h"
+#include "platform/vcl/Std_controls.h"
+
+#include <filesystem>
+
+namespace {
+
+using testing_controls::HeldKeys;
+using testing_controls::pumpMessages;
+using testing_controls::runInLoop;
+
+class TopicsViews : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        dx::initialize();
+        hostWindow = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 1400, 900,
+                                     nullptr, nullptr, nullptr, nullptr);
+        std::filesystem::create_directories(plugin->dataFolder());
+        plugin->on_plugin_load(kHandle, 0, hostWindow);
+        loaded = true;
+        std::wstring error;
+        ASSERT_TRUE(host::loadModel(kSampleModel, error)) << error;
+        topic = plugin->newTopic(false);
+        ASSERT_NE(topic, nullptr);
+        comment = topic->currentComment();
+        ASSERT_NE(comment, nullptr);
+        comment->Author = plugin->currentUser().name;
+        showTopicsWindow(*plugin, nullptr, false);
+        pumpMessages();
+        ASSERT_NE(_frm_topics, nullptr);
+        window = _frm_topics;
+        window->currentTopic = topic;
+    }
+
+    void TearDown() override
+    {
+        LoadedPluginTest::TearDown();
+        DestroyWindow(hostWindow);
+    }
+
+    void click(KS_custom_button* button)
+    {
+        // The toolbar's buttons need a loaded model; the stand-in's sample has one.
+        window->updateCommands();
+        ASSERT_TRUE(button->Enabled());
+        HWND parent = button->Parent()->Handle();
+        const LPARAM at = MAKELPARAM(button->Left() + 4, button->Top() + 4);
+        PostMessageW(parent, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(parent, WM_LBUTTONUP, 0, at);
+        pumpMessages();
+    }
+
+    void moveCamera(double x)
+    {
+        host::state().camera.viewPoint[0] = x;
+    }
+
+    double cameraX() const { return host::state().camera.viewPoint[0]; }
+
+    HWND hostWindow = nullptr;
+    Topic* topic = nullptr;
+    Comment* comment = nullptr;
+    Tfrm_topics* window = nullptr;
+};
+
+TEST_F(TopicsViews, ReplaceThenGoToTheViewOfTheCommentOrTheTopic)
+{
+    ScriptedUi ui;
+    host::state().texts["message.ReplaceImage"] = L"Topic %s?";
+    host::state().texts["message.ReplaceImageComment"] = L"Comment of %s?";
+    const Viewpoint* topicView = topic->viewpoint();
+    const std::vector<uint8_t> topicPicture = topicView->Snapshot->bytes();
+    const std::wstring author = comment->ModifiedAuthor;
+    comment->ModifiedDate = 0;
+
+    // No: nothing changes.
+    moveCamera(11);
+    ui.answers = {IDNO};
+    window->commentContext = true;
+    click(window->buttonReplaceView);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(comment->ModifiedDate, 0);
+
+    ui.answers = {IDYES};
+    click(window->buttonReplaceView);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].text, L"Comment of " + topic->Title + L"?");
+    EXPECT_GT(comment->ModifiedDate, 0) << "the comment's date changed";
+    EXPECT_EQ(comment->ModifiedAuthor, author) << "not its author";
+    EXPECT_EQ(topic->viewpoint(), topicView) << "the topic's view stays";
+    EXPECT_EQ(topicView->Snapshot->bytes(), topicPicture);
+    EXPECT_FALSE(topic->replacingView());
+    ASSERT_NE(comment->viewpoint(), nullptr);
+    EXPECT_NE(comment->viewpoint()->Snapshot, nullptr);
+
+    moveCamera(99);
+    click(window->buttonGotoView);
+    EXPECT_EQ(cameraX(), 11) << "the comment's new view";
+
+    topic->setCurrentComment(nullptr);
+    moveCamera(99);
+    click(window->buttonGotoView);
+    EXPECT_NE(cameraX(), 99) << "the topic's view";
+    EXPECT_NE(cameraX(), 11);
+
+    // With no comment the topic's view is replaced.
+    window->commentContext = false;
+    ui.answers = {IDYES};
+    const std::wstring topicGuid = topic->viewpoint()->Guid;
+    moveCamera(22);
+    click(window->buttonReplaceView);
+    EXPECT_NE(topic->viewpoint()->Guid, topicGuid);
+    EXPECT_EQ(ui.boxes.back().text, L"Topic " + topic->Title + L"?");
+    moveCamera(99);
+    click(window->buttonGotoView);
+    EXPECT_EQ(cameraX(), 22);
+}
+
+TEST_F(TopicsViews, ReplacingWithoutAModelGoesOnWithoutAPicture)
+{
+    ScriptedUi ui;
+    ui.answers = {IDYES};
+    host::state().objects.clear(); // the host renders nothing
+    window->buttonMenuReplaceView->Click();
+    ASSERT_NE(comment->viewpoint(), nullptr);
+    EXPECT_FALSE(topic->replacingView());
+}
+
+// The snapshot editor that the command opened, found by its window.
+TEditorView* openEditor()
+{
+    return dynamic_cast<TEditorView*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+}
+
+TEST_F(TopicsViews, EditingASnapshotSharedWithTheTopicCopiesItOnce)
+{
+    ScriptedUi ui;
+    // The comment shares the topic's viewpoint.
+    ASSERT_NE(comment->setViewpoint(topic->viewpoint()), nullptr);
+    ASSERT_GT(topic->viewpoint()->referenceCount(), 1);
+    const std::vector<uint8_t> topicPicture = topic->viewpoint()->Snapshot->bytes();
+
+    auto drawAndSave = [&](int at) {
+        runInLoop({
+            [&, at] {
+                TEditorView* editor = openEditor();
+                ASSERT_NE(editor, nullptr);
+                editor->buttonRectangle->Click();
+                HWND canvas = editor->canvasView->Handle();
+                const RECT d = editor->displayRect();
+                PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(d.left + at, d.top + at));
+                PostMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(d.left + at + 30, d.top + at + 20));
+                PostMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(d.left + at + 50, d.top + at + 40));
+                pumpMessages();
+                PostMessageW(editor->buttonSave->Handle(), BM_CLICK, 0, 0);
+            },
+        });
+        click(window->buttonEditSnapshot);
+    };
+
+    drawAndSave(10);
+    Viewpoint* own = comment->viewpoint();
+    EXPECT_NE(own, topic->viewpoint()) << "the comment got a copy";
+    EXPECT_EQ(topic->viewpoint()->Snapshot->bytes(), topicPicture) << "the topic keeps its picture";
+    ASSERT_NE(comment->originalSnapshot(), nullptr);
+    EXPECT_EQ(comment->originalSnapshot()->bytes(), topicPicture);
+    EXPECT_NE(comment->snapshot()->bytes(), topicPicture);
+    EXPECT_TRUE(host::state().needSaveVlf);
+
+    const std::vector<uint8_t> firstEdit = comment->snapshot()->bytes();
+    drawAndSave(100);
+    EXPECT_EQ(comment->viewpoint(), own) << "no second copy";
+    EXPECT_NE(comment->snapshot()->bytes(), firstEdit);
+    EXPECT_EQ(comment->originalSnapshot()->bytes(), topicPicture);
+}
+
+TEST_F(TopicsViews, ABrokenSnapshotOpensNoEditor)
+{
+    ScriptedUi ui;
+    comment->viewpoint()->Snapshot = std::make_unique<vcl::MemoryStream>(std::vector<uint8_t>{1, 2, 3});
+    bool opened = false;
+    runInLoop({[&] {
+        if (TEditorView* editor = openEditor()) {
+            opened = true;
+            PostMessageW(editor->buttonCancel->Handle(), BM_CLICK, 0, 0);
+        }
+    }});
+    click(window->buttonEditSnapshot);
+    pumpMessages();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(comment->snapshot()->size(), 3);
+}
+
+TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)
+{
+    // Without a label the menu offers only placing one.
+    window->popupTooltipOnPopup();
+    EXPECT_FALSE(window->buttonRemoveTooltip->Enabled);
+    EXPECT_FALSE(window->subItemCustomText->Enabled);
+    EXPECT_TRUE(window->buttonSetPosition->Enabled);
+
+    window->buttonSetPosition->Click();
+    topic->tooltip = std::make_unique<Tooltip>();
+    topic->tooltip->IfcGuid = L"0abcdefghijklmnopqrstu";
+    topic->tooltip->Bottom = true;
+    topic->tooltip->Text = L"Old";
+    plugin->topicChanged(topic, true);
+
+    window->popupTooltipOnPopup();
+    EXPECT_TRUE(window->buttonRemoveTooltip->Enabled);
+    EXPECT_TRUE(window->buttonBottom->Down());
+    window->subItemCustomTextOnPopup();
+    EXPECT_EQ(window->editCustomTitle->Text(), L"Old");
+    EXPECT_EQ(topic->tooltip->Text, L"Old") << "filling the edit changes nothing";
+
+    // Each keystroke rebuilds the label and has the host redraw it.
+    std::wstring typed;
+    for (wchar_t c : std::wstring(L"A label that is far too long to fit")) {
+        typed += c;
+        const size_t redraws = host::callNames({"invalidate"}).size();
+        window->editCustomTitle->setText(typed);
+        EXPECT_EQ(topic->tooltip->Text, typed.substr(0, 25));
+        if (typed.size() <= 25)
+            EXPECT_EQ(host::callNames({"invalidate"}).size(), redraws + 1) << typed;
+    }
+    EXPECT_EQ(topic->tooltip->Text.size(), 25u);
+
+    window->buttonBottom->Click(); // up
+    EXPECT_FALSE(topic->tooltip->Bottom);
+
+    // A second topic without a label stays without one.
+    Topic* other = plugin->newTopic(false);
+    window->currentTopic = topic;
+    window->buttonHideAllTooltipsClick();
+    EXPECT_FALSE(topic->tooltip->shown);
+    const size_t invalidates = host::callNames({"invalidate"}).size();
+    window->buttonShowAllTooltips->Click();
+    EXPECT_TRUE(topic->tooltip->shown);
+    EXPECT_EQ(other->tooltip, nullptr);
+    EXPECT_EQ(host::callNames({"invalidate"}).size(), invalidates + 1);
+
+    window->buttonRemoveTooltip->Click();
+    EXPECT_EQ(topic->tooltip, nullptr);
+}
+
+} // namespace
