@@ -231,6 +231,9 @@ void Tfrm_topics::splitterCanResize(int& newSize, bool& accept)
 
 void Tfrm_topics::splitterOnMoved()
 {
+    // Cards with pictures are as tall as the list is wide.
+    if (!settings || panelTopics->Width() != settings->VerticalSplitterPos)
+        updateCardHeight();
     if (settings)
         settings->keepListWidth(panelTopics->Width(), TopicPainter::ShowOnlyImages);
     gridInfo->UpdateView();

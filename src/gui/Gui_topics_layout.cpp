@@ -220,4 +220,6 @@ void Tfrm_topics::createComponents()
     createListPane();
     createMainPane();
     createMenus();
+    // The list has the keyboard when the window first shows.
+    setActiveControl(gridTopics);
 }

@@ -9,6 +9,7 @@
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
+#include "controls/Ks_splitter.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
 #include "gui/Painters.h"
@@ -334,6 +335,25 @@ TEST_F(TopicListTest, PictureOnlyCardsAndTheShowMenu)
     window.buttonShowDescription->Click();
     EXPECT_NE(window.gridTopics->DefaultRowHeight(), before);
     TopicPainter::ShowDescription = description;
+    TopicPainter::ShowOnlyImages = saved;
+}
+
+TEST_F(TopicListTest, MovingTheListSplitterSizesCardsWithPicturesAgain)
+{
+    dx::initialize();
+    const auto topics = addTopics({L"Wall"}, 1);
+    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 20)));
+    Tfrm_topics& window = open();
+    const bool saved = TopicPainter::ShowOnlyImages;
+    TopicPainter::ShowOnlyImages = false;
+    window.panelTopics->setWidth(350);
+    window.splitter->OnMoved(window.splitter);
+    const int narrow = window.gridTopics->DefaultRowHeight();
+    window.panelTopics->setWidth(600);
+    window.splitter->OnMoved(window.splitter);
+    EXPECT_GT(window.gridTopics->DefaultRowHeight(), narrow) << "a wider list has taller picture cards";
+    EXPECT_EQ(window.gridTopics->DefaultRowHeight(),
+              TopicPainter::cardHeight(window.gridTopics->ClientWidth(), true));
     TopicPainter::ShowOnlyImages = saved;
 }
 

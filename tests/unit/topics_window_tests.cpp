@@ -7,6 +7,7 @@
 
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_custom_button.h"
+#include "controls/Ks_common_grid.h"
 #include "controls/Ks_splitter.h"
 #include "gui/Checkboxes.h"
 #include "gui/Forms.h"
@@ -92,6 +93,7 @@ TEST_F(TopicsWindowTest, LivesFromFirstShowToUnloadAndRunsFormShowOnEveryShow)
     // Owned by the host window, a top-level window of its own.
     EXPECT_EQ(GetWindow(handle, GW_OWNER), hostWindow);
     EXPECT_EQ(GetWindowLongW(handle, GWL_STYLE) & WS_CHILD, 0);
+    EXPECT_EQ(window.ActiveControl(), static_cast<vcl::TWinControl*>(window.gridTopics)) << "the list has the keyboard at first";
     RECT client{};
     GetClientRect(handle, &client);
     EXPECT_EQ(client.right, 1004);
