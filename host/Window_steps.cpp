@@ -289,11 +289,10 @@ std::wstring windowTexts(HWND window)
     return out;
 }
 
-bool captureArea(HWND window, const std::wstring& path, bool fromScreen)
+namespace {
+
+bool captureRect(HWND window, RECT area, const std::wstring& path, bool fromScreen)
 {
-    RECT area;
-    if (!IsWindow(window) || !GetWindowRect(window, &area))
-        return false;
     const int w = area.right - area.left, h = area.bottom - area.top;
     if (w <= 0 || h <= 0)
         return false;
@@ -304,6 +303,8 @@ bool captureArea(HWND window, const std::wstring& path, bool fromScreen)
     if (fromScreen) {
         BitBlt(memory, 0, 0, w, h, screen, area.left, area.top, SRCCOPY);
     } else {
+        const RECT all{0, 0, w, h};
+        FillRect(memory, &all, GetSysColorBrush(COLOR_APPWORKSPACE)); // where no window is
         const std::vector<HWND> windows = ownTopLevel();
         const POINT origin{area.left, area.top};
         bool under = false; // the windows below `window` are hidden by it
@@ -319,6 +320,37 @@ bool captureArea(HWND window, const std::wstring& path, bool fromScreen)
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return saved;
+}
+
+} // namespace
+
+bool captureArea(HWND window, const std::wstring& path, bool fromScreen)
+{
+    RECT area;
+    if (!IsWindow(window) || !GetWindowRect(window, &area))
+        return false;
+    return captureRect(window, area, path, fromScreen);
+}
+
+bool captureWithWindowsOver(HWND window, const std::wstring& path, bool fromScreen)
+{
+    RECT area;
+    if (!IsWindow(window) || !GetWindowRect(window, &area))
+        return false;
+    for (HWND over : ownTopLevel()) { // topmost first, down to the window
+        if (over == window)
+            break;
+        RECT r;
+        if (GetWindowRect(over, &r))
+            UnionRect(&area, &area, &r);
+    }
+    if (fromScreen) { // nothing is seen past the screen's edges
+        const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                          GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                          GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        IntersectRect(&area, &area, &screen);
+    }
+    return captureRect(window, area, path, fromScreen);
 }
 
 } // namespace steps

@@ -40,5 +40,8 @@ std::wstring windowTexts(HWND window);
 // of this process over it, to a PNG. With a display the screen is read;
 // without one, each window is printed at its place, bottom first.
 bool captureArea(HWND window, const std::wstring& path, bool fromScreen);
+// The same for the window's area grown to take in every window of this
+// process over it, such as the plugin's windows beside the host window.
+bool captureWithWindowsOver(HWND window, const std::wstring& path, bool fromScreen);
 
 } // namespace steps

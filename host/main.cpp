@@ -32,9 +32,12 @@
 //     read              print the window's caption and the texts it shows
 //     closed            wait (up to 20 s) until the window is gone
 //     capture FILE      write the window's screen area, as the user sees it, to a PNG
-//     screenshot FILE   write the host window, with the plugin's windows over it, to a PNG
+//     screenshot FILE   write the host window, with the plugin's windows over it (also
+//                       where they reach past it), to a PNG
 //     screenshot        the same, now, to the --screenshot file (nothing without one)
 //     resize W H        give the window that outer size, as a drag of its corner does
+//     move X Y          put the window's top left corner at that point of the host
+//                       window's client area, as a drag of its caption does
 //     save              save the project: the plugin writes its sub-files
 //     subfile NAME      print the project sub-file of that name as UTF-8 text
 //     subfiles          print the names of the project's sub-files
@@ -284,7 +287,7 @@ void showPlugin(HWND window)
 // to a PNG: read from the screen when there is a display.
 bool saveScreenshot(HWND window, const std::wstring& path)
 {
-    return steps::captureArea(window, path, GetEnvironmentVariableW(L"REMARKON_DISPLAY", nullptr, 0) > 0);
+    return steps::captureWithWindowsOver(window, path, GetEnvironmentVariableW(L"REMARKON_DISPLAY", nullptr, 0) > 0);
 }
 
 // GDI+ for the ribbon's images, for as long as the window lives.
@@ -475,6 +478,12 @@ bool runStep(const ScriptRun::Line& line)
         if (!IsWindow(g_run.picked))
             return fail("no window was picked");
         SetWindowPos(g_run.picked, nullptr, 0, 0, x, y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (command == L"move" && point) {
+        if (!IsWindow(g_run.picked))
+            return fail("no window was picked");
+        POINT corner{x, y};
+        ClientToScreen(g_shell.window, &corner);
+        SetWindowPos(g_run.picked, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (command == L"screenshot" && argument.empty()) {
         if (g_run.screenshot.empty() || g_run.headless)
             return true; // nothing asked for
@@ -541,8 +550,9 @@ bool runStep(const ScriptRun::Line& line)
             pumpPendingMessages();
             Sleep(50);
         }
-        if (!steps::captureArea(window, argument,
-                                !g_run.headless && GetEnvironmentVariableW(L"REMARKON_DISPLAY", nullptr, 0) > 0))
+        const bool fromScreen = !g_run.headless && GetEnvironmentVariableW(L"REMARKON_DISPLAY", nullptr, 0) > 0;
+        if (command == L"screenshot" ? !steps::captureWithWindowsOver(window, argument, fromScreen)
+                                     : !steps::captureArea(window, argument, fromScreen))
             return fail("the screenshot was not written");
     } else if (command == L"save") {
         if (!g_shell.exports.on_model_save_v2)

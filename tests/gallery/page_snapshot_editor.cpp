@@ -1,6 +1,8 @@
 // The page "snapshot-editor": the snapshot editor over a picture of a small
 // house, with an ellipse, a rectangle, an arrow and a text drawn on it by
-// mouse and keyboard input, the rectangle tool chosen last.
+// mouse and keyboard input, the rectangle tool chosen last. The page
+// "snapshot-editor-tip" is the same with the mouse resting on the Undo item
+// and its tip shown.
 #include "Gallery.h"
 #include "Gallery_texts.h"
 
@@ -9,6 +11,7 @@
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Gp_canvas.h"
 #include "platform/dx/Png_image.h"
+#include "platform/vcl/Hint_window.h"
 
 #include <windows.h>
 
@@ -79,6 +82,36 @@ void buildEditor(vcl::TForm& form)
     UpdateWindow(editor.Handle());
 }
 
+// The mouse brought to rest on the item, as a user does, and held there
+// until the tip shows.
+void restOn(TEditorView& editor, TdxBarItem* item)
+{
+    const RECT r = editor.bar->itemRect(item);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    POINT screen = p;
+    ClientToScreen(editor.bar->Handle(), &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessageW(editor.bar->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    vcl::HintManager& hints = vcl::HintManager::instance();
+    const DWORD start = GetTickCount();
+    MSG message;
+    while (!hints.showing() && GetTickCount() - start < 2000) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    }
+}
+
+void buildEditorWithTip(vcl::TForm& form)
+{
+    buildEditor(form);
+    auto& editor = static_cast<TEditorView&>(form);
+    restOn(editor, editor.buttonUndo);
+}
+
 gallery::PageRegistration snapshotEditorPage("snapshot-editor", &buildEditor, &makeEditor);
+gallery::PageRegistration snapshotEditorTipPage("snapshot-editor-tip", &buildEditorWithTip, &makeEditor);
 
 } // namespace

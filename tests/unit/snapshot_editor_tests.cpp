@@ -2,14 +2,18 @@
 // its tool bar, drags on its canvas, typed characters, its two buttons, all
 // posted while it runs modally.
 #include "Control_fixture.h"
+#include "Language_keys.h"
 #include "Modal_steps.h"
 #include "Png_fixture.h"
 #include "Scripted_ui.h"
 
 #include "controls/Interactive_canvas.h"
+#include "framework/Host_api.h"
 #include "gui/Editor_view.h"
+#include "platform/Text_helpers.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Png_image.h"
+#include "platform/vcl/Hint_window.h"
 #include "platform/vcl/Std_controls.h"
 
 #include <functional>
@@ -372,6 +376,109 @@ TEST_F(SnapshotEditorTest, PicturesThatDoNotDecodeLeaveAnInertWindow)
     EXPECT_FALSE(editorMapPoint(RECT{}, 100, 100, 5, 5, p));
     const RECT none = editorDisplayRect(100, 100, 0, 300);
     EXPECT_EQ(none.right - none.left, 0);
+}
+
+// The tool bar's items say what they do in a tip over the resting mouse, as
+// a tool bar does: after the pause; from one item to the next at once; never
+// over a label or the bar's empty part; put away by a press.
+TEST_F(SnapshotEditorTest, ToolBarItemsShowTheirHintsAsTips)
+{
+    host::reset();
+    resetHostApiForTests();
+    bindHostApi(host::lookup);
+    const auto english = englishTexts();
+    for (const auto& [key, text] : english)
+        host::state().texts[key] = utf8ToWide(text);
+    auto englishText = [&](const char* key) { return utf8ToWide(english.at(key)); };
+    open(300, 200);
+    editor->setTexts(1);
+    vcl::HintManager& hints = vcl::HintManager::instance();
+    POINT savedCursor{};
+    GetCursorPos(&savedCursor);
+    HWND bar = nullptr;
+
+    auto moveTo = [&](POINT p) {
+        POINT screen = p;
+        ClientToScreen(bar, &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageW(bar, WM_MOUSEMOVE, 0, at(p.x, p.y));
+        pumpMessages();
+    };
+    auto hover = [&](TdxBarItem* item) {
+        const RECT r = editor->bar->itemRect(item);
+        ASSERT_LT(r.left, r.right) << "the item is not shown";
+        moveTo(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    };
+    auto tip = [&] { return hints.showing() ? hints.hintWindow()->Caption() : std::wstring(); };
+    // Pumps for longer than the pause; the tip shown by then, if any.
+    auto tipAfterThePause = [&] {
+        const DWORD start = GetTickCount();
+        while (!hints.showing() && GetTickCount() - start < 2 * vcl::HintManager::kShowPause) {
+            pumpMessages();
+            Sleep(10);
+        }
+        return tip();
+    };
+
+    std::wstring beforePause, afterPause, afterPress, afterPressAndPause, overLabel, afterLabel, overNothing;
+    HWND tipOwner = nullptr;
+    struct Followed {
+        TdxBarItem* item;
+        const char* key;
+        std::wstring shown;
+    };
+    std::vector<Followed> followed;
+    run({
+        [&] {
+            bar = editor->bar->Handle();
+            hover(editor->buttonEllipse);
+            beforePause = tip();
+            afterPause = tipAfterThePause();
+            tipOwner = hints.showing() ? GetWindow(hints.hintWindow()->Handle(), GW_OWNER) : nullptr;
+            followed = {
+                {editor->buttonRectangle, "image_editor.hint_rectangle", {}},
+                {editor->buttonArrow, "image_editor.hint_arrow", {}},
+                {editor->buttonDoubleArrow, "image_editor.hint_double_arrow", {}},
+                {editor->buttonText, "image_editor.hint_text", {}},
+                {editor->sizeDropDown, "image_editor.hint_size", {}},
+                {editor->buttonUndo, "image_editor.hint_undo", {}}, // disabled: still explained
+                {editor->buttonRedo, "image_editor.hint_redo", {}},
+                {editor->buttonClear, "image_editor.hint_clear", {}},
+                {editor->colorCombo, "image_editor.hint_color", {}},
+            };
+            for (Followed& f : followed) {
+                hover(f.item);
+                f.shown = tip();
+            }
+            const RECT clear = editor->bar->itemRect(editor->buttonClear);
+            moveTo(POINT{clear.right + 40, (clear.top + clear.bottom) / 2});
+            overNothing = tipAfterThePause();
+        },
+        [&] {
+            hover(editor->buttonText);
+            tipAfterThePause();
+            clickItem(editor->buttonText);
+            afterPress = tip();
+            afterPressAndPause = tipAfterThePause();
+            hover(editor->textSizeNumber);
+            overLabel = tipAfterThePause();
+            hover(editor->buttonTextSizeIncrease);
+            afterLabel = tipAfterThePause();
+        },
+        [&] { press(editor->buttonCancel); },
+    });
+    EXPECT_EQ(beforePause, L"");
+    EXPECT_EQ(afterPause, englishText("image_editor.hint_ellipse"));
+    EXPECT_EQ(tipOwner, editor->Handle()) << "the tip belongs to the editor";
+    for (const Followed& f : followed)
+        EXPECT_EQ(f.shown, englishText(f.key)) << f.key << ": the tip follows at once";
+    EXPECT_EQ(overNothing, L"");
+    EXPECT_EQ(afterPress, L"") << "a press puts the tip away";
+    EXPECT_EQ(afterPressAndPause, L"") << "and it stays away over the pressed item";
+    EXPECT_EQ(overLabel, L"") << "the text size label explains nothing";
+    EXPECT_EQ(afterLabel, englishText("image_editor.hint_text_increase"));
+    SetCursorPos(savedCursor.x, savedCursor.y);
+    hints.release();
 }
 
 TEST(EditorDisplay, ScaledCentredAndMapped)

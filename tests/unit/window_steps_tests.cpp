@@ -3,11 +3,14 @@
 // component Name, by a button's text and by keys, as a host script does.
 #include "Control_fixture.h"
 #include "Modal_steps.h"
+#include "Png_fixture.h"
+#include "Temp_folder.h"
 
 #include "Window_steps.h"
 #include "controls/Messagedialog.h"
 #include "platform/vcl/Component_place.h"
 #include "platform/dx/Dx_controls.h"
+#include "platform/dx/Png_image.h"
 #include "platform/vcl/Menus.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +205,48 @@ TEST_F(WindowStepsMenu, PackMenuItemPressedByName)
     testing_controls::pumpMessages();
     EXPECT_EQ(clicked, std::vector<std::wstring>{L"buttonSecond"});
     EXPECT_TRUE(menu->openWindows().empty()) << "a plain button closes its menu";
+}
+
+// A plugin window moved beside the host window is in the host's screenshot
+// whole, not cut at the host window's edge; where no window is, a plain
+// background shows.
+class WindowStepsScreenshot : public GdiplusTest {};
+
+TEST_F(WindowStepsScreenshot, TakesInTheWindowsThatReachPastTheHost)
+{
+    // Windows of one colour each, painted by their class's background.
+    auto filled = [](const wchar_t* name, COLORREF colour) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = CreateSolidBrush(colour);
+        wc.lpszClassName = name;
+        RegisterClassW(&wc);
+        return name;
+    };
+    HWND host = CreateWindowExW(0, filled(L"ScreenshotHost", RGB(0, 0, 255)), L"host", WS_POPUP | WS_VISIBLE, 100,
+                                100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND beside = CreateWindowExW(0, filled(L"ScreenshotBeside", RGB(255, 0, 0)), L"", WS_POPUP | WS_VISIBLE, 350,
+                                  150, 200, 100, host, nullptr, nullptr, nullptr);
+    testing_controls::pumpMessages();
+    TempFolder folder;
+    const std::wstring path = folder.file(L"both.png");
+    ASSERT_TRUE(steps::captureWithWindowsOver(host, path, false));
+    DestroyWindow(beside);
+    DestroyWindow(host);
+    const std::string bytes = readBytes(path);
+    const auto png = dx::PngImage::fromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width(), 450) << "from the host's left to the right of the window beside it";
+    EXPECT_EQ(png->height(), 200);
+    const std::vector<uint32_t> pixels = png->premultipliedPixels();
+    auto rgb = [&](int x, int y) { return pixels.at(static_cast<size_t>(y * png->width() + x)) & 0xffffffu; };
+    EXPECT_EQ(rgb(20, 20), 0x0000ffu) << "the host";
+    EXPECT_EQ(rgb(280, 100), 0xff0000u) << "the window over the host";
+    EXPECT_EQ(rgb(400, 100), 0xff0000u) << "the window past the host's right edge";
+    const COLORREF background = GetSysColor(COLOR_APPWORKSPACE);
+    EXPECT_EQ(rgb(400, 20), (uint32_t(GetRValue(background)) << 16) | (GetGValue(background) << 8) | GetBValue(background))
+        << "above the window beside, outside the host";
 }
 
 } // namespace

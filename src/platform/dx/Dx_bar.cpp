@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Actions.h"
 #include "platform/vcl/Canvas.h"
+#include "platform/vcl/Hint_window.h"
 #include "platform/vcl/Image_list.h"
 
 #include <algorithm>
@@ -166,6 +167,7 @@ TdxBarDockControl::TdxBarDockControl(vcl::TComponent* owner, TdxBarManager* mana
     setAlign(vcl::alTop);
     setHeight(46);
     DoubleBuffered = true;
+    setShowHint(true);
     if (manager)
         manager->FreeNotification(this);
 }
@@ -179,6 +181,8 @@ void TdxBarDockControl::Notification(vcl::TComponent* component, vcl::TOperation
     m_right.erase(component);
     if (component == m_pressed)
         m_pressed = nullptr;
+    if (component == m_hovered)
+        setHovered(nullptr, true);
     if (component == m_manager)
         m_manager = nullptr;
 }
@@ -323,6 +327,43 @@ void TdxBarDockControl::MouseDown(vcl::TMouseButton button, vcl::TShiftState shi
         m_pressed = item;
         invalidate();
     }
+}
+
+// The bar's Hint is the hovered item's; the tip follows the mouse from item
+// to item. While a button is held no tip starts, as on a pressed button.
+void TdxBarDockControl::setHovered(TdxBarItem* item, bool tellHints)
+{
+    if (item == m_hovered)
+        return;
+    m_hovered = item;
+    setHint(item ? item->Hint : std::wstring());
+    if (tellHints)
+        vcl::HintManager::instance().hintChanged(this);
+}
+
+void TdxBarDockControl::MouseMove(vcl::TShiftState shift, int x, int y)
+{
+    vcl::TCustomControl::MouseMove(shift, x, y);
+    // The gaps between items belong to their neighbours, so that the tip
+    // does not blink off between two of them.
+    TdxBarItem* item = nullptr;
+    const POINT p{x, y};
+    for (const Cell& cell : layout()) {
+        RECT r = cell.rect;
+        InflateRect(&r, kGap / 2, 0);
+        if (PtInRect(&r, p)) {
+            item = cell.item;
+            break;
+        }
+    }
+    const bool held = (shift & (vcl::ssLeft | vcl::ssRight | vcl::ssMiddle)) != 0;
+    setHovered(item, !held);
+}
+
+void TdxBarDockControl::MouseLeave()
+{
+    vcl::TCustomControl::MouseLeave();
+    setHovered(nullptr, false);
 }
 
 void TdxBarDockControl::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y)

@@ -79,8 +79,9 @@ public:
 
 // The tool bar: its item links in a row, left to right, those marked for the
 // right end packed there. A click on a button clicks its item; a drop-down
-// button and the colour combo open their lists. Call invalidate after
-// changing items from code.
+// button and the colour combo open their lists. The item under the mouse
+// shows its Hint as a tip (ShowHint is on from the start). Call invalidate
+// after changing items from code.
 class TdxBarDockControl : public vcl::TCustomControl {
 public:
     TdxBarDockControl(vcl::TComponent* owner, TdxBarManager* manager);
@@ -95,6 +96,8 @@ protected:
     void Paint() override;
     void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
     void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void MouseMove(vcl::TShiftState shift, int x, int y) override;
+    void MouseLeave() override;
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
 private:
@@ -105,9 +108,11 @@ private:
     std::vector<Cell> layout();
     int cellWidth(TdxBarItem* item);
     TdxBarItem* itemAt(int x, int y);
+    void setHovered(TdxBarItem* item, bool tellHints);
     void paintCell(const Cell& cell);
 
     TdxBarManager* m_manager;
     std::set<const vcl::TComponent*> m_right;
     TdxBarItem* m_pressed = nullptr;
+    TdxBarItem* m_hovered = nullptr; // whose hint the bar shows
 };

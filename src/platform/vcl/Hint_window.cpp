@@ -252,6 +252,21 @@ void HintManager::mouseLeft(TControl* control)
     m_anchor = nullptr;
 }
 
+void HintManager::hintChanged(TControl* control)
+{
+    const bool wasShowing = control == m_anchor && showing();
+    hide();
+    m_anchor = nullptr;
+    if (!control || control->Hint().empty() || !control->hintEnabled())
+        return;
+    m_anchor = control;
+    GetCursorPos(&m_lastMouse);
+    if (wasShowing)
+        show();
+    else
+        SetTimer(Handle(), kShowTimer, kShowPause, nullptr);
+}
+
 void HintManager::pressed()
 {
     hide();

@@ -93,6 +93,10 @@ public:
     void mouseEntered(TControl* control);
     void mouseMoved(TControl* control);
     void mouseLeft(TControl* control);
+    // The control's Hint now belongs to another part of it (a tool bar's
+    // item under the mouse): a hint shown moves to the new text at once, as
+    // a tool bar's tips do; otherwise the pause starts again.
+    void hintChanged(TControl* control);
     void pressed();
     void controlDestroyed(TControl* control);
     void hide();
