@@ -376,9 +376,18 @@ private:
     void connectSearchAndMenus();
     // The sort column of a sort button (0 for no sort), -1 for another.
     int sortColumnOf(const TdxBarButton* button) const;
-    // The first comment's picture of topics without a preview of their own,
-    // decoded once until the next refresh.
-    std::unordered_map<const Topic*, std::shared_ptr<dx::PngImage>> commentPictures;
+    // Each card's picture, decoded once: the topic's snapshot, or without one
+    // that decodes its first comment's. Known by the streams' addresses and
+    // stamps, so a replaced or changed picture is decoded anew; bounded.
+    struct CardPicture {
+        const vcl::MemoryStream* own = nullptr;
+        uint64_t ownStamp = 0;
+        const vcl::MemoryStream* comment = nullptr;
+        uint64_t commentStamp = 0;
+        std::shared_ptr<dx::PngImage> picture; // null: the card has none
+    };
+    std::unordered_map<const Topic*, CardPicture> cardPictures;
+    dx::PngImage* cardPicture(const Topic* topic);
 
     // ---- The comments grid
     void initCommentsGrid();

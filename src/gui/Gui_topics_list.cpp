@@ -23,10 +23,23 @@
 
 namespace {
 
-// The height the cards' pictures are prepared at.
+// The height the cards' pictures are measured at.
 constexpr int kPreviewHeight = 500;
 // A picture this many times wider than high is no picture a card can show.
 constexpr int kWidestPreview = 4 * kPreviewHeight;
+// Cards whose pictures are kept decoded: many pages of the list.
+constexpr size_t kKeptCardPictures = 128;
+
+std::shared_ptr<dx::PngImage> decodedCardPicture(const vcl::MemoryStream* stream)
+{
+    if (!stream)
+        return nullptr;
+    auto png = dx::PngImage::fromBytes(stream->data(), stream->bytes().size());
+    // A picture the card cannot show sensibly is left out.
+    if (!png || static_cast<int64_t>(png->width()) * kPreviewHeight / png->height() > kWidestPreview)
+        return nullptr;
+    return png;
+}
 
 } // namespace
 
@@ -57,8 +70,6 @@ void Tfrm_topics::refreshTopics(bool selectLastComment)
         plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
     filter.compileSearch();
     filter.refresh();
-    // Pictures are prepared again for what the list now holds.
-    commentPictures.clear();
     updateTopicCount();
     gridTopics->setRowCount(static_cast<int>(filter.topics.size()));
     updateCardHeight();
@@ -200,25 +211,36 @@ void Tfrm_topics::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const REC
     if (cell.column == 0)
         return;
     Topic* topic = topicAt(cell.row);
-    dx::PngImage* picture = nullptr;
-    if (topic && plugin->commentFile)
-        picture = plugin->commentFile->snapshotBitmap(topic, kPreviewHeight);
-    if (!picture && topic) {
-        auto known = commentPictures.find(topic);
-        if (known == commentPictures.end()) {
-            std::shared_ptr<dx::PngImage> made;
-            if (vcl::MemoryStream* stream = topic->firstCommentOriginalSnapshot()) {
-                auto png = dx::PngImage::fromBytes(stream->data(), stream->bytes().size());
-                // A picture the card cannot show sensibly is left out.
-                if (png && static_cast<int64_t>(png->width()) * kPreviewHeight / png->height() <= kWidestPreview)
-                    made = std::move(png);
-            }
-            known = commentPictures.emplace(topic, std::move(made)).first;
-        }
-        picture = known->second.get();
-    }
+    dx::PngImage* picture = cardPicture(topic);
     TopicPainter painter(topic, picture);
     painter.paint(canvas, rect, &cell, picture != nullptr);
+}
+
+// The card shows the topic's snapshot fitted into its picture rectangle:
+// drawn from the decoded snapshot itself, not from a preview made 500
+// pixels high first, which would cost a scaling to that size per card on its
+// first paint and keep megabytes per card the user ever scrolled past.
+dx::PngImage* Tfrm_topics::cardPicture(const Topic* topic)
+{
+    if (!topic)
+        return nullptr;
+    const vcl::MemoryStream* own = topic->snapshot();
+    const vcl::MemoryStream* comment = topic->firstCommentOriginalSnapshot();
+    auto known = cardPictures.find(topic);
+    if (known != cardPictures.end()) {
+        const CardPicture& k = known->second;
+        if (k.own == own && k.ownStamp == (own ? own->stamp() : 0) && k.comment == comment &&
+            k.commentStamp == (comment ? comment->stamp() : 0))
+            return k.picture.get();
+        cardPictures.erase(known);
+    }
+    if (cardPictures.size() >= kKeptCardPictures)
+        cardPictures.clear();
+    CardPicture made{own, own ? own->stamp() : 0, comment, comment ? comment->stamp() : 0, nullptr};
+    made.picture = decodedCardPicture(own);
+    if (!made.picture)
+        made.picture = decodedCardPicture(comment);
+    return cardPictures.emplace(topic, std::move(made)).first->second.picture.get();
 }
 
 void Tfrm_topics::gridTopicsMouseMove(int x, int y)
@@ -280,7 +302,7 @@ void Tfrm_topics::buttonRemoveTopicClick()
             // Nothing may reach the topic once it is deleted: not the list,
             // not a paint, not the window's or the plugin's current topic.
             filter.removeTopic(topic);
-            commentPictures.erase(topic);
+            cardPictures.erase(topic);
             currentTopic = nullptr;
             if (plugin->currentTopic == topic)
                 plugin->currentTopic = nullptr;

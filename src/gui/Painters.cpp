@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <list>
-#include <string_view>
 
 bool TopicPainter::ShowOnlyImages = false;
 bool TopicPainter::ShowDescription = true;
@@ -45,15 +44,14 @@ RECT movedDown(RECT r, int by)
 }
 
 // Card pictures decoded and scaled to their drawn size, the most recent
-// first. A picture is known by its bytes, so a freed one whose address comes
+// first. A picture is known by its serial, so a freed one whose address comes
 // back is never mistaken for it; a page of cards stays ready while it is
 // scrolled and repainted, and small, whatever the size of the source.
 class DecodedPictures {
 public:
     vcl::TBitmap* of(const dx::PngImage& image, SIZE source, SIZE drawn)
     {
-        const std::string_view bytes(reinterpret_cast<const char*>(image.bytes().data()), image.bytes().size());
-        const Key key{std::hash<std::string_view>{}(bytes), bytes.size(), source.cx, source.cy, drawn.cx, drawn.cy};
+        const Key key{image.serial(), source.cx, source.cy, drawn.cx, drawn.cy};
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
             if (it->key == key) {
                 m_entries.splice(m_entries.begin(), m_entries, it);
@@ -71,11 +69,11 @@ public:
 private:
     static constexpr size_t kKept = 64;
     struct Key {
-        size_t hash, size;
+        uint64_t serial;
         LONG sw, sh, dw, dh;
         bool operator==(const Key& o) const
         {
-            return hash == o.hash && size == o.size && sw == o.sw && sh == o.sh && dw == o.dw && dh == o.dh;
+            return serial == o.serial && sw == o.sw && sh == o.sh && dw == o.dw && dh == o.dh;
         }
     };
     struct Entry {

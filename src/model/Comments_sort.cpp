@@ -67,6 +67,27 @@ int compare(const SortEntry& a, const SortEntry& b, bool byDate)
     return StrCmpLogicalW(a.text.c_str(), b.text.c_str());
 }
 
+// In order with no pair the wrong way round, and every Index its position.
+template <typename Before>
+bool alreadySorted(const std::vector<std::unique_ptr<Topic>>& topics, SortColumn column, const Before& before)
+{
+    const bool byDate = isDateColumn(column);
+    SortEntry previous, current;
+    for (size_t i = 0; i < topics.size(); ++i) {
+        const Topic& topic = *topics[i];
+        if (topic.Index != static_cast<int32_t>(i))
+            return false;
+        if (byDate)
+            current.date = dateOf(topic, column);
+        else
+            current.text = textOf(topic, column);
+        if (i > 0 && before(current, previous))
+            return false;
+        std::swap(previous, current);
+    }
+    return true;
+}
+
 } // namespace
 
 void VLCommentFile::sortTopics(SortColumn column, SortType order)
@@ -76,6 +97,14 @@ void VLCommentFile::sortTopics(SortColumn column, SortType order)
         return;
     const bool byDate = isDateColumn(column);
     const bool ascending = order == SortType::Ascending;
+    const auto before = [&](const SortEntry& a, const SortEntry& b) {
+        const int result = compare(a, b, byDate);
+        return ascending ? result < 0 : result > 0;
+    };
+    // A stable sort leaves a list in order as it is: a refresh after each
+    // keystroke then costs one pass instead of a sort.
+    if (alreadySorted(m_topics, column, before))
+        return;
 
     std::vector<SortEntry> entries;
     entries.reserve(m_topics.size());
@@ -89,10 +118,7 @@ void VLCommentFile::sortTopics(SortColumn column, SortType order)
         entries.push_back(std::move(entry));
     }
     // A merge sort stays within the list whatever the comparison answers.
-    std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
-        const int result = compare(a, b, byDate);
-        return ascending ? result < 0 : result > 0;
-    });
+    std::stable_sort(entries.begin(), entries.end(), before);
     for (size_t i = 0; i < entries.size(); ++i) {
         m_topics[i] = std::move(entries[i].topic);
         m_topics[i]->Index = static_cast<int32_t>(i);

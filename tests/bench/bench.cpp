@@ -6,8 +6,9 @@
 // the container read opens), deflating the bytes of the file that is written. Every box is answered by a script; a box that shows up is
 // reported, because a failed step would otherwise look fast.
 //
-//   remarkon_bench.exe N FOLDER [import]   prints one table row per
-//   operation; with "import" it stops after the import (for profiling)
+//   remarkon_bench.exe N FOLDER [import|window]   prints one table row per
+//   operation; with "import" it stops after the import, with "window" it
+//   goes on from the import to the topics window (both for profiling)
 #include "Host.h"
 
 #include "base/Ks_localization.h"
@@ -429,10 +430,15 @@ Measured median(int times, const std::function<void()>& work)
     return runs[runs.size() / 2];
 }
 
-// The topics window over the open topics: opening it, a keystroke in its
-// search box, a sort, a page of scrolling, each with the paint it causes.
+// The topics window over the open topics: opening it, a sort, a keystroke in
+// its search box (in the sorted list, as a user's would be), a page of
+// scrolling through cards not seen before, each with the paint it causes.
+// The window's settings of an earlier run are removed first, so each run
+// starts alike.
 void benchTopicsWindow(Plugin& plugin, size_t topics)
 {
+    std::error_code ignored;
+    fs::remove(plugin.dataFolder() + L"topics.cfg", ignored);
     const double before = peakMegabytes();
     const Measured opened = measure([&] {
         showTopicsWindow(plugin, nullptr, false);
@@ -447,6 +453,10 @@ void benchTopicsWindow(Plugin& plugin, size_t topics)
         RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         pumpMessages();
     };
+    const Measured sort = measure([&] {
+        window->buttonSortByOnClick(window->buttonSortTitle);
+        repaint();
+    });
     // Typing one letter and taking it back again, one keystroke each.
     bool typed = false;
     const Measured keystroke = median(9, [&] {
@@ -454,14 +464,15 @@ void benchTopicsWindow(Plugin& plugin, size_t topics)
         typed = !typed;
         repaint();
     });
-    const Measured sort = measure([&] {
-        window->buttonSortByOnClick(window->buttonSortTitle);
-        repaint();
-    });
+    window->selectTopic(window->filter.topics.front());
+    repaint();
+    const int first = window->gridTopics->Row();
     const Measured page = median(9, [&] {
         SendMessageW(grid, WM_KEYDOWN, VK_NEXT, 1);
         repaint();
     });
+    if (window->gridTopics->Row() <= first + 9)
+        fail("the list did not page down");
     printRow("topics window: open", topics, opened, 0);
     printRow("  filter keystroke (median)", topics, keystroke, 0);
     printRow("  sort by title", topics, sort, 0);
@@ -530,8 +541,22 @@ int main(int argc, char** argv)
     printRow("import BCF 2.1", topics, imported, importFloor.seconds);
     printRow("  floor: inflate all, kept", topics, importFloor, 0);
     printRow("  (inflate all, streamed)", topics, streamed, 0);
-    if (argc > 3 && std::string(argv[3]) == "import")
+    const std::string only = argc > 3 ? argv[3] : "";
+    if (only == "import")
         return 0;
+    const auto finish = [&] {
+        plugin->on_plugin_unload();
+        plugin->vcl_ks::PluginBase::on_plugin_unload();
+        setLibraryTranslateCallback(nullptr);
+        plugin.reset();
+        std::error_code ignored;
+        fs::remove(floorOut, ignored);
+        return 0;
+    };
+    if (only == "window") {
+        benchTopicsWindow(*plugin, topics);
+        return finish();
+    }
 
     const auto save = [&](const std::wstring& path, int32_t format) {
         dialogs.choices.push_back(path);
@@ -586,11 +611,5 @@ int main(int argc, char** argv)
     printf("# archive %.1f MB; import peak limit (2 x archive + 64 MB) %.0f MB\n", megabytes(source),
            2 * megabytes(source) + 64);
     benchTopicsWindow(*plugin, topics);
-    plugin->on_plugin_unload();
-    plugin->vcl_ks::PluginBase::on_plugin_unload();
-    setLibraryTranslateCallback(nullptr);
-    plugin.reset();
-    std::error_code ignored;
-    fs::remove(floorOut, ignored);
-    return 0;
+    return finish();
 }

@@ -114,6 +114,7 @@ TEST_F(PngImage, DecodesAndStretchesOnlyRealPictures)
     ASSERT_TRUE(again) << "the stretched picture is a PNG";
     EXPECT_EQ(again->width(), 30);
     EXPECT_EQ(again->height(), 15);
+    EXPECT_EQ(again->premultipliedPixels(), small->premultipliedPixels()) << "encoded as it is kept";
     EXPECT_FALSE(image->stretched(0, 15));
     EXPECT_FALSE(image->stretched(30, -1));
 

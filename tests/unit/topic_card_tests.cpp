@@ -224,4 +224,21 @@ TEST_F(TopicCardPaint, FitsThePictureAndShowsTheNoTopicsText)
     EXPECT_FALSE(marked(RECT{0, 0, W, 15}, RGB(255, 255, 255)));
 }
 
+TEST_F(TopicCardPaint, AReplacedPictureIsDrawnAnew)
+{
+    CardSwitches switches(false, false, false, false, false, false, false, false, false);
+    Topic topic;
+    // Each preview freed before the next is made, as a replaced snapshot's
+    // is: the new one may well come at the old one's address.
+    for (const uint32_t colour : {0xffff0000u, 0xff0000ffu, 0xffff0000u}) {
+        const std::vector<uint8_t> bytes = makePng(200, 50, colour);
+        const auto source = dx::PngImage::fromBytes(bytes.data(), bytes.size());
+        ASSERT_NE(source, nullptr);
+        const auto preview = source->stretched(200, 50);
+        ASSERT_NE(preview, nullptr);
+        paint(&topic, 0, preview.get());
+        EXPECT_EQ(at(40, 30), RGB((colour >> 16) & 0xff, (colour >> 8) & 0xff, colour & 0xff)) << std::hex << colour;
+    }
+}
+
 } // namespace

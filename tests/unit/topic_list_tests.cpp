@@ -15,6 +15,7 @@
 #include "gui/Painters.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
+#include "model/Viewpoint.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/Text_helpers.h"
 #include "platform/vcl/Std_ctrls.h"
@@ -380,6 +381,42 @@ TEST_F(TopicListTest, CardsOfPicturesThatCannotBeShownPaintWithoutThem)
     EXPECT_EQ(rendered.at(10, h / 2), rendered.at(10, 2));
     EXPECT_EQ(rendered.at(10, h + h / 2), rendered.at(10, h + 2));
     EXPECT_NE(rendered.at(60, 2 * h + h / 2 + 2), rendered.at(60, 2 * h + 4));
+}
+
+TEST_F(TopicListTest, ACardShowsItsPictureAgainOnlyWhenItChanged)
+{
+    dx::initialize();
+    const auto topics = addTopics({L"Own", L"Commented"}, 1);
+    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 40, 0xffff0000)));
+    auto* view = new Viewpoint(0, FileFormat());
+    topics[1]->addViewpoint(view, false);
+    topics[1]->comments[0]->setViewpoint(view);
+    vcl::MemoryStream* commented = new vcl::MemoryStream(makePng(40, 40, 0xffff0000));
+    ASSERT_TRUE(topics[1]->comments[0]->setOriginalSnapshot(std::unique_ptr<vcl::MemoryStream>(commented)));
+    Tfrm_topics& window = open();
+    ASSERT_EQ(window.gridTopics->RowCount(), 2);
+    const HWND grid = window.gridTopics->Handle();
+    const int h = window.gridTopics->DefaultRowHeight();
+    // The middle of each card's picture, a square centred in its rectangle.
+    const int x = pictureWidthFor(h) / 2;
+    auto centres = [&] {
+        RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        testing_controls::Rendered rendered(grid, window.gridTopics->Width(), 2 * h + 2);
+        return std::vector<uint32_t>{rendered.at(x, h / 2), rendered.at(x, h + h / 2)};
+    };
+    const uint32_t red = 0xff0000, blue = 0x0000ff;
+    EXPECT_EQ(centres(), (std::vector<uint32_t>{red, red}));
+
+    // The topic's own picture replaced (the old one freed first, so the new
+    // may come at its address), the comment's written over in place.
+    plugin->commentFile->setSnapshot(topics[0], nullptr);
+    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 40, 0xff0000ff)));
+    commented->loadFrom(vcl::MemoryStream(makePng(40, 40, 0xff0000ff)));
+    EXPECT_EQ(centres(), (std::vector<uint32_t>{blue, blue}));
+
+    // A snapshot that does not decode leaves the card without picture.
+    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_NE(centres()[0], blue);
 }
 
 } // namespace

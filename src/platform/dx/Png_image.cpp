@@ -260,6 +260,24 @@ const char* pngFaultText(PngFault fault)
     return "unknown fault";
 }
 
+PngImage::PngImage()
+{
+    // One thread makes pictures (the window's); no lock needed.
+    static uint64_t made = 0;
+    m_serial = ++made;
+}
+
+const std::vector<uint8_t>& PngImage::bytes() const
+{
+    if (m_bytes.empty() && !m_pixels.empty()) {
+        Gdiplus::Bitmap bitmap(m_width, m_height, m_width * 4, PixelFormat32bppPARGB,
+                               reinterpret_cast<BYTE*>(const_cast<uint32_t*>(m_pixels.data())));
+        if (bitmap.GetLastStatus() != Gdiplus::Ok || !encodePng(bitmap, m_bytes))
+            m_bytes.clear();
+    }
+    return m_bytes;
+}
+
 std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size)
 {
     if (size > 0x7fffffff)
@@ -348,6 +366,8 @@ std::unique_ptr<PngImage> PngImage::fromTopDownPixels(const uint32_t* pixels, in
 
 std::vector<uint32_t> PngImage::premultipliedPixels() const
 {
+    if (!m_pixels.empty())
+        return m_pixels;
     std::vector<uint32_t> pixels;
     StreamPtr stream(SHCreateMemStream(m_bytes.data(), static_cast<UINT>(m_bytes.size())));
     if (!stream)
@@ -374,19 +394,25 @@ std::vector<uint32_t> PngImage::premultipliedPixels() const
 
 std::unique_ptr<PngImage> PngImage::stretched(int width, int height) const
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || static_cast<uint64_t>(width) * height * 4 > kMaxPngPixelBytes)
         return nullptr;
-    StreamPtr stream(SHCreateMemStream(m_bytes.data(), static_cast<UINT>(m_bytes.size())));
+    const std::vector<uint8_t>& encodedSource = bytes();
+    StreamPtr stream(SHCreateMemStream(encodedSource.data(), static_cast<UINT>(encodedSource.size())));
     if (!stream)
         return nullptr;
     Gdiplus::Bitmap source(stream.get());
     if (source.GetLastStatus() != Gdiplus::Ok)
         return nullptr;
 
-    Gdiplus::Bitmap target(width, height, PixelFormat32bppARGB);
-    if (target.GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
+    // Drawn straight into the pixels the picture keeps: no encoding now, and
+    // none later unless someone asks for the bytes.
+    std::unique_ptr<PngImage> image(new PngImage);
+    image->m_pixels.assign(static_cast<size_t>(width) * height, 0u);
     {
+        Gdiplus::Bitmap target(width, height, width * 4, PixelFormat32bppPARGB,
+                               reinterpret_cast<BYTE*>(image->m_pixels.data()));
+        if (target.GetLastStatus() != Gdiplus::Ok)
+            return nullptr;
         Gdiplus::Graphics canvas(&target);
         if (canvas.GetLastStatus() != Gdiplus::Ok)
             return nullptr;
@@ -395,7 +421,9 @@ std::unique_ptr<PngImage> PngImage::stretched(int width, int height) const
         if (canvas.DrawImage(&source, Gdiplus::Rect(0, 0, width, height)) != Gdiplus::Ok)
             return nullptr;
     }
-    return encoded(target, width, height);
+    image->m_width = width;
+    image->m_height = height;
+    return image;
 }
 
 } // namespace dx

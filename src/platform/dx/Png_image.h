@@ -1,5 +1,7 @@
-// A PNG picture kept as its encoded bytes, decoded through GDI+ when needed.
-// GDI+ must have been started (dx::initialize); without it nothing decodes.
+// A PNG picture kept as its encoded bytes, decoded through GDI+ when needed;
+// or, when made by drawing (stretched), kept as its decoded pixels and
+// encoded only when its bytes are asked for. GDI+ must have been started
+// (dx::initialize); without it nothing decodes.
 #pragma once
 
 #include <cstddef>
@@ -58,11 +60,16 @@ public:
 
     int width() const { return m_width; }
     int height() const { return m_height; }
-    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+    // The encoded picture; a picture kept decoded is encoded on the first
+    // call (empty when that fails).
+    const std::vector<uint8_t>& bytes() const;
+    // Tells this picture from every other made in the process, even one
+    // made later at the same address: a key for caches of derived pictures.
+    uint64_t serial() const { return m_serial; }
 
     // The picture drawn stretched into a new one of the given size with an
-    // alpha channel, at full opacity; null when either side is not positive
-    // or the drawing fails.
+    // alpha channel, at full opacity, kept decoded; null when either side is
+    // not positive or the drawing fails.
     std::unique_ptr<PngImage> stretched(int width, int height) const;
 
     // The pixels as 0xAARRGGBB with red, green and blue multiplied by alpha,
@@ -70,12 +77,15 @@ public:
     std::vector<uint32_t> premultipliedPixels() const;
 
 private:
-    PngImage() = default;
+    PngImage();
     static std::unique_ptr<PngImage> encoded(Gdiplus::Bitmap& bitmap, int width, int height);
 
-    std::vector<uint8_t> m_bytes;
+    mutable std::vector<uint8_t> m_bytes;
+    // Premultiplied, rows top first; empty for a picture kept encoded.
+    std::vector<uint32_t> m_pixels;
     int m_width = 0;
     int m_height = 0;
+    uint64_t m_serial = 0;
 };
 
 } // namespace dx

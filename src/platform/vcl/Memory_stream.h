@@ -13,6 +13,13 @@ public:
     MemoryStream() = default;
     explicit MemoryStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
     MemoryStream(const void* data, size_t size);
+    MemoryStream(const MemoryStream& other) : m_bytes(other.m_bytes), m_position(other.m_position) {}
+    MemoryStream(MemoryStream&& other) noexcept : m_bytes(std::move(other.m_bytes)), m_position(other.m_position)
+    {
+        other.m_stamp = nextStamp();
+    }
+    MemoryStream& operator=(const MemoryStream& other);
+    MemoryStream& operator=(MemoryStream&& other) noexcept;
 
     int64_t size() const { return static_cast<int64_t>(m_bytes.size()); }
     // Cuts or extends with zeros; the position stays within the new size.
@@ -34,9 +41,18 @@ public:
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     const uint8_t* data() const { return m_bytes.data(); }
 
+    // Changes whenever the content may have changed, and differs from every
+    // other stream's made in the process: with the stream's address a key
+    // under which what was made from the content can be kept (a picture
+    // decoded from it), which no later stream at the same address matches.
+    uint64_t stamp() const { return m_stamp; }
+
 private:
+    static uint64_t nextStamp();
+
     std::vector<uint8_t> m_bytes;
     size_t m_position = 0;
+    uint64_t m_stamp = nextStamp();
 };
 
 } // namespace vcl
