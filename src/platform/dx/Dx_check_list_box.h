@@ -28,6 +28,9 @@ protected:
     void Dispatch(vcl::TMessage& message) override;
     void ResetContent() override;
     void DrawItem(int index, const RECT& rect, vcl::TOwnerDrawState state) override;
+    void MeasureItem(int index, int& height) override;
+    void KeyDown(WORD& key, vcl::TShiftState shift) override;
+    void KeyPress(wchar_t& key) override;
 
 private:
     void toggle(int index);
