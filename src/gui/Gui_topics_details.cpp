@@ -178,7 +178,6 @@ bool isInfoDialogCell(int column, int row)
 
 void Tfrm_topics::initInfoGrid()
 {
-    gridInfo->setDefaultRowHeight(17);
     gridInfo->setDefaultDrawing(false);
     gridInfo->setShowButtonAndMenu(false);
     gridInfo->DblClickActivateEditor = true;
@@ -198,6 +197,9 @@ void Tfrm_topics::initInfoGrid()
         {"Value2", nullptr, L"8888888888888888", 0, 0},
     };
     gridInfo->init_grid(&def, columns);
+    // The definition measures a default row height from the fonts; the
+    // form's own is kept.
+    gridInfo->setDefaultRowHeight(17);
     gridInfo->Columns()[1].Align = true;
     gridInfo->Columns()[3].Align = true;
     gridInfo->setUseChecks(false);

@@ -428,18 +428,39 @@ TEST_F(DetailsGrid, ALockedTopicOpensOnlyTheStatusAndTheDocuments)
     EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{1, 3}, {1, 9}}));
 }
 
-// The request is tested again when it arrives: a topic locked meanwhile
-// opens nothing.
-TEST_F(DetailsGrid, ARequestThatArrivesAfterTheLockOpensNothing)
+// A request is tested again when it arrives: one for a topic locked since
+// opens nothing, and one for a cell without a dialog or an editor neither.
+TEST_F(DetailsGrid, ARequestOpensOnlyWhatTheCellOffersWhenItArrives)
 {
     DialogUi ui;
     Topic* topic = newTopic(L"Wall");
     show(topic);
-    moveTo(1, 5);
-    pressKey(grid, VK_RETURN); // posts the request...
-    topic->locked = true;      // ...which arrives after this
-    pumpMessages();
-    EXPECT_TRUE(ui.shown.empty());
+    struct Case {
+        int col;
+        int row;
+        bool locked;
+        std::string dialog; // empty: none
+    };
+    const Case cases[] = {
+        {1, 5, false, nameOf<Tfrm_edit_checklist>()},
+        {1, 5, true, ""},
+        {3, 6, false, nameOf<TFormDateTimePicker>()},
+        {3, 6, true, ""},
+        {1, 9, true, nameOf<TEditDocumentReference>()},
+        {3, 9, false, nameOf<Tfrm_edit_checklist>()},
+        {3, 9, true, ""},
+        {1, 7, false, ""},
+        {0, 5, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("column " + std::to_string(c.col) + " row " + std::to_string(c.row));
+        topic->locked = c.locked;
+        ui.shown.clear();
+        PostMessageW(window->Handle(), MSG_INFO_CELL_EDIT, c.col, c.row);
+        pumpMessages();
+        EXPECT_EQ(ui.shown, c.dialog.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.dialog});
+        EXPECT_EQ(openEditor(), nullptr);
+    }
 }
 
 // ---- What leaving an editor stores
@@ -505,7 +526,7 @@ TEST_F(DetailsGrid, ANewTitleShowsInTheOtherTopicsRelatedTexts)
     moveTo(1, 0);
     pressKey(grid, VK_RETURN);
     ASSERT_EQ(openEditor(), window->editTitle);
-    testing_controls::typeText(window->editTitle, L" north");
+    testing_controls::typeText(window->editTitle, L"Wall north");
     pressKey(window->editTitle, VK_RETURN);
     pumpMessages();
     EXPECT_EQ(wall->Title, L"Wall north");
@@ -584,8 +605,9 @@ TEST_F(DetailsGrid, EnteringTheSnippetTypeComboMakesTheSnippet)
     pressKey(grid, VK_RETURN);
     ASSERT_EQ(openEditor(), window->comboSnippetType);
     EXPECT_NE(topic->bimSnippet, nullptr);
-    pressKey(window->comboSnippetType, VK_END);
-    pressKey(window->comboSnippetType, VK_RETURN);
+    EXPECT_EQ(window->comboSnippetType->ItemIndex(), -1) << "no type yet";
+    for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN})
+        pressKey(window->comboSnippetType, key);
     pumpMessages();
     EXPECT_EQ(topic->bimSnippet->SnippetType, L"IFC4");
 }
