@@ -132,7 +132,10 @@ bool Tfrm_topics::selectComment(Comment* comment)
 void Tfrm_topics::showTopicKeepingComment(Comment* comment)
 {
     showCurrentTopic(false);
-    if (!currentTopic || !selectComment(comment))
+    if (!currentTopic || !comment)
+        return;
+    // Moving the grid while an editor is being left would open it again.
+    if (commentAt(currentTopic, -1, gridComments->Row()) != comment && !selectComment(comment))
         return;
     currentTopic->setCurrentComment(comment);
     showPicture(currentTopic->currentCommentOriginalSnapshot(), comment->snapshot());
