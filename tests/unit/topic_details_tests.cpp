@@ -567,6 +567,7 @@ TEST_F(DetailsGrid, ValueCombosOfferTheListAndStoreTheChoice)
         {"status: the next item", 1, 3, L"Open", {VK_DOWN, VK_RETURN}, 1, L"In progress", &Topic::TopicStatus},
         {"priority: Esc keeps it", 1, 4, L"Normal", {VK_DOWN, VK_ESCAPE}, 2, L"Normal", &Topic::Priority},
         {"type: unknown, left unchosen", 1, 2, L"Query", {VK_TAB}, -1, L"Query", &Topic::TopicType},
+        {"status: unknown, left unchosen", 1, 3, L"Rejected", {VK_TAB}, -1, L"Rejected", &Topic::TopicStatus},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -652,12 +653,14 @@ TEST_F(DetailsGrid, TheLabelsDialogStoresTheChoiceAndAnUnchangedOkStampsNothing)
     show(topic);
 
     ui.answer = checkAndOk({});
+    size_t before = changesReported();
     window->editLabels();
     EXPECT_EQ(topic->Labels, std::vector<std::wstring>{L"Roof"});
     EXPECT_TRUE(topic->ModifiedAuthor.empty()) << "OK without a change";
+    EXPECT_EQ(changesReported(), before);
 
     ui.answer = checkAndOk({L"Walls", L"Doors"}, {L"Roof"});
-    const size_t before = changesReported();
+    before = changesReported();
     window->editLabels();
     EXPECT_EQ(topic->Labels, (std::vector<std::wstring>{L"Walls", L"Doors"})) << "in the list's order";
     EXPECT_FALSE(topic->ModifiedAuthor.empty());
