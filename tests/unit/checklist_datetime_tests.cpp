@@ -349,8 +349,8 @@ TEST_F(ChecklistDateDialogs, DatePickerAnswersWhetherTheValueChanged)
                 break;
             }
             case DateAction::hourUp:
-                // The first field of the time is the hour.
-                dialog->timePicker->SetFocus();
+                // The hour is the first field of the time.
+                clickAt(dialog->timePicker->Handle(), POINT{6, dialog->timePicker->ClientHeight() / 2});
                 pressKey(dialog->timePicker, VK_UP);
                 break;
             case DateAction::clear:

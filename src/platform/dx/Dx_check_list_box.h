@@ -21,7 +21,8 @@ public:
     // Runs after the user toggled an item's box (not after setChecked).
     std::function<void(TcxCheckListBox* sender, int index)> OnClickCheck;
 
-    // Where the item's box is drawn and takes clicks, in client coordinates.
+    // Where the item's box is drawn, in client coordinates. A press anywhere
+    // in the item left of its text toggles the box.
     RECT checkRect(int index);
 
 protected:
