@@ -174,7 +174,8 @@ void KS_column_grid::init_grid(INIT_GRID* def, GRID_COLUMN* cols)
         const GRID_COLUMN& source = cols[i];
         column.Id = source.id ? source.id : "";
         const std::wstring caption = source.caption ? source.caption : L"";
-        if (EnableColumnLocalization) {
+        // A column without a caption asks for no text.
+        if (EnableColumnLocalization && !caption.empty()) {
             const std::string key = wideToAnsi(caption);
             const wchar_t* translated = translateLibraryText(key.c_str(), caption.c_str());
             column.Caption = translated ? translated : caption;

@@ -168,7 +168,9 @@ TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext
     EXPECT_EQ(grid->Row(), 1);
     EXPECT_EQ(grid->RowCount(), 2);
     EXPECT_TRUE(window->commentContext) << "a following view replacement asks about the comment";
-    EXPECT_TRUE(topic->modified);
+    // The whole topic shows again: its change mark became its stamp.
+    EXPECT_FALSE(topic->modified);
+    EXPECT_EQ(topic->ModifiedAuthor, plugin->currentUser().name);
     EXPECT_EQ(window->panelCommentsText->Caption(), L"Comments (2)");
     EXPECT_TRUE(window->buttonRemoveComment->Enabled());
     EXPECT_TRUE(window->buttonShowDocuments->Enabled());
@@ -199,7 +201,9 @@ TEST_F(CommentsPane, TypingGrowsTheRowAndLeavingStoresTrimmedTextWithAStamp)
     EXPECT_EQ(comment->Text.rfind(L"plaster", 0), 0u) << "stored trimmed";
     EXPECT_EQ(comment->ModifiedAuthor, plugin->currentUser().name);
     EXPECT_NEAR(comment->ModifiedDate, vcl::now(), 1.0 / 24 / 60);
-    EXPECT_TRUE(topic->modified);
+    EXPECT_FALSE(topic->modified) << "stamped";
+    EXPECT_NEAR(topic->ModifiedDate, vcl::now(), 1.0 / 24 / 60);
+    EXPECT_EQ(topic->currentComment(), comment) << "the edited comment stays current";
     EXPECT_GT(grid->RowHeights(1), before + 20);
     EXPECT_EQ(topic->comments[0]->Text, L"Comment 1");
 }
