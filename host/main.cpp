@@ -17,6 +17,9 @@
 //     choose TEXT       choose the entry of the last context menu with that text
 //     button TEXT       click the ribbon button or menu entry with that text
 //     event NAME        fire an event the plugin registered (on_draw, ...)
+//     plugin DLL STATE  from now on report another plugin, such as syncora.dll,
+//                       in that load state when the plugin asks for its status
+//                       (0 and 1: not loaded)
 //     window CAPTION    wait (up to 20 s) for a window of that caption; the
 //                       steps below act on it
 //     press NAME        click the control of the window's form with that
@@ -110,6 +113,14 @@ std::wstring exeFolder()
     return p.substr(0, p.rfind(L'\\'));
 }
 
+// A relative folder is taken from the current one, as a shell would.
+std::wstring fullPath(const std::wstring& path)
+{
+    wchar_t full[MAX_PATH * 4] = {};
+    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
+    return n > 0 && n < std::size(full) ? std::wstring(full) : path;
+}
+
 std::string utf8(const std::wstring& w)
 {
     if (w.empty())
@@ -168,6 +179,32 @@ std::wstring status()
     return out + L"\r\n\r\n";
 }
 
+std::wstring hex(uint64_t value)
+{
+    wchar_t text[24];
+    swprintf(text, std::size(text), L"0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The other plugins the host reports, and every message the plugin sent them
+// as the record came: its code, the reserved field and the three slots.
+std::wstring otherPlugins()
+{
+    std::wstring out;
+    const auto& state = host::state();
+    if (!state.plugins.empty())
+        out += L"\r\n\r\nother plugins:";
+    for (const auto& [dll, status] : state.plugins)
+        out += L"\r\n  " + dll + L" (state " + std::to_wstring(status.state) + L")";
+    if (!state.sentMessages.empty())
+        out += L"\r\n\r\nmessages to plugins:";
+    for (const auto& [dll, message] : state.sentMessages)
+        out += L"\r\n  to " + dll + L": code " + std::to_wstring(message.code) + L", reserved " +
+               std::to_wstring(message.reserved) + L", slots " + hex(message.slot[0]) + L" " + hex(message.slot[1]) +
+               L" " + hex(message.slot[2]);
+    return out;
+}
+
 std::wstring describe(const viewer::PluginInfo& info, int32_t major, int32_t minor)
 {
     auto t = [](const wchar_t* s) { return std::wstring(s ? s : L"(none)"); };
@@ -189,7 +226,7 @@ std::wstring describe(const viewer::PluginInfo& info, int32_t major, int32_t min
         for (int32_t child : b.children)
             out += child ? L"\r\n      > " + host::state().buttons[child].text : L"\r\n      > ----";
     }
-    return out;
+    return out + otherPlugins();
 }
 
 // The main window's parts and what the report is made from.
@@ -498,6 +535,12 @@ bool runStep(const ScriptRun::Line& line)
             return fail("the screenshot was not written");
         g_run.screenshotTaken = true;
         printf("screenshot: %s\n", utf8(g_run.screenshot).c_str());
+    } else if (command == L"plugin") {
+        wchar_t dll[MAX_PATH] = {};
+        int loadState = 0;
+        if (swscanf(argument.c_str(), L"%259ls %d", dll, &loadState) != 2)
+            return fail("a plugin step needs a DLL name and a state");
+        host::state().plugins[dll].state = loadState;
     } else if (command == L"model") {
         if (!intoPlugin([&] { return loadModel(argument); }))
             return fail("the model did not load");
@@ -707,7 +750,7 @@ int wmain(int argc, wchar_t** argv)
         if (a == L"--headless")
             headless = true;
         else if (a == L"--plugin-dir" && i + 1 < argc)
-            pluginDir = argv[++i];
+            pluginDir = fullPath(argv[++i]);
         else if (a == L"--screenshot" && i + 1 < argc)
             screenshot = argv[++i];
         else if (a == L"--language" && i + 1 < argc)
