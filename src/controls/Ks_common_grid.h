@@ -84,6 +84,10 @@ public:
 
     static constexpr int fontCount = 12;
 
+    // Owners move the focus themselves, as a selection handler that sends
+    // it to another cell of the row.
+    using KS_column_grid::FocusCell;
+
     // ---- Properties and events
 
     // Rows without a node that a tree grid keeps above or below its nodes.

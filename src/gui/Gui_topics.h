@@ -4,6 +4,7 @@
 // closed and deleted when the plugin is unloaded.
 #pragma once
 
+#include "controls/Grid_cell_data.h"
 #include "framework/Vcl_window.h"
 #include "gui/Filter.h"
 #include "gui/Settings.h"
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class Plugin;
 class Topic;
@@ -54,6 +56,24 @@ constexpr UINT MSG_COMMENTS_LAYOUT = WM_USER + 100;
 // Posted by the details grid when a cell's editor is asked for: wParam the
 // column id, lParam the row.
 constexpr UINT MSG_INFO_CELL_EDIT = WM_USER + 101;
+
+// The details grid's rows: title, description, type and author, status and
+// date, priority and stage, labels, assigned-to and due date, modified by and
+// modified, BIM snippet and its type, documents and related topics.
+constexpr int kInfoRowCount = 10;
+
+// What a value cell of the details grid shows for a topic (column id and
+// row); the colour is clNotSet where the cell keeps its own.
+struct InfoCellValue {
+    std::wstring text;
+    vcl::TColor colour = clNotSet;
+};
+InfoCellValue infoCellValue(const Topic* topic, int column, int row);
+// Whether the topic's cell (column id, row) may be edited: nothing without a
+// topic or in the label column, most cells only while it is unlocked.
+bool infoCellEditable(const Topic* topic, int column, int row);
+// The cells whose value is edited in a dialog.
+bool isInfoDialogCell(int column, int row);
 
 // The main pane never gets narrower than this by resizing the window or
 // moving the list splitter.
@@ -294,6 +314,44 @@ public:
     void buttonRemoveCommentOnClick();
     void buttonShowDocumentsClick();
 
+    // ---- The details grid and its field editing
+    static bool isSpanRow(int row);
+    void gridInfoOnCellData(GridCellData& cell);
+    void gridInfoOnCellTextRect(RECT& rect, GridCellData& cell);
+    void gridInfoOnCellFinish(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell);
+    void gridInfoOnCellSetRowHeight(int row, int& height);
+    void gridInfoOnSelectCell(int col, int row, bool& canSelect);
+    void gridInfoOnBeforeMouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+    void gridInfoOnEnter();
+    void gridInfoOnExit();
+    // Leaving an editor by an exit key keeps the cell (both grids).
+    void gridCommentsOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t exitKey);
+    void editTitleOnExit(bool& allow);
+    void editDescriptionOnExit(bool& allow);
+    void editAssignedToOnExit(bool& allow);
+    void editBimsnippetReferenceExit(bool& allow);
+    void comboStatusOnEnter();
+    void comboTypeOnEnter();
+    void comboStageOnEnter();
+    void comboPriorityOnEnter();
+    void comboSnippetTypeEnter();
+    void comboStatusOnExit();
+    void comboTypeOnExit();
+    void comboStageOnExit();
+    void comboPriorityOnExit();
+    void comboSnippetTypeExit();
+    void comboOnKeyDown(WORD key);
+    void comboOnCloseUp();
+    // An empty item, then the document's value list `list`; the last item
+    // equal to `current` is selected.
+    void fillValueCombo(KS_combo* combo, int list, const std::wstring& current);
+    void editLabels();
+    void editDueDate();
+    void editTopicDocuments();
+    void editRelatedTopics();
+    // "Title (GUID)" of every other topic, in the document's order.
+    std::vector<std::wstring> relatedTopicCandidates() const;
+
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
 
@@ -382,6 +440,14 @@ private:
 
     // ---- The comments grid
     void initCommentsGrid();
+
+    // ---- The details grid
+    void initInfoGrid();
+    void enterValueCombo(KS_combo* combo, int list, const std::wstring& current);
+    void exitValueCombo(KS_combo* combo, std::wstring Topic::*field);
     // The comments pane follows the current topic: rows, layout and count.
     void showTopicComments(bool selectLast);
+    // The whole current topic shown again (its stamp, details and comments)
+    // with `comment` still the current one, which the list's refresh clears.
+    void showTopicKeepingComment(Comment* comment);
 };

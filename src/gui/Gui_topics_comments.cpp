@@ -129,6 +129,15 @@ bool Tfrm_topics::selectComment(Comment* comment)
     return true;
 }
 
+void Tfrm_topics::showTopicKeepingComment(Comment* comment)
+{
+    showCurrentTopic(false);
+    if (!currentTopic || !selectComment(comment))
+        return;
+    currentTopic->setCurrentComment(comment);
+    showPicture(currentTopic->currentCommentOriginalSnapshot(), comment->snapshot());
+}
+
 // ---- The grid's events
 
 void Tfrm_topics::gridCommentsOnCellData(GridCellData& cell)
@@ -243,8 +252,7 @@ void Tfrm_topics::buttonAddCommentOnClick()
             topic->modified = true;
             topic->setCurrentComment(comment);
             plugin->setDataModified(true);
-            showTopicComments(false);
-            selectComment(comment);
+            showTopicKeepingComment(comment);
             setActiveControl(gridComments);
             commentContext = true;
         }
@@ -265,7 +273,7 @@ void Tfrm_topics::editCommentOnExit(bool&)
     stamp(*comment, *plugin);
     plugin->setDataModified(true);
     gridComments->UpdateView();
-    showTopicComments(false);
+    showTopicKeepingComment(comment);
 }
 
 void Tfrm_topics::buttonRemoveCommentOnClick()
@@ -309,5 +317,5 @@ void Tfrm_topics::buttonShowDocumentsClick()
     currentTopic->modified = true;
     stamp(*comment, *plugin);
     gridComments->UpdateView();
-    showTopicComments(false);
+    showTopicKeepingComment(comment);
 }

@@ -1,18 +1,651 @@
-// The details grid: its cells and the editors of its rows.
+// The details grid: the current topic's fields as label and value cells, the
+// editors and dialogs of its cells, and what leaving an editor or closing a
+// dialog stores.
 #include "gui/Gui_topics.h"
 
+#include "controls/Grid_cell_data.h"
+#include "controls/Ks_combo.h"
 #include "controls/Ks_common_grid.h"
+#include "controls/Ks_multi_edit.h"
+#include "gui/Gui_date_time_picker.h"
+#include "gui/Gui_edit_checklist.h"
+#include "gui/Guidocumentreference.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
+#include "platform/Text_helpers.h"
+#include "platform/vcl/Date_time.h"
+#include "platform/vcl/Image_list.h"
+#include "plugin/Plugin.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr vcl::TColor kGrey = RGB(128, 128, 128);
+constexpr vcl::TColor kBlack = RGB(0, 0, 0);
+
+// Room at the right of an editable cell for its edit mark.
+constexpr int kEditMarkRoom = 20;
+
+// The host text keys of the labels in columns 0 and 2, by row; null where
+// the row spans or has no second pair.
+struct RowLabels {
+    const char* first;
+    const char* second;
+};
+constexpr RowLabels kRowLabels[kInfoRowCount] = {
+    {"column.Title.caption", nullptr},
+    {"column.Description.caption", nullptr},
+    {"column.Type.caption", "column.Author.caption"},
+    {"column.Status.caption", "column.Date.caption"},
+    {"column.Priority.caption", "column.Stage.caption"},
+    {"column.Labels.caption", nullptr},
+    {"column.AssignedTo.caption", "column.DueDate.caption"},
+    {"column.ModifiedAuthor.caption", "column.ModifiedDate.caption"},
+    {"column.BimsnippetReference.caption", "column.BimsnippetType.caption"},
+    {"column.ReferencedDocument.caption", "column.RelatedTopic.caption"},
+};
+
+// The document's value lists, by number.
+enum ValueList { kStatusList = 0, kTypeList = 1, kStageList = 2, kPriorityList = 3, kLabelList = 4, kSnippetTypeList = 5 };
+
+std::wstring joined(const std::vector<std::wstring>& texts, const std::wstring& separator)
+{
+    std::wstring out;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        out += texts[i];
+    }
+    return out;
+}
+
+// Line breaks typed into a one-line field become blanks.
+std::wstring withoutLineBreaks(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            out += L' ';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+BimSnippet& snippetOf(Topic& topic)
+{
+    if (!topic.bimSnippet)
+        topic.bimSnippet = std::make_unique<BimSnippet>();
+    return *topic.bimSnippet;
+}
+
+} // namespace
+
+InfoCellValue infoCellValue(const Topic* topic, int column, int row)
+{
+    InfoCellValue value;
+    if (!topic || column == 0 || (column == 2 && !Tfrm_topics::isSpanRow(row)))
+        return value;
+    const bool first = column != 3 || Tfrm_topics::isSpanRow(row);
+    const BimSnippet* snippet = topic->bimSnippet.get();
+    switch (row) {
+    case 0:
+        value.text = topic->Title;
+        break;
+    case 1:
+        value.text = topic->Description;
+        break;
+    case 2:
+        value = first ? InfoCellValue{topic->TopicType, RGB(215, 120, 0)} : InfoCellValue{topic->CreationAuthor, kGrey};
+        break;
+    case 3:
+        value = first ? InfoCellValue{topic->TopicStatus, RGB(41, 128, 185)}
+                      : InfoCellValue{vcl::dateTimeText(topic->CreationDate), kGrey};
+        break;
+    case 4:
+        value = first ? InfoCellValue{topic->Priority, RGB(255, 0, 0)} : InfoCellValue{topic->Stage, RGB(0, 128, 0)};
+        break;
+    case 5:
+        value = InfoCellValue{topic->labelsText(), kGrey};
+        break;
+    case 6:
+        value = first ? InfoCellValue{topic->AssignedTo, kBlack}
+                      : InfoCellValue{topic->DueDate != 0 ? vcl::dateValueText(topic->DueDate) : L"", kBlack};
+        break;
+    case 7:
+        value = first ? InfoCellValue{topic->ModifiedAuthor, kGrey}
+                      : InfoCellValue{topic->ModifiedDate != 0 ? vcl::dateValueText(topic->ModifiedDate) : L"", kGrey};
+        break;
+    case 8:
+        value.colour = kBlack;
+        if (snippet)
+            value.text = first ? snippet->Reference : snippet->SnippetType;
+        break;
+    case 9:
+        value.colour = kBlack;
+        if (first) {
+            value.text = joined(documentDescriptions(topic->DocumentReferences), L" | ");
+        } else {
+            for (const std::wstring& related : topic->relatedTopicTexts)
+                value.text += related + L"\n";
+        }
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+bool Tfrm_topics::isSpanRow(int row) { return row == 0 || row == 1 || row == 5; }
+
+bool infoCellEditable(const Topic* topic, int column, int row)
+{
+    if (!topic || column < 1 || column > 3)
+        return false;
+    const bool unlocked = !topic->locked;
+    switch (row) {
+    case 0:
+    case 1:
+    case 5:
+        return unlocked;
+    case 2:
+        return column == 1 && unlocked;
+    case 3:
+        return column == 1;
+    case 4:
+    case 6:
+    case 8:
+        return column != 2 && unlocked;
+    case 9:
+        return column == 1 || (column == 3 && unlocked);
+    default:
+        return false;
+    }
+}
+
+bool isInfoDialogCell(int column, int row)
+{
+    return (row == 5 && column != 0) || (row == 6 && column == 3) || (row == 9 && (column == 1 || column == 3));
+}
+
+// ---- The grid
+
+void Tfrm_topics::initInfoGrid()
+{
+    gridInfo->setDefaultRowHeight(17);
+    gridInfo->setDefaultDrawing(false);
+    gridInfo->setShowButtonAndMenu(false);
+    gridInfo->DblClickActivateEditor = true;
+    gridInfo->setButtonWidth(20);
+
+    INIT_GRID def{};
+    def.colCount = 4;
+    def.rowCount = kInfoRowCount;
+    def.alignColId = -2;
+    def.fixedCols = 1;
+    def.fixedRows = 0;
+    std::strcpy(def.id, "Topics");
+    GRID_COLUMN columns[] = {
+        {"Name1", nullptr, L"888888888888", 0, 0},
+        {"Value1", nullptr, L"8888888888888888", 0, 0},
+        {"Name2", nullptr, L"888888888", 0, 0},
+        {"Value2", nullptr, L"8888888888888888", 0, 0},
+    };
+    gridInfo->init_grid(&def, columns);
+    gridInfo->Columns()[1].Align = true;
+    gridInfo->Columns()[3].Align = true;
+    gridInfo->setUseChecks(false);
+
+    gridInfo->OnCellData = [this](KS_standard_grid*, GridCellData& cell) { gridInfoOnCellData(cell); };
+    gridInfo->OnCellTextRect = [this](KS_standard_grid*, RECT& rect, GridCellData& cell) {
+        gridInfoOnCellTextRect(rect, cell);
+    };
+    gridInfo->OnCellFinish = [this](KS_standard_grid*, vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell) {
+        gridInfoOnCellFinish(canvas, rect, cell);
+    };
+    gridInfo->OnDrawCellSetRowHeight = [this](KS_standard_grid*, int row, int& height) {
+        gridInfoOnCellSetRowHeight(row, height);
+    };
+    gridInfo->OnSelectCell = [this](vcl::TCustomGrid*, int col, int row, bool& canSelect) {
+        gridInfoOnSelectCell(col, row, canSelect);
+    };
+    gridInfo->OnBeforeMouseDown = [this](KS_standard_grid*, vcl::TMouseButton button, vcl::TShiftState shift, int x,
+                                         int y) { gridInfoOnBeforeMouseDown(button, shift, x, y); };
+    gridInfo->OnEnter = [this](vcl::TComponent*) { gridInfoOnEnter(); };
+    gridInfo->OnExit = [this](vcl::TComponent*) { gridInfoOnExit(); };
+    const auto keepCell = [this](KS_editors_grid*, int oldCol, int oldRow, int& newCol, int& newRow, wchar_t key) {
+        gridCommentsOnSelectNextCell(oldCol, oldRow, newCol, newRow, key);
+    };
+    gridInfo->OnSelectNextCell = keepCell;
+    gridComments->OnSelectNextCell = keepCell;
+
+    editTitle->OnExit = [this](vcl::TComponent*, bool& allow) { editTitleOnExit(allow); };
+    editDescription->OnExit = [this](vcl::TComponent*, bool& allow) { editDescriptionOnExit(allow); };
+    editAssignedTo->OnExit = [this](vcl::TComponent*, bool& allow) { editAssignedToOnExit(allow); };
+    editBimsnippetReference->OnExit = [this](vcl::TComponent*, bool& allow) { editBimsnippetReferenceExit(allow); };
+
+    comboStatus->OnEnter = [this](vcl::TComponent*) { comboStatusOnEnter(); };
+    comboType->OnEnter = [this](vcl::TComponent*) { comboTypeOnEnter(); };
+    comboStage->OnEnter = [this](vcl::TComponent*) { comboStageOnEnter(); };
+    comboPriority->OnEnter = [this](vcl::TComponent*) { comboPriorityOnEnter(); };
+    comboSnippetType->OnEnter = [this](vcl::TComponent*) { comboSnippetTypeEnter(); };
+    comboStatus->OnExit = [this](vcl::TComponent*) { comboStatusOnExit(); };
+    comboType->OnExit = [this](vcl::TComponent*) { comboTypeOnExit(); };
+    comboStage->OnExit = [this](vcl::TComponent*) { comboStageOnExit(); };
+    comboPriority->OnExit = [this](vcl::TComponent*) { comboPriorityOnExit(); };
+    comboSnippetType->OnExit = [this](vcl::TComponent*) { comboSnippetTypeExit(); };
+    for (KS_combo* combo : {comboStatus, comboType, comboStage, comboPriority, comboSnippetType}) {
+        combo->OnKeyDown = [this](vcl::TComponent*, WORD& key, vcl::TShiftState) { comboOnKeyDown(key); };
+        combo->OnCloseUp = [this](vcl::TComponent*) { comboOnCloseUp(); };
+    }
+}
+
+bool Tfrm_topics::isInfoCellEditable(int column, int row) { return infoCellEditable(currentTopic, column, row); }
+
+void Tfrm_topics::setRowEditors(int row)
+{
+    if (row == -1)
+        row = gridInfo->Row();
+    vcl::TWinControl* first = nullptr;
+    vcl::TWinControl* second = nullptr;
+    if (currentTopic) {
+        switch (row) {
+        case 0:
+            first = second = editTitle;
+            break;
+        case 1:
+            first = second = editDescription;
+            break;
+        case 2:
+            first = comboType;
+            break;
+        case 3:
+            first = comboStatus;
+            break;
+        case 4:
+            first = comboPriority;
+            second = comboStage;
+            break;
+        case 6:
+            first = editAssignedTo;
+            break;
+        case 8:
+            first = editBimsnippetReference;
+            second = comboSnippetType;
+            break;
+        default:
+            break;
+        }
+    }
+    gridInfo->setColEditorsById(1, first);
+    gridInfo->setColEditorsById(3, second);
+    vcl::TWinControl* comment = currentTopic ? editComment : nullptr;
+    gridComments->setColEditorsById(0, comment);
+    gridComments->setColEditorsById(1, comment);
+}
+
+void Tfrm_topics::gridInfoOnCellData(GridCellData& cell)
+{
+    const int c = cell.columnId;
+    const int r = cell.row;
+    if (isInfoCellEditable(c, r)) {
+        cell.textColorOverride = kBlack;
+        cell.setEditable();
+    } else {
+        cell.setReadOnly();
+    }
+    cell.kind = gctNormal;
+    cell.removeTextFlags(DT_CENTER | DT_VCENTER);
+    cell.clearFlags(gcfFixed);
+    if (r < 0 || r >= kInfoRowCount)
+        return;
+
+    const RowLabels& labels = kRowLabels[r];
+    const char* label = c == 0 ? labels.first : c == 2 ? labels.second : nullptr;
+    if (label) {
+        cell.text = getText(label) + L" ";
+        cell.addTextFlags(DT_RIGHT);
+        return;
+    }
+    if (c == 0)
+        return;
+
+    const InfoCellValue value = infoCellValue(currentTopic, c, r);
+    cell.text = value.text;
+    if (currentTopic && value.colour != clNotSet)
+        cell.textColorOverride = value.colour;
+    if (isSpanRow(r)) {
+        const RECT span = gridInfo->RectAfter(0, r);
+        cell.rect.left = span.left;
+        cell.rect.right = span.right;
+        cell.setLabel(gridInfo->getCurrentColId() != 0);
+        if (r == 0) {
+            cell.fontSize += 11;
+            cell.setFlags(gcfBold);
+        }
+    }
+    // A dialog cell asked for its editor by Enter or a double click opens
+    // its dialog once the grid has finished with the cell.
+    if (isInfoDialogCell(c, r) && cell.forEditor && gridInfo->lastPressedKey == VK_RETURN) {
+        cell.setReadOnly();
+        if (HandleAllocated())
+            PostMessageW(Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(c), static_cast<LPARAM>(r));
+    }
+}
+
+void Tfrm_topics::gridInfoOnCellTextRect(RECT& rect, GridCellData& cell)
+{
+    InflateRect(&rect, -1, -1);
+    if (cell.hasFlags(gcfEditable))
+        rect.right -= kEditMarkRoom;
+}
+
+void Tfrm_topics::gridInfoOnCellFinish(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell)
+{
+    if (!currentTopic || !cell.hasFlags(gcfEditable) || !images)
+        return;
+    images->Draw(canvas, rect.right - images->Width, rect.top, 1, true);
+}
+
+void Tfrm_topics::gridInfoOnCellSetRowHeight(int row, int& height)
+{
+    height += 2;
+    if (row == 1)
+        height = std::max(height, 3 * gridInfo->DefaultRowHeight());
+    else if (row == 0)
+        height += 1;
+}
+
+void Tfrm_topics::gridInfoOnSelectCell(int col, int row, bool& canSelect)
+{
+    const int c = gridInfo->get_col_id(col);
+    if (c == 1) {
+        setRowEditors(row);
+    } else if (isSpanRow(row)) {
+        gridInfo->FocusCell(gridInfo->get_col_nr(1), row, true);
+        canSelect = false;
+    } else if (c == 3) {
+        setRowEditors(row);
+    }
+    gridInfo->InvalidateRow(row);
+    gridInfo->InvalidateRow(gridInfo->Row());
+    updateCommands();
+}
+
+void Tfrm_topics::gridInfoOnBeforeMouseDown(vcl::TMouseButton button, vcl::TShiftState, int x, int y)
+{
+    if (button != vcl::mbLeft || !isSpanRow(gridInfo->Row()))
+        return;
+    const vcl::TGridCoord hit = gridInfo->MouseCoord(x, y);
+    if (hit.Y == gridInfo->Row() && hit.X >= 0 && hit.X != gridInfo->Col() && HandleAllocated())
+        PostMessageW(Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(gridInfo->get_col_id(hit.X)),
+                     static_cast<LPARAM>(hit.Y));
+}
+
+void Tfrm_topics::gridInfoOnEnter() { gridInfo->InvalidateRow(gridInfo->Row()); }
+
+void Tfrm_topics::gridInfoOnExit() { gridInfo->InvalidateRow(gridInfo->Row()); }
+
+void Tfrm_topics::gridCommentsOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t)
+{
+    newCol = oldCol;
+    newRow = oldRow;
+}
 
 void Tfrm_topics::infoCellEdit(int column, int row)
 {
     if (!isInfoCellEditable(column, row))
         return;
-    // The dialogs of rows 5, 6 and 9 come with the details grid's editing.
-    if (row == 5 || row == 6 || row == 9)
-        return;
-    gridInfo->setEditorMode(true);
+    switch (row) {
+    case 5:
+        editLabels();
+        break;
+    case 6:
+        if (column == 3)
+            editDueDate();
+        break;
+    case 9:
+        if (column == 1)
+            editTopicDocuments();
+        else if (column == 3)
+            editRelatedTopics();
+        break;
+    default:
+        gridInfo->setEditorMode(true);
+        break;
+    }
 }
 
-bool Tfrm_topics::isInfoCellEditable(int, int) { return false; }
+// ---- Text editors
 
-void Tfrm_topics::setRowEditors(int) {}
+void Tfrm_topics::editTitleOnExit(bool&)
+{
+    Topic* topic = currentTopic;
+    if (!topic || !editTitle->Modified() || topic->locked)
+        return;
+    std::wstring value = trimmedText(withoutLineBreaks(editTitle->getText()));
+    if (value == topic->Title)
+        return;
+    topic->modified = true;
+    plugin->setDataModified(true);
+    topic->Title = std::move(value);
+    plugin->topicChanged(topic, false);
+    if (plugin->commentFile)
+        plugin->commentFile->updateRelatedTopicTexts();
+    refreshTopics(false);
+}
+
+void Tfrm_topics::editDescriptionOnExit(bool&)
+{
+    Topic* topic = currentTopic;
+    if (!topic || !editDescription->Modified() || topic->locked)
+        return;
+    std::wstring value = trimmedText(editDescription->getText());
+    if (value != topic->Description)
+        topic->modified = true;
+    topic->Description = std::move(value);
+    plugin->topicChanged(topic, false);
+    plugin->setDataModified(true);
+    refreshTopics(false);
+}
+
+void Tfrm_topics::editAssignedToOnExit(bool&)
+{
+    Topic* topic = currentTopic;
+    if (!topic || !editAssignedTo->Modified() || topic->locked)
+        return;
+    std::wstring value = trimmedText(withoutLineBreaks(editAssignedTo->getText()));
+    if (value != topic->AssignedTo)
+        topic->modified = true;
+    topic->AssignedTo = std::move(value);
+    plugin->topicChanged(topic, false);
+    plugin->setDataModified(true);
+    refreshTopics(false);
+}
+
+void Tfrm_topics::editBimsnippetReferenceExit(bool&)
+{
+    Topic* topic = currentTopic;
+    if (!topic)
+        return;
+    BimSnippet& snippet = snippetOf(*topic);
+    std::wstring value = editBimsnippetReference->getText();
+    if (value == snippet.Reference || topic->locked)
+        return;
+    topic->modified = true;
+    snippet.Reference = std::move(value);
+    plugin->topicChanged(topic, false);
+    plugin->setDataModified(true);
+    refreshTopics(false);
+}
+
+// ---- Value combos
+
+void Tfrm_topics::fillValueCombo(KS_combo* combo, int list, const std::wstring& current)
+{
+    std::vector<std::wstring> items{std::wstring()};
+    int selected = -1;
+    if (plugin->commentFile && list >= 0 && static_cast<size_t>(list) < plugin->commentFile->valueLists.size()) {
+        for (const std::wstring& text : plugin->commentFile->valueLists[static_cast<size_t>(list)]) {
+            items.push_back(text);
+            if (text == current)
+                selected = static_cast<int>(items.size()) - 1;
+        }
+    }
+    combo->setItems(items);
+    combo->setItemIndex(selected);
+}
+
+void Tfrm_topics::enterValueCombo(KS_combo* combo, int list, const std::wstring& current)
+{
+    escapePressed = false;
+    fillValueCombo(combo, list, current);
+    combo->setDroppedDown(true);
+}
+
+void Tfrm_topics::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
+{
+    Topic* topic = currentTopic;
+    if (escapePressed || !topic || combo->ItemIndex() == -1)
+        return;
+    std::wstring value = combo->Text();
+    if (value == topic->*field)
+        return;
+    topic->modified = true;
+    topic->*field = std::move(value);
+    plugin->setDataModified(true);
+    refreshTopics(false);
+}
+
+void Tfrm_topics::comboStatusOnEnter()
+{
+    enterValueCombo(comboStatus, kStatusList, currentTopic ? currentTopic->TopicStatus : std::wstring());
+}
+
+void Tfrm_topics::comboTypeOnEnter()
+{
+    enterValueCombo(comboType, kTypeList, currentTopic ? currentTopic->TopicType : std::wstring());
+}
+
+void Tfrm_topics::comboStageOnEnter()
+{
+    enterValueCombo(comboStage, kStageList, currentTopic ? currentTopic->Stage : std::wstring());
+}
+
+void Tfrm_topics::comboPriorityOnEnter()
+{
+    enterValueCombo(comboPriority, kPriorityList, currentTopic ? currentTopic->Priority : std::wstring());
+}
+
+void Tfrm_topics::comboSnippetTypeEnter()
+{
+    std::wstring current;
+    if (currentTopic)
+        current = snippetOf(*currentTopic).SnippetType;
+    enterValueCombo(comboSnippetType, kSnippetTypeList, current);
+}
+
+void Tfrm_topics::comboStatusOnExit() { exitValueCombo(comboStatus, &Topic::TopicStatus); }
+
+void Tfrm_topics::comboTypeOnExit() { exitValueCombo(comboType, &Topic::TopicType); }
+
+void Tfrm_topics::comboStageOnExit() { exitValueCombo(comboStage, &Topic::Stage); }
+
+void Tfrm_topics::comboPriorityOnExit() { exitValueCombo(comboPriority, &Topic::Priority); }
+
+void Tfrm_topics::comboSnippetTypeExit()
+{
+    Topic* topic = currentTopic;
+    if (escapePressed || !topic || comboSnippetType->ItemIndex() == -1)
+        return;
+    BimSnippet& snippet = snippetOf(*topic);
+    std::wstring value = comboSnippetType->Text();
+    if (value == snippet.SnippetType)
+        return;
+    topic->modified = true;
+    snippet.SnippetType = std::move(value);
+    plugin->setDataModified(true);
+    refreshTopics(false);
+}
+
+void Tfrm_topics::comboOnKeyDown(WORD key)
+{
+    // The combo puts its text back itself; the exit must not store it.
+    if (key == VK_ESCAPE)
+        escapePressed = true;
+}
+
+void Tfrm_topics::comboOnCloseUp() { setActiveControl(gridInfo); }
+
+// ---- Dialogs
+
+void Tfrm_topics::editLabels()
+{
+    Topic* topic = currentTopic;
+    if (!topic || !plugin->commentFile)
+        return;
+    const std::vector<std::wstring> before = topic->Labels;
+    if (!editChecklist(this, plugin, plugin->commentFile->valueLists[kLabelList], topic->Labels, false))
+        return;
+    // OK on an unchanged choice stamps nothing.
+    if (topic->Labels == before)
+        return;
+    topic->modified = true;
+    refreshTopics(false);
+}
+
+std::vector<std::wstring> Tfrm_topics::relatedTopicCandidates() const
+{
+    std::vector<std::wstring> candidates;
+    const Topic* topic = currentTopic;
+    if (!topic || !plugin->commentFile)
+        return candidates;
+    const CommentFile& file = *plugin->commentFile;
+    for (int32_t i = 0; i < file.topicCount(); ++i) {
+        const Topic* other = file.topicAt(static_cast<size_t>(i));
+        if (other && other->Guid != topic->Guid)
+            candidates.push_back(other->Title + L" (" + other->Guid + L")");
+    }
+    return candidates;
+}
+
+void Tfrm_topics::editRelatedTopics()
+{
+    Topic* topic = currentTopic;
+    if (!topic || !plugin->commentFile)
+        return;
+    const std::vector<std::wstring> candidates = relatedTopicCandidates();
+    const std::vector<std::wstring> before = topic->relatedTopicTexts;
+    if (!editChecklist(this, plugin, candidates, topic->relatedTopicTexts, true))
+        return;
+    if (topic->relatedTopicTexts == before)
+        return;
+    topic->modified = true;
+    plugin->commentFile->updateRelatedTopicGuids();
+    refreshTopics(false);
+}
+
+void Tfrm_topics::editDueDate()
+{
+    Topic* topic = currentTopic;
+    if (!topic || !pickDateTime(plugin, this, topic->DueDate))
+        return;
+    plugin->setDataModified(true);
+    topic->modified = true;
+    refreshTopics(false);
+}
+
+void Tfrm_topics::editTopicDocuments()
+{
+    Topic* topic = currentTopic;
+    if (!topic || !editDocumentReferences(this, plugin, topic->DocumentReferences, topic->locked))
+        return;
+    topic->modified = true;
+    refreshTopics(false);
+}

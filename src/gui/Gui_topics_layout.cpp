@@ -195,10 +195,8 @@ void Tfrm_topics::initGrids()
     gridTopics->setShowHint(true);
     gridTopics->setUseChecks(false);
 
-    gridInfo->setFixedRows(0);
     gridInfo->setDefaultColWidth(40);
-    gridInfo->setDefaultRowHeight(17);
-    gridInfo->setDefaultDrawing(false);
+    initInfoGrid();
 
     gridComments->setColCount(3);
     gridComments->setFixedRows(0);

@@ -264,6 +264,24 @@ std::wstring dateTimeText(TDateTime value)
     return std::wstring(date) + L" " + clock;
 }
 
+std::wstring dateValueText(TDateTime value)
+{
+    if (value >= 1)
+        return dateTimeText(value);
+    const DateTimeParts p = decodeDateTime(value);
+    SYSTEMTIME time{};
+    time.wYear = 2000; // any day the system formats; only the time is shown
+    time.wMonth = 1;
+    time.wDay = 1;
+    time.wHour = static_cast<WORD>(p.hour);
+    time.wMinute = static_cast<WORD>(p.minute);
+    time.wSecond = static_cast<WORD>(p.second);
+    wchar_t clock[128];
+    if (!GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &time, nullptr, clock, 128))
+        std::swprintf(clock, 128, L"%02d:%02d:%02d", p.hour, p.minute, p.second);
+    return clock;
+}
+
 int DayOfTheWeek(TDateTime value)
 {
     const DateTimeParts p = decodeDateTime(value);

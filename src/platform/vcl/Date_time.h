@@ -42,6 +42,10 @@ bool tryLocaleTextToDate(const std::wstring& text, TDateTime& result);
 // long time, the time left out at exactly midnight.
 std::wstring dateTimeText(TDateTime value);
 
+// A stored date value as the user reads it: below 1 the time alone, a
+// whole number the date alone, any other value both.
+std::wstring dateValueText(TDateTime value);
+
 // The ISO weekday of the value's date: 1 Monday … 7 Sunday.
 int DayOfTheWeek(TDateTime value);
 

@@ -1,0 +1,703 @@
+// The details grid of the topics window over the stand-in host: which cells
+// edit, what each cell shows, which editor or dialog Enter, a double click or
+// a click opens, and what leaving an editor or closing a dialog stores.
+#include "Control_fixture.h"
+#include "Language_keys.h"
+#include "Modal_steps.h"
+#include "Plugin_fixture.h"
+#include "Scripted_ui.h"
+#include "Topic_fixture.h"
+
+#include "controls/Ks_combo.h"
+#include "controls/Ks_common_grid.h"
+#include "controls/Ks_multi_edit.h"
+#include "gui/Forms.h"
+#include "gui/Gui_date_time_picker.h"
+#include "gui/Gui_edit_checklist.h"
+#include "gui/Gui_topics.h"
+#include "gui/Guidocumentreference.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
+#include "platform/Text_helpers.h"
+#include "platform/dx/Dx_check_list_box.h"
+#include "platform/vcl/Date_time.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <typeinfo>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_controls::pressKey;
+using testing_controls::pumpMessages;
+
+// Records the forms shown modally and answers for the user: `answer` runs
+// with the form shown and gives the modal result (Cancel without one).
+class DialogUi : public ScriptedUi {
+public:
+    std::vector<std::string> shown;
+    std::function<int(vcl::TForm&)> answer;
+    // The form's own modal loop, answered by steps of runInLoop.
+    bool realLoop = false;
+
+    int showModal(vcl::TForm& form) override
+    {
+        shown.push_back(typeid(form).name());
+        if (realLoop)
+            return ui::UiService::showModal(form);
+        if (!answer)
+            return vcl::mrCancel;
+        form.Show();
+        pumpMessages();
+        const int result = answer(form);
+        form.Hide();
+        return result;
+    }
+};
+
+template <class Form>
+std::string nameOf()
+{
+    return typeid(Form).name();
+}
+
+class DetailsGrid : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        hostWindow = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 1400, 900,
+                                     nullptr, nullptr, nullptr, nullptr);
+        fs::create_directories(plugin->dataFolder());
+        std::error_code ignored;
+        fs::remove(plugin->dataFolder() + L"topics.cfg", ignored);
+        for (const auto& [key, text] : englishTexts())
+            host::state().texts[key] = utf8ToWide(text);
+        plugin->on_plugin_load(kHandle, 0, hostWindow);
+        loaded = true;
+        auto& lists = plugin->commentFile->valueLists;
+        lists[0] = {L"Open", L"In progress", L"Closed"};
+        lists[1] = {L"Error", L"Remark"};
+        lists[3] = {L"Low", L"Normal", L"High"};
+        lists[4] = {L"Walls", L"Doors", L"Roof"};
+        lists[5] = {L"IFC2X3", L"IFC4"};
+    }
+
+    void TearDown() override
+    {
+        LoadedPluginTest::TearDown();
+        std::error_code ignored;
+        if (plugin)
+            fs::remove(plugin->dataFolder() + L"topics.cfg", ignored);
+        DestroyWindow(hostWindow);
+    }
+
+    Topic* newTopic(const std::wstring& title)
+    {
+        Topic* topic = plugin->commentFile->newTopic();
+        topic->Title = title;
+        topic->TopicStatus = L"Open";
+        topic->Priority = L"Normal";
+        topic->ModifiedAuthor.clear();
+        topic->ModifiedDate = 0;
+        return topic;
+    }
+
+    // The window opened with `topic` current and the details grid focused.
+    Tfrm_topics& show(Topic* topic)
+    {
+        showTopicsWindow(*plugin, nullptr, false);
+        pumpMessages();
+        window = _frm_topics;
+        grid = window->gridInfo;
+        window->selectTopic(topic);
+        SetForegroundWindow(window->Handle());
+        window->setActiveControl(grid);
+        pumpMessages();
+        return *window;
+    }
+
+    // The grid's current cell moved as the arrow keys and clicks move it.
+    void moveTo(int col, int row)
+    {
+        grid->FocusCell(col, row, true);
+        pumpMessages();
+    }
+
+    void click(POINT at, bool doubleClick = false)
+    {
+        const LPARAM pos = MAKELPARAM(at.x, at.y);
+        PostMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, pos);
+        PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, pos);
+        if (doubleClick) {
+            PostMessageW(grid->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, pos);
+            PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, pos);
+        }
+        pumpMessages();
+    }
+
+    POINT middleOf(int col, int row)
+    {
+        const RECT r = grid->CellRect(col, row);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    // The editor open over the details grid, null when none is.
+    vcl::TWinControl* openEditor()
+    {
+        for (vcl::TWinControl* e : std::initializer_list<vcl::TWinControl*>{
+                 window->editTitle, window->editDescription, window->editAssignedTo, window->editBimsnippetReference,
+                 window->comboStatus, window->comboType, window->comboStage, window->comboPriority,
+                 window->comboSnippetType})
+            if (e->Visible())
+                return e;
+        return nullptr;
+    }
+
+    static size_t changesReported() { return host::callNames({"need_save_vlf", "need_save_changes"}).size(); }
+
+    HWND hostWindow = nullptr;
+    Tfrm_topics* window = nullptr;
+    KS_common_grid* grid = nullptr;
+};
+
+// ---- Which cells edit
+
+TEST(DetailsCells, EditableCellsFollowTheLockExceptStatusAndDocuments)
+{
+    // Per row, columns 1 to 3: '1' editable, '0' not; unlocked, then locked.
+    struct Row {
+        int row;
+        const char* unlocked;
+        const char* locked;
+    };
+    const Row rows[] = {
+        {0, "111", "000"}, {1, "111", "000"}, {2, "100", "000"}, {3, "100", "100"}, {4, "101", "000"},
+        {5, "111", "000"}, {6, "101", "000"}, {7, "000", "000"}, {8, "101", "000"}, {9, "101", "100"},
+    };
+    Topic topic;
+    for (const Row& r : rows) {
+        for (bool locked : {false, true}) {
+            topic.locked = locked;
+            const char* expected = locked ? r.locked : r.unlocked;
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_EQ(infoCellEditable(&topic, c, r.row), expected[c - 1] == '1')
+                    << "row " << r.row << " column " << c << (locked ? " locked" : "");
+            EXPECT_FALSE(infoCellEditable(&topic, 0, r.row)) << "labels never edit";
+            EXPECT_FALSE(infoCellEditable(nullptr, 1, r.row)) << "nothing edits without a topic";
+        }
+    }
+}
+
+TEST_F(DetailsGrid, EachRowGetsItsEditorsAndTheCommentsGridItsEditorWithATopic)
+{
+    show(newTopic(L"Wall"));
+    using Editors = std::pair<vcl::TWinControl*, vcl::TWinControl*>;
+    const Editors expected[kInfoRowCount] = {
+        {window->editTitle, window->editTitle},
+        {window->editDescription, window->editDescription},
+        {window->comboType, nullptr},
+        {window->comboStatus, nullptr},
+        {window->comboPriority, window->comboStage},
+        {nullptr, nullptr},
+        {window->editAssignedTo, nullptr},
+        {nullptr, nullptr},
+        {window->editBimsnippetReference, window->comboSnippetType},
+        {nullptr, nullptr},
+    };
+    for (int row = 0; row < kInfoRowCount; ++row) {
+        moveTo(1, row); // selecting a value cell installs its row's editors
+        EXPECT_EQ(grid->getColEditorsById(1), expected[row].first) << "row " << row;
+        EXPECT_EQ(grid->getColEditorsById(3), expected[row].second) << "row " << row;
+    }
+    EXPECT_EQ(window->gridComments->getColEditorsById(0), window->editComment);
+    EXPECT_EQ(window->gridComments->getColEditorsById(1), window->editComment);
+
+    window->currentTopic = nullptr;
+    window->setRowEditors(-1);
+    EXPECT_EQ(grid->getColEditorsById(1), nullptr);
+    EXPECT_EQ(grid->getColEditorsById(3), nullptr);
+    EXPECT_EQ(window->gridComments->getColEditorsById(1), nullptr);
+}
+
+// ---- What the cells show
+
+TEST_F(DetailsGrid, CellsShowTheTopicsFieldsInTheirColours)
+{
+    Topic* other = newTopic(L"Roof");
+    Topic* topic = newTopic(L"Wall");
+    topic->Description = L"Cracked plaster";
+    topic->TopicType = L"Error";
+    topic->CreationAuthor = L"anna";
+    topic->CreationDate = dateOf(2024, 3, 5);
+    topic->Stage = L"Design";
+    topic->Labels = {L"Walls", L"Doors"};
+    topic->AssignedTo = L"bert";
+    topic->DueDate = dateOf(2024, 4, 1, 14, 30);
+    topic->DocumentReferences.resize(2);
+    topic->DocumentReferences[0].Description = L"Plan A";
+    topic->DocumentReferences[1].Description = L"Plan B";
+    topic->relatedTopicTexts = {L"Roof (" + other->Guid + L")", L"Gone (g2)"};
+    show(topic);
+    // The modified stamp is taken as stored: 12 noon of day 0 is a time alone.
+    topic->ModifiedAuthor = L"carl";
+    topic->ModifiedDate = 0.5;
+
+    struct Cell {
+        int col;
+        int row;
+        std::wstring text;
+        vcl::TColor colour;
+    };
+    const vcl::TColor grey = RGB(128, 128, 128), black = RGB(0, 0, 0);
+    const Cell cells[] = {
+        {1, 0, L"Wall", black},
+        {3, 0, L"Wall", black},
+        {1, 1, L"Cracked plaster", black},
+        {1, 2, L"Error", RGB(215, 120, 0)},
+        {3, 2, L"anna", grey},
+        {1, 3, L"Open", RGB(41, 128, 185)},
+        {3, 3, vcl::dateTimeText(topic->CreationDate), grey},
+        {1, 4, L"Normal", RGB(255, 0, 0)},
+        {3, 4, L"Design", RGB(0, 128, 0)},
+        {1, 5, topic->labelsText(), grey},
+        {1, 6, L"bert", black},
+        {3, 6, vcl::dateTimeText(topic->DueDate), black},
+        {1, 7, L"carl", grey},
+        {3, 7, vcl::dateValueText(0.5), grey},
+        {1, 8, L"", black},
+        {3, 8, L"", black},
+        {1, 9, L"Plan A | Plan B", black},
+        {3, 9, L"Roof (" + other->Guid + L")\nGone (g2)\n", black},
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE("column " + std::to_string(c.col) + " row " + std::to_string(c.row));
+        EXPECT_EQ(grid->GetCellText(c.col, c.row), c.text);
+        GridCellData cell;
+        cell.init(grid, c.col, 0, RECT{0, 0, 100, 17}, c.row);
+        cell.columnId = c.col;
+        window->gridInfoOnCellData(cell);
+        EXPECT_EQ(cell.textColorOverride, c.colour);
+    }
+    // The three date rules, read as a user reads them.
+    EXPECT_EQ(grid->GetCellText(3, 3).find(L':'), std::wstring::npos) << "a creation at midnight shows no time";
+    EXPECT_EQ(grid->GetCellText(3, 6).rfind(vcl::dateTimeText(dateOf(2024, 4, 1)), 0), 0u);
+    EXPECT_NE(grid->GetCellText(3, 6).find(L':'), std::wstring::npos) << "a due date with a time shows both";
+    EXPECT_EQ(grid->GetCellText(3, 7).find(L"1899"), std::wstring::npos) << "below one day: the time alone";
+    EXPECT_NE(grid->GetCellText(3, 7).find(L':'), std::wstring::npos);
+
+    // Labels are the host's texts with one trailing blank, right-aligned.
+    EXPECT_EQ(grid->GetCellText(0, 0), L"Title ");
+    EXPECT_EQ(grid->GetCellText(2, 6), L"Due date ");
+    EXPECT_EQ(grid->GetCellText(0, 9), L"Documents ");
+    EXPECT_TRUE(grid->GetCellState(0, 2) & gcfReadOnly);
+    EXPECT_FALSE(grid->GetCellState(0, 2) & gcfFixed) << "the label column looks like any cell";
+
+    topic->DueDate = 0;
+    EXPECT_EQ(grid->GetCellText(3, 6), L"");
+    window->currentTopic = nullptr;
+    EXPECT_EQ(grid->GetCellText(1, 0), L"");
+    EXPECT_EQ(grid->GetCellText(0, 0), L"Title ");
+}
+
+TEST_F(DetailsGrid, TheTitleRowIsTallerAndBoldAndTheDescriptionThreeRowsHigh)
+{
+    show(newTopic(L"Wall"));
+    grid->UpdateView();
+    pumpMessages();
+    EXPECT_EQ(grid->RowHeights(1), 3 * 17) << "an empty description still takes three default rows";
+    EXPECT_GT(grid->RowHeights(0), grid->RowHeights(2));
+    EXPECT_TRUE(grid->GetCellState(1, 0) & gcfBold);
+    EXPECT_FALSE(grid->GetCellState(1, 2) & gcfBold);
+
+    window->currentTopic->Description = std::wstring(40, L'x') + L"\n2\n3\n4\n5";
+    grid->UpdateView();
+    EXPECT_GT(grid->RowHeights(1), 3 * 17) << "a longer description grows its row";
+}
+
+// The picture: edit marks at the top right of the editable cells only.
+TEST_F(DetailsGrid, EditMarksShowOnEditableCellsOnly)
+{
+    Topic* topic = newTopic(L"Wall");
+    show(topic);
+    window->setActiveControl(window->gridTopics);
+    grid->UpdateView();
+    pumpMessages();
+    // The mark's frame colour; the text of the cells is black, grey or coloured.
+    const uint32_t markFrame = 0x4A5568;
+    auto markedAt = [&](int col, int row) {
+        const RECT r = grid->CellRect(col, row);
+        testing_controls::Rendered picture(grid->Handle(), grid->ClientWidth(), grid->ClientHeight());
+        for (int y = r.top; y < r.top + 16; ++y)
+            for (int x = r.right - 20; x < r.right; ++x)
+                if (picture.at(x, y) == markFrame)
+                    return true;
+        return false;
+    };
+    const std::pair<POINT, bool> cells[] = {
+        {{3, 0}, true},  {{3, 2}, false}, {{1, 3}, true}, {{3, 3}, false},
+        {{3, 4}, true},  {{1, 7}, false}, {{3, 7}, false},
+    };
+    for (const auto& [cell, marked] : cells)
+        EXPECT_EQ(markedAt(cell.x, cell.y), marked) << "column " << cell.x << " row " << cell.y;
+
+    topic->locked = true;
+    grid->UpdateView();
+    pumpMessages();
+    EXPECT_FALSE(markedAt(3, 0)) << "a locked title has no mark";
+    EXPECT_TRUE(markedAt(1, 3)) << "the status stays editable";
+}
+
+// ---- Asking for an editor or a dialog
+
+TEST_F(DetailsGrid, EnterOpensTheEditorOrDialogOfTheCell)
+{
+    DialogUi ui;
+    Topic* topic = newTopic(L"Wall");
+    topic->DueDate = 0;
+    show(topic);
+
+    moveTo(3, 6);
+    pressKey(grid, VK_RETURN);
+    pumpMessages();
+    EXPECT_EQ(ui.shown, std::vector<std::string>{nameOf<TFormDateTimePicker>()}) << "a due date of 0 opens it too";
+    EXPECT_EQ(openEditor(), nullptr);
+
+    ui.shown.clear();
+    moveTo(1, 6);
+    pressKey(grid, VK_RETURN);
+    EXPECT_EQ(openEditor(), window->editAssignedTo);
+    EXPECT_TRUE(ui.shown.empty());
+    pressKey(window->editAssignedTo, VK_ESCAPE);
+    pumpMessages();
+
+    // A double click on the labels opens their dialog.
+    moveTo(1, 5);
+    click(middleOf(1, 5), true);
+    pumpMessages();
+    EXPECT_EQ(ui.shown, std::vector<std::string>{nameOf<Tfrm_edit_checklist>()});
+}
+
+TEST_F(DetailsGrid, ClicksInTheTitleRowReachItsValueAndItsEditor)
+{
+    show(newTopic(L"Wall"));
+    moveTo(1, 3);
+
+    // The right half of the spanning title is column 3: the focus goes to its value.
+    click(middleOf(3, 0));
+    EXPECT_EQ(grid->Row(), 0);
+    EXPECT_EQ(grid->getCurrentColId(), 1);
+    EXPECT_EQ(openEditor(), nullptr) << "the first click only selects";
+
+    // A click anywhere in the current title's value opens its editor.
+    click(middleOf(3, 0));
+    EXPECT_EQ(openEditor(), window->editTitle);
+    EXPECT_EQ(window->editTitle->getText(), L"Wall");
+    const RECT span = grid->RectAfter(0, 0);
+    EXPECT_LE(window->editTitle->Left() + window->editTitle->Width(), span.right - 18)
+        << "the editor leaves the edit mark visible";
+}
+
+TEST_F(DetailsGrid, ALockedTopicOpensOnlyTheStatusAndTheDocuments)
+{
+    DialogUi ui;
+    Topic* topic = newTopic(L"Wall");
+    topic->locked = true;
+    show(topic);
+    std::vector<std::pair<int, int>> opened;
+    for (int row = 0; row < kInfoRowCount; ++row) {
+        for (int col : {1, 3}) {
+            moveTo(col, row);
+            ui.shown.clear();
+            pressKey(grid, VK_RETURN);
+            pumpMessages();
+            if (openEditor() || !ui.shown.empty())
+                opened.emplace_back(col, row);
+            if (vcl::TWinControl* editor = openEditor()) {
+                EXPECT_EQ(editor, window->comboStatus);
+                window->setActiveControl(grid);
+                pumpMessages();
+            }
+            if (!ui.shown.empty())
+                EXPECT_EQ(ui.shown.front(), nameOf<TEditDocumentReference>());
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{1, 3}, {1, 9}}));
+}
+
+// The request is tested again when it arrives: a topic locked meanwhile
+// opens nothing.
+TEST_F(DetailsGrid, ARequestThatArrivesAfterTheLockOpensNothing)
+{
+    DialogUi ui;
+    Topic* topic = newTopic(L"Wall");
+    show(topic);
+    moveTo(1, 5);
+    pressKey(grid, VK_RETURN); // posts the request...
+    topic->locked = true;      // ...which arrives after this
+    pumpMessages();
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+// ---- What leaving an editor stores
+
+TEST_F(DetailsGrid, LeavingATextEditorStoresTheCleanedText)
+{
+    struct Case {
+        const char* name;
+        int col;
+        int row;
+        std::wstring typed; // replaces the editor's text
+        std::function<std::wstring(const Topic&)> field;
+        std::wstring stored;
+        bool stamped;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"title", 1, 0, L"  Two\r\nwords  ", [](const Topic& t) { return t.Title; }, L"Two words", true, true},
+        {"title unchanged", 1, 0, L"Wall ", [](const Topic& t) { return t.Title; }, L"Wall", false, false},
+        {"description", 3, 1, L"\tLine one\r\nline two ", [](const Topic& t) { return t.Description; },
+         L"Line one\r\nline two", true, true},
+        // The same text again still tells the host; no stamp.
+        {"description unchanged", 1, 1, L"Old text ", [](const Topic& t) { return t.Description; }, L"Old text",
+         false, true},
+        {"assigned to", 1, 6, L" anna\r\nbert ", [](const Topic& t) { return t.AssignedTo; }, L"anna bert", true,
+         true},
+        {"snippet reference", 1, 8, L" ref.ifc ",
+         [](const Topic& t) { return t.bimSnippet ? t.bimSnippet->Reference : L"(none)"; }, L" ref.ifc ", true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topic* topic = newTopic(L"Wall");
+        topic->Description = L"Old text";
+        if (!window)
+            show(topic);
+        else
+            window->refreshTopics(false), window->selectTopic(topic);
+        window->setActiveControl(grid);
+        moveTo(c.col, c.row);
+        pressKey(grid, VK_RETURN);
+        auto* editor = dynamic_cast<KS_multi_edit*>(openEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->setText(c.typed);
+        const size_t reportedBefore = changesReported();
+        pressKey(editor, VK_TAB);
+        pumpMessages();
+        EXPECT_FALSE(editor->Visible());
+        EXPECT_EQ(c.field(*topic), c.stored);
+        EXPECT_EQ(!topic->ModifiedAuthor.empty(), c.stamped);
+        EXPECT_EQ(changesReported() > reportedBefore, c.reported);
+        EXPECT_EQ(grid->Row(), c.row) << "Tab keeps the cell";
+    }
+}
+
+TEST_F(DetailsGrid, ANewTitleShowsInTheOtherTopicsRelatedTexts)
+{
+    Topic* wall = newTopic(L"Wall");
+    Topic* roof = newTopic(L"Roof");
+    roof->RelatedTopics = {wall->Guid};
+    plugin->commentFile->updateRelatedTopicTexts();
+    show(wall);
+    moveTo(1, 0);
+    pressKey(grid, VK_RETURN);
+    ASSERT_EQ(openEditor(), window->editTitle);
+    testing_controls::typeText(window->editTitle, L" north");
+    pressKey(window->editTitle, VK_RETURN);
+    pumpMessages();
+    EXPECT_EQ(wall->Title, L"Wall north");
+    EXPECT_EQ(roof->relatedTopicTexts, std::vector<std::wstring>{L"Wall north (" + wall->Guid + L")"});
+}
+
+TEST_F(DetailsGrid, LeavingTheSnippetReferenceEditorMakesTheSnippet)
+{
+    Topic* topic = newTopic(L"Wall");
+    show(topic);
+    ASSERT_EQ(topic->bimSnippet, nullptr);
+    EXPECT_EQ(grid->GetCellText(1, 8), L"");
+    moveTo(1, 8);
+    pressKey(grid, VK_RETURN);
+    ASSERT_EQ(openEditor(), window->editBimsnippetReference);
+    pressKey(window->editBimsnippetReference, VK_TAB);
+    pumpMessages();
+    ASSERT_NE(topic->bimSnippet, nullptr) << "made on leaving, nothing typed";
+    EXPECT_EQ(topic->bimSnippet->Reference, L"");
+    EXPECT_EQ(topic->bimSnippet->SnippetType, L"");
+    EXPECT_FALSE(topic->bimSnippet->isExternal);
+}
+
+TEST_F(DetailsGrid, ValueCombosOfferTheListAndStoreTheChoice)
+{
+    struct Case {
+        const char* name;
+        int col;
+        int row;
+        std::wstring start;   // the field's value before
+        std::vector<WORD> keys; // pressed in the dropped list
+        int selectedOnEntry;
+        std::wstring stored;
+        std::wstring Topic::*field;
+    };
+    const Case cases[] = {
+        {"status: the empty first item", 1, 3, L"Open", {VK_UP, VK_RETURN}, 1, L"", &Topic::TopicStatus},
+        {"status: the next item", 1, 3, L"Open", {VK_DOWN, VK_RETURN}, 1, L"In progress", &Topic::TopicStatus},
+        {"priority: Esc keeps it", 1, 4, L"Normal", {VK_DOWN, VK_ESCAPE}, 2, L"Normal", &Topic::Priority},
+        {"type: unknown, left unchosen", 1, 2, L"Query", {VK_TAB}, -1, L"Query", &Topic::TopicType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topic* topic = newTopic(L"Wall");
+        topic->*c.field = c.start;
+        if (!window)
+            show(topic);
+        else
+            window->refreshTopics(false), window->selectTopic(topic);
+        window->setActiveControl(grid);
+        moveTo(c.col, c.row);
+        pressKey(grid, VK_RETURN);
+        auto* combo = dynamic_cast<KS_combo*>(openEditor());
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->Items().size(), 1 + plugin->commentFile->valueLists[c.row == 3 ? 0 : c.row == 2 ? 1 : 3].size());
+        EXPECT_EQ(combo->Items().front(), L"");
+        EXPECT_EQ(combo->ItemIndex(), c.selectedOnEntry);
+        EXPECT_TRUE(combo->DroppedDown()) << "the list drops down on entry";
+        for (WORD key : c.keys)
+            pressKey(combo, key);
+        if (combo->Visible()) {
+            window->setActiveControl(grid);
+            pumpMessages();
+        }
+        EXPECT_FALSE(combo->Visible());
+        EXPECT_EQ(topic->*c.field, c.stored);
+        EXPECT_EQ(!topic->ModifiedAuthor.empty(), c.stored != c.start);
+    }
+}
+
+TEST_F(DetailsGrid, EnteringTheSnippetTypeComboMakesTheSnippet)
+{
+    Topic* topic = newTopic(L"Wall");
+    show(topic);
+    moveTo(3, 8);
+    pressKey(grid, VK_RETURN);
+    ASSERT_EQ(openEditor(), window->comboSnippetType);
+    EXPECT_NE(topic->bimSnippet, nullptr);
+    pressKey(window->comboSnippetType, VK_END);
+    pressKey(window->comboSnippetType, VK_RETURN);
+    pumpMessages();
+    EXPECT_EQ(topic->bimSnippet->SnippetType, L"IFC4");
+}
+
+TEST_F(DetailsGrid, AValueComboSelectsTheLastEqualTextAfterItsEmptyItem)
+{
+    show(newTopic(L"Wall"));
+    plugin->commentFile->valueLists[0] = {L"Open", L"Closed", L"Open"};
+    window->fillValueCombo(window->comboStatus, 0, L"Open");
+    EXPECT_EQ(window->comboStatus->Items(), (std::vector<std::wstring>{L"", L"Open", L"Closed", L"Open"}));
+    EXPECT_EQ(window->comboStatus->ItemIndex(), 3);
+    window->fillValueCombo(window->comboStatus, 0, L"Rejected");
+    EXPECT_EQ(window->comboStatus->ItemIndex(), -1);
+    window->fillValueCombo(window->comboStatus, 0, L"");
+    EXPECT_EQ(window->comboStatus->ItemIndex(), -1) << "only the list's own texts are looked for";
+}
+
+// ---- Dialogs
+
+// Checks the items of a shown check-list dialog by their texts, then OK.
+std::function<int(vcl::TForm&)> checkAndOk(std::vector<std::wstring> check, std::vector<std::wstring> uncheck = {})
+{
+    return [check, uncheck](vcl::TForm& form) {
+        auto& dialog = dynamic_cast<Tfrm_edit_checklist&>(form);
+        TcxCheckListBox& list = *dialog.checkList;
+        for (int i = 0; i < static_cast<int>(list.Items().size()); ++i) {
+            const std::wstring& text = list.Items()[static_cast<size_t>(i)];
+            if (std::find(check.begin(), check.end(), text) != check.end())
+                list.setChecked(i, true);
+            if (std::find(uncheck.begin(), uncheck.end(), text) != uncheck.end())
+                list.setChecked(i, false);
+        }
+        return static_cast<int>(vcl::mrOk);
+    };
+}
+
+TEST_F(DetailsGrid, TheLabelsDialogStoresTheChoiceAndAnUnchangedOkStampsNothing)
+{
+    DialogUi ui;
+    Topic* topic = newTopic(L"Wall");
+    topic->Labels = {L"Roof"};
+    show(topic);
+
+    ui.answer = checkAndOk({});
+    window->editLabels();
+    EXPECT_EQ(topic->Labels, std::vector<std::wstring>{L"Roof"});
+    EXPECT_TRUE(topic->ModifiedAuthor.empty()) << "OK without a change";
+
+    ui.answer = checkAndOk({L"Walls", L"Doors"}, {L"Roof"});
+    const size_t before = changesReported();
+    window->editLabels();
+    EXPECT_EQ(topic->Labels, (std::vector<std::wstring>{L"Walls", L"Doors"})) << "in the list's order";
+    EXPECT_FALSE(topic->ModifiedAuthor.empty());
+    EXPECT_GT(changesReported(), before);
+    EXPECT_EQ(grid->GetCellText(1, 5), topic->labelsText());
+}
+
+TEST_F(DetailsGrid, RelatedTopicsOfferEveryOtherTopicInOrderAndKeepGuids)
+{
+    DialogUi ui;
+    Topic* a = newTopic(L"Door");
+    Topic* b = newTopic(L"Wall");
+    Topic* c = newTopic(L"Roof");
+    show(b);
+    const std::vector<std::wstring> expected{L"Door (" + a->Guid + L")", L"Roof (" + c->Guid + L")"};
+    EXPECT_EQ(window->relatedTopicCandidates(), expected);
+
+    std::vector<std::wstring> offered;
+    ui.answer = [&](vcl::TForm& form) {
+        offered = dynamic_cast<Tfrm_edit_checklist&>(form).allItems;
+        return checkAndOk({expected[1]})(form);
+    };
+    window->editRelatedTopics();
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(b->relatedTopicTexts, std::vector<std::wstring>{expected[1]});
+    EXPECT_EQ(b->RelatedTopics, std::vector<std::wstring>{c->Guid}) << "the GUIDs follow the texts";
+    EXPECT_FALSE(b->ModifiedAuthor.empty());
+
+    // Unchecking alone is a change too.
+    b->ModifiedAuthor.clear();
+    ui.answer = checkAndOk({}, {expected[1]});
+    window->editRelatedTopics();
+    EXPECT_TRUE(b->relatedTopicTexts.empty());
+    EXPECT_TRUE(b->RelatedTopics.empty());
+    EXPECT_FALSE(b->ModifiedAuthor.empty());
+}
+
+TEST_F(DetailsGrid, ADueDateChosenInItsDialogIsStoredAndReported)
+{
+    DialogUi ui;
+    Topic* topic = newTopic(L"Wall");
+    show(topic);
+    window->editDueDate();
+    EXPECT_EQ(topic->DueDate, 0);
+    EXPECT_TRUE(topic->ModifiedAuthor.empty()) << "cancelled";
+
+    ui.realLoop = true;
+    TFormDateTimePicker* shown = nullptr;
+    testing_controls::runInLoop({[&] {
+        shown = dynamic_cast<TFormDateTimePicker*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+        if (shown)
+            SendMessageW(shown->buttonOk->Handle(), BM_CLICK, 0, 0);
+        else
+            PostMessageW(GetActiveWindow(), WM_CLOSE, 0, 0);
+    }});
+    const size_t before = changesReported();
+    window->editDueDate();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(topic->DueDate, std::floor(vcl::now()) - 1) << "no date offers today";
+    EXPECT_FALSE(topic->ModifiedAuthor.empty());
+    EXPECT_GT(changesReported(), before);
+    EXPECT_FALSE(grid->GetCellText(3, 6).empty());
+}
+
+} // namespace
