@@ -40,6 +40,8 @@
 //     screenshot FILE   write the host window, with the plugin's windows over it, to a PNG
 //     screenshot        the same, now, to the --screenshot file (nothing without one)
 //     resize W H        give the window that outer size, as a drag of its corner does
+//     move X Y          put the window's corner at that point of the host
+//                       window (from its corner), as a drag of its caption does
 //     save              save the project: the plugin writes its sub-files
 //     subfile NAME      print the project sub-file of that name as UTF-8 text
 //     subfiles          print the names of the project's sub-files
@@ -536,6 +538,13 @@ bool runStep(const ScriptRun::Line& line)
         if (!IsWindow(g_run.picked))
             return fail("no window was picked");
         SetWindowPos(g_run.picked, nullptr, 0, 0, x, y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (command == L"move" && point) {
+        if (!IsWindow(g_run.picked))
+            return fail("no window was picked");
+        RECT host{};
+        GetWindowRect(g_shell.window, &host);
+        SetWindowPos(g_run.picked, nullptr, host.left + x, host.top + y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (command == L"screenshot" && argument.empty()) {
         if (g_run.screenshot.empty() || g_run.headless)
             return true; // nothing asked for
