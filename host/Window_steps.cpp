@@ -336,8 +336,8 @@ bool gridCells(HWND window, const std::wstring& name, std::wstring& rows)
     const ComApartment apartment;
     ComRef<IAccessible> grid;
     ComRef<IEnumVARIANT> children;
-    const LRESULT handed = SendMessageW(place.window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
-    if (handed <= 0 || ObjectFromLresult(handed, IID_IAccessible, 0, reinterpret_cast<void**>(&grid.p)) != S_OK ||
+    if (FAILED(AccessibleObjectFromWindow(place.window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&grid.p))) ||
         !grid.p || FAILED(grid.p->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&children.p))))
         return false;
     // The grid numbers its cells row * 1000 + column + 1.
