@@ -435,11 +435,22 @@ std::wstring expanded(const std::wstring& path)
     return n > 0 && n <= MAX_PATH * 2 ? std::wstring(out) : path;
 }
 
+// The folder the host started in. The system's file dialogs move the
+// current folder while they browse, so relative paths are taken from here.
+const std::wstring g_startFolder = [] {
+    wchar_t folder[MAX_PATH * 2];
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH * 2, folder);
+    return n > 0 && n < MAX_PATH * 2 ? std::wstring(folder) : std::wstring();
+}();
+
 std::wstring fullPath(const std::wstring& path)
 {
+    const bool rooted = !path.empty() && (path[0] == L'\\' || path[0] == L'/' || (path.size() > 1 && path[1] == L':'));
+    const bool relative = !rooted && !g_startFolder.empty();
+    const std::wstring anchored = relative ? g_startFolder + L"\\" + path : path;
     wchar_t out[MAX_PATH * 2];
-    const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, out, nullptr);
-    return n > 0 && n < MAX_PATH * 2 ? std::wstring(out) : path;
+    const DWORD n = GetFullPathNameW(anchored.c_str(), MAX_PATH * 2, out, nullptr);
+    return n > 0 && n < MAX_PATH * 2 ? std::wstring(out) : anchored;
 }
 
 // An empty folder at `path`, whatever an earlier run left there. A drive's
