@@ -2,6 +2,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <commdlg.h>
 
 #include <algorithm>
 #include <cstring>
@@ -891,9 +892,41 @@ HOST_EXPORT void VIEWER_CALL add_context_button(HostHandle h, int32_t button)
 }
 
 // host file dialog
+namespace {
+
+// The files the user chooses in the system's open dialog over the active
+// window; none when it is cancelled. One chosen file comes back as its whole
+// path, several as the folder followed by the names.
+std::vector<std::wstring> askForFiles()
+{
+    std::vector<wchar_t> buffer(32768, L'\0');
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = GetActiveWindow();
+    dialog.lpstrFilter = L"All files (*.*)\0*.*\0";
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+    dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
+                   OFN_NOCHANGEDIR;
+    std::vector<std::wstring> files;
+    if (!GetOpenFileNameW(&dialog))
+        return files;
+    const std::wstring first = buffer.data();
+    for (const wchar_t* name = buffer.data() + first.size() + 1; *name; name += wcslen(name) + 1)
+        files.push_back(first + (first.back() == L'\\' ? L"" : L"\\") + name);
+    if (files.empty())
+        files.push_back(first);
+    return files;
+}
+
+} // namespace
+
 HOST_EXPORT int32_t VIEWER_CALL open_file_dialog(HostHandle h, uint8_t flag)
 {
     log("open_file_dialog", h, flag);
+    if (state().showsOpenDialog)
+        state().dialogFiles = askForFiles();
     return !state().dialogFiles.empty();
 }
 

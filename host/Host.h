@@ -135,8 +135,11 @@ struct State {
     std::map<std::wstring, viewer::PluginStatus> plugins;
     std::vector<std::pair<std::wstring, viewer::PluginMessage>> sentMessages;
 
-    // file dialog answers
+    // The host's open-file dialog: a test puts its answer here beforehand;
+    // with `showsOpenDialog` (the stand-in executable) the system's open
+    // dialog asks the user each time and the choice lands here.
     std::vector<std::wstring> dialogFiles;
+    bool showsOpenDialog = false;
 
     // Called with each call as it is logged, before the host acts on it: a
     // test can change the model between two calls of the plugin.

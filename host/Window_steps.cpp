@@ -3,6 +3,7 @@
 #include "platform/vcl/Component_place.h"
 
 #include <gdiplus.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -160,6 +161,32 @@ void printTree(HWND window, HDC dc, POINT origin, const RECT& visible)
             printTree(child, dc, origin, inner);
 }
 
+// COM on this thread for one step; a thread that has it already keeps it.
+struct ComApartment {
+    ComApartment() : joined(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComApartment()
+    {
+        if (joined)
+            CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    const bool joined;
+};
+
+template <class Interface>
+struct ComRef {
+    ComRef() = default;
+    ~ComRef()
+    {
+        if (p)
+            p->Release();
+    }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    Interface* p = nullptr;
+};
+
 bool savePng(HBITMAP bitmap, const std::wstring& path)
 {
     ULONG_PTR token = 0;
@@ -184,6 +211,14 @@ HWND findWindow(const std::wstring& caption)
         if (textOf(window) == caption)
             return window;
     return nullptr;
+}
+
+std::wstring shownCaptions()
+{
+    std::wstring out;
+    for (HWND window : ownTopLevel())
+        out += (out.empty() ? L"\"" : L", \"") + textOf(window) + L"\"";
+    return out;
 }
 
 bool press(HWND window, const std::wstring& name)
@@ -287,6 +322,49 @@ std::wstring windowTexts(HWND window)
         out += windowTexts(child);
     }
     return out;
+}
+
+bool gridCells(HWND window, const std::wstring& name, std::wstring& rows)
+{
+    if (!window)
+        return false;
+    vcl::ComponentPlace place;
+    place.name = name.c_str();
+    if (SendMessageW(window, vcl::componentPlaceMessage(), 0, reinterpret_cast<LPARAM>(&place)) != 1 ||
+        !place.window || !IsWindowVisible(place.window))
+        return false;
+    const ComApartment apartment;
+    ComRef<IAccessible> grid;
+    ComRef<IEnumVARIANT> children;
+    if (FAILED(AccessibleObjectFromWindow(place.window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&grid.p))) ||
+        !grid.p || FAILED(grid.p->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&children.p))))
+        return false;
+    // The grid numbers its cells row * 1000 + column + 1.
+    constexpr LONG kPerRow = 1000;
+    rows.clear();
+    LONG row = -1;
+    children.p->Reset();
+    for (int n = 0; n < 100000; ++n) {
+        VARIANT child;
+        VariantInit(&child);
+        ULONG fetched = 0;
+        if (children.p->Next(1, &child, &fetched) != S_OK || fetched != 1)
+            break;
+        if (child.vt == VT_I4 && child.lVal > 0) {
+            const LONG at = (child.lVal - 1) / kPerRow;
+            rows += row < 0 ? L"" : at == row ? L" | " : L"\n";
+            row = at;
+            BSTR text = nullptr;
+            if (SUCCEEDED(grid.p->get_accName(child, &text)) && text)
+                rows.append(text, SysStringLen(text));
+            SysFreeString(text);
+        }
+        VariantClear(&child);
+    }
+    if (!rows.empty())
+        rows += L"\n";
+    return true;
 }
 
 namespace {

@@ -13,6 +13,9 @@ namespace steps {
 
 // The topmost visible window of this process with exactly that caption, or null.
 HWND findWindow(const std::wstring& caption);
+// The captions of this process's visible windows, topmost first, each in
+// quotes: what a step that found no window could have picked.
+std::wstring shownCaptions();
 
 // Clicks the middle of the named control of the window's form, or else of a
 // child window whose text (without '&' marks) is `name`; false when neither
@@ -35,6 +38,11 @@ void releaseKeys();
 // The texts of the window's visible child windows in z-order, one a line:
 // what a message box or dialog says.
 std::wstring windowTexts(HWND window);
+
+// The cells of the named grid of the window's form as a screen reader reads
+// them, one row a line, the cells of a row separated by " | "; false when no
+// such grid is shown or it answers no screen reader.
+bool gridCells(HWND window, const std::wstring& name, std::wstring& rows);
 
 // Writes the screen area of `window` as the user sees it, with every window
 // of this process over it, to a PNG. With a display the screen is read;

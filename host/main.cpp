@@ -26,6 +26,9 @@
 //                       component Name, or else the control with that text
 //                       ('&' marks left out), such as a message box's "OK"
 //     type TEXT         type the text into the control that has the focus
+//     typepath PATH     type the whole path of PATH (%VARIABLES% expanded;
+//                       %SCRIPT_FOLDER% is the script's folder) the same way,
+//                       as a user answers a file or folder dialog
 //     drag NAME X1 Y1 X2 Y2  drag with the left button over the named control,
 //                       between two points of its client area
 //     key KEY           press a key: Enter, Esc, Tab, Space, Up, F2, A,
@@ -33,6 +36,8 @@
 //                       (both wait up to 20 s while no window has the focus,
 //                       as a window that is still opening may not have it yet)
 //     read              print the window's caption and the texts it shows
+//     cells NAME        print the cells of the window's grid of that component
+//                       Name as a screen reader reads them, one row a line
 //     closed            wait (up to 20 s) until the window is gone
 //     capture FILE      write the window's screen area, as the user sees it, to a PNG
 //     screenshot FILE   write the host window, with the plugin's windows over it (also
@@ -49,6 +54,10 @@
 //     unload            unload the plugin, as the host does when it closes
 //     file PATH         print the file (%VARIABLES% expanded), or say it is missing
 //     remove PATH       delete the file when it exists
+//     newfolder PATH    make PATH an empty folder, deleting what it held
+//     files PATH        print the files under the folder with their sizes
+// The host's open-file dialog is the system's open dialog, which the steps
+// answer like any other window.
 // A step that fails prints why; the plugin's open windows are then closed
 // and the run ends with exit code 7.
 // --screenshot shows the window, writes it (with the plugin's windows over
@@ -65,6 +74,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -463,6 +473,58 @@ std::wstring expanded(const std::wstring& path)
     return n > 0 && n <= MAX_PATH * 2 ? std::wstring(out) : path;
 }
 
+// The folder the host started in. The system's file dialogs move the
+// current folder while they browse, so relative paths are taken from here.
+const std::wstring g_startFolder = [] {
+    wchar_t folder[MAX_PATH * 2];
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH * 2, folder);
+    return n > 0 && n < MAX_PATH * 2 ? std::wstring(folder) : std::wstring();
+}();
+
+std::wstring fullPath(const std::wstring& path)
+{
+    const bool rooted = !path.empty() && (path[0] == L'\\' || path[0] == L'/' || (path.size() > 1 && path[1] == L':'));
+    const bool relative = !rooted && !g_startFolder.empty();
+    const std::wstring anchored = relative ? g_startFolder + L"\\" + path : path;
+    wchar_t out[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameW(anchored.c_str(), MAX_PATH * 2, out, nullptr);
+    return n > 0 && n < MAX_PATH * 2 ? std::wstring(out) : anchored;
+}
+
+// An empty folder at `path`, whatever an earlier run left there. A drive's
+// root is never emptied.
+bool freshFolder(const std::wstring& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder(fullPath(path));
+    if (path.empty() || !folder.has_relative_path())
+        return false;
+    std::error_code error;
+    fs::remove_all(folder, error);
+    fs::create_directories(folder, error);
+    return fs::is_directory(folder, error) && fs::is_empty(folder, error);
+}
+
+// The files under `path`, one a line with its size, by their paths inside it.
+bool listFiles(const std::wstring& path, std::wstring& listing)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder(fullPath(path));
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return false;
+    std::vector<std::wstring> lines;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error))
+            lines.push_back(L"  " + it->path().lexically_relative(folder).make_preferred().wstring() + L" (" +
+                            std::to_wstring(it->file_size(error)) + L" bytes)\n");
+    std::sort(lines.begin(), lines.end());
+    listing.clear();
+    for (const std::wstring& line : lines)
+        listing += line;
+    return true;
+}
+
 // Steps on files and on the plugin's life; false when the command is none of them.
 bool runFileOrLifeStep(const std::wstring& command, const std::wstring& argument,
                        const std::function<bool(const std::string&)>& fail, bool& ok)
@@ -491,6 +553,16 @@ bool runFileOrLifeStep(const std::wstring& command, const std::wstring& argument
         }
     } else if (command == L"remove") {
         DeleteFileW(expanded(argument).c_str());
+    } else if (command == L"newfolder") {
+        if (!freshFolder(expanded(argument)))
+            ok = fail("the folder could not be made empty");
+    } else if (command == L"files") {
+        const std::wstring path = expanded(argument);
+        std::wstring listing;
+        if (!listFiles(path, listing))
+            printf("files in %s: no such folder\n", utf8(path).c_str());
+        else
+            printf("files in %s:\n%s", utf8(path).c_str(), utf8(listing).c_str());
     } else {
         return false;
     }
@@ -571,6 +643,19 @@ bool runStep(const ScriptRun::Line& line)
     } else if (command == L"type") {
         if (!steps::typeText(argument))
             return fail("no control has the focus");
+    } else if (command == L"typepath") {
+        if (!steps::typeText(fullPath(expanded(argument))))
+            return fail("no control has the focus");
+    } else if (command == L"cells") {
+        // What the grid shows once the input posted before has been handled.
+        for (int i = 0; i < 4; ++i) {
+            pumpPendingMessages();
+            Sleep(50);
+        }
+        std::wstring rows;
+        if (!steps::gridCells(g_run.picked, argument, rows))
+            return fail(g_run.picked ? "no grid of that name is shown" : "no window was picked");
+        printf("grid %s:\n%s", utf8(argument).c_str(), utf8(rows).c_str());
     } else if (command == L"key") {
         if (!steps::pressKey(argument))
             return fail("unknown key, or no window has the focus");
@@ -658,7 +743,7 @@ bool windowStepDone(const ScriptRun::Line& line)
 {
     const size_t blank = line.text.find(L' ');
     const std::wstring command = line.text.substr(0, blank);
-    if (command == L"type" || command == L"key")
+    if (command == L"type" || command == L"typepath" || command == L"key")
         return waitingForFocus(command);
     if (command != L"window" && command != L"closed")
         return false;
@@ -673,7 +758,9 @@ bool windowStepDone(const ScriptRun::Line& line)
     } else if (!g_run.waitingSince) {
         g_run.waitingSince = GetTickCount();
     } else if (GetTickCount() - g_run.waitingSince > kWindowWait) {
-        failStep(line, command == L"window" ? "no window with that caption appeared" : "the window stayed open");
+        failStep(line, command == L"window"
+                           ? "no window with that caption appeared (shown: " + utf8(steps::shownCaptions()) + ")"
+                           : "the window stayed open");
     }
     return true;
 }
@@ -711,6 +798,8 @@ bool runScript(const std::wstring& path, bool headless, const std::wstring& scre
     }
     g_run = ScriptRun();
     g_run.headless = headless;
+    const std::wstring script = fullPath(path);
+    SetEnvironmentVariableW(L"SCRIPT_FOLDER", script.substr(0, script.find_last_of(L"\\/")).c_str());
     g_run.screenshot = screenshot;
     std::string raw;
     int number = 0;
@@ -764,6 +853,7 @@ int wmain(int argc, wchar_t** argv)
     }
 
     host::useTheme(theme);
+    host::state().showsOpenDialog = true;
     GdiplusSession gdiplus;
     HWND window = createMainWindow();
     int result = 0;
