@@ -123,14 +123,6 @@ std::wstring exeFolder()
     return p.substr(0, p.rfind(L'\\'));
 }
 
-// A relative folder is taken from the current one, as a shell would.
-std::wstring fullPath(const std::wstring& path)
-{
-    wchar_t full[MAX_PATH * 4] = {};
-    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
-    return n > 0 && n < std::size(full) ? std::wstring(full) : path;
-}
-
 std::string utf8(const std::wstring& w)
 {
     if (w.empty())
