@@ -260,4 +260,8 @@ void TPictureView::WndProc(vcl::TMessage& message)
     if (message.Msg == vcl::CM_MOUSELEAVE)
         unhoverAll();
     vcl::TCustomControl::WndProc(message);
+    // The picture is fitted to the whole client area: a new size moves every
+    // pixel, not only the strip that the system exposes.
+    if (message.Msg == WM_SIZE && HandleAllocated())
+        InvalidateRect(Handle(), nullptr, FALSE);
 }

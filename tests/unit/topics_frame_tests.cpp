@@ -88,6 +88,24 @@ TEST_F(PictureViewTest, PicturesAreShrunkNeverEnlargedCentredAndFramed)
     }
 }
 
+TEST_F(PictureViewTest, AResizedViewPaintsAllOfItselfAgain)
+{
+    // The fit follows the size, so the part the system keeps on growing or
+    // shrinking would show the old fit beside the new one.
+    view->setPicture(png(1920, 1080, 0xFF000000 | kBlue));
+    pumpMessages();
+    for (const SIZE size : {SIZE{480, 460}, SIZE{400, 300}}) {
+        ValidateRect(view->Handle(), nullptr);
+        view->setBounds(0, 0, size.cx, size.cy);
+        HRGN update = CreateRectRgn(0, 0, 0, 0);
+        GetUpdateRgn(view->Handle(), update, FALSE);
+        EXPECT_TRUE(PtInRegion(update, 1, 1)) << size.cx << " x " << size.cy;
+        EXPECT_TRUE(PtInRegion(update, size.cx / 2, size.cy / 2)) << size.cx << " x " << size.cy;
+        DeleteObject(update);
+        pumpMessages();
+    }
+}
+
 TEST_F(PictureViewTest, OverlayIsDrawnOverThePictureAndAloneDecidesTheSize)
 {
     struct Case {
