@@ -88,6 +88,31 @@ bool alreadySorted(const std::vector<std::unique_ptr<Topic>>& topics, SortColumn
     return true;
 }
 
+// A 64-bit digest of each place's Index and sort key, in list order.
+uint64_t fingerprint(const std::vector<std::unique_ptr<Topic>>& topics, SortColumn column)
+{
+    uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](const void* bytes, size_t size) {
+        const auto* b = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ b[i]) * 1099511628211ull;
+    };
+    const bool byDate = isDateColumn(column);
+    for (const auto& topic : topics) {
+        add(&topic->Index, sizeof topic->Index);
+        if (byDate) {
+            const double date = dateOf(*topic, column);
+            add(&date, sizeof date);
+        } else {
+            const std::wstring text = textOf(*topic, column);
+            const uint64_t size = text.size();
+            add(&size, sizeof size);
+            add(text.data(), text.size() * sizeof(wchar_t));
+        }
+    }
+    return hash;
+}
+
 } // namespace
 
 void VLCommentFile::sortTopics(SortColumn column, SortType order)
@@ -102,9 +127,14 @@ void VLCommentFile::sortTopics(SortColumn column, SortType order)
         return ascending ? result < 0 : result > 0;
     };
     // A stable sort leaves a list in order as it is: a refresh after each
-    // keystroke then costs one pass instead of a sort.
-    if (alreadySorted(m_topics, column, before))
+    // keystroke then costs a digest, or one pass, instead of a sort.
+    const SortedList seen{value, static_cast<int32_t>(order), fingerprint(m_topics, column)};
+    if (seen.column == m_sorted.column && seen.order == m_sorted.order && seen.fingerprint == m_sorted.fingerprint)
         return;
+    if (alreadySorted(m_topics, column, before)) {
+        m_sorted = seen;
+        return;
+    }
 
     std::vector<SortEntry> entries;
     entries.reserve(m_topics.size());
@@ -124,6 +154,7 @@ void VLCommentFile::sortTopics(SortColumn column, SortType order)
         m_topics[i]->Index = static_cast<int32_t>(i);
     }
     m_indexStale = true; // the first of two equal GUIDs may have changed
+    m_sorted = SortedList{value, static_cast<int32_t>(order), fingerprint(m_topics, column)};
 }
 
 void CommentFile::sortTopicsByIndex()
