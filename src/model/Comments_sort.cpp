@@ -5,6 +5,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -88,6 +90,23 @@ bool alreadySorted(const std::vector<std::unique_ptr<Topic>>& topics, SortColumn
     return true;
 }
 
+// The sort text of a column that is one field of the topic, else null.
+const std::wstring* fieldOf(const Topic& topic, SortColumn column)
+{
+    switch (column) {
+    case SortColumn::Title: return &topic.Title;
+    case SortColumn::Description: return &topic.Description;
+    case SortColumn::Type: return &topic.TopicType;
+    case SortColumn::Author: return &topic.CreationAuthor;
+    case SortColumn::Status: return &topic.TopicStatus;
+    case SortColumn::Priority: return &topic.Priority;
+    case SortColumn::Stage: return &topic.Stage;
+    case SortColumn::AssignedTo: return &topic.AssignedTo;
+    case SortColumn::ModifiedAuthor: return &topic.ModifiedAuthor;
+    default: return nullptr;
+    }
+}
+
 // A 64-bit digest of each place's Index and sort key, in list order.
 uint64_t fingerprint(const std::vector<std::unique_ptr<Topic>>& topics, SortColumn column)
 {
@@ -104,10 +123,15 @@ uint64_t fingerprint(const std::vector<std::unique_ptr<Topic>>& topics, SortColu
             const double date = dateOf(*topic, column);
             add(&date, sizeof date);
         } else {
-            const std::wstring text = textOf(*topic, column);
-            const uint64_t size = text.size();
-            add(&size, sizeof size);
-            add(text.data(), text.size() * sizeof(wchar_t));
+            // The key text by reference where the topic holds it as it is.
+            std::wstring made;
+            const std::wstring* text = fieldOf(*topic, column);
+            if (!text) {
+                made = textOf(*topic, column);
+                text = &made;
+            }
+            const uint64_t digest = std::hash<std::wstring_view>{}(*text);
+            add(&digest, sizeof digest);
         }
     }
     return hash;
