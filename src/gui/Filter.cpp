@@ -52,7 +52,28 @@ const std::vector<std::wstring>& relatedTexts(const Topic& topic) { return topic
 struct SearchRegex::Compiled {
     std::vector<FoldingRegex> pieces;
     bool valid = true;
+    // A text with no wildcard and no blank is one literal: found by a plain
+    // search of its folded letters, which the engine would match one by one
+    // the same way, at a fraction of the cost over thousands of fields.
+    std::wstring folded;
 };
+
+namespace {
+
+bool isLiteral(const std::wstring& user)
+{
+    return !user.empty() && user.find_first_of(L"*? \t\u00A0") == std::wstring::npos;
+}
+
+bool foundFolded(const std::wstring& text, const std::wstring& folded)
+{
+    const auto& lower = lowerTable();
+    return std::search(text.begin(), text.end(), folded.begin(), folded.end(), [&lower](wchar_t t, wchar_t f) {
+               return lower[static_cast<uint16_t>(t)] == f;
+           }) != text.end();
+}
+
+} // namespace
 
 SearchRegex::SearchRegex() : m_compiled(std::make_unique<Compiled>()) {}
 
@@ -64,6 +85,8 @@ bool SearchRegex::foundIn(const std::wstring& text) const
 {
     if (!valid())
         return false;
+    if (!m_compiled->folded.empty())
+        return foundFolded(text, m_compiled->folded);
     try {
         if (m_compiled->pieces.size() == 1)
             return boost::regex_search(text, m_compiled->pieces.front());
@@ -136,6 +159,11 @@ std::unique_ptr<SearchRegex> makeSearchRegex(const std::wstring& text)
             made->m_compiled->pieces.push_back(std::move(piece));
         }
         start = star + 1;
+    }
+    if (made->m_compiled->valid && isLiteral(user)) {
+        const auto& lower = lowerTable();
+        for (wchar_t c : user)
+            made->m_compiled->folded += lower[static_cast<uint16_t>(c)];
     }
     return made;
 }

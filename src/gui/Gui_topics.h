@@ -271,6 +271,20 @@ public:
     // is owned, either may be null.
     void showPicture(vcl::MemoryStream* picture, vcl::MemoryStream* overlay);
     void clearPicture();
+    // What the picture view was last given, by address and stamp: a refresh
+    // shows the current topic again, mostly with nothing changed.
+    struct ShownPicture {
+        const vcl::MemoryStream* picture = nullptr;
+        uint64_t pictureStamp = 0;
+        const vcl::MemoryStream* overlay = nullptr;
+        uint64_t overlayStamp = 0;
+        bool operator==(const ShownPicture& o) const
+        {
+            return picture == o.picture && pictureStamp == o.pictureStamp && overlay == o.overlay &&
+                   overlayStamp == o.overlayStamp;
+        }
+    };
+    ShownPicture shownPicture;
     // The details grid's editors for `row` (-1: its current row).
     void setRowEditors(int row);
     void updateCommentCount();

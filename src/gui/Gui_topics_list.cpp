@@ -34,7 +34,9 @@ std::shared_ptr<dx::PngImage> decodedCardPicture(const vcl::MemoryStream* stream
 {
     if (!stream)
         return nullptr;
-    auto png = dx::PngImage::fromBytes(stream->data(), stream->bytes().size());
+    // Decoded for the paint that asked: the card draws it at once, and then
+    // lets the pixels go (see gridTopicsOnCellDrawBackground).
+    auto png = dx::PngImage::fromBytesDecoded(stream->data(), stream->bytes().size());
     // A picture the card cannot show sensibly is left out.
     if (!png || static_cast<int64_t>(png->width()) * kPreviewHeight / png->height() > kWidestPreview)
         return nullptr;
@@ -214,6 +216,10 @@ void Tfrm_topics::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const REC
     dx::PngImage* picture = cardPicture(topic);
     TopicPainter painter(topic, picture);
     painter.paint(canvas, rect, &cell, picture != nullptr);
+    // The painter keeps the card-sized picture it made; the full pixels of
+    // a picture decoded for this paint are not held for every card.
+    if (picture)
+        picture->dropPixels();
 }
 
 // The card shows the topic's snapshot fitted into its picture rectangle:

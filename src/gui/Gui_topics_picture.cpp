@@ -33,6 +33,12 @@ void Tfrm_topics::showPicture(vcl::MemoryStream* picture, vcl::MemoryStream* ove
     if (!pictureView)
         return;
     pictureView->stream = picture;
+    // The same streams unchanged since they were shown need no decoding and
+    // no repaint: every keystroke in the search box comes here.
+    const ShownPicture now{picture, picture ? picture->stamp() : 0, overlay, overlay ? overlay->stamp() : 0};
+    if (now == shownPicture)
+        return;
+    shownPicture = now;
     pictureView->setPicture(pngOf(picture));
     pictureView->setOverlay(pngOf(overlay));
 }

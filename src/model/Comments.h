@@ -258,6 +258,15 @@ private:
     // the list in hand.
     mutable std::unordered_map<std::wstring, Topic*> m_topicsByGuid;
     mutable bool m_indexStale = true;
+    // The list as it was last found or put in order: its column, direction
+    // and a fingerprint of every place's Index and key. A refresh that finds
+    // the same skips the pairwise check, which costs a comparison per topic.
+    struct SortedList {
+        int32_t column = 0;
+        int32_t order = 0;
+        uint64_t fingerprint = 0;
+    };
+    SortedList m_sorted;
 };
 
 // The working folders of a container for a path, in the data folder: empty

@@ -5,6 +5,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -88,6 +90,53 @@ bool alreadySorted(const std::vector<std::unique_ptr<Topic>>& topics, SortColumn
     return true;
 }
 
+// The sort text of a column that is one field of the topic, else null.
+const std::wstring* fieldOf(const Topic& topic, SortColumn column)
+{
+    switch (column) {
+    case SortColumn::Title: return &topic.Title;
+    case SortColumn::Description: return &topic.Description;
+    case SortColumn::Type: return &topic.TopicType;
+    case SortColumn::Author: return &topic.CreationAuthor;
+    case SortColumn::Status: return &topic.TopicStatus;
+    case SortColumn::Priority: return &topic.Priority;
+    case SortColumn::Stage: return &topic.Stage;
+    case SortColumn::AssignedTo: return &topic.AssignedTo;
+    case SortColumn::ModifiedAuthor: return &topic.ModifiedAuthor;
+    default: return nullptr;
+    }
+}
+
+// A 64-bit digest of each place's Index and sort key, in list order.
+uint64_t fingerprint(const std::vector<std::unique_ptr<Topic>>& topics, SortColumn column)
+{
+    uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](const void* bytes, size_t size) {
+        const auto* b = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ b[i]) * 1099511628211ull;
+    };
+    const bool byDate = isDateColumn(column);
+    for (const auto& topic : topics) {
+        add(&topic->Index, sizeof topic->Index);
+        if (byDate) {
+            const double date = dateOf(*topic, column);
+            add(&date, sizeof date);
+        } else {
+            // The key text by reference where the topic holds it as it is.
+            std::wstring made;
+            const std::wstring* text = fieldOf(*topic, column);
+            if (!text) {
+                made = textOf(*topic, column);
+                text = &made;
+            }
+            const uint64_t digest = std::hash<std::wstring_view>{}(*text);
+            add(&digest, sizeof digest);
+        }
+    }
+    return hash;
+}
+
 } // namespace
 
 void VLCommentFile::sortTopics(SortColumn column, SortType order)
@@ -102,9 +151,14 @@ void VLCommentFile::sortTopics(SortColumn column, SortType order)
         return ascending ? result < 0 : result > 0;
     };
     // A stable sort leaves a list in order as it is: a refresh after each
-    // keystroke then costs one pass instead of a sort.
-    if (alreadySorted(m_topics, column, before))
+    // keystroke then costs a digest, or one pass, instead of a sort.
+    const SortedList seen{value, static_cast<int32_t>(order), fingerprint(m_topics, column)};
+    if (seen.column == m_sorted.column && seen.order == m_sorted.order && seen.fingerprint == m_sorted.fingerprint)
         return;
+    if (alreadySorted(m_topics, column, before)) {
+        m_sorted = seen;
+        return;
+    }
 
     std::vector<SortEntry> entries;
     entries.reserve(m_topics.size());
@@ -124,6 +178,7 @@ void VLCommentFile::sortTopics(SortColumn column, SortType order)
         m_topics[i]->Index = static_cast<int32_t>(i);
     }
     m_indexStale = true; // the first of two equal GUIDs may have changed
+    m_sorted = SortedList{value, static_cast<int32_t>(order), fingerprint(m_topics, column)};
 }
 
 void CommentFile::sortTopicsByIndex()

@@ -605,6 +605,24 @@ TEST_F(Container, TitlesWithNumbersAndJoinedLists)
     EXPECT_EQ(titles(*file), (std::vector<std::wstring>{L"Topic 2", L"topic 10", L"topic 1"}));
 }
 
+TEST_F(Container, AListSortedBeforeIsSortedAgainOnceAKeyChanges)
+{
+    for (const wchar_t* t : {L"b", L"a", L"c"})
+        topicWith(t);
+    file->sortTopics(SortColumn::Title, SortType::Ascending);
+    file->sortTopics(SortColumn::Title, SortType::Ascending); // nothing changed
+    EXPECT_EQ(titles(*file), (std::vector<std::wstring>{L"a", L"b", L"c"}));
+    // Fields change without telling the container.
+    file->topicAt(0)->Title = L"z";
+    file->sortTopics(SortColumn::Title, SortType::Ascending);
+    EXPECT_EQ(titles(*file), (std::vector<std::wstring>{L"b", L"c", L"z"}));
+    file->sortTopics(SortColumn::Title, SortType::Descending);
+    EXPECT_EQ(titles(*file), (std::vector<std::wstring>{L"z", L"c", L"b"}));
+    file->topicAt(2)->Index = 0; // a place out of step with its Index
+    file->sortTopics(SortColumn::Title, SortType::Descending);
+    EXPECT_EQ(indexes(*file), (std::vector<int32_t>{0, 1, 2}));
+}
+
 TEST_F(Container, DateColumnsSortByValueWithNoDateFirst)
 {
     using DateField = vcl::TDateTime Topic::*;

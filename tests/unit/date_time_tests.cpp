@@ -118,6 +118,20 @@ TEST_F(PngImage, DecodesAndStretchesOnlyRealPictures)
     EXPECT_FALSE(image->stretched(0, 15));
     EXPECT_FALSE(image->stretched(30, -1));
 
+    // Decoded with its pixels kept, or with them let go again: the same
+    // picture either way, a stretched one included.
+    auto decoded = dx::PngImage::fromBytesDecoded(bytes.data(), bytes.size());
+    ASSERT_TRUE(decoded);
+    const std::vector<uint32_t> pixels = image->premultipliedPixels();
+    ASSERT_EQ(pixels.size(), 40u * 20u);
+    EXPECT_EQ(decoded->premultipliedPixels(), pixels);
+    decoded->dropPixels();
+    EXPECT_EQ(decoded->premultipliedPixels(), pixels);
+    EXPECT_EQ(decoded->bytes(), bytes);
+    const std::vector<uint32_t> smallPixels = small->premultipliedPixels();
+    small->dropPixels();
+    EXPECT_EQ(small->premultipliedPixels(), smallPixels);
+
     const std::vector<uint8_t> notPng = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
     EXPECT_FALSE(dx::PngImage::fromBytes(notPng.data(), notPng.size()));
     EXPECT_FALSE(dx::PngImage::fromBytes(nullptr, 0));

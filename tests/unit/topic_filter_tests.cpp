@@ -85,6 +85,9 @@ TEST(TopicFilter, AcceptsByTheSearchTextTheSwitchesAndTheStatus)
     IsoShortDate isoDates;
     const FilterCase cases[] = {
         {L"door", title, L"Fire DOOR 2", false, false, L"", true},
+        {L"DOOR", title, L"trapdoor", false, false, L"", true},
+        {L"doors", title, L"door", false, false, L"", false},
+        {L"rd", title, L"r d", false, false, L"", false},
         {L"d?or", title, L"door", false, false, L"", true},
         {L"d?or", title, L"dear", false, false, L"", false},
         {L"fire*door", title, L"firedoor", false, false, L"", true},

@@ -13,6 +13,7 @@
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
 #include "gui/Painters.h"
+#include "gui/Picture_view.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
@@ -417,6 +418,29 @@ TEST_F(TopicListTest, ACardShowsItsPictureAgainOnlyWhenItChanged)
     // A snapshot that does not decode leaves the card without picture.
     plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(std::vector<uint8_t>{1, 2, 3}));
     EXPECT_NE(centres()[0], blue);
+}
+
+TEST_F(TopicListTest, ThePicturePaneFollowsTheCurrentTopicsPictureAcrossRefreshes)
+{
+    dx::initialize();
+    const auto topics = addTopics({L"Own"}, 0);
+    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 40)));
+    Tfrm_topics& window = open();
+    ASSERT_TRUE(window.selectTopic(topics[0]));
+    auto shownWidth = [&] {
+        window.refreshTopics(false);
+        return window.pictureView->picture() ? window.pictureView->picture()->width() : 0;
+    };
+    EXPECT_EQ(shownWidth(), 40);
+    // Replaced with the old one freed first (the new may take its address),
+    // then written over in place: each shows after the next refresh.
+    plugin->commentFile->setSnapshot(topics[0], nullptr);
+    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(30, 20)));
+    EXPECT_EQ(shownWidth(), 30);
+    topics[0]->snapshot()->loadFrom(vcl::MemoryStream(makePng(10, 10)));
+    EXPECT_EQ(shownWidth(), 10);
+    plugin->commentFile->setSnapshot(topics[0], nullptr);
+    EXPECT_EQ(shownWidth(), 0);
 }
 
 } // namespace

@@ -278,7 +278,21 @@ const std::vector<uint8_t>& PngImage::bytes() const
     return m_bytes;
 }
 
-std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size)
+std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size) { return decoded(data, size, false); }
+
+std::unique_ptr<PngImage> PngImage::fromBytesDecoded(const void* data, size_t size)
+{
+    return decoded(data, size, true);
+}
+
+void PngImage::dropPixels()
+{
+    // A picture kept only decoded has nothing else to draw from.
+    if (!m_bytes.empty())
+        std::vector<uint32_t>().swap(m_pixels);
+}
+
+std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool keepPixels)
 {
     if (size > 0x7fffffff)
         return nullptr;
@@ -303,6 +317,8 @@ std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size)
     image->m_bytes.assign(first, first + size);
     image->m_width = width;
     image->m_height = height;
+    if (keepPixels)
+        image->m_pixels = pixelsOf(bitmap, width, height);
     return image;
 }
 
@@ -375,12 +391,17 @@ std::vector<uint32_t> PngImage::premultipliedPixels() const
     Gdiplus::Bitmap bitmap(stream.get());
     if (bitmap.GetLastStatus() != Gdiplus::Ok)
         return pixels;
-    pixels.resize(static_cast<size_t>(m_width) * m_height);
-    Gdiplus::Rect all(0, 0, m_width, m_height);
+    return pixelsOf(bitmap, m_width, m_height);
+}
+
+std::vector<uint32_t> PngImage::pixelsOf(Gdiplus::Bitmap& bitmap, int width, int height)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    Gdiplus::Rect all(0, 0, width, height);
     Gdiplus::BitmapData target{};
-    target.Width = static_cast<UINT>(m_width);
-    target.Height = static_cast<UINT>(m_height);
-    target.Stride = m_width * 4;
+    target.Width = static_cast<UINT>(width);
+    target.Height = static_cast<UINT>(height);
+    target.Stride = width * 4;
     target.PixelFormat = PixelFormat32bppPARGB;
     target.Scan0 = pixels.data();
     if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB,

@@ -44,6 +44,11 @@ public:
     // inflated), are not a PNG that decodes, or when the picture has no width
     // or no height. A refusal is written to the debug output.
     static std::unique_ptr<PngImage> fromBytes(const void* data, size_t size);
+    // The same, with the pixels the check decoded kept, for a caller that
+    // draws the picture at once: premultipliedPixels then decodes nothing.
+    // dropPixels lets them go again, the bytes staying.
+    static std::unique_ptr<PngImage> fromBytesDecoded(const void* data, size_t size);
+    void dropPixels();
     // A picture encoded from rows of red, green and blue bytes, three per
     // pixel without row padding, the first row being the bottom one (as 3-D
     // renderers hand them out); null when a side is not positive or the
@@ -79,6 +84,8 @@ public:
 private:
     PngImage();
     static std::unique_ptr<PngImage> encoded(Gdiplus::Bitmap& bitmap, int width, int height);
+    static std::unique_ptr<PngImage> decoded(const void* data, size_t size, bool keepPixels);
+    static std::vector<uint32_t> pixelsOf(Gdiplus::Bitmap& bitmap, int width, int height);
 
     mutable std::vector<uint8_t> m_bytes;
     // Premultiplied, rows top first; empty for a picture kept encoded.

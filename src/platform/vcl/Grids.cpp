@@ -519,8 +519,14 @@ void TCustomGrid::updateScrollBars()
             const bool allowed = m_scrollBars == ssBoth || m_scrollBars == (vertical ? ssVertical : ssHorizontal);
             const int fixed = vertical ? m_fixedRows : m_fixedCols;
             const int maxTop = maxTopLeft(vertical);
+            // Showing, hiding or setting a bar frames and repaints it even
+            // when nothing changes, and the grid comes here on every update:
+            // only a change reaches the window.
+            const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+            const bool shown = (style & (vertical ? WS_VSCROLL : WS_HSCROLL)) != 0;
             if (!allowed || maxTop <= fixed) {
-                ShowScrollBar(Handle(), bar, FALSE);
+                if (shown)
+                    ShowScrollBar(Handle(), bar, FALSE);
                 continue;
             }
             const int page = std::max(1, vertical ? VisibleRowCount() : VisibleColCount());
@@ -528,7 +534,12 @@ void TCustomGrid::updateScrollBars()
             si.nMax = maxTop - fixed + page - 1;
             si.nPage = static_cast<UINT>(page);
             si.nPos = std::min(vertical ? m_topLeft.Y : m_topLeft.X, maxTop) - fixed;
-            ShowScrollBar(Handle(), bar, TRUE);
+            if (!shown)
+                ShowScrollBar(Handle(), bar, TRUE);
+            SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+            if (shown && GetScrollInfo(Handle(), bar, &now) && now.nMin == si.nMin && now.nMax == si.nMax &&
+                now.nPage == si.nPage && now.nPos == si.nPos)
+                continue;
             SetScrollInfo(Handle(), bar, &si, TRUE);
         }
         const RECT after = ClientRect();
