@@ -51,6 +51,8 @@ Tfrm_edit_checklist::Tfrm_edit_checklist(vcl::TComponent* owner, std::vector<std
       allSet(all.begin(), all.end()), plugin(owningPlugin)
 {
     Name = L"frm_edit_checklist";
+    Constraints.MinWidth = 200;
+    Constraints.MinHeight = 200;
     createComponents();
     fillList();
     setTexts();
@@ -110,17 +112,6 @@ void Tfrm_edit_checklist::DoShow()
 {
     FormShow();
     vcl::TForm::DoShow();
-}
-
-void Tfrm_edit_checklist::WndProc(vcl::TMessage& message)
-{
-    vcl::TForm::WndProc(message);
-    if (message.Msg == WM_GETMINMAXINFO) {
-        if (auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam)) {
-            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, 200);
-            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, 200);
-        }
-    }
 }
 
 void Tfrm_edit_checklist::FormShow()

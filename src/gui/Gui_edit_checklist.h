@@ -44,7 +44,6 @@ public:
 
 protected:
     void DoShow() override;
-    void WndProc(vcl::TMessage& message) override;
 
 private:
     void createComponents();

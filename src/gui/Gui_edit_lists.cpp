@@ -212,6 +212,8 @@ Tfrm_edit_lists::Tfrm_edit_lists(vcl::TComponent* owner, uint8_t index, Plugin* 
     : vcl::TForm(owner), listIndex(index), plugin(owningPlugin)
 {
     Name = L"frm_edit_lists";
+    Constraints.MinWidth = 340;
+    Constraints.MinHeight = 230;
     if (plugin && plugin->commentFile && listIndex < plugin->commentFile->valueLists.size()) {
         list.items = plugin->commentFile->valueLists[listIndex];
         list.defaultIndex = list.findDefault(plugin->commentFile->defaults[listIndex]);
@@ -363,17 +365,6 @@ void Tfrm_edit_lists::DoShow()
 {
     FormShow();
     vcl::TForm::DoShow();
-}
-
-void Tfrm_edit_lists::WndProc(vcl::TMessage& message)
-{
-    vcl::TForm::WndProc(message);
-    if (message.Msg == WM_GETMINMAXINFO) {
-        if (auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam)) {
-            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, 340);
-            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, 230);
-        }
-    }
 }
 
 void Tfrm_edit_lists::FormShow()

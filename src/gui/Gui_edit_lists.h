@@ -119,7 +119,6 @@ public:
 
 protected:
     void DoShow() override;
-    void WndProc(vcl::TMessage& message) override;
 
 private:
     void createComponents();

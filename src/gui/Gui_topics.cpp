@@ -98,6 +98,8 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
 {
     Name = L"frm_topics";
     Position = vcl::poDesigned;
+    Constraints.MinWidth = kMinWidth;
+    Constraints.MinHeight = kMinHeight;
     Font().setName(L"Tahoma");
     Font().setSize(8);
     const SIZE size = windowSizeFor(kClientWidth, kClientHeight);
@@ -151,23 +153,10 @@ void Tfrm_topics::WndProc(vcl::TMessage& message)
             *proposed = limitSizing(*proposed, message.WParam, minWidth);
         }
         break;
-    case WM_GETMINMAXINFO:
-        if (auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam)) {
-            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, kMinWidth);
-            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, kMinHeight);
-        }
-        break;
     default:
         break;
     }
     vcl::Window::WndProc(message);
-    if (message.Msg == WM_GETMINMAXINFO) {
-        // The inherited handling may lower the limits again.
-        if (auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam)) {
-            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, kMinWidth);
-            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, kMinHeight);
-        }
-    }
 }
 
 void Tfrm_topics::FormShow()

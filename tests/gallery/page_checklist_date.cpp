@@ -2,8 +2,7 @@
 // chosen in the check-list dialog (one of them no longer on the label list),
 // and the date-time dialog over a due date, in the host's English texts.
 #include "Gallery.h"
-
-#include "Host.h"
+#include "Gallery_plugin.h"
 
 #include "framework/Plugin_base.h"
 #include "gui/Gui_adding_link.h"
@@ -12,42 +11,12 @@
 #include "platform/dx/Dx_check_list_box.h"
 #include "plugin/Plugin.h"
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-void loadEnglishTexts()
-{
-    std::ifstream in("remarkon_data/lang.en", std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t eq = line.find('=');
-        if (line.empty() || line[0] == '#' || eq == std::string::npos)
-            continue;
-        const std::string text = line.substr(eq + 1);
-        const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring wide(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-        host::state().texts[line.substr(0, eq)] = wide;
-    }
-}
-
-// The plugin of another page when one made it, else one of these pages'
-// own, kept to the end of the process.
-Plugin& pagePlugin()
-{
-    if (auto* loaded = dynamic_cast<Plugin*>(g_plugin))
-        return *loaded;
-    auto* plugin = new Plugin(GetModuleHandleW(nullptr));
-    g_plugin = plugin;
-    loadEnglishTexts();
-    plugin->on_plugin_load(7, 0, nullptr);
-    return *plugin;
-}
+using gallery::pagePlugin;
 
 // The dialog keeps references to both lists.
 const std::vector<std::wstring>& labelList()

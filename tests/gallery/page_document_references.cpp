@@ -2,8 +2,7 @@
 // topic's documents (a link and two internal documents, one of them checked)
 // and the dialog that edits one of them, as the plugin makes them.
 #include "Gallery.h"
-
-#include "Host.h"
+#include "Gallery_plugin.h"
 
 #include "controls/Ks_tree_grid.h"
 #include "framework/Plugin_base.h"
@@ -11,43 +10,13 @@
 #include "gui/Guidocumentreference.h"
 #include "plugin/Plugin.h"
 
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-void loadEnglishTexts()
-{
-    std::ifstream in("remarkon_data/lang.en", std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t eq = line.find('=');
-        if (line.empty() || line[0] == '#' || eq == std::string::npos)
-            continue;
-        const std::string text = line.substr(eq + 1);
-        const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring wide(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-        host::state().texts[line.substr(0, eq)] = wide;
-    }
-}
-
-// The plugin of another page when one made it; else one of our own, kept to
-// the end of the process as that page keeps its own.
-Plugin& pagePlugin()
-{
-    if (auto* loaded = dynamic_cast<Plugin*>(g_plugin))
-        return *loaded;
-    auto* plugin = new Plugin(GetModuleHandleW(nullptr));
-    g_plugin = plugin;
-    loadEnglishTexts();
-    plugin->on_plugin_load(7, 0, nullptr);
-    return *plugin;
-}
+using gallery::pagePlugin;
 
 // The documents outlive the pages' forms, which point at them.
 std::vector<DocumentReference>& documents()

@@ -2,8 +2,7 @@
 // editor over a status list, the user dialog and the colour dialog with its
 // editor open, in the host's English texts.
 #include "Gallery.h"
-
-#include "Host.h"
+#include "Gallery_plugin.h"
 
 #include "controls/Ks_common_grid.h"
 #include "framework/Plugin_base.h"
@@ -14,41 +13,11 @@
 #include "platform/dx/Dx_color_dialog.h"
 #include "platform/dx/Dx_pack.h"
 
-#include <fstream>
 #include <string>
 
 namespace {
 
-void loadEnglishTexts()
-{
-    std::ifstream in("remarkon_data/lang.en", std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t eq = line.find('=');
-        if (line.empty() || line[0] == '#' || eq == std::string::npos)
-            continue;
-        const std::string text = line.substr(eq + 1);
-        const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring wide(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-        host::state().texts[line.substr(0, eq)] = wide;
-    }
-}
-
-// The plugin of the topics window's page when that page made one, else one
-// of these pages' own, kept to the end of the process.
-Plugin& pagePlugin()
-{
-    if (auto* loaded = dynamic_cast<Plugin*>(g_plugin))
-        return *loaded;
-    auto* plugin = new Plugin(GetModuleHandleW(nullptr));
-    g_plugin = plugin;
-    loadEnglishTexts();
-    plugin->on_plugin_load(7, 0, nullptr);
-    return *plugin;
-}
+using gallery::pagePlugin;
 
 vcl::TForm* makeValueList()
 {

@@ -448,6 +448,12 @@ public:
 
     TPosition Position = poDefault;
     TFormBorderStyle BorderStyle = bsSizeable;
+    // The smallest outer size the user may drag the form to; 0 leaves the
+    // system's limit.
+    struct SizeConstraints {
+        int MinWidth = 0;
+        int MinHeight = 0;
+    } Constraints;
     TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
     // The form sees every key before its focused control does.
     bool KeyPreview = false;

@@ -368,6 +368,14 @@ void TForm::Dispatch(TMessage& message)
     case CM_RELEASE:
         delete this;
         return;
+    case WM_GETMINMAXINFO:
+        // After the default handling, which sets the system's own limits.
+        TWinControl::Dispatch(message);
+        if (auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam)) {
+            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, Constraints.MinWidth);
+            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, Constraints.MinHeight);
+        }
+        return;
     default:
         break;
     }
