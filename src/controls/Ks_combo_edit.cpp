@@ -59,6 +59,12 @@ void KS_drop_down_window::WndProc(vcl::TMessage& message)
     case WM_MOUSEACTIVATE:
         message.Result = MA_NOACTIVATE;
         return;
+    case WM_ACTIVATEAPP:
+        // Another program came to the front: a top-most list must not stay
+        // over it.
+        if (!message.WParam)
+            m_edit->setDroppedDown(false);
+        break;
     case WM_NCCALCSIZE:
         message.Result = 0; // the whole window is client area
         return;
@@ -375,6 +381,15 @@ void KS_combo_edit::WndProc(vcl::TMessage& message)
         if (m_droppedDown)
             setDroppedDown(false);
         break;
+    case WM_KILLFOCUS: {
+        // The focus went to another control or window, or the form lost the
+        // activation (which moves no focus within the form, so no exit runs).
+        const HWND to = reinterpret_cast<HWND>(message.WParam);
+        const HWND list = m_window->HandleAllocated() ? m_window->Handle() : nullptr;
+        if (m_droppedDown && !(to && list && (to == list || IsChild(list, to))))
+            setDroppedDown(false);
+        break;
+    }
     case KS_drop_down_window::MessageActivated:
         if (Visible())
             vcl::TWinControl::SetFocus();

@@ -5,6 +5,7 @@
 #include "controls/Messagedialog.h"
 #include "platform/Text_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -190,7 +191,14 @@ void KS_number_edit::check_char_range(wchar_t& key)
     if (key == L'.' || key == L',')
         key = decimal;
     KS_line_edit::check_char_range(key);
-    if (key == decimal && Text().find(decimal) != std::wstring::npos)
+    if (key != decimal)
+        return;
+    // The typed character replaces the selection: a separator inside it
+    // goes away with it.
+    std::wstring kept = Text();
+    const size_t start = std::min<size_t>(static_cast<size_t>(std::max(0, SelStart())), kept.size());
+    kept.erase(start, static_cast<size_t>(std::max(0, SelLength())));
+    if (kept.find(decimal) != std::wstring::npos)
         key = 0;
 }
 

@@ -173,6 +173,49 @@ TEST_F(ComboEditTest, ClickTakesAnItemAndAPressElsewhereCloses)
     EXPECT_FALSE(IsWindowVisible(c->dropDownWindow()->Handle()));
 }
 
+TEST_F(ComboEditTest, TheListClosesWhenAnotherWindowTakesTheActivationOrTheFocus)
+{
+    auto* c = combo();
+    TForm elsewhere;
+    elsewhere.Position = poDesigned;
+    elsewhere.setBounds(450, 10, 200, 120);
+    auto* field = new KS_line_edit(&elsewhere);
+    field->setBounds(10, 10, 100, 21);
+    field->setParent(&elsewhere);
+    elsewhere.Show();
+    const struct {
+        const char* how;
+        void (*leave)(TForm& form, KS_line_edit& field);
+    } ways[] = {
+        {"another window activated", [](TForm& form, KS_line_edit&) { SetForegroundWindow(form.Handle()); }},
+        {"the focus moved to another window", [](TForm&, KS_line_edit& field) { ::SetFocus(field.Handle()); }},
+        {"the form deactivated", [](TForm& form, KS_line_edit&) { SetActiveWindow(form.Handle()); }},
+    };
+    KS_drop_down_window* window = c->dropDownWindow();
+    for (const auto& way : ways) {
+        SetForegroundWindow(form->Handle());
+        pumpMessages();
+        ASSERT_TRUE(c->SetFocus()) << way.how;
+        pressKey(c, VK_F4);
+        ASSERT_TRUE(c->droppedDown()) << way.how;
+        ASSERT_TRUE(IsWindowVisible(c->dropDownWindow()->Handle()));
+        way.leave(elsewhere, *field);
+        pumpMessages();
+        EXPECT_FALSE(c->droppedDown()) << way.how;
+        EXPECT_FALSE(IsWindowVisible(c->dropDownWindow()->Handle())) << way.how;
+    }
+
+    // Another program brought to the front tells only the top-level windows.
+    SetForegroundWindow(form->Handle());
+    pumpMessages();
+    ASSERT_TRUE(c->SetFocus());
+    pressKey(c, VK_F4);
+    ASSERT_TRUE(c->droppedDown());
+    SendMessageW(window->Handle(), WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_FALSE(c->droppedDown());
+    EXPECT_FALSE(IsWindowVisible(window->Handle()));
+}
+
 TEST_F(ComboEditTest, WheelScrollsTheListAndActivationRefocusesTheEdit)
 {
     auto* c = combo();

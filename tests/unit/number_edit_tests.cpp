@@ -270,6 +270,38 @@ TEST_F(NumberEditWindow, EitherPointKeyTypesOneLocaleSeparator)
     EXPECT_EQ(whole->Text(), L"75"); // no decimals allowed by default
 }
 
+TEST_F(NumberEditWindow, ASeparatorTypedOverASelectionCountsTheTextWithoutIt)
+{
+    setNumberSeparatorsSource([] { return kComma; });
+    auto* e = edit();
+    e->set_char_range(L"0123456789-,");
+    const struct {
+        const wchar_t* text;
+        int selStart, selLength;
+        const wchar_t* typed;
+        const wchar_t* result;
+    } cases[] = {
+        {L"1,5", 1, 2, L",75", L"1,75"},  // the separator is in the selection
+        {L"1,5", 0, 3, L"2.5", L"2,5"},   // all of it
+        {L"1,5", 2, 1, L",7", L"1,7"},    // the separator stays: the second is refused
+        {L"1,5", 0, 1, L"3,", L"3,5"},    // the same before it
+        {L"12", 1, 1, L".4", L"1,4"},     // no separator at all
+    };
+    ASSERT_TRUE(e->SetFocus());
+    for (const auto& c : cases) {
+        e->setText(c.text);
+        e->setSelStart(c.selStart);
+        e->setSelLength(c.selLength);
+        typeText(e, c.typed);
+        EXPECT_EQ(e->Text(), c.result) << c.text << " + " << c.typed;
+    }
+    e->setText(L"1,5");
+    e->setSelStart(1);
+    e->setSelLength(2);
+    typeText(e, L",75");
+    EXPECT_DOUBLE_EQ(e->get_value(), 1.75) << "not 175";
+}
+
 TEST_F(NumberEditWindow, AlignmentRecreatesTheWindowAndTheGridFollowsIt)
 {
     auto* e = edit();
