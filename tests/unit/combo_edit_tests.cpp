@@ -266,3 +266,36 @@ TEST_F(ComboEditTest, EnterWithExitAfterCloseUpGivesTheFocusBackToTheGrid)
     EXPECT_FALSE(c->droppedDown());
     EXPECT_TRUE(grid->Focused());
 }
+
+// The memo under the button paints its text clipped to the text's rectangle;
+// the button beside it is drawn all the same, in every state of the edit.
+TEST_F(ComboEditTest, TheButtonIsDrawnOverTheMemoFocusedOrNot)
+{
+    auto* c = combo({130, 80, 140, 21});
+    const RECT b = c->Button->BoundsRect();
+    POINT origin{0, 0};
+    MapWindowPoints(c->Handle(), form->Handle(), &origin, 1);
+    auto buttonPixels = [&] {
+        testing_controls::Rendered shot(form->Handle(), 400, 300);
+        int drawn = 0;
+        for (int y = b.top; y < b.bottom; ++y)
+            for (int x = b.left; x < b.right; ++x)
+                if (shot.colour(origin.x + x, origin.y + y) != colorToRgb(c->Color()))
+                    ++drawn;
+        return drawn;
+    };
+    const struct {
+        const char* state;
+        void (*enter)(KS_combo_edit*);
+    } states[] = {
+        {"unfocused", [](KS_combo_edit*) {}},
+        {"focused", [](KS_combo_edit* e) { e->SetFocus(); }},
+        {"open", [](KS_combo_edit* e) { pressKey(e, VK_F4); }},
+    };
+    for (const auto& s : states) {
+        s.enter(c);
+        pumpMessages();
+        ASSERT_TRUE(c->Button->Visible());
+        EXPECT_GT(buttonPixels(), (b.right - b.left) + (b.bottom - b.top)) << s.state; // its frame at least
+    }
+}

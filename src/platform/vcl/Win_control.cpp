@@ -693,7 +693,11 @@ void TWinControl::printSystemWindow(TMessage& message, bool withGraphic)
     BitBlt(buffer.dc, 0, 0, r.right, r.bottom, target, 0, 0, SRCCOPY);
     TMessage inner = message;
     inner.WParam = reinterpret_cast<WPARAM>(buffer.dc);
+    // A system control may leave its own clipping in the context (a memo
+    // clips to its text's rectangle), which would hide the graphic children.
+    const int saved = SaveDC(buffer.dc);
     DefaultHandler(inner);
+    RestoreDC(buffer.dc, saved);
     if (withGraphic)
         PaintControls(buffer.dc);
     BitBlt(target, 0, 0, r.right, r.bottom, buffer.dc, 0, 0, SRCCOPY);
@@ -705,7 +709,9 @@ void TWinControl::PaintWindow(HDC dc)
     if (!m_systemClass)
         return;
     TMessage paint{WM_PAINT, reinterpret_cast<WPARAM>(dc), 0, 0};
+    const int saved = SaveDC(dc);
     DefaultHandler(paint);
+    RestoreDC(dc, saved);
 }
 
 void TWinControl::PaintControls(HDC dc)
