@@ -17,14 +17,15 @@ constexpr int kMinButtonWidth = 100;
 constexpr int kMaxTextWidth = 520;
 constexpr int kMinWidthWithCheck = 400;
 
+constexpr int kButtonGap = 8;
+
+// The captions of a set are one library text, '|'-separated.
 struct ButtonSet {
     int count;
-    const wchar_t* captions[3];
+    int textId; // -1 for a set without built-in buttons
 };
 
-const ButtonSet kSets[6] = {
-    {1, {L"OK"}}, {2, {L"OK", L"Anuluj"}}, {0, {}}, {3, {L"Tak", L"Nie", L"Anuluj"}}, {2, {L"Tak", L"Nie"}}, {0, {}},
-};
+const ButtonSet kSets[6] = {{1, 18}, {2, 20}, {0, -1}, {3, 22}, {2, 23}, {0, -1}};
 
 std::vector<std::wstring> split(const std::wstring& text, wchar_t separator)
 {
@@ -147,10 +148,18 @@ MessageButtonsPlan planMessageButtons(int flags, const std::wstring& extraButton
 
     MessageButtonsPlan plan;
     plan.standardCount = kSets[set].count;
+    std::vector<std::wstring> captions, defaults;
+    if (kSets[set].textId >= 0) {
+        captions = split(getLibraryText(kSets[set].textId), L'|');
+        defaults = split(libraryTexts[kSets[set].textId].text, L'|');
+    }
     for (int i = 0; i < plan.standardCount; ++i) {
+        const size_t n = static_cast<size_t>(i);
         MessageButtonPlan button;
         button.tag = set == 3 && i == 2 ? 2 : i + 6;
-        button.caption = replacements[i].empty() ? kSets[set].captions[i] : replacements[i];
+        // A translation short of a caption keeps the built-in one.
+        const std::wstring& standard = n < captions.size() && !captions[n].empty() ? captions[n] : defaults[n];
+        button.caption = replacements[n].empty() ? standard : replacements[n];
         plan.buttons.push_back(button);
     }
     for (size_t j = 0; j < extras.size(); ++j)
@@ -351,6 +360,15 @@ void Tdlg_message::makeButtons(int flags, const std::wstring& extraButtons, cons
     buttonCount = static_cast<int>(plan.buttons.size());
     const int columns = buttonCount == 4 ? 2 : 3;
     const int lastRow = (buttonCount - 1) / columns;
+    // The buttons begin right of a shown check box, so that neither covers
+    // the other whatever the width of the box; the box is as wide as its
+    // caption needs.
+    if (check_dont_show->Visible())
+        check_dont_show->setWidth(std::max(check_dont_show->Width(), textWidthOf(check_dont_show->Caption()) +
+                                                                       GetSystemMetrics(SM_CXMENUCHECK) + 8));
+    const int first = check_dont_show->Visible()
+                          ? check_dont_show->Left() + check_dont_show->Width() + kButtonGap
+                          : kButtonGap;
     for (int i = 0; i < buttonCount; ++i) {
         const MessageButtonPlan& p = plan.buttons[static_cast<size_t>(i)];
         auto* button = new MessageButton(this);
@@ -365,7 +383,7 @@ void Tdlg_message::makeButtons(int flags, const std::wstring& extraButtons, cons
         const int offset = buttonCount > 4 && buttonCount % columns != 0 && row == lastRow
                                ? ((3 - buttonCount % columns) * kColumnStep) / 2
                                : 0;
-        button->setBounds((i % columns) * kColumnStep + offset + 8, row * kRowStep + 8,
+        button->setBounds((i % columns) * kColumnStep + offset + first, row * kRowStep + 8,
                           std::max(kMinButtonWidth, textWidthOf(p.caption) + 8), kButtonHeight);
         button->OnClick = [this](vcl::TComponent* sender) { buttonClick(sender); };
         button->setParent(pnl_btns);
@@ -382,18 +400,20 @@ void Tdlg_message::makeButtons(int flags, const std::wstring& extraButtons, cons
     for (int i = 1; i < buttonCount; ++i) {
         vcl::TButton* before = buttons[static_cast<size_t>(i - 1)];
         vcl::TButton* button = buttons[static_cast<size_t>(i)];
-        const int edge = before->Left() + before->Width() + 8;
+        const int edge = before->Left() + before->Width() + kButtonGap;
         if (button->Top() == before->Top() && button->Left() < edge)
             button->setLeft(edge);
     }
+    // Measured at the right edges: a wide button of another row or column
+    // reaches further than the last column's left edge tells.
     int bottom = 0;
     int right = 0;
     for (vcl::TButton* button : buttons) {
         bottom = std::max(bottom, button->Top());
-        right = std::max(right, button->Left());
+        right = std::max(right, button->Left() + button->Width());
     }
     pnl_btns->setHeight(bottom + kRowStep);
-    buttonsWidth = ClientWidth() - pnl_btns->Width() + right + kColumnStep;
+    buttonsWidth = ClientWidth() - pnl_btns->Width() + right + kButtonGap;
 }
 
 void Tdlg_message::makeLines(const std::wstring& message)
@@ -416,10 +436,11 @@ void Tdlg_message::makeLines(const std::wstring& message)
         labels.push_back(label);
     }
 
+    // The limits are the text's; the buttons always get their room.
     int width = widest + ClientWidth() + 2 * border - pnl_message->Width();
     width = std::min(width, workAreaWidth(Handle()) / 2);
-    width = std::max(width, buttonsWidth);
     width = std::min(width, kMaxTextWidth);
+    width = std::max(width, buttonsWidth);
     if (check_dont_show->Visible())
         width = std::max(width, kMinWidthWithCheck);
     setClientWidth(width);

@@ -197,6 +197,85 @@ TEST(LibraryMessageBox, AWideButtonPushesTheNextOneAlong)
     EXPECT_EQ(places[2].left, places[1].right + 8);
 }
 
+// Whichever button reaches furthest right, the box is wide enough for it
+// and a margin, and the buttons keep clear of the check box.
+TEST(LibraryMessageBox, TheBoxHoldsItsWidestButtonAndTheCheckBoxBesideIt)
+{
+    const std::wstring wide = L"Replace the file that is already there with this one";
+    struct Case {
+        const char* what;
+        int flags;
+        std::wstring extras, captions;
+        bool check;
+    };
+    const Case cases[] = {
+        {"a wide last column", 1, L"", L"|" + wide, false},
+        {"a wide button in the first row of two", 3, L"Help", L"|" + wide, false},
+        {"wide buttons beyond the text's limit", 3, L"", wide + L"|" + wide, false},
+        {"three buttons beside the check box", 3, L"", L"", true},
+        {"a wide button beside the check box", 1, L"", L"|" + wide, true},
+    };
+    BoxDriver driver;
+    for (const Case& c : cases) {
+        int clientWidth = 0, panelWidth = 0, right = 0, left = 0, checkRight = 0;
+        driver.step = [&](Tdlg_message& box) {
+            clientWidth = box.ClientWidth();
+            panelWidth = box.pnl_btns->ClientWidth();
+            right = 0;
+            left = clientWidth;
+            for (vcl::TButton* b : box.buttons) {
+                right = std::max(right, b->Left() + b->Width());
+                left = std::min(left, b->Left());
+            }
+            checkRight = box.check_dont_show->Left() + box.check_dont_show->Width();
+            end(box, Ending::Esc, 0);
+        };
+        bool dontShow = false;
+        showLibraryMessage(L"Short", L"Box", c.flags, c.extras, c.captions, c.check ? &dontShow : nullptr);
+        EXPECT_EQ(panelWidth, clientWidth) << c.what;
+        EXPECT_LE(right + 8, panelWidth) << c.what << ": the right edge and its margin are inside";
+        if (c.check)
+            EXPECT_GE(left, checkRight + 8) << c.what << ": a gap from the check box";
+    }
+}
+
+// The built-in captions are library texts: a host that speaks English
+// shows English buttons, and a translation short of a caption keeps the
+// built-in one.
+TEST(LibraryMessageBox, BuiltInCaptionsComeFromTheLibraryTexts)
+{
+    struct Case {
+        int flags;
+        std::vector<std::wstring> captions;
+    };
+    const Case cases[] = {
+        {0, {L"OK"}},
+        {1, {L"OK", L"Cancel"}},
+        {3, {L"Yes", L"No", L"Anuluj"}},
+        {4, {L"Yes", L"No"}},
+    };
+    setLibraryTranslateCallback([](const char* key) -> const wchar_t* {
+        const std::string k = key;
+        return k == "warning.ok"          ? L"OK"
+               : k == "warning.ok_cancel" ? L"OK|Cancel"
+               : k == "warning.yes_no_cancel" ? L"Yes|No" // one short
+               : k == "warning.yes_no"    ? L"Yes|No"
+                                          : L"";
+    });
+    BoxDriver driver;
+    for (const Case& c : cases) {
+        std::vector<std::wstring> shown;
+        driver.step = [&](Tdlg_message& box) {
+            for (vcl::TButton* b : box.buttons)
+                shown.push_back(b->Caption());
+            end(box, Ending::Esc, 0);
+        };
+        showLibraryMessage(L"Short", L"Box", c.flags);
+        EXPECT_EQ(shown, c.captions) << c.flags;
+    }
+    setLibraryTranslateCallback(nullptr);
+}
+
 TEST(LibraryMessageBox, TextWidthLimitsAndLines)
 {
     vcl::TFont font;
