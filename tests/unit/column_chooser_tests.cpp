@@ -146,7 +146,7 @@ TEST_F(ColumnChooser, AToggleNeedsPressAndReleaseOnOneStateImage)
         mouse(d.list, WM_LBUTTONDOWN, onStateImage(d, 1));
         mouse(d.list, WM_LBUTTONUP, onStateImage(d, 3));
         EXPECT_FALSE(g->getColHidden(1) || g->getColHidden(4)) << "released on another entry";
-        EXPECT_EQ(d.pressedItem, -1);
+        EXPECT_EQ(d.list->pressedItem, -1);
 
         mouse(d.list, WM_LBUTTONDOWN, onStateImage(d, 1));
         mouse(d.list, WM_LBUTTONUP, onStateImage(d, 1));
