@@ -188,6 +188,7 @@ Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(nullptr), m_grid(grid)
     list->setParent(pnl_main);
     // The entries stand for the grid's positions: what a position shows
     // moves, the position stays.
+    setActiveControl(list);
     list->DataMoves = false;
     list->GreyLocked = true;
     list->OnToggled = [this](int item) {

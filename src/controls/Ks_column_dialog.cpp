@@ -142,6 +142,7 @@ TColumnDialog::TColumnDialog() : TSizeForm(nullptr)
         if (selected)
             updateButtons(item);
     };
+    setActiveControl(listColumns);
     listColumns->OnToggled = [this](int item) { toggleLinked(item); };
     listColumns->OnMoved = [this](int, int to) { updateButtons(to); };
 
