@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int kLocked = 2;
-constexpr COLORREF kLockedText = 0x808080;
-
 // Unchecked, checked, and both again greyed for locked entries; 13 x 13, 24-bit.
 HIMAGELIST makeCheckImages()
 {
@@ -107,7 +104,7 @@ std::vector<ColumnChooserEntry> columnChooserEntries(KS_column_grid& grid)
             entry.text = getLibraryText(7);
         entry.state = grid.getColHidden(id) ? 0 : 1;
         if (id == alignId || id == 0 || column->Disabled || column->Align)
-            entry.state += kLocked;
+            entry.state += KS_column_chooser_list::Locked;
         entries.push_back(entry);
     }
     return entries;
@@ -182,21 +179,28 @@ Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(nullptr), m_grid(grid)
     btn_dolicz = new vcl::TCheckBox(this);
     btn_dolicz->setBounds(0, 6, 200, 17);
     btn_dolicz->setParent(pnl_check);
-    list = new vcl::TListView(this);
+    list = new KS_column_chooser_list(this);
     list->Columns = {vcl::TListColumn{L"", 25, false}, vcl::TListColumn{getLibraryText(1), 100, true}};
     HIMAGELIST checks = makeCheckImages();
     list->setStateImages(checks);
     ImageList_Destroy(checks);
     list->setAlign(vcl::alClient);
     list->setParent(pnl_main);
-    list->OnMouseDown = [this](vcl::TControl*, vcl::TMouseButton button, vcl::TShiftState, int x, int y) {
-        list_mouse_down(button, x, y);
+    // The entries stand for the grid's positions: what a position shows
+    // moves, the position stays.
+    setActiveControl(list);
+    list->DataMoves = false;
+    list->GreyLocked = true;
+    list->OnToggled = [this](int item) {
+        const vcl::TListItem& entry = *list->item(item);
+        const int id = m_grid->get_col_id(static_cast<int>(entry.Data));
+        const bool hide = entry.StateIndex == 0;
+        if (m_grid->getColHidden(id) != hide)
+            m_grid->setColHidden(id, hide);
     };
-    list->OnMouseUp = [this](vcl::TControl*, vcl::TMouseButton button, vcl::TShiftState, int x, int y) {
-        list_mouse_up(button, x, y);
-    };
-    list->OnCustomDrawItem = [this](vcl::TListView*, int item, COLORREF& colour) {
-        list_custom_draw_item(item, colour);
+    list->OnMoved = [this](int from, int to) {
+        m_grid->ExchangeColumns(static_cast<int>(list->item(to)->Data), static_cast<int>(list->item(from)->Data),
+                                true);
     };
 }
 
@@ -222,74 +226,15 @@ void Tdlg_cols::DoShow()
         list->setSelected(1);
 }
 
-void Tdlg_cols::list_custom_draw_item(int item, COLORREF& textColour)
-{
-    const vcl::TListItem* entry = list->item(item);
-    if (entry && entry->StateIndex >= kLocked)
-        textColour = kLockedText;
-}
+void Tdlg_cols::list_custom_draw_item(int item, COLORREF& textColour) { list->drawColour(item, textColour); }
 
-void Tdlg_cols::list_mouse_down(vcl::TMouseButton button, int x, int y)
-{
-    if (button != vcl::mbLeft)
-        return;
-    vcl::TListView::HitPart part;
-    const int item = list->hitTest(x, y, part);
-    if (item >= 0 && part == vcl::TListView::hpStateIcon)
-        pressedItem = item;
-}
+void Tdlg_cols::list_mouse_down(vcl::TMouseButton button, int x, int y) { list->press(button, x, y); }
 
-void Tdlg_cols::list_mouse_up(vcl::TMouseButton button, int x, int y)
-{
-    const int pressed = pressedItem;
-    pressedItem = -1;
-    if (button != vcl::mbLeft)
-        return;
-    vcl::TListView::HitPart part;
-    const int item = list->hitTest(x, y, part);
-    if (item >= 0 && item == pressed && part == vcl::TListView::hpStateIcon)
-        toggle(item);
-}
+void Tdlg_cols::list_mouse_up(vcl::TMouseButton button, int x, int y) { list->release(button, x, y); }
 
-void Tdlg_cols::toggle(int item)
-{
-    vcl::TListItem entry = *list->item(item);
-    if (entry.StateIndex >= kLocked)
-        return;
-    entry.StateIndex = entry.StateIndex == 1 ? 0 : 1;
-    list->setItem(item, entry);
-    const int id = m_grid->get_col_id(static_cast<int>(entry.Data));
-    const bool hide = entry.StateIndex == 0;
-    if (m_grid->getColHidden(id) != hide)
-        m_grid->setColHidden(id, hide);
-}
+void Tdlg_cols::move_up_click() { list->moveSelected(-1); }
 
-void Tdlg_cols::moveEntry(int from, int to)
-{
-    vcl::TListItem a = *list->item(from);
-    vcl::TListItem b = *list->item(to);
-    m_grid->ExchangeColumns(static_cast<int>(b.Data), static_cast<int>(a.Data), true);
-    // The positions stay with the entries; what they show trades places.
-    std::swap(a.StateIndex, b.StateIndex);
-    std::swap(a.SubItem, b.SubItem);
-    list->setItem(from, a);
-    list->setItem(to, b);
-    list->setSelected(to);
-}
-
-void Tdlg_cols::move_up_click()
-{
-    const int selected = list->Selected();
-    if (selected >= 2 && selected < list->itemCount())
-        moveEntry(selected, selected - 1);
-}
-
-void Tdlg_cols::move_down_click()
-{
-    const int selected = list->Selected();
-    if (selected >= 1 && selected < list->itemCount() - 1)
-        moveEntry(selected, selected + 1);
-}
+void Tdlg_cols::move_down_click() { list->moveSelected(1); }
 
 void Tdlg_cols::btn_default_click()
 {

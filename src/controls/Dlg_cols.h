@@ -6,11 +6,11 @@
 #pragma once
 
 #include "controls/Ks_captionpanel.h"
+#include "controls/Ks_column_chooser_list.h"
 #include "controls/Ks_column_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Sizeform.h"
 #include "platform/vcl/Image_list.h"
-#include "platform/vcl/List_view.h"
 #include "platform/vcl/Std_controls.h"
 #include "platform/vcl/Std_ctrls.h"
 
@@ -51,11 +51,8 @@ public:
     KS_custom_button* btn_move_down;
     KS_custom_button* btn_default;
     vcl::TCheckBox* btn_dolicz;
-    vcl::TListView* list;
+    KS_column_chooser_list* list;
     vcl::TImageList images_cols;
-
-    // The list entry pressed on its state image; -1 for none.
-    int pressedItem = -1;
 
     void list_mouse_down(vcl::TMouseButton button, int x, int y);
     void list_mouse_up(vcl::TMouseButton button, int x, int y);
@@ -68,8 +65,5 @@ protected:
     void DoShow() override;
 
 private:
-    void moveEntry(int from, int to);
-    void toggle(int item);
-
     KS_column_grid* m_grid;
 };

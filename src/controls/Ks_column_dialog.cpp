@@ -13,7 +13,7 @@ namespace KS {
 
 namespace {
 
-constexpr int kLocked = 2;
+constexpr int kLocked = KS_column_chooser_list::Locked;
 
 // Text ids of the dialog in the library table.
 constexpr int kTextOk = 18;
@@ -132,7 +132,7 @@ TColumnDialog::TColumnDialog() : TSizeForm(nullptr)
     panelToolsLine->setBevelOuter(vcl::bvLowered);
     panelList = panel(this, this, vcl::alClient, 0, 1);
 
-    listColumns = new vcl::TListView(this);
+    listColumns = new KS_column_chooser_list(this);
     listColumns->setAlign(vcl::alClient);
     listColumns->DoubleBuffered = true;
     listColumns->setParentColor(false);
@@ -142,12 +142,9 @@ TColumnDialog::TColumnDialog() : TSizeForm(nullptr)
         if (selected)
             updateButtons(item);
     };
-    listColumns->OnMouseDown = [this](vcl::TControl*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) {
-        pressItem(b, x, y);
-    };
-    listColumns->OnMouseUp = [this](vcl::TControl*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) {
-        releaseItem(b, x, y);
-    };
+    setActiveControl(listColumns);
+    listColumns->OnToggled = [this](int item) { toggleLinked(item); };
+    listColumns->OnMoved = [this](int, int to) { updateButtons(to); };
 
     // Made top to bottom: each new alTop button goes below the last.
     auto tool = [this](int height, int image, KS_BUTTON_POS position, int hint) {
@@ -231,33 +228,9 @@ void TColumnDialog::updateButtons(int item)
 }
 
 // The item keeps its state image in its new place; the first stays first.
-void TColumnDialog::moveItem(int from, int to)
-{
-    std::vector<vcl::TListItem> items;
-    for (int i = 0; i < listColumns->itemCount(); ++i)
-        items.push_back(*listColumns->item(i));
-    const vcl::TListItem moved = items[static_cast<size_t>(from)];
-    items.erase(items.begin() + from);
-    items.insert(items.begin() + to, moved);
-    for (int i = 0; i < static_cast<int>(items.size()); ++i)
-        listColumns->setItem(i, items[static_cast<size_t>(i)]);
-    listColumns->setSelected(to);
-    updateButtons(to);
-}
+void TColumnDialog::moveUp() { listColumns->moveSelected(-1); }
 
-void TColumnDialog::moveUp()
-{
-    const int i = listColumns->Selected();
-    if (i >= 2 && i < listColumns->itemCount())
-        moveItem(i, i - 1);
-}
-
-void TColumnDialog::moveDown()
-{
-    const int i = listColumns->Selected();
-    if (i > 0 && i < listColumns->itemCount() - 1)
-        moveItem(i, i + 1);
-}
+void TColumnDialog::moveDown() { listColumns->moveSelected(1); }
 
 void TColumnDialog::restoreDefaults()
 {
@@ -279,30 +252,14 @@ void TColumnDialog::restoreDefaults()
     updateButtons(listColumns->Selected());
 }
 
-void TColumnDialog::pressItem(vcl::TMouseButton button, int x, int y)
-{
-    if (button != vcl::mbLeft)
-        return;
-    vcl::TListView::HitPart part;
-    const int item = listColumns->hitTest(x, y, part);
-    pressedItem = item >= 0 && part == vcl::TListView::hpStateIcon ? item : -1;
-}
+void TColumnDialog::pressItem(vcl::TMouseButton button, int x, int y) { listColumns->press(button, x, y); }
 
-void TColumnDialog::releaseItem(vcl::TMouseButton button, int x, int y)
+void TColumnDialog::releaseItem(vcl::TMouseButton button, int x, int y) { listColumns->release(button, x, y); }
+
+// The column that a toggled one names follows it.
+void TColumnDialog::toggleLinked(int item)
 {
-    if (button != vcl::mbLeft)
-        return;
-    const int pressed = pressedItem;
-    pressedItem = -1;
-    vcl::TListView::HitPart part;
-    const int item = listColumns->hitTest(x, y, part);
-    if (pressed < 0 || item != pressed || part != vcl::TListView::hpStateIcon)
-        return;
-    vcl::TListItem entry = *listColumns->item(item);
-    if (entry.StateIndex >= kLocked)
-        return;
-    entry.StateIndex = (entry.StateIndex + 1) % 2;
-    listColumns->setItem(item, entry);
+    const vcl::TListItem& entry = *listColumns->item(item);
     const int linked = reinterpret_cast<TColumn*>(entry.Data)->LinkedColumn;
     if (linked == -1)
         return;

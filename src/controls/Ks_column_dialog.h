@@ -6,10 +6,10 @@
 #pragma once
 
 #include "controls/Ks_captionpanel.h"
+#include "controls/Ks_column_chooser_list.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Sizeform.h"
 #include "platform/vcl/Image_list.h"
-#include "platform/vcl/List_view.h"
 #include "platform/vcl/Std_controls.h"
 
 #include <string>
@@ -50,7 +50,7 @@ public:
     KS_Panel* panelTools;
     KS_Panel* panelToolsLine;
     KS_Panel* panelList;
-    vcl::TListView* listColumns;
+    KS_column_chooser_list* listColumns;
     KS_custom_button* buttonUp;
     KS_custom_button* buttonDown;
     KS_custom_button* buttonSeparator;
@@ -58,13 +58,12 @@ public:
 
     vcl::TImageList* buttonImages = nullptr;
     vcl::TImageList* stateImages = nullptr;
-    int pressedItem = -1;
 
 protected:
     void beforeShow() override;
 
 private:
-    void moveItem(int from, int to);
+    void toggleLinked(int item);
 
     TColumns* m_columns = nullptr;
     // Restore-defaults asked for the default widths: applied with the rest.

@@ -188,6 +188,11 @@ public:
     virtual bool checkRow(int row, bool checked);
     // False when checks are off or the row is beyond the bits.
     virtual bool getChecks(int row);
+    // For grids whose checks live in their items: one row's bit, or all
+    // bits at once (rows beyond them unchecked), set as the items say,
+    // without events; the count follows.
+    void setCheckBit(int row, bool checked);
+    void replaceCheckBits(std::vector<bool> bits);
 
     // ---- Drawing steps and cell queries
 

@@ -45,6 +45,23 @@ bool KS_standard_grid::checkRow(int row, bool checked)
     return true;
 }
 
+void KS_standard_grid::setCheckBit(int row, bool checked)
+{
+    if (row < 0 || static_cast<size_t>(row) >= m_checks.size() || m_checks[static_cast<size_t>(row)] == checked)
+        return;
+    m_checks[static_cast<size_t>(row)] = checked;
+    m_checkCount += checked ? 1 : -1;
+}
+
+void KS_standard_grid::replaceCheckBits(std::vector<bool> bits)
+{
+    // Kept beyond the rows while a rebuild is about to grow them.
+    const size_t size = std::max(bits.size(), static_cast<size_t>(std::max(RowCount(), 0)));
+    m_checks = std::move(bits);
+    m_checks.resize(size, false);
+    m_checkCount = static_cast<int>(std::count(m_checks.begin(), m_checks.end(), true));
+}
+
 // A row added later never starts checked: the bits of removed rows are
 // cleared with them.
 void KS_standard_grid::resizeChecks()

@@ -150,7 +150,21 @@ int KS_tree_grid::countGridRows()
         appendRootRows(root, rootLevelCount);
     if (!m_additionalRowsOnTop && AdditionalsRows > 0)
         rowNodes.insert(rowNodes.end(), static_cast<size_t>(AdditionalsRows), nullptr);
+    reloadChecksFromNodes();
     return static_cast<int>(rowNodes.size());
+}
+
+// The rows of nodes moved; their checks go with the nodes. Rows without a
+// node (a flat list, the additional rows) keep their bits in place.
+void KS_tree_grid::reloadChecksFromNodes()
+{
+    std::vector<bool> bits(rowNodes.size(), false);
+    for (size_t row = 0; row < rowNodes.size(); ++row) {
+        const Smp_Node* node = rowNodes[row];
+        bits[row] = node ? (node->flags & Smp_Node::Checked) != 0
+                         : KS_common_grid::getChecks(static_cast<int>(row));
+    }
+    replaceCheckBits(std::move(bits));
 }
 
 // A root stands for itself and its following siblings. A node that an
@@ -297,19 +311,25 @@ bool KS_tree_grid::getChecks(int row)
     return KS_common_grid::getChecks(row);
 }
 
+// The node's flag is the old state: a node checked by its owner since the
+// last rebuild is unchecked here with its event and repaint.
 bool KS_tree_grid::checkRow(int row, bool checked)
 {
+    Smp_Node* node = getItem(row);
+    if (node)
+        setCheckBit(row, (node->flags & Smp_Node::Checked) != 0);
     const bool changed = KS_common_grid::checkRow(row, checked);
-    if (Smp_Node* node = getItem(row))
+    if (node)
         node->setChecked(checked);
     return changed;
 }
 
+// Announces the rows whose nodes their owner checked or unchecked.
 void KS_tree_grid::SetChecksFromNodes()
 {
     for (int row = 0; row < static_cast<int>(rowNodes.size()); ++row)
         if (Smp_Node* node = rowNodes[static_cast<size_t>(row)])
-            checkRow(row, (node->flags & Smp_Node::Checked) != 0);
+            KS_common_grid::checkRow(row, (node->flags & Smp_Node::Checked) != 0);
 }
 
 void KS_tree_grid::check_branch(int row, bool checked)

@@ -122,6 +122,7 @@ protected:
 
 private:
     void appendRootRows(Smp_Node* root, int& rootLevelCount);
+    void reloadChecksFromNodes();
     void updateRealTreeColumn();
     bool isTreeCell() { return (cellData().flags & gcfTreeCell) != 0; }
     bool pressOnSign(int x, int y);

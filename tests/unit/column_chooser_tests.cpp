@@ -1,6 +1,7 @@
 // The column chooser, opened from the grid menu; the test acts while the
 // dialog is up, in place of its modal loop.
 #include "Control_fixture.h"
+#include "Modal_steps.h"
 #include "Scripted_ui.h"
 
 #include "base/Ks_localization.h"
@@ -146,7 +147,7 @@ TEST_F(ColumnChooser, AToggleNeedsPressAndReleaseOnOneStateImage)
         mouse(d.list, WM_LBUTTONDOWN, onStateImage(d, 1));
         mouse(d.list, WM_LBUTTONUP, onStateImage(d, 3));
         EXPECT_FALSE(g->getColHidden(1) || g->getColHidden(4)) << "released on another entry";
-        EXPECT_EQ(d.pressedItem, -1);
+        EXPECT_EQ(d.list->pressedItem, -1);
 
         mouse(d.list, WM_LBUTTONDOWN, onStateImage(d, 1));
         mouse(d.list, WM_LBUTTONUP, onStateImage(d, 1));
@@ -233,4 +234,61 @@ TEST_F(ColumnChooser, FewEntriesSelectNothingMissingAndTheDialogFitsItsMonitor)
     };
     for (const Case& c : {Case{0, 1000, 20 + 17 + 80}, Case{3, 1000, 20 + 68 + 80}, Case{500, 700, 700}})
         EXPECT_EQ(columnChooserClientHeight(20, 17, c.entries, 80, c.available), c.expected) << c.entries;
+}
+
+// The person at the keyboard: the arrows select, Space toggles the selected
+// column (never a locked one), and Enter or Esc close the dialog.
+TEST_F(ColumnChooser, TheKeyboardSelectsTogglesAndCloses)
+{
+    ScriptedUi real; // the system's modal loop
+    for (const WORD closeKey : {VK_RETURN, VK_ESCAPE}) {
+        SCOPED_TRACE(closeKey == VK_RETURN ? "Enter" : "Esc");
+        KS_column_grid* g = defined();
+        Tdlg_cols* d = nullptr;
+        HWND focusAtOpen = nullptr, listWindow = nullptr;
+        std::vector<int> selected, statesBefore;
+        // Keys go where the focus is, as the keyboard sends them.
+        auto key = [&](WORD k) {
+            PostMessageW(GetFocus(), WM_KEYDOWN, k, 1);
+            PostMessageW(GetFocus(), WM_KEYUP, k, 0xC0000001);
+            pumpMessages();
+            selected.push_back(d->list->Selected());
+        };
+        testing_controls::runInLoop({
+            [&] {
+                d = dynamic_cast<Tdlg_cols*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+                ASSERT_NE(d, nullptr);
+                focusAtOpen = GetFocus();
+                listWindow = d->list->Handle();
+                key(VK_DOWN);  // 2, locked
+                key(VK_SPACE);
+                key(VK_DOWN);  // 3, column 4
+                key(VK_SPACE);
+                key(VK_UP);
+                key(VK_UP);    // 1, column 1
+                key(VK_SPACE);
+                key(VK_DOWN);
+                key(VK_DOWN);
+                key(VK_DOWN);
+                key(VK_DOWN);  // stays on the last
+                statesBefore = states(*d);
+            },
+            [&] { key(closeKey); },
+            [&] {
+                ADD_FAILURE() << "the dialog is still open";
+                PostMessageW(d->Handle(), WM_CLOSE, 0, 0);
+            },
+        });
+        open(g);
+        // The closing step's timer may be pending still: it finds no step.
+        testing_controls::pendingSteps().clear();
+        Sleep(30);
+        pumpMessages();
+        selected.pop_back(); // the one after closing
+        EXPECT_EQ(selected, (std::vector<int>{2, 2, 3, 3, 2, 1, 1, 2, 3, 4, 4}));
+        EXPECT_EQ(statesBefore, (std::vector<int>{3, 0, 3, 0, 3}));
+        EXPECT_TRUE(g->getColHidden(1) && g->getColHidden(4));
+        EXPECT_FALSE(g->getColHidden(3) || g->getColHidden(5));
+        EXPECT_EQ(focusAtOpen, listWindow) << "the list has the focus when the dialog opens";
+    }
 }

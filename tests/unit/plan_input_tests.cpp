@@ -994,6 +994,54 @@ TEST_F(PlanColumnDialog, TheDialogRunsInItsOwnModalLoop)
     EXPECT_EQ(listColour, vcl::clWhite);
 }
 
+// The keyboard alone: the list has the focus, the arrows select, Space
+// toggles (never the locked first item), Enter confirms and Esc cancels.
+TEST_F(PlanColumnDialog, TheKeyboardSelectsTogglesAndCloses)
+{
+    ScriptedUi real; // the system's showModal
+    for (const WORD closeKey : {VK_ESCAPE, VK_RETURN}) {
+        SCOPED_TRACE(closeKey == VK_RETURN ? "Enter" : "Esc");
+        TColumnDialog dialog;
+        dialog.fill(plan->Columns());
+        std::vector<int> selected, statesBefore;
+        bool listFocused = false;
+        auto key = [&](WORD k) {
+            PostMessageW(GetFocus(), WM_KEYDOWN, k, 1);
+            PostMessageW(GetFocus(), WM_KEYUP, k, 0xC0000001);
+            pumpMessages();
+            selected.push_back(dialog.listColumns->Selected());
+        };
+        testing_controls::runInLoop({
+            [&] {
+                listFocused = GetFocus() == dialog.listColumns->Handle();
+                key(VK_SPACE); // the first, locked
+                key(VK_DOWN);
+                key(VK_DOWN);
+                key(VK_SPACE);
+                key(VK_UP);
+                statesBefore = states(dialog);
+            },
+            [&] { key(closeKey); },
+            [&] {
+                ADD_FAILURE() << "the dialog is still open";
+                PostMessageW(dialog.Handle(), WM_CLOSE, 0, 0);
+            },
+        });
+        const bool confirmed = dialog.execute();
+        // The closing step's timer may be pending still: it finds no step.
+        testing_controls::pendingSteps().clear();
+        Sleep(30);
+        pumpMessages();
+        EXPECT_TRUE(listFocused);
+        EXPECT_EQ(selected, (std::vector<int>{0, 1, 2, 2, 1, 1}));
+        EXPECT_EQ(statesBefore, (std::vector<int>{3, 1, 0}));
+        EXPECT_EQ(confirmed, closeKey == VK_RETURN);
+        if (confirmed)
+            dialog.apply();
+        EXPECT_EQ(column(2).Visible(), !confirmed);
+    }
+}
+
 // ---- Stored layout
 
 const wchar_t kLayoutKey[] = L"Software\\Kestrane\\Common";

@@ -387,3 +387,94 @@ TEST_F(TreeGrid, SortingOrdersTheNodesAndTheRowsFollow)
     g->ForceRedraw(true);
     EXPECT_EQ(rows(g), (std::vector<std::string>{"-", "A", "A3", "A1", "A1b", "A1a", "B", "C", "D"}));
 }
+
+// The user's path: Ctrl+clicks check rows, Shift+arrows expand and
+// collapse, the header's sort orders the nodes. The grid's count, iterator, events and painting
+// must keep following the checked nodes through every rebuild.
+TEST_F(TreeGrid, ChecksFollowTheirNodesThroughCollapseExpandAndSort)
+{
+    KS_tree_grid* g = defined(f["A"]);
+    g->OnSortCol = [](KS_standard_grid*, int, void* a, void* b) {
+        return static_cast<Named*>(a)->name.compare(static_cast<Named*>(b)->name);
+    };
+    std::vector<std::string> events;
+    g->OnCheckRowChanged = [&](KS_standard_grid*, int row, bool old) {
+        events.push_back(nameOf(g->getItem(row)) + (old ? "-" : "+"));
+    };
+    auto ctrlClick = [&](const std::string& name) {
+        const RECT r = g->CellRect(2, g->getRowFromNodesMap(f[name]));
+        HeldKeys ctrl({VK_CONTROL});
+        const LPARAM at = MAKELPARAM(r.left + 5, (r.top + r.bottom) / 2);
+        SendMessageW(g->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at);
+        SendMessageW(g->Handle(), WM_LBUTTONUP, MK_CONTROL, at);
+        pumpMessages();
+    };
+    // Shift+Right expands the current node, Shift+Left collapses it.
+    auto shiftKey = [&](const std::string& name, WORD key) {
+        g->setRow(g->getRowFromNodesMap(f[name]));
+        HeldKeys shift({VK_SHIFT});
+        pressKey(g, key);
+    };
+    auto iterated = [&] {
+        std::vector<std::string> names;
+        GridCheckIterator it{0, g};
+        for (int r = it.first(); r != -1; r = it.next())
+            names.push_back(nameOf(g->getItem(r)));
+        return names;
+    };
+    // A checked row is painted as selected in the data columns: the empty
+    // third column differs from that of an unchecked row.
+    auto painted = [&] {
+        g->setRow(g->getRowFromNodesMap(f["A"]));
+        g->invalidate();
+        pumpMessages();
+        Rendered shot(g->Handle(), 380, 260);
+        const RECT plain = g->CellRect(2, g->getRowFromNodesMap(f["B1"]));
+        const uint32_t background = shot.colour(plain.right - 3, plain.top + 3);
+        std::vector<std::string> names;
+        for (int row = 1; row < g->RowCount(); ++row) {
+            const RECT r = g->CellRect(2, row);
+            if (nameOf(g->getItem(row)) != "A" && shot.colour(r.right - 3, r.top + 3) != background)
+                names.push_back(nameOf(g->getItem(row)));
+        }
+        return names;
+    };
+    using Names = std::vector<std::string>;
+
+    ctrlClick("D");
+    ASSERT_EQ(events, Names{"D+"});
+    SetFocus(g->Handle());
+    shiftKey("B", VK_RIGHT); // D moves down a row
+    shiftKey("A1", VK_LEFT); // and up two: a different node collapses
+    ASSERT_TRUE(f["B"]->isExpanded());
+    ASSERT_FALSE(f["A1"]->isExpanded());
+    EXPECT_EQ(g->CheckCount(), 1);
+    EXPECT_EQ(iterated(), Names{"D"});
+    EXPECT_EQ(painted(), Names{"D"});
+
+    events.clear();
+    ctrlClick("C");
+    ctrlClick("D");
+    EXPECT_EQ(events, (Names{"C+", "D-"}));
+    EXPECT_FALSE(f["D"]->flags & Smp_Node::Checked);
+    EXPECT_EQ(g->CheckCount(), 1);
+    EXPECT_EQ(iterated(), Names{"C"});
+    EXPECT_EQ(painted(), Names{"C"});
+
+    // A downward sort by name turns A1 and A3 round; the top level stays.
+    ctrlClick("A3");
+    g->setSortColType(sctUp);
+    g->sort(1);
+    g->ForceRedraw(true);
+    ASSERT_EQ(rows(g), (Names{"-", "A", "A3", "A1", "B", "B1", "C", "D"}));
+    EXPECT_EQ(g->CheckCount(), 2);
+    EXPECT_EQ(iterated(), (Names{"C", "A3"}));
+    EXPECT_EQ(painted(), (Names{"A3", "C"}));
+    events.clear();
+    ctrlClick("A3");
+    ctrlClick("A1");
+    EXPECT_EQ(events, (Names{"A3-", "A1+"}));
+    EXPECT_EQ(g->CheckCount(), 2);
+    EXPECT_EQ(iterated(), (Names{"C", "A1"}));
+    EXPECT_EQ(painted(), (Names{"A1", "C"}));
+}
