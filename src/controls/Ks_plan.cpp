@@ -45,6 +45,16 @@ void TRange::updateScrollBar()
     SetScrollInfo(Owner->Handle(), Bar, &info, TRUE);
 }
 
+int TRange::thumbPosition(unsigned low) const
+{
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_POS | SIF_TRACKPOS;
+    if (!Owner || !Owner->HandleAllocated() || !GetScrollInfo(Owner->Handle(), Bar, &info))
+        return static_cast<int>(low & 0xFFFF);
+    return widenThumb(low, info.nTrackPos, info.nMin, info.nMax);
+}
+
 void TRange::scroll(int code, int pos)
 {
     const int current = Owner && Owner->HandleAllocated() ? GetScrollPos(Owner->Handle(), Bar) : Position;
@@ -358,6 +368,9 @@ TPlan::TPlan(vcl::TComponent* owner)
 
 TPlan::~TPlan()
 {
+    // The editors outlive this body a little; nothing they report may
+    // reach the chart any more, nor an owner that may be half gone.
+    endAlive();
     stopAutoScroll();
     if (!RegistryName.empty()) {
         try {
@@ -374,6 +387,7 @@ void TPlan::columnsReplaced()
     m_selectedColumn = nullptr;
     m_resizedColumn = m_draggedColumn = m_targetColumn = nullptr;
     m_hintColumn = nullptr;
+    dropEditor();
     if (mouseMode == 3 || mouseMode == 4)
         mouseMode = 0;
 }
@@ -552,6 +566,7 @@ void TPlan::rebuild()
             highlightLinks(Links, m_selectedWork);
         }
     }
+    reanchorEditor();
 }
 
 bool TPlan::selectCell(TRow* row, TColumn* column)
@@ -848,12 +863,12 @@ void TPlan::WndProc(vcl::TMessage& message)
         Resize();
         return;
     case WM_HSCROLL:
-        Days.scroll(LOWORD(message.WParam), static_cast<short>(HIWORD(message.WParam)));
+        Days.scroll(LOWORD(message.WParam), Days.thumbPosition(HIWORD(message.WParam)));
         message.Result = 0;
         return;
     case WM_VSCROLL:
         closeEditor(true);
-        Rows.scroll(LOWORD(message.WParam), static_cast<short>(HIWORD(message.WParam)));
+        Rows.scroll(LOWORD(message.WParam), Rows.thumbPosition(HIWORD(message.WParam)));
         message.Result = 0;
         return;
     case WM_MOUSEWHEEL:
@@ -868,6 +883,10 @@ void TPlan::WndProc(vcl::TMessage& message)
         vcl::TCustomControl::WndProc(message);
         return;
     default:
+        if (isEditorMessage(message.Msg)) {
+            hideClosedEditors();
+            return;
+        }
         vcl::TCustomControl::WndProc(message);
     }
 }

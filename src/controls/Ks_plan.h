@@ -49,6 +49,9 @@ public:
     void updateScrollBar();
     // Moves by a scroll code from the bar's position, clamped to the range.
     void scroll(int code, int pos);
+    // The thumb's whole position, of which a scroll message carries the
+    // low 16 bits.
+    int thumbPosition(unsigned low) const;
 
     int Position = 0;
     int Last = 0;
@@ -478,12 +481,26 @@ private:
     void autoScrollTick();
     void cancelMode();
     void wheel(int delta);
+    // Moves the focus to the next (or previous) tab stop of the form.
+    void leaveByTab(bool forward);
     std::vector<ColumnSpan> columnSpans() const;
 
     // Editor (Ks_plan_editor.cpp).
     TCell makeCell(TRow& row, TColumn& column);
     vcl::TWinControl* editorFor(TEditorType type);
     void editorKeyDown(WORD& key);
+    // Takes the value over (commit) or drops it, into the cell the editor
+    // was opened on. With refocus the chart takes the focus and the editor
+    // hides at once; without, the focus is going elsewhere and is left
+    // alone. False when the owner refused the value.
+    bool finishEditor(bool commit, bool refocus);
+    void editorFocusLost(vcl::TWinControl* editor, HWND to);
+    // Closes the editor without asking anyone: its cell is gone.
+    void dropEditor();
+    // The rows were rebuilt: the editor follows its node, or is dropped.
+    void reanchorEditor();
+    void hideClosedEditors();
+    static bool isEditorMessage(UINT message);
 
     // What a press started: where, and the grab of a moved work or a
     // resized column border.
@@ -512,6 +529,17 @@ private:
     vcl::TDateTimePicker* m_dateEditor = nullptr;
     vcl::TWinControl* m_editor = nullptr;
     TEditorValue m_opening;
+    // The cell the editor was opened on, copied then: the value goes there
+    // whatever is selected when it closes.
+    TRow* m_editRow = nullptr;
+    TColumn* m_editColumn = nullptr;
+    const Smp_Node_Ex* m_editNode = nullptr; // compared as a value only
+    // Counts openings, so that a close knows when the owner's handler
+    // opened the editor anew.
+    unsigned m_editSession = 0;
+    bool m_inEditorExit = false;
+    // A press commits the editor itself once the chart has the focus.
+    bool m_pressing = false;
     TRow* m_hintRow = nullptr;
     TColumn* m_hintColumn = nullptr;
     bool m_hintShown = false;
