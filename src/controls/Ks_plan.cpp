@@ -4,307 +4,6 @@
 
 namespace KS {
 
-namespace {
-
-// The widest line of the text in the control's font: on its window's
-// context, or on the screen's before it has a window.
-int measureTextWidth(TPlan* plan, const std::wstring& text)
-{
-    if (text.empty())
-        return 0;
-    HWND window = plan && plan->HandleAllocated() ? plan->Handle() : nullptr;
-    HDC dc = GetDC(window);
-    if (!dc)
-        return 0;
-    HGDIOBJ font = plan ? static_cast<HGDIOBJ>(plan->Font().Handle()) : GetStockObject(DEFAULT_GUI_FONT);
-    HGDIOBJ old = SelectObject(dc, font);
-    RECT r{0, 0, 32767, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
-    return r.right - r.left;
-}
-
-} // namespace
-
-// ---- Ranges
-
-void TRange::updateScrollBar()
-{
-    if (!Owner || !Owner->HandleAllocated())
-        return;
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nPos = Position;
-    info.nMin = getMin();
-    info.nMax = getMax();
-    const int page = Last - Position + 1;
-    info.nPage = static_cast<UINT>(std::max(page, 0));
-    BarNeeded = info.nMax >= page;
-    SetScrollInfo(Owner->Handle(), Bar, &info, TRUE);
-}
-
-void TRange::scroll(int code, int pos)
-{
-    const int current = Owner && Owner->HandleAllocated() ? GetScrollPos(Owner->Handle(), Bar) : Position;
-    setPosition(scrollTarget(code, current, pos, Step, Position, Last, getMin(), getMax()));
-    if (Owner)
-        Owner->hideCellHint();
-}
-
-void TDays::recalc()
-{
-    const RangeFit fit = fitDays(Position, MinDay, MaxDay, Owner->cachedWidth() - Owner->Columns().total, LeftMargin,
-                                 Step, DayWidth);
-    Position = fit.position;
-    Last = fit.last;
-    updateScrollBar();
-    Owner->invalidateChart();
-}
-
-void TDays::setMin(int value)
-{
-    if (value == MinDay)
-        return;
-    Position += value - MinDay;
-    MinDay = value;
-    recalc();
-}
-
-void TDays::setMax(int value)
-{
-    if (value == MaxDay)
-        return;
-    MaxDay = value;
-    recalc();
-}
-
-void TDays::setPosition(int value)
-{
-    if (value == Position)
-        return;
-    Position = value;
-    recalc();
-}
-
-void TRows::recalc()
-{
-    const RangeFit fit =
-        fitRows(Position, count(), Owner->cachedHeight(), Owner->Columns().HeaderHeight, RowHeight);
-    Position = fit.position;
-    Last = fit.last;
-    updateScrollBar();
-    Owner->invalidateColumns();
-    Owner->invalidateChart();
-}
-
-void TRows::setPosition(int value)
-{
-    if (value == Position)
-        return;
-    Position = value;
-    recalc();
-}
-
-// ---- Columns
-
-void TColumn::setCaption(const std::wstring& text)
-{
-    if (text == m_caption)
-        return;
-    m_caption = text;
-    restoreWidth();
-}
-
-void TColumn::setMask(const std::wstring& text)
-{
-    if (text == m_mask)
-        return;
-    m_mask = text;
-    restoreWidth();
-}
-
-void TColumn::setWidth(int width)
-{
-    if (width == m_width)
-        return;
-    if (m_visible && m_collection)
-        m_collection->total += width - m_width;
-    m_width = width;
-    Changed();
-}
-
-void TColumn::setVisible(bool visible)
-{
-    if (visible == m_visible)
-        return;
-    if (m_collection)
-        m_collection->total += visible ? m_width : -m_width;
-    m_visible = visible;
-    Changed();
-}
-
-void TColumn::setDrawTree(bool value)
-{
-    if (value == m_drawTree)
-        return;
-    m_drawTree = value;
-    Changed();
-}
-
-void TColumn::restoreWidth()
-{
-    if (DefaultWidth != 0) {
-        setWidth(DefaultWidth);
-        return;
-    }
-    TPlan* plan = m_collection ? m_collection->owner() : nullptr;
-    setWidth(std::max(measureTextWidth(plan, m_caption), measureTextWidth(plan, m_mask)) + 4);
-}
-
-int TColumn::index() const { return m_collection ? m_collection->indexOf(this) : -1; }
-
-void TColumn::setIndex(int index)
-{
-    if (m_collection)
-        m_collection->move(this, index);
-}
-
-TColumn* TColumn::nextVisible() const
-{
-    if (!m_collection)
-        return nullptr;
-    for (int i = index() + 1; i < static_cast<int>(m_collection->count()); ++i)
-        if ((*m_collection)[i].Visible())
-            return &(*m_collection)[i];
-    return nullptr;
-}
-
-TColumn* TColumn::prevVisible(bool toFixed) const
-{
-    if (!m_collection)
-        return nullptr;
-    const int stop = toFixed ? std::max(m_collection->FixedCount, 0) : 0;
-    for (int i = index() - 1; i >= stop; --i)
-        if ((*m_collection)[i].Visible())
-            return &(*m_collection)[i];
-    return nullptr;
-}
-
-void TColumn::Changed()
-{
-    if (m_collection)
-        m_collection->Update();
-}
-
-TColumns& TColumns::operator=(const TColumns& other)
-{
-    if (this == &other)
-        return *this;
-    if (m_owner)
-        m_owner->columnsReplaced();
-    m_items.clear();
-    for (const auto& source : other.m_items) {
-        TColumn& c = add();
-        c.m_caption = source->m_caption;
-        c.m_mask = source->m_mask;
-        c.m_width = source->m_width;
-        c.m_drawTree = source->m_drawTree;
-        c.m_visible = source->m_visible;
-        c.DefaultWidth = source->DefaultWidth;
-        c.DefaultVisible = source->DefaultVisible;
-        c.Editor = source->Editor;
-        c.LinkedColumn = source->LinkedColumn;
-        // The same layout: the stored layout finds the columns by these.
-        c.m_id = source->m_id;
-    }
-    m_nextId = other.m_nextId;
-    HeaderHeight = other.HeaderHeight;
-    MinWidth = other.MinWidth;
-    FixedCount = other.FixedCount;
-    Update();
-    return *this;
-}
-
-void TColumns::clear()
-{
-    if (m_owner)
-        m_owner->columnsReplaced();
-    m_items.clear();
-    Update();
-}
-
-TColumn& TColumns::add()
-{
-    m_items.push_back(std::make_unique<TColumn>(this));
-    m_items.back()->m_id = m_nextId++;
-    return *m_items.back();
-}
-
-TColumn* TColumns::findItemID(int id) const
-{
-    for (const auto& column : m_items)
-        if (column->m_id == id)
-            return column.get();
-    return nullptr;
-}
-
-void TColumns::move(TColumn* column, int index)
-{
-    const int from = indexOf(column);
-    if (from < 0 || m_items.empty())
-        return;
-    index = std::max(0, std::min(index, static_cast<int>(m_items.size()) - 1));
-    if (index == from)
-        return;
-    std::unique_ptr<TColumn> item = std::move(m_items[static_cast<size_t>(from)]);
-    m_items.erase(m_items.begin() + from);
-    m_items.insert(m_items.begin() + index, std::move(item));
-    Update();
-}
-
-int TColumns::indexOf(const TColumn* column) const
-{
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].get() == column)
-            return static_cast<int>(i);
-    return -1;
-}
-
-void TColumns::Update()
-{
-    int left = 0;
-    for (auto& column : m_items) {
-        if (!column->Visible())
-            continue;
-        column->Left = left;
-        left += column->Width();
-    }
-    total = left;
-    if (m_owner) {
-        m_owner->Days.recalc();
-        m_owner->invalidateColumns();
-    }
-}
-
-TColumn* TColumns::firstVisible(bool fromFixed) const
-{
-    for (size_t i = fromFixed ? static_cast<size_t>(std::max(FixedCount, 0)) : 0; i < m_items.size(); ++i)
-        if (m_items[i]->Visible())
-            return m_items[i].get();
-    return nullptr;
-}
-
-TColumn* TColumns::lastVisible(bool toFixed) const
-{
-    const int stop = toFixed ? std::max(FixedCount, 0) : 0;
-    for (int i = static_cast<int>(m_items.size()) - 1; i >= stop; --i)
-        if (m_items[static_cast<size_t>(i)]->Visible())
-            return m_items[static_cast<size_t>(i)].get();
-    return nullptr;
-}
-
 // ---- Hint and clip
 
 void THint::Paint(HDC dc)
@@ -358,6 +57,9 @@ TPlan::TPlan(vcl::TComponent* owner)
 
 TPlan::~TPlan()
 {
+    // The editors outlive this body a little; nothing they report may
+    // reach the chart any more, nor an owner that may be half gone.
+    endAlive();
     stopAutoScroll();
     if (!RegistryName.empty()) {
         try {
@@ -369,11 +71,44 @@ TPlan::~TPlan()
     m_hint.reset();
 }
 
+int TPlan::measureText(const std::wstring& text)
+{
+    if (text.empty())
+        return 0;
+    // On the window's context, or on the screen's before it has a window.
+    HWND window = HandleAllocated() ? Handle() : nullptr;
+    HDC dc = GetDC(window);
+    if (!dc)
+        return 0;
+    HGDIOBJ old = SelectObject(dc, Font().Handle());
+    RECT r{0, 0, 32767, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return r.right - r.left;
+}
+
+HWND TPlan::rangeWindow() { return HandleAllocated() ? Handle() : nullptr; }
+
+void TPlan::rangeChanged(const TRange& range)
+{
+    if (&range == static_cast<const TRange*>(&Rows))
+        invalidateColumns();
+    invalidateChart();
+}
+
+void TPlan::columnsLaidOut()
+{
+    Days.recalc();
+    invalidateColumns();
+}
+
 void TPlan::columnsReplaced()
 {
     m_selectedColumn = nullptr;
     m_resizedColumn = m_draggedColumn = m_targetColumn = nullptr;
     m_hintColumn = nullptr;
+    dropEditor();
     if (mouseMode == 3 || mouseMode == 4)
         mouseMode = 0;
 }
@@ -552,6 +287,7 @@ void TPlan::rebuild()
             highlightLinks(Links, m_selectedWork);
         }
     }
+    reanchorEditor();
 }
 
 bool TPlan::selectCell(TRow* row, TColumn* column)
@@ -848,12 +584,12 @@ void TPlan::WndProc(vcl::TMessage& message)
         Resize();
         return;
     case WM_HSCROLL:
-        Days.scroll(LOWORD(message.WParam), static_cast<short>(HIWORD(message.WParam)));
+        Days.scroll(LOWORD(message.WParam), Days.thumbPosition(HIWORD(message.WParam)));
         message.Result = 0;
         return;
     case WM_VSCROLL:
         closeEditor(true);
-        Rows.scroll(LOWORD(message.WParam), static_cast<short>(HIWORD(message.WParam)));
+        Rows.scroll(LOWORD(message.WParam), Rows.thumbPosition(HIWORD(message.WParam)));
         message.Result = 0;
         return;
     case WM_MOUSEWHEEL:
@@ -868,6 +604,10 @@ void TPlan::WndProc(vcl::TMessage& message)
         vcl::TCustomControl::WndProc(message);
         return;
     default:
+        if (isEditorMessage(message.Msg)) {
+            hideClosedEditors();
+            return;
+        }
         vcl::TCustomControl::WndProc(message);
     }
 }

@@ -7,7 +7,9 @@
 #pragma once
 
 #include "controls/Cmpt_common.h"
+#include "controls/Ks_plan_columns.h"
 #include "controls/Ks_plan_core.h"
+#include "controls/Ks_plan_scroll.h"
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Hint_window.h"
@@ -29,150 +31,6 @@ class TDateTimePicker;
 namespace KS {
 
 class TPlan;
-class TColumns;
-
-// ---- Scroll ranges
-
-class TRange {
-public:
-    TRange(TPlan* owner, int bar) : Bar(bar), Owner(owner) {}
-    virtual ~TRange() = default;
-
-    virtual void recalc() = 0;
-    virtual int getMin() const = 0;
-    virtual int getMax() const = 0;
-    virtual void setMin(int) {}
-    virtual void setMax(int) {}
-    virtual void setPosition(int value) = 0;
-
-    // Shows the range on the owner's scroll bar.
-    void updateScrollBar();
-    // Moves by a scroll code from the bar's position, clamped to the range.
-    void scroll(int code, int pos);
-
-    int Position = 0;
-    int Last = 0;
-    int Bar = SB_VERT;
-    bool BarNeeded = false;
-    int Step = 1;
-    TPlan* Owner;
-};
-
-class TDays : public TRange {
-public:
-    explicit TDays(TPlan* owner) : TRange(owner, SB_HORZ) {}
-
-    void recalc() override;
-    int getMin() const override { return MinDay; }
-    int getMax() const override { return MaxDay; }
-    void setMin(int value) override;
-    void setMax(int value) override;
-    void setPosition(int value) override;
-
-    int DayWidth = 19;
-    int LeftMargin = 20; // blank strip between the table and the first day
-    int MinDay = 0;
-    int MaxDay = 0;
-    int Scale = 1; // 1 days, 2 weeks, 3 months
-};
-
-class TRows : public RowList, public TRange {
-public:
-    explicit TRows(TPlan* owner) : TRange(owner, SB_VERT) {}
-
-    void recalc() override;
-    int getMin() const override { return 0; }
-    int getMax() const override { return count(); }
-    void setPosition(int value) override;
-};
-
-// ---- Columns
-
-class TColumn : public vcl::TCollectionItem {
-public:
-    explicit TColumn(TColumns* collection = nullptr) : m_collection(collection) {}
-
-    std::wstring GetDisplayName() const { return m_caption; }
-
-    const std::wstring& Caption() const { return m_caption; }
-    void setCaption(const std::wstring& text);
-    const std::wstring& Mask() const { return m_mask; }
-    void setMask(const std::wstring& text);
-    int Width() const { return m_width; }
-    void setWidth(int width);
-    bool Visible() const { return m_visible; }
-    void setVisible(bool visible);
-    bool DrawTree() const { return m_drawTree; }
-    void setDrawTree(bool value);
-
-    // DefaultWidth, or the wider of Caption and Mask plus 4.
-    virtual void restoreWidth();
-
-    int index() const;
-    // Moves the column to that place in the collection.
-    void setIndex(int index);
-    // Given once by the collection, in the order the columns were added.
-    int ID() const { return m_id; }
-    TColumn* nextVisible() const;
-    // Down to index 0, or only down to FixedCount.
-    TColumn* prevVisible(bool toFixed = false) const;
-
-    int Left = 0;
-    int DefaultWidth = 0;
-    bool DefaultVisible = true;
-    TEditorType Editor = etNone;
-    int LinkedColumn = -1;
-
-private:
-    friend class TColumns;
-    void Changed();
-
-    TColumns* m_collection;
-    int m_id = 0;
-    std::wstring m_caption;
-    std::wstring m_mask;
-    int m_width = 0;
-    bool m_drawTree = false;
-    bool m_visible = true;
-};
-
-class TColumns : public vcl::TCollection {
-public:
-    explicit TColumns(TPlan* owner) : m_owner(owner) {}
-    TColumns(const TColumns&) = delete;
-    // Copies the columns' settings; the owner stays.
-    TColumns& operator=(const TColumns& other);
-
-    size_t count() const override { return m_items.size(); }
-    vcl::TCollectionItem& itemAt(size_t index) override { return *m_items.at(index); }
-    vcl::TCollectionItem& addItem() override { return add(); }
-    void clear() override;
-
-    TColumn& add();
-    TColumn& operator[](int index) { return *m_items.at(static_cast<size_t>(index)); }
-    const TColumn& operator[](int index) const { return *m_items.at(static_cast<size_t>(index)); }
-    int indexOf(const TColumn* column) const;
-    TPlan* owner() const { return m_owner; }
-    // The column with that ID; none when no column has it.
-    TColumn* findItemID(int id) const;
-    // Moves the column to the index (clamped) and lays the columns out again.
-    void move(TColumn* column, int index);
-
-    // Lays the visible columns side by side and sums their widths.
-    virtual void Update();
-    TColumn* firstVisible(bool fromFixed = false) const;
-    TColumn* lastVisible(bool toFixed = false) const;
-
-    int total = 0;
-    int HeaderHeight = 50;
-    int MinWidth = 15;
-    int FixedCount = 1;
-
-private:
-    TPlan* m_owner;
-    std::vector<std::unique_ptr<TColumn>> m_items;
-    int m_nextId = 0;
-};
 
 // ---- Cells
 
@@ -263,7 +121,7 @@ private:
 
 // ---- The chart
 
-class TPlan : public vcl::TCustomControl {
+class TPlan : public vcl::TCustomControl, public TRangeOwner, public TColumnsOwner {
 public:
     explicit TPlan(vcl::TComponent* owner = nullptr);
     ~TPlan() override;
@@ -293,7 +151,7 @@ public:
 
     TRow* selectedRow() const { return m_selectedRow; }
     // The columns were replaced: the selected one is gone with them.
-    void columnsReplaced();
+    void columnsReplaced() override;
     TColumn* selectedColumn() const { return m_selectedColumn; }
     TWork* selectedWork() const { return m_selectedWork; }
     TLink* clickedLink() const { return m_clickedLink; }
@@ -301,7 +159,7 @@ public:
     void setPin(int day, bool shown);
 
     // Coordinates.
-    PlanGeometry geometry() const;
+    PlanGeometry geometry() const override;
     int dayToX(int day, bool clamp = true) const { return geometry().dayToX(day, clamp); }
     int rowToY(int index) const { return geometry().rowToY(index); }
     int rowTop(const TRow& row) const { return geometry().rowTop(row.index); }
@@ -432,8 +290,12 @@ protected:
     void KeyPress(wchar_t& key) override;
 
 private:
-    friend class TDays;
-    friend class TRows;
+    // What the ranges and the columns ask of the chart.
+    HWND rangeWindow() override;
+    void rangeChanged(const TRange& range) override;
+    void rangeScrolled() override { hideCellHint(); }
+    void columnsLaidOut() override;
+    int measureText(const std::wstring& text) override;
 
     void coloursChanged();
     void rebuild();
@@ -478,12 +340,26 @@ private:
     void autoScrollTick();
     void cancelMode();
     void wheel(int delta);
+    // Moves the focus to the next (or previous) tab stop of the form.
+    void leaveByTab(bool forward);
     std::vector<ColumnSpan> columnSpans() const;
 
     // Editor (Ks_plan_editor.cpp).
     TCell makeCell(TRow& row, TColumn& column);
     vcl::TWinControl* editorFor(TEditorType type);
     void editorKeyDown(WORD& key);
+    // Takes the value over (commit) or drops it, into the cell the editor
+    // was opened on. With refocus the chart takes the focus and the editor
+    // hides at once; without, the focus is going elsewhere and is left
+    // alone. False when the owner refused the value.
+    bool finishEditor(bool commit, bool refocus);
+    void editorFocusLost(vcl::TWinControl* editor, HWND to);
+    // Closes the editor without asking anyone: its cell is gone.
+    void dropEditor();
+    // The rows were rebuilt: the editor follows its node, or is dropped.
+    void reanchorEditor();
+    void hideClosedEditors();
+    static bool isEditorMessage(UINT message);
 
     // What a press started: where, and the grab of a moved work or a
     // resized column border.
@@ -512,6 +388,17 @@ private:
     vcl::TDateTimePicker* m_dateEditor = nullptr;
     vcl::TWinControl* m_editor = nullptr;
     TEditorValue m_opening;
+    // The cell the editor was opened on, copied then: the value goes there
+    // whatever is selected when it closes.
+    TRow* m_editRow = nullptr;
+    TColumn* m_editColumn = nullptr;
+    const Smp_Node_Ex* m_editNode = nullptr; // compared as a value only
+    // Counts openings, so that a close knows when the owner's handler
+    // opened the editor anew.
+    unsigned m_editSession = 0;
+    bool m_inEditorExit = false;
+    // A press commits the editor itself once the chart has the focus.
+    bool m_pressing = false;
     TRow* m_hintRow = nullptr;
     TColumn* m_hintColumn = nullptr;
     bool m_hintShown = false;

@@ -5,6 +5,7 @@
 #include "platform/vcl/Date_time.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -237,6 +238,28 @@ int scrollTarget(int code, int current, int thumb, int step, int position, int l
     }
     target = std::min(target, max + position - last);
     return std::max(target, min);
+}
+
+int widenThumb(unsigned low, int reference, int min, int max)
+{
+    constexpr long long span = 0x10000;
+    low &= 0xFFFF;
+    const long long k0 = (static_cast<long long>(reference) - low) / span;
+    long long best = 0;
+    bool found = false;
+    bool bestInRange = false;
+    for (long long k = k0 - 1; k <= k0 + 1; ++k) {
+        const long long c = low + k * span;
+        const bool inRange = min <= c && c <= max;
+        const long long d = c > reference ? c - reference : reference - c;
+        const long long bestD = best > reference ? best - reference : reference - best;
+        if (!found || (inRange && !bestInRange) || (inRange == bestInRange && d < bestD)) {
+            best = c;
+            bestInRange = inRange;
+            found = true;
+        }
+    }
+    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, best)));
 }
 
 // ---- Coordinates

@@ -172,6 +172,10 @@ RangeFit fitRows(int position, int count, int clientHeight, int headerHeight, in
 // Where a scroll code moves a range that shows position..last of min..max,
 // starting from `current` (the bar's position); `thumb` for the thumb codes.
 int scrollTarget(int code, int current, int thumb, int step, int position, int last, int min, int max);
+// A scroll message carries only the low 16 bits of the thumb's position:
+// the position with those bits within min..max nearest to `reference`
+// (the bar's own tracking position), nearest of all when none is in range.
+int widenThumb(unsigned low, int reference, int min, int max);
 
 // ---- Coordinates
 

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cmath>
 #include <cwchar>
+#include <functional>
+#include <utility>
 
 namespace KS {
 
@@ -31,11 +33,14 @@ int textToIntDef(const std::wstring& text, int fallback)
 double wholeDay(double date) { return std::floor(date); }
 
 // The editors keep Esc, Enter and Tab from the form, which would close a
-// dialog or move the focus with them: the chart's handler decides.
+// dialog or move the focus with them: the chart's handler decides. They tell
+// the chart when the focus leaves them, with the window that takes it.
 template <class Base>
 class CellEditor : public Base {
 public:
     using Base::Base;
+
+    std::function<void(HWND to)> OnFocusLost;
 
 protected:
     void WndProc(vcl::TMessage& message) override
@@ -43,8 +48,15 @@ protected:
         Base::WndProc(message);
         if (message.Msg == WM_GETDLGCODE)
             message.Result |= DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTARROWS;
+        else if (message.Msg == WM_KILLFOCUS && OnFocusLost)
+            OnFocusLost(reinterpret_cast<HWND>(message.WParam));
     }
 };
+
+// Posted to the chart: hide the editors that closed while the focus was
+// moving elsewhere. Hiding a focused control moves the focus to its
+// parent, which would take it back from where the user put it.
+const UINT hideEditorsMessage = RegisterWindowMessageW(L"KS.TPlan.hideEditors");
 
 } // namespace
 
@@ -62,7 +74,11 @@ TCell TPlan::makeCell(TRow& row, TColumn& column)
 // Made on first use, kept hidden between uses.
 vcl::TWinControl* TPlan::editorFor(TEditorType type)
 {
-    auto prepare = [this](vcl::TWinControl* editor) {
+    auto prepare = [this](auto* editor) {
+        editor->OnFocusLost = [this, editor, alive = aliveWatch()](HWND to) {
+            if (alive)
+                editorFocusLost(editor, to);
+        };
         editor->TabStop = false;
         editor->setVisible(false);
         editor->setParent(this);
@@ -75,22 +91,25 @@ vcl::TWinControl* TPlan::editorFor(TEditorType type)
     switch (type) {
     case etText:
         if (!m_textEditor) {
-            m_textEditor = new CellEditor<vcl::TEdit>(this);
-            prepare(m_textEditor);
+            auto* editor = new CellEditor<vcl::TEdit>(this);
+            m_textEditor = editor;
+            prepare(editor);
         }
         return m_textEditor;
     case etNumber:
         if (!m_numberEditor) {
-            m_numberEditor = new CellEditor<vcl::TEdit>(this);
+            auto* editor = new CellEditor<vcl::TEdit>(this);
+            m_numberEditor = editor;
             m_numberEditor->NumbersOnly = true;
             m_numberEditor->Alignment = vcl::taRightJustify;
-            prepare(m_numberEditor);
+            prepare(editor);
         }
         return m_numberEditor;
     case etDateTime:
         if (!m_dateEditor) {
-            m_dateEditor = new CellEditor<vcl::TDateTimePicker>(this);
-            prepare(m_dateEditor);
+            auto* editor = new CellEditor<vcl::TDateTimePicker>(this);
+            m_dateEditor = editor;
+            prepare(editor);
             m_dateEditor->OnCloseUp = [this](vcl::TComponent*) { closeEditor(true); };
         }
         return m_dateEditor;
@@ -141,26 +160,33 @@ void TPlan::openEditor(TRow* row, TColumn* column, WORD key)
     }
     case etBool:
         m_opening.checked = !cell.checked;
-        if (OnEditorExit && m_selectedRow && m_selectedColumn && (key == 0 || key == VK_RETURN || key == VK_SPACE))
-            OnEditorExit(this, *m_selectedRow, *m_selectedColumn, m_opening);
+        if (OnEditorExit && (key == 0 || key == VK_RETURN || key == VK_SPACE))
+            OnEditorExit(this, *row, *column, m_opening);
         return;
     default:
         return;
     }
     m_editor = editorFor(column->Editor);
+    m_editRow = row;
+    m_editColumn = column;
+    m_editNode = row->node;
+    ++m_editSession;
     m_editor->setBounds(column->Left, rowTop(*row), column->Width() - 1, Rows.RowHeight - 1);
     m_editor->setVisible(true);
     m_editor->SetFocus();
 }
 
-void TPlan::closeEditor(bool commit)
+void TPlan::closeEditor(bool commit) { finishEditor(commit, true); }
+
+bool TPlan::finishEditor(bool commit, bool refocus)
 {
     if (!m_editor || !m_editor->Visible())
-        return;
-    TEditorValue v;
-    v.type = m_opening.type;
-    bool accepted = true;
-    if (commit) {
+        return true;
+    if (m_inEditorExit)
+        return false; // the owner's handler is deciding on this value
+    if (commit && OnEditorExit && m_editRow && m_editColumn) {
+        TEditorValue v;
+        v.type = m_opening.type;
         switch (v.type) {
         case etText:
             v.text = m_editor->Text();
@@ -174,17 +200,91 @@ void TPlan::closeEditor(bool commit)
         default:
             break;
         }
-        if (OnEditorExit && m_selectedRow && m_selectedColumn && valuesDiffer(v, m_opening))
-            accepted = OnEditorExit(this, *m_selectedRow, *m_selectedColumn, v);
+        if (valuesDiffer(v, m_opening)) {
+            const unsigned session = m_editSession;
+            const AliveToken::Watch alive = aliveWatch();
+            bool accepted = false;
+            m_inEditorExit = true;
+            try {
+                accepted = OnEditorExit(this, *m_editRow, *m_editColumn, v);
+            } catch (...) {
+                if (alive)
+                    m_inEditorExit = false;
+                throw;
+            }
+            if (!alive)
+                return true;
+            m_inEditorExit = false;
+            if (session != m_editSession || !m_editor)
+                return true; // the handler closed or reopened the editor itself
+            if (!accepted)
+                return false;
+        }
     }
-    if (!accepted)
-        return;
-    vcl::TWinControl* editor = m_editor;
-    m_editor = nullptr;
+    vcl::TWinControl* editor = std::exchange(m_editor, nullptr);
+    m_editRow = nullptr;
+    m_editColumn = nullptr;
+    m_editNode = nullptr;
+    if (!refocus) {
+        if (HandleAllocated())
+            PostMessageW(Handle(), hideEditorsMessage, 0, 0);
+        return true;
+    }
     if (CanFocus())
         SetFocus();
     editor->setVisible(false);
+    return true;
 }
+
+void TPlan::editorFocusLost(vcl::TWinControl* editor, HWND to)
+{
+    if (editor != m_editor || m_pressing || m_inEditorExit)
+        return;
+    // The focus moving into the editor's own parts (the picker's drop-down
+    // calendar, a popup it owns) is not leaving it.
+    if (editor->HandleAllocated())
+        for (HWND w = to; w; w = GetParent(w))
+            if (w == editor->Handle())
+                return;
+    finishEditor(true, false);
+}
+
+void TPlan::dropEditor()
+{
+    if (!m_editor)
+        return;
+    m_editor = nullptr;
+    m_editRow = nullptr;
+    m_editColumn = nullptr;
+    m_editNode = nullptr;
+    ++m_editSession;
+    if (HandleAllocated())
+        PostMessageW(Handle(), hideEditorsMessage, 0, 0);
+}
+
+void TPlan::reanchorEditor()
+{
+    if (!m_editor)
+        return;
+    const auto found = Rows.nodeIndex.find(m_editNode);
+    if (!m_editNode || found == Rows.nodeIndex.end() || !m_editColumn) {
+        dropEditor();
+        return;
+    }
+    m_editRow = Rows[static_cast<size_t>(found->second)];
+    m_editor->setBounds(m_editColumn->Left, rowTop(*m_editRow), m_editColumn->Width() - 1, Rows.RowHeight - 1);
+}
+
+void TPlan::hideClosedEditors()
+{
+    for (vcl::TWinControl* editor : {static_cast<vcl::TWinControl*>(m_textEditor),
+                                     static_cast<vcl::TWinControl*>(m_numberEditor),
+                                     static_cast<vcl::TWinControl*>(m_dateEditor)})
+        if (editor && editor != m_editor && editor->Visible())
+            editor->setVisible(false);
+}
+
+bool TPlan::isEditorMessage(UINT message) { return message == hideEditorsMessage; }
 
 // ---- Cell hint
 

@@ -65,8 +65,13 @@ void TPlan::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, i
         invalidateColumns();
         invalidateChart();
     }
-    if (CanFocus())
+    if (CanFocus()) {
+        // The press commits the editor just below, once; its losing the
+        // focus to the chart is not a second commit.
+        m_pressing = true;
         SetFocus();
+        m_pressing = false;
+    }
     closeEditor(true);
 
     TColumn* col = columnAt(x);
@@ -477,10 +482,18 @@ void TPlan::KeyDown(WORD& key, vcl::TShiftState shift)
     vcl::TCustomControl::KeyDown(key, shift);
     if (key == 0)
         return;
+    if (key == VK_TAB && (shift & (vcl::ssCtrl | vcl::ssAlt)) == 0) {
+        // The chart keeps Tab from the form's dialog keys, so it moves on
+        // itself: a table cell is no stop of its own.
+        key = 0;
+        leaveByTab((shift & vcl::ssShift) == 0);
+        return;
+    }
     if (m_selectedRow) {
         const int i = m_selectedRow->index;
         const int n = Rows.count();
-        const int page = Rows.Last - Rows.Position - 1;
+        // At least a row: with less than two rows in view a page would be none.
+        const int page = std::max(Rows.Last - Rows.Position - 1, 1);
         auto clearWork = [this] {
             if (m_selectedWork)
                 selectWork(nullptr);
@@ -540,6 +553,15 @@ void TPlan::KeyDown(WORD& key, vcl::TShiftState shift)
     openEditor(m_selectedRow, m_selectedColumn, key);
     if (m_editor && key != VK_RETURN)
         postKeyWithShift(m_editor, key, shift);
+}
+
+void TPlan::leaveByTab(bool forward)
+{
+    vcl::TWinControl* top = this;
+    while (top->Parent())
+        top = top->Parent();
+    if (vcl::TWinControl* next = vcl::findNextControl(top, this, forward))
+        next->SetFocus();
 }
 
 // ---- Wheel and scroll bars

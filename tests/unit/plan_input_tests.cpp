@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -569,6 +570,57 @@ TEST_F(PlanInput, TheWheelMovesTheSelectionAndCommitsTheEditor)
     EXPECT_EQ(plan->selectedRow(), selected);
 }
 
+TEST_F(PlanInput, PageKeysMoveARowWhenLessThanTwoRowsShow)
+{
+    // Client heights (the frame takes 2) with one row, and one and a part, in view.
+    for (const int height : {50 + 24 + 2, 50 + 24 + 12 + 2}) {
+        plan->setBounds(0, 0, 380, height);
+        pumpMessages();
+        ASSERT_LE(plan->Rows.Last - plan->Rows.Position, 1) << height;
+        plan->selectCell(plan->Rows[3], &column(1));
+        pressKey(plan, VK_NEXT);
+        EXPECT_EQ(plan->selectedRow()->index, 4) << height;
+        pressKey(plan, VK_PRIOR);
+        pressKey(plan, VK_PRIOR);
+        EXPECT_EQ(plan->selectedRow()->index, 2) << height;
+    }
+}
+
+TEST_F(PlanInput, ScrollThumbsReachPositionsBeyondSixteenBits)
+{
+    // A thumb position posted above 32767 (its word read as signed was negative).
+    plan->Days.setMax(60000);
+    PostMessageW(plan->Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 40000), 0);
+    pumpMessages();
+    EXPECT_EQ(plan->Days.Position, 40000);
+    build(50000);
+    PostMessageW(plan->Handle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40000), 0);
+    pumpMessages();
+    EXPECT_EQ(plan->Rows.Position, 40000);
+    PostMessageW(plan->Handle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 39000), 0);
+    pumpMessages();
+    EXPECT_EQ(plan->Rows.Position, 39000);
+
+    // Beyond 16 bits altogether: the thumb dragged by the mouse to the end of
+    // 200000 days; the bar's tracking position gives what the word cannot.
+    plan->Days.setMax(200000);
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    ASSERT_TRUE(GetScrollBarInfo(plan->Handle(), OBJID_HSCROLL, &bar));
+    const int thumbY = (bar.rcScrollBar.top + bar.rcScrollBar.bottom) / 2;
+    const int thumbX = bar.rcScrollBar.left + (bar.xyThumbTop + bar.xyThumbBottom) / 2;
+    const POINT start = plan->ScreenToClient(POINT{thumbX, thumbY});
+    const POINT end = plan->ScreenToClient(POINT{bar.rcScrollBar.right - 2, thumbY});
+    // The tracking loop of the press below reads these.
+    PostMessageW(plan->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(start.x + 30, start.y));
+    PostMessageW(plan->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(end.x, end.y));
+    PostMessageW(plan->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(end.x, end.y));
+    SendMessageW(plan->Handle(), WM_NCLBUTTONDOWN, HTHSCROLL, MAKELPARAM(thumbX, thumbY));
+    pumpMessages();
+    EXPECT_GT(plan->Days.Position, 190000);
+    EXPECT_EQ(plan->Days.Position, 200000 + plan->Days.Position - plan->Days.Last);
+}
+
 TEST_F(PlanInput, ScrollBarsMoveTheRangesAndTheVerticalOneCommitsTheEditor)
 {
     build(20);
@@ -749,6 +801,170 @@ TEST_F(PlanInput, ADateCellOpensThePickerOnTheCellsDay)
     pressKey(plan->dateEditor(), VK_RETURN);
     EXPECT_EQ(plan->activeEditor(), nullptr);
     EXPECT_TRUE(exits.empty()) << "the same day";
+}
+
+// Opens the text editor on row 2 and types into it.
+class PlanEditorFocus : public PlanInput {
+protected:
+    void SetUp() override
+    {
+        PlanInput::SetUp();
+        plan->setBounds(0, 0, 380, 200);
+        other = add<vcl::TEdit>(nullptr, RECT{0, 210, 120, 22});
+        other->TabStop = true;
+        pumpMessages();
+    }
+
+    // False (with a failure) when no editor opened.
+    bool openOnRow(int row, const std::wstring& text)
+    {
+        click(30, y(row));
+        if (!plan->activeEditor())
+            click(30, y(row));
+        EXPECT_EQ(plan->activeEditor(), plan->textEditor()) << "row " << row;
+        if (!plan->activeEditor() || plan->activeEditor() != plan->textEditor())
+            return false;
+        plan->textEditor()->setText(text);
+        return true;
+    }
+
+    void clickOther()
+    {
+        PostMessageW(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(other->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        pumpMessages();
+    }
+
+    vcl::TEdit* other = nullptr;
+};
+
+TEST_F(PlanEditorFocus, TheEditorCommitsIntoTheCellItOpenedOnWhenTheFocusLeaves)
+{
+    vcl::TForm window;
+    window.Position = vcl::poDesigned;
+    window.setBounds(450, 10, 200, 150);
+    struct Case {
+        const char* how;
+        std::function<void()> leave;
+        std::function<HWND()> focus; // where the focus is afterwards
+    };
+    const Case cases[] = {
+        {"Enter", [&] { pressKey(plan->textEditor(), VK_RETURN); }, [&] { return plan->Handle(); }},
+        {"a click in the chart", [&] { click(30, y(4)); }, [&] { return plan->Handle(); }},
+        {"a click on another control", [&] { clickOther(); }, [&] { return other->Handle(); }},
+        {"another window activated",
+         [&] {
+             window.Show();
+             SetForegroundWindow(window.Handle());
+             pumpMessages();
+         },
+         [&] { return GetFocus() == plan->textEditor()->Handle() ? nullptr : GetFocus(); }},
+        // Last: the form stays hidden.
+        {"the form closing",
+         [&] {
+             PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+             pumpMessages();
+         },
+         [&] { return GetFocus() == plan->textEditor()->Handle() ? nullptr : GetFocus(); }},
+    };
+    for (const Case& c : cases) {
+        window.Hide();
+        SetForegroundWindow(form->Handle());
+        pumpMessages();
+        exits.clear();
+        ASSERT_TRUE(openOnRow(2, L"Typed in row 2")) << c.how;
+        // The owner moves the selection while the editor is open.
+        plan->selectCell(plan->Rows[0], &column(1));
+        c.leave();
+        ASSERT_EQ(exits.size(), 1u) << c.how;
+        EXPECT_EQ(exits[0].row, 2) << c.how;
+        EXPECT_EQ(exits[0].col, 0) << c.how;
+        EXPECT_EQ(exits[0].value.text, L"Typed in row 2") << c.how;
+        EXPECT_EQ(plan->activeEditor(), nullptr) << c.how;
+        EXPECT_FALSE(plan->textEditor()->Visible()) << c.how;
+        EXPECT_FALSE(IsWindowVisible(plan->textEditor()->Handle())) << c.how;
+        EXPECT_EQ(GetFocus(), c.focus()) << c.how << ": the focus stays where it went";
+    }
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+}
+
+TEST_F(PlanEditorFocus, ARefusedValueStaysInTheEditorWhenTheFocusLeaves)
+{
+    acceptEdits = false;
+    ASSERT_TRUE(openOnRow(3, L"Bad"));
+    clickOther();
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].row, 3);
+    EXPECT_EQ(plan->activeEditor(), plan->textEditor());
+    EXPECT_TRUE(IsWindowVisible(plan->textEditor()->Handle()));
+    EXPECT_EQ(plan->textEditor()->Text(), L"Bad");
+    EXPECT_EQ(GetFocus(), other->Handle()) << "not pulled back";
+
+    // Back in the chart the value is asked for once more, once.
+    acceptEdits = true;
+    click(30, y(1));
+    ASSERT_EQ(exits.size(), 2u);
+    EXPECT_EQ(exits[1].row, 3);
+    EXPECT_EQ(exits[1].value.text, L"Bad");
+    EXPECT_EQ(plan->activeEditor(), nullptr);
+    EXPECT_EQ(plan->selectedRow()->index, 1);
+}
+
+TEST_F(PlanEditorFocus, ARebuildMovesTheEditorWithItsNodeOrDropsIt)
+{
+    std::vector<const Smp_Node_Ex*> hidden;
+    plan->OnGetNodeVisible = [&](TPlan*, Smp_Node_Ex* node, bool& visible) {
+        visible = std::find(hidden.begin(), hidden.end(), node) == hidden.end();
+    };
+    ASSERT_TRUE(openOnRow(2, L"Kept"));
+    Smp_Node_Ex* node = plan->Rows[2]->node;
+    hidden.push_back(plan->Rows[1]->node);
+    plan->setRoot(plan->Root);
+    pumpMessages();
+    ASSERT_EQ(plan->activeEditor(), plan->textEditor());
+    EXPECT_EQ(plan->textEditor()->BoundsRect().top, 50 + 24) << "it moved up with its row";
+    pressKey(plan->textEditor(), VK_RETURN);
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].row, 1);
+    EXPECT_EQ(plan->Rows[1]->node, node);
+
+    // Its row gone, the editor closes without a value.
+    ASSERT_TRUE(openOnRow(3, L"Lost"));
+    hidden.push_back(plan->Rows[3]->node);
+    plan->setRoot(plan->Root);
+    pumpMessages();
+    EXPECT_EQ(plan->activeEditor(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(plan->textEditor()->Handle()));
+    pressKey(plan->textEditor(), VK_RETURN);
+    EXPECT_EQ(exits.size(), 1u);
+}
+
+TEST_F(PlanEditorFocus, TabAndShiftTabLeaveTheChart)
+{
+    auto* last = add<vcl::TEdit>(nullptr, RECT{130, 210, 120, 22});
+    last->TabStop = true;
+    pumpMessages();
+    struct Case {
+        bool shift;
+        vcl::TEdit* to;
+    };
+    for (const Case c : {Case{false, other}, Case{true, last}}) {
+        plan->SetFocus();
+        pumpMessages();
+        ASSERT_EQ(GetFocus(), plan->Handle());
+        {
+            HeldKeys keys(c.shift ? std::initializer_list<int>{VK_SHIFT} : std::initializer_list<int>{});
+            pressKey(plan, VK_TAB);
+        }
+        EXPECT_EQ(GetFocus(), c.to->Handle()) << "shift " << c.shift;
+    }
+    // Tab in an open editor commits and stays in the chart; the next leaves it.
+    ASSERT_TRUE(openOnRow(1, L"Tabbed"));
+    pressKey(plan->textEditor(), VK_TAB);
+    EXPECT_EQ(exits.size(), 1u);
+    EXPECT_EQ(GetFocus(), plan->Handle());
+    pressKey(plan, VK_TAB);
+    EXPECT_EQ(GetFocus(), other->Handle());
 }
 
 // ---- Cell hint
