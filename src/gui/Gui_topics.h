@@ -266,7 +266,11 @@ public:
     void loadSettings();
     void saveSettings();
     void updateQualityButtons();
+    // The container is about to be replaced: the window lets go of every
+    // topic, comment and picture of it, so that nothing painted before the
+    // next refresh reads what is freed.
     void resetPictureView();
+    void forgetTopics();
     // The picture view shows `picture` with `overlay` drawn over it; neither
     // is owned, either may be null.
     void showPicture(vcl::MemoryStream* picture, vcl::MemoryStream* overlay);

@@ -79,6 +79,19 @@ void Tfrm_topics::refreshTopics(bool selectLastComment)
         setCurrentTopicFromRow(gridTopics->Row(), selectLastComment);
 }
 
+void Tfrm_topics::forgetTopics()
+{
+    // An editor still open writes into its topic as it closes, while that
+    // topic is alive.
+    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference, editComment})
+        editor->setVisible(false);
+    filter.topics.clear();
+    currentTopic = nullptr;
+    cardPictures.clear();
+    gridTopics->setRowCount(0);
+    showCurrentTopic(false);
+}
+
 bool Tfrm_topics::selectTopic(Topic* topic)
 {
     if (!topic)

@@ -47,7 +47,8 @@ void Tfrm_topics::clearPicture() { showPicture(nullptr, nullptr); }
 
 void Tfrm_topics::resetPictureView()
 {
-    // The container was replaced: nothing of the old one may still show,
-    // the overlay of a comment included.
+    // The container is being replaced: nothing of the old one may still
+    // show, the overlay of a comment included.
     clearPicture();
+    forgetTopics();
 }

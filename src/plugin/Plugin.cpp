@@ -263,9 +263,11 @@ void Plugin::adoptCommentFile(std::unique_ptr<VLCommentFile> file)
 {
     if (commentFile && file)
         releaseSharedFolders(*commentFile, *file);
-    commentFile.reset();
+    // The window lets go of the old topics before they are freed: a message
+    // box before its next refresh lets it paint.
     if (gui::windowService().topicsWindowExists())
         gui::windowService().resetPictureView();
+    commentFile.reset();
     commentFile = std::move(file);
     // The folder of the document that left is free now.
     if (commentFile)

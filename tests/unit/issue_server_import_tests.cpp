@@ -1,0 +1,218 @@
+// Archives from the issue-server plugin imported with the topics window open
+// and the system's own message boxes, answered as a user answers them.
+#include "Control_fixture.h"
+#include "Plugin_fixture.h"
+
+#include "framework/Boundary.h"
+#include "framework/Helpfunctions.h"
+#include "gui/Forms.h"
+#include "gui/Gui_topics.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers every message box of this thread from a thread timer, which runs
+// inside the box's own modal loop: the question about replacing the open
+// topics with Yes, the one about opening an archive's model with No, any
+// other box with its default button.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(std::function<void()> whileShown)
+    {
+        onShown() = std::move(whileShown);
+        m_timer = SetTimer(nullptr, 0, 20, &BoxAnswerer::tick);
+    }
+    ~BoxAnswerer()
+    {
+        KillTimer(nullptr, m_timer);
+        onShown() = nullptr;
+    }
+
+    static std::vector<std::wstring>& seen()
+    {
+        static std::vector<std::wstring> texts;
+        return texts;
+    }
+
+private:
+    static std::function<void()>& onShown()
+    {
+        static std::function<void()> check;
+        return check;
+    }
+
+    static BOOL CALLBACK answer(HWND window, LPARAM)
+    {
+        wchar_t cls[16] = {};
+        GetClassNameW(window, cls, 16);
+        if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(window))
+            return TRUE;
+        wchar_t text[1024] = {};
+        GetDlgItemTextW(window, 0xFFFF, text, 1024);
+        seen().push_back(text);
+        if (onShown())
+            onShown()();
+        int button = IDOK;
+        if (GetDlgItem(window, IDYES))
+            button = wcsstr(text, L"model") ? IDNO : IDYES;
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        return TRUE;
+    }
+
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), answer, 0); }
+
+    UINT_PTR m_timer = 0;
+};
+
+// Ends the run with a message when a step does not come back in time: a
+// hung import would otherwise hold the whole test run.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit) : m_limit(limit), m_thread([this] { watch(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    void step(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_what = what;
+        m_started = std::chrono::steady_clock::now();
+        m_changed.notify_all();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            const auto deadline = m_started + m_limit;
+            if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout && !m_stop &&
+                std::chrono::steady_clock::now() >= m_started + m_limit) {
+                fprintf(stderr, "\nFAILED: %s did not return within %lld s\n", m_what.c_str(),
+                        static_cast<long long>(m_limit.count()));
+                fflush(stderr);
+                TerminateProcess(GetCurrentProcess(), 3);
+            }
+        }
+    }
+
+    std::chrono::seconds m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_what = "the start";
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+class IssueServerImport : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        hostWindow = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 1400, 900,
+                                     nullptr, nullptr, nullptr, nullptr);
+        plugin->modulePath = L"C:\\Program Files\\Vistrel\\plugins_x64\\remarkon.dll";
+        host::state().plugins[L"syncora.dll"].state = 2;
+        plugin->on_plugin_load(kHandle, 0, hostWindow);
+        loaded = true;
+        commandFile = plugin->commandFilePath();
+        fs::create_directories(fs::path(commandFile).parent_path());
+        if (fs::exists(commandFile)) {
+            std::ifstream in(fs::path(commandFile), std::ios::binary);
+            keptCommandFile.assign(std::istreambuf_iterator<char>(in), {});
+            hadCommandFile = true;
+        }
+    }
+
+    void TearDown() override
+    {
+        LoadedPluginTest::TearDown();
+        if (hadCommandFile)
+            std::ofstream(fs::path(commandFile), std::ios::binary) << keptCommandFile;
+        else
+            fs::remove(commandFile);
+        DestroyWindow(hostWindow);
+    }
+
+    // The issue-server plugin's answer to a load: the command file naming the
+    // archive, then its empty message.
+    void importFromIssueServer(const fs::path& archive)
+    {
+        std::ofstream(fs::path(commandFile), std::ios::binary) << "import\n" << wideToUtf8(archive.wstring());
+        viewer::PluginMessage empty{};
+        guarded(L"on_plugin_message", [&] { plugin->on_plugin_message(L"syncora.dll", &empty); });
+        testing_controls::pumpMessages();
+    }
+
+    HWND hostWindow = nullptr;
+    std::wstring commandFile;
+    std::string keptCommandFile;
+    bool hadCommandFile = false;
+};
+
+} // namespace
+
+TEST_F(IssueServerImport, EverySampleImportsTwiceWithTheTopicsWindowOpen)
+{
+    const fs::path cases = fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases";
+    if (!fs::is_directory(cases))
+        GTEST_SKIP() << "the BCF sample archives are not beside the project";
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::recursive_directory_iterator(cases))
+        if (entry.is_regular_file() && (entry.path().extension() == ".bcf" || entry.path().extension() == ".bcfzip"))
+            archives.push_back(entry.path());
+    std::sort(archives.begin(), archives.end());
+    ASSERT_GT(archives.size(), 40u);
+
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    ASSERT_NE(_frm_topics, nullptr);
+
+    // A box lets the window paint: whatever it shows then must be of the
+    // open container, never of one that was replaced.
+    const auto holdsOnlyOpenTopics = [this] {
+        std::set<const Topic*> open;
+        for (int32_t i = 0; plugin->commentFile && i < plugin->commentFile->topicCount(); ++i)
+            open.insert(plugin->commentFile->topicAt(static_cast<size_t>(i)));
+        for (const Topic* topic : _frm_topics->filter.topics)
+            EXPECT_TRUE(open.count(topic)) << "a listed topic is not open";
+        if (_frm_topics->currentTopic)
+            EXPECT_TRUE(open.count(_frm_topics->currentTopic)) << "the shown topic is not open";
+    };
+    BoxAnswerer answerer(holdsOnlyOpenTopics);
+    Watchdog watchdog(std::chrono::seconds(60));
+    for (const fs::path& archive : archives) {
+        SCOPED_TRACE(archive.string());
+        for (int round = 0; round < 2; ++round) {
+            watchdog.step("import " + std::to_string(round + 1) + " of " + archive.string());
+            importFromIssueServer(archive);
+            EXPECT_GT(plugin->topicCount(), 0u);
+            EXPECT_TRUE(IsWindowVisible(_frm_topics->Handle()));
+        }
+    }
+    watchdog.step("the end");
+    // Every import after the first asks before it replaces the open topics.
+    EXPECT_GE(BoxAnswerer::seen().size(), 2 * archives.size() - 1);
+}
