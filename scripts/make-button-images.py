@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Draws the ribbon button images into data/remarkon_data.
+"""Draws the ribbon button images into data/remarkon_data and the windows'
+icons into data/icons.
 
 Each icon is a list of filled shapes on a 32 x 32 canvas, painted in order and
-rendered with supersampling at 32 px ("<key>.png") and 16 px ("<key>_small.png").
-Only the standard library is used: the PNGs are written with zlib and struct.
+rendered with supersampling. The ribbon's are rendered at 32 px ("<key>.png")
+and 16 px ("<key>_small.png") and ship beside the DLL; the windows' icons at
+the sizes their image lists have ("<name>_<size>.png") and are built into the
+DLL (cmake/embed-icons.cmake). Only the standard library is used: the PNGs
+are written with zlib and struct.
 
-    scripts/make-button-images.py [output folder]
+    scripts/make-button-images.py [ribbon folder [icons folder]]
 """
 import math
 import os
@@ -174,6 +178,165 @@ ICONS = {
     "btn_default_state": default_state_icon,
 }
 
+# ---------------------------------------------------------------- window icons
+# The topics window's and its dialogs' image lists: simple signs in one ink.
+
+INK = rgb("#4A5568")
+BLUE = rgb("#2B6CB0")
+GREEN = rgb("#2F855A")
+RED = rgb("#C53030")
+PAPER = rgb("#F7FAFC")
+AMBER = rgb("#D69E2E")
+
+
+def plus_icon(colour=GREEN):
+    return [(rect(5, 13.5, 27, 18.5), colour), (rect(13.5, 5, 18.5, 27), colour)]
+
+
+def minus_icon(colour=RED):
+    return [(rect(5, 13.5, 27, 18.5), colour)]
+
+
+def cross_icon():
+    return [(segment(8, 8, 24, 24, 3.5), INK), (segment(24, 8, 8, 24, 3.5), INK)]
+
+
+def dot_icon():
+    return [(circle(16, 16, 7), INK)]
+
+
+def triangle_icon(down, colour=INK):
+    if down:
+        return [(polygon((6, 10), (26, 10), (16, 23)), colour)]
+    return [(polygon((6, 22), (26, 22), (16, 9)), colour)]
+
+
+def updown_icon():
+    return [(polygon((3, 15), (15, 15), (9, 5)), INK), (polygon((17, 17), (29, 17), (23, 27)), INK)]
+
+
+def page_icon(sheet=False):
+    inside = GREEN if sheet else PAPER
+    lines = PAPER if sheet else INK
+    return [
+        (rect(6, 3, 26, 29), INK),
+        (rect(8, 5, 24, 27), inside),
+        (rect(11, 10, 21, 12), lines),
+        (rect(11, 15, 21, 17), lines),
+        (rect(11, 20, 18, 22), lines),
+    ]
+
+
+def eye_icon():
+    return [
+        (both(ellipse(16, 16, 14, 9), lambda x, y: not ellipse(16, 16, 11, 6.5)(x, y)), BLUE),
+        (circle(16, 16, 5), BLUE),
+    ]
+
+
+def swap_icon():
+    return [
+        (polygon((3, 14), (16, 14), (9.5, 4)), BLUE),
+        (rect(7.5, 13, 11.5, 22), BLUE),
+        (polygon((16, 18), (29, 18), (22.5, 28)), GREEN),
+        (rect(20.5, 10, 24.5, 19), GREEN),
+    ]
+
+
+def gear_icon():
+    ring = both(circle(16, 16, 12), lambda x, y: not circle(16, 16, 6)(x, y))
+    teeth = [rect(14, 1.5, 18, 30.5), rect(1.5, 14, 30.5, 18),
+             polygon((6.5, 4), (4, 6.5), (25.5, 28), (28, 25.5)),
+             polygon((25.5, 4), (28, 6.5), (6.5, 28), (4, 25.5))]
+    hole = lambda x, y: not circle(16, 16, 6)(x, y)
+    return [(ring, INK)] + [(both(t, hole), INK) for t in teeth]
+
+
+def lines_icon():
+    return [(rect(5, y, 27, y + 3), INK) for y in (7, 14.5, 22)]
+
+
+def note_icon():
+    return [
+        (outlined(rounded_rect(3, 5, 29, 21, 3), 0.8), rgb("#7A5A00")),
+        (outlined(polygon((7, 20), (15, 20), (6, 28)), 0.8), rgb("#7A5A00")),
+        (rounded_rect(3, 5, 29, 21, 3), AMBER),
+        (polygon((7, 20), (15, 20), (6, 28)), AMBER),
+    ]
+
+
+def bubble_icon():
+    return [
+        (rounded_rect(2, 4, 30, 22, 5), BLUE),
+        (polygon((7, 20), (16, 20), (6, 30)), BLUE),
+        (segment(8, 10, 24, 10, 2.2), PAPER),
+        (segment(8, 15.5, 19, 15.5, 2.2), PAPER),
+    ]
+
+
+def funnel_icon(off=False):
+    shapes = [(polygon((3, 5), (29, 5), (18.5, 17), (18.5, 28), (13.5, 25), (13.5, 17)), BLUE)]
+    if off:
+        shapes += [(outlined(circle(24, 24, 6), 1.0), PAPER), (circle(24, 24, 6), RED)]
+    return shapes
+
+
+def pencil_icon():
+    return [
+        (polygon((21, 4), (28, 11), (11, 28), (4, 28), (4, 21)), INK),
+        (polygon((21, 7.5), (24.5, 11), (10.5, 25), (7, 21.5)), AMBER),
+    ]
+
+
+def export_icon():
+    return [
+        (rect(14, 3, 18, 18), BLUE),
+        (polygon((7, 14), (25, 14), (16, 24)), BLUE),
+        (rect(5, 26, 27, 29), INK),
+    ]
+
+
+def ellipsis_icon():
+    return [(circle(x, 21, 2.2), INK) for x in (8, 16, 24)]
+
+
+def default_icon():
+    return [(outlined(circle(16, 16, 9), 0.8), rgb("#7A5A00")), (circle(16, 16, 9), AMBER)]
+
+
+def reset_icon():
+    return [
+        (arc(16, 16, 6.5, 10, 300, 240), INK),
+        (polygon((20, 2), (29, 8), (19, 12)), INK),
+    ]
+
+
+# name: (shapes, sizes)
+WINDOW_ICONS = {
+    "cross": (cross_icon, (16,)),
+    "page": (page_icon, (16, 20, 32)),
+    "dot": (dot_icon, (16, 20)),
+    "down": (lambda: triangle_icon(True), (16, 20)),
+    "up": (lambda: triangle_icon(False), (16, 20)),
+    "bubble": (bubble_icon, (16,)),
+    "eye": (eye_icon, (20,)),
+    "swap": (swap_icon, (20,)),
+    "plus": (plus_icon, (20,)),
+    "minus": (minus_icon, (20,)),
+    "gear": (gear_icon, (20,)),
+    "lines": (lines_icon, (20,)),
+    "note": (note_icon, (20, 32)),
+    "updown": (updown_icon, (20,)),
+    "funnel": (funnel_icon, (20,)),
+    "funnel_off": (lambda: funnel_icon(True), (20,)),
+    "sheet": (lambda: page_icon(True), (20,)),
+    "pencil": (pencil_icon, (20,)),
+    "export": (export_icon, (20,)),
+    "ellipsis": (ellipsis_icon, (16,)),
+    "default": (default_icon, (20,)),
+    "reset": (reset_icon, (20,)),
+}
+
 # ---------------------------------------------------------------- rendering
 
 
@@ -217,12 +380,21 @@ def png(pixels):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data", "remarkon_data")
+    icons = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "data", "icons")
     for key, make in ICONS.items():
         shapes = make()
         for suffix, size, samples in (("", 32, 6), ("_small", 16, 8)):
             path = os.path.join(out, key + suffix + ".png")
             with open(path, "wb") as f:
                 f.write(png(render(shapes, size, samples)))
+            print(path)
+    os.makedirs(icons, exist_ok=True)
+    for name, (make, sizes) in WINDOW_ICONS.items():
+        shapes = make()
+        for size in sizes:
+            path = os.path.join(icons, "%s_%d.png" % (name, size))
+            with open(path, "wb") as f:
+                f.write(png(render(shapes, size, 6)))
             print(path)
 
 

@@ -1,6 +1,7 @@
 #include "controls/Dlg_cols.h"
 
 #include "base/Ks_localization.h"
+#include "platform/Icons.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Ui_service.h"
 
@@ -31,27 +32,7 @@ HIMAGELIST makeCheckImages()
 }
 
 // The chooser's three glyphs: default (a dot), up and down (triangles).
-void addGlyphs(vcl::TImageList& images)
-{
-    constexpr int n = 16;
-    const uint32_t ink = 0xFF404040;
-    for (int glyph = 0; glyph < 3; ++glyph) {
-        std::vector<uint32_t> pixels(n * n, 0);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                bool on = false;
-                if (glyph == 0)
-                    on = (x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) < 12;
-                else {
-                    const int row = glyph == 1 ? y - 4 : 11 - y; // 0 at the tip
-                    on = row >= 0 && row < 7 && x >= 8 - row - 1 && x <= 7 + row;
-                }
-                if (on)
-                    pixels[static_cast<size_t>(y * n + x)] = ink;
-            }
-        images.addPremultiplied(pixels.data(), n, n);
-    }
-}
+void addGlyphs(vcl::TImageList& images) { addIcons(images, {"dot", "up", "down"}); }
 
 KS_Panel* panel(vcl::TWinControl* parent, vcl::TComponent* owner, vcl::TAlign align, int size)
 {

@@ -26,6 +26,19 @@ std::wstring shortened(const std::wstring& name)
     return name.size() <= kLongestName ? name : name.substr(0, kLongestName) + L"…";
 }
 
+// The line of one kind for `count` problems: one speaks in the singular
+// ("1 file is missing") when the language has a text for it.
+std::wstring kindText(int kind, size_t count)
+{
+    if (count == 1) {
+        const std::string one = std::string(kKindKeys[kind]) + ".one";
+        const std::wstring text = translateText(one.c_str());
+        if (!text.empty() && text != std::wstring(one.begin(), one.end()))
+            return text;
+    }
+    return translateText(kKindKeys[kind]);
+}
+
 void debugLine(const std::wstring& text) { OutputDebugStringW((L"remarkon: " + text + L"\n").c_str()); }
 
 } // namespace
@@ -62,7 +75,7 @@ std::wstring ImportReport::summary() const
             shown += (i ? L", " : L"") + names[i];
         if (names.size() > kNamesShown)
             shown += L", …";
-        text += L"\n" + formatText(translateText(kKindKeys[kind]), {std::to_wstring(names.size()), shown});
+        text += L"\n" + formatText(kindText(kind, names.size()), {std::to_wstring(names.size()), shown});
     }
     return text;
 }

@@ -8,6 +8,7 @@
 #include "model/Comments.h"
 #include "model/Documentreference.h"
 #include "platform/Text_helpers.h"
+#include "platform/Icons.h"
 #include "platform/vcl/Image_list.h"
 #include "platform/vcl/Std_controls.h"
 #include "plugin/Plugin.h"
@@ -215,16 +216,7 @@ void setMemoText(vcl::TCustomMemo* memo, const std::wstring& text)
 }
 
 // Three dots on a 16 x 16 square: "choose a file".
-void addEllipsisImage(vcl::TImageList& images)
-{
-    constexpr int n = 16;
-    std::vector<uint32_t> pixels(n * n, 0);
-    for (int dot = 0; dot < 3; ++dot)
-        for (int y = 10; y < 12; ++y)
-            for (int x = 3 + dot * 4; x < 5 + dot * 4; ++x)
-                pixels[static_cast<size_t>(y * n + x)] = 0xFF404040;
-    images.addPremultiplied(pixels.data(), n, n);
-}
+void addEllipsisImage(vcl::TImageList& images) { addIcons(images, {"ellipsis"}); }
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "model/Defaultconfig.h"
 #include "plugin/Plugin.h"
 #include "platform/vcl/Actions.h"
+#include "platform/Icons.h"
 #include "platform/vcl/Image_list.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Std_controls.h"
@@ -128,45 +129,7 @@ const ListTexts kListTexts[] = {
 constexpr uint8_t kLabelList = 4;
 
 // The six pictures, 20 x 20: add, remove, down, up, default, reset.
-void addPictures(vcl::TImageList& images)
-{
-    constexpr int n = 20;
-    const uint32_t green = 0xFF2E8B3A, red = 0xFFC03030, ink = 0xFF404040, gold = 0xFFD09020;
-    for (int picture = 0; picture < 6; ++picture) {
-        std::vector<uint32_t> pixels(n * n, 0);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                uint32_t colour = 0;
-                const bool bar = y >= 8 && y < 12 && x >= 4 && x < 16;
-                const bool post = x >= 8 && x < 12 && y >= 4 && y < 16;
-                switch (picture) {
-                case 0:
-                    colour = bar || post ? green : 0;
-                    break;
-                case 1:
-                    colour = bar ? red : 0;
-                    break;
-                case 2:
-                case 3: {
-                    const int row = picture == 3 ? y - 5 : 14 - y; // 0 at the tip
-                    colour = row >= 0 && row < 9 && std::abs(2 * x - 19) <= 2 * row + 1 ? ink : 0;
-                    break;
-                }
-                case 4:
-                    colour = (x - 9.5) * (x - 9.5) + (y - 9.5) * (y - 9.5) < 30 ? gold : 0;
-                    break;
-                default:
-                    colour = (x - 9.5) * (x - 9.5) + (y - 9.5) * (y - 9.5) < 30 &&
-                                     (x - 9.5) * (x - 9.5) + (y - 9.5) * (y - 9.5) > 12
-                                 ? ink
-                                 : 0;
-                    break;
-                }
-                pixels[static_cast<size_t>(y * n + x)] = colour;
-            }
-        images.addPremultiplied(pixels.data(), n, n);
-    }
-}
+void addPictures(vcl::TImageList& images) { addIcons(images, {"plus", "minus", "down", "up", "default", "reset"}); }
 
 KS_Panel* panel(vcl::TWinControl* parent, vcl::TComponent* owner, vcl::TAlign align, int size)
 {

@@ -64,9 +64,11 @@ void removeIfBoundTo(KS_custom_button::Painter& painter, const Tfrm_topics* wind
         painter = nullptr;
 }
 
-// The comment painter's image statics point into this window's image lists.
+// The painters' image statics point into this window's image lists.
 void forgetCommentPainterImages()
 {
+    TopicPainter::countImages = nullptr;
+    TopicPainter::countImageIndex = -1;
     CommentPainter::footerImages = nullptr;
     CommentPainter::footerImageIndex = -1;
     CommentPainter::commentImages = nullptr;

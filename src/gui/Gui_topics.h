@@ -380,7 +380,8 @@ public:
     Topic* topicAt(int row) const;
     void updateTopicCount();
     void updateCardHeight();
-    vcl::MemoryStream* topicPicture() const;
+    // The picture view shows the current topic's picture (Topic_picture.h).
+    void showTopicPicture();
     void updateIssueServerButton();
     std::wstring topicHint(Topic* topic) const;
     void gridTopicsOnSelectCell(int column, int row, bool& canSelect);
@@ -452,14 +453,12 @@ private:
     void connectSearchAndMenus();
     // The sort column of a sort button (0 for no sort), -1 for another.
     int sortColumnOf(const TdxBarButton* button) const;
-    // Each card's picture, decoded once: the topic's snapshot, or without one
-    // that decodes its first comment's. Known by the streams' addresses and
-    // stamps, so a replaced or changed picture is decoded anew; bounded.
+    // Each card's picture, decoded once: the picture of the topic
+    // (pictureOfTopic). Known by the stream's address and stamp, so a
+    // replaced or changed picture is decoded anew; bounded.
     struct CardPicture {
-        const vcl::MemoryStream* own = nullptr;
-        uint64_t ownStamp = 0;
-        const vcl::MemoryStream* comment = nullptr;
-        uint64_t commentStamp = 0;
+        const vcl::MemoryStream* stream = nullptr;
+        uint64_t stamp = 0;
         std::shared_ptr<dx::PngImage> picture; // null: the card has none
     };
     std::unordered_map<const Topic*, CardPicture> cardPictures;

@@ -1,5 +1,6 @@
 #include "gui/Gui_topics_commands.h"
 
+#include "gui/Topic_picture.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 
@@ -14,12 +15,16 @@ Comment* commentAt(const Topic* topic, int row, int currentRow)
 
 namespace {
 
-// Only the author edits a comment's snapshot, unless the user may edit
-// everything; a comment without a view has no snapshot to edit.
-bool snapshotEditable(const Comment* comment, const CommandState& state)
+// The picture the view shows is the one the editor opens. Only its author
+// (the comment's, or the topic's for its own) annotates it, unless the user
+// may edit everything; a picture without a view has nowhere to go back to.
+bool snapshotEditable(const Topic& topic, const CommandState& state)
 {
-    return comment && comment->viewpoint()
-           && (comment->Author == state.userName || state.administrator);
+    const TopicPicture picture = shownPictureOf(topic);
+    if (!picture.viewpoint)
+        return false;
+    const std::wstring& author = picture.comment ? picture.comment->Author : topic.CreationAuthor;
+    return author == state.userName || state.administrator;
 }
 
 } // namespace
@@ -45,6 +50,6 @@ CommandAvailability availableCommands(const CommandState& state)
     a.buttonMenuTooltip = open;
     a.buttonExportExcel = true;
     a.buttonShowDocuments = topic->currentComment() != nullptr;
-    a.buttonEditSnapshot = snapshotEditable(topic->currentComment(), state);
+    a.buttonEditSnapshot = snapshotEditable(*topic, state);
     return a;
 }

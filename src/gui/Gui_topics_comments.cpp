@@ -24,17 +24,6 @@ namespace {
 constexpr int kCommentColumn = 1;
 constexpr int kIconColumn = 2;
 
-// The picture shown while no comment is current: the topic's own, else
-// that of its first comment.
-vcl::MemoryStream* topicOwnPicture(const Topic* topic)
-{
-    if (!topic)
-        return nullptr;
-    if (vcl::MemoryStream* picture = topic->snapshot())
-        return picture;
-    return topic->firstCommentOriginalSnapshot();
-}
-
 void stamp(Comment& comment, const Plugin& plugin)
 {
     comment.ModifiedDate = vcl::now();
@@ -51,6 +40,8 @@ void Tfrm_topics::initCommentsGrid()
     CommentPainter::commentImageIndex = 0;
     CommentPainter::documentImages = imagesLarge;
     CommentPainter::documentImageIndex = 1;
+    TopicPainter::countImages = images;
+    TopicPainter::countImageIndex = 9;
 
     gridComments->DblClickActivateEditor = true;
     gridComments->OnCellData = [this](KS_standard_grid*, GridCellData& cell) { gridCommentsOnCellData(cell); };
@@ -138,7 +129,7 @@ void Tfrm_topics::showTopicKeepingComment(Comment* comment)
     if (commentAt(currentTopic, -1, gridComments->Row()) != comment && !selectComment(comment))
         return;
     currentTopic->setCurrentComment(comment);
-    showPicture(currentTopic->currentCommentOriginalSnapshot(), comment->snapshot());
+    showTopicPicture();
 }
 
 // ---- The grid's events
@@ -222,10 +213,7 @@ void Tfrm_topics::gridCommentsOnSelectCell(int, int row)
     }
     Comment* comment = commentAt(currentTopic, row, gridComments->Row());
     currentTopic->setCurrentComment(comment);
-    if (comment)
-        showPicture(currentTopic->currentCommentOriginalSnapshot(), comment->snapshot());
-    else
-        showPicture(topicOwnPicture(currentTopic), nullptr);
+    showTopicPicture();
 }
 
 void Tfrm_topics::gridCommentsOnClick()
@@ -234,8 +222,7 @@ void Tfrm_topics::gridCommentsOnClick()
         return;
     Comment* comment = commentAt(currentTopic, -1, gridComments->Row());
     currentTopic->setCurrentComment(comment);
-    if (comment)
-        showPicture(comment->originalSnapshot(), comment->snapshot());
+    showTopicPicture();
     commentContext = true;
     updateCommands();
 }
@@ -293,9 +280,10 @@ void Tfrm_topics::buttonRemoveCommentOnClick()
             showTopicComments(false);
             if (Comment* next = commentAt(currentTopic, -1, gridComments->Row())) {
                 currentTopic->setCurrentComment(next);
-                showPicture(next->originalSnapshot(), next->snapshot());
+                showTopicPicture();
             } else {
-                clearPicture();
+                // The topic keeps its own picture, if it has one.
+                showTopicPicture();
                 buttonShowDocuments->setEnabled(false);
             }
         }

@@ -10,6 +10,7 @@
 #include "framework/Ks_plugin_base.h"
 #include "gui/Painters.h"
 #include "gui/Picture_view.h"
+#include "gui/Topic_picture.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"
@@ -128,12 +129,7 @@ void Tfrm_topics::setCurrentTopicFromRow(int row, bool selectLastComment)
 void Tfrm_topics::showCurrentTopic(bool selectLastComment)
 {
     Topic* topic = currentTopic;
-    if (!topic)
-        showPicture(nullptr, nullptr);
-    else if (Comment* comment = topic->currentComment())
-        showPicture(comment->originalSnapshot(), comment->snapshot());
-    else
-        showPicture(topicPicture(), nullptr);
+    showTopicPicture();
     if (topic && topic->modified) {
         topic->ModifiedDate = vcl::now();
         topic->ModifiedAuthor = plugin->currentUser().name;
@@ -158,7 +154,7 @@ void Tfrm_topics::gridTopicsOnSelectCell(int, int row, bool&)
     setCurrentTopicFromRow(row, row != gridTopics->Row());
     if (!currentTopic)
         return;
-    showPicture(topicPicture(), nullptr);
+    showTopicPicture();
     updateIssueServerButton();
     plugin->currentTopic = currentTopic;
 }
@@ -177,17 +173,19 @@ void Tfrm_topics::gridTopicsOnDblClick()
     if (!currentTopic)
         return;
     plugin->gotoTopicView(currentTopic);
-    showPicture(topicPicture(), nullptr);
     currentTopic->setCurrentComment(nullptr);
+    showTopicPicture();
 }
 
-vcl::MemoryStream* Tfrm_topics::topicPicture() const
+void Tfrm_topics::showTopicPicture()
 {
-    if (!currentTopic)
-        return nullptr;
-    if (vcl::MemoryStream* own = currentTopic->snapshot())
-        return own;
-    return currentTopic->firstCommentOriginalSnapshot();
+    if (!currentTopic) {
+        clearPicture();
+        return;
+    }
+    // The unedited picture under the annotated one, as the editor keeps them.
+    const TopicPicture shown = shownPictureOf(*currentTopic);
+    showPicture(shown.original ? shown.original : shown.current, shown.original ? shown.current : nullptr);
 }
 
 void Tfrm_topics::updateIssueServerButton()
@@ -210,7 +208,7 @@ void Tfrm_topics::updateTopicCount()
 void Tfrm_topics::updateCardHeight()
 {
     const bool anyPicture = std::any_of(filter.topics.begin(), filter.topics.end(),
-                                        [](const Topic* t) { return t->snapshot() != nullptr; });
+                                        [](const Topic* t) { return bool(pictureOfTopic(*t)); });
     gridTopics->setDefaultRowHeight(TopicPainter::cardHeight(gridTopics->ClientWidth(), anyPicture));
 }
 
@@ -235,7 +233,7 @@ void Tfrm_topics::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const REC
         picture->dropPixels();
 }
 
-// The card shows the topic's snapshot fitted into its picture rectangle:
+// The card shows the topic's picture fitted into its picture rectangle:
 // drawn from the decoded snapshot itself, not from a preview made 500
 // pixels high first, which would cost a scaling to that size per card on its
 // first paint and keep megabytes per card the user ever scrolled past.
@@ -243,22 +241,18 @@ dx::PngImage* Tfrm_topics::cardPicture(const Topic* topic)
 {
     if (!topic)
         return nullptr;
-    const vcl::MemoryStream* own = topic->snapshot();
-    const vcl::MemoryStream* comment = topic->firstCommentOriginalSnapshot();
+    const vcl::MemoryStream* shown = pictureOfTopic(*topic).shown();
     auto known = cardPictures.find(topic);
     if (known != cardPictures.end()) {
         const CardPicture& k = known->second;
-        if (k.own == own && k.ownStamp == (own ? own->stamp() : 0) && k.comment == comment &&
-            k.commentStamp == (comment ? comment->stamp() : 0))
+        if (k.stream == shown && k.stamp == (shown ? shown->stamp() : 0))
             return k.picture.get();
         cardPictures.erase(known);
     }
     if (cardPictures.size() >= kKeptCardPictures)
         cardPictures.clear();
-    CardPicture made{own, own ? own->stamp() : 0, comment, comment ? comment->stamp() : 0, nullptr};
-    made.picture = decodedCardPicture(own);
-    if (!made.picture)
-        made.picture = decodedCardPicture(comment);
+    CardPicture made{shown, shown ? shown->stamp() : 0, nullptr};
+    made.picture = decodedCardPicture(shown);
     return cardPictures.emplace(topic, std::move(made)).first->second.picture.get();
 }
 

@@ -7,6 +7,7 @@
 #include "framework/Host_api.h"
 #include "framework/Ks_plugin_base.h"
 #include "gui/Editor_view.h"
+#include "gui/Topic_picture.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
@@ -23,6 +24,18 @@ namespace {
 bool decodes(const vcl::MemoryStream* picture)
 {
     return picture && picture->size() > 0 && dx::PngImage::fromBytes(picture->data(), picture->bytes().size());
+}
+
+// An annotated picture becomes the view's current one; the picture it
+// replaces is kept as the unedited one on the first annotation, as a
+// comment keeps it.
+void annotateView(Viewpoint& view, std::unique_ptr<vcl::MemoryStream> annotated)
+{
+    if (!view.OriginalSnapshot || view.OriginalSnapshot->size() == 0) {
+        view.OriginalSnapshot = std::move(view.Snapshot);
+        view.generateOriginalSnapshotFileName();
+    }
+    view.Snapshot = std::move(annotated);
 }
 
 } // namespace
@@ -94,13 +107,15 @@ void Tfrm_topics::buttonReplaceViewOnClick()
 void Tfrm_topics::buttonEditSnapshotClick()
 {
     Topic* topic = currentTopic;
-    Comment* comment = topic ? topic->currentComment() : nullptr;
-    if (!comment || !comment->viewpoint())
+    if (!topic)
         return;
-    vcl::MemoryStream* original = comment->originalSnapshot();
-    vcl::MemoryStream* current = comment->snapshot();
-    vcl::MemoryStream* preEdit = original && original->size() > 0 ? original : current;
-    vcl::MemoryStream* picture = current && current->size() > 0 ? current : original;
+    // What the picture view shows is what is annotated: the current
+    // comment's picture, else the topic's own or its first comment's.
+    const TopicPicture target = shownPictureOf(*topic);
+    if (!target.viewpoint)
+        return;
+    vcl::MemoryStream* preEdit = target.original ? target.original : target.current;
+    vcl::MemoryStream* picture = target.shown();
     if (!decodes(picture))
         return; // nothing to annotate
 
@@ -111,18 +126,26 @@ void Tfrm_topics::buttonEditSnapshotClick()
         editor.execute(&output);
     }
     if (output.size() > 0) {
-        if (comment->viewpoint()->referenceCount() > 1) {
-            // The other owners keep the unedited picture.
-            auto copy = std::make_unique<Viewpoint>(*comment->viewpoint());
-            if (comment->setViewpoint(copy.get()))
-                copy.release();
+        auto annotated = std::make_unique<vcl::MemoryStream>(output.bytes());
+        if (Comment* comment = target.comment) {
+            if (comment->viewpoint()->referenceCount() > 1) {
+                // The other owners keep the unedited picture.
+                auto copy = std::make_unique<Viewpoint>(*comment->viewpoint());
+                if (comment->setViewpoint(copy.get()))
+                    copy.release();
+            }
+            comment->setSnapshot(std::move(annotated));
+        } else {
+            if (target.viewpoint->referenceCount() > 1) {
+                // The comments that share the topic's view keep its picture.
+                topic->setViewpoint(new Viewpoint(*target.viewpoint));
+            }
+            annotateView(*topic->viewpoint(), std::move(annotated));
+            topic->previewImage.reset();
         }
-        output.setPosition(0);
-        comment->setSnapshot(std::make_unique<vcl::MemoryStream>(output.bytes()));
         plugin->setDataModified(true);
     }
-    Comment* shown = topic->currentComment();
-    showPicture(shown ? shown->originalSnapshot() : nullptr, shown ? shown->snapshot() : nullptr);
+    showTopicPicture();
     updateCommands();
 }
 

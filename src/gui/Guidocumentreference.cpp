@@ -12,6 +12,7 @@
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Actions.h"
 #include "platform/vcl/File_dialog.h"
+#include "platform/Icons.h"
 #include "platform/vcl/Image_list.h"
 #include "platform/vcl/Std_controls.h"
 #include "platform/vcl/Ui_service.h"
@@ -65,46 +66,7 @@ std::wstring withoutExtension(const std::wstring& name)
 }
 
 // The five button images, 20 x 20: add, remove, edit, open, export.
-void addButtonImages(vcl::TImageList& images)
-{
-    constexpr int n = 20;
-    const uint32_t ink = 0xFF3060A0;
-    for (int image = 0; image < 5; ++image) {
-        std::vector<uint32_t> pixels(n * n, 0);
-        auto put = [&](int x, int y) {
-            if (x >= 0 && y >= 0 && x < n && y < n)
-                pixels[static_cast<size_t>(y * n + x)] = ink;
-        };
-        for (int i = 4; i < 16; ++i)
-            for (int w = 0; w < 2; ++w) {
-                switch (image) {
-                case 0: // plus
-                    put(i, 9 + w);
-                    put(9 + w, i);
-                    break;
-                case 1: // minus
-                    put(i, 9 + w);
-                    break;
-                case 2: // a pencil stroke
-                    put(i + w, 19 - i);
-                    break;
-                case 3: // a page
-                    put(5 + w * 9, i);
-                    put(5 + (i - 4) * 9 / 11, 4 + w * 11);
-                    break;
-                default: // an arrow down onto a line
-                    put(9 + w, i - 2);
-                    put(i, 17);
-                    if (i < 10) {
-                        put(i + 1, 9 + i - 4);
-                        put(18 - i, 9 + i - 4);
-                    }
-                    break;
-                }
-            }
-        images.addPremultiplied(pixels.data(), n, n);
-    }
-}
+void addButtonImages(vcl::TImageList& images) { addIcons(images, {"plus", "minus", "pencil", "page", "export"}); }
 
 } // namespace
 

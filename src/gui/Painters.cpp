@@ -8,6 +8,7 @@
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Date_time.h"
+#include "platform/vcl/Image_list.h"
 
 #include <algorithm>
 #include <list>
@@ -24,12 +25,35 @@ bool TopicPainter::ShowLabels = true;
 bool TopicPainter::grayBackground = false;
 std::wstring TopicPainter::noTopicsText;
 int TopicPainter::FontSize = 8;
+vcl::TImageList* TopicPainter::countImages = nullptr;
+int TopicPainter::countImageIndex = -1;
 
 namespace {
 
+// The comment count: its icon, a gap and one digit fit the narrowest; each
+// further digit widens it.
 constexpr int kCountWidth = 29;
+constexpr int kCountDigitWidth = 8;
+constexpr int kCountIconGap = 2;
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr COLORREF kBlue = RGB(41, 127, 185);
+
+// A text of several lines on one: each line break (CR LF, CR or LF) a blank.
+std::wstring oneLine(const std::wstring& text)
+{
+    std::wstring line;
+    line.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' || text[i] == L'\n') {
+            if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
+                ++i;
+            line += L' ';
+        } else {
+            line += text[i];
+        }
+    }
+    return line;
+}
 
 bool statusLineShown()
 {
@@ -180,8 +204,10 @@ void TopicPainter::layoutStatusLine(const RECT& line, const TextWidth& textWidth
 {
     int limit = line.right;
     if (topic && !topic->comments.empty()) {
-        rectCommentCount = RECT{line.right - kCountWidth, line.top, line.right, line.bottom};
-        limit = line.right - kCountWidth;
+        const int digits = static_cast<int>(std::to_wstring(topic->comments.size()).size());
+        const int width = kCountWidth + (digits - 1) * kCountDigitWidth;
+        rectCommentCount = RECT{line.right - width, line.top, line.right, line.bottom};
+        limit = line.right - width;
     }
     int x = line.left;
     const struct {
@@ -302,7 +328,7 @@ void TopicPainter::paintTexts()
     };
     text(rectTitle, topic->Title, 10, vcl::fsBold, cellText);
     if (ShowDescription)
-        text(rectDescription, topic->Description, FontSize, 0, cellText);
+        text(rectDescription, oneLine(topic->Description), FontSize, 0, cellText);
     if (ShowAuthor)
         text(rectAuthor, topic->CreationAuthor, FontSize, 0, authorColour);
     if (ShowDate)
@@ -317,11 +343,20 @@ void TopicPainter::paintTexts()
         text(rectPriority, topic->Priority, FontSize, 0, RGB(255, 0, 0));
     if (ShowLabels)
         text(rectLabels, topic->labelsText(), FontSize, 0, kGrey);
-    if (!topic->comments.empty()) {
+    if (!topic->comments.empty() && rectCommentCount.right > rectCommentCount.left) {
+        // The number right-aligned, the speech bubble left of it: an image,
+        // as a font without the emoji would draw it as a box.
         const std::wstring name = canvas->Font.Name();
+        const std::wstring number = std::to_wstring(topic->comments.size());
         canvas->Font.setName(L"Arial Black");
-        text(rectCommentCount, L"\U0001F4AC " + std::to_wstring(topic->comments.size()), FontSize, vcl::fsBold, kBlue,
-             DT_RIGHT);
+        text(rectCommentCount, number, FontSize, vcl::fsBold, kBlue, DT_RIGHT);
+        if (countImages) {
+            const int x = std::max<int>(rectCommentCount.left,
+                                        rectCommentCount.right - canvas->TextWidth(number) - kCountIconGap -
+                                            countImages->Width);
+            const int y = (rectCommentCount.top + rectCommentCount.bottom - countImages->Height) / 2;
+            countImages->Draw(*canvas, x, y, countImageIndex);
+        }
         canvas->Font.setName(name);
     }
     canvas->Brush.setStyle(vcl::bsSolid);

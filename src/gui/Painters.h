@@ -14,7 +14,8 @@ class PngImage;
 }
 namespace vcl {
 class TCanvas;
-}
+class TImageList;
+} // namespace vcl
 
 struct TopicPainter {
     static bool ShowOnlyImages;
@@ -31,6 +32,10 @@ struct TopicPainter {
     static std::wstring noTopicsText;
     // Point size of every card text but the title.
     static int FontSize;
+    // The comment count's speech bubble, set by the topics window; a null
+    // list draws the number alone.
+    static vcl::TImageList* countImages;
+    static int countImageIndex;
     // Picture width per cell height, least card height per list width (see
     // pictureWidthFor and minCardHeightFor for the products).
     static constexpr double pictureWidthFactor = 1.45;

@@ -282,6 +282,18 @@ void Excel::writeTopic(const Topic& topic)
     }
 }
 
+namespace {
+
+// "author - date", without a dangling separator when either is missing.
+std::wstring whoAndWhen(const std::wstring& author, const std::wstring& date)
+{
+    if (author.empty() || date.empty())
+        return author + date;
+    return author + L" - " + date;
+}
+
+} // namespace
+
 void Excel::writeComment(const Comment& comment)
 {
     m_column = 0;
@@ -295,12 +307,12 @@ void Excel::writeComment(const Comment& comment)
     endRow(60);
     if (modified) {
         put(m_column, label("text.modified"), Style::ModifiedLabel);
-        mergeWith(m_column + 1, 5, 1, comment.ModifiedAuthor + L" - " + dateText(comment.ModifiedDate),
+        mergeWith(m_column + 1, 5, 1, whoAndWhen(comment.ModifiedAuthor, dateText(comment.ModifiedDate)),
                   Style::ModifiedValue);
         endRow(20);
     }
     put(m_column, label("text.created"), Style::CreatedLabel);
-    mergeWith(m_column + 1, 5, 1, comment.Author + L" - " + dateText(comment.Date), Style::CreatedValue);
+    mergeWith(m_column + 1, 5, 1, whoAndWhen(comment.Author, dateText(comment.Date)), Style::CreatedValue);
     endRow(20);
 
     if (documents > 0) {

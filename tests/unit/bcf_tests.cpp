@@ -476,7 +476,8 @@ protected:
     // `count` replaced the first one.
     static std::wstring textOf(const std::string& key, const std::wstring& first = L"")
     {
-        std::wstring text = utf8ToWide(englishTexts().at(key));
+        // One problem of a kind is told in the singular.
+        std::wstring text = utf8ToWide(englishTexts().at(first == L"1" ? key + ".one" : key));
         const size_t at = text.find(L"%s");
         if (!first.empty()) {
             text.replace(at, 2, first);

@@ -11,10 +11,12 @@
 
 #include "model/Viewpoint.h"
 #include "platform/dx/Png_image.h"
+#include "platform/Text_helpers.h"
 #include "storage/exporterExcel.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -376,6 +378,37 @@ TEST(ExcelFit, PictureAlwaysFitsItsBlockAndIsNeverEnlarged)
         EXPECT_LE(c.width * factor, 0.9 * c.areaWidth + 1e-9) << c.width << "x" << c.height;
         EXPECT_LE(c.height * factor, 0.9 * c.areaHeight + 1e-9) << c.width << "x" << c.height;
     }
+}
+
+// A comment line names who and when; with either missing no separator
+// dangles ("- 2024-03-06" or "dora -").
+TEST_F(ExcelExport, WhoAndWhenLinesLeaveOutWhatIsMissing)
+{
+    Topic* topic = addTopic(L"Roof");
+    Comment* comment = addComment(topic, L"Edited by a tool that names no one");
+    comment->Author = L"dora@example.com";
+    comment->Date = dateOf(2024, 3, 5, 10, 0, 0);
+    comment->ModifiedDate = dateOf(2024, 3, 6, 11, 0, 0);
+    Comment* anonymous = addComment(topic, L"Nobody wrote this");
+    anonymous->Date = dateOf(2024, 3, 7);
+    const std::wstring path = temp.file(L"who.xlsx");
+    exportTo(path);
+
+    XlsxFile book(path);
+    ASSERT_TRUE(book.isOpen());
+    std::vector<std::wstring> lines;
+    for (const auto& [cell, text] : book.texts)
+        if (text.find(L"2024") != std::wstring::npos || text.find(L"dora") != std::wstring::npos)
+            lines.push_back(text);
+    const std::wstring modified = vcl::dateTimeText(dateOf(2024, 3, 6, 11, 0, 0));
+    const std::wstring created = L"dora@example.com - " + vcl::dateTimeText(dateOf(2024, 3, 5, 10, 0, 0));
+    const std::wstring nobody = vcl::dateTimeText(dateOf(2024, 3, 7));
+    for (const std::wstring& wanted : {modified, created, nobody})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << wideToUtf8(wanted);
+    for (const std::wstring& line : lines)
+        EXPECT_TRUE(line.rfind(L" - ", 0) != 0 && line.rfind(L"- ", 0) != 0 &&
+                    (line.size() < 2 || line.compare(line.size() - 2, 2, L" -") != 0))
+            << wideToUtf8(line);
 }
 
 TEST_F(ExcelExport, ImageQualitiesDecidePictureSizeAndScale)

@@ -75,7 +75,9 @@ protected:
                                 "message.FileNotFound", "message.AccesDeniedToFile", "message.UnableToOpenFile",
                                 "message.UnreadContainerKept", "message.Import.Problems",
                                 "message.Import.UnreadableFiles", "message.Import.UnreadableMarkups",
-                                "message.Import.DuplicateTopics", "message.Import.DuplicateEntries"})
+                                "message.Import.DuplicateTopics", "message.Import.DuplicateEntries",
+                                "message.Import.UnreadableFiles.one", "message.Import.UnreadableMarkups.one",
+                                "message.Import.DuplicateTopics.one", "message.Import.DuplicateEntries.one"})
             host::state().texts[key] = w(key) + L" [%s] [%s]";
         load();
     }
@@ -684,7 +686,8 @@ TEST_F(OwnContainer, BrokenArchivesAreToldAndWhatCanBeReadStays)
     ASSERT_NE(file().topicAt(0)->viewpoint(), nullptr);
     EXPECT_EQ(file().topicAt(0)->snapshot(), nullptr);
     EXPECT_EQ(bytesOf(file().topicAt(0)->comments.at(0)->snapshot()), commentPicture) << "the rest is read";
-    EXPECT_EQ(messageKeys(), (std::vector<std::string>{"message.Import.UnreadableFiles", "message.Import.Problems"}));
+    EXPECT_EQ(messageKeys(),
+              (std::vector<std::string>{"message.Import.UnreadableFiles.one", "message.Import.Problems"}));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(L"remarkon\\" + picture), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
 
@@ -728,7 +731,8 @@ TEST_F(OwnContainer, ATopicThatDoesNotReadKeepsItsEntriesThroughASave)
     ui.boxes.clear();
     plugin->openContainerFile(path);
     ASSERT_EQ(file().topicCount(), 1);
-    EXPECT_EQ(messageKeys(), (std::vector<std::string>{"message.Import.UnreadableMarkups", "message.Import.Problems"}));
+    EXPECT_EQ(messageKeys(),
+              (std::vector<std::string>{"message.Import.UnreadableMarkups.one", "message.Import.Problems"}));
     EXPECT_EQ(ui.boxes.size(), 1u);
 
     // Saved again, the topic that did not read has every entry it had.

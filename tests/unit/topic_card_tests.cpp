@@ -10,6 +10,7 @@
 #include "platform/dx/Png_image.h"
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Canvas.h"
+#include "platform/vcl/Image_list.h"
 
 #include <memory>
 
@@ -239,6 +240,57 @@ TEST_F(TopicCardPaint, AReplacedPictureIsDrawnAnew)
         paint(&topic, 0, preview.get());
         EXPECT_EQ(at(40, 30), RGB((colour >> 16) & 0xff, (colour >> 8) & 0xff, colour & 0xff)) << std::hex << colour;
     }
+}
+
+// What a person reads on one line: a description's line breaks as blanks,
+// never as boxes; the comment count's bubble an image (fonts may lack the
+// emoji), left of the number, wider counts given the room they need.
+TEST_F(TopicCardPaint, TextsReadOnOneLineAndTheCountShowsItsBubble)
+{
+    CardSwitches switches(false, true, false, false, true, false, false, false, false);
+    const RECT description{31, 19, W - 3, 35};
+    auto descriptionPixels = [&](const std::wstring& text) {
+        Topic topic;
+        topic.Description = text;
+        paint(&topic, 0);
+        std::vector<COLORREF> pixels;
+        for (int y = description.top; y < description.bottom; ++y)
+            for (int x = description.left; x < description.right; ++x)
+                pixels.push_back(at(x, y));
+        return pixels;
+    };
+    const auto blanks = descriptionPixels(L"Crack along the frame, see");
+    EXPECT_NE(blanks, descriptionPixels(L"")) << "the description is drawn";
+    for (const wchar_t* broken : {L"Crack\r\nalong\nthe frame,\rsee", L"Crack along\r\nthe frame, see"})
+        EXPECT_TRUE(descriptionPixels(broken) == blanks) << "line breaks drawn as blanks";
+
+    // A bubble of one colour, so that it shows where it is drawn.
+    vcl::TImageList bubbles;
+    std::vector<uint32_t> green(16 * 16, 0xFF00A000u);
+    bubbles.addPremultiplied(green.data(), 16, 16);
+    TopicPainter::countImages = &bubbles;
+    TopicPainter::countImageIndex = 0;
+    for (int comments : {3, 12}) {
+        Topic topic;
+        addComments(topic, comments);
+        TopicPainter painter(&topic, nullptr);
+        painter.layout(RECT{0, 0, W, H}, tenPerCharacter);
+        paint(&topic, 0);
+        const RECT count = painter.rectCommentCount;
+        EXPECT_GE(count.right - count.left, 29 + 8 * (comments >= 10 ? 1 : 0)) << comments;
+        int greenFrom = -1, greenTo = -1;
+        for (int x = count.left; x < count.right; ++x)
+            if (at(x, (count.top + count.bottom) / 2) == RGB(0, 0xA0, 0)) {
+                greenFrom = greenFrom < 0 ? x : greenFrom;
+                greenTo = x;
+            }
+        EXPECT_GE(greenFrom, count.left) << comments << " comments: the bubble shows in the count";
+        EXPECT_LT(greenTo, count.right - 4) << comments << " comments: the number stays right of it";
+        EXPECT_TRUE(marked(RECT{greenTo + 1, count.top, count.right, count.bottom}, RGB(255, 255, 255)))
+            << comments << " comments: the number is drawn";
+    }
+    TopicPainter::countImages = nullptr;
+    TopicPainter::countImageIndex = -1;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
+#include "platform/vcl/Memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,9 @@ std::string flags(const CommandAvailability& a)
     return s;
 }
 
-// A topic in an open container with three comments: Ann's with a view,
-// Bob's with a view, and Ann's locked one without a view.
+// A topic in an open container with three comments: Ann's with a view and
+// its picture, Bob's with a view and its picture, and Ann's locked one
+// without a view.
 class TopicCommands : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,6 +47,8 @@ protected:
         }
         comments[0]->setViewpoint(new Viewpoint(L"11111111-2222-4333-8444-555555555555", 0, FileFormat::none));
         comments[1]->setViewpoint(new Viewpoint(L"99999999-2222-4333-8444-555555555555", 0, FileFormat::none));
+        for (int i = 0; i < 2; ++i)
+            comments[i]->viewpoint()->Snapshot = std::make_unique<vcl::MemoryStream>(std::vector<uint8_t>{1, 2, 3});
         comments[2]->locked = true;
     }
     void TearDown() override
@@ -101,10 +105,17 @@ TEST_F(TopicCommands, AvailabilityFollowsTopicModelRowAndAuthor)
         {"another author's comment", true, false, true, 1, 1, L"ann", false, "1111111111110"},
         {"another author's comment, administrator", true, false, true, 1, 1, L"ann", true, "1111111111111"},
         {"the user's name differs in case only", true, false, true, 0, 0, L"Ann", false, "1111111111110"},
-        {"locked comment without a view", true, false, true, 2, 2, L"ann", true, "1110111111110"},
-        {"no current comment, row past the last", true, false, true, 5, -1, L"ann", true, "1110111111100"},
+        // The picture shown then is the topic's: its first comment's, Ann's.
+        {"locked comment without a view", true, false, true, 2, 2, L"ann", false, "1110111111111"},
+        {"no current comment, row past the last", true, false, true, 5, -1, L"ann", false, "1110111111101"},
+        {"no current comment, another user", true, false, true, 5, -1, L"bob", false, "1110111111100"},
+        {"a view without a picture", true, false, true, 0, 0, L"ann", true, "1111111111110"},
     };
     for (const Case& c : cases) {
+        const bool pictureless = std::string(c.what) == "a view without a picture";
+        for (int i = 0; i < 2; ++i)
+            if (pictureless)
+                comments[i]->viewpoint()->Snapshot.reset();
         topic->locked = c.locked;
         topic->setCurrentComment(c.current < 0 ? nullptr : comments[c.current]);
         CommandState state;

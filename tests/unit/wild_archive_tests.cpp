@@ -218,7 +218,7 @@ public: // the cases' checks reach these too
     // The count and kind line of the report for one problem of `key`.
     static std::wstring said(const std::string& key, int count = 1)
     {
-        std::wstring text = utf8ToWide(englishTexts().at(key));
+        std::wstring text = utf8ToWide(englishTexts().at(count == 1 ? key + ".one" : key));
         text.replace(text.find(L"%s"), 2, std::to_wstring(count));
         return text.substr(0, text.find(L"%s"));
     }

@@ -1,0 +1,39 @@
+// Which picture stands for a topic. The card, the picture pane and the
+// snapshot editor all ask here, so a topic never shows one picture in its
+// card and another (or none) in the pane.
+#pragma once
+
+class Comment;
+class Topic;
+class Viewpoint;
+namespace vcl {
+class MemoryStream;
+}
+
+struct TopicPicture {
+    // The comment whose view holds the picture; null for the topic's own.
+    Comment* comment = nullptr;
+    // The view that holds it; null for a picture the open container keeps
+    // for the topic without a view (nothing the editor can write back to).
+    Viewpoint* viewpoint = nullptr;
+    // The picture as first taken, kept once it was annotated; may be null.
+    vcl::MemoryStream* original = nullptr;
+    // The picture as it is now (annotated or not); may be null when only the
+    // original is there.
+    vcl::MemoryStream* current = nullptr;
+
+    // What a person sees of it: the current picture, else the original.
+    vcl::MemoryStream* shown() const { return current ? current : original; }
+    explicit operator bool() const { return shown() != nullptr; }
+};
+
+// The picture of a topic: its own (its main view's, else the one the
+// container keeps for it), else that of the first of its comments whose view
+// has one. A BCF 1.0 topic has its picture on its own view; a 2.x or 3.0
+// topic often only on the view its comment names. Empty streams count as no
+// picture.
+TopicPicture pictureOfTopic(const Topic& topic);
+
+// The picture the pane shows for the topic: the current comment's when it
+// has one, else the topic's picture.
+TopicPicture shownPictureOf(const Topic& topic);

@@ -1,0 +1,100 @@
+// The stand-in host's three themes against what the topics window paints
+// with their colours: every text must stand out from what it is drawn on.
+#include "Control_fixture.h"
+#include "Plugin_fixture.h"
+
+#include "controls/Ks_captionpanel.h"
+#include "controls/Ks_common_grid.h"
+#include "controls/Ks_custom_button.h"
+#include "gui/Forms.h"
+#include "gui/Gui_topics.h"
+#include "platform/dx/Dx_controls.h"
+#include "platform/dx/Dx_pack.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The relative luminance of a colour (red in the lowest byte).
+double luminance(uint32_t colour)
+{
+    auto channel = [](uint32_t byte) {
+        const double c = byte / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour & 0xFF) + 0.7152 * channel((colour >> 8) & 0xFF) +
+           0.0722 * channel((colour >> 16) & 0xFF);
+}
+
+double contrast(vcl::TColor text, vcl::TColor background)
+{
+    const double a = luminance(vcl::colorToRgb(text)), b = luminance(vcl::colorToRgb(background));
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+class HostThemes : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        hostWindow = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 1400, 900,
+                                     nullptr, nullptr, nullptr, nullptr);
+        fs::create_directories(plugin->dataFolder());
+        plugin->on_plugin_load(kHandle, 0, hostWindow);
+        loaded = true;
+    }
+
+    void TearDown() override
+    {
+        LoadedPluginTest::TearDown();
+        DestroyWindow(hostWindow);
+    }
+
+    HWND hostWindow = nullptr;
+};
+
+TEST_F(HostThemes, EveryTextTheWindowPaintsReadsInEveryTheme)
+{
+    dx::initialize();
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    ASSERT_NE(_frm_topics, nullptr);
+    Tfrm_topics& w = *_frm_topics;
+    auto hostColour = [](int n) { return static_cast<vcl::TColor>(host::state().guiColors.at(n)); };
+
+    for (int theme : {0, 1, 2}) {
+        // As the host tells the plugin of a new theme.
+        host::useTheme(theme);
+        plugin->on_gui_colors_change();
+        const TEXT_ELEM& cells = w.gridTopics->textElemTable()[1];
+        const KS_Colors& grid = w.gridTopics->Colors;
+        const vcl::TColor buttonText = w.buttonAddTopic->Font().Color();
+        const struct {
+            const char* what;
+            vcl::TColor text, background;
+        } pairs[] = {
+            {"topics count caption", w.panelTopicsText->Font().Color(), w.panelTopicsText->Color()},
+            {"selected topic caption", w.panelSelectedTopic->Font().Color(), w.panelSelectedTopic->Color()},
+            {"comments count caption", w.panelCommentsText->Font().Color(), w.panelCommentsText->Color()},
+            {"grid text on a cell", cells.textColor, cells.background},
+            {"grid text on the grid", cells.textColor, w.gridTopics->Color()},
+            {"grid text on a selected row", cells.textColor, grid.color(KS_Colors::SelGradientLo)},
+            {"grid text on the focused row", cells.textColor, grid.color(KS_Colors::FocusGradientMid)},
+            {"comment text on a comment", vcl::clBlack, w.gridComments->textElemTable()[1].background},
+            {"button caption on its panel", buttonText, w.panelToolbar->Color()},
+            {"button caption on the list's panel", buttonText, w.panelTopicButtons->Color()},
+            {"button caption while hovered", buttonText, hostColour(18)},
+            {"button caption while pressed", buttonText, hostColour(14)},
+        };
+        for (const auto& p : pairs)
+            EXPECT_GE(contrast(p.text, p.background), 4.5)
+                << "theme " << theme << ": " << p.what << std::hex << ", text " << vcl::colorToRgb(p.text)
+                << " on " << vcl::colorToRgb(p.background);
+    }
+    host::useTheme(0);
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// Every topic shows one picture, in its card and in the picture pane, and the
+// snapshot editor opens that picture: archives opened as a person opens them
+// (the ribbon's open command and its file dialog), then the window's pixels.
+#include "Control_fixture.h"
+#include "Modal_steps.h"
+#include "Plugin_fixture.h"
+#include "Png_fixture.h"
+#include "Scripted_file_dialog.h"
+#include "Scripted_ui.h"
+#include "Temp_folder.h"
+
+#include "controls/Interactive_canvas.h"
+#include "controls/Ks_common_grid.h"
+#include "controls/Ks_custom_button.h"
+#include "gui/Editor_view.h"
+#include "gui/Forms.h"
+#include "gui/Gui_topics.h"
+#include "gui/Painters.h"
+#include "gui/Picture_view.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
+#include "model/Viewpoint.h"
+#include "platform/dx/Dx_controls.h"
+#include "platform/dx/Dx_pack.h"
+#include "platform/vcl/Std_controls.h"
+#include "storage/Zip.h"
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_controls::pumpMessages;
+using testing_controls::Rendered;
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+void writeArchive(const std::wstring& path, const Entries& entries)
+{
+    Zip_Write_File zip(path, true);
+    for (const auto& [name, bytes] : entries) {
+        zip.openEntry(name.c_str());
+        zip.write(bytes.data(), bytes.size());
+    }
+    ASSERT_TRUE(zip.close());
+}
+
+std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The editor draws in red: the picture is blue.
+bool bluish(uint32_t rgb) { return (rgb >> 16) < 0x40 && ((rgb >> 8) & 0xFF) < 0x40 && (rgb & 0xFF) > 0xC0; }
+
+class TopicPictures : public LoadedPluginTest {
+protected:
+    void SetUp() override
+    {
+        LoadedPluginTest::SetUp();
+        dx::initialize();
+        hostWindow = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 1400, 900,
+                                     nullptr, nullptr, nullptr, nullptr);
+        fs::create_directories(plugin->dataFolder());
+        std::error_code ignored;
+        fs::remove(plugin->dataFolder() + L"topics.cfg", ignored);
+        plugin->on_plugin_load(kHandle, 0, hostWindow);
+        loaded = true;
+    }
+
+    void TearDown() override
+    {
+        LoadedPluginTest::TearDown();
+        DestroyWindow(hostWindow);
+    }
+
+    // The archive opened through the ribbon's open command, which shows the
+    // topics window; the first card then clicked.
+    Tfrm_topics& openAndClickFirstCard(const std::wstring& path)
+    {
+        files.choices = {path};
+        plugin->on_button_click(plugin->btn_load);
+        pumpMessages();
+        EXPECT_NE(_frm_topics, nullptr);
+        Tfrm_topics& window = *_frm_topics;
+        EXPECT_GE(window.gridTopics->RowCount(), 1);
+        const int h = window.gridTopics->DefaultRowHeight();
+        const HWND grid = window.gridTopics->Handle();
+        SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, h / 2));
+        SendMessageW(grid, WM_LBUTTONUP, 0, MAKELPARAM(200, h / 2));
+        pumpMessages();
+        return window;
+    }
+
+    // The middle of the first card's picture.
+    static uint32_t cardPictureCentre(Tfrm_topics& window)
+    {
+        const HWND grid = window.gridTopics->Handle();
+        const int h = window.gridTopics->DefaultRowHeight();
+        RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        Rendered rendered(grid, window.gridTopics->Width(), h + 2);
+        return rendered.at(pictureWidthFor(h) / 2, h / 2);
+    }
+
+    static uint32_t paneCentre(Tfrm_topics& window)
+    {
+        TPictureView& view = *window.pictureView;
+        Rendered rendered(view.Handle(), view.Width(), view.Height());
+        return rendered.at(view.Width() / 2, view.Height() / 2);
+    }
+
+    static uint32_t paneBackground(Tfrm_topics& window)
+    {
+        const uint32_t c = static_cast<uint32_t>(vcl::colorToRgb(window.pictureView->backgroundColor));
+        return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+
+    HWND hostWindow = nullptr;
+    TempFolder temp;
+    ScriptedFileDialog files;
+    ScriptedUi ui;
+};
+
+TEditorView* openEditor() { return dynamic_cast<TEditorView*>(vcl::TWinControl::fromHandle(GetActiveWindow())); }
+
+// A BCF 1.0 topic has its picture on its own view, its comments none: with
+// its comment clicked the pane still shows the topic's picture, and the
+// editor opens and annotates it.
+TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
+{
+    const std::string guid = "a1a1a1a1-0000-4000-8000-000000000001";
+    const std::string markup =
+        "<Markup><Topic Guid=\"" + guid + "\"><Title>Roof</Title></Topic>"
+        "<Comment Guid=\"b2b2b2b2-0000-4000-8000-000000000002\"><Status>Info</Status><Date>2024-05-06T07:08:09Z</Date>"
+        "<Author>ana</Author><Comment>See the roof</Comment><Topic Guid=\"" + guid + "\"/></Comment></Markup>";
+    const std::string blue = text(makePng(120, 80, 0xff0000ff));
+    const std::wstring path = temp.file(L"old.bcfzip");
+    writeArchive(path, {{guid + "/markup.bcf", markup},
+                        {guid + "/viewpoint.bcfv", "<VisualizationInfo><Components/></VisualizationInfo>"},
+                        {guid + "/snapshot.png", blue}});
+    Tfrm_topics& window = openAndClickFirstCard(path);
+    Topic* topic = window.currentTopic;
+    ASSERT_NE(topic, nullptr);
+    // The comment clicked: a comment without a view of its own.
+    const RECT cell = window.gridComments->CellRect(1, window.gridComments->FixedRows());
+    const LPARAM inside = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    SendMessageW(window.gridComments->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    SendMessageW(window.gridComments->Handle(), WM_LBUTTONUP, 0, inside);
+    pumpMessages();
+    ASSERT_NE(topic->currentComment(), nullptr) << "the comment is current";
+    ASSERT_EQ(topic->currentComment()->viewpoint(), nullptr);
+
+    EXPECT_TRUE(bluish(cardPictureCentre(window))) << std::hex << cardPictureCentre(window);
+    EXPECT_TRUE(bluish(paneCentre(window))) << std::hex << paneCentre(window);
+
+    // The editor opens the picture the pane shows; saved, the topic's view
+    // keeps the unedited picture beside the annotated one.
+    plugin->user.editEverything = true;
+    window.updateCommands();
+    ASSERT_TRUE(window.buttonEditSnapshot->Enabled());
+    bool opened = false;
+    testing_controls::runInLoop({[&] {
+        TEditorView* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        opened = true;
+        editor->buttonRectangle->Click();
+        const HWND canvas = editor->canvasView->Handle();
+        const RECT d = editor->displayRect();
+        PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(d.left + 5, d.top + 5));
+        PostMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(d.left + 20, d.top + 15));
+        PostMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(d.left + 30, d.top + 20));
+        pumpMessages();
+        PostMessageW(editor->buttonSave->Handle(), BM_CLICK, 0, 0);
+    }});
+    const HWND bar = window.buttonEditSnapshot->Parent()->Handle();
+    const LPARAM at = MAKELPARAM(window.buttonEditSnapshot->Left() + 4, window.buttonEditSnapshot->Top() + 4);
+    PostMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(bar, WM_LBUTTONUP, 0, at);
+    pumpMessages();
+    EXPECT_TRUE(opened);
+    const Viewpoint* view = topic->viewpoint();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->OriginalSnapshot, nullptr);
+    EXPECT_EQ(text(view->OriginalSnapshot->bytes()), blue);
+    ASSERT_NE(view->Snapshot, nullptr);
+    EXPECT_NE(text(view->Snapshot->bytes()), blue);
+    // The pane draws the annotated picture over the unedited one.
+    EXPECT_EQ(window.pictureView->stream, view->OriginalSnapshot.get());
+    EXPECT_NE(window.pictureView->overlay(), nullptr);
+    EXPECT_TRUE(bluish(paneCentre(window)));
+}
+
+// The public 3.0 sample keeps its only picture on the view its comment
+// names, with no unedited copy: the card shows it as the pane does.
+TEST_F(TopicPictures, TheLabelsSamplesCardShowsTheCommentsPicture)
+{
+    const fs::path sample = fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases" / "v3.0" / "Markup" / "Labels" /
+                            "Labels.bcf";
+    if (!fs::exists(sample))
+        GTEST_SKIP() << "the public BCF samples are not beside the project: " << sample.string();
+    Tfrm_topics& window = openAndClickFirstCard(sample.wstring());
+    ASSERT_NE(window.currentTopic, nullptr);
+    EXPECT_EQ(window.currentTopic->Title, L"Labels");
+
+    const int h = window.gridTopics->DefaultRowHeight();
+    Rendered card(window.gridTopics->Handle(), window.gridTopics->Width(), h + 2);
+    // A picture, not the card's background: the pixels across its middle vary.
+    const int pw = pictureWidthFor(h);
+    std::set<uint32_t> across;
+    for (int x = pw / 4; x < pw * 3 / 4; x += 4)
+        across.insert(card.at(x, h / 2));
+    EXPECT_GT(across.size(), 3u) << "the card shows a picture";
+    EXPECT_NE(paneCentre(window), paneBackground(window)) << "the pane shows it too";
+}
+
+} // namespace
