@@ -98,6 +98,9 @@ const LibraryText libraryTexts[libraryTextCount] = {
     /* 89 */ {"schedule.move_column_up", L"Przesuń w górę|Przesuwa kolumnę w górę"},
     /* 90 */ {"schedule.move_column_down", L"Przesuń w dół|Przesuwa kolumnę w dół"},
     /* 91 */ {"schedule.restore_columns", L"Przywróć domyślne|Przywraca domyślne ustawienie kolumn"},
+    // The file types of the grid export.
+    /* 92 */ {"grid.excel_workbook", L"Arkusz kalkulacyjny Excel"},
+    /* 93 */ {"grid.csv_files", L"Pliki CSV"},
 };
 
 void setLibraryTranslateCallback(LibraryTranslateCallback callback) { g_callback = callback; }

@@ -16,7 +16,7 @@ struct LibraryText {
 
 // Indexed by text id. Format texts keep their placeholders in order ("%d",
 // "%s", "%lf"), button sets their '|'-separated captions.
-constexpr int libraryTextCount = 92;
+constexpr int libraryTextCount = 94;
 extern const LibraryText libraryTexts[libraryTextCount];
 
 // The text of an id: the callback's answer for its key, else its default.

@@ -184,15 +184,21 @@ void KS_CaptionPanel::set_expanded(bool value)
         const int collapsed = m_captionHeight + 1;
         setHeight(collapsed);
         m_minHeight = collapsed;
+        m_hiddenByCollapse.clear();
         for (vcl::TControl* child : Controls())
-            child->Hide();
+            if (child->Visible()) {
+                m_hiddenByCollapse.emplace_back(child, child->aliveWatch());
+                child->Hide();
+            }
     } else {
         if (OnExpand)
             OnExpand(this, allow);
         if (!allow)
             return;
-        for (vcl::TControl* child : Controls())
-            child->Show();
+        const auto hidden = std::exchange(m_hiddenByCollapse, {});
+        for (const auto& [child, alive] : hidden)
+            if (alive && child->Parent() == this)
+                child->Show();
         m_minHeight = 0;
         setHeight(m_savedHeight);
         setAutoSize(m_savedAutoSize);

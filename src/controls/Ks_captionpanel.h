@@ -9,6 +9,8 @@
 #include "platform/vcl/Image_list.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class KS_Panel : public vcl::TPanel {
 public:
@@ -114,4 +116,7 @@ private:
     KS_Colors m_colors;
     int m_minHeight = 0;
     bool m_loading = false;
+    // The children the last collapse hid, to show again on expanding; one
+    // the program had hidden itself stays hidden.
+    std::vector<std::pair<vcl::TControl*, AliveToken::Watch>> m_hiddenByCollapse;
 };

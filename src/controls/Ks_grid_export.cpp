@@ -291,7 +291,7 @@ void KS_column_grid::ExportGridToFile()
     ui::SaveDialogRequest request = *SaveDialog;
     if (!request.owner)
         request.owner = ownerOf(*this);
-    request.filter = L"Arkusz kalkulacyjny Excel|*.xlsx|Pliki CSV|*.csv";
+    request.filter = getLibraryText(92) + L"|*.xlsx|" + getLibraryText(93) + L"|*.csv";
     request.defaultExtension = L"xlsx";
     request.filterIndex = 1;
     request.fileName = getGridTitle();

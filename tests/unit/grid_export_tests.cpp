@@ -211,6 +211,19 @@ TEST_F(GridExport, TheProposedNameAndTheFolderComeFromTheDocument)
     EXPECT_EQ(grid->DocumentName, L"North wing.v2");
 }
 
+// The file types are library texts: the host's language names them.
+TEST_F(GridExport, TheFileTypesAreNamedInTheHostsLanguage)
+{
+    setLibraryTranslateCallback([](const char* key) -> const wchar_t* {
+        const std::string k = key;
+        return k == "grid.excel_workbook" ? L"Excel workbook" : k == "grid.csv_files" ? L"CSV files" : L"";
+    });
+    exportByMenu(L"", 1, false); // cancelled
+    setLibraryTranslateCallback(nullptr);
+    ASSERT_EQ(dialog.requests.size(), 1u);
+    EXPECT_EQ(dialog.requests[0].filter, L"Excel workbook|*.xlsx|CSV files|*.csv");
+}
+
 TEST_F(GridExport, TheMenuAsksForAFileAndWritesBothKindsThenOpensWhenAsked)
 {
     const fs::path out = fs::path(REMARKON_GRID_EXPORT_OUT);

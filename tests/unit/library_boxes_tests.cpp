@@ -86,6 +86,9 @@ TEST_F(LibraryBoxes, CaptionPanelCollapsesToItsBarAndExpandsBack)
 {
     auto* panel = add<KS_CaptionPanel>(nullptr, {10, 10, 200, 150});
     auto* child = add<KS_Panel>(panel, {5, 40, 50, 30});
+    auto* hiddenByProgram = add<KS_Panel>(panel, {60, 40, 50, 30});
+    hiddenByProgram->Hide();
+    auto* goneWhileCollapsed = add<KS_Panel>(panel, {120, 40, 50, 30});
     panel->setAutoSize(true);
     panel->Handle();
     int clicks = 0;
@@ -99,12 +102,14 @@ TEST_F(LibraryBoxes, CaptionPanelCollapsesToItsBarAndExpandsBack)
     panel->setHeight(10);
     EXPECT_EQ(panel->Height(), 23) << "never below the bar while collapsed";
     EXPECT_EQ(clicks, 1);
+    delete goneWhileCollapsed;
 
     click(panel, 50, 10);
     EXPECT_TRUE(panel->Expanded());
     EXPECT_EQ(panel->Height(), 150);
     EXPECT_TRUE(panel->AutoSize());
     EXPECT_TRUE(child->Visible());
+    EXPECT_FALSE(hiddenByProgram->Visible()) << "only what the collapse hid comes back";
     panel->setHeight(10);
     EXPECT_EQ(panel->Height(), 10) << "no minimum once expanded";
     EXPECT_EQ(clicks, 2);

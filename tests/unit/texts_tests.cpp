@@ -361,7 +361,9 @@ TEST(LibraryTexts, DefaultsUntilTheHostTranslates)
         {-1, nullptr, L""},
         {88, "schedule.manage_columns", L"Zarządzanie kolumnami"},
         {91, "schedule.restore_columns", L"Przywróć domyślne|Przywraca domyślne ustawienie kolumn"},
-        {92, nullptr, L""},
+        {92, "grid.excel_workbook", L"Arkusz kalkulacyjny Excel"},
+        {93, "grid.csv_files", L"Pliki CSV"},
+        {94, nullptr, L""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(getLibraryText(c.id), c.text) << c.id;
