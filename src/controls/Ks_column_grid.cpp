@@ -206,9 +206,9 @@ void KS_column_grid::init_grid(INIT_GRID* def, bool keepViewInvalid)
     m_initGrid = *def;
     m_initGrid.id[sizeof(m_initGrid.id) - 1] = '\0';
     Id = m_initGrid.id;
-    setColCount(def->colCount);
+    resetColCount(def->colCount);
     setRowCount(def->rowCount);
-    setFixedCols(def->fixedCols);
+    setDefinedFixedCols(def->fixedCols);
     setFixedRows(def->fixedRows);
 
     for (int i = 0; i < def->colCount; ++i) {

@@ -168,14 +168,14 @@ public:
     void setButtonWidth(int width);
     bool ShowButtonAndMenu() const { return m_showButtonAndMenu; }
     void setShowButtonAndMenu(bool show);
-    // Setting it resets the column model, also to the same count.
-    void setColCount(int count);
+    // Sets the column count and resets the column model, also to the same count.
+    void resetColCount(int count);
     KS_columns& Columns() { return m_columns; }
     void setColumns(const KS_columns& columns) { m_columns.Assign(columns); }
     // The requested count; the grid's own count also takes the hidden
     // columns right after it.
-    int FixedCols() const { return m_fixedCols; }
-    void setFixedCols(int count);
+    int DefinedFixedCols() const { return m_fixedCols; }
+    void setDefinedFixedCols(int count);
     std::wstring DocumentName;
     std::string Id;
 

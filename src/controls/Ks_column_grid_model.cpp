@@ -35,7 +35,7 @@ void KS_column_grid::resetColumnModel()
     }
 }
 
-void KS_column_grid::setColCount(int count)
+void KS_column_grid::resetColCount(int count)
 {
     const int old = ColCount();
     vcl::TCustomGrid::setColCount(count);
@@ -240,7 +240,7 @@ void KS_column_grid::ColEnable(int columnId, bool hide)
     column->m_visible = true;
 }
 
-void KS_column_grid::setFixedCols(int count)
+void KS_column_grid::setDefinedFixedCols(int count)
 {
     m_fixedCols = count;
     applyFixedCols();

@@ -9,6 +9,7 @@
 #include "platform/vcl/Ui_service.h"
 #include "platform/xls/Workbook.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -151,30 +152,72 @@ bool operator==(const MergedCell& a, const MergedCell& b)
            a.lastRow == b.lastRow;
 }
 
-void addMergedRange(std::vector<MergedCell>& ranges, const MergedCell& n)
+namespace {
+
+bool contains(const MergedCell& outer, const MergedCell& inner)
 {
-    auto within = [](int v, int low, int high) { return v >= low && v <= high; };
-    for (MergedCell& q : ranges) {
-        if (q.firstColumn <= n.firstColumn && q.firstRow <= n.firstRow && q.lastColumn >= n.lastColumn &&
-            q.lastRow >= n.lastRow)
+    return outer.firstColumn <= inner.firstColumn && outer.firstRow <= inner.firstRow &&
+           outer.lastColumn >= inner.lastColumn && outer.lastRow >= inner.lastRow;
+}
+
+bool within(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
+
+// The same rows with a column end inside the new range, or the same columns
+// with a row end inside it.
+bool extendsInOneLine(const MergedCell& q, const MergedCell& n)
+{
+    const bool sameRows = q.firstRow == n.firstRow && q.lastRow == n.lastRow &&
+                          (within(q.firstColumn, n.firstColumn, n.lastColumn) ||
+                           within(q.lastColumn, n.firstColumn, n.lastColumn));
+    const bool sameColumns = q.firstColumn == n.firstColumn && q.lastColumn == n.lastColumn &&
+                             (within(q.firstRow, n.firstRow, n.lastRow) || within(q.lastRow, n.firstRow, n.lastRow));
+    return sameRows || sameColumns;
+}
+
+} // namespace
+
+// Every range that can take the new one in has a row in common with it, so
+// the ranges on its rows are the only candidates; they are tried in the
+// order they were kept.
+void MergedRanges::add(const MergedCell& n)
+{
+    std::vector<size_t> candidates;
+    for (int32_t row = n.firstRow; row <= n.lastRow; ++row) {
+        const auto it = m_byRow.find(row);
+        if (it != m_byRow.end())
+            candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+    }
+    if (n.lastRow > n.firstRow) {
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    }
+    for (const size_t index : candidates) {
+        MergedCell& q = m_ranges[index];
+        if (contains(q, n))
             return;
-        if (n.firstColumn <= q.firstColumn && n.firstRow <= q.firstRow && n.lastColumn >= q.lastColumn &&
-            n.lastRow >= q.lastRow) {
-            q = n;
-            return;
-        }
-        const bool sameRows = q.firstRow == n.firstRow && q.lastRow == n.lastRow &&
-                              (within(q.firstColumn, n.firstColumn, n.lastColumn) ||
-                               within(q.lastColumn, n.firstColumn, n.lastColumn));
-        const bool sameColumns = q.firstColumn == n.firstColumn && q.lastColumn == n.lastColumn &&
-                                 (within(q.firstRow, n.firstRow, n.lastRow) || within(q.lastRow, n.firstRow, n.lastRow));
-        if (sameRows || sameColumns) {
-            q = MergedCell{std::min(q.firstColumn, n.firstColumn), std::min(q.firstRow, n.firstRow),
-                           std::max(q.lastColumn, n.lastColumn), std::max(q.lastRow, n.lastRow)};
+        if (contains(n, q) || extendsInOneLine(q, n)) {
+            const MergedCell grown{std::min(q.firstColumn, n.firstColumn), std::min(q.firstRow, n.firstRow),
+                                   std::max(q.lastColumn, n.lastColumn), std::max(q.lastRow, n.lastRow)};
+            const MergedCell before = q;
+            q = grown;
+            // A range only grows: the rows it gained learn of it.
+            if (grown.firstRow < before.firstRow)
+                indexRows(index, grown.firstRow, before.firstRow - 1);
+            if (grown.lastRow > before.lastRow)
+                indexRows(index, before.lastRow + 1, grown.lastRow);
             return;
         }
     }
-    ranges.push_back(n);
+    m_ranges.push_back(n);
+    indexRows(m_ranges.size() - 1, n.firstRow, n.lastRow);
+}
+
+void MergedRanges::indexRows(size_t index, int32_t firstRow, int32_t lastRow)
+{
+    for (int32_t row = firstRow; row <= lastRow; ++row) {
+        std::vector<size_t>& list = m_byRow[row];
+        list.insert(std::lower_bound(list.begin(), list.end(), index), index);
+    }
 }
 
 // ---- The workbook
@@ -220,7 +263,7 @@ void GridToXlsExporter::run()
         }
         ++sheetRow;
     }
-    for (const MergedCell& m : m_merged)
+    for (const MergedCell& m : m_merged.ranges())
         m_sheet.mergeCells(m.firstColumn, m.firstRow, m.lastColumn, m.lastRow);
 }
 
@@ -258,7 +301,7 @@ void GridToXlsExporter::writeCell(int column, int row)
     f.borderColor = 0x000000;
 
     if (m_cell.hasFlags(gcfLabel) && column < m_columns - 1)
-        addMergedRange(m_merged, MergedCell{column, row, column + 1, row});
+        m_merged.add(MergedCell{column, row, column + 1, row});
 }
 
 // ---- The grid's export commands

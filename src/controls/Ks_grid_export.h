@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace xls {
@@ -34,9 +35,23 @@ struct MergedCell {
 };
 bool operator==(const MergedCell& a, const MergedCell& b);
 
-// Adds a range so that ranges that contain, extend or touch each other in one
-// line become one.
-void addMergedRange(std::vector<MergedCell>& ranges, const MergedCell& range);
+// The merged ranges of one export. A range added is compared with the
+// ranges kept, in the order they were kept, and the first that contains it,
+// that it contains, or that it extends or touches in one line takes it in;
+// otherwise it is kept as a new range. The ranges are indexed by row, so an
+// addition looks only at the ranges on its own rows.
+class MergedRanges {
+public:
+    void add(const MergedCell& range);
+    const std::vector<MergedCell>& ranges() const { return m_ranges; }
+
+private:
+    void indexRows(size_t index, int32_t firstRow, int32_t lastRow);
+
+    std::vector<MergedCell> m_ranges;
+    // Per row, the indices of the ranges that cover it, ascending.
+    std::unordered_map<int32_t, std::vector<size_t>> m_byRow;
+};
 
 // One export of one grid into one workbook.
 class GridToXlsExporter {
@@ -59,5 +74,5 @@ private:
     GridCellData& m_cell;
     NumberSeparators m_separators;
     int m_columns = 0;
-    std::vector<MergedCell> m_merged;
+    MergedRanges m_merged;
 };

@@ -183,7 +183,7 @@ void Tfrm_topics::createMainPane()
 
 void Tfrm_topics::initGrids()
 {
-    gridTopics->setColCount(2);
+    gridTopics->resetColCount(2);
     gridTopics->setFixedRows(0);
     gridTopics->setColWidths(0, -1);
     gridTopics->setColWidths(1, 277);
@@ -198,7 +198,7 @@ void Tfrm_topics::initGrids()
     gridInfo->setDefaultColWidth(40);
     initInfoGrid();
 
-    gridComments->setColCount(3);
+    gridComments->resetColCount(3);
     gridComments->setFixedRows(0);
     gridComments->setColWidths(0, -1);
     gridComments->setColWidths(1, 653);

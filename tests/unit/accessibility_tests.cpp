@@ -103,9 +103,9 @@ protected:
     KS_common_grid* grid(int cols, int rows, int fixedRows)
     {
         auto* g = add<KS_common_grid>(nullptr, RECT{0, 0, 300, 200});
-        g->setColCount(cols);
+        g->resetColCount(cols);
         g->setRowCount(rows);
-        g->setFixedCols(0);
+        g->setDefinedFixedCols(0);
         g->setFixedRows(fixedRows);
         g->OnCellData = [this](KS_standard_grid*, GridCellData& cell) {
             if (cell.row == 0 && cell.grid->FixedRows() > 0)
@@ -522,7 +522,7 @@ TEST_F(Accessibility, TheObjectTravelsThroughTheMarshallingOfWmGetObject)
 TEST_F(Accessibility, TheGridHandsOutItsObjectAndOutlivesNoneOfItsCallers)
 {
     auto* g = add<KS_common_grid>(nullptr, RECT{0, 0, 200, 100});
-    g->setColCount(2);
+    g->resetColCount(2);
     g->setRowCount(3);
     const HWND window = g->Handle();
 

@@ -122,7 +122,7 @@ protected:
 TEST_F(ColumnGrid, IdsAndPositionsAreTheSameNumbersUntilTheGridIsDefined)
 {
     TestGrid* g = grid(RECT{0, 0, 300, 200});
-    g->setColCount(3);
+    g->resetColCount(3);
     struct Case {
         int argument, before, after;
     } cases[] = {{5, 5, -1}, {-2, -2, -2}, {-1, -1, -1}, {3, 3, -1}, {2, 2, 2}, {-7, -7, -1}};
@@ -141,7 +141,7 @@ TEST_F(ColumnGrid, IdsAndPositionsAreTheSameNumbersUntilTheGridIsDefined)
     g->ExchangeColumns(1, 2, false);
     EXPECT_EQ(g->order(), (std::vector<int>{0, 2, 1}));
     EXPECT_EQ(g->get_col_nr(1), 2);
-    g->setColCount(3);
+    g->resetColCount(3);
     EXPECT_EQ(g->order(), (std::vector<int>{0, 1, 2})) << "setting the count, even to the same, restores the order";
 }
 
@@ -301,7 +301,7 @@ TEST_F(ColumnGrid, DisablingAndEnablingColumns)
 TEST_F(ColumnGrid, FixedColumnsTakeTheHiddenColumnsRightAfterThem)
 {
     TestGrid* g = defined(definition(5, 4, -1, 1, 1), {30, 40, 40, 40, 40}, {1, 2});
-    EXPECT_EQ(g->FixedCols(), 1);
+    EXPECT_EQ(g->DefinedFixedCols(), 1);
     EXPECT_EQ(g->underlyingFixedCols(), 3);
     g->setColHidden(2, false);
     EXPECT_EQ(g->underlyingFixedCols(), 2);

@@ -446,7 +446,7 @@ TEST_F(CommonGrid, TheSharedHintOutlivesTheFormItLastShowedOn)
         auto* g = new KS_common_grid(&other);
         g->setBounds(0, 0, 280, 150);
         g->setParent(&other);
-        g->setColCount(3);
+        g->resetColCount(3);
         g->setRowCount(3);
         g->setFixedRows(1);
         g->setOneLineList(true);
@@ -482,7 +482,7 @@ TEST_F(CommonGrid, TheSharedHintLivesWhileACommonGridDoes)
     // A freed grid is no longer compared through.
     {
         KS_common_grid sorting;
-        sorting.setColCount(3);
+        sorting.resetColCount(3);
         sorting.OnSortCol = [](KS_standard_grid*, int, void*, void*) { return 1; };
         sorting.sort(1);
         EXPECT_EQ(KS_common_grid::sortGrid(), &sorting);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -186,10 +187,57 @@ TEST(GridExportMerges, RangesThatContainOrTouchInOneLineBecomeOne)
         {"apart", {{0, 0, 1, 0}, {0, 2, 1, 2}, {3, 0, 4, 0}}, {{0, 0, 1, 0}, {0, 2, 1, 2}, {3, 0, 4, 0}}},
     };
     for (const Case& c : cases) {
-        std::vector<MergedCell> ranges;
+        MergedRanges ranges;
         for (const MergedCell& m : c.adds)
-            addMergedRange(ranges, m);
-        EXPECT_EQ(ranges, c.expected) << c.what;
+            ranges.add(m);
+        EXPECT_EQ(ranges.ranges(), c.expected) << c.what;
+    }
+}
+
+// The index by row must not change which range takes a new one in: the
+// result equals a plain walk over all ranges in order, for many mixed
+// additions on a small sheet where they meet often.
+TEST(GridExportMerges, TheIndexTakesTheSameRangeAsAWalkOverAll)
+{
+    auto contains = [](const MergedCell& o, const MergedCell& i) {
+        return o.firstColumn <= i.firstColumn && o.firstRow <= i.firstRow && o.lastColumn >= i.lastColumn &&
+               o.lastRow >= i.lastRow;
+    };
+    auto within = [](int v, int low, int high) { return v >= low && v <= high; };
+    auto walk = [&](std::vector<MergedCell>& ranges, const MergedCell& n) {
+        for (MergedCell& q : ranges) {
+            if (contains(q, n))
+                return;
+            const bool line = (q.firstRow == n.firstRow && q.lastRow == n.lastRow &&
+                               (within(q.firstColumn, n.firstColumn, n.lastColumn) ||
+                                within(q.lastColumn, n.firstColumn, n.lastColumn))) ||
+                              (q.firstColumn == n.firstColumn && q.lastColumn == n.lastColumn &&
+                               (within(q.firstRow, n.firstRow, n.lastRow) || within(q.lastRow, n.firstRow, n.lastRow)));
+            if (contains(n, q) || line) {
+                q = MergedCell{std::min(q.firstColumn, n.firstColumn), std::min(q.firstRow, n.firstRow),
+                               std::max(q.lastColumn, n.lastColumn), std::max(q.lastRow, n.lastRow)};
+                return;
+            }
+        }
+        ranges.push_back(n);
+    };
+    unsigned seed = 12345;
+    auto next = [&](int bound) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(bound));
+    };
+    for (int round = 0; round < 50; ++round) {
+        MergedRanges indexed;
+        std::vector<MergedCell> plain;
+        for (int i = 0; i < 40; ++i) {
+            const int column = next(8), row = next(8);
+            // Mostly label pairs in one row, now and then a taller block.
+            const MergedCell n = next(4) ? MergedCell{column, row, column + 1, row}
+                                         : MergedCell{column, row, column + next(3), row + next(3)};
+            indexed.add(n);
+            walk(plain, n);
+        }
+        ASSERT_EQ(indexed.ranges(), plain) << "round " << round;
     }
 }
 

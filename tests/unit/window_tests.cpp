@@ -264,7 +264,7 @@ TEST_F(WindowTest, PlainGridKeepsItsReadOnlyColourBesideAThemedTreeGrid)
     grid->setBounds(0, 0, 200, 100);
     grid->setShowBorder(false);
     grid->setScrollBars(vcl::ssNone);
-    grid->setColCount(2);
+    grid->resetColCount(2);
     grid->setRowCount(3);
     grid->setParent(&form);
     grid->OnCellData = [](KS_standard_grid*, GridCellData& cell) {
