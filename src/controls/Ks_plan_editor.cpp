@@ -56,7 +56,11 @@ protected:
 // Posted to the chart: hide the editors that closed while the focus was
 // moving elsewhere. Hiding a focused control moves the focus to its
 // parent, which would take it back from where the user put it.
-const UINT hideEditorsMessage = RegisterWindowMessageW(L"KS.TPlan.hideEditors");
+UINT hideEditorsMessage()
+{
+    static const UINT id = RegisterWindowMessageW(L"KS.TPlan.hideEditors");
+    return id;
+}
 
 } // namespace
 
@@ -227,7 +231,7 @@ bool TPlan::finishEditor(bool commit, bool refocus)
     m_editNode = nullptr;
     if (!refocus) {
         if (HandleAllocated())
-            PostMessageW(Handle(), hideEditorsMessage, 0, 0);
+            PostMessageW(Handle(), hideEditorsMessage(), 0, 0);
         return true;
     }
     if (CanFocus())
@@ -259,7 +263,7 @@ void TPlan::dropEditor()
     m_editNode = nullptr;
     ++m_editSession;
     if (HandleAllocated())
-        PostMessageW(Handle(), hideEditorsMessage, 0, 0);
+        PostMessageW(Handle(), hideEditorsMessage(), 0, 0);
 }
 
 void TPlan::reanchorEditor()
@@ -284,7 +288,7 @@ void TPlan::hideClosedEditors()
             editor->setVisible(false);
 }
 
-bool TPlan::isEditorMessage(UINT message) { return message == hideEditorsMessage; }
+bool TPlan::isEditorMessage(UINT message) { return message == hideEditorsMessage(); }
 
 // ---- Cell hint
 

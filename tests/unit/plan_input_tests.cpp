@@ -846,26 +846,26 @@ TEST_F(PlanEditorFocus, TheEditorCommitsIntoTheCellItOpenedOnWhenTheFocusLeaves)
     struct Case {
         const char* how;
         std::function<void()> leave;
-        std::function<HWND()> focus; // where the focus is afterwards
+        HWND focus; // where the focus is afterwards; null: anywhere outside the chart
     };
     const Case cases[] = {
-        {"Enter", [&] { pressKey(plan->textEditor(), VK_RETURN); }, [&] { return plan->Handle(); }},
-        {"a click in the chart", [&] { click(30, y(4)); }, [&] { return plan->Handle(); }},
-        {"a click on another control", [&] { clickOther(); }, [&] { return other->Handle(); }},
+        {"Enter", [&] { pressKey(plan->textEditor(), VK_RETURN); }, plan->Handle()},
+        {"a click in the chart", [&] { click(30, y(4)); }, plan->Handle()},
+        {"a click on another control", [&] { clickOther(); }, other->Handle()},
         {"another window activated",
          [&] {
              window.Show();
              SetForegroundWindow(window.Handle());
              pumpMessages();
          },
-         [&] { return GetFocus() == plan->textEditor()->Handle() ? nullptr : GetFocus(); }},
+         window.Handle()},
         // Last: the form stays hidden.
         {"the form closing",
          [&] {
              PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
              pumpMessages();
          },
-         [&] { return GetFocus() == plan->textEditor()->Handle() ? nullptr : GetFocus(); }},
+         nullptr},
     };
     for (const Case& c : cases) {
         window.Hide();
@@ -883,7 +883,12 @@ TEST_F(PlanEditorFocus, TheEditorCommitsIntoTheCellItOpenedOnWhenTheFocusLeaves)
         EXPECT_EQ(plan->activeEditor(), nullptr) << c.how;
         EXPECT_FALSE(plan->textEditor()->Visible()) << c.how;
         EXPECT_FALSE(IsWindowVisible(plan->textEditor()->Handle())) << c.how;
-        EXPECT_EQ(GetFocus(), c.focus()) << c.how << ": the focus stays where it went";
+        if (c.focus) {
+            EXPECT_EQ(GetFocus(), c.focus) << c.how << ": the focus stays where it went";
+        } else {
+            EXPECT_NE(GetFocus(), plan->Handle()) << c.how;
+            EXPECT_NE(GetFocus(), plan->textEditor()->Handle()) << c.how;
+        }
     }
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
 }
