@@ -944,6 +944,26 @@ TEST_F(PlanEditorFocus, ARebuildMovesTheEditorWithItsNodeOrDropsIt)
     EXPECT_EQ(exits.size(), 1u);
 }
 
+TEST_F(PlanEditorFocus, ThePickersOwnDropDownDoesNotCloseIt)
+{
+    column(1).Editor = etDateTime;
+    click(80, y(1));
+    click(80, y(1));
+    ASSERT_EQ(plan->activeEditor(), plan->dateEditor());
+    const RECT r = plan->dateEditor()->ClientRect();
+    const LPARAM button = MAKELPARAM(r.right - 4, r.bottom / 2);
+    PostMessageW(plan->dateEditor()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, button);
+    PostMessageW(plan->dateEditor()->Handle(), WM_LBUTTONUP, 0, button);
+    pumpMessages();
+    EXPECT_TRUE(plan->dateEditor()->DroppedDown());
+    EXPECT_EQ(plan->activeEditor(), plan->dateEditor());
+    EXPECT_TRUE(exits.empty());
+    clickOther();
+    EXPECT_EQ(plan->activeEditor(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(plan->dateEditor()->Handle()));
+    EXPECT_EQ(GetFocus(), other->Handle());
+}
+
 TEST_F(PlanEditorFocus, TabAndShiftTabLeaveTheChart)
 {
     auto* last = add<vcl::TEdit>(nullptr, RECT{130, 210, 120, 22});
