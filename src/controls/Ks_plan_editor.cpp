@@ -7,6 +7,8 @@
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/Edit.h"
 
+#include <commctrl.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -56,7 +58,25 @@ protected:
 // Posted to the chart: hide the editors that closed while the focus was
 // moving elsewhere. Hiding a focused control moves the focus to its
 // parent, which would take it back from where the user put it.
-const UINT hideEditorsMessage = RegisterWindowMessageW(L"KS.TPlan.hideEditors");
+// The window is the editor, one of its children or the drop-down calendar
+// of a picker (which the form owns, not the picker).
+bool focusWithin(HWND editor, bool picker, HWND window)
+{
+    if (!window)
+        return false;
+    if (window == editor || IsChild(editor, window))
+        return true;
+    if (!picker)
+        return false;
+    const auto calendar = reinterpret_cast<HWND>(SendMessageW(editor, DTM_GETMONTHCAL, 0, 0));
+    return calendar && (window == calendar || IsChild(calendar, window));
+}
+
+UINT hideEditorsMessage()
+{
+    static const UINT id = RegisterWindowMessageW(L"KS.TPlan.hideEditors");
+    return id;
+}
 
 } // namespace
 
@@ -110,7 +130,11 @@ vcl::TWinControl* TPlan::editorFor(TEditorType type)
             auto* editor = new CellEditor<vcl::TDateTimePicker>(this);
             m_dateEditor = editor;
             prepare(editor);
-            m_dateEditor->OnCloseUp = [this](vcl::TComponent*) { closeEditor(true); };
+            // The calendar also closes when the focus leaves it for another
+            // control, which keeps the focus then.
+            m_dateEditor->OnCloseUp = [this, editor](vcl::TComponent*) {
+                finishEditor(true, focusWithin(editor->Handle(), true, GetFocus()) || GetFocus() == Handle());
+            };
         }
         return m_dateEditor;
     default:
@@ -227,7 +251,7 @@ bool TPlan::finishEditor(bool commit, bool refocus)
     m_editNode = nullptr;
     if (!refocus) {
         if (HandleAllocated())
-            PostMessageW(Handle(), hideEditorsMessage, 0, 0);
+            PostMessageW(Handle(), hideEditorsMessage(), 0, 0);
         return true;
     }
     if (CanFocus())
@@ -240,12 +264,10 @@ void TPlan::editorFocusLost(vcl::TWinControl* editor, HWND to)
 {
     if (editor != m_editor || m_pressing || m_inEditorExit)
         return;
-    // The focus moving into the editor's own parts (the picker's drop-down
-    // calendar, a popup it owns) is not leaving it.
-    if (editor->HandleAllocated())
-        for (HWND w = to; w; w = GetParent(w))
-            if (w == editor->Handle())
-                return;
+    // The focus moving into the editor's own parts (a child window, the
+    // picker's drop-down calendar, owned by the form) is not leaving it.
+    if (editor->HandleAllocated() && focusWithin(editor->Handle(), editor == m_dateEditor, to))
+        return;
     finishEditor(true, false);
 }
 
@@ -259,7 +281,7 @@ void TPlan::dropEditor()
     m_editNode = nullptr;
     ++m_editSession;
     if (HandleAllocated())
-        PostMessageW(Handle(), hideEditorsMessage, 0, 0);
+        PostMessageW(Handle(), hideEditorsMessage(), 0, 0);
 }
 
 void TPlan::reanchorEditor()
@@ -284,7 +306,7 @@ void TPlan::hideClosedEditors()
             editor->setVisible(false);
 }
 
-bool TPlan::isEditorMessage(UINT message) { return message == hideEditorsMessage; }
+bool TPlan::isEditorMessage(UINT message) { return message == hideEditorsMessage(); }
 
 // ---- Cell hint
 

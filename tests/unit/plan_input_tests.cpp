@@ -846,26 +846,26 @@ TEST_F(PlanEditorFocus, TheEditorCommitsIntoTheCellItOpenedOnWhenTheFocusLeaves)
     struct Case {
         const char* how;
         std::function<void()> leave;
-        std::function<HWND()> focus; // where the focus is afterwards
+        HWND focus; // where the focus is afterwards; null: anywhere outside the chart
     };
     const Case cases[] = {
-        {"Enter", [&] { pressKey(plan->textEditor(), VK_RETURN); }, [&] { return plan->Handle(); }},
-        {"a click in the chart", [&] { click(30, y(4)); }, [&] { return plan->Handle(); }},
-        {"a click on another control", [&] { clickOther(); }, [&] { return other->Handle(); }},
+        {"Enter", [&] { pressKey(plan->textEditor(), VK_RETURN); }, plan->Handle()},
+        {"a click in the chart", [&] { click(30, y(4)); }, plan->Handle()},
+        {"a click on another control", [&] { clickOther(); }, other->Handle()},
         {"another window activated",
          [&] {
              window.Show();
              SetForegroundWindow(window.Handle());
              pumpMessages();
          },
-         [&] { return GetFocus() == plan->textEditor()->Handle() ? nullptr : GetFocus(); }},
+         window.Handle()},
         // Last: the form stays hidden.
         {"the form closing",
          [&] {
              PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
              pumpMessages();
          },
-         [&] { return GetFocus() == plan->textEditor()->Handle() ? nullptr : GetFocus(); }},
+         nullptr},
     };
     for (const Case& c : cases) {
         window.Hide();
@@ -883,7 +883,12 @@ TEST_F(PlanEditorFocus, TheEditorCommitsIntoTheCellItOpenedOnWhenTheFocusLeaves)
         EXPECT_EQ(plan->activeEditor(), nullptr) << c.how;
         EXPECT_FALSE(plan->textEditor()->Visible()) << c.how;
         EXPECT_FALSE(IsWindowVisible(plan->textEditor()->Handle())) << c.how;
-        EXPECT_EQ(GetFocus(), c.focus()) << c.how << ": the focus stays where it went";
+        if (c.focus) {
+            EXPECT_EQ(GetFocus(), c.focus) << c.how << ": the focus stays where it went";
+        } else {
+            EXPECT_NE(GetFocus(), plan->Handle()) << c.how;
+            EXPECT_NE(GetFocus(), plan->textEditor()->Handle()) << c.how;
+        }
     }
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
 }
@@ -937,6 +942,26 @@ TEST_F(PlanEditorFocus, ARebuildMovesTheEditorWithItsNodeOrDropsIt)
     EXPECT_FALSE(IsWindowVisible(plan->textEditor()->Handle()));
     pressKey(plan->textEditor(), VK_RETURN);
     EXPECT_EQ(exits.size(), 1u);
+}
+
+TEST_F(PlanEditorFocus, ThePickersOwnDropDownDoesNotCloseIt)
+{
+    column(1).Editor = etDateTime;
+    click(80, y(1));
+    click(80, y(1));
+    ASSERT_EQ(plan->activeEditor(), plan->dateEditor());
+    const RECT r = plan->dateEditor()->ClientRect();
+    const LPARAM button = MAKELPARAM(r.right - 4, r.bottom / 2);
+    PostMessageW(plan->dateEditor()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, button);
+    PostMessageW(plan->dateEditor()->Handle(), WM_LBUTTONUP, 0, button);
+    pumpMessages();
+    EXPECT_TRUE(plan->dateEditor()->DroppedDown());
+    EXPECT_EQ(plan->activeEditor(), plan->dateEditor());
+    EXPECT_TRUE(exits.empty());
+    clickOther();
+    EXPECT_EQ(plan->activeEditor(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(plan->dateEditor()->Handle()));
+    EXPECT_EQ(GetFocus(), other->Handle());
 }
 
 TEST_F(PlanEditorFocus, TabAndShiftTabLeaveTheChart)
