@@ -23,12 +23,23 @@ namespace {
 // not all arrive (sizes come from headers that can lie).
 std::shared_ptr<const std::vector<uint8_t>> bytesOfCurrentEntry(Zip_File& zip)
 {
+    // The whole declared size or nothing: a part of a document is not kept
+    // as the document.
+    const uint64_t size = zip.currentFullSize();
+    if (size > Zip_File::largestEntry || size > SIZE_MAX / 2)
+        return nullptr;
     try {
-        const int32_t size = static_cast<int32_t>(std::min<uint32_t>(zip.currentSize(), INT32_MAX));
-        auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+        auto bytes = std::make_shared<std::vector<uint8_t>>();
         zip.closeCurrent();
-        if (size > 0 && zip.read(bytes->data(), size) != size)
-            return nullptr;
+        const size_t whole = static_cast<size_t>(size);
+        while (bytes->size() < whole) {
+            const size_t have = bytes->size();
+            const int32_t wanted =
+                static_cast<int32_t>(std::min<size_t>(whole - have, static_cast<size_t>(Zip_File::readStep)));
+            bytes->resize(have + static_cast<size_t>(wanted));
+            if (zip.read(bytes->data() + have, wanted) != wanted)
+                return nullptr;
+        }
         return bytes;
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -6,6 +6,8 @@
 #include "storage/Zip.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <exception>
 #include <stdexcept>
 
@@ -15,22 +17,32 @@ template <class Bytes>
 bool readCurrentInto(VLFReader& reader, Bytes& bytes)
 {
     bytes.clear();
-    const int32_t size = reader.size();
-    if (size < 0) {
-        // Too large to read: said as a refusal of its size.
-        if (Zip_File* archive = archiveOf(reader))
+    const int64_t size = reader.size();
+    Zip_File* archive = archiveOf(reader);
+    // A size no memory of this process can hold (or no archive entry may
+    // have) is refused as such, never cut to fit.
+    const uint64_t largest = archive ? std::min<uint64_t>(Zip_File::largestEntry, SIZE_MAX / 2) : SIZE_MAX / 2;
+    if (size < 0 || static_cast<uint64_t>(size) > largest) {
+        if (archive)
             archive->refuseCurrent();
         return false;
     }
-    constexpr int32_t step = Zip_File::readStep;
-    while (static_cast<int32_t>(bytes.size()) < size) {
-        const int32_t have = static_cast<int32_t>(bytes.size());
-        const int32_t wanted = std::min(size - have, step);
-        bytes.resize(static_cast<size_t>(have) + static_cast<size_t>(wanted));
-        if (reader.read(&bytes[static_cast<size_t>(have)], wanted) != wanted) {
-            bytes.clear();
-            return false;
+    // Memory grows with what arrives, not with what the size promises.
+    try {
+        constexpr int32_t step = Zip_File::readStep;
+        const size_t whole = static_cast<size_t>(size);
+        while (bytes.size() < whole) {
+            const size_t have = bytes.size();
+            const int32_t wanted = static_cast<int32_t>(std::min<size_t>(whole - have, static_cast<size_t>(step)));
+            bytes.resize(have + static_cast<size_t>(wanted));
+            if (reader.read(&bytes[have], wanted) != wanted) {
+                bytes.clear();
+                return false;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        Bytes().swap(bytes);
+        return false;
     }
     return true;
 }
@@ -75,7 +87,7 @@ int32_t PluginVLFReader::read(void* buffer, int32_t size)
     return static_cast<int32_t>(HostApi::read_vlf_v2(m_handle, buffer, static_cast<int64_t>(static_cast<uint32_t>(size))));
 }
 
-int32_t PluginVLFReader::size() { return static_cast<int32_t>(HostApi::get_vlf_size_v2(m_handle)); }
+int64_t PluginVLFReader::size() { return HostApi::get_vlf_size_v2(m_handle); }
 
 void PluginVLFReader::listEntries(std::vector<std::wstring>& names) const
 {
@@ -142,14 +154,11 @@ int32_t FileVLFReader::read(void* buffer, int32_t size)
 
 bool FileVLFReader::isOpen() const { return m_archive && m_archive->isOpen(); }
 
-int32_t FileVLFReader::size()
+int64_t FileVLFReader::size()
 {
     if (!m_archive)
         return 0;
-    // A size past the 32-bit count is refused, not cut to its low bits.
-    if (m_archive->currentFullSize() > static_cast<uint64_t>(INT32_MAX))
-        return -1;
-    return static_cast<int32_t>(m_archive->currentSize());
+    return static_cast<int64_t>(std::min<uint64_t>(m_archive->currentFullSize(), INT64_MAX));
 }
 
 Zip_File* archiveOf(VLFReader& reader)

@@ -23,8 +23,9 @@ public:
     // Copies the next `size` bytes of the current entry; returns how many
     // arrived (fewer at the end of the entry, 0 on failure).
     virtual int32_t read(void* buffer, int32_t size) = 0;
-    // The byte size of the current entry.
-    virtual int32_t size() = 0;
+    // The byte size of the current entry, whole: sizes of 4 GB and more are
+    // not cut to their low bits.
+    virtual int64_t size() = 0;
 
 protected:
     ~VLFReader() = default;
@@ -64,7 +65,7 @@ public:
 
     bool open(const wchar_t* name) override;
     int32_t read(void* buffer, int32_t size) override;
-    int32_t size() override;
+    int64_t size() override;
     // The names of all sub-files, as the host lists them (none when the host
     // cannot list them).
     void listEntries(std::vector<std::wstring>& names) const;
@@ -99,9 +100,8 @@ public:
 
     bool open(const wchar_t* name) override;
     int32_t read(void* buffer, int32_t size) override;
-    // The current entry's size; -1 for one of 2 GB or more, which no reader
-    // can take in one piece.
-    int32_t size() override;
+    // The current entry's uncompressed size as its header declares it.
+    int64_t size() override;
 
     // Every entry name in the order of the archive's directory, as stored
     // (with '/'); the prefix plays no part.

@@ -579,8 +579,24 @@ bool pump(zipFile zip, z_stream& stream, int flush)
 
 } // namespace
 
+namespace {
+
+// The local time now as a DOS date and time: other tools show an entry's
+// date, and a zero one is no date at all (month 0).
+uint32_t dosTimeNow()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const uint32_t year = now.wYear < 1980 ? 0u : std::min<uint32_t>(now.wYear - 1980u, 127u);
+    const uint32_t date = (year << 9) | (uint32_t(now.wMonth) << 5) | now.wDay;
+    const uint32_t time = (uint32_t(now.wHour) << 11) | (uint32_t(now.wMinute) << 5) | (now.wSecond / 2u);
+    return (date << 16) | time;
+}
+
+} // namespace
+
 Zip_Write_File::Zip_Write_File(const std::wstring& path, bool create, const char* password)
-    : m_password(copyPassword(password))
+    : m_password(copyPassword(password)), m_savedAt(dosTimeNow())
 {
     zlib_filefunc64_def files;
     fill_win32_filefunc64W(&files);
@@ -606,7 +622,9 @@ int Zip_Write_File::openEntry(const char* utf8Name, const Zip_Entry_Info* info, 
         throw std::runtime_error("begin_write_file");
 
     zip_fileinfo fileInfo{};
+    fileInfo.dosDate = m_savedAt;
     if (info) {
+        fileInfo.dosDate = 0; // the broken-down time below
         const Zip_File::Time& t = info->time;
         fileInfo.tmz_date = tm_zip{t.second, t.minute, t.hour, t.day, t.month, t.year};
         fileInfo.internal_fa = info->internalAttributes;
@@ -618,9 +636,9 @@ int Zip_Write_File::openEntry(const char* utf8Name, const Zip_Entry_Info* info, 
     if (!m_entry->start())
         throw std::runtime_error("begin_write_file");
     // Version made by 0x0A2D, UTF-8 names (0x0800), deflate at level 3; without
-    // information no date and no attributes. No encryption is available: a
-    // password makes the library refuse the entry.
-    if (zipOpenNewFileInZip4_64(m_handle, name.c_str(), info ? &fileInfo : nullptr, nullptr, 0, nullptr, 0, nullptr,
+    // information the time of the save and no attributes. No encryption is
+    // available: a password makes the library refuse the entry.
+    if (zipOpenNewFileInZip4_64(m_handle, name.c_str(), &fileInfo, nullptr, 0, nullptr, 0, nullptr,
                                 Z_DEFLATED, 3, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, password, 0, 0x0A2D,
                                 0x0800, 0)
         != ZIP_OK)

@@ -151,8 +151,9 @@ public:
     Zip_Write_File& operator=(const Zip_Write_File&) = delete;
 
     // Starts the next entry (finishing the previous one). Every '\' of the name
-    // is stored as '/'. Without entry information the entry has no date and no
-    // attributes. Returns 0.
+    // is stored as '/'. Without entry information the entry has no attributes
+    // and the local time at which the archive was opened for writing.
+    // Returns 0.
     int openEntry(const char* utf8Name, const Zip_Entry_Info* info = nullptr);
     int openEntry(const char* utf8Name, const Zip_Entry_Info* info, const char* password);
     // Appends to the open entry.
@@ -168,6 +169,8 @@ private:
     void* m_handle = nullptr;
     std::optional<std::string> m_password;
     Entry* m_entry = nullptr;
+    // DOS date (high 16 bits) and time of the save.
+    uint32_t m_savedAt = 0;
 };
 
 // The file that the entry `entryName` extracts to inside `folder`, with '\'

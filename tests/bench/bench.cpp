@@ -251,7 +251,7 @@ public:
         return opened;
     }
     int32_t read(void* buffer, int32_t size) override { return m_inner.read(buffer, size); }
-    int32_t size() override { return m_inner.size(); }
+    int64_t size() override { return m_inner.size(); }
 
     std::vector<std::string> names;
 

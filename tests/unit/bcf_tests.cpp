@@ -247,8 +247,15 @@ TEST_F(Bcf, ArchiveLayoutPerFormat)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        const auto entries = archiveEntries(exportTo(c.format, L"layout.bcf"));
+        const std::wstring path = exportTo(c.format, L"layout.bcf");
+        const auto entries = archiveEntries(path);
         EXPECT_TRUE(entries.count("remarkon.version"));
+        // Dated as other tools read a date: a month of 1 to 12, never 0.
+        Zip_File zip(path);
+        for (bool more = zip.first(); more; more = zip.next()) {
+            const uint32_t date = zip.currentDosDate() >> 16;
+            EXPECT_TRUE(((date >> 5) & 15) >= 1 && ((date >> 5) & 15) <= 12 && (date & 31) >= 1) << zip.currentName();
+        }
         EXPECT_EQ(entries.count("bcf.version"), c.archiveDocuments ? 1u : 0u);
         EXPECT_EQ(entries.count("project.bcfp"), c.archiveDocuments ? 1u : 0u);
         EXPECT_EQ(entries.count("extensions.xsd"), c.archiveDocuments ? 1u : 0u);

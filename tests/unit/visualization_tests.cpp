@@ -129,7 +129,7 @@ public:
         m_position += n;
         return static_cast<int32_t>(n);
     }
-    int32_t size() override { return static_cast<int32_t>(m_current->size()) + promisedExtra; }
+    int64_t size() override { return static_cast<int64_t>(m_current->size()) + promisedExtra; }
 
     int32_t promisedExtra = 0; // a header that promises more than the entry holds
 

@@ -90,6 +90,44 @@ TEST(VlfHost, WritesAndReadsProjectSubFilesWithThePrefix)
     EXPECT_EQ(names, (std::vector<std::wstring>{L"big.vs", L"p\\", L"p\\comments.xml"}));
 }
 
+namespace {
+
+// A host whose sub-file sizes pass 4 GB: the size it answers is the stored
+// size plus this much.
+int64_t g_sizeBeyond = 0;
+int64_t VIEWER_CALL largeSize(HostHandle h)
+{
+    using Size = int64_t(VIEWER_CALL*)(HostHandle);
+    return reinterpret_cast<Size>(host::lookup("get_vlf_size_v2"))(h) + g_sizeBeyond;
+}
+void* largeSizeLookup(const char* name)
+{
+    return std::string(name) == "get_vlf_size_v2" ? reinterpret_cast<void*>(&largeSize) : host::lookup(name);
+}
+
+} // namespace
+
+TEST(VlfHost, SizesPast32BitsAreWholeAndAShortReadIsNoEntry)
+{
+    host::reset();
+    resetHostApiForTests();
+    bindHostApi(largeSizeLookup);
+    host::state().subFiles[L"a.vs"] = bytesOf("0123456789");
+    for (const int64_t beyond : {int64_t(0), int64_t(1) << 32, (int64_t(1) << 32) + 5}) {
+        SCOPED_TRACE(beyond);
+        g_sizeBeyond = beyond;
+        PluginVLFReader r(7, L"");
+        ASSERT_TRUE(r.open(L"a.vs"));
+        EXPECT_EQ(r.size(), 10 + beyond) << "not cut to the low 32 bits";
+        std::string bytes;
+        EXPECT_EQ(readEntry(r, L"a.vs", bytes), beyond == 0);
+        EXPECT_EQ(bytes, beyond == 0 ? "0123456789" : "") << "ten bytes of a larger sub-file are not the sub-file";
+    }
+    g_sizeBeyond = 0;
+    resetHostApiForTests();
+    bindHostApi(host::lookup);
+}
+
 TEST(VlfHost, AnOlderHostWithoutSubFilesGivesNothing)
 {
     bindTo({"begin_read_vlf_v2", "read_vlf_v2", "get_vlf_size_v2", "get_vlf_dir_file_list_v2", "begin_write_vlf_v2",

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <windows.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -167,15 +169,25 @@ TEST_F(ZipTest, WrittenEntriesReadBackWithTheirHeaderFields)
         EXPECT_EQ(e.needed, 20u);
         EXPECT_EQ(e.flag, 0x0800u) << "UTF-8 names, no level bits for level 3";
         EXPECT_EQ(e.method, 8u);
-        EXPECT_EQ(e.time, 0u);
-        EXPECT_EQ(e.date, 0u);
+        // The time of the save, as other tools read it: a real month and day.
+        EXPECT_EQ((e.date << 16) | e.time, (raw[0].date << 16) | raw[0].time) << "one time for the whole save";
+        EXPECT_GE((e.date >> 5) & 15, 1u);
+        EXPECT_LE((e.date >> 5) & 15, 12u);
+        EXPECT_GE(e.date & 31, 1u);
+        FILETIME stored{}, now{};
+        ASSERT_TRUE(DosDateTimeToFileTime(static_cast<WORD>(e.date), static_cast<WORD>(e.time), &stored));
+        SYSTEMTIME local{};
+        GetLocalTime(&local);
+        SystemTimeToFileTime(&local, &now);
+        const auto ticks = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+        EXPECT_LT(ticks(now) - ticks(stored), 10ull * 60 * 10000000) << "written within the last minutes";
         EXPECT_EQ(e.internal, 0u) << "no attributes, also for text";
         EXPECT_EQ(e.external, 0u);
         // The local header agrees.
         EXPECT_EQ(le(bytes, e.local, 4), 0x04034b50u);
         EXPECT_EQ(le(bytes, e.local + 6, 2), 0x0800u);
         EXPECT_EQ(le(bytes, e.local + 8, 2), 8u);
-        EXPECT_EQ(le(bytes, e.local + 10, 4), 0u);
+        EXPECT_EQ(le(bytes, e.local + 10, 4), (e.date << 16) | e.time);
         EXPECT_EQ(le(bytes, e.local + 14, 4), e.crc);
         EXPECT_EQ(le(bytes, e.local + 22, 4), e.size);
     }
@@ -188,7 +200,7 @@ TEST_F(ZipTest, WrittenEntriesReadBackWithTheirHeaderFields)
     for (bool more = zip.first(); more; more = zip.next(), ++i) {
         ASSERT_LT(i, entries.size());
         EXPECT_EQ(zip.currentSize(), entries[i].second.size());
-        EXPECT_EQ(zip.currentDosDate(), 0u);
+        EXPECT_EQ(zip.currentDosDate(), (raw[0].date << 16) | raw[0].time);
         if (i != 4)
             EXPECT_EQ(readAll(zip), entries[i].second) << zip.currentName();
     }
