@@ -311,6 +311,30 @@ def reset_icon():
     ]
 
 
+# The grids' check boxes and radio buttons, one scheme per theme: border,
+# fill and mark colours.
+CHECK_SCHEMES = {
+    "blue": ("#5B87C0", "#F4F8FE", "#1F4E8C"),
+    "silver": ("#8C939C", "#FAFAFA", "#3C4650"),
+    "white": ("#7A7A7A", "#FFFFFF", "#2B579A"),
+    "black": ("#A0A0A0", "#3A3A3A", "#F0F0F0"),
+}
+
+
+def check_glyph(scheme, state):
+    border, fill, mark = (rgb(c) for c in CHECK_SCHEMES[scheme])
+    box = [(rect(2, 2, 30, 30), border), (rect(4, 4, 28, 28), fill)]
+    radio = [(circle(16, 16, 13), border), (circle(16, 16, 11), fill)]
+    tick = lambda x, y: segment(8, 16, 13, 21, 4.6)(x, y) or segment(13, 21, 23, 10, 4.6)(x, y)
+    return {
+        "box": box,
+        "ticked": box + [(tick, mark)],
+        "radio": radio,
+        "radio_on": radio + [(circle(16, 16, 5.5), mark)],
+        "third": box + [(rect(10, 10, 22, 22), mark)],
+    }[state]
+
+
 # name: (shapes, sizes)
 WINDOW_ICONS = {
     "cross": (cross_icon, (16,)),
@@ -336,6 +360,11 @@ WINDOW_ICONS = {
     "default": (default_icon, (20,)),
     "reset": (reset_icon, (20,)),
 }
+for _scheme in CHECK_SCHEMES:
+    # Only the white and black schemes draw a third state.
+    for _state in ("box", "ticked", "radio", "radio_on") + (("third",) if _scheme in ("white", "black") else ()):
+        WINDOW_ICONS["check_%s_%s" % (_scheme, _state)] = (
+            lambda scheme=_scheme, state=_state: check_glyph(scheme, state), (16,))
 
 # ---------------------------------------------------------------- rendering
 

@@ -1,6 +1,7 @@
 #include "controls/Dlg_cols.h"
 
 #include "base/Ks_localization.h"
+#include "controls/Control_building.h"
 #include "platform/Icons.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Ui_service.h"
@@ -33,19 +34,6 @@ HIMAGELIST makeCheckImages()
 
 // The chooser's three glyphs: default (a dot), up and down (triangles).
 void addGlyphs(vcl::TImageList& images) { addIcons(images, {"dot", "up", "down"}); }
-
-KS_Panel* panel(vcl::TWinControl* parent, vcl::TComponent* owner, vcl::TAlign align, int size)
-{
-    auto* p = new KS_Panel(owner);
-    p->setBevelOuter(vcl::bvNone);
-    if (align == vcl::alLeft || align == vcl::alRight)
-        p->setWidth(size);
-    else if (align != vcl::alClient)
-        p->setHeight(size);
-    p->setAlign(align);
-    p->setParent(parent);
-    return p;
-}
 
 std::wstring oneLine(std::wstring text)
 {
@@ -112,9 +100,9 @@ Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(nullptr), m_grid(grid)
     MinClientHeight = 212;
     addGlyphs(images_cols);
 
-    pnl_down = panel(this, this, vcl::alBottom, 33);
+    pnl_down = sidePanel(this, this, nullptr, vcl::alBottom, 33);
     pnl_down->setBorderWidth(4);
-    pnl_down_buttons = panel(pnl_down, this, vcl::alRight, 124);
+    pnl_down_buttons = sidePanel(this, pnl_down, nullptr, vcl::alRight, 124);
     btn_ok = new vcl::TButton(this);
     btn_ok->setCaption(getLibraryText(0));
     btn_ok->Default = true;
@@ -122,12 +110,12 @@ Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(nullptr), m_grid(grid)
     btn_ok->ModalResult = vcl::mrOk;
     btn_ok->setBounds(30, 0, 90, 25);
     btn_ok->setParent(pnl_down_buttons);
-    pnl_hline = panel(this, this, vcl::alBottom, 2);
+    pnl_hline = sidePanel(this, this, nullptr, vcl::alBottom, 2);
     pnl_hline->setBevelOuter(vcl::bvLowered);
-    pnl_top = panel(this, this, vcl::alRight, 32);
-    pnl_vline = panel(this, this, vcl::alRight, 2);
+    pnl_top = sidePanel(this, this, nullptr, vcl::alRight, 32);
+    pnl_vline = sidePanel(this, this, nullptr, vcl::alRight, 2);
     pnl_vline->setBevelOuter(vcl::bvLowered);
-    bar_left = panel(pnl_top, this, vcl::alTop, 96);
+    bar_left = sidePanel(this, pnl_top, nullptr, vcl::alTop, 96);
     bar_left->setBorderWidth(2);
     bar_left->setShowHint(true);
     const struct {
@@ -154,9 +142,9 @@ Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(nullptr), m_grid(grid)
     btn_move_down->OnClick = [this](vcl::TComponent*) { move_down_click(); };
     btn_default->OnClick = [this](vcl::TComponent*) { btn_default_click(); };
 
-    pnl_main = panel(this, this, vcl::alClient, 0);
+    pnl_main = sidePanel(this, this, nullptr, vcl::alClient, 0);
     pnl_main->setBorderWidth(4);
-    pnl_check = panel(pnl_main, this, vcl::alBottom, 26);
+    pnl_check = sidePanel(this, pnl_main, nullptr, vcl::alBottom, 26);
     btn_dolicz = new vcl::TCheckBox(this);
     btn_dolicz->setBounds(0, 6, 200, 17);
     btn_dolicz->setParent(pnl_check);

@@ -1,5 +1,6 @@
 #include "gui/Gui_adding_link.h"
 
+#include "controls/Control_building.h"
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_check_box.h"
 #include "controls/Ks_custom_button.h"
@@ -173,32 +174,13 @@ LinkCheck checkLinkFields(const LinkFields& given, const LinkContext& context)
     return checkTargetIsFree(fields, context);
 }
 
-void setDialogClientSize(vcl::TForm& form, int width, int height)
-{
-    form.Handle();
-    form.setBounds(form.Left(), form.Top(), form.Width() - form.ClientWidth() + width,
-                   form.Height() - form.ClientHeight() + height);
-}
-
 // ---- The dialog
 
 namespace {
 
-template <class Control>
-Control* make(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name, RECT bounds,
-              vcl::TAlign align = vcl::alNone)
-{
-    auto* control = new Control(owner);
-    control->Name = name;
-    control->setBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
-    control->setAlign(align);
-    control->setParent(parent);
-    return control;
-}
-
 vcl::TCustomMemo* memo(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name, int top)
 {
-    auto* edit = make<vcl::TCustomMemo>(owner, parent, name, RECT{96, top, 96 + 276, top + 45});
+    auto* edit = makeControl<vcl::TCustomMemo>(owner, parent, name, RECT{96, top, 96 + 276, top + 45});
     edit->WantReturns = false;
     edit->TabStop = true;
     return edit;
@@ -242,33 +224,33 @@ void TFormAddingLink::createComponents()
     images = new vcl::TImageList(this);
     addEllipsisImage(*images);
 
-    labelDescription = make<vcl::TLabel>(this, this, L"labelDescription", RECT{8, 11, 92, 27});
+    labelDescription = makeControl<vcl::TLabel>(this, this, L"labelDescription", RECT{8, 11, 92, 27});
     editDescription = memo(this, this, L"editDescription", 8);
-    checkboxInternal = make<KS_check_box>(this, this, L"checkboxInternal", RECT{96, 60, 372, 77});
+    checkboxInternal = makeControl<KS_check_box>(this, this, L"checkboxInternal", RECT{96, 60, 372, 77});
     checkboxInternal->TabStop = true;
-    labelLinkOrSourceFile = make<vcl::TLabel>(this, this, L"labelLinkOrSourceFile", RECT{8, 85, 92, 101});
+    labelLinkOrSourceFile = makeControl<vcl::TLabel>(this, this, L"labelLinkOrSourceFile", RECT{8, 85, 92, 101});
     editLinkOrSourceFile = memo(this, this, L"editLinkOrSourceFile", 82);
-    buttonGetFileName = make<KS_custom_button>(this, this, L"buttonGetFileName", RECT{375, 82, 398, 104});
+    buttonGetFileName = makeControl<KS_custom_button>(this, this, L"buttonGetFileName", RECT{375, 82, 398, 104});
     buttonGetFileName->setImageList(images);
     buttonGetFileName->setImageIndex(0);
     buttonGetFileName->setShowHint(true);
-    labelTargetFile = make<vcl::TLabel>(this, this, L"labelTargetFile", RECT{8, 137, 92, 153});
+    labelTargetFile = makeControl<vcl::TLabel>(this, this, L"labelTargetFile", RECT{8, 137, 92, 153});
     editTargetFile = memo(this, this, L"editTargetFile", 134);
     labelTargetFile->setVisible(false);
     editTargetFile->setVisible(false);
 
-    panelBottom = make<KS_Panel>(this, this, L"panelBottom", RECT{0, 207, 402, 238}, vcl::alBottom);
+    panelBottom = makeControl<KS_Panel>(this, this, L"panelBottom", RECT{0, 207, 402, 238}, vcl::alBottom);
     panelBottom->setBevelOuter(vcl::bvNone);
     panelBottom->ShowCaption = false;
     panelBottom->setBorderWidth(3);
     panelBottom->Tag = 2;
-    panelLine = make<KS_Panel>(this, this, L"panelLine", RECT{0, 205, 402, 207}, vcl::alBottom);
+    panelLine = makeControl<KS_Panel>(this, this, L"panelLine", RECT{0, 205, 402, 207}, vcl::alBottom);
     panelLine->setBevelOuter(vcl::bvLowered);
     panelLine->ShowCaption = false;
-    buttonCancel = make<vcl::TButton>(this, panelBottom, L"buttonCancel", RECT{-100, 0, -25, 25}, vcl::alRight);
+    buttonCancel = makeControl<vcl::TButton>(this, panelBottom, L"buttonCancel", RECT{-100, 0, -25, 25}, vcl::alRight);
     buttonCancel->Cancel = true;
     buttonCancel->ModalResult = vcl::mrCancel;
-    buttonOk = make<vcl::TButton>(this, panelBottom, L"buttonOk", RECT{-200, 0, -125, 25}, vcl::alRight);
+    buttonOk = makeControl<vcl::TButton>(this, panelBottom, L"buttonOk", RECT{-200, 0, -125, 25}, vcl::alRight);
     buttonOk->Default = true;
     buttonOk->ModalResult = vcl::mrOk;
     buttonOk->setEnabled(false);

@@ -68,9 +68,6 @@ LinkCheck checkLinkFields(const LinkFields& fields, const LinkContext& context);
 
 // ---- The dialog
 
-// Sizes the form so that its client area is `width` by `height`.
-void setDialogClientSize(vcl::TForm& form, int width, int height);
-
 class TFormAddingLink : public vcl_ks::Dialog {
 public:
     TFormAddingLink(vcl::TWinControl* owner, int index, bool editMode, const std::set<std::wstring>& originalGuids,

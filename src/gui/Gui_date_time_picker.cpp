@@ -2,7 +2,7 @@
 
 #include "controls/Ks_captionpanel.h"
 #include "framework/Ks_plugin_base.h"
-#include "gui/Gui_adding_link.h"
+#include "controls/Control_building.h"
 #include "platform/vcl/Date_pickers.h"
 #include "platform/vcl/Std_controls.h"
 #include "plugin/Plugin.h"
@@ -10,17 +10,6 @@
 #include <memory>
 
 namespace {
-
-template <class Control>
-Control* make(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name, RECT bounds, vcl::TAlign align)
-{
-    auto* control = new Control(owner);
-    control->Name = name;
-    control->setBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
-    control->setAlign(align);
-    control->setParent(parent);
-    return control;
-}
 
 // The value as the dialog shows it: its day and its time to the second.
 vcl::TDateTime toTheSecond(vcl::TDateTime value)
@@ -49,26 +38,26 @@ TFormDateTimePicker::TFormDateTimePicker(Plugin* plugin, vcl::TWinControl* owner
 
 void TFormDateTimePicker::createComponents()
 {
-    panelBottom = make<KS_Panel>(this, this, L"panelBottom", RECT{0, 195, 273, 226}, vcl::alBottom);
+    panelBottom = makeControl<KS_Panel>(this, this, L"panelBottom", RECT{0, 195, 273, 226}, vcl::alBottom);
     panelBottom->setBevelOuter(vcl::bvNone);
     panelBottom->ShowCaption = false;
     panelBottom->setBorderWidth(3);
     panelBottom->Tag = 2;
-    panelLine = make<KS_Panel>(this, this, L"panelLine", RECT{0, 193, 273, 195}, vcl::alBottom);
+    panelLine = makeControl<KS_Panel>(this, this, L"panelLine", RECT{0, 193, 273, 195}, vcl::alBottom);
     panelLine->setBevelOuter(vcl::bvLowered);
     panelLine->ShowCaption = false;
-    buttonClear = make<vcl::TButton>(this, panelBottom, L"buttonClear", RECT{0, 0, 75, 25}, vcl::alLeft);
-    buttonCancel = make<vcl::TButton>(this, panelBottom, L"buttonCancel", RECT{-100, 0, -25, 25}, vcl::alRight);
+    buttonClear = makeControl<vcl::TButton>(this, panelBottom, L"buttonClear", RECT{0, 0, 75, 25}, vcl::alLeft);
+    buttonCancel = makeControl<vcl::TButton>(this, panelBottom, L"buttonCancel", RECT{-100, 0, -25, 25}, vcl::alRight);
     buttonCancel->Cancel = true;
     buttonCancel->ModalResult = vcl::mrCancel;
-    buttonOk = make<vcl::TButton>(this, panelBottom, L"buttonOk", RECT{-200, 0, -125, 25}, vcl::alRight);
+    buttonOk = makeControl<vcl::TButton>(this, panelBottom, L"buttonOk", RECT{-200, 0, -125, 25}, vcl::alRight);
     buttonOk->Default = true;
     buttonOk->ModalResult = vcl::mrOk;
 
-    timePicker = make<vcl::TDateTimePicker>(this, this, L"timePicker", RECT{0, 0, 273, 21}, vcl::alTop);
+    timePicker = makeControl<vcl::TDateTimePicker>(this, this, L"timePicker", RECT{0, 0, 273, 21}, vcl::alTop);
     timePicker->setKind(vcl::dtkTime);
     timePicker->setAlignWithMargins(true);
-    datePicker = make<vcl::TMonthCalendar>(this, this, L"datePicker", RECT{0, 27, 273, 193}, vcl::alClient);
+    datePicker = makeControl<vcl::TMonthCalendar>(this, this, L"datePicker", RECT{0, 27, 273, 193}, vcl::alClient);
     datePicker->setAlignWithMargins(true);
 
     buttonClear->OnClick = [this](vcl::TComponent*) { buttonClearClick(); };

@@ -1,7 +1,7 @@
 #include "gui/Gui_edit_checklist.h"
 
 #include "controls/Ks_captionpanel.h"
-#include "gui/Gui_adding_link.h"
+#include "controls/Control_building.h"
 #include "platform/dx/Dx_check_list_box.h"
 #include "platform/vcl/Std_controls.h"
 #include "plugin/Plugin.h"
@@ -10,21 +10,6 @@
 #include <memory>
 
 namespace {
-
-KS_Panel* panel(vcl::TWinControl* parent, vcl::TComponent* owner, const wchar_t* name, vcl::TAlign align, int size)
-{
-    auto* p = new KS_Panel(owner);
-    p->Name = name;
-    p->setBevelOuter(vcl::bvNone);
-    p->ShowCaption = false;
-    if (align == vcl::alRight)
-        p->setWidth(size);
-    else if (align != vcl::alClient)
-        p->setHeight(size);
-    p->setAlign(align);
-    p->setParent(parent);
-    return p;
-}
 
 vcl::TButton* button(vcl::TWinControl* parent, vcl::TComponent* owner, const wchar_t* name, int left,
                      vcl::TModalResult result)
@@ -65,19 +50,19 @@ void Tfrm_edit_checklist::createComponents()
     Font().setName(L"Tahoma");
     Font().setSize(8);
 
-    panelBottom = panel(this, this, L"panelBottom", vcl::alBottom, 37);
+    panelBottom = sidePanel(this, this, L"panelBottom", vcl::alBottom, 37);
     panelBottom->setBorderWidth(5);
     panelBottom->Tag = 2;
-    panelButtons = panel(panelBottom, this, L"panelButtons", vcl::alRight, 185);
+    panelButtons = sidePanel(this, panelBottom, L"panelButtons", vcl::alRight, 185);
     panelButtons->Tag = -1;
     buttonOk = button(panelButtons, this, L"buttonOk", 10, vcl::mrOk);
     buttonOk->Default = true;
     buttonCancel = button(panelButtons, this, L"buttonCancel", 100, vcl::mrCancel);
     buttonCancel->Cancel = true;
-    panelLine = panel(this, this, L"panelLine", vcl::alBottom, 2);
+    panelLine = sidePanel(this, this, L"panelLine", vcl::alBottom, 2);
     panelLine->setBevelOuter(vcl::bvLowered);
 
-    panelMain = panel(this, this, L"panelMain", vcl::alClient, 0);
+    panelMain = sidePanel(this, this, L"panelMain", vcl::alClient, 0);
     checkList = new TcxCheckListBox(this);
     checkList->Name = L"checkList";
     checkList->setAlignWithMargins(true);

@@ -1,5 +1,6 @@
 #include "gui/Gui_edit_lists.h"
 
+#include "controls/Control_building.h"
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
@@ -131,19 +132,6 @@ constexpr uint8_t kLabelList = 4;
 // The six pictures, 20 x 20: add, remove, down, up, default, reset.
 void addPictures(vcl::TImageList& images) { addIcons(images, {"plus", "minus", "down", "up", "default", "reset"}); }
 
-KS_Panel* panel(vcl::TWinControl* parent, vcl::TComponent* owner, vcl::TAlign align, int size)
-{
-    auto* p = new KS_Panel(owner);
-    p->setBevelOuter(vcl::bvNone);
-    if (align == vcl::alLeft || align == vcl::alRight)
-        p->setWidth(size);
-    else if (align != vcl::alClient)
-        p->setHeight(size);
-    p->setAlign(align);
-    p->setParent(parent);
-    return p;
-}
-
 KS_custom_button* toolButton(vcl::TWinControl* parent, vcl::TComponent* owner, vcl::TImageList* images,
                              vcl::TAction* action, vcl::TAlign align)
 {
@@ -223,10 +211,10 @@ void Tfrm_edit_lists::createComponents()
     itemResetDefault->setAction(actionResetDefault);
     popup->Items()->Add(itemResetDefault);
 
-    panelBottom = panel(this, this, vcl::alBottom, 37);
+    panelBottom = sidePanel(this, this, nullptr, vcl::alBottom, 37);
     panelBottom->setBorderWidth(5);
     panelBottom->Tag = 2;
-    panelButtons = panel(panelBottom, this, vcl::alRight, 185);
+    panelButtons = sidePanel(this, panelBottom, nullptr, vcl::alRight, 185);
     panelButtons->Tag = -1;
     buttonOk = new vcl::TButton(this);
     buttonOk->Name = L"buttonOk";
@@ -246,11 +234,11 @@ void Tfrm_edit_lists::createComponents()
         b->setShowCaption(true);
         b->setAutoSize(true);
     }
-    panelLine = panel(this, this, vcl::alBottom, 2);
+    panelLine = sidePanel(this, this, nullptr, vcl::alBottom, 2);
     panelLine->setBevelOuter(vcl::bvLowered);
 
-    panelMain = panel(this, this, vcl::alClient, 0);
-    panelLeft = panel(panelMain, this, vcl::alRight, 39);
+    panelMain = sidePanel(this, this, nullptr, vcl::alClient, 0);
+    panelLeft = sidePanel(this, panelMain, nullptr, vcl::alRight, 39);
     panelLeft->setBorderWidth(5);
     panelLeft->setShowHint(true);
     buttonDefault = toolButton(panelLeft, this, images, nullptr, vcl::alTop);

@@ -2,6 +2,7 @@
 // the in-cell editors, laid out at their design sizes.
 #include "gui/Gui_topics.h"
 
+#include "controls/Control_building.h"
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_combo.h"
 #include "controls/Ks_common_grid.h"
@@ -19,12 +20,7 @@ namespace {
 template <class Control>
 Control* make(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name, vcl::TAlign align, RECT bounds)
 {
-    auto* control = new Control(owner);
-    control->Name = name;
-    control->setBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
-    control->setAlign(align);
-    control->setParent(parent);
-    return control;
+    return makeControl<Control>(owner, parent, name, bounds, align);
 }
 
 KS_Panel* panel(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name, vcl::TAlign align, RECT bounds)

@@ -1,5 +1,6 @@
 #include "gui/Guidocumentreference.h"
 
+#include "controls/Control_building.h"
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_multi_edit.h"

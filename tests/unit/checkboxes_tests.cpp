@@ -3,6 +3,7 @@
 
 #include "controls/Ks_standard_grid.h"
 #include "gui/Checkboxes.h"
+#include "platform/dx/Dx_pack.h"
 #include "platform/vcl/Bitmap.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,12 @@ bool blank(const std::vector<uint32_t>& pixels)
 // Leaves the shared record as it found it.
 class CheckboxForm : public ::testing::Test {
 protected:
-    void SetUp() override { saved = KS_standard_grid::CheckboxImages; }
+    void SetUp() override
+    {
+        // The glyphs are PNG icons: GDI+ runs, as it does in the plugin.
+        dx::initialize();
+        saved = KS_standard_grid::CheckboxImages;
+    }
     void TearDown() override { KS_standard_grid::CheckboxImages = saved; }
 
     KS_standard_grid::CheckboxImageSet saved;
@@ -140,6 +146,7 @@ protected:
     void SetUp() override
     {
         ControlTest::SetUp();
+        dx::initialize();
         saved = KS_standard_grid::CheckboxImages;
     }
     void TearDown() override
