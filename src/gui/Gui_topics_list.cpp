@@ -8,7 +8,7 @@
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_multi_edit.h"
 #include "framework/Ks_plugin_base.h"
-#include "gui/Painters.h"
+#include "gui/Topic_card_painter.h"
 #include "gui/Picture_view.h"
 #include "gui/Topic_picture.h"
 #include "model/Comments.h"

@@ -6,7 +6,7 @@
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_splitter.h"
-#include "gui/Painters.h"
+#include "gui/Topic_card_painter.h"
 #include "platform/dx/Dx_controls.h"
 #include "plugin/Plugin.h"
 

@@ -3,7 +3,7 @@
 
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_custom_button.h"
-#include "gui/Painters.h"
+#include "gui/Topic_card_painter.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
 

@@ -4,8 +4,8 @@
 #include "Gallery.h"
 #include "Gallery_plugin.h"
 
+#include "controls/Control_building.h"
 #include "framework/Plugin_base.h"
-#include "gui/Gui_adding_link.h"
 #include "gui/Gui_date_time_picker.h"
 #include "gui/Gui_edit_checklist.h"
 #include "platform/dx/Dx_check_list_box.h"

@@ -4,6 +4,7 @@
 #include "Gallery.h"
 #include "Gallery_plugin.h"
 
+#include "controls/Control_building.h"
 #include "controls/Ks_tree_grid.h"
 #include "framework/Plugin_base.h"
 #include "gui/Gui_adding_link.h"

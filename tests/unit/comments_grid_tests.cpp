@@ -15,7 +15,7 @@
 #include "controls/Ks_multi_edit.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
-#include "gui/Painters.h"
+#include "gui/Comment_painter.h"
 #include "model/Comments.h"
 #include "platform/Text_helpers.h"
 #include "platform/vcl/Date_time.h"

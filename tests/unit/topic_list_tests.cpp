@@ -12,7 +12,7 @@
 #include "controls/Ks_splitter.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
-#include "gui/Painters.h"
+#include "gui/Topic_card_painter.h"
 #include "gui/Picture_view.h"
 #include "model/Comments.h"
 #include "model/Topic.h"

@@ -15,7 +15,7 @@
 #include "gui/Editor_view.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
-#include "gui/Painters.h"
+#include "gui/Topic_card_painter.h"
 #include "gui/Picture_view.h"
 #include "model/Comments.h"
 #include "model/Topic.h"

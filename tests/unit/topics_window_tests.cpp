@@ -13,7 +13,7 @@
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
 #include "framework/Ks_window.h"
-#include "gui/Painters.h"
+#include "gui/Topic_card_painter.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "platform/dx/Dx_controls.h"
 

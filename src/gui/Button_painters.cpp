@@ -1,7 +1,7 @@
 // The topics window's painters for the library's tool-bar buttons: a plain
 // background, the host's hover and pressed fills, and the down arrow of the
 // buttons that open a menu.
-#include "gui/Painters.h"
+#include "gui/Button_painters.h"
 
 #include "controls/Cmpt_common.h"
 #include "controls/Ks_custom_button.h"

@@ -1,4 +1,4 @@
-#include "gui/Painters.h"
+#include "gui/Topic_card_painter.h"
 
 #include "controls/Grid_cell_data.h"
 #include "controls/Ks_standard_grid.h"

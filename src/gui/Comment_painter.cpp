@@ -1,5 +1,5 @@
 // The comments grid's cells: the comment's text with its footer, and the icon.
-#include "gui/Painters.h"
+#include "gui/Comment_painter.h"
 
 #include "controls/Cmpt_common.h"
 #include "controls/Ks_standard_grid.h"

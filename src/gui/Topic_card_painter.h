@@ -1,0 +1,78 @@
+// The topic card painter: one card of the topics window's list drawn into one
+// grid cell. The switches are the live values while the window runs.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+class Topic;
+struct GridCellData;
+namespace dx {
+class PngImage;
+}
+namespace vcl {
+class TCanvas;
+class TImageList;
+} // namespace vcl
+
+struct TopicPainter {
+    static bool ShowOnlyImages;
+    static bool ShowDescription;
+    static bool ShowAuthor;
+    static bool ShowDate;
+    static bool ShowStatus;
+    static bool ShowType;
+    static bool ShowStage;
+    static bool ShowPriority;
+    static bool ShowLabels;
+    static bool grayBackground;
+    // Shown in the list when no topic passes the filter.
+    static std::wstring noTopicsText;
+    // Point size of every card text but the title.
+    static int FontSize;
+    // The comment count's speech bubble, set by the topics window; a null
+    // list draws the number alone.
+    static vcl::TImageList* countImages;
+    static int countImageIndex;
+    // Picture width per cell height, least card height per list width (see
+    // pictureWidthFor and minCardHeightFor for the products).
+    static constexpr double pictureWidthFactor = 1.45;
+    static constexpr double minHeightFactor = 0.35;
+
+    // The width of a text on one line, as the canvas measures it.
+    using TextWidth = std::function<int(const std::wstring&)>;
+
+    // Neither is owned; either may be null.
+    TopicPainter(Topic* topic, dx::PngImage* picture);
+
+    // The card into the cell (0, 0, W, H) of the canvas.
+    void paint(vcl::TCanvas& canvas, const RECT& cellRect, GridCellData* cell, bool hasPicture);
+    // The height of every card row for a list `listWidth` wide.
+    static int cardHeight(int listWidth, bool anyPicture);
+    // The same for a measured height of one text line.
+    static int cardHeightFor(int textHeight, int listWidth, bool anyPicture);
+    // The part rectangles for the cell; texts measured by `textWidth`.
+    void layout(const RECT& cellRect, const TextWidth& textWidth);
+
+    Topic* topic;
+    dx::PngImage* picture;
+    vcl::TCanvas* canvas = nullptr;
+    RECT cellRect{};
+    GridCellData* cell = nullptr;
+    RECT rectPicture{}, rectTitle{}, rectDescription{}, rectAuthor{}, rectDate{}, rectCommentCount{};
+    RECT rectStatus{}, rectType{}, rectStage{}, rectPriority{}, rectLabels{};
+
+private:
+    void layoutStatusLine(const RECT& line, const TextWidth& textWidth);
+    void paintBackground();
+    void paintNoTopic();
+    void paintPicture();
+    void paintTexts();
+};
+
+// trunc(n × 1.45) and trunc(n × 0.35) as the cards have them: the factors
+// have no exact binary form, so a whole product comes out one lower.
+int pictureWidthFor(int height);
+int minCardHeightFor(int listWidth);
