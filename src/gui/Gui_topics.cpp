@@ -8,7 +8,7 @@
 #include "controls/Ks_splitter.h"
 #include "framework/Host_api.h"
 #include "gui/Checkboxes.h"
-#include "gui/Gui_topics_commands.h"
+#include "gui/Gui_topics_availability.h"
 #include "gui/Painters.h"
 #include "gui/Picture_view.h"
 #include "platform/dx/Dx_controls.h"
@@ -117,6 +117,10 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     initGrids();
     connectTopicList();
     plugin->loadRecentExtensions();
+    // Last: the painters are statics that reach into this window, and a
+    // throw before this point runs no destructor to take them out again.
+    installButtonPainters();
+    installCommentPainterImages();
 }
 
 Tfrm_topics::~Tfrm_topics()
@@ -182,7 +186,6 @@ void Tfrm_topics::removeButtonPainters()
 
 void Tfrm_topics::prepareControls()
 {
-    installButtonPainters();
     editCustomTitle->MaxLength = 25;
     const bool sibling = plugin->isSiblingPresent();
     bimcollabView->setVisible(sibling);
