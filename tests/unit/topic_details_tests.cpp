@@ -653,6 +653,23 @@ TEST_F(DetailsGrid, SaveExportAndUnloadStoreWhatTheOpenEditorHolds)
     EXPECT_TRUE(found);
     EXPECT_EQ(topic->Description, L"Cracked plaster");
 
+    // The host closing the model or itself: stored, and the host told, so
+    // that its save question knows of it.
+    const std::pair<const char*, void (Plugin::*)()> closes[] = {
+        {"model closed", &Plugin::on_model_clear},
+        {"host closed", &Plugin::on_main_form_close},
+    };
+    for (const auto& [name, close] : closes) {
+        SCOPED_TRACE(name);
+        const std::wstring typed = L"Room " + utf8ToWide(name);
+        typeInto(1, 0, typed);
+        host::state().needSaveChanges = false;
+        (plugin.get()->*close)();
+        EXPECT_EQ(topic->Title, typed);
+        EXPECT_TRUE(host::state().needSaveChanges);
+        EXPECT_EQ(openEditor(), nullptr);
+    }
+
     // The unload: stored, and the host told, before the document goes.
     typeInto(1, 6, L"anna");
     host::state().calls.clear();
