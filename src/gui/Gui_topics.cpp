@@ -8,7 +8,7 @@
 #include "controls/Ks_splitter.h"
 #include "framework/Host_api.h"
 #include "gui/Checkboxes.h"
-#include "gui/Gui_topics_commands.h"
+#include "gui/Gui_topics_availability.h"
 #include "gui/Button_painters.h"
 #include "gui/Comment_painter.h"
 #include "gui/Topic_card_painter.h"
@@ -121,6 +121,10 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     initGrids();
     connectTopicList();
     plugin->loadRecentExtensions();
+    // Last: the painters are statics that reach into this window, and a
+    // throw before this point runs no destructor to take them out again.
+    installButtonPainters();
+    installCommentPainterImages();
 }
 
 Tfrm_topics::~Tfrm_topics()
@@ -186,7 +190,6 @@ void Tfrm_topics::removeButtonPainters()
 
 void Tfrm_topics::prepareControls()
 {
-    installButtonPainters();
     editCustomTitle->MaxLength = 25;
     const bool sibling = plugin->isSiblingPresent();
     bimcollabView->setVisible(sibling);

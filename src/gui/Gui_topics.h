@@ -257,6 +257,31 @@ public:
     int sortOrder = 0;
     bool commentContext = false;
 
+    // ---- The open edit
+    // What the open editor edits, taken when it opened: its commit goes
+    // there whatever became current since. The topic is found again by its
+    // GUID (issue-server messages may replace or delete it meanwhile); the
+    // pointers are only compared, never followed unchecked.
+    struct EditTarget {
+        vcl::TWinControl* editor = nullptr;
+        Topic* topic = nullptr;
+        std::wstring topicGuid;
+        Comment* comment = nullptr;
+        std::wstring commentGuid;
+    };
+    EditTarget openEdit;
+    // Stores what the open editor holds into the topic or comment it was
+    // opened on and closes it; nothing when no editor is open. Every command
+    // of the window runs it first, and the plugin before it saves, exports,
+    // closes or unloads.
+    void commitPendingEdit();
+    // `topic` when it is still in the document, else the one of its GUID
+    // (a replacement); null when it is gone.
+    Topic* findTopicAgain(Topic* topic, const std::wstring& guid) const;
+    // `comment` when it is still one of the topic's, else the topic's comment
+    // of its GUID; null when it is gone.
+    static Comment* findCommentAgain(Topic* topic, Comment* comment, const std::wstring& guid);
+
     // ---- Operations
     void FormShow();
     void setTexts();
@@ -412,8 +437,18 @@ public:
     // takes them out again (those of others stay).
     void installButtonPainters();
     void removeButtonPainters();
+    // The comment painter's images are this window's lists.
+    void installCommentPainterImages();
 
     // ---- Views, snapshots and 3-D labels
+    // What replacing the view works on and asks about: the current topic,
+    // and its current comment only after a click in the comments or a new
+    // comment (a click on a card works on the topic).
+    struct ViewTarget {
+        Topic* topic = nullptr;
+        Comment* comment = nullptr;
+    };
+    ViewTarget viewTarget() const;
     void connectViewCommands();
     void buttonGotoViewOnClick();
     void buttonReplaceViewOnClick();
@@ -471,6 +506,18 @@ private:
     void initInfoGrid();
     void enterValueCombo(KS_combo* combo, int list, const std::wstring& current);
     void exitValueCombo(KS_combo* combo, std::wstring Topic::*field);
+    // Remembers `editor` as the open one, editing `topic` (and `comment`).
+    void beginEdit(vcl::TWinControl* editor, Topic* topic, Comment* comment = nullptr);
+    // The topic the open edit of `editor` belongs to, found again, and its
+    // comment; null when `editor` is not the open one or the topic is gone.
+    // The edit is forgotten: a second exit stores nothing.
+    Topic* takeEditTarget(vcl::TWinControl* editor, Comment** comment = nullptr);
+    // After a commit: the topic is shown again when it is the current one,
+    // else stamped now, as showing it would have done.
+    void afterTopicCommit(Topic* topic);
+    // The topic a dialog was opened on, found again when it returns; null,
+    // and the user told, when it is gone.
+    Topic* topicAfterDialog(Topic* topic, const std::wstring& guid);
     // The comments pane follows the current topic: rows, layout and count.
     void showTopicComments(bool selectLast);
     // The whole current topic shown again (its stamp, details and comments)

@@ -6,7 +6,7 @@
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_multi_edit.h"
 #include "framework/Ks_plugin_base.h"
-#include "gui/Gui_topics_commands.h"
+#include "gui/Gui_topics_availability.h"
 #include "gui/Guidocumentreference.h"
 #include "gui/Comment_painter.h"
 #include "gui/Topic_card_painter.h"
@@ -33,7 +33,7 @@ void stamp(Comment& comment, const Plugin& plugin)
 
 } // namespace
 
-void Tfrm_topics::initCommentsGrid()
+void Tfrm_topics::installCommentPainterImages()
 {
     CommentPainter::footerImages = images;
     CommentPainter::footerImageIndex = 1;
@@ -43,7 +43,10 @@ void Tfrm_topics::initCommentsGrid()
     CommentPainter::documentImageIndex = 1;
     TopicPainter::countImages = images;
     TopicPainter::countImageIndex = 9;
+}
 
+void Tfrm_topics::initCommentsGrid()
+{
     gridComments->DblClickActivateEditor = true;
     gridComments->OnCellData = [this](KS_standard_grid*, GridCellData& cell) { gridCommentsOnCellData(cell); };
     gridComments->OnCellDrawBackground = [this](KS_standard_grid*, vcl::TCanvas& canvas, const RECT& rect,
@@ -62,6 +65,11 @@ void Tfrm_topics::initCommentsGrid()
     gridComments->OnClick = [this](vcl::TComponent*) { gridCommentsOnClick(); };
     gridComments->OnCustomEditor = [this](KS_standard_grid*, GridEditorCell& cell) {
         gridCommentsOnCustomEditor(cell);
+    };
+    // The comment editor edits the comment of the row it opens on.
+    editComment->OnEnter = [this](vcl::TComponent*) {
+        if (editComment->Visible() && openEdit.editor != editComment)
+            beginEdit(editComment, currentTopic, commentAt(currentTopic, -1, gridComments->Row()));
     };
     editComment->OnExit = [this](vcl::TComponent*, bool& allow) { editCommentOnExit(allow); };
     buttonAddComment->OnClick = [this](vcl::TComponent*) { buttonAddCommentOnClick(); };
@@ -196,7 +204,7 @@ void Tfrm_topics::gridCommentsDrawCellSetRowHeight(int row, int& height)
     saved.Assign(canvas.Font);
     const int width = gridComments->ClientWidth();
     // The row of the comment being typed follows the editor's text.
-    if (comment == currentTopic->currentComment() && editComment->Visible()) {
+    if (openEdit.editor == editComment && comment == openEdit.comment && editComment->Visible()) {
         std::wstring stored = std::exchange(comment->Text, editComment->getText());
         height = CommentPainter(comment).rowHeight(canvas, width);
         comment->Text = std::move(stored);
@@ -238,6 +246,7 @@ void Tfrm_topics::gridCommentsOnCustomEditor(GridEditorCell& cell)
 
 void Tfrm_topics::buttonAddCommentOnClick()
 {
+    commitPendingEdit();
     if (Topic* topic = currentTopic) {
         if (Comment* comment = plugin->newComment(topic, bimcollabView->Checked())) {
             topic->modified = true;
@@ -253,22 +262,27 @@ void Tfrm_topics::buttonAddCommentOnClick()
 
 void Tfrm_topics::editCommentOnExit(bool&)
 {
-    Comment* comment = currentTopic ? currentTopic->currentComment() : nullptr;
-    if (!comment)
+    Comment* comment = nullptr;
+    Topic* topic = takeEditTarget(editComment, &comment);
+    if (!topic || !comment)
         return;
     std::wstring text = trimmedText(editComment->getText());
     if (text == comment->Text)
         return;
-    currentTopic->modified = true;
+    topic->modified = true;
     comment->Text = std::move(text);
     stamp(*comment, *plugin);
     plugin->setDataModified(true);
     gridComments->UpdateView();
-    showTopicKeepingComment(comment);
+    if (topic == currentTopic)
+        showTopicKeepingComment(comment);
+    else
+        afterTopicCommit(topic);
 }
 
 void Tfrm_topics::buttonRemoveCommentOnClick()
 {
+    commitPendingEdit();
     Topic* topic = currentTopic;
     Comment* comment = commentAt(topic, -1, gridComments->Row());
     if (topic && comment) {
@@ -295,6 +309,7 @@ void Tfrm_topics::buttonRemoveCommentOnClick()
 
 void Tfrm_topics::buttonShowDocumentsClick()
 {
+    commitPendingEdit();
     if (!currentTopic) {
         showError(Handle(), "message.NoActiveTopic");
         return;
@@ -304,10 +319,26 @@ void Tfrm_topics::buttonShowDocumentsClick()
         showError(Handle(), "message.NoActiveComment");
         return;
     }
-    if (!editDocumentReferences(this, plugin, comment->DocumentReferences, comment->locked))
+    // A copy, as with the topic's dialogs: the comment is found again when
+    // the dialog returns.
+    Topic* topic = currentTopic;
+    const std::wstring topicGuid = topic->Guid;
+    const std::wstring commentGuid = comment->Guid;
+    std::vector<DocumentReference> references = comment->DocumentReferences;
+    if (!editDocumentReferences(this, plugin, references, comment->locked))
         return;
-    currentTopic->modified = true;
+    topic = findTopicAgain(topic, topicGuid);
+    comment = findCommentAgain(topic, comment, commentGuid);
+    if (!comment) {
+        showError(Handle(), "message.TopicGoneDuringDialog");
+        return;
+    }
+    comment->DocumentReferences = std::move(references);
+    topic->modified = true;
     stamp(*comment, *plugin);
     gridComments->UpdateView();
-    showTopicKeepingComment(comment);
+    if (topic == currentTopic)
+        showTopicKeepingComment(comment);
+    else
+        afterTopicCommit(topic);
 }

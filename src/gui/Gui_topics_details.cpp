@@ -78,6 +78,9 @@ std::wstring withoutLineBreaks(const std::wstring& text)
     return out;
 }
 
+// Whether the text differs from what the editor was given when it opened.
+bool typedInto(const KS_multi_edit& editor) { return editor.getText() != editor.oldText; }
+
 BimSnippet& snippetOf(Topic& topic)
 {
     if (!topic.bimSnippet)
@@ -227,6 +230,13 @@ void Tfrm_topics::initInfoGrid()
     gridInfo->OnSelectNextCell = keepCell;
     gridComments->OnSelectNextCell = keepCell;
 
+    // A text editor edits the topic that is current when it opens.
+    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference}) {
+        editor->OnEnter = [this, editor](vcl::TComponent*) {
+            if (editor->Visible() && openEdit.editor != editor)
+                beginEdit(editor, currentTopic);
+        };
+    }
     editTitle->OnExit = [this](vcl::TComponent*, bool& allow) { editTitleOnExit(allow); };
     editDescription->OnExit = [this](vcl::TComponent*, bool& allow) { editDescriptionOnExit(allow); };
     editAssignedTo->OnExit = [this](vcl::TComponent*, bool& allow) { editAssignedToOnExit(allow); };
@@ -428,8 +438,8 @@ void Tfrm_topics::infoCellEdit(int column, int row)
 
 void Tfrm_topics::editTitleOnExit(bool&)
 {
-    Topic* topic = currentTopic;
-    if (!topic || !editTitle->Modified() || topic->locked)
+    Topic* topic = takeEditTarget(editTitle);
+    if (!topic || !typedInto(*editTitle) || topic->locked)
         return;
     std::wstring value = trimmedText(withoutLineBreaks(editTitle->getText()));
     if (value == topic->Title)
@@ -440,13 +450,13 @@ void Tfrm_topics::editTitleOnExit(bool&)
     plugin->topicChanged(topic, false);
     if (plugin->commentFile)
         plugin->commentFile->updateRelatedTopicTexts();
-    refreshTopics(false);
+    afterTopicCommit(topic);
 }
 
 void Tfrm_topics::editDescriptionOnExit(bool&)
 {
-    Topic* topic = currentTopic;
-    if (!topic || !editDescription->Modified() || topic->locked)
+    Topic* topic = takeEditTarget(editDescription);
+    if (!topic || !typedInto(*editDescription) || topic->locked)
         return;
     std::wstring value = trimmedText(editDescription->getText());
     if (value != topic->Description)
@@ -454,13 +464,13 @@ void Tfrm_topics::editDescriptionOnExit(bool&)
     topic->Description = std::move(value);
     plugin->topicChanged(topic, false);
     plugin->setDataModified(true);
-    refreshTopics(false);
+    afterTopicCommit(topic);
 }
 
 void Tfrm_topics::editAssignedToOnExit(bool&)
 {
-    Topic* topic = currentTopic;
-    if (!topic || !editAssignedTo->Modified() || topic->locked)
+    Topic* topic = takeEditTarget(editAssignedTo);
+    if (!topic || !typedInto(*editAssignedTo) || topic->locked)
         return;
     std::wstring value = trimmedText(withoutLineBreaks(editAssignedTo->getText()));
     if (value != topic->AssignedTo)
@@ -468,12 +478,12 @@ void Tfrm_topics::editAssignedToOnExit(bool&)
     topic->AssignedTo = std::move(value);
     plugin->topicChanged(topic, false);
     plugin->setDataModified(true);
-    refreshTopics(false);
+    afterTopicCommit(topic);
 }
 
 void Tfrm_topics::editBimsnippetReferenceExit(bool&)
 {
-    Topic* topic = currentTopic;
+    Topic* topic = takeEditTarget(editBimsnippetReference);
     if (!topic)
         return;
     BimSnippet& snippet = snippetOf(*topic);
@@ -484,7 +494,7 @@ void Tfrm_topics::editBimsnippetReferenceExit(bool&)
     snippet.Reference = std::move(value);
     plugin->topicChanged(topic, false);
     plugin->setDataModified(true);
-    refreshTopics(false);
+    afterTopicCommit(topic);
 }
 
 // ---- Value combos
@@ -507,13 +517,14 @@ void Tfrm_topics::fillValueCombo(KS_combo* combo, int list, const std::wstring& 
 void Tfrm_topics::enterValueCombo(KS_combo* combo, int list, const std::wstring& current)
 {
     escapePressed = false;
+    beginEdit(combo, currentTopic);
     fillValueCombo(combo, list, current);
     combo->setDroppedDown(true);
 }
 
 void Tfrm_topics::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
 {
-    Topic* topic = currentTopic;
+    Topic* topic = takeEditTarget(combo);
     if (escapePressed || !topic || combo->ItemIndex() == -1)
         return;
     std::wstring value = combo->Text();
@@ -522,7 +533,7 @@ void Tfrm_topics::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
     topic->modified = true;
     topic->*field = std::move(value);
     plugin->setDataModified(true);
-    refreshTopics(false);
+    afterTopicCommit(topic);
 }
 
 void Tfrm_topics::comboStatusOnEnter()
@@ -563,7 +574,7 @@ void Tfrm_topics::comboPriorityOnExit() { exitValueCombo(comboPriority, &Topic::
 
 void Tfrm_topics::comboSnippetTypeExit()
 {
-    Topic* topic = currentTopic;
+    Topic* topic = takeEditTarget(comboSnippetType);
     if (escapePressed || !topic || comboSnippetType->ItemIndex() == -1)
         return;
     BimSnippet& snippet = snippetOf(*topic);
@@ -573,7 +584,7 @@ void Tfrm_topics::comboSnippetTypeExit()
     topic->modified = true;
     snippet.SnippetType = std::move(value);
     plugin->setDataModified(true);
-    refreshTopics(false);
+    afterTopicCommit(topic);
 }
 
 void Tfrm_topics::comboOnKeyDown(WORD key)
@@ -586,20 +597,36 @@ void Tfrm_topics::comboOnKeyDown(WORD key)
 void Tfrm_topics::comboOnCloseUp() { setActiveControl(gridInfo); }
 
 // ---- Dialogs
+//
+// A dialog edits a copy: issue-server messages handled in its modal loop may
+// replace or delete the topic. The result goes to the topic found again by
+// its GUID; when it is gone the result is dropped, and the user told.
+
+Topic* Tfrm_topics::topicAfterDialog(Topic* topic, const std::wstring& guid)
+{
+    Topic* found = findTopicAgain(topic, guid);
+    if (!found)
+        showError(Handle(), "message.TopicGoneDuringDialog");
+    return found;
+}
 
 void Tfrm_topics::editLabels()
 {
     Topic* topic = currentTopic;
     if (!topic || !plugin->commentFile)
         return;
-    const std::vector<std::wstring> before = topic->Labels;
-    if (!editChecklist(this, plugin, plugin->commentFile->valueLists[kLabelList], topic->Labels, false))
+    const std::wstring guid = topic->Guid;
+    const std::vector<std::wstring> labelList = plugin->commentFile->valueLists[kLabelList];
+    std::vector<std::wstring> labels = topic->Labels;
+    const std::vector<std::wstring> before = labels;
+    if (!editChecklist(this, plugin, labelList, labels, false))
         return;
     // OK on an unchanged choice stamps nothing.
-    if (topic->Labels == before)
+    if (labels == before || !(topic = topicAfterDialog(topic, guid)))
         return;
+    topic->Labels = std::move(labels);
     topic->modified = true;
-    refreshTopics(false);
+    afterTopicCommit(topic);
 }
 
 std::vector<std::wstring> Tfrm_topics::relatedTopicCandidates() const
@@ -622,32 +649,45 @@ void Tfrm_topics::editRelatedTopics()
     Topic* topic = currentTopic;
     if (!topic || !plugin->commentFile)
         return;
+    const std::wstring guid = topic->Guid;
     const std::vector<std::wstring> candidates = relatedTopicCandidates();
-    const std::vector<std::wstring> before = topic->relatedTopicTexts;
-    if (!editChecklist(this, plugin, candidates, topic->relatedTopicTexts, true))
+    std::vector<std::wstring> related = topic->relatedTopicTexts;
+    const std::vector<std::wstring> before = related;
+    if (!editChecklist(this, plugin, candidates, related, true))
         return;
-    if (topic->relatedTopicTexts == before)
+    if (related == before || !(topic = topicAfterDialog(topic, guid)) || !plugin->commentFile)
         return;
+    topic->relatedTopicTexts = std::move(related);
     topic->modified = true;
     plugin->commentFile->updateRelatedTopicGuids();
-    refreshTopics(false);
+    afterTopicCommit(topic);
 }
 
 void Tfrm_topics::editDueDate()
 {
     Topic* topic = currentTopic;
-    if (!topic || !pickDateTime(plugin, this, topic->DueDate))
+    if (!topic)
         return;
+    const std::wstring guid = topic->Guid;
+    vcl::TDateTime due = topic->DueDate;
+    if (!pickDateTime(plugin, this, due) || !(topic = topicAfterDialog(topic, guid)))
+        return;
+    topic->DueDate = due;
     plugin->setDataModified(true);
     topic->modified = true;
-    refreshTopics(false);
+    afterTopicCommit(topic);
 }
 
 void Tfrm_topics::editTopicDocuments()
 {
     Topic* topic = currentTopic;
-    if (!topic || !editDocumentReferences(this, plugin, topic->DocumentReferences, topic->locked))
+    if (!topic)
         return;
+    const std::wstring guid = topic->Guid;
+    std::vector<DocumentReference> references = topic->DocumentReferences;
+    if (!editDocumentReferences(this, plugin, references, topic->locked) || !(topic = topicAfterDialog(topic, guid)))
+        return;
+    topic->DocumentReferences = std::move(references);
     topic->modified = true;
-    refreshTopics(false);
+    afterTopicCommit(topic);
 }

@@ -57,6 +57,11 @@ void Tfrm_topics::connectTopicList()
         gridTopicsOnCellDrawBackground(canvas, rect, cell, defaultDrawing);
     };
     gridTopics->OnClick = [this](vcl::TComponent*) { gridTopicsOnClick(); };
+    // A click of either button on a card works on the topic, so the view
+    // commands ask about and replace the topic's view.
+    gridTopics->OnBeforeMouseDown = [this](KS_standard_grid*, vcl::TMouseButton, vcl::TShiftState, int, int) {
+        commentContext = false;
+    };
     gridTopics->OnDblClick = [this](vcl::TComponent*) { gridTopicsOnDblClick(); };
     gridTopics->OnMouseMove = [this](vcl::TControl*, vcl::TShiftState, int x, int y) { gridTopicsMouseMove(x, y); };
     buttonAddTopic->OnClick = [this](vcl::TComponent*) { buttonAddTopicClick(); };
@@ -67,6 +72,8 @@ void Tfrm_topics::connectTopicList()
 
 void Tfrm_topics::refreshTopics(bool selectLastComment)
 {
+    // The list may sort and filter the edited topic away.
+    commitPendingEdit();
     for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference, editComment})
         editor->setVisible(false);
     if (plugin->commentFile)
@@ -149,8 +156,21 @@ void Tfrm_topics::showCurrentTopic(bool selectLastComment)
     setRowEditors(-1);
 }
 
-void Tfrm_topics::gridTopicsOnSelectCell(int, int row, bool&)
+void Tfrm_topics::gridTopicsOnSelectCell(int, int row, bool& canSelect)
 {
+    if (openEdit.editor) {
+        // The card asked for, wherever the commit sorts or filters it.
+        Topic* asked = topicAt(row);
+        commitPendingEdit();
+        if (asked && topicAt(row) != asked) {
+            canSelect = false;
+            if (selectTopic(asked)) {
+                updateIssueServerButton();
+                plugin->currentTopic = currentTopic;
+            }
+            return;
+        }
+    }
     setCurrentTopicFromRow(row, row != gridTopics->Row());
     if (!currentTopic)
         return;
@@ -170,6 +190,7 @@ void Tfrm_topics::gridTopicsOnClick()
 
 void Tfrm_topics::gridTopicsOnDblClick()
 {
+    commitPendingEdit();
     if (!currentTopic)
         return;
     plugin->gotoTopicView(currentTopic);
@@ -289,6 +310,7 @@ std::wstring Tfrm_topics::topicHint(Topic* topic) const
 
 void Tfrm_topics::buttonAddTopicClick()
 {
+    commitPendingEdit();
     Topic* topic = plugin->newTopic(bimcollabView->Checked());
     if (topic) {
         filter.topics.push_back(topic);
@@ -306,6 +328,7 @@ void Tfrm_topics::buttonAddTopicClick()
 
 void Tfrm_topics::buttonRemoveTopicClick()
 {
+    commitPendingEdit();
     if (Topic* topic = currentTopic) {
         if (askQuestion(Handle(), "message.RemoveTopicQuestion", topic->Title)) {
             clearPicture();

@@ -45,6 +45,7 @@ void Tfrm_topics::connectSearchAndMenus()
 
 void Tfrm_topics::editSearchOnChange()
 {
+    commitPendingEdit();
     filter.searchText = editSearch->Text();
     refreshTopics(false);
 }
@@ -110,6 +111,7 @@ int Tfrm_topics::sortColumnOf(const TdxBarButton* button) const
 
 void Tfrm_topics::buttonSortByOnClick(TdxBarButton* sender)
 {
+    commitPendingEdit();
     const int column = sortColumnOf(sender);
     if (column < 0)
         return;

@@ -42,6 +42,7 @@ void Tfrm_topics::buttonEditBymSnippetTypeListClick() { editValueList(this, plug
 
 void Tfrm_topics::buttonExportExcelOnClick()
 {
+    commitPendingEdit();
     // The quality is read now: a change in the menu counts at the next export.
     exporter::Excel excel;
     excel.exportTopics(std::wstring(), static_cast<int>(settings->ExcelImagesExportQuality));

@@ -63,6 +63,7 @@ void Tfrm_topics::connectViewCommands()
 
 void Tfrm_topics::buttonGotoViewOnClick()
 {
+    commitPendingEdit();
     if (!currentTopic)
         return;
     if (currentTopic->currentComment())
@@ -71,15 +72,32 @@ void Tfrm_topics::buttonGotoViewOnClick()
         plugin->gotoTopicView(currentTopic);
 }
 
+Tfrm_topics::ViewTarget Tfrm_topics::viewTarget() const
+{
+    ViewTarget target;
+    target.topic = currentTopic;
+    if (target.topic && commentContext)
+        target.comment = target.topic->currentComment();
+    return target;
+}
+
 void Tfrm_topics::buttonReplaceViewOnClick()
 {
-    Topic* topic = currentTopic;
-    if (!topic)
+    commitPendingEdit();
+    const ViewTarget target = viewTarget();
+    if (!target.topic)
         return;
-    if (!askQuestion(Handle(), commentContext ? "message.ReplaceImageComment" : "message.ReplaceImage", topic->Title))
+    const std::wstring topicGuid = target.topic->Guid;
+    const std::wstring commentGuid = target.comment ? target.comment->Guid : std::wstring();
+    if (!askQuestion(Handle(), target.comment ? "message.ReplaceImageComment" : "message.ReplaceImage",
+                     target.topic->Title))
+        return;
+    // The question's loop may have let messages replace or delete them.
+    Topic* topic = findTopicAgain(target.topic, topicGuid);
+    Comment* comment = findCommentAgain(topic, target.comment, commentGuid);
+    if (!topic || (target.comment && !comment))
         return;
     topic->modified = true;
-    Comment* comment = topic->currentComment();
     topic->setReplacingView(true);
 
     // Without a model the host renders no picture: the view goes on without one.
@@ -106,6 +124,7 @@ void Tfrm_topics::buttonReplaceViewOnClick()
 
 void Tfrm_topics::buttonEditSnapshotClick()
 {
+    commitPendingEdit();
     Topic* topic = currentTopic;
     if (!topic)
         return;
@@ -153,12 +172,14 @@ void Tfrm_topics::buttonEditSnapshotClick()
 
 void Tfrm_topics::buttonSetPositionOnClick()
 {
+    commitPendingEdit();
     if (currentTopic)
         plugin->beginTooltipPlacement(currentTopic);
 }
 
 void Tfrm_topics::buttonRemoveTooltipOnClick()
 {
+    commitPendingEdit();
     if (!currentTopic)
         return;
     plugin->removeTooltip(currentTopic);

@@ -70,6 +70,11 @@ public:
         if (_frm_topics)
             _frm_topics->resetPictureView();
     }
+    void commitPendingEdit() override
+    {
+        if (_frm_topics)
+            _frm_topics->commitPendingEdit();
+    }
 
     // ---- The colour form and the user dialog
     void destroyColorForm() override

@@ -35,6 +35,10 @@ public:
     virtual void applyHostColors() = 0;
     // Forgets the picture shown for the old container.
     virtual void resetPictureView() = 0;
+    // Stores what an open editor of the window holds, into the topic or
+    // comment it was opened on, and closes it; the host is told of the
+    // change. Run before the document is saved, exported, closed or dropped.
+    virtual void commitPendingEdit() {}
 
     // The colour form (the exported _frm_color): deleted when it exists.
     virtual void destroyColorForm() = 0;

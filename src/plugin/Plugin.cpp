@@ -212,6 +212,7 @@ void Plugin::on_plugin_unload()
 {
     // The base layers' unload stays out: the localizer, the theme follower
     // and the library's text hook live until the DLL goes.
+    gui::windowService().commitPendingEdit();
     commentFile.reset();
     currentTopic = nullptr;
     gui::windowService().destroyColorForm();

@@ -55,6 +55,10 @@ public:
     void on_gui_colors_change() override;
     void on_button_click(int32_t id) override;
     bool on_model_load_v2(uint8_t flag) override;
+    // The host closes the model or itself: an open edit of the topics window
+    // is stored first, and the host told of it, so its save question knows.
+    void on_model_clear() override;
+    void on_main_form_close() override;
     // A click in the view while a label is being placed anchors the current
     // topic's label there; other selection changes are not the plugin's.
     void on_selection_change() override;

@@ -249,6 +249,7 @@ bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& mode
 
 bool Plugin::saveDocumentCommand()
 {
+    gui::windowService().commitPendingEdit();
     const HWND owner = topicsWindowHandle();
     ui::SaveDialogRequest request;
     request.owner = owner;
@@ -318,6 +319,7 @@ void Plugin::loadFromIssueServer()
 
 void Plugin::saveToIssueServer()
 {
+    gui::windowService().commitPendingEdit();
     const std::wstring path = dataFolder() + L"BCF_tmp" + defaultExtension;
     removeTemporaryFile(path);
     sendSiblingCommand(path, L"export", std::wstring());
@@ -325,6 +327,7 @@ void Plugin::saveToIssueServer()
 
 void Plugin::updateOnIssueServer()
 {
+    gui::windowService().commitPendingEdit();
     const std::wstring path = dataFolder() + L"BCF_tmp.bcf";
     removeTemporaryFile(path);
     const HWND owner = topicsWindowHandle();

@@ -231,8 +231,13 @@ bool Plugin::on_model_load_v2(uint8_t)
     return true;
 }
 
+void Plugin::on_model_clear() { gui::windowService().commitPendingEdit(); }
+
+void Plugin::on_main_form_close() { gui::windowService().commitPendingEdit(); }
+
 void Plugin::on_model_save_v2()
 {
+    gui::windowService().commitPendingEdit();
     PluginVLFWriter writer(handle, std::wstring());
     if (keptProjectUnread && topicCount() == 0 && commentFile && !commentFile->unreadTopics) {
         // Nothing of the user's own yet: the container that did not read

@@ -3,6 +3,7 @@
 // documents command from the icon cell.
 #include "Control_fixture.h"
 #include "Language_keys.h"
+#include "Menu_closer.h"
 #include "Modal_steps.h"
 #include "Plugin_fixture.h"
 #include "Scripted_ui.h"
@@ -174,6 +175,56 @@ TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext
     EXPECT_EQ(window->panelCommentsText->Caption(), L"Comments (2)");
     EXPECT_TRUE(window->buttonRemoveComment->Enabled());
     EXPECT_TRUE(window->buttonShowDocuments->Enabled());
+}
+
+// What is typed into a comment goes to that comment, whatever the person
+// does next: add a comment, or click another card with either button.
+TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
+{
+    open();
+    enum Next { addComment, rightClickCard, leftClickCard };
+    for (Next next : {rightClickCard, leftClickCard, addComment}) {
+        SCOPED_TRACE(next == addComment ? "add comment" : next == rightClickCard ? "right click" : "left click");
+        // Two cards only, both in sight.
+        while (plugin->commentFile->topicCount() > 0)
+            plugin->commentFile->deleteTopic(plugin->commentFile->topicAt(0));
+        Topic* topic = newTopic(2);
+        Topic* other = newTopic(1);
+        window->refreshTopics(false);
+        ASSERT_TRUE(window->selectTopic(topic));
+        pumpMessages();
+        Comment* edited = topic->comments[0].get();
+        openEditor(0);
+        ASSERT_EQ(grid->Row(), 0);
+        EXPECT_EQ(window->openEdit.comment, edited);
+        testing_controls::typeText(window->editComment, L"Typed here");
+        const size_t reportedBefore = host::callNames({"need_save_vlf", "need_save_changes"}).size();
+
+        if (next == addComment) {
+            press(window->buttonAddComment);
+            ASSERT_EQ(topic->comments.size(), 3u);
+            EXPECT_EQ(topic->comments.back()->Text, L"New comment") << "the new comment keeps its own text";
+            EXPECT_EQ(topic->currentComment(), topic->comments.back().get());
+        } else {
+            const auto& shown = window->filter.topics;
+            const RECT r = window->gridTopics->CellRect(
+                1, static_cast<int>(std::find(shown.begin(), shown.end(), other) - shown.begin()));
+            const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            const bool right = next == rightClickCard;
+            testing_controls::SystemMenuCloser closer;
+            PostMessageW(window->gridTopics->Handle(), right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN,
+                         right ? MK_RBUTTON : MK_LBUTTON, pos);
+            PostMessageW(window->gridTopics->Handle(), right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, pos);
+            pumpMessages();
+            EXPECT_EQ(window->currentTopic, other);
+            EXPECT_EQ(other->comments[0]->Text, L"Comment 1");
+        }
+        EXPECT_EQ(edited->Text, L"Typed here");
+        EXPECT_EQ(edited->ModifiedAuthor, plugin->currentUser().name);
+        EXPECT_EQ(topic->comments[1]->Text, L"Comment 2");
+        EXPECT_GT(host::callNames({"need_save_vlf", "need_save_changes"}).size(), reportedBefore);
+        EXPECT_FALSE(window->editComment->Visible());
+    }
 }
 
 TEST_F(CommentsPane, TypingGrowsTheRowAndLeavingStoresTrimmedTextWithAStamp)

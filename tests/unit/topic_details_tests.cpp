@@ -3,9 +3,13 @@
 // a click opens, and what leaving an editor or closing a dialog stores.
 #include "Control_fixture.h"
 #include "Language_keys.h"
+#include "Menu_closer.h"
 #include "Modal_steps.h"
 #include "Plugin_fixture.h"
 #include "Scripted_ui.h"
+#include "Scripted_file_dialog.h"
+#include "Temp_folder.h"
+#include "Archive_files.h"
 #include "Topic_fixture.h"
 
 #include "controls/Ks_combo.h"
@@ -158,6 +162,35 @@ protected:
     }
 
     static size_t changesReported() { return host::callNames({"need_save_vlf", "need_save_changes"}).size(); }
+
+    // A click of `button` on the topic's card, as a person makes it; a
+    // menu the right button opens is closed again.
+    void clickCard(const Topic* topic, UINT down, UINT up)
+    {
+        const auto& shown = window->filter.topics;
+        const auto at = std::find(shown.begin(), shown.end(), topic);
+        ASSERT_NE(at, shown.end());
+        const RECT r = window->gridTopics->CellRect(1, static_cast<int>(at - shown.begin()));
+        const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        testing_controls::SystemMenuCloser closer;
+        PostMessageW(window->gridTopics->Handle(), down, down == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON, pos);
+        PostMessageW(window->gridTopics->Handle(), up, 0, pos);
+        pumpMessages();
+    }
+
+    // The editor of the cell opened by Enter, with `text` typed into it.
+    vcl::TWinControl* typeInto(int col, int row, const std::wstring& text)
+    {
+        window->setActiveControl(grid);
+        moveTo(col, row);
+        pressKey(grid, VK_RETURN);
+        vcl::TWinControl* editor = openEditor();
+        if (auto* edit = dynamic_cast<KS_multi_edit*>(editor)) {
+            edit->setText(std::wstring());
+            testing_controls::typeText(edit, text);
+        }
+        return editor;
+    }
 
     HWND hostWindow = nullptr;
     Tfrm_topics* window = nullptr;
@@ -516,6 +549,136 @@ TEST_F(DetailsGrid, LeavingATextEditorStoresTheCleanedText)
     }
 }
 
+// ---- An edit belongs to the topic it was opened on
+
+TEST_F(DetailsGrid, WhatIsTypedGoesToTheTopicItWasOpenedOnWhenAnotherCardIsClicked)
+{
+    struct Case {
+        const char* name;
+        int col;
+        int row;
+        std::function<std::wstring(const Topic&)> field;
+    };
+    const Case cases[] = {
+        {"title", 1, 0, [](const Topic& t) { return t.Title; }},
+        {"description", 1, 1, [](const Topic& t) { return t.Description; }},
+        {"assigned to", 1, 6, [](const Topic& t) { return t.AssignedTo; }},
+        {"snippet reference", 1, 8, [](const Topic& t) { return t.bimSnippet ? t.bimSnippet->Reference : L""; }},
+    };
+    const std::pair<UINT, UINT> buttons[] = {{WM_RBUTTONDOWN, WM_RBUTTONUP}, {WM_LBUTTONDOWN, WM_LBUTTONUP}};
+    for (const Case& c : cases) {
+        for (const auto& [down, up] : buttons) {
+            SCOPED_TRACE(std::string(c.name) + (down == WM_RBUTTONDOWN ? ", right click" : ", left click"));
+            // Two cards only, both in sight.
+            while (plugin->commentFile->topicCount() > 0)
+                plugin->commentFile->deleteTopic(plugin->commentFile->topicAt(0));
+            Topic* a = newTopic(L"Wall");
+            Topic* b = newTopic(L"Roof");
+            if (!window)
+                show(a);
+            else
+                window->refreshTopics(false), window->selectTopic(a);
+            const std::wstring bBefore = c.field(*b);
+            vcl::TWinControl* editor = typeInto(c.col, c.row, L"typed on A");
+            ASSERT_NE(editor, nullptr);
+            const size_t reportedBefore = changesReported();
+
+            clickCard(b, down, up);
+            EXPECT_EQ(window->currentTopic, b);
+            EXPECT_EQ(c.field(*a), L"typed on A");
+            EXPECT_EQ(c.field(*b), bBefore) << "the card clicked keeps its own";
+            EXPECT_FALSE(a->ModifiedAuthor.empty()) << "stamped, though no longer shown";
+            EXPECT_TRUE(b->ModifiedAuthor.empty());
+            EXPECT_GT(changesReported(), reportedBefore) << "the host is told";
+            EXPECT_EQ(openEditor(), nullptr);
+            EXPECT_EQ(grid->GetCellText(c.col, c.row), c.field(*b)) << "the details show the clicked topic";
+        }
+    }
+}
+
+TEST_F(DetailsGrid, AValueChosenInAComboGoesToItsTopicWhatEverBecameCurrent)
+{
+    Topic* a = newTopic(L"Wall");
+    Topic* b = newTopic(L"Roof");
+    show(a);
+    KS_combo* combo = dynamic_cast<KS_combo*>(typeInto(1, 3, L""));
+    ASSERT_EQ(combo, window->comboStatus);
+    pressKey(combo, VK_DOWN); // from "Open" to "In progress"
+    // The list moves on before the combo is left: a message selects B.
+    window->selectTopic(b);
+    window->setActiveControl(grid);
+    pumpMessages();
+    EXPECT_EQ(a->TopicStatus, L"In progress");
+    EXPECT_EQ(b->TopicStatus, L"Open");
+}
+
+// The host's project save, the export and the unload find an editor open:
+// what it holds is stored first.
+TEST_F(DetailsGrid, SaveExportAndUnloadStoreWhatTheOpenEditorHolds)
+{
+    ScriptedUi ui;
+    ScriptedFileDialog files;
+    Topic* topic = newTopic(L"Wall");
+    show(topic);
+
+    // The project save: the saved container names the typed title.
+    typeInto(1, 0, L"Wall north");
+    host::state().subFiles.clear();
+    plugin->on_model_save_v2();
+    const auto saved = host::state().subFiles.find(L"comments.xml");
+    ASSERT_NE(saved, host::state().subFiles.end());
+    const xml::Document document = xml::Document::parse(std::string(saved->second.begin(), saved->second.end()));
+    std::vector<std::wstring> titles;
+    std::function<void(xml::Node)> collect = [&](xml::Node node) {
+        for (xml::Node child : node.children()) {
+            if (child.name() == L"Title")
+                titles.push_back(child.text());
+            collect(child);
+        }
+    };
+    collect(document.root());
+    EXPECT_EQ(titles, std::vector<std::wstring>{L"Wall north"});
+    EXPECT_EQ(openEditor(), nullptr);
+
+    // The export of the ribbon: the archive written holds the typed title.
+    typeInto(1, 1, L"Cracked plaster");
+    TempFolder temp;
+    files.choices = {temp.file(L"export.bcf")};
+    plugin->on_button_click(plugin->btn_save);
+    // Named with the extension of the format chosen.
+    bool found = false;
+    for (const auto& file : fs::directory_iterator(temp.path()))
+        for (const auto& [name, bytes] : archiveEntries(file.path().wstring()))
+            found = found || bytes.find("Cracked plaster") != std::string::npos;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(topic->Description, L"Cracked plaster");
+
+    // The host closing the model or itself: stored, and the host told, so
+    // that its save question knows of it.
+    const std::pair<const char*, void (Plugin::*)()> closes[] = {
+        {"model closed", &Plugin::on_model_clear},
+        {"host closed", &Plugin::on_main_form_close},
+    };
+    for (const auto& [name, close] : closes) {
+        SCOPED_TRACE(name);
+        const std::wstring typed = L"Room " + utf8ToWide(name);
+        typeInto(1, 0, typed);
+        host::state().needSaveChanges = false;
+        (plugin.get()->*close)();
+        EXPECT_EQ(topic->Title, typed);
+        EXPECT_TRUE(host::state().needSaveChanges);
+        EXPECT_EQ(openEditor(), nullptr);
+    }
+
+    // The unload: stored, and the host told, before the document goes.
+    typeInto(1, 6, L"anna");
+    host::state().calls.clear();
+    plugin->on_plugin_unload();
+    loaded = false;
+    window = nullptr;
+    EXPECT_EQ(host::callNames({"need_save_vlf", "need_save_changes"}).size(), 1u);
+}
+
 TEST_F(DetailsGrid, ANewTitleShowsInTheOtherTopicsRelatedTexts)
 {
     Topic* wall = newTopic(L"Wall");
@@ -696,6 +859,78 @@ TEST_F(DetailsGrid, RelatedTopicsOfferEveryOtherTopicInOrderAndKeepGuids)
     EXPECT_TRUE(b->relatedTopicTexts.empty());
     EXPECT_TRUE(b->RelatedTopics.empty());
     EXPECT_FALSE(b->ModifiedAuthor.empty());
+}
+
+// A dialog holds its topic across its modal loop, in which a message may
+// remove it: what was chosen is dropped, with a word, and nothing freed is
+// written.
+TEST_F(DetailsGrid, ADialogWhoseTopicAMessageRemovesStoresNothingAndSaysSo)
+{
+    DialogUi ui;
+    struct Case {
+        const char* name;
+        int col;
+        int row;
+        std::function<int(vcl::TForm&)> choose;
+    };
+    const Case cases[] = {
+        {"labels", 1, 5, checkAndOk({L"Walls"})},
+        {"related topics", 3, 9,
+         [](vcl::TForm& form) {
+             auto& dialog = dynamic_cast<Tfrm_edit_checklist&>(form);
+             dialog.checkList->setChecked(0, true);
+             return static_cast<int>(vcl::mrOk);
+         }},
+        {"due date", 3, 6,
+         [](vcl::TForm& form) {
+             dynamic_cast<TFormDateTimePicker&>(form).value = dateOf(2030, 1, 2);
+             return static_cast<int>(vcl::mrOk);
+         }},
+        {"documents", 1, 9,
+         [](vcl::TForm& form) {
+             dynamic_cast<TEditDocumentReference&>(form).references.push_back(externalReference());
+             return static_cast<int>(vcl::mrOk);
+         }},
+    };
+    const std::wstring sender = L"other.dll";
+    Topic* roof = newTopic(L"Roof");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A topic made by another plugin, which removes its topics by a message.
+        viewer::PluginMessage made{};
+        made.code = 1;
+        plugin->on_plugin_message(sender.c_str(), &made);
+        Topic* topic = reinterpret_cast<Topic*>(static_cast<uintptr_t>(made.slot[0]));
+        ASSERT_NE(topic, nullptr);
+        topic->Title = L"Door";
+        if (!window)
+            show(topic);
+        else
+            window->refreshTopics(false), window->selectTopic(topic);
+        ASSERT_EQ(window->currentTopic, topic);
+
+        ui.boxes.clear();
+        ui.answer = [&](vcl::TForm& form) {
+            viewer::PluginMessage remove{};
+            remove.code = 0;
+            plugin->on_plugin_message(sender.c_str(), &remove);
+            EXPECT_EQ(remove.code, 1);
+            return c.choose(form);
+        };
+        PostMessageW(window->Handle(), MSG_INFO_CELL_EDIT, c.col, c.row);
+        pumpMessages();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        ui.shown.clear();
+        ASSERT_EQ(plugin->commentFile->topicCount(), 1);
+        EXPECT_NE(window->currentTopic, topic);
+        ASSERT_EQ(ui.boxes.size(), 1u) << "the user is told";
+        EXPECT_EQ(ui.boxes[0].text, window->getText("message.TopicGoneDuringDialog"));
+        EXPECT_TRUE(roof->Labels.empty());
+        EXPECT_TRUE(roof->relatedTopicTexts.empty());
+        EXPECT_EQ(roof->DueDate, 0);
+        EXPECT_TRUE(roof->DocumentReferences.empty());
+        EXPECT_TRUE(roof->ModifiedAuthor.empty());
+    }
 }
 
 TEST_F(DetailsGrid, ADueDateChosenInItsDialogIsStoredAndReported)

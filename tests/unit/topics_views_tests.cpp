@@ -1,6 +1,7 @@
 // The topics window's view commands against the stand-in host: going to and
 // replacing views, annotating a comment's snapshot, and the 3-D label menu.
 #include "Control_fixture.h"
+#include "Menu_closer.h"
 #include "Modal_steps.h"
 #include "Plugin_fixture.h"
 #include "Png_fixture.h"
@@ -8,6 +9,7 @@
 #include "Standin_calls.h"
 
 #include "controls/Interactive_canvas.h"
+#include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "gui/Editor_view.h"
 #include "gui/Forms.h"
@@ -135,6 +137,69 @@ TEST_F(TopicsViews, ReplaceThenGoToTheViewOfTheCommentOrTheTopic)
     moveCamera(99);
     click(window->buttonGotoView);
     EXPECT_EQ(cameraX(), 22);
+}
+
+// The question names what is replaced, along the person's path: a click on
+// the card (then the button, or the list's menu) works on the topic, a click
+// on a comment on the comment.
+TEST_F(TopicsViews, ReplaceViewReplacesWhatItsQuestionNames)
+{
+    ScriptedUi ui;
+    host::state().texts["message.ReplaceImage"] = L"Topic %s?";
+    host::state().texts["message.ReplaceImageComment"] = L"Comment of %s?";
+    Topic* other = plugin->newTopic(false);
+    ASSERT_NE(other, nullptr);
+    window->refreshTopics(false);
+
+    auto clickGrid = [&](KS_common_grid* grid, int row, bool right) {
+        const RECT r = grid->CellRect(1, row);
+        const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        testing_controls::SystemMenuCloser closer;
+        PostMessageW(grid->Handle(), right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, pos);
+        PostMessageW(grid->Handle(), right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, pos);
+        pumpMessages();
+    };
+    auto cardRow = [&](const Topic* t) {
+        const auto& shown = window->filter.topics;
+        return static_cast<int>(std::find(shown.begin(), shown.end(), t) - shown.begin());
+    };
+    enum Path { cardThenButton, cardThenMenu, commentThenButton };
+    struct Case {
+        const char* name;
+        Path path;
+        bool commentReplaced;
+    };
+    const Case cases[] = {
+        {"card click, then the button", cardThenButton, false},
+        {"right click on the card, then the list menu", cardThenMenu, false},
+        {"comment click, then the button", commentThenButton, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another card first, so that the click selects the topic and its
+        // newest comment, as a person sees it.
+        clickGrid(window->gridTopics, cardRow(other), false);
+        ASSERT_EQ(window->currentTopic, other);
+        clickGrid(window->gridTopics, cardRow(topic), c.path == cardThenMenu);
+        ASSERT_EQ(window->currentTopic, topic);
+        if (c.path == commentThenButton)
+            clickGrid(window->gridComments, 0, false);
+        ASSERT_EQ(topic->currentComment(), comment) << "the newest comment is selected either way";
+
+        const std::wstring topicView = topic->viewpoint()->Guid;
+        const std::wstring commentView = comment->viewpoint() ? comment->viewpoint()->Guid : L"";
+        ui.answers = {IDYES};
+        ui.boxes.clear();
+        if (c.path == cardThenMenu)
+            window->buttonMenuReplaceView->Click();
+        else
+            click(window->buttonReplaceView);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, (c.commentReplaced ? L"Comment of " : L"Topic ") + topic->Title + L"?");
+        EXPECT_EQ(topic->viewpoint()->Guid != topicView, !c.commentReplaced) << "the topic's view";
+        ASSERT_NE(comment->viewpoint(), nullptr);
+        EXPECT_EQ(comment->viewpoint()->Guid != commentView, c.commentReplaced) << "the comment's view";
+    }
 }
 
 TEST_F(TopicsViews, ReplacingWithoutAModelGoesOnWithoutAPicture)

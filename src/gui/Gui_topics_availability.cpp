@@ -1,4 +1,4 @@
-#include "gui/Gui_topics_commands.h"
+#include "gui/Gui_topics_availability.h"
 
 #include "gui/Topic_picture.h"
 #include "model/Comments.h"
