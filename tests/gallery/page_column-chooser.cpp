@@ -49,6 +49,11 @@ void buildColumnChooser(vcl::TForm& form)
         cell.text = cell.columnId == 0 ? std::to_wstring(cell.row) : kRows[cell.row - 1][cell.columnId - 1];
     };
     grid->init_grid(&definition, columns);
+    // Rows are measured only on a shown form: shown here, before the
+    // gallery would, so that the header's two lines fit.
+    form.Show();
+    grid->UpdateView();
+    grid->CheckVisibleRowsHeight();
 
     auto* holder = new ChooserHolder(&form);
     holder->dialog = std::make_unique<Tdlg_cols>(grid);
