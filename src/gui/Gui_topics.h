@@ -6,6 +6,7 @@
 
 #include "controls/Grid_cell_data.h"
 #include "framework/Vcl_window.h"
+#include "gui/Card_pictures.h"
 #include "gui/Filter.h"
 #include "gui/Settings.h"
 
@@ -422,6 +423,9 @@ public:
     void buttonShowAllTooltipsClick();
     void buttonHideAllTooltipsClick();
 
+    // The cards' pictures as they are drawn.
+    CardPictures cardPictures;
+
 protected:
     void CreateParams(vcl::TCreateParams& params) override;
     void WndProc(vcl::TMessage& message) override;
@@ -448,18 +452,9 @@ private:
     void connectSearchAndMenus();
     // The sort column of a sort button (0 for no sort), -1 for another.
     int sortColumnOf(const TdxBarButton* button) const;
-    // Each card's picture, decoded once: the topic's snapshot, or without one
-    // that decodes its first comment's. Known by the streams' addresses and
-    // stamps, so a replaced or changed picture is decoded anew; bounded.
-    struct CardPicture {
-        const vcl::MemoryStream* own = nullptr;
-        uint64_t ownStamp = 0;
-        const vcl::MemoryStream* comment = nullptr;
-        uint64_t commentStamp = 0;
-        std::shared_ptr<dx::PngImage> picture; // null: the card has none
-    };
-    std::unordered_map<const Topic*, CardPicture> cardPictures;
-    dx::PngImage* cardPicture(const Topic* topic);
+    // Each card's picture at the size of its box: the topic's snapshot, or
+    // without one that decodes its first comment's.
+    dx::PngImage* cardPicture(const Topic* topic, SIZE box);
 
     // ---- The comments grid
     void initCommentsGrid();
