@@ -55,9 +55,9 @@ public:
     // of the source pixels it covers, the full-size picture never held (only
     // a few of its rows); a smaller one is enlarged by linear interpolation.
     // Kept decoded, without its bytes. Null as for fromBytes, or when a side
-    // of the box is not positive. Touches neither GDI+ nor any window, so it
-    // may run on any thread, but for the PNG forms that it leaves to GDI+
-    // (interlaced, 16-bit, fewer than 8 bits a sample, a transparent colour).
+    // of the box is not positive. GDI+ decodes only the forms this leaves to
+    // it (interlaced, 16-bit, fewer than 8 bits a sample, a transparent
+    // colour), at full size first.
     static std::unique_ptr<PngImage> fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight);
     // The size fromBytesFitted makes of a picture of that size.
     static void fittedSize(int width, int height, int maxWidth, int maxHeight, int& fittedWidth, int& fittedHeight);
