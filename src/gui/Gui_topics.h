@@ -6,6 +6,7 @@
 
 #include "controls/Grid_cell_data.h"
 #include "framework/Vcl_window.h"
+#include "gui/Card_pictures.h"
 #include "gui/Filter.h"
 #include "gui/Settings.h"
 
@@ -462,6 +463,9 @@ public:
     void buttonShowAllTooltipsClick();
     void buttonHideAllTooltipsClick();
 
+    // The cards' pictures as they are drawn.
+    CardPictures cardPictures;
+
 protected:
     void CreateParams(vcl::TCreateParams& params) override;
     void WndProc(vcl::TMessage& message) override;
@@ -488,16 +492,9 @@ private:
     void connectSearchAndMenus();
     // The sort column of a sort button (0 for no sort), -1 for another.
     int sortColumnOf(const TdxBarButton* button) const;
-    // Each card's picture, decoded once: the picture of the topic
-    // (pictureOfTopic). Known by the stream's address and stamp, so a
-    // replaced or changed picture is decoded anew; bounded.
-    struct CardPicture {
-        const vcl::MemoryStream* stream = nullptr;
-        uint64_t stamp = 0;
-        std::shared_ptr<dx::PngImage> picture; // null: the card has none
-    };
-    std::unordered_map<const Topic*, CardPicture> cardPictures;
-    dx::PngImage* cardPicture(const Topic* topic);
+    // Each card's picture at the size of its box: the picture of the topic
+    // (pictureOfTopic), decoded once and kept in cardPictures.
+    dx::PngImage* cardPicture(const Topic* topic, SIZE box);
 
     // ---- The comments grid
     void initCommentsGrid();

@@ -22,30 +22,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The height the cards' pictures are measured at.
-constexpr int kPreviewHeight = 500;
-// A picture this many times wider than high is no picture a card can show.
-constexpr int kWidestPreview = 4 * kPreviewHeight;
-// Cards whose pictures are kept decoded: many pages of the list.
-constexpr size_t kKeptCardPictures = 128;
-
-std::shared_ptr<dx::PngImage> decodedCardPicture(const vcl::MemoryStream* stream)
-{
-    if (!stream)
-        return nullptr;
-    // Decoded for the paint that asked: the card draws it at once, and then
-    // lets the pixels go (see gridTopicsOnCellDrawBackground).
-    auto png = dx::PngImage::fromBytesDecoded(stream->data(), stream->bytes().size());
-    // A picture the card cannot show sensibly is left out.
-    if (!png || static_cast<int64_t>(png->width()) * kPreviewHeight / png->height() > kWidestPreview)
-        return nullptr;
-    return png;
-}
-
-} // namespace
-
 void Tfrm_topics::connectTopicList()
 {
     gridTopics->OnSelectCell = [this](vcl::TCustomGrid*, int col, int row, bool& canSelect) {
@@ -245,36 +221,17 @@ void Tfrm_topics::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const REC
     if (cell.column == 0)
         return;
     Topic* topic = topicAt(cell.row);
-    dx::PngImage* picture = cardPicture(topic);
+    const int height = rect.bottom - rect.top;
+    dx::PngImage* picture = cardPicture(topic, SIZE{pictureWidthFor(height), height});
     TopicPainter painter(topic, picture);
     painter.paint(canvas, rect, &cell, picture != nullptr);
-    // The painter keeps the card-sized picture it made; the full pixels of
-    // a picture decoded for this paint are not held for every card.
-    if (picture)
-        picture->dropPixels();
 }
 
-// The card shows the topic's picture fitted into its picture rectangle:
-// drawn from the decoded snapshot itself, not from a preview made 500
-// pixels high first, which would cost a scaling to that size per card on its
-// first paint and keep megabytes per card the user ever scrolled past.
-dx::PngImage* Tfrm_topics::cardPicture(const Topic* topic)
+dx::PngImage* Tfrm_topics::cardPicture(const Topic* topic, SIZE box)
 {
     if (!topic)
         return nullptr;
-    const vcl::MemoryStream* shown = pictureOfTopic(*topic).shown();
-    auto known = cardPictures.find(topic);
-    if (known != cardPictures.end()) {
-        const CardPicture& k = known->second;
-        if (k.stream == shown && k.stamp == (shown ? shown->stamp() : 0))
-            return k.picture.get();
-        cardPictures.erase(known);
-    }
-    if (cardPictures.size() >= kKeptCardPictures)
-        cardPictures.clear();
-    CardPicture made{shown, shown ? shown->stamp() : 0, nullptr};
-    made.picture = decodedCardPicture(shown);
-    return cardPictures.emplace(topic, std::move(made)).first->second.picture.get();
+    return cardPictures.of(pictureOfTopic(*topic).shown(), box);
 }
 
 void Tfrm_topics::gridTopicsMouseMove(int x, int y)
@@ -338,7 +295,6 @@ void Tfrm_topics::buttonRemoveTopicClick()
             // Nothing may reach the topic once it is deleted: not the list,
             // not a paint, not the window's or the plugin's current topic.
             filter.removeTopic(topic);
-            cardPictures.erase(topic);
             currentTopic = nullptr;
             if (plugin->currentTopic == topic)
                 plugin->currentTopic = nullptr;

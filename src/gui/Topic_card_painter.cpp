@@ -110,6 +110,18 @@ private:
         const std::vector<uint32_t> pixels = image.premultipliedPixels();
         if (pixels.empty())
             return nullptr;
+        // A picture decoded at the size it is drawn (as the list's are) is
+        // copied as it is: stretching is what costs.
+        if (source.cx == drawn.cx && source.cy == drawn.cy && image.width() == drawn.cx &&
+            image.height() == drawn.cy) {
+            auto same = std::make_unique<vcl::TBitmap>(drawn.cx, drawn.cy);
+            if (same->Empty())
+                return nullptr;
+            for (int y = 0; y < drawn.cy; ++y)
+                std::copy_n(pixels.data() + static_cast<size_t>(y) * drawn.cx, drawn.cx, same->ScanLine(y));
+            same->AlphaFormat = vcl::afPremultiplied;
+            return same;
+        }
         vcl::TBitmap full(image.width(), image.height());
         auto small = std::make_unique<vcl::TBitmap>(drawn.cx, drawn.cy);
         if (full.Empty() || small->Empty())

@@ -6,9 +6,10 @@
 // the container read opens), deflating the bytes of the file that is written. Every box is answered by a script; a box that shows up is
 // reported, because a failed step would otherwise look fast.
 //
-//   remarkon_bench.exe N FOLDER [import|window]   prints one table row per
-//   operation; with "import" it stops after the import, with "window" it
-//   goes on from the import to the topics window (both for profiling)
+//   remarkon_bench.exe N FOLDER [import|window] [full]   prints one table row
+//   per operation; with "import" it stops after the import, with "window" it
+//   goes on from the import to the topics window; with "full" each snapshot
+//   is a 1920 x 1080 capture instead of a picture of about 30 KB
 #include "Host.h"
 
 #include "base/Ks_localization.h"
@@ -90,29 +91,84 @@ void putChunk(std::string& png, const char* type, const std::string& data)
                                                   static_cast<uInt>(typed.size()))));
 }
 
-// A valid PNG of noise: as incompressible as a real snapshot, about 3 bytes a pixel.
-std::string noisePng(int side, std::mt19937_64& random)
+// A PNG of these rows, each already led by its filter byte.
+std::string pngOf(int width, int height, const std::string& rows, int level)
 {
-    std::string raw;
-    for (int y = 0; y < side; ++y) {
-        raw += '\0';
-        for (int x = 0; x < side * 3; ++x)
-            raw += static_cast<char>(random() & 0xFF);
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
     std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-              static_cast<uLong>(raw.size()), 1);
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+              static_cast<uLong>(rows.size()), level);
     packed.resize(packedSize);
     std::string header;
-    putBigEndian(header, static_cast<uint32_t>(side));
-    putBigEndian(header, static_cast<uint32_t>(side));
+    putBigEndian(header, static_cast<uint32_t>(width));
+    putBigEndian(header, static_cast<uint32_t>(height));
     header += std::string("\x08\x02\x00\x00\x00", 5);
     std::string png = "\x89PNG\r\n\x1a\n";
     putChunk(png, "IHDR", header);
     putChunk(png, "IDAT", packed);
     putChunk(png, "IEND", "");
     return png;
+}
+
+// A valid PNG of noise: as incompressible as a real snapshot, about 3 bytes a pixel.
+std::string noisePng(int side, std::mt19937_64& random)
+{
+    std::string rows;
+    for (int y = 0; y < side; ++y) {
+        rows += '\0';
+        for (int x = 0; x < side * 3; ++x)
+            rows += static_cast<char>(random() & 0xFF);
+    }
+    return pngOf(side, side, rows, 1);
+}
+
+// A picture the size of a 3-D view's capture, made as a renderer's is: a sky
+// and a ground shaded row by row, boxes of flat shaded colours with dark
+// edges, and a sparse dither over it all, so that it packs about as well as
+// a real capture (a few hundred kilobytes). Rows are stored with the "up"
+// filter, as encoders choose for such pictures.
+std::string scenePng(int width, int height, std::mt19937_64& random)
+{
+    const size_t stride = static_cast<size_t>(width) * 3;
+    std::vector<uint8_t> pixels(stride * height);
+    for (int y = 0; y < height; ++y) {
+        const bool sky = y < height * 2 / 5;
+        const int shade = sky ? 150 + 80 * y / height : 90 + 40 * y / height;
+        const uint8_t rgb[3] = {static_cast<uint8_t>(sky ? shade - 40 : shade),
+                                static_cast<uint8_t>(sky ? shade - 10 : shade), static_cast<uint8_t>(sky ? 240 : shade - 20)};
+        for (size_t x = 0; x < stride; ++x)
+            pixels[y * stride + x] = rgb[x % 3];
+    }
+    for (int box = 0; box < 24; ++box) {
+        const int w = 80 + static_cast<int>(random() % 500), h = 60 + static_cast<int>(random() % 400);
+        const int left = static_cast<int>(random() % static_cast<uint64_t>(width - w));
+        const int top = static_cast<int>(random() % static_cast<uint64_t>(height - h));
+        const uint64_t colour = random();
+        for (int y = top; y < top + h; ++y)
+            for (int x = left; x < left + w; ++x) {
+                const bool edge = y == top || y == top + h - 1 || x == left || x == left + w - 1;
+                for (int c = 0; c < 3; ++c) {
+                    const int base = static_cast<int>((colour >> (8 * c)) & 0xFF);
+                    pixels[y * stride + x * 3 + c] = edge ? 30 : static_cast<uint8_t>(base * (3 * h - (y - top)) / (3 * h));
+                }
+            }
+    }
+    uint64_t state = random() | 1;
+    for (uint8_t& byte : pixels) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        if ((state & 15) == 0)
+            byte = static_cast<uint8_t>(byte ^ ((state >> 8) & 7));
+    }
+    std::string rows;
+    rows.reserve((stride + 1) * height);
+    for (int y = 0; y < height; ++y) {
+        rows += y == 0 ? '\0' : '\2';
+        for (size_t x = 0; x < stride; ++x)
+            rows += static_cast<char>(y == 0 ? pixels[x] : pixels[y * stride + x] - pixels[(y - 1) * stride + x]);
+    }
+    return pngOf(width, height, rows, 6);
 }
 
 std::string components(size_t topic, size_t first, size_t count)
@@ -168,12 +224,12 @@ void writeEntry(Zip_Write_File& zip, const std::string& name, const std::string&
 }
 
 // Per topic a markup with two comments, one viewpoint of 20 components and a
-// snapshot; snapshots shrink for large N so the archive stays near 100 MB.
-void writeSyntheticArchive(const std::wstring& path, size_t topics)
+// snapshot: of about 30 KB at every N, or, with `fullSize`, a whole 3-D
+// view's capture of 1920 x 1080.
+void writeSyntheticArchive(const std::wstring& path, size_t topics, bool fullSize)
 {
     std::mt19937_64 random(topics);
-    const size_t snapshotBytes = std::min<size_t>(30000, 90000000 / std::max<size_t>(topics, 1));
-    const int side = std::max(8, static_cast<int>(std::sqrt(static_cast<double>(snapshotBytes) / 3)));
+    const int side = 100; // 100 x 100 pixels of noise: 30 KB
     Zip_Write_File zip(path, true);
     writeEntry(zip, "bcf.version",
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Version VersionId=\"2.1\">"
@@ -186,7 +242,7 @@ void writeSyntheticArchive(const std::wstring& path, size_t topics)
         const std::string view = guidText(random);
         writeEntry(zip, topic + "/markup.bcf", markup(n, topic, view, random));
         writeEntry(zip, topic + "/viewpoint.bcfv", visualization(n, view));
-        writeEntry(zip, topic + "/snapshot.png", noisePng(side, random));
+        writeEntry(zip, topic + "/snapshot.png", fullSize ? scenePng(1920, 1080, random) : noisePng(side, random));
     }
     if (!zip.close())
         throw std::runtime_error("the synthetic archive was not written");
@@ -435,7 +491,7 @@ Measured median(int times, const std::function<void()>& work)
 // scrolling through cards not seen before, each with the paint it causes.
 // The window's settings of an earlier run are removed first, so each run
 // starts alike.
-void benchTopicsWindow(Plugin& plugin, size_t topics)
+void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapshots)
 {
     std::error_code ignored;
     fs::remove(plugin.dataFolder() + L"topics.cfg", ignored);
@@ -477,24 +533,34 @@ void benchTopicsWindow(Plugin& plugin, size_t topics)
     printRow("  filter keystroke (median)", topics, keystroke, 0);
     printRow("  sort by title", topics, sort, 0);
     printRow("  page down (median)", topics, page, 0);
-    printf("# topics window: %.0f MB above the data (limit 64 MB); keystroke and page goal 0.016 s, open 0.250 s\n",
-           peakMegabytes() - before);
+    printf("# topics window, %s: %.0f MB above the data (limit 64 MB); keystroke and page goal 0.016 s, "
+           "open 0.250 s\n",
+           snapshots.c_str(), peakMegabytes() - before);
 }
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: remarkon_bench N FOLDER\n");
+        fprintf(stderr, "usage: remarkon_bench N FOLDER [import|window] [full]\n");
         return 2;
     }
     const size_t topics = static_cast<size_t>(std::strtoul(argv[1], nullptr, 10));
     const fs::path folder = fs::path(utf8ToWide(argv[2]));
     fs::create_directories(folder);
-    const std::wstring source = (folder / (L"topics-" + std::to_wstring(topics) + L".bcf")).wstring();
+    std::string only; // "import" or "window", else every operation
+    bool fullSize = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::string(argv[i]) == "full")
+            fullSize = true;
+        else
+            only = argv[i];
+    }
+    const std::wstring source =
+        (folder / (L"topics-" + std::to_wstring(topics) + (fullSize ? L"-full" : L"") + L".bcf")).wstring();
     const std::wstring floorOut = (folder / L"floor.zip").wstring();
 
     if (!fs::exists(source)) // a kept archive is reused, for profiling
-        writeSyntheticArchive(source, topics);
+        writeSyntheticArchive(source, topics, fullSize);
 
     host::reset();
     host::state().logCalls = false; // the stand-in's call log is for tests
@@ -541,9 +607,12 @@ int main(int argc, char** argv)
     printRow("import BCF 2.1", topics, imported, importFloor.seconds);
     printRow("  floor: inflate all, kept", topics, importFloor, 0);
     printRow("  (inflate all, streamed)", topics, streamed, 0);
-    const std::string only = argc > 3 ? argv[3] : "";
     if (only == "import")
         return 0;
+    char snapshotsText[96];
+    snprintf(snapshotsText, sizeof snapshotsText, "snapshots %s, archive %.1f MB",
+             fullSize ? "1920 x 1080" : "100 x 100 (30 KB)", megabytes(source));
+    const std::string snapshots = snapshotsText;
     const auto finish = [&] {
         plugin->on_plugin_unload();
         plugin->vcl_ks::PluginBase::on_plugin_unload();
@@ -554,7 +623,7 @@ int main(int argc, char** argv)
         return 0;
     };
     if (only == "window") {
-        benchTopicsWindow(*plugin, topics);
+        benchTopicsWindow(*plugin, topics, snapshots);
         return finish();
     }
 
@@ -610,6 +679,6 @@ int main(int argc, char** argv)
 
     printf("# archive %.1f MB; import peak limit (2 x archive + 64 MB) %.0f MB\n", megabytes(source),
            2 * megabytes(source) + 64);
-    benchTopicsWindow(*plugin, topics);
+    benchTopicsWindow(*plugin, topics, snapshots);
     return finish();
 }

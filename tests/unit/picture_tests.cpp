@@ -8,7 +8,9 @@
 #include <psapi.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -189,6 +191,134 @@ TEST_F(PngCheck, StructureAloneIsCheckedWithoutInflating)
     EXPECT_EQ(dx::checkPng(cut.data(), cut.size(), true), PngFault::badPictureData);
     const std::vector<uint8_t> huge = pngWith(png_parts::header(20000, 20000), rows);
     EXPECT_EQ(dx::checkPng(huge.data(), huge.size(), false), PngFault::tooLarge);
+}
+
+// Pictures decoded straight to the size a card shows them.
+using ShrunkDecode = GdiplusTest;
+
+// Random filtered rows of a picture: every filter type in turn, samples
+// below `limit` (a palette's size) when given.
+std::vector<uint8_t> filteredRows(size_t rowBytes, size_t height, uint32_t seed, unsigned limit = 256)
+{
+    std::vector<uint8_t> rows;
+    uint32_t state = seed;
+    for (size_t y = 0; y < height; ++y) {
+        rows.push_back(static_cast<uint8_t>(limit < 256 ? 0 : y % 5));
+        for (size_t x = 0; x < rowBytes; ++x) {
+            state = state * 1664525u + 1013904223u;
+            rows.push_back(static_cast<uint8_t>((state >> 24) % limit));
+        }
+    }
+    return rows;
+}
+
+TEST_F(ShrunkDecode, DecodesEveryFormAsTheFullDecoderDoes)
+{
+    const std::vector<uint8_t> palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 40, 80, 120};
+    auto withChunks = [](const std::vector<uint8_t>& header, const std::vector<std::pair<const char*, std::vector<uint8_t>>>& extra,
+                         const std::vector<uint8_t>& rows) {
+        std::vector<uint8_t> out = png_parts::signature();
+        png_parts::chunk(out, "IHDR", header);
+        for (const auto& c : extra)
+            png_parts::chunk(out, c.first, c.second);
+        png_parts::chunk(out, "IDAT", deflated(rows));
+        png_parts::chunk(out, "IEND", {});
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } forms[] = {
+        {"RGB, each filter", withChunks(png_parts::header(7, 10, 8, 2), {}, filteredRows(21, 10, 1))},
+        {"RGBA, each filter", withChunks(png_parts::header(7, 10, 8, 6), {}, filteredRows(28, 10, 2))},
+        {"grey", withChunks(png_parts::header(9, 5, 8, 0), {}, filteredRows(9, 5, 3))},
+        {"grey and alpha", withChunks(png_parts::header(9, 5, 8, 4), {}, filteredRows(18, 5, 4))},
+        {"palette with transparency",
+         withChunks(png_parts::header(6, 4, 8, 3), {{"PLTE", palette}, {"tRNS", {255, 0, 128}}}, filteredRows(6, 4, 5, 4))},
+        {"written by GDI+", makePng(40, 20, 0x80ff8000)},
+        // Left to GDI+: 16-bit samples, a transparent colour.
+        {"RGB of 16 bits", withChunks(png_parts::header(5, 4, 16, 2), {}, filteredRows(30, 4, 6))},
+        {"grey with a transparent grey", withChunks(png_parts::header(9, 5, 8, 0), {{"tRNS", {0, 7}}}, filteredRows(9, 5, 7))},
+    };
+    for (const auto& form : forms) {
+        const auto full = dx::PngImage::fromBytesDecoded(form.bytes.data(), form.bytes.size());
+        ASSERT_TRUE(full) << form.name;
+        const auto shrunk = dx::PngImage::fromBytesFitted(form.bytes.data(), form.bytes.size(), full->width(),
+                                                           full->height());
+        ASSERT_TRUE(shrunk) << form.name;
+        ASSERT_EQ(shrunk->width(), full->width()) << form.name;
+        ASSERT_EQ(shrunk->height(), full->height()) << form.name;
+        const std::vector<uint32_t> expected = full->premultipliedPixels(), got = shrunk->premultipliedPixels();
+        ASSERT_EQ(got.size(), expected.size()) << form.name;
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(int((got[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)));
+        // Premultiplying may round the other way.
+        EXPECT_LE(worst, 1) << form.name;
+    }
+}
+
+TEST_F(ShrunkDecode, FitsTheBoxWithEachPixelTheMeanOfThoseItCovers)
+{
+    // 4 x 2: a red square beside a square half white, half black.
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 2; ++y) {
+        rows.push_back(0);
+        const uint8_t right = y == 0 ? 255 : 0;
+        rows.insert(rows.end(), {255, 0, 0, 255, 0, 0, right, right, right, right, right, right});
+    }
+    const std::vector<uint8_t> bytes = pngWith(png_parts::header(4, 2, 8, 2), deflated(rows));
+    const auto shrunk = dx::PngImage::fromBytesFitted(bytes.data(), bytes.size(), 2, 2);
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(shrunk->width(), 2);
+    EXPECT_EQ(shrunk->height(), 1);
+    EXPECT_EQ(shrunk->premultipliedPixels(), (std::vector<uint32_t>{0xffff0000u, 0xff808080u}));
+    // Enlarged: the outer pixels keep the colours, those between blend them.
+    const auto enlarged = dx::PngImage::fromBytesFitted(bytes.data(), bytes.size(), 8, 8);
+    ASSERT_TRUE(enlarged);
+    ASSERT_EQ(std::make_pair(enlarged->width(), enlarged->height()), std::make_pair(8, 4));
+    const std::vector<uint32_t> big = enlarged->premultipliedPixels();
+    EXPECT_EQ(big[0], 0xffff0000u);
+    EXPECT_EQ(big[7], 0xffffffffu);
+    EXPECT_EQ(big[3 * 8 + 7], 0xff000000u);
+    EXPECT_EQ(big[2] & 0xff, 0u) << "between two red pixels";
+    EXPECT_EQ(big[3] & 0xff, 64u) << "a quarter of the way from red to white";
+
+    const struct {
+        int width, height, maxWidth, maxHeight, fittedWidth, fittedHeight;
+    } fits[] = {
+        {1920, 1080, 152, 105, 152, 85}, // a capture into a card's box
+        {1080, 1920, 152, 105, 59, 105},
+        {100, 100, 152, 105, 105, 105}, // a small one enlarged
+        {4000, 1, 152, 105, 152, 1},
+    };
+    for (const auto& f : fits) {
+        int w = 0, h = 0;
+        dx::PngImage::fittedSize(f.width, f.height, f.maxWidth, f.maxHeight, w, h);
+        EXPECT_EQ(std::make_pair(w, h), std::make_pair(f.fittedWidth, f.fittedHeight)) << f.width << " x " << f.height;
+    }
+}
+
+TEST_F(ShrunkDecode, RefusesDataThatIsNotExactlyTheRows)
+{
+    const std::vector<uint8_t> rows = greyRows(16, 16);
+    const std::vector<uint8_t> packed = deflated(rows);
+    std::vector<uint8_t> longer = rows;
+    longer.insert(longer.end(), 17, 0);
+    std::vector<uint8_t> badFilter = rows;
+    badFilter[17] = 9;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"cut", pngWith(png_parts::header(16, 16, 8, 0), std::vector<uint8_t>(packed.begin(), packed.begin() + packed.size() / 2))},
+        {"a row too many", pngWith(png_parts::header(16, 16, 8, 0), deflated(longer))},
+        {"an unknown filter", pngWith(png_parts::header(16, 16, 8, 0), deflated(badFilter))},
+        {"no PNG", std::vector<uint8_t>(rows.begin(), rows.begin() + 40)},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(dx::PngImage::fromBytesFitted(c.bytes.data(), c.bytes.size(), 8, 8)) << c.name;
 }
 
 } // namespace

@@ -420,6 +420,43 @@ TEST_F(TopicListTest, ACardShowsItsPictureAgainOnlyWhenItChanged)
     EXPECT_NE(centres()[0], blue);
 }
 
+TEST_F(TopicListTest, CardPicturesAreDecodedOnceAndTheLeastRecentlyUsedGoFirst)
+{
+    dx::initialize();
+    const auto topics = addTopics({L"Oak", L"Fir", L"Yew"}, 0);
+    const uint32_t colours[] = {0xffff0000, 0xff00ff00, 0xff0000ff};
+    for (size_t i = 0; i < topics.size(); ++i)
+        plugin->commentFile->setSnapshot(topics[i], std::make_unique<vcl::MemoryStream>(makePng(40, 40, colours[i])));
+    Tfrm_topics& window = open();
+    const CardPictures& pictures = window.cardPictures;
+    const HWND grid = window.gridTopics->Handle();
+    // What the search leaves shown is painted; the decodes so far after it.
+    auto show = [&](const std::wstring& text) {
+        window.editSearch->setText(text);
+        pumpMessages();
+        RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        return pictures.decodes();
+    };
+    const size_t first = show(L"");
+    const std::vector<std::wstring> rows = listedTitles(window); // the order the cards are painted in
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(pictures.keptCount(), 3u);
+    EXPECT_EQ(show(L""), first) << "cards seen before are drawn without decoding";
+
+    // Room for two: the first card painted goes.
+    window.cardPictures.setBudget(pictures.keptBytes() - 1);
+    EXPECT_EQ(show(rows[1]), first);
+    EXPECT_EQ(show(rows[0]), first + 1) << "the first card was let go";
+    // The third was used longer ago than the second, so it went for the first.
+    EXPECT_EQ(show(rows[1]), first + 1);
+    EXPECT_EQ(show(rows[2]), first + 2);
+    // The card decoded again shows its own picture.
+    const int h = window.gridTopics->DefaultRowHeight();
+    testing_controls::Rendered rendered(grid, window.gridTopics->Width(), h);
+    const size_t third = std::find(topics.begin(), topics.end(), window.topicAt(0)) - topics.begin();
+    EXPECT_EQ(rendered.at(pictureWidthFor(h) / 2, h / 2), colours[third] & 0xffffff);
+}
+
 TEST_F(TopicListTest, ThePicturePaneFollowsTheCurrentTopicsPictureAcrossRefreshes)
 {
     dx::initialize();

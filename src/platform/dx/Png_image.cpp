@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -190,6 +191,243 @@ private:
     bool m_ended = false;
 };
 
+// Means of the source pixels over the cells of a smaller grid: source rows
+// go in one by one, premultiplied 0xAARRGGBB; each target row comes out once
+// its last source row is in.
+class Shrinker {
+public:
+    Shrinker(int sourceWidth, int sourceHeight, int width, int height, uint32_t* target)
+        : m_sourceHeight(sourceHeight), m_width(width), m_height(height), m_target(target),
+          m_column(static_cast<size_t>(sourceWidth)), m_columnSpan(static_cast<size_t>(width), 0),
+          m_sums(static_cast<size_t>(width) * 4, 0)
+    {
+        for (int x = 0; x < sourceWidth; ++x) {
+            m_column[static_cast<size_t>(x)] = static_cast<uint32_t>(int64_t(x) * width / sourceWidth);
+            ++m_columnSpan[m_column[static_cast<size_t>(x)]];
+        }
+    }
+
+    void addRow(const uint32_t* row)
+    {
+        const int targetRow = static_cast<int>(int64_t(m_row) * m_height / m_sourceHeight);
+        if (targetRow != m_targetRow)
+            flush();
+        m_targetRow = targetRow;
+        ++m_rowsIn;
+        uint64_t* sums = m_sums.data();
+        const uint32_t* column = m_column.data();
+        for (size_t x = 0, n = m_column.size(); x < n; ++x) {
+            const uint32_t pixel = row[x];
+            uint64_t* cell = sums + 4 * size_t(column[x]);
+            cell[0] += pixel >> 24;
+            cell[1] += (pixel >> 16) & 0xFF;
+            cell[2] += (pixel >> 8) & 0xFF;
+            cell[3] += pixel & 0xFF;
+        }
+        if (++m_row == m_sourceHeight)
+            flush();
+    }
+
+private:
+    void flush()
+    {
+        if (m_rowsIn == 0)
+            return;
+        uint32_t* out = m_target + static_cast<size_t>(m_targetRow) * m_width;
+        for (int x = 0; x < m_width; ++x) {
+            const uint64_t count = uint64_t(m_columnSpan[static_cast<size_t>(x)]) * m_rowsIn;
+            uint64_t* cell = &m_sums[4 * static_cast<size_t>(x)];
+            uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c) {
+                pixel = (pixel << 8) | static_cast<uint32_t>(count ? (cell[c] + count / 2) / count : 0);
+                cell[c] = 0;
+            }
+            out[x] = pixel;
+        }
+        m_rowsIn = 0;
+    }
+
+    int m_sourceHeight;
+    int m_width;
+    int m_height;
+    uint32_t* m_target;
+    std::vector<uint32_t> m_column;     // the target column of each source column
+    std::vector<uint32_t> m_columnSpan; // source columns per target column
+    std::vector<uint64_t> m_sums;       // alpha, red, green, blue per target column
+    int m_row = 0;
+    int m_targetRow = 0;
+    uint64_t m_rowsIn = 0;
+};
+
+// Premultiplied pixels resampled to a larger size, each target pixel
+// interpolated linearly between the four source pixels around its centre.
+std::vector<uint32_t> enlarged(const std::vector<uint32_t>& source, int sourceWidth, int sourceHeight, int width,
+                               int height)
+{
+    // Positions in 1/256 of a source pixel.
+    auto positions = [](int target, int from, std::vector<int>& index, std::vector<uint32_t>& weight) {
+        index.resize(static_cast<size_t>(target));
+        weight.resize(static_cast<size_t>(target));
+        for (int i = 0; i < target; ++i) {
+            const int64_t at = std::max<int64_t>(0, ((2 * int64_t(i) + 1) * from * 256 / target - 256) / 2);
+            index[static_cast<size_t>(i)] = static_cast<int>(std::min<int64_t>(at >> 8, from - 1));
+            weight[static_cast<size_t>(i)] = at >> 8 >= from - 1 ? 0 : static_cast<uint32_t>(at & 255);
+        }
+    };
+    std::vector<int> xs, ys;
+    std::vector<uint32_t> xw, yw;
+    positions(width, sourceWidth, xs, xw);
+    positions(height, sourceHeight, ys, yw);
+    std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* top = source.data() + static_cast<size_t>(ys[static_cast<size_t>(y)]) * sourceWidth;
+        const uint32_t* bottom = ys[static_cast<size_t>(y)] + 1 < sourceHeight ? top + sourceWidth : top;
+        const uint32_t wy = yw[static_cast<size_t>(y)];
+        for (int x = 0; x < width; ++x) {
+            const int left = xs[static_cast<size_t>(x)];
+            const int right = left + 1 < sourceWidth ? left + 1 : left;
+            const uint32_t wx = xw[static_cast<size_t>(x)];
+            uint32_t pixel = 0;
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                auto c = [shift](uint32_t p) { return (p >> shift) & 0xFF; };
+                const uint32_t upper = c(top[left]) * (256 - wx) + c(top[right]) * wx;
+                const uint32_t lower = c(bottom[left]) * (256 - wx) + c(bottom[right]) * wx;
+                pixel = (pixel << 8) | ((upper * (256 - wy) + lower * wy + 32768) >> 16);
+            }
+            out[static_cast<size_t>(y) * width + x] = pixel;
+        }
+    }
+    return out;
+}
+
+uint8_t paeth(uint8_t a, uint8_t b, uint8_t c)
+{
+    const int p = int(a) + b - c;
+    const int pa = p > a ? p - a : a - p;
+    const int pb = p > b ? p - b : b - p;
+    const int pc = p > c ? p - c : c - p;
+    if (pa <= pb && pa <= pc)
+        return a;
+    return pb <= pc ? b : c;
+}
+
+// Undoes a row's filter in place against the row above (zeros for the first).
+bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t length, size_t bytesPerPixel)
+{
+    switch (filter) {
+    case 0: return true;
+    case 1:
+        for (size_t i = bytesPerPixel; i < length; ++i)
+            row[i] = static_cast<uint8_t>(row[i] + row[i - bytesPerPixel]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < length; ++i)
+            row[i] = static_cast<uint8_t>(row[i] + above[i]);
+        return true;
+    case 3:
+        for (size_t i = 0; i < bytesPerPixel; ++i)
+            row[i] = static_cast<uint8_t>(row[i] + (above[i] >> 1));
+        for (size_t i = bytesPerPixel; i < length; ++i)
+            row[i] = static_cast<uint8_t>(row[i] + ((unsigned(row[i - bytesPerPixel]) + above[i]) >> 1));
+        return true;
+    case 4:
+        for (size_t i = 0; i < bytesPerPixel; ++i)
+            row[i] = static_cast<uint8_t>(row[i] + above[i]);
+        for (size_t i = bytesPerPixel; i < length; ++i)
+            row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - bytesPerPixel], above[i], above[i - bytesPerPixel]));
+        return true;
+    default: return false;
+    }
+}
+
+uint32_t premultiplied(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    if (a == 255)
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    return (a << 24) | (((r * a + 127) / 255) << 16) | (((g * a + 127) / 255) << 8) | ((b * a + 127) / 255);
+}
+
+// The rows of an 8-bit, non-interlaced PNG inflated, unfiltered and turned
+// into premultiplied pixels one at a time, each handed to the shrinker.
+// False when the data is not exactly the rows the header declares.
+bool shrinkRows(const uint8_t* bytes, size_t size, const PngHeader& header, const uint32_t* palette,
+                Shrinker& shrinker)
+{
+    const size_t channels = samplesPerPixel(header.colourType);
+    const size_t length = size_t(header.width) * channels;
+    std::vector<uint8_t> current(length + 1), above(length + 1, 0);
+    std::vector<uint32_t> pixels(header.width);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    struct End {
+        z_stream& s;
+        ~End() { inflateEnd(&s); }
+    } end{stream};
+    uint32_t row = 0;
+    size_t filled = 0;
+    bool ended = false;
+    for (size_t at = 8; at + 12 <= size;) {
+        const uint32_t chunkLength = bigEndian32(bytes + at);
+        const uint8_t* type = bytes + at + 4;
+        if (isChunkType(type, "IEND"))
+            break;
+        if (isChunkType(type, "IDAT") && !ended) {
+            stream.next_in = const_cast<Bytef*>(type + 4);
+            stream.avail_in = chunkLength;
+            while (stream.avail_in > 0 && !ended) {
+                // With every row in, only the end of the stream may follow.
+                uint8_t beyond[1];
+                const bool allRows = row == header.height;
+                stream.next_out = allRows ? beyond : current.data() + filled;
+                stream.avail_out = allRows ? 1 : static_cast<uInt>(current.size() - filled);
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                if (allRows && stream.avail_out == 0)
+                    return false;
+                if (!allRows)
+                    filled = current.size() - stream.avail_out;
+                if (result == Z_STREAM_END)
+                    ended = true;
+                else if (result != Z_OK && !(result == Z_BUF_ERROR && stream.avail_in == 0))
+                    return false;
+                if (allRows || filled < current.size())
+                    continue;
+                if (!unfilter(current[0], current.data() + 1, above.data() + 1, length, channels))
+                    return false;
+                const uint8_t* p = current.data() + 1;
+                switch (header.colourType) {
+                case 0:
+                    for (uint32_t x = 0; x < header.width; ++x)
+                        pixels[x] = 0xFF000000u | (uint32_t(p[x]) * 0x010101u);
+                    break;
+                case 2:
+                    for (uint32_t x = 0; x < header.width; ++x, p += 3)
+                        pixels[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+                    break;
+                case 3:
+                    for (uint32_t x = 0; x < header.width; ++x)
+                        pixels[x] = palette[p[x]];
+                    break;
+                case 4:
+                    for (uint32_t x = 0; x < header.width; ++x, p += 2)
+                        pixels[x] = premultiplied(p[1], p[0], p[0], p[0]);
+                    break;
+                default:
+                    for (uint32_t x = 0; x < header.width; ++x, p += 4)
+                        pixels[x] = premultiplied(p[3], p[0], p[1], p[2]);
+                    break;
+                }
+                shrinker.addRow(pixels.data());
+                current.swap(above);
+                filled = 0;
+                ++row;
+            }
+        }
+        at += 12 + size_t(chunkLength);
+    }
+    return ended && row == header.height && filled == 0;
+}
+
 } // namespace
 
 PngFault checkPng(const void* data, size_t size, bool inflateData)
@@ -290,6 +528,90 @@ void PngImage::dropPixels()
     // A picture kept only decoded has nothing else to draw from.
     if (!m_bytes.empty())
         std::vector<uint32_t>().swap(m_pixels);
+}
+
+void PngImage::fittedSize(int width, int height, int maxWidth, int maxHeight, int& fittedWidth, int& fittedHeight)
+{
+    // In whole numbers, so that one side is the box's exactly: a painter
+    // that fits the result into the same box draws it as it is.
+    if (int64_t(width) * maxHeight >= int64_t(height) * maxWidth) {
+        fittedWidth = maxWidth;
+        fittedHeight = static_cast<int>(std::max<int64_t>(1, int64_t(height) * maxWidth / width));
+    } else {
+        fittedHeight = maxHeight;
+        fittedWidth = static_cast<int>(std::max<int64_t>(1, int64_t(width) * maxHeight / height));
+    }
+}
+
+std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight)
+{
+    if (maxWidth <= 0 || maxHeight <= 0 || size > 0x7fffffff)
+        return nullptr;
+    const PngFault fault = checkPng(data, size, false);
+    if (fault != PngFault::none) {
+        if (fault != PngFault::notPng)
+            OutputDebugStringA((std::string("remarkon: picture refused: ") + pngFaultText(fault) + "\n").c_str());
+        return nullptr;
+    }
+    // The chunks are sound: the header, the palette and whether a
+    // transparent colour is given.
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    PngHeader header;
+    readHeader(bytes + 16, 13, header);
+    uint32_t palette[256];
+    std::fill_n(palette, 256, 0xFF000000u);
+    bool transparentColour = false;
+    for (size_t at = 8; at + 12 <= size;) {
+        const uint32_t length = bigEndian32(bytes + at);
+        const uint8_t* type = bytes + at + 4;
+        const uint8_t* body = type + 4;
+        if (isChunkType(type, "IEND"))
+            break;
+        if (isChunkType(type, "PLTE"))
+            for (uint32_t i = 0; i < length / 3; ++i)
+                palette[i] = 0xFF000000u | (uint32_t(body[3 * i]) << 16) | (uint32_t(body[3 * i + 1]) << 8) |
+                             body[3 * i + 2];
+        if (isChunkType(type, "tRNS")) {
+            if (header.colourType == 3) {
+                for (uint32_t i = 0; i < length && i < 256; ++i)
+                    palette[i] = premultiplied(body[i], (palette[i] >> 16) & 0xFF, (palette[i] >> 8) & 0xFF,
+                                               palette[i] & 0xFF);
+            } else {
+                transparentColour = true;
+            }
+        }
+        at += 12 + size_t(length);
+    }
+    const int sourceWidth = static_cast<int>(header.width), sourceHeight = static_cast<int>(header.height);
+    int width = 0, height = 0;
+    fittedSize(sourceWidth, sourceHeight, maxWidth, maxHeight, width, height);
+    // Shrunk as it is decoded; a picture to be enlarged is decoded at its
+    // own size first.
+    const bool shrinking = width <= sourceWidth && height <= sourceHeight;
+    std::unique_ptr<PngImage> image(new PngImage);
+    image->m_width = shrinking ? width : sourceWidth;
+    image->m_height = shrinking ? height : sourceHeight;
+    image->m_pixels.assign(static_cast<size_t>(image->m_width) * image->m_height, 0u);
+    Shrinker shrinker(sourceWidth, sourceHeight, image->m_width, image->m_height, image->m_pixels.data());
+    if (header.bitDepth == 8 && !header.interlaced && !transparentColour) {
+        if (!shrinkRows(bytes, size, header, palette, shrinker)) {
+            OutputDebugStringA("remarkon: picture refused: picture data does not inflate to its declared size\n");
+            return nullptr;
+        }
+    } else {
+        // The rarer forms go through GDI+ at full size first.
+        const auto full = decoded(data, size, true);
+        if (!full || full->m_width != sourceWidth || full->m_height != sourceHeight)
+            return nullptr;
+        for (int y = 0; y < sourceHeight; ++y)
+            shrinker.addRow(full->m_pixels.data() + static_cast<size_t>(y) * sourceWidth);
+    }
+    if (!shrinking) {
+        image->m_pixels = enlarged(image->m_pixels, sourceWidth, sourceHeight, width, height);
+        image->m_width = width;
+        image->m_height = height;
+    }
+    return image;
 }
 
 std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool keepPixels)

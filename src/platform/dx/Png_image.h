@@ -49,6 +49,18 @@ public:
     // dropPixels lets them go again, the bytes staying.
     static std::unique_ptr<PngImage> fromBytesDecoded(const void* data, size_t size);
     void dropPixels();
+    // The picture decoded straight to the size it is shown at: fitted into
+    // maxWidth x maxHeight with its proportions, touching two sides of the
+    // box. A larger picture is shrunk as it is decoded, each pixel the mean
+    // of the source pixels it covers, the full-size picture never held (only
+    // a few of its rows); a smaller one is enlarged by linear interpolation.
+    // Kept decoded, without its bytes. Null as for fromBytes, or when a side
+    // of the box is not positive. GDI+ decodes only the forms this leaves to
+    // it (interlaced, 16-bit, fewer than 8 bits a sample, a transparent
+    // colour), at full size first.
+    static std::unique_ptr<PngImage> fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight);
+    // The size fromBytesFitted makes of a picture of that size.
+    static void fittedSize(int width, int height, int maxWidth, int maxHeight, int& fittedWidth, int& fittedHeight);
     // A picture encoded from rows of red, green and blue bytes, three per
     // pixel without row padding, the first row being the bottom one (as 3-D
     // renderers hand them out); null when a side is not positive or the

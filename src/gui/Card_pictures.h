@@ -1,0 +1,77 @@
+// The topic cards' pictures, decoded at the size a card draws them and kept,
+// the most recently drawn first, within a budget of memory.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+namespace dx {
+class PngImage;
+}
+namespace vcl {
+class MemoryStream;
+}
+
+class CardPictures {
+public:
+    // About 370 cards of a list 300 pixels wide.
+    static constexpr size_t kDefaultBudget = 24u << 20;
+
+    explicit CardPictures(size_t budget = kDefaultBudget) : m_budget(budget) {}
+    CardPictures(const CardPictures&) = delete;
+    CardPictures& operator=(const CardPictures&) = delete;
+
+    // The stream's picture fitted into a card's picture box: decoded now on
+    // the first call for this content and box, found again on later ones.
+    // Null when the stream is null or holds no picture a card can show;
+    // that is remembered as well. Known by the stream's stamp, so a replaced
+    // or rewritten picture is decoded anew and a stream freed is never
+    // mistaken for a later one at its address.
+    dx::PngImage* of(const vcl::MemoryStream* stream, SIZE box);
+
+    // Lets every kept picture go.
+    void clear()
+    {
+        m_entries.clear();
+        m_index.clear();
+        m_bytes = 0;
+    }
+
+    // Least recently used pictures go first once the kept ones take more.
+    void setBudget(size_t bytes);
+    size_t keptBytes() const { return m_bytes; }
+    size_t keptCount() const { return m_entries.size(); }
+    // How many pictures were decoded so far.
+    size_t decodes() const { return m_decodes; }
+
+private:
+    struct Key {
+        uint64_t stamp;
+        LONG width, height;
+        bool operator==(const Key& o) const { return stamp == o.stamp && width == o.width && height == o.height; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            return std::hash<uint64_t>()(k.stamp * 0x9E3779B97F4A7C15ull ^ (uint64_t(k.width) << 32 | uint32_t(k.height)));
+        }
+    };
+    struct Entry {
+        Key key;
+        std::unique_ptr<dx::PngImage> picture; // null: none a card can show
+        size_t bytes;
+    };
+
+    void keepWithinBudget();
+
+    std::list<Entry> m_entries; // the most recently used first
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
+    size_t m_budget;
+    size_t m_bytes = 0;
+    size_t m_decodes = 0;
+};
