@@ -15,6 +15,7 @@ const char* const kKindKeys[ImportReport::kindCount] = {
     "message.Import.MissingFiles",     "message.Import.UnreadableFiles", "message.Import.UnreadableMarkups",
     "message.Import.DuplicateTopics",  "message.Import.DuplicateEntries", "message.Import.DroppedFields",
     "message.Import.UnknownTopics",    "message.Import.TooLarge",       "message.Import.NotKept",
+    "message.Import.VersionGuessed",
 };
 
 // A name read from a file can be of any length; the box and the debug

@@ -22,6 +22,7 @@ public:
         unknownTopic,     // a topic to read again that was not open: it is added
         tooLarge,         // an entry of 4 GB or more, or past what the archive may inflate: left out
         notKept,          // content of a newer format that has no place in the topics: left out
+        versionGuessed,   // a version document missing, damaged or unknown: the markups' shape decided
         kindCount
     };
 

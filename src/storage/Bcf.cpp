@@ -651,6 +651,33 @@ const char* unreadableArchiveReason(const FileVLFReader& reader, size_t listed, 
     return hadMarkups ? "message.NotBcfArchive.NoTopicReads" : "message.NotBcfArchive.NoTopics";
 }
 
+// The version ids whose archives have a reader of their own.
+bool knownVersionId(const std::wstring& id) { return id == L"2.0" || id == L"2.1" || isBcf3Version(id); }
+
+enum class MarkupForm { bcf2x, bcf30 };
+
+// The form of the archive's markups: views listed beside the topic (2.x) or
+// inside it (3.0). Stops at the first markup that lists views.
+MarkupForm markupForm(FileVLFReader& reader, const std::vector<std::wstring>& entries)
+{
+    for (const std::wstring& entry : entries) {
+        if (lowerAscii(fileNamePart(entry)) != L"markup.bcf")
+            continue;
+        try {
+            const xml::Document document = parseEntry(reader, entry);
+            const xml::Node root = document.root();
+            if (childNamed(root, L"Viewpoints"))
+                return MarkupForm::bcf2x;
+            if (const xml::Node topic = childNamed(root, L"Topic"); topic && childNamed(topic, L"Viewpoints"))
+                return MarkupForm::bcf30;
+        } catch (...) {
+            // A markup that does not read tells nothing; its topic is
+            // reported when it is read.
+        }
+    }
+    return MarkupForm::bcf2x;
+}
+
 // What one archive gave, before anything of the plugin changes.
 struct ArchiveRead {
     std::unique_ptr<VLCommentFile> container;
@@ -668,9 +695,20 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
 
     DetachedRead detached(plugin, plugin.makeDetachedCommentFile(reader.path));
     ArchiveState state;
-    state.newer = isBcf3Version(versionIdOf(reader, entries));
-    const FileFormat format = readBcfVersion(reader, entries);
+    const std::wstring versionId = versionIdOf(reader, entries);
+    state.newer = isBcf3Version(versionId);
+    FileFormat format = readBcfVersion(reader, entries);
     const bool hasVersion = !findRootEntry(entries, L"bcf.version").empty();
+    if (hasVersion && !knownVersionId(versionId)) {
+        // A version document says the archive is no 1.0 one, even when it
+        // cannot say which: read as 1.0, the views its markups list would be
+        // left out in silence. The markups' form decides, and it is said.
+        const bool viewsInsideTopics = markupForm(reader, entries) == MarkupForm::bcf30;
+        reportImportProblem(ImportReport::versionGuessed,
+                            std::wstring(L"bcf.version (BCF ") + (viewsInsideTopics ? L"3.0" : L"2.1") + L")");
+        format = FileFormat::bcf_2_1;
+        state.newer = viewsInsideTopics;
+    }
     reader.setFormat(format);
     CommentFile& container = *plugin.commentFile;
     container.fileFormat = format;

@@ -557,6 +557,8 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
              return zipBytes(folder, entries);
          }(),
          both, "message.Import.UnreadableMarkups", L"../markup.bcf"},
+        {"version document not XML", zipBytes(folder, replaced(goodArchive(), "bcf.version", "<Version")), both,
+         "message.Import.VersionGuessed", L"bcf.version (BCF 2.1)"},
         {"viewpoint named but absent", zipBytes(folder, without(goodArchive(), kSecond + "/viewpoint.bcfv")), both,
          "message.Import.MissingFiles", utf8ToWide(kSecond) + L"/viewpoint.bcfv"},
         {"damaged picture",
@@ -617,6 +619,57 @@ TEST_F(BcfImportReport, ProblemsOfManyTopicsAreCountedInOneBox)
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(textOf("message.Import.MissingFiles", std::to_wstring(count))), std::wstring::npos)
         << wideToUtf8(ui.boxes[0].text);
+}
+
+TEST_F(BcfImportReport, AVersionThatDoesNotTellIsDecidedByTheMarkupsAndSaid)
+{
+    const std::string guid = "5019d939-62a4-45d9-b205-fab602c98fe8";
+    const std::string title = "<Title>t</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate>";
+    // The view is reachable only through the markup's list of views.
+    const std::string listed = "<Markup><Topic Guid=\"" + guid + "\">" + title +
+                               "</Topic><Viewpoints Guid=\"v1\"><Viewpoint>v1.bcfv</Viewpoint></Viewpoints></Markup>";
+    const std::string inside = "<Markup><Topic Guid=\"" + guid + "\">" + title +
+                               "<Viewpoints><ViewPoint Guid=\"v1\"><Viewpoint>v1.bcfv</Viewpoint></ViewPoint>"
+                               "</Viewpoints></Topic></Markup>";
+    const std::string bare = "<Markup><Topic Guid=\"" + guid + "\">" + title + "</Topic></Markup>";
+    const char* const none = nullptr;
+    const struct {
+        const char* name;
+        const char* version; // null: no version document
+        std::string markup;
+        size_t views;
+        const wchar_t* said; // null: nothing to say
+    } cases[] = {
+        {"not XML", "<Version", listed, 1, L"bcf.version (BCF 2.1)"},
+        {"an unknown version", "<Version VersionId=\"2.7\"/>", listed, 1, L"bcf.version (BCF 2.1)"},
+        {"no version id", "<Version><DetailedVersion>2.1</DetailedVersion></Version>", listed, 1,
+         L"bcf.version (BCF 2.1)"},
+        {"views inside the topic", "<Version VersionId=\"x\"/>", inside, 1, L"bcf.version (BCF 3.0)"},
+        {"damaged, no views anywhere", "<Version", bare, 0, L"bcf.version (BCF 2.1)"},
+        {"missing: a 1.0 archive", none, bare, 0, nullptr},
+    };
+    const std::wstring path = folder.file(L"version.bcf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries entries = {{guid + "/markup.bcf", c.markup},
+                           {guid + "/v1.bcfv", "<VisualizationInfo><Components/></VisualizationInfo>"}};
+        if (c.version)
+            entries.push_back({"bcf.version", c.version});
+        writeArchive(path, entries);
+        ui.boxes.clear();
+        importFrom(path);
+        ASSERT_EQ(container().topicCount(), 1);
+        EXPECT_EQ(container().topicAt(0)->viewpoints().size(), c.views);
+        EXPECT_EQ(errorBoxes(ui), 0);
+        if (!c.said) {
+            EXPECT_TRUE(ui.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(ui.boxes.size(), 1u) << "said once";
+        EXPECT_NE(ui.boxes[0].text.find(textOf("message.Import.VersionGuessed", L"1")), std::wstring::npos)
+            << wideToUtf8(ui.boxes[0].text);
+        EXPECT_NE(ui.boxes[0].text.find(c.said), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+    }
 }
 
 TEST_F(BcfImportReport, ABadDateOrBooleanCostsItsFieldNotTheTopic)
