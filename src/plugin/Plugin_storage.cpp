@@ -568,6 +568,45 @@ void nameBitmaps(std::vector<Bitmap>& bitmaps, const std::wstring& topicGuid, co
         bitmaps[n].reference = entryName(EntryKind::bitmap, topicGuid, ownerGuid, n, bitmaps[n].reference);
 }
 
+// The names giveEntryNames changes, given back once the container is
+// written: the entries carry the names of the save, the open topics keep
+// theirs.
+class NamesAsTheyWere {
+public:
+    explicit NamesAsTheyWere(CommentFile& file)
+    {
+        const size_t count = static_cast<size_t>(std::max(file.topicCount(), 0));
+        const auto keepBitmaps = [&](std::vector<Bitmap>& bitmaps) {
+            for (Bitmap& bitmap : bitmaps)
+                m_bitmaps.emplace_back(&bitmap, bitmap.reference);
+        };
+        for (size_t i = 0; i < count; ++i) {
+            Topic& topic = *file.topicAt(i);
+            for (const auto& entry : topic.viewpoints())
+                keepBitmaps(entry.second->bitmaps());
+            keepBitmaps(topic.bitmaps());
+            for (const auto& comment : topic.comments)
+                keepBitmaps(comment->bitmaps());
+        }
+        forEachDocument(file, [&](DocumentReference& reference) {
+            m_documents.emplace_back(&reference, reference.InternalName);
+        });
+    }
+    ~NamesAsTheyWere()
+    {
+        for (auto& [bitmap, name] : m_bitmaps)
+            bitmap->reference.swap(name);
+        for (auto& [reference, name] : m_documents)
+            reference->InternalName.swap(name);
+    }
+    NamesAsTheyWere(const NamesAsTheyWere&) = delete;
+    NamesAsTheyWere& operator=(const NamesAsTheyWere&) = delete;
+
+private:
+    std::vector<std::pair<Bitmap*, std::wstring>> m_bitmaps;
+    std::vector<std::pair<DocumentReference*, std::wstring>> m_documents;
+};
+
 // Every bitmap and internal document of the open topics gets the name the
 // container writes it under. Bitmaps are named after their topic, their
 // view (or the topic or comment that holds them) and their position, so two
@@ -646,6 +685,7 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
     // What could not go into the container, told once when the save is done.
     ImportReport report;
     try {
+        const NamesAsTheyWere names(*commentFile);
         giveEntryNames(*commentFile);
         const std::set<std::wstring> shared = sharedGuids(*commentFile);
         getViewState(userView);

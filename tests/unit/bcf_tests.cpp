@@ -776,6 +776,31 @@ TEST_F(Bcf, HostileTopicGuidsAndDocumentNamesNeverNameTheExportsEntries)
     }
 }
 
+TEST_F(Bcf, SavesAndExportsLeaveTheTopicsAsTheyWere)
+{
+    fillContainer();
+    Topic& topic = *container().topicAt(0);
+    // A document whose name the container and the archive cannot take.
+    topic.DocumentReferences[1].InternalName = topic.Guid + L"\\markup.bcf";
+    const std::wstring document = topic.DocumentReferences[1].InternalName;
+    const std::wstring bitmap = topic.viewpoint()->Bitmaps[0].reference;
+    // A topic kept as its picture alone.
+    Topic* picture = container().newTopic();
+    picture->Title = L"Picture";
+    container().setSnapshot(picture, streamOf(pngBytes('p')));
+
+    ASSERT_TRUE(plugin->saveContainerFile(folder.file(L"topics.rmk")));
+    const auto written = archiveEntries(exportTo(FileFormat::bcf_2_1, L"topics.bcf"));
+
+    EXPECT_EQ(topic.DocumentReferences[1].InternalName, document);
+    EXPECT_EQ(topic.viewpoint()->Bitmaps[0].reference, bitmap);
+    EXPECT_EQ(picture->viewpoint(), nullptr);
+    EXPECT_EQ(bytesOf(container().snapshotStream(picture)), pngBytes('p'));
+    // Without a model the picture still goes with the topic.
+    EXPECT_EQ(written.at(wideToUtf8(picture->Guid) + "/snapshot.png"), pngBytes('p'));
+    EXPECT_EQ(written.at("Documents/markup.bcf"), "%PDF-1.4 plan");
+}
+
 TEST_F(Bcf, ModelEntriesAreOfferedOnceAndNeverExtractedOutsideTheirFolder)
 {
     const fs::path temporary = fs::path(plugin->dataFolder()) / "IfcFiles_TMP";
