@@ -16,6 +16,7 @@ const char* const kKindKeys[ImportReport::kindCount] = {
     "message.Import.DuplicateTopics",  "message.Import.DuplicateEntries", "message.Import.DroppedFields",
     "message.Import.UnknownTopics",    "message.Import.TooLarge",       "message.Import.NotKept",
     "message.Import.VersionGuessed",
+    "message.Import.OtherGuid",
 };
 
 // A name read from a file can be of any length; the box and the debug
@@ -81,14 +82,17 @@ std::wstring ImportReport::summary() const
     return text;
 }
 
-void ImportReport::show(HWND owner, const std::wstring& path) const
+void ImportReport::show(HWND owner, const std::wstring& path, const char* titleKey) const
 {
     if (total() == 0)
         return;
     for (int kind = 0; kind < kindCount; ++kind)
         for (const std::wstring& name : m_names[kind])
             debugLine(path + L": " + utf8ToWide(kKindKeys[kind]) + L": " + name);
-    showWarning(owner, "message.Import.Problems", path, summary());
+    if (titleKey)
+        showWarning(owner, titleKey, summary());
+    else
+        showWarning(owner, "message.Import.Problems", path, summary());
 }
 
 void reportImportProblem(ImportReport::Kind kind, const std::wstring& name)

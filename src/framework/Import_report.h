@@ -23,6 +23,7 @@ public:
         tooLarge,         // an entry of 4 GB or more, or past what the archive may inflate: left out
         notKept,          // content of a newer format that has no place in the topics: left out
         versionGuessed,   // a version document missing, damaged or unknown: the markups' shape decided
+        otherGuid,        // a markup whose topic GUID is none or not its folder's: kept under its folder's
         kindCount
     };
 
@@ -41,7 +42,8 @@ public:
     std::wstring summary() const;
     // One warning box naming the file, nothing without problems; every
     // problem goes to the debug output.
-    void show(HWND owner, const std::wstring& path) const;
+    // With a title key, its text (the summary in its one %s) heads the box.
+    void show(HWND owner, const std::wstring& path, const char* titleKey = nullptr) const;
 
     // The report of the running import; null outside one.
     static ImportReport* current();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cwchar>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -184,8 +185,46 @@ bool readViewpointFile(VLFReader& reader, const std::wstring& entryName, Viewpoi
     return true;
 }
 
+namespace {
+
+// What normalising the visibility for a file changes, given back to the view
+// once the file is written: a writer leaves the view as it found it, with no
+// id lists of the model it was written against.
+class VisibilityAsItWas {
+public:
+    explicit VisibilityAsItWas(Viewpoint& view)
+        : m_view(view), m_exceptionGuids(view.ExceptionGuids), m_exceptionIds(view.ExceptionIds),
+          m_hiddenIds(view.HiddenIds), m_visibleIds(view.VisibleIds), m_default(view.DefaultVisibility),
+          m_spaces(view.SpacesVisible), m_openings(view.OpeningsVisible)
+    {
+    }
+    ~VisibilityAsItWas()
+    {
+        m_view.ExceptionGuids.swap(m_exceptionGuids);
+        m_view.ExceptionIds.swap(m_exceptionIds);
+        m_view.HiddenIds.swap(m_hiddenIds);
+        m_view.VisibleIds.swap(m_visibleIds);
+        m_view.DefaultVisibility = m_default;
+        m_view.SpacesVisible = m_spaces;
+        m_view.OpeningsVisible = m_openings;
+    }
+    VisibilityAsItWas(const VisibilityAsItWas&) = delete;
+    VisibilityAsItWas& operator=(const VisibilityAsItWas&) = delete;
+
+private:
+    Viewpoint& m_view;
+    std::vector<std::wstring> m_exceptionGuids;
+    std::vector<uint64_t> m_exceptionIds, m_hiddenIds, m_visibleIds;
+    bool m_default, m_spaces, m_openings;
+};
+
+} // namespace
+
 xml::Document Viewpoint::writeVisualization(FileFormat format, bool normalise)
 {
+    std::optional<VisibilityAsItWas> asItWas;
+    if (normalise)
+        asItWas.emplace(*this);
     xml::Document document;
     xml::Node root = document.addRoot(L"VisualizationInfo");
     const int32_t code = format.code();

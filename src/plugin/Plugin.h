@@ -257,6 +257,15 @@ public:
     // Copies a file on disk into one entry. False, after an error box and
     // without an entry, when the file is not there; other failures raise.
     bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName);
+    // Writes an internal document into the entry: from its file, which others
+    // may hold open for reading and writing, else from the bytes kept for it.
+    // False, without an entry, when there is neither: told in `report`,
+    // unless the document was never extracted (told when it was read). A
+    // file that opens but does not read whole raises.
+    bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, const std::wstring& entryName,
+                            ImportReport& report);
+    // What tells one document's bytes from another's when entries are named.
+    static std::wstring documentSource(const DocumentReference& reference);
     // The open and save commands' work on a container file of our own, whose
     // entry names start with "remarkon\". A save that fails leaves the
     // previous file as it was.

@@ -249,6 +249,59 @@ bool readOurEntry(EntryReader& entries, EntryKind kind, const std::wstring& guid
     return earlier != entryName(kind, guid, owner) && entries.read(earlier, bytes);
 }
 
+// The folded GUIDs that name more than one topic or comment: a topic's, and
+// a comment's in a topic of its own each, count once. A comment of such a
+// GUID keeps its entries in its topic's folder, as its root names would be
+// another's too; every other comment keeps the root names that containers
+// written before gave it, so that they still read. Reading and writing
+// decide alike from the topics and comments the container holds.
+std::set<std::wstring> sharedGuids(const CommentFile& file)
+{
+    std::map<std::wstring, int> uses;
+    const size_t count = static_cast<size_t>(std::max(file.topicCount(), 0));
+    for (size_t i = 0; i < count; ++i) {
+        const Topic& topic = *file.topicAt(i);
+        ++uses[foldedEntryName(topic.Guid)];
+        std::set<std::wstring> own;
+        for (const auto& comment : topic.comments)
+            if (own.insert(foldedEntryName(comment->Guid)).second)
+                ++uses[foldedEntryName(comment->Guid)];
+    }
+    std::set<std::wstring> shared;
+    for (const auto& [guid, number] : uses)
+        if (number > 1)
+            shared.insert(guid);
+    return shared;
+}
+
+// A comment's own entry of the kind in its topic's folder.
+std::wstring commentFolderEntryName(EntryKind kind, const Topic& topic, const Comment& comment)
+{
+    const EntryKind inFolder = kind == EntryKind::commentPicture         ? EntryKind::topicCommentPicture
+                               : kind == EntryKind::commentEditedPicture ? EntryKind::topicCommentEditedPicture
+                                                                         : EntryKind::topicCommentViewState;
+    return entryName(inFolder, topic.Guid, comment.Guid);
+}
+
+// Where a comment's own entry of the kind is written.
+std::wstring commentEntryName(EntryKind kind, const Topic& topic, const Comment& comment,
+                              const std::set<std::wstring>& shared)
+{
+    return shared.count(foldedEntryName(comment.Guid)) ? commentFolderEntryName(kind, topic, comment)
+                                                       : entryName(kind, comment.Guid);
+}
+
+// A comment's own entry: in its topic's folder, else, for a GUID that no
+// other topic or comment has, under its root names.
+bool readCommentEntry(EntryReader& entries, EntryKind kind, const Topic& topic, const Comment& comment,
+                      const std::set<std::wstring>& shared, std::string& bytes)
+{
+    if (entries.read(commentFolderEntryName(kind, topic, comment), bytes))
+        return true;
+    return !shared.count(foldedEntryName(comment.Guid)) &&
+           readOurEntry(entries, kind, comment.Guid, std::wstring(), bytes);
+}
+
 void writeViewpointEntries(VLFWriter& writer, const Topic& topic)
 {
     for (const auto& [guid, viewpoint] : topic.viewpoints()) {
@@ -360,23 +413,26 @@ bool readTopicPicture(EntryReader& entries, const Topic& topic, const std::wstri
 }
 
 // The unedited picture, else the current one.
-bool readCommentPicture(EntryReader& entries, const Topic& topic, const Comment& comment, std::string& bytes)
+bool readCommentPicture(EntryReader& entries, const Topic& topic, const Comment& comment,
+                        const std::set<std::wstring>& shared, std::string& bytes)
 {
-    if (readOurEntry(entries, EntryKind::commentPicture, comment.Guid, std::wstring(), bytes))
+    if (readCommentEntry(entries, EntryKind::commentPicture, topic, comment, shared, bytes))
         return true;
     const std::wstring& view = comment.ViewpointGuid;
     return !view.empty() && (readOurEntry(entries, EntryKind::viewOriginalSnapshot, topic.Guid, view, bytes) ||
                              readOurEntry(entries, EntryKind::viewSnapshot, topic.Guid, view, bytes));
 }
 
-bool readCommentViewState(EntryReader& entries, const Comment& comment, std::string& bytes)
+bool readCommentViewState(EntryReader& entries, const Topic& topic, const Comment& comment,
+                          const std::set<std::wstring>& shared, std::string& bytes)
 {
-    return readOurEntry(entries, EntryKind::commentViewState, comment.Guid, std::wstring(), bytes) && !bytes.empty();
+    return readCommentEntry(entries, EntryKind::commentViewState, topic, comment, shared, bytes) && !bytes.empty();
 }
 
-bool readCommentEditedPicture(EntryReader& entries, const Topic& topic, const Comment& comment, std::string& bytes)
+bool readCommentEditedPicture(EntryReader& entries, const Topic& topic, const Comment& comment,
+                              const std::set<std::wstring>& shared, std::string& bytes)
 {
-    return readOurEntry(entries, EntryKind::commentEditedPicture, comment.Guid, std::wstring(), bytes) ||
+    return readCommentEntry(entries, EntryKind::commentEditedPicture, topic, comment, shared, bytes) ||
            (!comment.ViewpointGuid.empty() &&
             readOurEntry(entries, EntryKind::viewSnapshot, topic.Guid, comment.ViewpointGuid, bytes));
 }
@@ -443,6 +499,8 @@ std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set
             names.insert(folder + L"\\viewpoint_" + value + L".bcfv");
             names.insert(folder + L"\\snapshot_" + value + L".png");
             names.insert(folder + L"\\org_snapshot_" + value + L".png");
+            for (const wchar_t* suffix : {L".png", L".vs", L"_edited.png"})
+                names.insert(folder + L"\\comment_" + value + suffix);
         }
     }
     return names;
@@ -510,15 +568,44 @@ void nameBitmaps(std::vector<Bitmap>& bitmaps, const std::wstring& topicGuid, co
         bitmaps[n].reference = entryName(EntryKind::bitmap, topicGuid, ownerGuid, n, bitmaps[n].reference);
 }
 
-// What the entry of a document will hold: its file, or the bytes kept for it.
-std::wstring documentSource(const DocumentReference& reference)
-{
-    if (!reference.LocalPath.empty())
-        return L"file " + foldedEntryName(reference.LocalPath);
-    if (reference.KeptBytes)
-        return L"bytes " + std::to_wstring(reinterpret_cast<uintptr_t>(reference.KeptBytes.get()));
-    return L"none " + reference.InternalName;
-}
+// The names giveEntryNames changes, given back once the container is
+// written: the entries carry the names of the save, the open topics keep
+// theirs.
+class NamesAsTheyWere {
+public:
+    explicit NamesAsTheyWere(CommentFile& file)
+    {
+        const size_t count = static_cast<size_t>(std::max(file.topicCount(), 0));
+        const auto keepBitmaps = [&](std::vector<Bitmap>& bitmaps) {
+            for (Bitmap& bitmap : bitmaps)
+                m_bitmaps.emplace_back(&bitmap, bitmap.reference);
+        };
+        for (size_t i = 0; i < count; ++i) {
+            Topic& topic = *file.topicAt(i);
+            for (const auto& entry : topic.viewpoints())
+                keepBitmaps(entry.second->bitmaps());
+            keepBitmaps(topic.bitmaps());
+            for (const auto& comment : topic.comments)
+                keepBitmaps(comment->bitmaps());
+        }
+        forEachDocument(file, [&](DocumentReference& reference) {
+            m_documents.emplace_back(&reference, reference.InternalName);
+        });
+    }
+    ~NamesAsTheyWere()
+    {
+        for (auto& [bitmap, name] : m_bitmaps)
+            bitmap->reference.swap(name);
+        for (auto& [reference, name] : m_documents)
+            reference->InternalName.swap(name);
+    }
+    NamesAsTheyWere(const NamesAsTheyWere&) = delete;
+    NamesAsTheyWere& operator=(const NamesAsTheyWere&) = delete;
+
+private:
+    std::vector<std::pair<Bitmap*, std::wstring>> m_bitmaps;
+    std::vector<std::pair<DocumentReference*, std::wstring>> m_documents;
+};
 
 // Every bitmap and internal document of the open topics gets the name the
 // container writes it under. Bitmaps are named after their topic, their
@@ -539,27 +626,19 @@ void giveEntryNames(CommentFile& file)
             if (!comment->viewpoint())
                 nameBitmaps(comment->bitmaps(), topic.Guid, comment->Guid);
     }
-    std::map<std::wstring, std::wstring> sources; // folded entry name -> what it holds
+    DocumentEntries documents;
     forEachDocument(file, [&](DocumentReference& reference) {
-        if (!reference.hasInternalDocument())
-            return;
-        const std::wstring source = documentSource(reference);
-        for (size_t index = 0;; ++index) {
-            const std::wstring name = entryName(EntryKind::document, std::wstring(), std::wstring(), index,
-                                                reference.InternalName);
-            const auto [at, added] = sources.emplace(foldedEntryName(name), source);
-            if (added || at->second == source) {
-                reference.InternalName = name;
-                break;
-            }
-        }
+        if (reference.hasInternalDocument())
+            reference.InternalName =
+                documents.nameFor(reference.InternalName, Plugin::documentSource(reference));
     });
 }
 
 // A comment's pictures go with its viewpoint, which the topic keeps whole;
 // only a viewpoint the topic does not keep has them under the comment's
 // names, the edited one only when it differs from the unedited one.
-void writeCommentPictures(VLFWriter& writer, const Topic& topic, const Comment& comment)
+void writeCommentPictures(VLFWriter& writer, const Topic& topic, const Comment& comment,
+                          const std::set<std::wstring>& shared)
 {
     const Viewpoint* viewpoint = comment.viewpoint();
     if (!viewpoint || topic.viewpointByGuid(viewpoint->Guid) == viewpoint)
@@ -567,22 +646,10 @@ void writeCommentPictures(VLFWriter& writer, const Topic& topic, const Comment& 
     const vcl::MemoryStream* unedited =
         viewpoint->OriginalSnapshot ? viewpoint->OriginalSnapshot.get() : viewpoint->Snapshot.get();
     if (unedited)
-        writeWholeEntry(writer, entryName(EntryKind::commentPicture, comment.Guid), *unedited);
+        writeWholeEntry(writer, commentEntryName(EntryKind::commentPicture, topic, comment, shared), *unedited);
     if (viewpoint->Snapshot && viewpoint->Snapshot.get() != unedited)
-        writeWholeEntry(writer, entryName(EntryKind::commentEditedPicture, comment.Guid), *viewpoint->Snapshot);
-}
-
-// A document from its file; one that could not be extracted from the
-// container it was read from, from the bytes kept for it.
-void writeDocument(Plugin& plugin, VLFWriter& writer, const DocumentReference& reference)
-{
-    const bool fileThere =
-        !reference.LocalPath.empty() && GetFileAttributesW(reference.LocalPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (!fileThere && reference.KeptBytes) {
-        writeWholeEntry(writer, reference.InternalName, reference.KeptBytes->data(), reference.KeptBytes->size());
-        return;
-    }
-    plugin.writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
+        writeWholeEntry(writer, commentEntryName(EntryKind::commentEditedPicture, topic, comment, shared),
+                        *viewpoint->Snapshot);
 }
 
 // Bytes of an unread topic are written back under the name they were read
@@ -615,8 +682,12 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
         return false;
     NamingWriter writer(target);
     std::vector<uint8_t> userView;
+    // What could not go into the container, told once when the save is done.
+    ImportReport report;
     try {
+        const NamesAsTheyWere names(*commentFile);
         giveEntryNames(*commentFile);
+        const std::set<std::wstring> shared = sharedGuids(*commentFile);
         getViewState(userView);
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
         for (size_t i = 0; i < count; ++i) {
@@ -641,7 +712,7 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
             commentFile->snapshotWritten(topic->snapshot());
 
             for (const auto& comment : topic->comments) {
-                writeCommentPictures(writer, *topic, *comment);
+                writeCommentPictures(writer, *topic, *comment, shared);
                 if (!comment->viewStateBytes) {
                     if (madeFrom && comment->viewpoint() == madeFrom)
                         comment->viewStateBytes = commentFile->sharedViewStateBytes(topic);
@@ -649,8 +720,8 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
                         makeCommentViewState(comment.get());
                 }
                 if (const std::vector<uint8_t>* bytes = comment->viewStateBytes.get())
-                    writeWholeEntry(writer, entryName(EntryKind::commentViewState, comment->Guid), bytes->data(),
-                                    bytes->size());
+                    writeWholeEntry(writer, commentEntryName(EntryKind::commentViewState, *topic, *comment, shared),
+                                    bytes->data(), bytes->size());
             }
             writeViewpointEntries(writer, *topic);
         }
@@ -675,7 +746,7 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
         // A document that several topics or comments share is one entry.
         forEachDocument(*commentFile, [&](DocumentReference& reference) {
             if (reference.hasInternalDocument() && !writer.written(reference.InternalName))
-                writeDocument(*this, writer, reference);
+                writeDocumentEntry(writer, reference, reference.InternalName, report);
         });
 
         // What the topics that did not read had, unless a read topic now
@@ -699,33 +770,25 @@ bool Plugin::writeCommentsContainer(VLFWriter& target)
     if (HostApi::get_loaded_ifc_files_count(handle) > 0)
         setViewState(userView);
     HostApi::invalidate(handle);
+    report.show(topicsWindowHandle(), std::wstring(), "message.Save.Problems");
     return true;
 }
 
-bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
-{
-    // A reference that names no document has nothing to copy.
-    if (entryName.empty())
-        return false;
-    WIN32_FILE_ATTRIBUTE_DATA attributes{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
-        const DWORD code = GetLastError();
-        const char* key = code == ERROR_FILE_NOT_FOUND ? "message.FileNotFound"
-                          : code == ERROR_ACCESS_DENIED ? "message.AccesDeniedToFile"
-                                                        : "message.UnableToOpenFile";
-        // A document that was never extracted has no path: its name in the
-        // archive tells the user which one it is.
-        showError(topicsWindowHandle(), key, path.empty() ? entryName : path);
-        return false;
-    }
+namespace {
 
-    // Others may go on reading the document, not change it under the copy.
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid())
-        throw std::runtime_error("CreateFile");
+// Opens a document for copying. Others may go on reading and writing it: a
+// document open in the program that edits it is copied as it stands on disk.
+HANDLE openForCopy(const std::wstring& path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// Copies the open file into one entry; any failed step raises.
+void copyIntoEntry(VLFWriter& writer, HANDLE file, const std::wstring& entryName)
+{
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0)
+    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0)
         throw std::runtime_error("GetFileSize");
     uint64_t left = static_cast<uint64_t>(size.QuadPart);
 
@@ -746,12 +809,71 @@ bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, cons
     do {
         const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(left, capacity));
         DWORD got = 0;
-        if (chunk > 0 && (!ReadFile(file.get(), buffer.data(), chunk, &got, nullptr) || got != chunk))
+        if (chunk > 0 && (!ReadFile(file, buffer.data(), chunk, &got, nullptr) || got != chunk))
             throw std::runtime_error("ReadFile");
         throwIfFalse(writer.write(buffer.data(), static_cast<int32_t>(chunk)));
         left -= chunk;
     } while (left > 0);
+}
+
+} // namespace
+
+bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
+{
+    // A reference that names no document has nothing to copy.
+    if (entryName.empty())
+        return false;
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+        const DWORD code = GetLastError();
+        const char* key = code == ERROR_FILE_NOT_FOUND ? "message.FileNotFound"
+                          : code == ERROR_ACCESS_DENIED ? "message.AccesDeniedToFile"
+                                                        : "message.UnableToOpenFile";
+        // A document that was never extracted has no path: its name in the
+        // archive tells the user which one it is.
+        showError(topicsWindowHandle(), key, path.empty() ? entryName : path);
+        return false;
+    }
+    FileHandle file(openForCopy(path));
+    if (!file.valid())
+        throw std::runtime_error("CreateFile");
+    copyIntoEntry(writer, file.get(), entryName);
     return true;
+}
+
+std::wstring Plugin::documentSource(const DocumentReference& reference)
+{
+    if (!reference.LocalPath.empty())
+        return L"file " + foldedEntryName(reference.LocalPath);
+    if (reference.KeptBytes)
+        return L"bytes " + std::to_wstring(reinterpret_cast<uintptr_t>(reference.KeptBytes.get()));
+    return L"none " + reference.InternalName;
+}
+
+bool Plugin::writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, const std::wstring& entryName,
+                                ImportReport& report)
+{
+    if (entryName.empty())
+        return false;
+    if (!reference.LocalPath.empty()) {
+        FileHandle file(openForCopy(reference.LocalPath));
+        if (file.valid()) {
+            copyIntoEntry(writer, file.get(), entryName);
+            return true;
+        }
+    }
+    // One that could not be extracted from the container it was read from,
+    // or whose file is gone or held by another program: the bytes kept for it.
+    if (reference.KeptBytes) {
+        writeWholeEntry(writer, entryName, reference.KeptBytes->data(), reference.KeptBytes->size());
+        return true;
+    }
+    // A document that was never extracted was told when it was read.
+    if (!reference.LocalPath.empty()) {
+        const bool there = GetFileAttributesW(reference.LocalPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+        report.add(there ? ImportReport::unreadableFile : ImportReport::missingFile, reference.LocalPath);
+    }
+    return false;
 }
 
 bool Plugin::saveContainerFile(const std::wstring& path)
@@ -771,6 +893,25 @@ bool Plugin::saveContainerFile(const std::wstring& path)
 // --- reading ------------------------------------------------------------------------
 
 namespace {
+
+// Whether the container holds entries that only we write (pictures, view
+// states, views): without its comments.xml it is a container that did not
+// read, not an empty one.
+bool hasOwnEntries(VLFReader& reader)
+{
+    std::vector<std::wstring> names;
+    if (const auto* project = dynamic_cast<const PluginVLFReader*>(&reader)) {
+        project->listEntries(names);
+    } else if (Zip_File* archive = archiveOf(reader)) {
+        const std::wstring prefix = foldedEntryName(kOwnFolder);
+        for (bool more = archive->first(); more; more = archive->next()) {
+            const std::wstring name = utf8ToWide(archive->currentName());
+            if (foldedEntryName(name).compare(0, prefix.size(), prefix) == 0)
+                names.push_back(name.substr(prefix.size()));
+        }
+    }
+    return std::any_of(names.begin(), names.end(), [](const std::wstring& name) { return isReservedEntryName(name); });
+}
 
 // The documents of one topic and its comments, extracted out of the archive
 // the reader has open, so that they count against what it may inflate; a
@@ -813,7 +954,8 @@ private:
 };
 
 // Reads the pictures, view states and views of one topic and its comments.
-void readTopicEntries(Plugin& plugin, EntryReader& entries, Topic& topic, const std::vector<uint8_t>& userView)
+void readTopicEntries(Plugin& plugin, EntryReader& entries, Topic& topic, const std::vector<uint8_t>& userView,
+                      const std::set<std::wstring>& shared)
 {
     CommentFile& file = *plugin.commentFile;
     std::string bytes;
@@ -831,13 +973,13 @@ void readTopicEntries(Plugin& plugin, EntryReader& entries, Topic& topic, const 
 
     for (const auto& comment : topic.comments) {
         if (comment->viewpoint()) {
-            if (readCommentViewState(entries, *comment, bytes))
+            if (readCommentViewState(entries, topic, *comment, shared, bytes))
                 comment->viewStateBytes = sameOr(file.sharedViewStateBytes(&topic), bytes);
             continue;
         }
         const std::vector<Line> ownLines = comment->lines();
         const std::vector<Bitmap> ownBitmaps = comment->bitmaps();
-        if (readCommentPicture(entries, topic, *comment, bytes)) {
+        if (readCommentPicture(entries, topic, *comment, shared, bytes)) {
             auto made = std::make_unique<Viewpoint>(streamOf(bytes), plugin.handle, FileFormat::comments_2);
             if (comment->setViewpoint(made.get(), topic)) {
                 made.release(); // the topic's map owns it now
@@ -845,9 +987,9 @@ void readTopicEntries(Plugin& plugin, EntryReader& entries, Topic& topic, const 
             }
         }
         if (Viewpoint* viewpoint = comment->viewpoint())
-            if (readCommentEditedPicture(entries, topic, *comment, bytes))
+            if (readCommentEditedPicture(entries, topic, *comment, shared, bytes))
                 takeEditedPicture(*viewpoint, streamOf(bytes));
-        if (readCommentViewState(entries, *comment, bytes)) {
+        if (readCommentViewState(entries, topic, *comment, shared, bytes)) {
             comment->viewStateBytes = sameOr(file.sharedViewStateBytes(&topic), bytes);
             plugin.setViewState(userView);
             const bool hadViewpoint = comment->viewpoint() != nullptr;
@@ -898,7 +1040,7 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
     };
     std::string bytes;
     if (!reader.open(kCommentsEntry))
-        return true;
+        return !hasOwnEntries(reader) || fail("message.ReadFileError", xmlName, archivePath);
     try {
         if (!readCurrentEntry(reader, bytes))
             return fail("message.ReadFileError", xmlName, archivePath);
@@ -920,10 +1062,11 @@ bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archiv
             getViewState(userView);
         keepUnreadTopicEntries(entries, *commentFile);
         DocumentExtractor documents(reader, archivePath, commentFile->workingFolder);
+        const std::set<std::wstring> shared = sharedGuids(*commentFile);
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
         for (size_t i = 0; i < count; ++i) {
             Topic& topic = *commentFile->topicAt(i);
-            readTopicEntries(*this, entries, topic, userView);
+            readTopicEntries(*this, entries, topic, userView, shared);
             documents.extract(topic);
         }
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "platform/dx/Png_image.h"
 #include "plugin/Plugin.h"
 #include "storage/Bcf3.h"
+#include "storage/Entry_names.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
@@ -532,8 +533,15 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     } catch (...) {
         return MarkupRead::unreadable;
     }
-    if (topic.Guid.empty())
+    // The folder names the topic: a GUID of the element that is none, or
+    // another one, would name entries of the archives we write and make two
+    // topics of one GUID where the folder is read again.
+    if (topic.Guid.empty()) {
         topic.Guid = folderGuid;
+    } else if (!isGuid(topic.Guid) || lowerAscii(topic.Guid) != lowerAscii(folderGuid)) {
+        reportImportProblem(ImportReport::otherGuid, entryName);
+        topic.Guid = isGuid(folderGuid) ? folderGuid : newGuidText(true);
+    }
     if (state && !state->seenGuids.insert(lowerAscii(topic.Guid)).second) {
         reportImportProblem(ImportReport::duplicateTopic,
                             topic.Title.empty() ? entryName : topic.Title + L" (" + entryName + L")");
@@ -921,8 +929,11 @@ struct ExportState {
     std::vector<uint8_t> viewState;
     bool embedModel = false;
     bool modelHandled = false;
-    // The documents written so far, by their folded entry names.
-    std::set<std::wstring> documents;
+    // The entries of the documents, and those written so far (folded).
+    DocumentEntries documents;
+    std::set<std::wstring> written;
+    // What could not go into the archive, told once at its end.
+    ImportReport* report = nullptr;
 };
 
 void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportState& state)
@@ -1007,6 +1018,13 @@ public:
                 m_picture = std::make_unique<vcl::MemoryStream>();
                 m_picture->loadFrom(*stored);
             }
+        const auto keepDocuments = [&](std::vector<DocumentReference>& references) {
+            for (DocumentReference& reference : references)
+                m_documents.push_back({&reference, reference.InternalName, reference.ReferencedDocument});
+        };
+        keepDocuments(topic.DocumentReferences);
+        for (const auto& comment : topic.comments)
+            keepDocuments(comment->DocumentReferences);
         for (const auto& [guid, viewpoint] : topic.viewpoints()) {
             Names names{viewpoint.get(), viewpoint->ViewpointFileName, viewpoint->SnapshotFileName,
                         viewpoint->OriginalSnapshotFileName, {}};
@@ -1018,6 +1036,10 @@ public:
 
     ~TopicAsItWas()
     {
+        for (const DocumentNames& names : m_documents) {
+            names.reference->InternalName = names.internalName;
+            names.reference->ReferencedDocument = names.referenced;
+        }
         for (const Names& names : m_names) {
             Viewpoint& viewpoint = *names.viewpoint;
             viewpoint.ViewpointFileName = names.viewpointFile;
@@ -1044,24 +1066,53 @@ private:
         std::vector<std::wstring> bitmaps;
     };
 
+    struct DocumentNames {
+        DocumentReference* reference;
+        std::wstring internalName, referenced;
+    };
+
     CommentFile& m_container;
     Topic& m_topic;
     const bool m_hadMain;
     std::unique_ptr<vcl::MemoryStream> m_picture;
     std::vector<Names> m_names;
+    std::vector<DocumentNames> m_documents;
 };
 
 void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState& state)
 {
     const FileFormat format = writer.format();
-    const std::wstring folder = topic.Guid;
+    // Never a name read from a file: the topic's GUID as one of ours.
+    const std::wstring folder = nameGuid(topic.Guid);
     const TopicAsItWas keep(*plugin.commentFile, topic);
+    // Each internal document under an entry of its own that takes none of
+    // the archive's other names; the markup names it there.
+    std::vector<DocumentReference*> documents;
+    const auto nameDocuments = [&](std::vector<DocumentReference>& references) {
+        for (DocumentReference& reference : references)
+            if (reference.hasInternalDocument()) {
+                reference.InternalName =
+                    state.documents.nameFor(reference.InternalName, Plugin::documentSource(reference));
+                documents.push_back(&reference);
+            }
+    };
+    nameDocuments(topic.DocumentReferences);
+    for (const auto& comment : topic.comments)
+        nameDocuments(comment->DocumentReferences);
     Viewpoint* main = topic.viewpoint();
     if (!main && topic.snapshot()) {
         plugin.setViewState(state.viewState);
         const std::vector<Line> lines = topic.lines();
         const std::vector<Bitmap> bitmaps = topic.bitmaps();
         plugin.makeTopicViewpointFromViewState(&topic, false);
+        // Without a model or a view state the picture alone makes the view,
+        // so that the archive still shows it.
+        if (!topic.viewpoint())
+            if (const vcl::MemoryStream* picture = topic.snapshot()) {
+                auto copy = std::make_unique<vcl::MemoryStream>();
+                copy->loadFrom(*picture);
+                topic.setViewpoint(new Viewpoint(std::move(copy), plugin.handle, FileFormat::comments_2));
+            }
         if (Viewpoint* made = topic.viewpoint()) {
             // Under a GUID of its own that every export of the topic gives
             // it, so that the archive does not change from one to the next.
@@ -1087,7 +1138,10 @@ void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState
         root.setAttribute(L"xsi:noNamespaceSchemaLocation", schemaLocation(format.isBcf20(), L"markup.xsd"));
     }
     writeHeader(plugin, writer, root, state);
-    topic.writeXml(root.addChild(L"Topic"), format);
+    xml::Node topicElement = root.addChild(L"Topic");
+    topic.writeXml(topicElement, format);
+    if (folder != topic.Guid)
+        topicElement.setAttribute(L"Guid", folder);
     if (format.isBcf10() && !topic.Description.empty()) {
         Comment description;
         description.Guid = newGuidText(true);
@@ -1122,16 +1176,10 @@ void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState
             writeViewpointsEntry(writer, root, folder, *viewpoint, false);
         }
     }
-    // A document that the topic and its comments share is one entry.
-    const auto copyDocument = [&](const DocumentReference& reference) {
-        if (reference.hasInternalDocument() && state.documents.insert(foldedEntryName(reference.InternalName)).second)
-            plugin.writeDocumentFile(writer, reference.LocalPath, reference.InternalName);
-    };
-    for (const DocumentReference& reference : topic.DocumentReferences)
-        copyDocument(reference);
-    for (const auto& comment : topic.comments)
-        for (const DocumentReference& reference : comment->DocumentReferences)
-            copyDocument(reference);
+    // A document that topics and comments share is one entry.
+    for (const DocumentReference* reference : documents)
+        if (state.written.insert(foldedEntryName(reference->InternalName)).second)
+            plugin.writeDocumentEntry(writer, *reference, reference->InternalName, *state.report);
     writeDocument(writer, folder + L"\\markup.bcf", document);
 }
 
@@ -1146,7 +1194,9 @@ bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
         return false;
     }
     plugin.notifyClashPlugin();
+    ImportReport report;
     ExportState state;
+    state.report = &report;
     const bool withModel = modelLoaded(plugin);
     if (withModel)
         plugin.getViewState(state.viewState);
@@ -1174,5 +1224,6 @@ bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
     if (withModel)
         plugin.setViewState(state.viewState);
     HostApi::invalidate(plugin.handle);
+    report.show(owner, std::wstring(), "message.Save.Problems");
     return true;
 }

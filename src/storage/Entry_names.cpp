@@ -1,5 +1,7 @@
 #include "storage/Entry_names.h"
 
+#include "storage/Zip.h"
+
 #include <cstdint>
 #include <cwchar>
 
@@ -105,7 +107,7 @@ bool isReservedEntryName(const std::wstring& name)
         return false;
     const std::wstring file = folded.substr(slash + 1);
     return file == L"MARKUP.BCF" || startsWith(file, L"VIEWPOINT") || startsWith(file, L"SNAPSHOT") ||
-           startsWith(file, L"ORG_SNAPSHOT") || startsWith(file, L"BITMAP_");
+           startsWith(file, L"ORG_SNAPSHOT") || startsWith(file, L"BITMAP_") || startsWith(file, L"COMMENT_");
 }
 
 bool isGuid(const std::wstring& text)
@@ -165,6 +167,12 @@ std::wstring entryName(EntryKind kind, const std::wstring& guid, const std::wstr
         return nameGuid(guid) + L".vs";
     case EntryKind::commentEditedPicture:
         return nameGuid(guid) + L"_edited.png";
+    case EntryKind::topicCommentPicture:
+        return nameGuid(guid) + L"\\comment_" + nameGuid(owner) + L".png";
+    case EntryKind::topicCommentEditedPicture:
+        return nameGuid(guid) + L"\\comment_" + nameGuid(owner) + L"_edited.png";
+    case EntryKind::topicCommentViewState:
+        return nameGuid(guid) + L"\\comment_" + nameGuid(owner) + L".vs";
     case EntryKind::viewFile:
         return nameGuid(guid) + L"\\viewpoint_" + nameGuid(owner) + L".bcfv";
     case EntryKind::viewSnapshot:
@@ -179,4 +187,14 @@ std::wstring entryName(EntryKind kind, const std::wstring& guid, const std::wstr
         return L"Documents\\" + (index > 0 ? std::to_wstring(index) + L"\\" : std::wstring()) + safeFileName(from);
     }
     return std::wstring();
+}
+
+std::wstring DocumentEntries::nameFor(const std::wstring& from, const std::wstring& source)
+{
+    for (size_t index = 0;; ++index) {
+        const std::wstring name = entryName(EntryKind::document, std::wstring(), std::wstring(), index, from);
+        const auto [at, added] = m_sources.emplace(foldedEntryName(name), source);
+        if (added || at->second == source)
+            return name;
+    }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 
 // Whether the text is a GUID in its 36-character form (8-4-4-4-12 hex
@@ -24,6 +25,12 @@ enum class EntryKind {
     commentPicture,       // <comment>.png: the unedited picture, else the current one
     commentEditedPicture, // <comment>_edited.png
     commentViewState,     // <comment>.vs
+    // A comment's own entries in its topic's folder (`owner` the comment),
+    // where a GUID that the root names of another topic or comment share
+    // cannot meet them.
+    topicCommentPicture,       // <topic>\comment_<comment>.png
+    topicCommentEditedPicture, // <topic>\comment_<comment>_edited.png
+    topicCommentViewState,     // <topic>\comment_<comment>.vs
     viewFile,             // <topic>\viewpoint_<view>.bcfv
     viewSnapshot,         // <topic>\snapshot_<view>.png
     viewOriginalSnapshot, // <topic>\org_snapshot_<view>.png
@@ -43,8 +50,8 @@ std::wstring entryName(EntryKind kind, const std::wstring& guid, const std::wstr
 
 // Whether the name is one the plugin gives its own entries: comments.xml,
 // the archive documents of a BCF archive, a topic's or comment's pictures
-// and view state, the markup, views, snapshots and bitmaps in a topic's
-// folder. A document never takes one.
+// and view state, the markup, views, snapshots, bitmaps and comments'
+// entries in a topic's folder. A document never takes one.
 bool isReservedEntryName(const std::wstring& name);
 
 // The file-name part of a name read from a file, made safe as the last
@@ -52,3 +59,17 @@ bool isReservedEntryName(const std::wstring& name);
 // wildcard characters, trailing dots or blanks, device names; bounded in
 // length; never empty.
 std::wstring safeFileName(const std::wstring& from);
+
+// The entries of the documents of one archive or container being written.
+// A document keeps the entry entryName gives it, moved into a numbered folder
+// when another document holds that entry already; the same document, named
+// by any number of references, is one entry.
+class DocumentEntries {
+public:
+    // The entry of a document read under `from`; `source` tells one
+    // document's bytes from another's (its file, or the bytes kept for it).
+    std::wstring nameFor(const std::wstring& from, const std::wstring& source);
+
+private:
+    std::map<std::wstring, std::wstring> m_sources; // folded entry name -> what it holds
+};

@@ -15,9 +15,11 @@
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -64,7 +66,8 @@ protected:
         load();
         // The import's own boxes in English, so that a test reads what the user would.
         for (const auto& [key, text] : englishTexts())
-            if (key.rfind("message.Import.", 0) == 0 || key.rfind("message.NotBcfArchive", 0) == 0)
+            if (key.rfind("message.Import.", 0) == 0 || key.rfind("message.NotBcfArchive", 0) == 0 ||
+                key.rfind("message.Save.", 0) == 0)
                 host::state().texts[key] = utf8ToWide(text);
     }
 
@@ -385,17 +388,31 @@ TEST_F(Bcf, ExportWithoutTopicsWarnsAndAFailedExportKeepsThePreviousFile)
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].flags & MB_ICONMASK, UINT(MB_ICONWARNING));
 
-    // A document that is a folder cannot be copied: the export stops.
+    // The host fails half way: the export stops.
     fillContainer();
-    container().topicAt(0)->DocumentReferences[1].LocalPath = folder.path().wstring();
+    host::state().onCall = [](const host::Call& call) {
+        if (call.name == "get_childs")
+            throw std::bad_alloc();
+    };
     ui.boxes.clear();
     {
         FileVLFWriter writer(path, FileFormat::bcf_2_1, L"", true);
         EXPECT_FALSE(plugin->exportBcf(writer));
         writer.discard();
     }
+    host::state().onCall = nullptr;
     EXPECT_EQ(errorBoxes(ui), 1);
     EXPECT_EQ(readBytes(fs::path(path)), "previous");
+
+    // A document that is a folder cannot be copied: the archive goes without
+    // it, and says so once.
+    container().topicAt(0)->DocumentReferences[1].LocalPath = folder.path().wstring();
+    ui.boxes.clear();
+    const std::wstring written = exportTo(FileFormat::bcf_2_1, L"written.bcf");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].flags & MB_ICONMASK, UINT(MB_ICONWARNING));
+    EXPECT_NE(ui.boxes[0].text.find(folder.path().wstring()), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+    EXPECT_EQ(archiveEntries(written).count(wideToUtf8(container().topicAt(0)->Guid) + "/markup.bcf"), 1u);
 }
 
 namespace {
@@ -530,13 +547,13 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
          {L"Second"}, "message.Import.UnreadableMarkups", utf8ToWide(kFirst)},
         {"a markup without a topic", zipBytes(folder, replaced(goodArchive(), kFirst + "/markup.bcf", "<Markup/>")),
          {L"Second"}, "message.Import.UnreadableMarkups", utf8ToWide(kFirst)},
-        {"topic GUID repeated under another folder",
+        {"a markup naming the GUID of another folder",
          [&] {
              Entries entries = goodArchive();
              entries.push_back({otherGuid + "/markup.bcf", markupOf(kFirst, "Copy")});
              return zipBytes(folder, entries);
          }(),
-         {L"Copy", L"First", L"Second"}, "message.Import.DuplicateTopics", L"Copy"},
+         {L"Copy", L"First", L"Second"}, "message.Import.OtherGuid", utf8ToWide(otherGuid) + L"/markup.bcf"},
         {"viewpoint GUID repeated in a topic",
          zipBytes(folder, replaced(goodArchive(), kFirst + "/markup.bcf",
                                    markupOf(kFirst, "First",
@@ -708,6 +725,141 @@ TEST_F(BcfImportReport, ABadDateOrBooleanCostsItsFieldNotTheTopic)
     ASSERT_NE(first, topic.comments.end());
     EXPECT_EQ((*first)->Text, L"first");
     ASSERT_NE((*first)->viewpoint(), nullptr);
+}
+
+namespace {
+
+// What of an imported topic must come back from an archive we wrote.
+struct TopicFacts {
+    std::wstring title;
+    std::string snapshot;
+    std::vector<std::string> documents; // the extracted bytes, or "<none>"
+    bool operator==(const TopicFacts& other) const
+    {
+        return title == other.title && snapshot == other.snapshot && documents == other.documents;
+    }
+};
+
+std::map<std::wstring, TopicFacts> topicFacts(const CommentFile& file)
+{
+    std::map<std::wstring, TopicFacts> facts;
+    for (int32_t i = 0; i < file.topicCount(); ++i) {
+        const Topic& topic = *file.topicAt(static_cast<size_t>(i));
+        TopicFacts& fact = facts[topic.Guid];
+        fact.title = topic.Title;
+        fact.snapshot = bytesOf(topic.viewpoint() ? topic.viewpoint()->Snapshot.get() : nullptr);
+        for (const DocumentReference& reference : topic.DocumentReferences)
+            fact.documents.push_back(reference.LocalPath.empty() ? std::string("<none>")
+                                                                 : readBytes(fs::path(reference.LocalPath)));
+    }
+    return facts;
+}
+
+// Every entry name of the archive, repeated ones as often as they stand there.
+std::vector<std::string> entryList(const std::wstring& path)
+{
+    std::vector<std::string> names;
+    Zip_File zip(path);
+    for (bool more = zip.first(); more; more = zip.next())
+        names.push_back(zip.currentName());
+    return names;
+}
+
+} // namespace
+
+TEST_F(Bcf, HostileTopicGuidsAndDocumentNamesNeverNameTheExportsEntries)
+{
+    const std::string third = "7c3f5cad-2222-4333-8444-555566667777";
+    const std::string fourth = "8d4f6dbe-2222-4333-8444-555566667777";
+    // A topic folder, the GUID its markup names and the internal document it refers to.
+    const struct {
+        std::string folder, markupGuid, document;
+    } rows[] = {
+        {kFirst, "..\\..\\escaped", "../" + kSecond + "/markup.bcf"},
+        {kSecond, kSecond, "snapshot.png"},
+        {third, kFirst, "C:\\Windows\\win.ini"},
+        {fourth, "C:\\Users\\x", "../../outside.pdf"},
+    };
+    Entries entries = {{"bcf.version", kVersion}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const std::string view = "a" + std::to_string(i) + "111111-2222-4333-8444-555555555555";
+        const std::string markup =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Markup><Topic Guid=\"" + rows[i].markupGuid +
+            "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>T" + std::to_string(i) +
+            "</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor>"
+            "<DocumentReference isExternal=\"false\"><ReferencedDocument>" +
+            rows[i].document + "</ReferencedDocument></DocumentReference></Topic>" + viewpointsOf(view) + "</Markup>";
+        entries.push_back({rows[i].folder + "/markup.bcf", markup});
+        entries.push_back({rows[i].folder + "/viewpoint.bcfv", "<VisualizationInfo/>"});
+        entries.push_back({rows[i].folder + "/snapshot.png", pngBytes(static_cast<char>('1' + i))});
+    }
+    const std::wstring source = folder.file(L"hostile.bcf");
+    writeArchive(source, entries);
+    importFrom(source);
+
+    // Each topic is kept under its folder's GUID, and what it refers to is read.
+    const std::map<std::wstring, TopicFacts> imported = topicFacts(container());
+    ASSERT_EQ(imported.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto found = imported.find(utf8ToWide(rows[i].folder));
+        ASSERT_NE(found, imported.end()) << rows[i].folder;
+        EXPECT_EQ(found->second.title, L"T" + std::to_wstring(i));
+        ASSERT_EQ(found->second.documents.size(), 1u);
+    }
+    EXPECT_EQ(imported.at(utf8ToWide(kFirst)).documents[0], entries[4].second) << "the other topic's markup";
+    EXPECT_EQ(imported.at(utf8ToWide(kSecond)).documents[0], pngBytes('2')) << "the topic's own picture";
+
+    for (const FileFormat format : {FileFormat(FileFormat::bcf_2_1), FileFormat(FileFormat::bcf_2_0)}) {
+        SCOPED_TRACE(format.code());
+        const std::wstring path = exportTo(format, L"exported.bcf");
+        const std::vector<std::string> names = entryList(path);
+        const std::set<std::string> unique(names.begin(), names.end());
+        EXPECT_EQ(unique.size(), names.size()) << "no entry written twice";
+        for (const std::string& name : names) {
+            EXPECT_EQ(name.find(".."), std::string::npos) << name;
+            EXPECT_EQ(name.find(':'), std::string::npos) << name;
+            EXPECT_EQ(name.find('\\'), std::string::npos) << name;
+            const std::string top = name.substr(0, name.find('/'));
+            const bool ours = name.find('/') == std::string::npos || top == "Documents" ||
+                              std::any_of(std::begin(rows), std::end(rows), [&](const auto& row) { return row.folder == top; });
+            EXPECT_TRUE(ours) << name;
+        }
+        const auto written = archiveEntries(path);
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            EXPECT_EQ(written.at(rows[i].folder + "/snapshot.png"), pngBytes(static_cast<char>('1' + i)));
+            EXPECT_NE(written.at(rows[i].folder + "/markup.bcf").find("Guid=\"" + rows[i].folder + "\""),
+                      std::string::npos);
+        }
+
+        // Read again, every topic is as it was.
+        importFrom(path);
+        EXPECT_TRUE(topicFacts(container()) == imported);
+    }
+}
+
+TEST_F(Bcf, SavesAndExportsLeaveTheTopicsAsTheyWere)
+{
+    fillContainer();
+    Topic& topic = *container().topicAt(0);
+    // A document whose name the container and the archive cannot take.
+    topic.DocumentReferences[1].InternalName = topic.Guid + L"\\markup.bcf";
+    const std::wstring document = topic.DocumentReferences[1].InternalName;
+    const std::wstring bitmap = topic.viewpoint()->Bitmaps[0].reference;
+    // A topic kept as its picture alone.
+    Topic* picture = container().newTopic();
+    picture->Title = L"Picture";
+    container().setSnapshot(picture, streamOf(pngBytes('p')));
+
+    ASSERT_TRUE(plugin->saveContainerFile(folder.file(L"topics.rmk")));
+    const auto written = archiveEntries(exportTo(FileFormat::bcf_2_1, L"topics.bcf"));
+
+    EXPECT_EQ(topic.DocumentReferences[1].InternalName, document);
+    EXPECT_EQ(topic.viewpoint()->Bitmaps[0].reference, bitmap);
+    EXPECT_EQ(picture->viewpoint(), nullptr);
+    EXPECT_EQ(bytesOf(container().snapshotStream(picture)), pngBytes('p'));
+    // Without a model the picture still goes with the topic.
+    EXPECT_EQ(written.at(wideToUtf8(picture->Guid) + "/snapshot.png"), pngBytes('p'));
+    EXPECT_EQ(written.at("Documents/markup.bcf"), "%PDF-1.4 plan");
 }
 
 TEST_F(Bcf, ModelEntriesAreOfferedOnceAndNeverExtractedOutsideTheirFolder)

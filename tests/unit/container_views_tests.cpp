@@ -428,20 +428,100 @@ TEST_F(ContainerViews, AViewKeepsComponentsTheLoadedModelDoesNotHold)
     }
 }
 
-TEST_F(ContainerViews, AMessageAboutADocumentNamesIt)
+TEST_F(ContainerViews, ADocumentThatIsGoneIsNamedOnceByEachSave)
 {
-    for (const char* key : {"message.FileNotFound", "message.UnableToOpenFile"})
-        host::state().texts[key] = w(key) + L" [%s]";
+    for (const char* key : {"message.Save.Problems", "message.Import.MissingFiles"})
+        host::state().texts[key] = w(key) + L" [%s] [%s]";
+    const std::wstring gone = temp.file(L"gone.pdf");
     Topic* topic = file().newTopic();
-    // Never extracted: the document has no file of its own yet.
-    topic->DocumentReferences = {DocumentReference(L"Plan", L"", false, L"Documents\\plan.pdf")};
+    topic->DocumentReferences = {DocumentReference(L"Plan", gone, false, L"Documents\\gone.pdf"),
+                                 // Never extracted: told when it was read, not again.
+                                 DocumentReference(L"Plan", L"", false, L"Documents\\plan.pdf")};
     ui.boxes.clear();
 
     EXPECT_TRUE(plugin->saveContainerFile(temp.file(L"topics.rmk")));
     exportBcf21(L"topics.bcf");
     ASSERT_EQ(ui.boxes.size(), 2u);
-    for (const ShownBox& box : ui.boxes)
-        EXPECT_NE(box.text.find(L"[Documents\\plan.pdf]"), std::wstring::npos) << wideToUtf8(box.text);
+    for (const ShownBox& box : ui.boxes) {
+        EXPECT_NE(box.text.find(L"message.Save.Problems"), std::wstring::npos) << wideToUtf8(box.text);
+        EXPECT_NE(box.text.find(L"[1] [" + gone + L"]"), std::wstring::npos) << wideToUtf8(box.text);
+        EXPECT_EQ(box.text.find(L"plan.pdf"), std::wstring::npos) << wideToUtf8(box.text);
+    }
+}
+
+TEST_F(ContainerViews, DocumentsHeldOpenByOtherProgramsNeverCostTheContainer)
+{
+    for (Home home : {Home::Project, Home::File}) {
+        SCOPED_TRACE(nameOf(home));
+        restart();
+        const std::wstring edited = temp.file(L"edited.pdf"), locked = temp.file(L"locked.pdf");
+        writeBytes(fs::path(edited), "%PDF edited");
+        writeBytes(fs::path(locked), "%PDF locked");
+        Topic* topic = file().newTopic();
+        topic->Title = L"Held";
+        topic->DocumentReferences = {DocumentReference(L"Edited", edited, false, L"Documents\\edited.pdf"),
+                                     DocumentReference(L"Locked", locked, false, L"Documents\\locked.pdf")};
+        file().newTopic()->Title = L"Other";
+        // One program edits a document, another holds one for itself alone.
+        const HANDLE editing = CreateFileW(edited.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE alone = CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(editing, INVALID_HANDLE_VALUE);
+        ASSERT_NE(alone, INVALID_HANDLE_VALUE);
+        for (const char* key : {"message.Save.Problems", "message.Import.UnreadableFiles"})
+            host::state().texts[key] = w(key) + L" [%s] [%s]";
+        ui.boxes.clear();
+        save(home);
+        CloseHandle(editing);
+        CloseHandle(alone);
+        // The locked one is told once; the save itself went through.
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_NE(ui.boxes[0].text.find(L"locked.pdf"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+        EXPECT_TRUE(errors().empty());
+
+        reopen(home);
+        ASSERT_EQ(file().topicCount(), 2);
+        topic = file().topicAt(0)->Title == L"Held" ? file().topicAt(0) : file().topicAt(1);
+        ASSERT_EQ(topic->DocumentReferences.size(), 2u);
+        EXPECT_EQ(readBytes(fs::path(topic->DocumentReferences[0].LocalPath)), "%PDF edited");
+        EXPECT_EQ(topic->DocumentReferences[1].InternalName, L"Documents\\locked.pdf");
+    }
+}
+
+TEST_F(ContainerViews, DocumentsAnImportMissedAreToldOnceNotAtEverySave)
+{
+    std::vector<std::pair<std::string, std::string>> entries = {{"bcf.version", "<Version VersionId=\"2.1\"/>"}};
+    for (int i = 0; i < 30; ++i) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "%08x-1111-4222-8333-444455556666", 0x10000000 + i);
+        entries.push_back({std::string(guid) + "/markup.bcf",
+                           std::string("<Markup><Topic Guid=\"") + guid + "\"><Title>T" + std::to_string(i) +
+                               "</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana"
+                               "</CreationAuthor><DocumentReference isExternal=\"false\"><ReferencedDocument>"
+                               "../Documents/missing-" + std::to_string(i) +
+                               ".pdf</ReferencedDocument></DocumentReference></Topic></Markup>"});
+    }
+    const std::wstring path = temp.file(L"missing.bcf");
+    {
+        Zip_Write_File zip(path, true);
+        for (const auto& [name, bytes] : entries) {
+            zip.openEntry(name.c_str());
+            zip.write(bytes.data(), bytes.size());
+        }
+        ASSERT_TRUE(zip.close());
+    }
+    ui.boxes.clear();
+    importBcf(path);
+    ASSERT_EQ(file().topicCount(), 30);
+    EXPECT_EQ(ui.boxes.size(), 1u) << "the import's one report";
+
+    save(Home::Project);
+    save(Home::Project);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    reopen(Home::Project);
+    EXPECT_EQ(ui.boxes.size(), 2u) << "and the open's";
+    EXPECT_EQ(file().topicCount(), 30);
 }
 
 TEST_F(ContainerViews, AViewThatCannotBeReadIsToldAndRebuiltAsBefore)
@@ -472,4 +552,99 @@ TEST_F(ContainerViews, AViewThatCannotBeReadIsToldAndRebuiltAsBefore)
     EXPECT_NE(comment.snapshot(), nullptr);
     EXPECT_EQ(comment.viewpoint()->Camera.viewPoint[0], 4);
     EXPECT_EQ(topic->viewpoints().size(), 2u);
+}
+
+TEST_F(ContainerViews, CommentsOfOneGuidKeepTheirOwnTopicsViews)
+{
+    useModel(true);
+    const std::wstring shared = L"0c0c0c0c-1111-4222-8333-444455556666";
+    for (Home home : {Home::Project, Home::File}) {
+        SCOPED_TRACE(nameOf(home));
+        restart();
+        // Two topics whose comments share a GUID, the second topic's GUID
+        // also that of the first one's second comment.
+        std::vector<std::wstring> topics;
+        for (double x : {10.0, 20.0}) {
+            host::state().camera = cameraAt(x);
+            Topic* topic = plugin->newTopic(false);
+            ASSERT_NE(topic->currentComment(), nullptr);
+            topic->currentComment()->Guid = shared;
+            topics.push_back(topic->Guid);
+        }
+        host::state().camera = cameraAt(30);
+        Comment* reply = plugin->newComment(file().topicByGuid(topics[0]), false);
+        reply->Guid = topics[1];
+        const size_t views = file().topicByGuid(topics[0])->viewpoints().size();
+
+        saveAndReopen(home);
+        ASSERT_EQ(file().topicCount(), 2);
+        EXPECT_EQ(file().topicByGuid(topics[0])->viewpoints().size(), views);
+        EXPECT_EQ(file().topicByGuid(topics[1])->viewpoints().size(), 2u);
+        const std::map<std::wstring, double> cameras = {{topics[0], 10.0}, {topics[1], 20.0}};
+        for (const auto& [guid, x] : cameras) {
+            Topic* topic = file().topicByGuid(guid);
+            ASSERT_NE(topic, nullptr);
+            ASSERT_EQ(topic->comments.front()->Guid, shared);
+            topic->setCurrentComment(topic->comments.front().get());
+            host::state().camera = cameraAt(77);
+            plugin->gotoCommentView(topic);
+            EXPECT_EQ(host::state().camera.viewPoint[0], x) << wideToUtf8(guid);
+            plugin->gotoTopicView(topic);
+            EXPECT_EQ(host::state().camera.viewPoint[0], x) << wideToUtf8(guid);
+        }
+    }
+}
+
+TEST_F(ContainerViews, ACommentThatRepeatsItsTopicsGuidAddsNoViewAfterASave)
+{
+    // Each first comment under its topic's GUID, as old writers made them.
+    const std::vector<std::string> guids = {"1a000000-1111-4222-8333-444455556666", "2b000000-1111-4222-8333-444455556666",
+                                            "3c000000-1111-4222-8333-444455556666"};
+    const std::wstring path = temp.file(L"old.bcf");
+    const std::vector<uint8_t> picture = makePng(2, 2);
+    {
+        Zip_Write_File zip(path, true);
+        for (const std::string& guid : guids) {
+            const std::pair<std::string, std::string> entries[] = {
+                {guid + "/markup.bcf",
+                 "<Markup><Topic Guid=\"" + guid + "\"><Title>T " + guid.substr(0, 2) +
+                     "</Title></Topic><Comment Guid=\"" + guid +
+                     "\"><Status>Info</Status><VerbalStatus>Open</VerbalStatus><Date>2024-05-06T07:08:09Z</Date>"
+                     "<Author>ana</Author><Comment>First</Comment><Topic Guid=\"" + guid + "\"/></Comment></Markup>"},
+                {guid + "/viewpoint.bcfv", "<VisualizationInfo><PerspectiveCamera><CameraViewPoint><X>5</X><Y>0</Y>"
+                                           "<Z>0</Z></CameraViewPoint><CameraDirection><X>0</X><Y>0</Y><Z>-1</Z>"
+                                           "</CameraDirection><CameraUpVector><X>0</X><Y>1</Y><Z>0</Z></CameraUpVector>"
+                                           "<FieldOfView>60</FieldOfView></PerspectiveCamera></VisualizationInfo>"},
+                {guid + "/snapshot.png", std::string(picture.begin(), picture.end())}};
+            for (const auto& [name, bytes] : entries) {
+                zip.openEntry(name.c_str());
+                zip.write(bytes.data(), bytes.size());
+            }
+        }
+        ASSERT_TRUE(zip.close());
+    }
+    const auto viewCount = [&] {
+        size_t count = 0;
+        for (int32_t i = 0; i < file().topicCount(); ++i)
+            count += file().topicAt(static_cast<size_t>(i))->viewpoints().size();
+        return count;
+    };
+    for (Home home : {Home::Project, Home::File}) {
+        for (bool withModel : {false, true}) {
+            SCOPED_TRACE(std::string(nameOf(home)) + (withModel ? ", a model loaded" : ", no model"));
+            restart();
+            useModel(withModel);
+            importBcf(path);
+            ASSERT_EQ(file().topicCount(), 3);
+            const size_t views = viewCount();
+            ASSERT_EQ(views, 3u);
+            const std::wstring read = describe(file());
+
+            saveAndReopen(home);
+            EXPECT_EQ(viewCount(), views);
+            saveAndReopen(home);
+            EXPECT_EQ(viewCount(), views);
+            EXPECT_EQ(wideToUtf8(describe(file())), wideToUtf8(read));
+        }
+    }
 }

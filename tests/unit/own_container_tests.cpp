@@ -597,15 +597,21 @@ TEST_F(OwnContainer, AFailedFileSaveKeepsThePreviousFile)
         std::wstring path;     // where the file is saved
         std::wstring document; // the internal document's file
         bool saved;
-        const char* message;
+        std::vector<std::string> messages; // the keys of the one box
         std::wstring messageArgument;
     } cases[] = {
-        {"missing document", target, temp.file(L"gone.pdf"), true, "message.FileNotFound", temp.file(L"gone.pdf")},
-        {"document in a missing folder", target, temp.file(L"gone\\plan.pdf"), true, "message.UnableToOpenFile",
-         temp.file(L"gone\\plan.pdf")},
-        {"document that cannot be read", target, folderDocument, false, "message.SaveError", L""},
-        {"folder that does not exist", temp.file(L"no such folder\\topics.rmk"), L"", false, "message.SaveError", L""},
+        // A document the save cannot copy costs that document alone, told
+        // in the save's one report.
+        {"missing document", target, temp.file(L"gone.pdf"), true, {"message.Import.MissingFiles", "message.Save.Problems"},
+         temp.file(L"gone.pdf")},
+        {"document in a missing folder", target, temp.file(L"gone\\plan.pdf"), true,
+         {"message.Import.MissingFiles", "message.Save.Problems"}, temp.file(L"gone\\plan.pdf")},
+        {"document that cannot be read", target, folderDocument, true,
+         {"message.Import.UnreadableFiles", "message.Save.Problems"}, folderDocument},
+        {"folder that does not exist", temp.file(L"no such folder\\topics.rmk"), L"", false, {"message.SaveError"}, L""},
     };
+    for (const char* key : {"message.Save.Problems", "message.Import.MissingFiles", "message.Import.UnreadableFiles"})
+        host::state().texts[key] = utf8ToWide(key) + L" [%s] [%s]";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(target, "previous file");
@@ -619,7 +625,7 @@ TEST_F(OwnContainer, AFailedFileSaveKeepsThePreviousFile)
         ui.boxes.clear();
 
         EXPECT_EQ(plugin->saveContainerFile(c.path), c.saved);
-        EXPECT_EQ(messageKeys(), std::vector<std::string>{c.message});
+        EXPECT_EQ(messageKeys(), c.messages);
         ASSERT_EQ(ui.boxes.size(), 1u);
         if (!c.messageArgument.empty())
             EXPECT_NE(ui.boxes[0].text.find(c.messageArgument), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
@@ -885,6 +891,10 @@ std::vector<Damage> damages()
              e[L"comments.xml"] = bytesOf(xml);
          },
          false, true, 2},
+        // Pictures, view states and views of ours, but no comments.xml: a
+        // container that did not read, not an empty one.
+        {"entries of ours without comments.xml", [](Entries& e, auto&, auto&, auto&) { e.erase(L"comments.xml"); },
+         false, false, 0},
         // An entry that inflates past the read's budget belongs here too.
     };
 }

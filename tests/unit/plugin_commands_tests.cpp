@@ -569,14 +569,19 @@ TEST_F(PluginCommands, AFailedBcfExportGivesTheUserTheirViewBack)
     host::state().camera.viewPoint[1] += 3;
     plugin->commentFile->setViewStateBytes(kept, std::make_unique<std::vector<uint8_t>>(host::encodeViewState()));
     ASSERT_TRUE(host::decodeViewState(userView.data(), userView.size()));
-    // A later topic whose document is a folder stops the export.
-    Topic* broken = plugin->commentFile->newTopic();
-    DocumentReference document(L"Plan", L"plan.pdf", false, broken->Guid + L"\\plan.pdf");
-    document.LocalPath = temp.path().wstring();
-    broken->DocumentReferences = {document};
+    // Once that view is rebuilt, the host fails, which stops the export.
+    const auto rebuilt = std::make_shared<bool>(false);
+    host::state().onCall = [rebuilt](const host::Call& call) {
+        if (call.name == "set_view_state")
+            *rebuilt = true;
+        else if (*rebuilt && call.name == "get_childs")
+            throw std::bad_alloc();
+    };
 
     ui.answers = {IDNO}; // the model stays out of the archive
     saveAs(temp.file(L"failed.bcfzip"), entryOf(FileFormat::bcf_2_1));
+    host::state().onCall = nullptr;
+    EXPECT_TRUE(*rebuilt);
     EXPECT_EQ(problems(), (std::vector<std::wstring>{L"message.SaveWithIfcProject|", L"message.SaveError|"}));
     EXPECT_FALSE(fs::exists(temp.file(L"failed.bcfzip")));
     EXPECT_EQ(host::encodeViewState(), userView);

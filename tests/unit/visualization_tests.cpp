@@ -747,7 +747,9 @@ TEST_F(Visualization, AnotherContainerFormatNormalisesAgainstTheModel)
                                              "        <Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL04\" />\n"
                                              "      </Exceptions>"),
               std::string::npos);
-    EXPECT_EQ(for21->HiddenIds, (std::vector<uint64_t>{4}));
+    // Written from the model; the view keeps no id lists of it.
+    EXPECT_TRUE(for21->HiddenIds.empty());
+    EXPECT_TRUE(for21->VisibleIds.empty());
 
     container->fileFormat = FileFormat::bcf_2_1;
     auto for20 = readFromFile();
@@ -758,9 +760,10 @@ TEST_F(Visualization, AnotherContainerFormatNormalisesAgainstTheModel)
               "<Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL02\" Selected=\"false\" Visible=\"true\" />"
               "<Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL03\" Selected=\"false\" Visible=\"true\" />"
               "<Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL05\" Selected=\"false\" Visible=\"true\" /></Components>");
-    // The viewpoint keeps the normalised visibility.
-    EXPECT_FALSE(for20->DefaultVisibility);
-    EXPECT_EQ(for20->ExceptionIds, (std::vector<uint64_t>{1, 2, 3, 5}));
+    // The viewpoint stays as it was read.
+    EXPECT_TRUE(for20->DefaultVisibility);
+    EXPECT_EQ(for20->ExceptionGuids, std::vector<std::wstring>{ifcGuid(4)});
+    EXPECT_TRUE(for20->ExceptionIds.empty() && for20->VisibleIds.empty() && for20->HiddenIds.empty());
 
     // Read back as 2.0: object 4 alone is hidden, as it was.
     Viewpoint read(L"g", kHandle, FileFormat::bcf_2_0);

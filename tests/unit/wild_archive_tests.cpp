@@ -251,7 +251,7 @@ TEST_F(WildArchives, WhatOtherToolsWriteIsReadAsFarAsItGoes)
         const char* reported;              // the report's line, or none
         std::function<void(WildArchives&)> check;
     } cases[] = {
-        {"a topic GUID repeated in another folder keeps the topic under a new GUID",
+        {"a topic GUID repeated in another folder keeps the topic under its folder's GUID",
          zipOf(folder,
                [&] {
                    Entries entries = oneTopic();
@@ -261,13 +261,13 @@ TEST_F(WildArchives, WhatOtherToolsWriteIsReadAsFarAsItGoes)
                    entries.push_back({secondFolder + "/snapshot.png", tinyPng('2')});
                    return entries;
                }()),
-         {L"Copy", L"First"}, "message.Import.DuplicateTopics",
-         [](WildArchives& t) {
+         {L"Copy", L"First"}, "message.Import.OtherGuid",
+         [=](WildArchives& t) {
              Topic* first = t.topicTitled(L"First");
              Topic* copy = t.topicTitled(L"Copy");
              ASSERT_TRUE(first && copy);
              EXPECT_EQ(first->Guid, utf8ToWide(kTopic));
-             EXPECT_NE(foldedEntryName(copy->Guid), foldedEntryName(first->Guid));
+             EXPECT_EQ(copy->Guid, utf8ToWide(secondFolder));
              ASSERT_NE(copy->viewpoint(), nullptr) << "its view comes from its own folder";
              ASSERT_NE(copy->viewpoint()->Snapshot, nullptr);
              EXPECT_EQ(copy->viewpoint()->Snapshot->bytes().size(), tinyPng('2').size());
