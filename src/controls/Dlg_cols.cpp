@@ -5,6 +5,7 @@
 #include "platform/Icons.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Ui_service.h"
+#include "platform/vcl/Work_area.h"
 
 #include <algorithm>
 
@@ -41,14 +42,6 @@ std::wstring oneLine(std::wstring text)
         if (c == L'\r' || c == L'\n')
             c = L' ';
     return text;
-}
-
-RECT workAreaOf(HWND window)
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
-    return info.rcWork;
 }
 
 } // namespace
@@ -182,7 +175,7 @@ void Tdlg_cols::DoShow()
     const RECT first = list->itemRect(0);
     const int itemHeight = first.bottom > first.top ? first.bottom - first.top : 17;
     const int fixed = pnl_down->Height() + 2 * pnl_main->BorderWidth() + pnl_check->Height() + pnl_hline->Height();
-    const RECT work = workAreaOf(Handle());
+    const RECT work = vcl::workAreaOf(Handle());
     const int frame = Height() - ClientHeight();
     const int client =
         columnChooserClientHeight(list->headerHeight() + 4, itemHeight, list->itemCount(), fixed,

@@ -55,49 +55,21 @@ const vcl::PropertyList& CheckBoxItem::publishedProperties() const
 
 // ---- CheckBoxCollection
 
-CheckBoxItem& CheckBoxCollection::add()
+void CheckBoxItem::copySettings(const CheckBoxItem& source)
 {
-    m_items.push_back(std::make_unique<CheckBoxItem>(this));
-    Update();
-    return *m_items.back();
-}
-
-void CheckBoxCollection::erase(size_t index)
-{
-    if (index >= m_items.size())
-        return;
-    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
-    Update();
-}
-
-void CheckBoxCollection::clear()
-{
-    m_items.clear();
-    Update();
+    m_caption = source.m_caption;
+    m_checked = source.m_checked;
+    m_enabled = source.m_enabled;
+    m_visible = source.m_visible;
 }
 
 void CheckBoxCollection::Assign(const CheckBoxCollection& source)
 {
     if (&source == this)
         return;
-    std::vector<std::unique_ptr<CheckBoxItem>> copy;
-    for (const auto& item : source.m_items) {
-        auto made = std::make_unique<CheckBoxItem>(this);
-        made->m_caption = item->m_caption;
-        made->m_checked = item->m_checked;
-        made->m_enabled = item->m_enabled;
-        made->m_visible = item->m_visible;
-        copy.push_back(std::move(made));
-    }
-    m_items = std::move(copy);
+    assignItems(source);
     ColumnCount = source.ColumnCount;
     Update();
-}
-
-void CheckBoxCollection::Update()
-{
-    if (group)
-        group->layout();
 }
 
 // ---- KS_check_group

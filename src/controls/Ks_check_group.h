@@ -3,6 +3,7 @@
 // the height of its rows.
 #pragma once
 
+#include "controls/Group_items.h"
 #include "controls/Ks_group_box.h"
 #include "platform/vcl/Published.h"
 
@@ -12,11 +13,12 @@
 #include <vector>
 
 class KS_check_group;
-class CheckBoxCollection;
+class CheckBoxItem;
+using CheckBoxItems = GroupItems<CheckBoxItem, KS_check_group>;
 
 class CheckBoxItem : public vcl::TCollectionItem {
 public:
-    explicit CheckBoxItem(CheckBoxCollection* collection = nullptr) : m_collection(collection) {}
+    explicit CheckBoxItem(CheckBoxItems* collection = nullptr) : m_collection(collection) {}
     ~CheckBoxItem() override;
     CheckBoxItem(const CheckBoxItem&) = delete;
     CheckBoxItem& operator=(const CheckBoxItem&) = delete;
@@ -39,41 +41,27 @@ public:
 
 private:
     friend class KS_check_group;
-    friend class CheckBoxCollection;
+    friend CheckBoxItems;
+    void copySettings(const CheckBoxItem& source);
 
     std::wstring m_caption;
     bool m_checked = false;
     bool m_enabled = true;
     bool m_visible = true;
     std::unique_ptr<vcl::TCheckBox> m_checkBox;
-    CheckBoxCollection* m_collection;
+    CheckBoxItems* m_collection;
 };
 
-class CheckBoxCollection : public vcl::TCollection {
+class CheckBoxCollection : public CheckBoxItems {
 public:
-    explicit CheckBoxCollection(KS_check_group* owner) : group(owner) {}
+    using CheckBoxItems::CheckBoxItems;
 
-    size_t count() const override { return m_items.size(); }
-    vcl::TCollectionItem& itemAt(size_t index) override { return *m_items.at(index); }
-    vcl::TCollectionItem& addItem() override { return add(); }
-    void clear() override;
-
-    CheckBoxItem& add();
-    void erase(size_t index);
-    CheckBoxItem& operator[](size_t index) { return *m_items.at(index); }
-    // Copies the items' settings; the group is laid out again.
+    // Copies the items' settings and the column count; the group is laid
+    // out again.
     void Assign(const CheckBoxCollection& source);
-    // The items changed: the group lays itself out again.
-    void Update();
 
-    int totalHeight = 0;
     int layoutRows = 1;
     int ColumnCount = 1;
-    int visibleCount = 0;
-    KS_check_group* group;
-
-private:
-    std::vector<std::unique_ptr<CheckBoxItem>> m_items;
 };
 
 using CheckBoxClickEvent = std::function<void(vcl::TComponent* sender, CheckBoxItem& checkBox)>;

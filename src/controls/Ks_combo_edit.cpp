@@ -2,7 +2,7 @@
 
 #include "controls/Cmpt_common.h"
 #include "controls/Ks_editors_grid.h"
-#include "platform/vcl/Hint_window.h"
+#include "platform/vcl/Work_area.h"
 
 #include <algorithm>
 

@@ -66,15 +66,6 @@ const RECT* monitorOf(const RECT& cell, const std::vector<RECT>& monitors)
     return best;
 }
 
-BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (GetMonitorInfoW(monitor, &info))
-        reinterpret_cast<std::vector<RECT>*>(list)->push_back(info.rcWork);
-    return TRUE;
-}
-
 } // namespace
 
 // ---- KS_HintWindow
@@ -125,10 +116,7 @@ void KS_HintWindow::Paint(HDC dc)
     DeleteDC(memory);
 }
 
-HMONITOR KS_HintWindow::monitorFor(const RECT& rect, HWND) const
-{
-    return MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST);
-}
+RECT KS_HintWindow::workAreaFor(const RECT& rect, HWND) const { return vcl::workAreaOf(rect); }
 
 // ---- Hint placement
 
@@ -153,13 +141,6 @@ CellHintPlan planCellHint(const CellHintInput& input, const std::vector<RECT>& m
     plan.rect = r;
     plan.show = true;
     return plan;
-}
-
-std::vector<RECT> monitorWorkAreas()
-{
-    std::vector<RECT> list;
-    EnumDisplayMonitors(nullptr, nullptr, &addMonitor, reinterpret_cast<LPARAM>(&list));
-    return list;
 }
 
 // ---- Class-wide members
@@ -430,7 +411,7 @@ void KS_common_grid::updateCellHint(int x, int y)
     const RECT measured = m_hint->measureText(text, 0, false);
     MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
     const CellHintInput input{SIZE{width(measured), height(measured)}, cell, textRect()};
-    const CellHintPlan plan = planCellHint(input, monitorWorkAreas(), [&](int wrapWidth) {
+    const CellHintPlan plan = planCellHint(input, vcl::workAreas(), [&](int wrapWidth) {
         return height(m_hint->measureText(text, wrapWidth, true));
     });
     if (!plan.show) {

@@ -48,7 +48,7 @@ public:
 protected:
     void Paint(HDC dc) override;
     // The hint stays on the monitor of the cell it covers.
-    HMONITOR monitorFor(const RECT& rect, HWND owner) const override;
+    RECT workAreaFor(const RECT& rect, HWND owner) const override;
 };
 
 // Where a cell's hint goes, worked out from measured sizes alone.
@@ -72,7 +72,6 @@ CellHintPlan planCellHint(const CellHintInput& input, const std::vector<RECT>& m
                           const std::function<int(int width)>& wrappedHeight);
 
 // The work areas of the monitors, in the platform's order.
-std::vector<RECT> monitorWorkAreas();
 
 using TSortColEvent = std::function<int(KS_standard_grid* sender, int sortColId, void* a, void* b)>;
 using TCanSortColEvent = std::function<bool(KS_standard_grid* sender, int sortColId)>;

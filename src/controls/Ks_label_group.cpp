@@ -56,47 +56,19 @@ const vcl::PropertyList& LabelItem::publishedProperties() const
 
 // ---- LabelCollection
 
-LabelItem& LabelCollection::add()
+void LabelItem::copySettings(const LabelItem& source)
 {
-    m_items.push_back(std::make_unique<LabelItem>(this));
-    Update();
-    return *m_items.back();
-}
-
-void LabelCollection::erase(size_t index)
-{
-    if (index >= m_items.size())
-        return;
-    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
-    Update();
-}
-
-void LabelCollection::clear()
-{
-    m_items.clear();
-    Update();
+    m_title = source.m_title;
+    m_text = source.m_text;
+    m_visible = source.m_visible;
 }
 
 void LabelCollection::Assign(const LabelCollection& source)
 {
     if (&source == this)
         return;
-    std::vector<std::unique_ptr<LabelItem>> copy;
-    for (const auto& item : source.m_items) {
-        auto made = std::make_unique<LabelItem>(this);
-        made->m_title = item->m_title;
-        made->m_text = item->m_text;
-        made->m_visible = item->m_visible;
-        copy.push_back(std::move(made));
-    }
-    m_items = std::move(copy);
+    assignItems(source);
     Update();
-}
-
-void LabelCollection::Update()
-{
-    if (group)
-        group->layout();
 }
 
 // ---- KS_label_group

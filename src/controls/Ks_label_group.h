@@ -3,6 +3,7 @@
 // With AutoSize it takes the height of its lines.
 #pragma once
 
+#include "controls/Group_items.h"
 #include "controls/Ks_group_box.h"
 #include "platform/vcl/Published.h"
 #include "platform/vcl/Std_controls.h"
@@ -12,11 +13,12 @@
 #include <vector>
 
 class KS_label_group;
-class LabelCollection;
+class LabelItem;
+using LabelItems = GroupItems<LabelItem, KS_label_group>;
 
 class LabelItem : public vcl::TCollectionItem {
 public:
-    explicit LabelItem(LabelCollection* collection = nullptr) : m_collection(collection) {}
+    explicit LabelItem(LabelItems* collection = nullptr) : m_collection(collection) {}
     ~LabelItem() override;
     LabelItem(const LabelItem&) = delete;
     LabelItem& operator=(const LabelItem&) = delete;
@@ -38,40 +40,26 @@ public:
 
 private:
     friend class KS_label_group;
-    friend class LabelCollection;
+    friend LabelItems;
     void changed();
+    void copySettings(const LabelItem& source);
 
     std::wstring m_title;
     std::wstring m_text;
     bool m_visible = true;
     std::unique_ptr<vcl::TLabel> m_titleLabel;
     std::unique_ptr<vcl::TLabel> m_textLabel;
-    LabelCollection* m_collection;
+    LabelItems* m_collection;
 };
 
-class LabelCollection : public vcl::TCollection {
+class LabelCollection : public LabelItems {
 public:
-    explicit LabelCollection(KS_label_group* owner) : group(owner) {}
+    using LabelItems::LabelItems;
 
-    size_t count() const override { return m_items.size(); }
-    vcl::TCollectionItem& itemAt(size_t index) override { return *m_items.at(index); }
-    vcl::TCollectionItem& addItem() override { return add(); }
-    void clear() override;
-
-    LabelItem& add();
-    void erase(size_t index);
-    LabelItem& operator[](size_t index) { return *m_items.at(index); }
+    // Copies the items' settings; the group is laid out again.
     void Assign(const LabelCollection& source);
-    // The items changed: the group lays itself out again.
-    void Update();
 
-    int totalHeight = 0;
-    int visibleCount = 0;
     int titleWidth = 0;
-    KS_label_group* group;
-
-private:
-    std::vector<std::unique_ptr<LabelItem>> m_items;
 };
 
 class KS_label_group : public KS_GroupBox {

@@ -2,6 +2,7 @@
 
 #include "base/Ks_localization.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Work_area.h"
 
 #include <oleacc.h>
 
@@ -120,15 +121,6 @@ KS_Panel* makePanel(vcl::TComponent* owner, vcl::TWinControl* parent, vcl::TAlig
     return panel;
 }
 
-int monitorWorkAreaWidth(HWND window)
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &info))
-        return GetSystemMetrics(SM_CXSCREEN);
-    return info.rcWork.right - info.rcWork.left;
-}
-
 } // namespace
 
 // ---- Plain functions
@@ -243,8 +235,6 @@ int showLibraryMessage(const std::wstring& message, const std::wstring& caption,
 }
 
 // ---- The dialog
-
-int (*Tdlg_message::workAreaWidth)(HWND window) = &monitorWorkAreaWidth;
 
 Tdlg_message::Tdlg_message()
 {
@@ -438,7 +428,8 @@ void Tdlg_message::makeLines(const std::wstring& message)
 
     // The limits are the text's; the buttons always get their room.
     int width = widest + ClientWidth() + 2 * border - pnl_message->Width();
-    width = std::min(width, workAreaWidth(Handle()) / 2);
+    const RECT work = vcl::workAreaOf(Handle());
+    width = std::min(width, static_cast<int>(work.right - work.left) / 2);
     width = std::min(width, kMaxTextWidth);
     width = std::max(width, buttonsWidth);
     if (check_dont_show->Visible())

@@ -83,10 +83,6 @@ public:
     HWND messageWindow() override { return Handle(); }
     std::wstring messageText() override { return m_messageText; }
 
-    // The width the box's text may take at most is half of this; the work
-    // area of the box's monitor by default. Tests put a screen of their own.
-    static int (*workAreaWidth)(HWND window);
-
     KS_Panel* pnl_btns = nullptr;
     vcl::TCheckBox* check_dont_show = nullptr;
     KS_Panel* pnl_line = nullptr;

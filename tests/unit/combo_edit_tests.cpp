@@ -5,7 +5,7 @@
 #include "controls/Ks_combo_edit.h"
 #include "controls/Ks_editors_grid.h"
 #include "controls/Ks_line_edit.h"
-#include "platform/vcl/Hint_window.h"
+#include "platform/vcl/Work_area.h"
 
 using namespace vcl;
 using testing_controls::ControlTest;
@@ -21,12 +21,12 @@ const std::vector<std::wstring> kCities{L"Gda\u0144sk", L"Warszawa", L"Wroc\u014
 // Lays out one monitor of the test's own for the life of the object.
 class OneWorkArea {
 public:
-    explicit OneWorkArea(RECT area) : m_saved(WorkAreas)
+    explicit OneWorkArea(RECT area)
     {
         s_area = area;
-        WorkAreas = [] { return std::vector<RECT>{s_area}; };
+        m_saved = setWorkAreasSource([] { return std::vector<RECT>{s_area}; });
     }
-    ~OneWorkArea() { WorkAreas = m_saved; }
+    ~OneWorkArea() { setWorkAreasSource(m_saved); }
 
 private:
     static inline RECT s_area{};

@@ -642,8 +642,7 @@ TEST_F(ControlCore, AHintStaysOnTheMonitorOfItsControl)
         {"a monitor to the right", {own.right, own.top, own.right + 800, own.bottom}},
         {"a monitor below", {own.left, own.bottom, own.right, own.bottom + 600}},
     };
-    const vcl::WorkAreasSource saved = vcl::WorkAreas;
-    vcl::WorkAreas = &laidOutWorkAreas;
+    const vcl::WorkAreasSource saved = vcl::setWorkAreasSource(&laidOutWorkAreas);
     POINT cursor{};
     GetCursorPos(&cursor);
     for (const auto& layout : layouts) {
@@ -663,7 +662,7 @@ TEST_F(ControlCore, AHintStaysOnTheMonitorOfItsControl)
         hints.pressed();
     }
     SetCursorPos(cursor.x, cursor.y); // later tests hover where it was
-    vcl::WorkAreas = saved;
+    vcl::setWorkAreasSource(saved);
     hints.release();
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/Ks_localization.h"
 #include "controls/Messagedialog.h"
+#include "platform/vcl/Work_area.h"
 
 #include <gtest/gtest.h>
 
@@ -99,17 +100,19 @@ Shown look(Tdlg_message& box)
     return shown;
 }
 
-// Puts a screen width of the test's own under the box for its life.
+// Puts one monitor of the test's own width under the box for its life.
 class ScreenWidth {
 public:
-    explicit ScreenWidth(int (*width)(HWND)) : m_saved(Tdlg_message::workAreaWidth)
+    explicit ScreenWidth(int width)
     {
-        Tdlg_message::workAreaWidth = width;
+        s_width = width;
+        m_saved = vcl::setWorkAreasSource([] { return std::vector<RECT>{RECT{0, 0, s_width, 1024}}; });
     }
-    ~ScreenWidth() { Tdlg_message::workAreaWidth = m_saved; }
+    ~ScreenWidth() { vcl::setWorkAreasSource(m_saved); }
 
 private:
-    int (*m_saved)(HWND);
+    static inline int s_width = 0;
+    vcl::WorkAreasSource m_saved;
 };
 
 } // namespace
@@ -297,7 +300,7 @@ TEST(LibraryMessageBox, TextWidthLimitsAndLines)
 
     struct Case {
         const char* what;
-        int (*screen)(HWND);
+        int screen;
         std::wstring message;
         bool check;
         int clientWidth; // 0: not checked
@@ -305,12 +308,12 @@ TEST(LibraryMessageBox, TextWidthLimitsAndLines)
         bool wrapped;
     };
     const Case cases[] = {
-        {"a 600-pixel line on a 1280 screen", [](HWND) { return 1280; }, wide, false, 520, 1, true},
-        {"the same on a 700 screen: half of it", [](HWND) { return 700; }, wide, false, 350, 1, true},
-        {"the check box keeps 400 even on a small screen", [](HWND) { return 500; }, wide, true, 400, 1, true},
-        {"a line and two line feeds", [](HWND) { return 1280; }, L"One line\n\n", false, 0, 1, false},
-        {"three lines, an empty one inside", [](HWND) { return 1280; }, L"One\n\nThree", false, 0, 3, false},
-        {"only line feeds", [](HWND) { return 1280; }, L"\n\n", false, 0, 1, false},
+        {"a 600-pixel line on a 1280 screen", 1280, wide, false, 520, 1, true},
+        {"the same on a 700 screen: half of it", 700, wide, false, 350, 1, true},
+        {"the check box keeps 400 even on a small screen", 500, wide, true, 400, 1, true},
+        {"a line and two line feeds", 1280, L"One line\n\n", false, 0, 1, false},
+        {"three lines, an empty one inside", 1280, L"One\n\nThree", false, 0, 3, false},
+        {"only line feeds", 1280, L"\n\n", false, 0, 1, false},
     };
     BoxDriver driver;
     for (const Case& c : cases) {

@@ -350,7 +350,7 @@ TEST_F(PackPopup, TheEditItemEditsLikeAnEdit)
 
 namespace {
 RECT g_workArea{};
-RECT injectedWorkArea(POINT) { return g_workArea; }
+std::vector<RECT> injectedWorkArea() { return {g_workArea}; }
 } // namespace
 
 // The owner width's sign says nothing about the direction: a menu opens
@@ -385,10 +385,10 @@ TEST_F(PackPopup, PlacementOpensAtThePointAndFlipsOnlyAtTheWorkAreaEdge)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_workArea = c.work;
-        const vcl::WorkAreaSource previous = vcl::setWorkAreaSource(&injectedWorkArea);
+        const vcl::WorkAreasSource previous = vcl::setWorkAreasSource(&injectedWorkArea);
         placement.ownerHeight = c.ownerHeight;
         menu->PopupEx(placement);
-        vcl::setWorkAreaSource(previous);
+        vcl::setWorkAreasSource(previous);
         GetWindowRect(root(), &r);
         EXPECT_EQ(r.left, c.expected.left);
         EXPECT_EQ(r.top, c.expected.top);

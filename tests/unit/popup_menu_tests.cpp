@@ -370,7 +370,7 @@ TEST_F(MenusOnAForm, AChoiceMayFreeTheControlOrTheForm)
 namespace {
 
 RECT g_workArea{};
-RECT injectedWorkArea(POINT) { return g_workArea; }
+std::vector<RECT> injectedWorkArea() { return {g_workArea}; }
 
 // The screen rectangle of the system menu that `open` shows; empty when none.
 RECT systemMenuRect(const std::function<void()>& open)
@@ -486,9 +486,9 @@ TEST_F(MenusOnAForm, MenusOpenWhereTheUserExpectsThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_workArea = c.work;
-        const vcl::WorkAreaSource previous = vcl::setWorkAreaSource(&injectedWorkArea);
+        const vcl::WorkAreasSource previous = vcl::setWorkAreasSource(&injectedWorkArea);
         const RECT shown = c.show();
-        vcl::setWorkAreaSource(previous);
+        vcl::setWorkAreasSource(previous);
         ASSERT_GT(shown.right - shown.left, 10) << "no menu showed";
         const POINT corner{c.corner == TopLeft || c.corner == BottomLeft ? shown.left : shown.right,
                            c.corner == TopLeft || c.corner == TopRight ? shown.top : shown.bottom};

@@ -2,6 +2,7 @@
 // with its questions, and the modal loop.
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Ui_service.h"
+#include "platform/vcl/Work_area.h"
 
 #include <algorithm>
 #include <utility>
@@ -92,20 +93,6 @@ bool TForm::setActiveControl(TWinControl* control)
 
 // ---- Placement
 
-namespace {
-
-RECT workAreaNear(HWND window)
-{
-    HMONITOR monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
-                              : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoW(monitor, &info);
-    return info.rcWork;
-}
-
-} // namespace
-
 void TForm::placeOnShow()
 {
     if (m_placed || Parent() || (HandleAllocated() && (GetWindowLongW(Handle(), GWL_STYLE) & WS_CHILD)))
@@ -128,13 +115,13 @@ void TForm::placeOnShow()
     if (around && IsWindow(around) && IsWindowVisible(around) && !IsIconic(around))
         GetWindowRect(around, &area);
     else
-        area = workAreaNear(ownerWindow());
+        area = workAreaOf(ownerWindow());
     int x = area.left + (area.right - area.left - Width()) / 2;
     int y = area.top + (area.bottom - area.top - Height()) / 2;
     // Kept on the monitor it lands on.
-    const RECT work = workAreaNear(nullptr);
+    const RECT work = workAreaOf(HWND{});
     if (around) {
-        const RECT nearby = workAreaNear(around);
+        const RECT nearby = workAreaOf(around);
         x = std::max(static_cast<int>(nearby.left), std::min(x, static_cast<int>(nearby.right) - Width()));
         y = std::max(static_cast<int>(nearby.top), std::min(y, static_cast<int>(nearby.bottom) - Height()));
     } else {

@@ -13,49 +13,6 @@ HintWindowMaker HintWindowClass = &makeHintWindow<THintWindow>;
 
 namespace {
 
-BOOL CALLBACK addWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM list)
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (GetMonitorInfoW(monitor, &info))
-        reinterpret_cast<std::vector<RECT>*>(list)->push_back(info.rcWork);
-    return TRUE;
-}
-
-} // namespace
-
-std::vector<RECT> systemWorkAreas()
-{
-    std::vector<RECT> areas;
-    EnumDisplayMonitors(nullptr, nullptr, &addWorkArea, reinterpret_cast<LPARAM>(&areas));
-    return areas;
-}
-
-WorkAreasSource WorkAreas = &systemWorkAreas;
-
-RECT workAreaOf(const RECT& anchor)
-{
-    const std::vector<RECT> areas = WorkAreas ? WorkAreas() : std::vector<RECT>{};
-    const RECT* best = nullptr;
-    long long bestShare = 0, bestDistance = 0;
-    for (const RECT& area : areas) {
-        const long long w = std::min(anchor.right, area.right) - std::max(anchor.left, area.left);
-        const long long h = std::min(anchor.bottom, area.bottom) - std::max(anchor.top, area.top);
-        const long long share = w > 0 && h > 0 ? w * h : 0;
-        const long long dx = std::max<long long>({0, area.left - anchor.right, anchor.left - area.right});
-        const long long dy = std::max<long long>({0, area.top - anchor.bottom, anchor.top - area.bottom});
-        const long long distance = dx * dx + dy * dy;
-        if (!best || share > bestShare || (share == bestShare && share == 0 && distance < bestDistance)) {
-            best = &area;
-            bestShare = share;
-            bestDistance = distance;
-        }
-    }
-    return best ? *best : anchor;
-}
-
-namespace {
-
 // One registered class per class style the hint windows ask for.
 const wchar_t* hintClass(UINT style, WNDPROC procedure)
 {
@@ -109,10 +66,8 @@ RECT THintWindow::CalcHintRect(int maxWidth, const std::wstring& text)
 void THintWindow::ActivateHint(RECT rect, const std::wstring& text, HWND owner, const RECT* anchor)
 {
     m_text = text;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (anchor || GetMonitorInfoW(monitorFor(rect, owner), &monitor)) {
-        const RECT work = anchor ? workAreaOf(*anchor) : monitor.rcWork;
+    {
+        const RECT work = anchor ? workAreaOf(*anchor) : workAreaFor(rect, owner);
         const int w = rect.right - rect.left;
         const int h = rect.bottom - rect.top;
         rect.left = std::max(work.left, std::min(rect.left, work.right - w));
@@ -140,11 +95,9 @@ void THintWindow::ActivateHint(RECT rect, const std::wstring& text, HWND owner, 
     InvalidateRect(m_window, nullptr, TRUE);
 }
 
-HMONITOR THintWindow::monitorFor(const RECT& rect, HWND owner) const
+RECT THintWindow::workAreaFor(const RECT& rect, HWND owner) const
 {
-    if (owner)
-        return MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST);
-    return MonitorFromPoint(POINT{rect.left, rect.top}, MONITOR_DEFAULTTONEAREST);
+    return owner ? workAreaOf(owner) : workAreaAt(POINT{rect.left, rect.top});
 }
 
 void THintWindow::Paint(HDC dc)

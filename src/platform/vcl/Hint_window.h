@@ -3,6 +3,8 @@
 // of hint window (HintWindowClass); a replacement changes every later hint.
 #pragma once
 
+#include "platform/vcl/Work_area.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -12,15 +14,6 @@
 namespace vcl {
 
 class TControl;
-
-// The work areas of the display's monitors; replaceable, so that a test can
-// lay out monitors of its own.
-using WorkAreasSource = std::vector<RECT> (*)();
-extern WorkAreasSource WorkAreas;
-std::vector<RECT> systemWorkAreas();
-// The work area of the monitor that holds most of `anchor` (the nearest one
-// when it lies on none); the whole anchor when there is no monitor at all.
-RECT workAreaOf(const RECT& anchor);
 
 // A topmost pop-up that is never activated.
 class THintWindow {
@@ -51,8 +44,9 @@ public:
 
 protected:
     virtual void Paint(HDC dc);
-    // The monitor whose work area the hint is kept in.
-    virtual HMONITOR monitorFor(const RECT& rect, HWND owner) const;
+    // The work area the hint is kept in: its owner's monitor's, else the
+    // one of the monitor the rectangle lies on.
+    virtual RECT workAreaFor(const RECT& rect, HWND owner) const;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -391,27 +391,6 @@ void TPopupMenu::Popup(int x, int y)
 
 // ---- Placement
 
-namespace {
-
-RECT monitorWorkArea(POINT at)
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &info);
-    return info.rcWork;
-}
-
-WorkAreaSource g_workAreaSource = &monitorWorkArea;
-
-} // namespace
-
-RECT workAreaAt(POINT at) { return g_workAreaSource(at); }
-
-WorkAreaSource setWorkAreaSource(WorkAreaSource source)
-{
-    return std::exchange(g_workAreaSource, source ? source : &monitorWorkArea);
-}
-
 POINT popupPosition(SIZE size, const RECT& owner, const RECT& workArea)
 {
     LONG left = owner.left;

@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Actions.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Work_area.h"
 
 #include <functional>
 #include <memory>
@@ -128,12 +129,6 @@ private:
 // where the work area has no room below, ending at its right edge where it
 // has no room on the right; then kept inside the work area.
 POINT popupPosition(SIZE size, const RECT& owner, const RECT& workArea);
-
-// The work area of the monitor nearest to the point. Tests may put another
-// source in place (it returns the one it replaced).
-RECT workAreaAt(POINT at);
-using WorkAreaSource = RECT (*)(POINT);
-WorkAreaSource setWorkAreaSource(WorkAreaSource source);
 
 // A system menu built from menu items: command ids are 1 + the index into
 // items(); sub-menus go with the root. Images are copied for the menu's life.
