@@ -660,7 +660,10 @@ const char* unreadableArchiveReason(const FileVLFReader& reader, size_t listed, 
 }
 
 // The version ids whose archives have a reader of their own.
-bool knownVersionId(const std::wstring& id) { return id == L"2.0" || id == L"2.1" || isBcf3Version(id); }
+bool knownVersionId(const std::wstring& id)
+{
+    return id == L"1.0" || id == L"2.0" || id == L"2.1" || isBcf3Version(id);
+}
 
 enum class MarkupForm { bcf2x, bcf30 };
 

@@ -602,15 +602,15 @@ TEST_F(OwnContainer, AFailedFileSaveKeepsThePreviousFile)
     } cases[] = {
         // A document the save cannot copy costs that document alone, told
         // in the save's one report.
-        {"missing document", target, temp.file(L"gone.pdf"), true, {"message.Import.MissingFiles", "message.Save.Problems"},
+        {"missing document", target, temp.file(L"gone.pdf"), true, {"message.Import.MissingFiles.one", "message.Save.Problems"},
          temp.file(L"gone.pdf")},
         {"document in a missing folder", target, temp.file(L"gone\\plan.pdf"), true,
-         {"message.Import.MissingFiles", "message.Save.Problems"}, temp.file(L"gone\\plan.pdf")},
+         {"message.Import.MissingFiles.one", "message.Save.Problems"}, temp.file(L"gone\\plan.pdf")},
         {"document that cannot be read", target, folderDocument, true,
-         {"message.Import.UnreadableFiles", "message.Save.Problems"}, folderDocument},
+         {"message.Import.UnreadableFiles.one", "message.Save.Problems"}, folderDocument},
         {"folder that does not exist", temp.file(L"no such folder\\topics.rmk"), L"", false, {"message.SaveError"}, L""},
     };
-    for (const char* key : {"message.Save.Problems", "message.Import.MissingFiles", "message.Import.UnreadableFiles"})
+    for (const char* key : {"message.Save.Problems", "message.Import.MissingFiles.one", "message.Import.UnreadableFiles.one"})
         host::state().texts[key] = utf8ToWide(key) + L" [%s] [%s]";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
