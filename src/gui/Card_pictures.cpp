@@ -1,6 +1,6 @@
 #include "gui/Card_pictures.h"
 
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Memory_stream.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool tooWide(const vcl::MemoryStream& stream)
 
 } // namespace
 
-dx::PngImage* CardPictures::of(const vcl::MemoryStream* stream, SIZE box)
+png::PngImage* CardPictures::of(const vcl::MemoryStream* stream, SIZE box)
 {
     if (!stream || box.cx <= 0 || box.cy <= 0)
         return nullptr;
@@ -37,9 +37,9 @@ dx::PngImage* CardPictures::of(const vcl::MemoryStream* stream, SIZE box)
         return found->second->picture.get();
     }
     ++m_decodes;
-    std::unique_ptr<dx::PngImage> picture;
+    std::unique_ptr<png::PngImage> picture;
     if (!tooWide(*stream))
-        picture = dx::PngImage::fromBytesFitted(stream->data(), stream->bytes().size(), box.cx, box.cy);
+        picture = png::PngImage::fromBytesFitted(stream->data(), stream->bytes().size(), box.cx, box.cy);
     const size_t bytes = kEntryBytes + (picture ? size_t(picture->width()) * picture->height() * 4 : 0);
     m_entries.push_front(Entry{key, std::move(picture), bytes});
     m_index.emplace(key, m_entries.begin());

@@ -10,7 +10,7 @@
 #include <memory>
 #include <unordered_map>
 
-namespace dx {
+namespace png {
 class PngImage;
 }
 namespace vcl {
@@ -32,7 +32,7 @@ public:
     // that is remembered as well. Known by the stream's stamp, so a replaced
     // or rewritten picture is decoded anew and a stream freed is never
     // mistaken for a later one at its address.
-    dx::PngImage* of(const vcl::MemoryStream* stream, SIZE box);
+    png::PngImage* of(const vcl::MemoryStream* stream, SIZE box);
 
     // Lets every kept picture go.
     void clear()
@@ -63,7 +63,7 @@ private:
     };
     struct Entry {
         Key key;
-        std::unique_ptr<dx::PngImage> picture; // null: none a card can show
+        std::unique_ptr<png::PngImage> picture; // null: none a card can show
         size_t bytes;
     };
 

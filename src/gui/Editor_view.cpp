@@ -5,7 +5,7 @@
 #include "framework/Ks_plugin_base.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Gp_canvas.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Actions.h"
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Ext_ctrls.h"
@@ -36,11 +36,11 @@ enum ImageIndex : int {
 constexpr int kMinPen = 1, kMaxPen = 8;
 constexpr int kMinText = 8, kMaxText = 48;
 
-std::unique_ptr<dx::PngImage> pngOf(const vcl::MemoryStream* stream)
+std::unique_ptr<png::PngImage> pngOf(const vcl::MemoryStream* stream)
 {
     if (!stream || stream->size() == 0)
         return nullptr;
-    return dx::PngImage::fromBytes(stream->data(), stream->bytes().size());
+    return png::PngImage::fromBytes(stream->data(), stream->bytes().size());
 }
 
 // The tool bar's pictures, drawn with the editor's own shapes.
@@ -49,7 +49,7 @@ void addImage(vcl::TImageList& list, const std::function<void(dx::TdxGPCanvas&)>
     dx::TdxGPCanvas canvas(20, 20);
     canvas.setHighQuality();
     draw(canvas);
-    const std::unique_ptr<dx::PngImage> png = canvas.png();
+    const std::unique_ptr<png::PngImage> png = canvas.png();
     if (!png || list.addPng(png->bytes().data(), png->bytes().size()) < 0) {
         // Keeps the indexes in step when GDI+ is not running.
         const std::vector<uint32_t> empty(400, 0);
@@ -419,7 +419,7 @@ void TEditorView::render(vcl::MemoryStream& output)
         return;
     // A shape still in progress is not part of the result.
     composeWorkingImage(false);
-    const std::unique_ptr<dx::PngImage> png = m_canvas->png();
+    const std::unique_ptr<png::PngImage> png = m_canvas->png();
     if (!png)
         return;
     output.setSize(0);

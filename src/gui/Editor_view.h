@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-namespace dx {
+namespace png {
 class PngImage;
+}
+namespace dx {
 class GpPicture;
 class TdxGPCanvas;
 } // namespace dx
@@ -128,8 +130,8 @@ private:
     void repaintCanvas();
     void toggleSlider();
 
-    std::unique_ptr<dx::PngImage> m_base;
-    std::unique_ptr<dx::PngImage> m_preEdit;
+    std::unique_ptr<png::PngImage> m_base;
+    std::unique_ptr<png::PngImage> m_preEdit;
     std::unique_ptr<dx::GpPicture> m_basePicture;
     std::unique_ptr<dx::GpPicture> m_preEditPicture;
     std::unique_ptr<dx::TdxGPCanvas> m_canvas; // the working image

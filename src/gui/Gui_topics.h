@@ -37,7 +37,7 @@ class TdxRibbon;
 class TdxRibbonPopupMenu;
 
 struct GridCellData;
-namespace dx {
+namespace png {
 class PngImage;
 }
 
@@ -494,7 +494,7 @@ private:
     int sortColumnOf(const TdxBarButton* button) const;
     // Each card's picture at the size of its box: the picture of the topic
     // (pictureOfTopic), decoded once and kept in cardPictures.
-    dx::PngImage* cardPicture(const Topic* topic, SIZE box);
+    png::PngImage* cardPicture(const Topic* topic, SIZE box);
 
     // ---- The comments grid
     void initCommentsGrid();

@@ -15,7 +15,7 @@
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"
 #include "platform/dx/Dx_controls.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
@@ -222,12 +222,12 @@ void Tfrm_topics::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const REC
         return;
     Topic* topic = topicAt(cell.row);
     const int height = rect.bottom - rect.top;
-    dx::PngImage* picture = cardPicture(topic, SIZE{pictureWidthFor(height), height});
+    png::PngImage* picture = cardPicture(topic, SIZE{pictureWidthFor(height), height});
     TopicPainter painter(topic, picture);
     painter.paint(canvas, rect, &cell, picture != nullptr);
 }
 
-dx::PngImage* Tfrm_topics::cardPicture(const Topic* topic, SIZE box)
+png::PngImage* Tfrm_topics::cardPicture(const Topic* topic, SIZE box)
 {
     if (!topic)
         return nullptr;

@@ -3,18 +3,18 @@
 
 #include "controls/Ks_captionpanel.h"
 #include "gui/Picture_view.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Memory_stream.h"
 
 namespace {
 
 // The whole stream, whatever its position; null when it is not a picture
 // that can be shown.
-std::unique_ptr<dx::PngImage> pngOf(const vcl::MemoryStream* stream)
+std::unique_ptr<png::PngImage> pngOf(const vcl::MemoryStream* stream)
 {
     if (!stream || stream->size() == 0)
         return nullptr;
-    return dx::PngImage::fromBytes(stream->data(), stream->bytes().size());
+    return png::PngImage::fromBytes(stream->data(), stream->bytes().size());
 }
 
 } // namespace

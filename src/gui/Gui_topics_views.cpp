@@ -12,7 +12,7 @@
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
 #include "platform/dx/Dx_controls.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "plugin/Plugin.h"
 
@@ -23,7 +23,7 @@ namespace {
 // A picture the editor can open: present and decoding.
 bool decodes(const vcl::MemoryStream* picture)
 {
-    return picture && picture->size() > 0 && dx::PngImage::fromBytes(picture->data(), picture->bytes().size());
+    return picture && picture->size() > 0 && png::PngImage::fromBytes(picture->data(), picture->bytes().size());
 }
 
 // An annotated picture becomes the view's current one; the picture it

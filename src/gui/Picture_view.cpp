@@ -1,6 +1,6 @@
 #include "gui/Picture_view.h"
 
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Messages.h"
@@ -60,14 +60,14 @@ TPictureView::TPictureView(vcl::TComponent* owner) : vcl::TCustomControl(owner) 
 
 TPictureView::~TPictureView() = default;
 
-void TPictureView::setPicture(std::unique_ptr<dx::PngImage> picture)
+void TPictureView::setPicture(std::unique_ptr<png::PngImage> picture)
 {
     m_picture.png = std::move(picture);
     m_picture.pixels.reset();
     invalidate();
 }
 
-void TPictureView::setOverlay(std::unique_ptr<dx::PngImage> overlay)
+void TPictureView::setOverlay(std::unique_ptr<png::PngImage> overlay)
 {
     m_overlay.png = std::move(overlay);
     m_overlay.pixels.reset();
@@ -105,7 +105,7 @@ void TPictureView::Paint()
 
 void TPictureView::paintPictures(vcl::TCanvas& canvas, const RECT& client)
 {
-    const dx::PngImage* reference = m_picture.png ? m_picture.png.get() : m_overlay.png.get();
+    const png::PngImage* reference = m_picture.png ? m_picture.png.get() : m_overlay.png.get();
     if (!reference) {
         // Nothing shows: no frame of an earlier picture either.
         displayRect = RECT{};

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace dx {
+namespace png {
 class PngImage;
 }
 
@@ -62,11 +62,11 @@ public:
     vcl::TColor pressedColor = RGB(166, 202, 240);
     vcl::TColor backgroundColor = vcl::clWhite;
 
-    const dx::PngImage* picture() const { return m_picture.png.get(); }
-    const dx::PngImage* overlay() const { return m_overlay.png.get(); }
+    const png::PngImage* picture() const { return m_picture.png.get(); }
+    const png::PngImage* overlay() const { return m_overlay.png.get(); }
     // Each replaces the previous picture (null: none) and repaints.
-    void setPicture(std::unique_ptr<dx::PngImage> picture);
-    void setOverlay(std::unique_ptr<dx::PngImage> overlay);
+    void setPicture(std::unique_ptr<png::PngImage> picture);
+    void setOverlay(std::unique_ptr<png::PngImage> overlay);
 
 protected:
     void Paint() override;
@@ -77,7 +77,7 @@ protected:
 
 private:
     struct Layer {
-        std::unique_ptr<dx::PngImage> png;
+        std::unique_ptr<png::PngImage> png;
         std::unique_ptr<vcl::TBitmap> pixels; // decoded on first paint
     };
 

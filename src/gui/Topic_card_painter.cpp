@@ -4,7 +4,7 @@
 #include "controls/Ks_standard_grid.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Date_time.h"
@@ -73,7 +73,7 @@ RECT movedDown(RECT r, int by)
 // scrolled and repainted, and small, whatever the size of the source.
 class DecodedPictures {
 public:
-    vcl::TBitmap* of(const dx::PngImage& image, SIZE source, SIZE drawn)
+    vcl::TBitmap* of(const png::PngImage& image, SIZE source, SIZE drawn)
     {
         const Key key{image.serial(), source.cx, source.cy, drawn.cx, drawn.cy};
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
@@ -105,7 +105,7 @@ private:
         std::unique_ptr<vcl::TBitmap> bitmap;
     };
 
-    static std::unique_ptr<vcl::TBitmap> scaled(const dx::PngImage& image, SIZE source, SIZE drawn)
+    static std::unique_ptr<vcl::TBitmap> scaled(const png::PngImage& image, SIZE source, SIZE drawn)
     {
         const std::vector<uint32_t> pixels = image.premultipliedPixels();
         if (pixels.empty())
@@ -153,7 +153,7 @@ int pictureWidthFor(int height) { return (145 * std::max(height, 0) - 1) / 100; 
 
 int minCardHeightFor(int listWidth) { return (35 * std::max(listWidth, 0) - 1) / 100; }
 
-TopicPainter::TopicPainter(Topic* topic, dx::PngImage* picture) : topic(topic), picture(picture) {}
+TopicPainter::TopicPainter(Topic* topic, png::PngImage* picture) : topic(topic), picture(picture) {}
 
 int TopicPainter::cardHeightFor(int textHeight, int listWidth, bool anyPicture)
 {

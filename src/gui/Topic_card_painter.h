@@ -9,7 +9,7 @@
 
 class Topic;
 struct GridCellData;
-namespace dx {
+namespace png {
 class PngImage;
 }
 namespace vcl {
@@ -45,7 +45,7 @@ struct TopicPainter {
     using TextWidth = std::function<int(const std::wstring&)>;
 
     // Neither is owned; either may be null.
-    TopicPainter(Topic* topic, dx::PngImage* picture);
+    TopicPainter(Topic* topic, png::PngImage* picture);
 
     // The card into the cell (0, 0, W, H) of the canvas.
     void paint(vcl::TCanvas& canvas, const RECT& cellRect, GridCellData* cell, bool hasPicture);
@@ -57,7 +57,7 @@ struct TopicPainter {
     void layout(const RECT& cellRect, const TextWidth& textWidth);
 
     Topic* topic;
-    dx::PngImage* picture;
+    png::PngImage* picture;
     vcl::TCanvas* canvas = nullptr;
     RECT cellRect{};
     GridCellData* cell = nullptr;

@@ -570,7 +570,7 @@ vcl::MemoryStream* VLCommentFile::snapshotStream(const Topic* topic) const
     return found == m_snapshots.end() ? nullptr : found->second.get();
 }
 
-dx::PngImage* VLCommentFile::snapshotBitmap(Topic* topic, int height)
+png::PngImage* VLCommentFile::snapshotBitmap(Topic* topic, int height)
 {
     if (!topic)
         return nullptr;
@@ -582,7 +582,7 @@ dx::PngImage* VLCommentFile::snapshotBitmap(Topic* topic, int height)
     if (!stream)
         return nullptr;
     stream->setPosition(0);
-    std::unique_ptr<dx::PngImage> picture = dx::PngImage::fromBytes(stream->data(), stream->bytes().size());
+    std::unique_ptr<png::PngImage> picture = png::PngImage::fromBytes(stream->data(), stream->bytes().size());
     if (!picture)
         return nullptr;
     const int width = static_cast<int>(static_cast<int64_t>(height) * picture->width() / picture->height());

@@ -148,7 +148,7 @@ public:
     virtual vcl::MemoryStream* snapshotStream(const Topic* topic) const = 0;
     // The topic's cached preview, made at that height on first use; null
     // without a snapshot or when it does not decode.
-    virtual dx::PngImage* snapshotBitmap(Topic* topic, int height) = 0;
+    virtual png::PngImage* snapshotBitmap(Topic* topic, int height) = 0;
     // Takes the stream (null removes the stored one) and drops the preview.
     virtual void setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream> stream) = 0;
     virtual void snapshotWritten(vcl::MemoryStream* stream) = 0;
@@ -229,7 +229,7 @@ public:
     Comment* newComment(Topic* topic) override;
     bool deleteComment(Topic* topic, Comment* comment) override;
     vcl::MemoryStream* snapshotStream(const Topic* topic) const override;
-    dx::PngImage* snapshotBitmap(Topic* topic, int height) override;
+    png::PngImage* snapshotBitmap(Topic* topic, int height) override;
     void setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream> stream) override;
     void snapshotWritten(vcl::MemoryStream*) override {}
     void removeSnapshot(const std::wstring& guid) override;

@@ -7,7 +7,7 @@
 #include "model/Bitmap.h"
 #include "model/Documentreference.h"
 #include "model/Line.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/Memory_stream.h"
 #include "platform/xml/Xml_document.h"
@@ -155,7 +155,7 @@ public:
     std::vector<std::wstring> relatedTopicTexts;
     std::vector<std::wstring> RelatedTopics;
     uint64_t originPluginId = 0;
-    std::unique_ptr<dx::PngImage> previewImage;
+    std::unique_ptr<png::PngImage> previewImage;
     std::vector<std::unique_ptr<Comment>> comments;
     std::vector<uint64_t> Components;
     // Filled by the BCF reader; not owning.

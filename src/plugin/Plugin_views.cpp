@@ -7,7 +7,7 @@
 #include "framework/Host_api.h"
 #include "gui/Window_service.h"
 #include "model/Viewpoint.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 
 #include <algorithm>
 #include <limits>
@@ -126,13 +126,13 @@ std::unique_ptr<vcl::MemoryStream> Plugin::renderSnapshot()
     if (size > kMaxScreenshotBytes)
         return nullptr;
 
-    std::unique_ptr<dx::PngImage> picture;
+    std::unique_ptr<png::PngImage> picture;
     try {
         std::vector<uint8_t> pixels(static_cast<size_t>(size));
         HostApi::set_screenshot_style(handle, 0);
         if (HostApi::render_screenshot(handle, static_cast<int32_t>(width), static_cast<int32_t>(height),
                                        pixels.data()))
-            picture = dx::PngImage::fromBottomUpRgb(pixels.data(), static_cast<int>(width), static_cast<int>(height));
+            picture = png::PngImage::fromBottomUpRgb(pixels.data(), static_cast<int>(width), static_cast<int>(height));
     } catch (const std::exception&) {
         picture.reset(); // no memory for the picture: the view is kept without one
     }

@@ -6,7 +6,7 @@
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "plugin/Plugin.h"
 #include "storage/Bcf3.h"
 #include "storage/Entry_names.h"
@@ -353,8 +353,8 @@ std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std
         return nullptr;
     }
     // Only what claims to be a PNG is checked: other pictures travel as they are.
-    const dx::PngFault fault = dx::checkPng(picture->data(), picture->bytes().size(), false);
-    if (fault != dx::PngFault::none && fault != dx::PngFault::notPng) {
+    const png::PngFault fault = png::checkPng(picture->data(), picture->bytes().size(), false);
+    if (fault != png::PngFault::none && fault != png::PngFault::notPng) {
         reportImportProblem(ImportReport::unreadableFile, name);
         return nullptr;
     }

@@ -3,7 +3,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/File_dialog.h"
 #include "plugin/Plugin.h"
@@ -343,7 +343,7 @@ void Excel::writePictures()
     for (const ImageExportData& block : m_pictures) {
         if (!block.stream)
             continue;
-        std::unique_ptr<dx::PngImage> image = dx::PngImage::fromBytes(block.stream->data(),
+        std::unique_ptr<png::PngImage> image = png::PngImage::fromBytes(block.stream->data(),
                                                                       static_cast<size_t>(block.stream->size()));
         // A snapshot that does not decode leaves its block empty.
         if (!image)

@@ -10,7 +10,7 @@
 #include "gui/Editor_view.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Gp_canvas.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Hint_window.h"
 
 #include <windows.h>

@@ -10,7 +10,7 @@
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/dx/Gp_canvas.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/Memory_stream.h"
 #include "plugin/Plugin.h"

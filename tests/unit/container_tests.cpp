@@ -273,7 +273,7 @@ TEST_F(Container, SnapshotsAndTheirPreviews)
     vcl::MemoryStream* stored = file->snapshotStream(topic);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(topic->snapshot(), stored) << "the container's picture of a topic without main viewpoint";
-    dx::PngImage* preview = file->snapshotBitmap(topic, 60);
+    png::PngImage* preview = file->snapshotBitmap(topic, 60);
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->height(), 60);
     EXPECT_EQ(preview->width(), 80);

@@ -2,7 +2,7 @@
 #include "Png_fixture.h"
 
 #include "framework/Helpfunctions.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 
 #include <gtest/gtest.h>
@@ -103,14 +103,14 @@ TEST_F(PngImage, DecodesAndStretchesOnlyRealPictures)
 {
     const std::vector<uint8_t> bytes = makePng(40, 20);
     ASSERT_FALSE(bytes.empty());
-    auto image = dx::PngImage::fromBytes(bytes.data(), bytes.size());
+    auto image = png::PngImage::fromBytes(bytes.data(), bytes.size());
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 40);
     EXPECT_EQ(image->height(), 20);
 
     auto small = image->stretched(30, 15);
     ASSERT_TRUE(small);
-    auto again = dx::PngImage::fromBytes(small->bytes().data(), small->bytes().size());
+    auto again = png::PngImage::fromBytes(small->bytes().data(), small->bytes().size());
     ASSERT_TRUE(again) << "the stretched picture is a PNG";
     EXPECT_EQ(again->width(), 30);
     EXPECT_EQ(again->height(), 15);
@@ -120,7 +120,7 @@ TEST_F(PngImage, DecodesAndStretchesOnlyRealPictures)
 
     // Decoded with its pixels kept, or with them let go again: the same
     // picture either way, a stretched one included.
-    auto decoded = dx::PngImage::fromBytesDecoded(bytes.data(), bytes.size());
+    auto decoded = png::PngImage::fromBytesDecoded(bytes.data(), bytes.size());
     ASSERT_TRUE(decoded);
     const std::vector<uint32_t> pixels = image->premultipliedPixels();
     ASSERT_EQ(pixels.size(), 40u * 20u);
@@ -133,12 +133,12 @@ TEST_F(PngImage, DecodesAndStretchesOnlyRealPictures)
     EXPECT_EQ(small->premultipliedPixels(), smallPixels);
 
     const std::vector<uint8_t> notPng = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
-    EXPECT_FALSE(dx::PngImage::fromBytes(notPng.data(), notPng.size()));
-    EXPECT_FALSE(dx::PngImage::fromBytes(nullptr, 0));
+    EXPECT_FALSE(png::PngImage::fromBytes(notPng.data(), notPng.size()));
+    EXPECT_FALSE(png::PngImage::fromBytes(nullptr, 0));
     const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 30);
-    EXPECT_FALSE(dx::PngImage::fromBytes(cut.data(), cut.size()));
+    EXPECT_FALSE(png::PngImage::fromBytes(cut.data(), cut.size()));
     const std::vector<uint8_t> flat = pngHeaderOnly(10, 0);
-    EXPECT_FALSE(dx::PngImage::fromBytes(flat.data(), flat.size()));
+    EXPECT_FALSE(png::PngImage::fromBytes(flat.data(), flat.size()));
 }
 
 } // namespace

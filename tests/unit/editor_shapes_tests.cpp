@@ -5,7 +5,7 @@
 #include "gui/Shapes.h"
 #include "gui/Tools.h"
 #include "platform/dx/Gp_canvas.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 
 #include <cmath>
 #include <memory>
@@ -148,7 +148,7 @@ TEST_F(TextShapeTest, FitToTextGrowsDownOnlyAndKeepsTheWidth)
 TEST_F(TextShapeTest, ClearShapeWipesToThePreEditPicture)
 {
     const auto bytes = makePng(20, 10, 0xff112233);
-    const auto png = dx::PngImage::fromBytes(bytes.data(), bytes.size());
+    const auto png = png::PngImage::fromBytes(bytes.data(), bytes.size());
     const auto picture = dx::GpPicture::decode(*png);
     ASSERT_TRUE(picture);
     dx::TdxGPCanvas canvas(40, 40);

@@ -10,7 +10,7 @@
 #include "unit/Xlsx_reader.h"
 
 #include "model/Viewpoint.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/Text_helpers.h"
 #include "storage/exporterExcel.h"
 
@@ -446,7 +446,7 @@ TEST_F(ExcelExport, ImageQualitiesDecidePictureSizeAndScale)
         for (size_t i = 0; i < 2; ++i) {
             SCOPED_TRACE(i);
             const std::string bytes = book.entry(book.media[i]);
-            const auto stored = dx::PngImage::fromBytes(bytes.data(), bytes.size());
+            const auto stored = png::PngImage::fromBytes(bytes.data(), bytes.size());
             ASSERT_TRUE(stored);
             EXPECT_EQ(stored->width(), expected[i]->mediaWidth);
             EXPECT_EQ(stored->height(), expected[i]->mediaHeight);

@@ -23,7 +23,7 @@
 #include "platform/dx/Dx_color_dialog.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/dx/Dx_pack.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Actions.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Std_controls.h"
@@ -425,7 +425,7 @@ TEST_F(ListsUserColour, ExcelExportTakesTheQualityChosenInTheMenuAtThatMoment)
         if (book.media.empty())
             return 0;
         const std::string bytes = book.entry(book.media[0]);
-        const auto stored = dx::PngImage::fromBytes(bytes.data(), bytes.size());
+        const auto stored = png::PngImage::fromBytes(bytes.data(), bytes.size());
         return stored ? stored->width() : 0;
     };
     // Low shrinks the snapshot to its place in the sheet, High keeps it.

@@ -5,7 +5,7 @@
 
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Gp_canvas.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Actions.h"
 
 #include <memory>
@@ -52,7 +52,7 @@ TEST_F(GpCanvasTest, DashedFractionalTranslucentLineLeavesGapsAndPartialAlpha)
 TEST_F(GpCanvasTest, PicturesDecodeDrawAndEncodeAtTheirSize)
 {
     const auto bytes = makePng(30, 20, 0xff00ff00);
-    const auto png = dx::PngImage::fromBytes(bytes.data(), bytes.size());
+    const auto png = png::PngImage::fromBytes(bytes.data(), bytes.size());
     ASSERT_TRUE(png);
     const auto picture = dx::GpPicture::decode(*png);
     ASSERT_TRUE(picture);

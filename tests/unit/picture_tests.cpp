@@ -2,7 +2,7 @@
 // sees it, and hostile ones are refused quickly without large allocations.
 #include "Png_fixture.h"
 
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-using dx::PngFault;
+using png::PngFault;
 
 using png_parts::deflated;
 
@@ -82,21 +82,21 @@ using PngCheck = GdiplusTest;
 TEST_F(PngCheck, AcceptsWhatDecodesIncludingInterlacedPictures)
 {
     const std::vector<uint8_t> written = makePng(40, 20);
-    EXPECT_EQ(dx::checkPng(written.data(), written.size(), true), PngFault::none);
+    EXPECT_EQ(png::checkPng(written.data(), written.size(), true), png::PngFault::none);
 
     // Adam7 of 3 x 3 grey: the seven sub-pictures hold 15 filtered bytes.
     const std::vector<uint8_t> interlaced =
         pngWith(png_parts::header(3, 3, 8, 0, 1), deflated(std::vector<uint8_t>(15, 0)));
-    EXPECT_EQ(dx::checkPng(interlaced.data(), interlaced.size(), true), PngFault::none);
-    const auto image = dx::PngImage::fromBytes(interlaced.data(), interlaced.size());
+    EXPECT_EQ(png::checkPng(interlaced.data(), interlaced.size(), true), png::PngFault::none);
+    const auto image = png::PngImage::fromBytes(interlaced.data(), interlaced.size());
     ASSERT_TRUE(image) << "the decoder agrees with the size the check expects";
     EXPECT_EQ(image->width(), 3);
 
     // A palette picture of 1-bit samples: 10 pixels pack into 2 bytes a row.
     const std::vector<uint8_t> palette =
         pngWith(png_parts::header(10, 2, 1, 3), deflated(std::vector<uint8_t>(2 * 3, 0)));
-    EXPECT_EQ(dx::checkPng(palette.data(), palette.size(), true), PngFault::none);
-    EXPECT_TRUE(dx::PngImage::fromBytes(palette.data(), palette.size()));
+    EXPECT_EQ(png::checkPng(palette.data(), palette.size(), true), png::PngFault::none);
+    EXPECT_TRUE(png::PngImage::fromBytes(palette.data(), palette.size()));
 }
 
 TEST_F(PngCheck, RefusesHostilePicturesQuicklyAndWithoutLargeAllocations)
@@ -126,25 +126,25 @@ TEST_F(PngCheck, RefusesHostilePicturesQuicklyAndWithoutLargeAllocations)
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
-        PngFault fault;
+        png::PngFault fault;
     } cases[] = {
-        {"0 x 0", pngWith(png_parts::header(0, 0), rows), PngFault::badHeader},
-        {"0x7FFFFFFF wide", pngWith(png_parts::header(0x7fffffff, 1), rows), PngFault::tooLarge},
-        {"a side above 16384", pngWith(png_parts::header(16385, 1), rows), PngFault::tooLarge},
-        {"16384 x 16384, above 256 MB of pixels", pngWith(png_parts::header(16384, 16384), rows), PngFault::tooLarge},
-        {"unknown colour type", pngWith(png_parts::header(16, 16, 8, 5), rows), PngFault::badHeader},
-        {"cut inside a chunk", std::vector<uint8_t>(good.begin(), good.end() - 20), PngFault::badStructure},
-        {"no end chunk", pngWith(png_parts::header(16, 16, 8, 0), rows, false), PngFault::badStructure},
-        {"chunk length far past the end", hugeLength, PngFault::badStructure},
-        {"data before the header", idatBeforeHeader, PngFault::badStructure},
-        {"picture data in two runs", split, PngFault::badStructure},
+        {"0 x 0", pngWith(png_parts::header(0, 0), rows), png::PngFault::badHeader},
+        {"0x7FFFFFFF wide", pngWith(png_parts::header(0x7fffffff, 1), rows), png::PngFault::tooLarge},
+        {"a side above 16384", pngWith(png_parts::header(16385, 1), rows), png::PngFault::tooLarge},
+        {"16384 x 16384, above 256 MB of pixels", pngWith(png_parts::header(16384, 16384), rows), png::PngFault::tooLarge},
+        {"unknown colour type", pngWith(png_parts::header(16, 16, 8, 5), rows), png::PngFault::badHeader},
+        {"cut inside a chunk", std::vector<uint8_t>(good.begin(), good.end() - 20), png::PngFault::badStructure},
+        {"no end chunk", pngWith(png_parts::header(16, 16, 8, 0), rows, false), png::PngFault::badStructure},
+        {"chunk length far past the end", hugeLength, png::PngFault::badStructure},
+        {"data before the header", idatBeforeHeader, png::PngFault::badStructure},
+        {"picture data in two runs", split, png::PngFault::badStructure},
         {"truncated picture data",
          pngWith(png_parts::header(16, 16, 8, 0), std::vector<uint8_t>(rows.begin(), rows.begin() + rows.size() / 2)),
-         PngFault::badPictureData},
-        {"too little picture data", pngWith(png_parts::header(16, 17, 8, 0), rows), PngFault::badPictureData},
+         png::PngFault::badPictureData},
+        {"too little picture data", pngWith(png_parts::header(16, 17, 8, 0), rows), png::PngFault::badPictureData},
         {"a bomb of 200 MB declared as 16 x 16", pngWith(png_parts::header(16, 16, 8, 0), bombData),
-         PngFault::badPictureData},
-        {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, PngFault::notPng},
+         png::PngFault::badPictureData},
+        {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, png::PngFault::notPng},
     };
 
     // The floor: inflating the bomb in full, once.
@@ -169,8 +169,8 @@ TEST_F(PngCheck, RefusesHostilePicturesQuicklyAndWithoutLargeAllocations)
     const size_t peakBefore = peakCommit();
     const auto start = std::chrono::steady_clock::now();
     for (const auto& c : cases) {
-        EXPECT_EQ(dx::checkPng(c.bytes.data(), c.bytes.size(), true), c.fault) << c.name;
-        EXPECT_FALSE(dx::PngImage::fromBytes(c.bytes.data(), c.bytes.size())) << c.name;
+        EXPECT_EQ(png::checkPng(c.bytes.data(), c.bytes.size(), true), c.fault) << c.name;
+        EXPECT_FALSE(png::PngImage::fromBytes(c.bytes.data(), c.bytes.size())) << c.name;
     }
     const auto refusing = std::chrono::steady_clock::now() - start;
 
@@ -187,10 +187,10 @@ TEST_F(PngCheck, StructureAloneIsCheckedWithoutInflating)
     const std::vector<uint8_t> rows = deflated(greyRows(16, 16));
     const std::vector<uint8_t> cut =
         pngWith(png_parts::header(16, 16, 8, 0), std::vector<uint8_t>(rows.begin(), rows.begin() + rows.size() / 2));
-    EXPECT_EQ(dx::checkPng(cut.data(), cut.size(), false), PngFault::none);
-    EXPECT_EQ(dx::checkPng(cut.data(), cut.size(), true), PngFault::badPictureData);
+    EXPECT_EQ(png::checkPng(cut.data(), cut.size(), false), png::PngFault::none);
+    EXPECT_EQ(png::checkPng(cut.data(), cut.size(), true), png::PngFault::badPictureData);
     const std::vector<uint8_t> huge = pngWith(png_parts::header(20000, 20000), rows);
-    EXPECT_EQ(dx::checkPng(huge.data(), huge.size(), false), PngFault::tooLarge);
+    EXPECT_EQ(png::checkPng(huge.data(), huge.size(), false), png::PngFault::tooLarge);
 }
 
 // Pictures decoded straight to the size a card shows them.
@@ -241,9 +241,9 @@ TEST_F(ShrunkDecode, DecodesEveryFormAsTheFullDecoderDoes)
         {"grey with a transparent grey", withChunks(png_parts::header(9, 5, 8, 0), {{"tRNS", {0, 7}}}, filteredRows(9, 5, 7))},
     };
     for (const auto& form : forms) {
-        const auto full = dx::PngImage::fromBytesDecoded(form.bytes.data(), form.bytes.size());
+        const auto full = png::PngImage::fromBytesDecoded(form.bytes.data(), form.bytes.size());
         ASSERT_TRUE(full) << form.name;
-        const auto shrunk = dx::PngImage::fromBytesFitted(form.bytes.data(), form.bytes.size(), full->width(),
+        const auto shrunk = png::PngImage::fromBytesFitted(form.bytes.data(), form.bytes.size(), full->width(),
                                                            full->height());
         ASSERT_TRUE(shrunk) << form.name;
         ASSERT_EQ(shrunk->width(), full->width()) << form.name;
@@ -269,13 +269,13 @@ TEST_F(ShrunkDecode, FitsTheBoxWithEachPixelTheMeanOfThoseItCovers)
         rows.insert(rows.end(), {255, 0, 0, 255, 0, 0, right, right, right, right, right, right});
     }
     const std::vector<uint8_t> bytes = pngWith(png_parts::header(4, 2, 8, 2), deflated(rows));
-    const auto shrunk = dx::PngImage::fromBytesFitted(bytes.data(), bytes.size(), 2, 2);
+    const auto shrunk = png::PngImage::fromBytesFitted(bytes.data(), bytes.size(), 2, 2);
     ASSERT_TRUE(shrunk);
     EXPECT_EQ(shrunk->width(), 2);
     EXPECT_EQ(shrunk->height(), 1);
     EXPECT_EQ(shrunk->premultipliedPixels(), (std::vector<uint32_t>{0xffff0000u, 0xff808080u}));
     // Enlarged: the outer pixels keep the colours, those between blend them.
-    const auto enlarged = dx::PngImage::fromBytesFitted(bytes.data(), bytes.size(), 8, 8);
+    const auto enlarged = png::PngImage::fromBytesFitted(bytes.data(), bytes.size(), 8, 8);
     ASSERT_TRUE(enlarged);
     ASSERT_EQ(std::make_pair(enlarged->width(), enlarged->height()), std::make_pair(8, 4));
     const std::vector<uint32_t> big = enlarged->premultipliedPixels();
@@ -295,7 +295,7 @@ TEST_F(ShrunkDecode, FitsTheBoxWithEachPixelTheMeanOfThoseItCovers)
     };
     for (const auto& f : fits) {
         int w = 0, h = 0;
-        dx::PngImage::fittedSize(f.width, f.height, f.maxWidth, f.maxHeight, w, h);
+        png::PngImage::fittedSize(f.width, f.height, f.maxWidth, f.maxHeight, w, h);
         EXPECT_EQ(std::make_pair(w, h), std::make_pair(f.fittedWidth, f.fittedHeight)) << f.width << " x " << f.height;
     }
 }
@@ -318,7 +318,7 @@ TEST_F(ShrunkDecode, RefusesDataThatIsNotExactlyTheRows)
         {"no PNG", std::vector<uint8_t>(rows.begin(), rows.begin() + 40)},
     };
     for (const auto& c : cases)
-        EXPECT_FALSE(dx::PngImage::fromBytesFitted(c.bytes.data(), c.bytes.size(), 8, 8)) << c.name;
+        EXPECT_FALSE(png::PngImage::fromBytesFitted(c.bytes.data(), c.bytes.size(), 8, 8)) << c.name;
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 #include "gui/Window_service.h"
 #include "model/Viewpoint.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 
 #include <windows.h>
 #include <gdiplus.h>
@@ -263,15 +263,15 @@ TEST(PngFromRenderer, FirstRowOfTheBufferIsTheBottomOfThePicture)
     const uint8_t rows[] = {255, 0, 0,  0, 0, 255,     // bottom row: red, blue
                             0, 255, 0,  10, 20, 30,    // middle row
                             1, 2, 3,    200, 100, 50}; // top row
-    const auto png = dx::PngImage::fromBottomUpRgb(rows, 2, 3);
+    const auto png = png::PngImage::fromBottomUpRgb(rows, 2, 3);
     ASSERT_NE(png, nullptr);
     const Picture picture = decode(png->bytes().data(), png->bytes().size());
     ASSERT_EQ(picture.width, 2);
     ASSERT_EQ(picture.height, 3);
     EXPECT_EQ(picture.rgb, (std::vector<uint8_t>{1, 2, 3, 200, 100, 50, 0, 255, 0, 10, 20, 30, 255, 0, 0, 0, 0, 255}));
 
-    EXPECT_EQ(dx::PngImage::fromBottomUpRgb(rows, 0, 3), nullptr);
-    EXPECT_EQ(dx::PngImage::fromBottomUpRgb(nullptr, 2, 3), nullptr);
+    EXPECT_EQ(png::PngImage::fromBottomUpRgb(rows, 0, 3), nullptr);
+    EXPECT_EQ(png::PngImage::fromBottomUpRgb(nullptr, 2, 3), nullptr);
 }
 
 TEST_F(PluginViews, NoPictureWhereTheHostCannotGiveOne)

@@ -1,7 +1,7 @@
 #include "Png_fixture.h"
 #include "Temp_folder.h"
 
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Image_list.h"
 #include "platform/vcl/Screenshot.h"
 
@@ -83,7 +83,7 @@ TEST_F(Screenshot, WindowChildrenAndOwnedPopupsAreDrawnAtTheirPlacesBottomFirst)
     ASSERT_TRUE(vcl::captureToPng(top, path));
     std::ifstream in(folder.path() / L"shot.png", std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto png = dx::PngImage::fromBytes(bytes.data(), bytes.size());
+    const auto png = png::PngImage::fromBytes(bytes.data(), bytes.size());
     ASSERT_TRUE(png);
     ASSERT_EQ(png->width(), 100);
     ASSERT_EQ(png->height(), 80);

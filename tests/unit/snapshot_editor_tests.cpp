@@ -12,7 +12,7 @@
 #include "gui/Editor_view.h"
 #include "platform/Text_helpers.h"
 #include "platform/dx/Dx_bar.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Hint_window.h"
 #include "platform/vcl/Std_controls.h"
 
@@ -46,8 +46,8 @@ protected:
         const double sy = double(d.bottom - d.top) / imageHeight();
         return POINT{d.left + static_cast<LONG>((x + 0.5) * sx), d.top + static_cast<LONG>((y + 0.5) * sy)};
     }
-    int imageWidth() const { return dx::PngImage::fromBytes(current.data(), current.bytes().size())->width(); }
-    int imageHeight() const { return dx::PngImage::fromBytes(current.data(), current.bytes().size())->height(); }
+    int imageWidth() const { return png::PngImage::fromBytes(current.data(), current.bytes().size())->width(); }
+    int imageHeight() const { return png::PngImage::fromBytes(current.data(), current.bytes().size())->height(); }
 
     // A drag between two image pixels.
     void drag(POINT from, POINT to)
@@ -99,7 +99,7 @@ protected:
     {
         if (decodedFrom != output.bytes()) {
             decodedFrom = output.bytes();
-            const auto png = dx::PngImage::fromBytes(output.data(), output.bytes().size());
+            const auto png = png::PngImage::fromBytes(output.data(), output.bytes().size());
             EXPECT_TRUE(png);
             decoded = png ? png->premultipliedPixels() : std::vector<uint32_t>();
             decodedWidth = png ? png->width() : 0;
@@ -202,7 +202,7 @@ TEST_F(SnapshotEditorTest, ClearThenUndoBringsTheShapesBack)
             press(editor->buttonSave);
         },
     });
-    const auto clearedPng = dx::PngImage::fromBytes(cleared.data(), cleared.size());
+    const auto clearedPng = png::PngImage::fromBytes(cleared.data(), cleared.size());
     ASSERT_TRUE(clearedPng);
     EXPECT_EQ(clearedPng->premultipliedPixels()[20 * 200 + 70], 0xffffffffu) << "the pre-edit picture after Clear";
     EXPECT_EQ(outputPixel(70, 20), kRed) << "the rectangle back after Undo";
@@ -331,7 +331,7 @@ TEST_F(SnapshotEditorTest, ShapesLandOnImagePixelsForLargeAndSmallPictures)
             [&] { press(editor->buttonSave); },
         });
         ASSERT_TRUE(saved);
-        const auto png = dx::PngImage::fromBytes(output.data(), output.bytes().size());
+        const auto png = png::PngImage::fromBytes(output.data(), output.bytes().size());
         ASSERT_TRUE(png);
         EXPECT_EQ(png->width(), size.cx);
         EXPECT_EQ(png->height(), size.cy);

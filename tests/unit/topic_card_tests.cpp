@@ -7,7 +7,7 @@
 #include "gui/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Image_list.h"
@@ -96,7 +96,7 @@ TEST(TopicCard, MeasuresTheLineHeightOnAFreshCanvas)
 TEST(TopicCard, LaysOutTheParts)
 {
     dx::initialize();
-    const auto png = dx::PngImage::fromBytes(makePng(40, 20).data(), makePng(40, 20).size());
+    const auto png = png::PngImage::fromBytes(makePng(40, 20).data(), makePng(40, 20).size());
     ASSERT_NE(png, nullptr);
     Topic topic;
     topic.TopicType = L"Error";
@@ -156,7 +156,7 @@ class TopicCardPaint : public GdiplusTest {
 protected:
     static constexpr int W = 300, H = 60;
 
-    void paint(Topic* topic, int32_t flags, dx::PngImage* picture = nullptr)
+    void paint(Topic* topic, int32_t flags, png::PngImage* picture = nullptr)
     {
         cell.init(&grid, 1, 0, RECT{0, 0, W, H}, 0);
         cell.flags = flags;
@@ -208,7 +208,7 @@ TEST_F(TopicCardPaint, FitsThePictureAndShowsTheNoTopicsText)
     CardSwitches switches(false, false, false, false, false, false, false, false, false);
     Topic topic;
     const std::vector<uint8_t> red = makePng(200, 50, 0xffff0000);
-    const auto png = dx::PngImage::fromBytes(red.data(), red.size());
+    const auto png = png::PngImage::fromBytes(red.data(), red.size());
     ASSERT_NE(png, nullptr);
     paint(&topic, 0, png.get());
     // An 86 × 60 rectangle: the picture 86 × 21, centred vertically.
@@ -233,7 +233,7 @@ TEST_F(TopicCardPaint, AReplacedPictureIsDrawnAnew)
     // is: the new one may well come at the old one's address.
     for (const uint32_t colour : {0xffff0000u, 0xff0000ffu, 0xffff0000u}) {
         const std::vector<uint8_t> bytes = makePng(200, 50, colour);
-        const auto source = dx::PngImage::fromBytes(bytes.data(), bytes.size());
+        const auto source = png::PngImage::fromBytes(bytes.data(), bytes.size());
         ASSERT_NE(source, nullptr);
         const auto preview = source->stretched(200, 50);
         ASSERT_NE(preview, nullptr);

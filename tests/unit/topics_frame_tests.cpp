@@ -18,7 +18,7 @@
 #include "gui/Gui_topics.h"
 #include "gui/Picture_view.h"
 #include "platform/dx/Dx_controls.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Memory_stream.h"
 
 #include <filesystem>
@@ -33,10 +33,10 @@ constexpr uint32_t kRed = 0xDD2211;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kSilver = 0xC0C0C0;
 
-std::unique_ptr<dx::PngImage> png(int w, int h, Gdiplus::ARGB colour)
+std::unique_ptr<png::PngImage> png(int w, int h, Gdiplus::ARGB colour)
 {
     const std::vector<uint8_t> bytes = makePng(w, h, colour);
-    return dx::PngImage::fromBytes(bytes.data(), bytes.size());
+    return png::PngImage::fromBytes(bytes.data(), bytes.size());
 }
 
 class PictureViewTest : public testing_controls::ControlTest {

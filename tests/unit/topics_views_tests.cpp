@@ -19,7 +19,7 @@
 #include "model/Viewpoint.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Dx_controls.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Std_controls.h"
 
 #include <filesystem>

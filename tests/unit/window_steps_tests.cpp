@@ -10,7 +10,7 @@
 #include "controls/Messagedialog.h"
 #include "platform/vcl/Component_place.h"
 #include "platform/dx/Dx_controls.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Menus.h"
 
 #include <gtest/gtest.h>
@@ -235,7 +235,7 @@ TEST_F(WindowStepsScreenshot, TakesInTheWindowsThatReachPastTheHost)
     DestroyWindow(beside);
     DestroyWindow(host);
     const std::string bytes = readBytes(path);
-    const auto png = dx::PngImage::fromBytes(bytes.data(), bytes.size());
+    const auto png = png::PngImage::fromBytes(bytes.data(), bytes.size());
     ASSERT_TRUE(png);
     EXPECT_EQ(png->width(), 450) << "from the host's left to the right of the window beside it";
     EXPECT_EQ(png->height(), 200);

@@ -1,7 +1,7 @@
 #include "platform/dx/Gp_canvas.h"
 
 #include "platform/dx/Dx_pack.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 
 #include <gdiplus.h>
 #include <shlwapi.h>
@@ -108,7 +108,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<GpPicture> GpPicture::decode(const PngImage& image)
+std::unique_ptr<GpPicture> GpPicture::decode(const png::PngImage& image)
 {
     if (!initialized() || image.bytes().empty())
         return nullptr;
@@ -301,12 +301,12 @@ uint32_t TdxGPCanvas::pixel(int x, int y) const
     return colour.GetValue();
 }
 
-std::unique_ptr<PngImage> TdxGPCanvas::png() const
+std::unique_ptr<png::PngImage> TdxGPCanvas::png() const
 {
     if (!valid())
         return nullptr;
     m_graphics->Flush(Gdiplus::FlushIntentionSync);
-    return PngImage::fromBitmap(*m_bitmap);
+    return png::PngImage::fromBitmap(*m_bitmap);
 }
 
 } // namespace dx

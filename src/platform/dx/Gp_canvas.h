@@ -18,9 +18,11 @@ class Bitmap;
 class Graphics;
 } // namespace Gdiplus
 
-namespace dx {
-
+namespace png {
 class PngImage;
+}
+
+namespace dx {
 
 enum class GpDash { solid, dash };
 
@@ -42,7 +44,7 @@ struct GpFont {
 class GpPicture {
 public:
     // Null when the picture does not decode.
-    static std::unique_ptr<GpPicture> decode(const PngImage& image);
+    static std::unique_ptr<GpPicture> decode(const png::PngImage& image);
     ~GpPicture();
 
     int width() const { return m_width; }
@@ -91,7 +93,7 @@ public:
     // 0xAARRGGBB, not premultiplied; 0 outside.
     uint32_t pixel(int x, int y) const;
     // The bitmap encoded as PNG; null when encoding fails.
-    std::unique_ptr<PngImage> png() const;
+    std::unique_ptr<png::PngImage> png() const;
 
 private:
     std::unique_ptr<Gdiplus::Bitmap> m_bitmap;

@@ -1,6 +1,6 @@
 #include "platform/vcl/Image_list.h"
 
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@ namespace vcl {
 
 int TImageList::addPng(const void* data, size_t size)
 {
-    const auto png = dx::PngImage::fromBytes(data, size);
+    const auto png = png::PngImage::fromBytes(data, size);
     if (!png)
         return -1;
     const std::vector<uint32_t> pixels = png->premultipliedPixels();

@@ -1,7 +1,7 @@
 #include "platform/vcl/Screenshot.h"
 
 #include "platform/Replacing_file.h"
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Canvas.h"
 
@@ -164,7 +164,7 @@ bool captureToPng(HWND window, const std::wstring& path)
     GdiplusScope gdiplus;
     if (!gdiplus.running())
         return false;
-    const auto png = dx::PngImage::fromTopDownPixels(picture.ScanLine(0), width, height);
+    const auto png = png::PngImage::fromTopDownPixels(picture.ScanLine(0), width, height);
     return png && writeFile(path, png->bytes());
 }
 

@@ -13,7 +13,7 @@ namespace Gdiplus {
 class Bitmap;
 }
 
-namespace dx {
+namespace png {
 
 // The limits a picture must keep before any decoder sees it.
 constexpr uint32_t kMaxPngSide = 16384;
@@ -107,4 +107,4 @@ private:
     uint64_t m_serial = 0;
 };
 
-} // namespace dx
+} // namespace png

@@ -1,4 +1,4 @@
-#include "platform/dx/Png_image.h"
+#include "platform/png/Png_image.h"
 
 #include <windows.h>
 #include <gdiplus.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-namespace dx {
+namespace png {
 
 namespace {
 
@@ -769,4 +769,4 @@ std::unique_ptr<PngImage> PngImage::stretched(int width, int height) const
     return image;
 }
 
-} // namespace dx
+} // namespace png
