@@ -10,6 +10,21 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
+
+// Entry names and bytes, written in this order.
+using ZipEntries = std::vector<std::pair<std::string, std::string>>;
+
+inline void writeArchive(const std::wstring& path, const ZipEntries& entries)
+{
+    Zip_Write_File zip(path, true);
+    for (const auto& [name, bytes] : entries) {
+        zip.openEntry(name.c_str());
+        zip.write(bytes.data(), bytes.size());
+    }
+    ASSERT_TRUE(zip.close());
+}
 
 inline std::map<std::string, std::string> archiveEntries(const std::wstring& path)
 {

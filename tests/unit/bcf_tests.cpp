@@ -28,16 +28,6 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-void writeArchive(const std::wstring& path, const Entries& entries)
-{
-    Zip_Write_File zip(path, true);
-    for (const auto& [name, bytes] : entries) {
-        zip.openEntry(name.c_str());
-        zip.write(bytes.data(), bytes.size());
-    }
-    ASSERT_TRUE(zip.close());
-}
-
 std::string pngBytes(char tag) { return tinyPng(tag); }
 
 std::unique_ptr<vcl::MemoryStream> streamOf(const std::string& bytes)

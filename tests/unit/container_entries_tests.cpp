@@ -31,16 +31,6 @@ const std::wstring kView = L"11111111-2222-4333-8444-555555555555";
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-void writeArchive(const std::wstring& path, const Entries& entries)
-{
-    Zip_Write_File zip(path, true);
-    for (const auto& [name, bytes] : entries) {
-        zip.openEntry(name.c_str());
-        zip.write(bytes.data(), bytes.size());
-    }
-    ASSERT_TRUE(zip.close());
-}
-
 std::string bytesText(const vcl::MemoryStream* stream)
 {
     return stream ? std::string(stream->bytes().begin(), stream->bytes().end()) : std::string("none");

@@ -1,6 +1,7 @@
 // Every topic shows one picture, in its card and in the picture pane, and the
 // snapshot editor opens that picture: archives opened as a person opens them
 // (the ribbon's open command and its file dialog), then the window's pixels.
+#include "Archive_files.h"
 #include "Control_fixture.h"
 #include "Modal_steps.h"
 #include "Plugin_fixture.h"
@@ -35,16 +36,6 @@ using testing_controls::pumpMessages;
 using testing_controls::Rendered;
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
-
-void writeArchive(const std::wstring& path, const Entries& entries)
-{
-    Zip_Write_File zip(path, true);
-    for (const auto& [name, bytes] : entries) {
-        zip.openEntry(name.c_str());
-        zip.write(bytes.data(), bytes.size());
-    }
-    ASSERT_TRUE(zip.close());
-}
 
 std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

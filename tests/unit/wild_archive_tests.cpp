@@ -53,16 +53,6 @@ private:
     gui::WindowService* m_previous;
 };
 
-void writeArchive(const std::wstring& path, const Entries& entries)
-{
-    Zip_Write_File zip(path, true);
-    for (const auto& [name, bytes] : entries) {
-        zip.openEntry(name.c_str());
-        zip.write(bytes.data(), bytes.size());
-    }
-    ASSERT_TRUE(zip.close());
-}
-
 void put16(std::string& out, uint32_t v)
 {
     out += static_cast<char>(v & 0xff);
