@@ -12,7 +12,6 @@
 #include "gui/Button_painters.h"
 #include "gui/Comment_painter.h"
 #include "gui/Topic_card_painter.h"
-#include "gui/Picture_view.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
@@ -117,7 +116,7 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     setTexts();
     prepareControls();
     loadSettings();
-    createPictureView();
+    picturePane->createView(imagesNormal);
     initGrids();
     connectTopicList();
     plugin->loadRecentExtensions();
@@ -276,7 +275,7 @@ void Tfrm_topics::applyHostColors()
     setColor(colour(1));
     for (KS_common_grid* grid : {gridTopics, gridComments, gridInfo})
         plugin->applyHostColorsToGrid(*grid);
-    for (KS_Panel* p : {panelTopicButtons, panelSearch, panelTopicView, panelTopicData, panelToolbar, panelComments,
+    for (KS_Panel* p : {panelTopicButtons, panelSearch, picturePane->panel(), panelTopicData, panelToolbar, panelComments,
                         panelCommentsButtons})
         plugin->applyHostColorsToPanel(*p);
     for (KS_splitter* s : {splitter, splitterTopic, splitterPicture})
@@ -286,13 +285,7 @@ void Tfrm_topics::applyHostColors()
         p->setColor(colour(3));
         p->Font().setColor(RGB(255, 255, 255));
     }
-    if (pictureView) {
-        pictureView->hoverColor = colour(18);
-        pictureView->pressedColor = colour(14);
-        pictureView->backgroundColor = colour(6);
-        pictureView->invalidate();
-    }
-    shapeLine->setColor(colour(7));
+    picturePane->applyColours(colour(18), colour(14), colour(6), colour(7));
     switch (HostApi::get_gui_theme(pluginHandle)) {
     case 0:
         ribbon->Style = rs2013;

@@ -8,6 +8,7 @@
 #include "framework/Vcl_window.h"
 #include "gui/Card_pictures.h"
 #include "gui/Filter.h"
+#include "gui/Picture_pane.h"
 #include "gui/Settings.h"
 
 #include <memory>
@@ -27,7 +28,6 @@ class KS_common_grid;
 class KS_combo;
 class KS_multi_edit;
 class TFormCheckboxes;
-class TPictureView;
 class TdxBarManager;
 class TdxBarButton;
 class TdxBarSubItem;
@@ -94,6 +94,9 @@ public:
     explicit Tfrm_topics(Plugin* plugin);
     ~Tfrm_topics() override;
 
+    // ---- The panes
+    PicturePane& picture() { return *picturePane; }
+
     // ---- Components: the list pane
     KS_Panel* panelTopics = nullptr;
     KS_Panel* panelTopicsText = nullptr;
@@ -113,8 +116,6 @@ public:
     KS_Panel* panelMain = nullptr;
     KS_Panel* panelSelectedTopic = nullptr;
     KS_Panel* panelTopicData = nullptr;
-    KS_Panel* panelTopicView = nullptr;
-    vcl::TPanel* shapeLine = nullptr;
     KS_Panel* panelToolbar = nullptr;
     KS_custom_button* buttonGotoView = nullptr;
     KS_custom_button* buttonReplaceView = nullptr;
@@ -297,24 +298,6 @@ public:
     // next refresh reads what is freed.
     void resetPictureView();
     void forgetTopics();
-    // The picture view shows `picture` with `overlay` drawn over it; neither
-    // is owned, either may be null.
-    void showPicture(vcl::MemoryStream* picture, vcl::MemoryStream* overlay);
-    void clearPicture();
-    // What the picture view was last given, by address and stamp: a refresh
-    // shows the current topic again, mostly with nothing changed.
-    struct ShownPicture {
-        const vcl::MemoryStream* picture = nullptr;
-        uint64_t pictureStamp = 0;
-        const vcl::MemoryStream* overlay = nullptr;
-        uint64_t overlayStamp = 0;
-        bool operator==(const ShownPicture& o) const
-        {
-            return picture == o.picture && pictureStamp == o.pictureStamp && overlay == o.overlay &&
-                   overlayStamp == o.overlayStamp;
-        }
-    };
-    ShownPicture shownPicture;
     // The details grid's editors for `row` (-1: its current row).
     void setRowEditors(int row);
     void updateCommentCount();
@@ -431,9 +414,7 @@ public:
     void buttonShowOnClick(TdxBarButton* sender);
     void readSearchInButtons(bool all, bool value);
 
-    // ---- The picture view and the button painters
-    TPictureView* pictureView = nullptr; // owned by the form
-    void createPictureView();
+    // ---- The button painters
     // Puts the window's painters into the buttons' shared painters, and
     // takes them out again (those of others stay).
     void installButtonPainters();
@@ -471,6 +452,8 @@ protected:
     void WndProc(vcl::TMessage& message) override;
 
 private:
+    std::unique_ptr<PicturePane> picturePane;
+
     void createComponents();
     void createPanes();
     void createListPane();

@@ -217,7 +217,7 @@ void Tfrm_topics::gridCommentsDrawCellSetRowHeight(int row, int& height)
 void Tfrm_topics::gridCommentsOnSelectCell(int, int row)
 {
     if (!currentTopic) {
-        clearPicture();
+        picturePane->clear();
         return;
     }
     Comment* comment = commentAt(currentTopic, row, gridComments->Row());

@@ -1,8 +1,8 @@
 // The topics window's components: panes, splitters, grids, tool bars and
 // the in-cell editors, laid out at their design sizes.
 #include "gui/Gui_topics.h"
+#include "gui/Pane_controls.h"
 
-#include "controls/Control_building.h"
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_combo.h"
 #include "controls/Ks_common_grid.h"
@@ -12,66 +12,7 @@
 #include "platform/vcl/Std_controls.h"
 #include "platform/vcl/Std_ctrls.h"
 
-namespace {
-
-// Aligned controls of one side stack by their position: a control that comes
-// later is given bounds that put it inside those already placed (further
-// from the side), so the bounds here order them and give the fixed sizes.
-template <class Control>
-Control* make(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name, vcl::TAlign align, RECT bounds)
-{
-    return makeControl<Control>(owner, parent, name, bounds, align);
-}
-
-KS_Panel* panel(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name, vcl::TAlign align, RECT bounds)
-{
-    auto* p = make<KS_Panel>(owner, parent, name, align, bounds);
-    p->setBevelOuter(vcl::bvNone);
-    p->ShowCaption = false;
-    return p;
-}
-
-// A tool-bar panel: a white strip with a border round its buttons.
-KS_Panel* buttonBar(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name, vcl::TAlign align,
-                    RECT bounds, int border)
-{
-    KS_Panel* p = panel(owner, parent, name, align, bounds);
-    p->setBorderWidth(border);
-    p->Tag = 1;
-    return p;
-}
-
-KS_custom_button* button(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name, vcl::TAlign align,
-                         int position, vcl::TImageList* images, int image)
-{
-    const RECT bounds = align == vcl::alRight ? RECT{-position * 100 - 25, 0, -position * 100, 25}
-                                              : RECT{position * 100, 0, position * 100 + 25, 25};
-    auto* b = make<KS_custom_button>(owner, parent, name, align, bounds);
-    b->setImageList(images);
-    b->setImageIndex(image);
-    b->setAutoSize(true);
-    return b;
-}
-
-// A hidden in-cell editor of a grid.
-KS_multi_edit* cellEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name)
-{
-    auto* edit = make<KS_multi_edit>(owner, parent, name, vcl::alNone, RECT{0, 0, 100, 17});
-    edit->setBorderStyle(vcl::bsNone);
-    edit->WantReturns = false;
-    edit->setVisible(false);
-    return edit;
-}
-
-KS_combo* cellCombo(vcl::TComponent* owner, vcl::TWinControl* parent, const wchar_t* name)
-{
-    auto* combo = make<KS_combo>(owner, parent, name, vcl::alNone, RECT{0, 0, 100, 21});
-    combo->setStyle(vcl::csDropDownList);
-    combo->setVisible(false);
-    return combo;
-}
-
-} // namespace
+using namespace pane_controls;
 
 void Tfrm_topics::createPanes()
 {
@@ -133,14 +74,7 @@ void Tfrm_topics::createMainPane()
     splitterPicture->setBevelType(bvtStripes);
     panelToolbar = buttonBar(this, panelTopicData, L"panelToolbar", vcl::alBottom, RECT{0, -4033, 720, -4000}, 4);
     panelToolbar->setColor(vcl::clWhite);
-    panelTopicView = panel(this, panelTopicData, L"panelTopicView", vcl::alClient, RECT{0, 0, 720, 200});
-    panelTopicView->setAlignWithMargins(true);
-    panelTopicView->setMargins(vcl::TMargins{1, 0, 1, 0});
-    panelTopicView->Tag = 1;
-    shapeLine = make<vcl::TPanel>(this, panelTopicView, L"shapeLine", vcl::alBottom, RECT{0, 199, 718, 200});
-    shapeLine->setBevelOuter(vcl::bvNone);
-    shapeLine->ShowCaption = false;
-    shapeLine->setColor(vcl::clSilver);
+    picturePane = std::make_unique<PicturePane>(this, panelTopicData);
 
     buttonGotoView = button(this, panelToolbar, L"buttonGotoView", vcl::alLeft, 0, imagesNormal, 0);
     buttonReplaceView = button(this, panelToolbar, L"buttonReplaceView", vcl::alLeft, 1, imagesNormal, 1);

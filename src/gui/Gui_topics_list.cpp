@@ -9,7 +9,6 @@
 #include "controls/Ks_multi_edit.h"
 #include "framework/Ks_plugin_base.h"
 #include "gui/Topic_card_painter.h"
-#include "gui/Picture_view.h"
 #include "gui/Topic_picture.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
@@ -76,6 +75,14 @@ void Tfrm_topics::forgetTopics()
     showCurrentTopic(false);
 }
 
+void Tfrm_topics::resetPictureView()
+{
+    // The container is being replaced: nothing of the old one may still
+    // show, the overlay of a comment included.
+    picturePane->clear();
+    forgetTopics();
+}
+
 bool Tfrm_topics::selectTopic(Topic* topic)
 {
     if (!topic)
@@ -119,10 +126,7 @@ void Tfrm_topics::showCurrentTopic(bool selectLastComment)
         topic->modified = false;
         refreshTopics(false);
     }
-    if (pictureView && !pictureView->autoFit) {
-        pictureView->autoFit = true;
-        pictureView->invalidate();
-    }
+    picturePane->fitToPane();
     // The comments' rows, their layout posted (with the newest selected when
     // asked) and their count.
     showTopicComments(selectLastComment);
@@ -177,12 +181,12 @@ void Tfrm_topics::gridTopicsOnDblClick()
 void Tfrm_topics::showTopicPicture()
 {
     if (!currentTopic) {
-        clearPicture();
+        picturePane->clear();
         return;
     }
     // The unedited picture under the annotated one, as the editor keeps them.
     const TopicPicture shown = shownPictureOf(*currentTopic);
-    showPicture(shown.original ? shown.original : shown.current, shown.original ? shown.current : nullptr);
+    picturePane->show(shown.original ? shown.original : shown.current, shown.original ? shown.current : nullptr);
 }
 
 void Tfrm_topics::updateIssueServerButton()
@@ -288,7 +292,7 @@ void Tfrm_topics::buttonRemoveTopicClick()
     commitPendingEdit();
     if (Topic* topic = currentTopic) {
         if (askQuestion(Handle(), "message.RemoveTopicQuestion", topic->Title)) {
-            clearPicture();
+            picturePane->clear();
             // Told while the topic is still there: with the last topic gone
             // the plugin would no longer pass the change on to the host.
             plugin->setDataModified(true);
@@ -309,7 +313,7 @@ void Tfrm_topics::buttonRemoveTopicClick()
     updateIssueServerButton();
     plugin->currentTopic = currentTopic;
     if (!currentTopic) {
-        clearPicture();
+        picturePane->clear();
         plugin->enableSaveButtons(false);
     }
     updateCommands();

@@ -93,14 +93,14 @@ protected:
 
     static uint32_t paneCentre(Tfrm_topics& window)
     {
-        TPictureView& view = *window.pictureView;
+        TPictureView& view = *window.picture().view();
         Rendered rendered(view.Handle(), view.Width(), view.Height());
         return rendered.at(view.Width() / 2, view.Height() / 2);
     }
 
     static uint32_t paneBackground(Tfrm_topics& window)
     {
-        const uint32_t c = static_cast<uint32_t>(vcl::colorToRgb(window.pictureView->backgroundColor));
+        const uint32_t c = static_cast<uint32_t>(vcl::colorToRgb(window.picture().view()->backgroundColor));
         return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     }
 
@@ -174,8 +174,8 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
     ASSERT_NE(view->Snapshot, nullptr);
     EXPECT_NE(text(view->Snapshot->bytes()), blue);
     // The pane draws the annotated picture over the unedited one.
-    EXPECT_EQ(window.pictureView->stream, view->OriginalSnapshot.get());
-    EXPECT_NE(window.pictureView->overlay(), nullptr);
+    EXPECT_EQ(window.picture().view()->stream, view->OriginalSnapshot.get());
+    EXPECT_NE(window.picture().view()->overlay(), nullptr);
     EXPECT_TRUE(bluish(paneCentre(window)));
 }
 
