@@ -11,6 +11,7 @@
 #include "gui/Gui_topics_availability.h"
 #include "gui/Button_painters.h"
 #include "gui/Comment_painter.h"
+#include "gui/Comments_pane.h"
 #include "gui/Topic_card_painter.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
@@ -80,6 +81,30 @@ void forgetCommentPainterImages()
 
 } // namespace
 
+// The window as its panes see it.
+class Tfrm_topics::PaneHost final : public CommentsPane::Host {
+public:
+    explicit PaneHost(Tfrm_topics& window) : w(window) {}
+
+    Plugin& plugin() override { return *w.plugin; }
+    Topic* shownTopic() override { return w.currentTopic; }
+    void commitPendingEdit() override { w.commitPendingEdit(); }
+    void forgetOtherEdits() override { w.openEdit = EditTarget{}; }
+    void refreshTopics(bool selectLastComment) override { w.refreshTopics(selectLastComment); }
+    void showCurrentTopic(bool selectLastComment) override { w.showCurrentTopic(selectLastComment); }
+    void showTopicPicture() override { w.showTopicPicture(); }
+    void clearPicture() override { w.picturePane->clear(); }
+    void afterTopicCommit(Topic* topic) override { w.afterTopicCommit(topic); }
+    void updateCommands() override { w.updateCommands(); }
+    void commentChosen() override { w.commentContext = true; }
+    bool viewsForSibling() override { return w.bimcollabView->Checked(); }
+
+private:
+    Tfrm_topics& w;
+};
+
+CommentsPane::Host& Tfrm_topics::commentsHost() { return *paneHost; }
+
 RECT limitSizing(RECT proposed, WPARAM edge, int minWidth)
 {
     if (proposed.right - proposed.left >= minWidth)
@@ -108,6 +133,7 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     const SIZE size = windowSizeFor(kClientWidth, kClientHeight);
     setBounds(Left(), Top(), size.cx, size.cy);
     OnShow = [this](vcl::TComponent*) { FormShow(); };
+    paneHost = std::make_unique<PaneHost>(*this);
     createComponents();
 
     ParentWindow = plugin->hostWindow;
@@ -149,7 +175,7 @@ void Tfrm_topics::WndProc(vcl::TMessage& message)
 {
     switch (message.Msg) {
     case MSG_COMMENTS_LAYOUT:
-        layoutComments(message.WParam != 0);
+        commentsPane->layoutComments(message.WParam != 0);
         break;
     case MSG_INFO_CELL_EDIT:
         infoCellEdit(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
@@ -170,7 +196,7 @@ void Tfrm_topics::FormShow()
 {
     applyHostColors();
     refreshTopics(false);
-    gridCommentsOnClick();
+    commentsPane->takeRowComment();
 }
 
 void Tfrm_topics::installButtonPainters()
@@ -185,6 +211,18 @@ void Tfrm_topics::removeButtonPainters()
     removeIfBoundTo(KS_custom_button::m_draw_normal, this);
     removeIfBoundTo(KS_custom_button::m_draw_hover, this);
     removeIfBoundTo(KS_custom_button::m_draw_down, this);
+}
+
+void Tfrm_topics::installCommentPainterImages()
+{
+    CommentPainter::footerImages = images;
+    CommentPainter::footerImageIndex = 1;
+    CommentPainter::commentImages = imagesLarge;
+    CommentPainter::commentImageIndex = 0;
+    CommentPainter::documentImages = imagesLarge;
+    CommentPainter::documentImageIndex = 1;
+    TopicPainter::countImages = images;
+    TopicPainter::countImageIndex = 9;
 }
 
 void Tfrm_topics::prepareControls()
@@ -273,15 +311,15 @@ void Tfrm_topics::applyHostColors()
 {
     auto colour = [this](int index) { return static_cast<vcl::TColor>(HostApi::get_gui_color(pluginHandle, index)); };
     setColor(colour(1));
-    for (KS_common_grid* grid : {gridTopics, gridComments, gridInfo})
+    for (KS_common_grid* grid : {gridTopics, commentsPane->grid(), gridInfo})
         plugin->applyHostColorsToGrid(*grid);
-    for (KS_Panel* p : {panelTopicButtons, panelSearch, picturePane->panel(), panelTopicData, panelToolbar, panelComments,
-                        panelCommentsButtons})
+    for (KS_Panel* p : {panelTopicButtons, panelSearch, picturePane->panel(), panelTopicData, panelToolbar,
+                        commentsPane->panel(), commentsPane->buttonBar()})
         plugin->applyHostColorsToPanel(*p);
     for (KS_splitter* s : {splitter, splitterTopic, splitterPicture})
         colourSplitter(*s);
     TopicPainter::grayBackground = plugin->isGrayBackground();
-    for (KS_Panel* p : {panelSelectedTopic, panelTopicsText, panelCommentsText}) {
+    for (KS_Panel* p : {panelSelectedTopic, panelTopicsText, commentsPane->captionPanel()}) {
         p->setColor(colour(3));
         p->Font().setColor(RGB(255, 255, 255));
     }
@@ -314,7 +352,7 @@ void Tfrm_topics::updateCommands()
 {
     CommandState state;
     state.topic = currentTopic;
-    state.commentRow = gridComments->Row();
+    state.commentRow = commentsPane->currentRow();
     state.modelLoaded = HostApi::get_loaded_ifc_files_count(pluginHandle) != 0;
     const User user = plugin->currentUser();
     state.userName = user.name;
@@ -322,15 +360,12 @@ void Tfrm_topics::updateCommands()
     const CommandAvailability a = availableCommands(state);
     buttonRemoveTopic->setEnabled(a.buttonRemoveTopic);
     buttonMenuRemoveTopic->Enabled = a.buttonMenuRemoveTopic;
-    buttonAddComment->setEnabled(a.buttonAddComment);
-    buttonRemoveComment->setEnabled(a.buttonRemoveComment);
+    commentsPane->enableCommands(a);
     buttonGotoView->setEnabled(a.buttonGotoView);
     buttonMenuGotoView->Enabled = a.buttonMenuGotoView;
     buttonReplaceView->setEnabled(a.buttonReplaceView);
     buttonMenuReplaceView->Enabled = a.buttonMenuReplaceView;
     buttonTooltip->setEnabled(a.buttonTooltip);
     buttonMenuTooltip->Enabled = a.buttonMenuTooltip;
-    buttonExportExcel->setEnabled(a.buttonExportExcel);
-    buttonShowDocuments->setEnabled(a.buttonShowDocuments);
     buttonEditSnapshot->setEnabled(a.buttonEditSnapshot);
 }

@@ -7,6 +7,8 @@
 #include "controls/Grid_cell_data.h"
 #include "framework/Vcl_window.h"
 #include "gui/Card_pictures.h"
+#include "gui/Comments_pane.h"
+#include "gui/Edit_target.h"
 #include "gui/Filter.h"
 #include "gui/Picture_pane.h"
 #include "gui/Settings.h"
@@ -51,9 +53,6 @@ class TPanel;
 class TSplitter;
 } // namespace vcl
 
-// Posted to the window: lays the comments out again; wParam 1 selects the
-// last comment afterwards.
-constexpr UINT MSG_COMMENTS_LAYOUT = WM_USER + 100;
 // Posted by the details grid when a cell's editor is asked for: wParam the
 // column id, lParam the row.
 constexpr UINT MSG_INFO_CELL_EDIT = WM_USER + 101;
@@ -96,6 +95,7 @@ public:
 
     // ---- The panes
     PicturePane& picture() { return *picturePane; }
+    CommentsPane& comments() { return *commentsPane; }
 
     // ---- Components: the list pane
     KS_Panel* panelTopics = nullptr;
@@ -130,16 +130,6 @@ public:
     KS_combo* comboSnippetType = nullptr;
     KS_multi_edit* editAssignedTo = nullptr;
     KS_splitter* splitterTopic = nullptr;
-    KS_Panel* panelComments = nullptr;
-    KS_Panel* panelCommentsText = nullptr;
-    KS_common_grid* gridComments = nullptr;
-    KS_multi_edit* editComment = nullptr;
-    KS_Panel* panelCommentsButtons = nullptr;
-    KS_custom_button* buttonAddComment = nullptr;
-    KS_custom_button* buttonRemoveComment = nullptr;
-    KS_custom_button* buttonShowDocuments = nullptr;
-    KS_custom_button* buttonExportExcel = nullptr;
-    KS_custom_button* buttonSettings = nullptr;
     KS_multi_edit* editTitle = nullptr;
     KS_multi_edit* editDescription = nullptr;
     KS_multi_edit* editBimsnippetReference = nullptr;
@@ -260,17 +250,8 @@ public:
     bool commentContext = false;
 
     // ---- The open edit
-    // What the open editor edits, taken when it opened: its commit goes
-    // there whatever became current since. The topic is found again by its
-    // GUID (issue-server messages may replace or delete it meanwhile); the
-    // pointers are only compared, never followed unchecked.
-    struct EditTarget {
-        vcl::TWinControl* editor = nullptr;
-        Topic* topic = nullptr;
-        std::wstring topicGuid;
-        Comment* comment = nullptr;
-        std::wstring commentGuid;
-    };
+    // The details' open editor and what it edits (the comments pane keeps
+    // its own).
     EditTarget openEdit;
     // Stores what the open editor holds into the topic or comment it was
     // opened on and closes it; nothing when no editor is open. Every command
@@ -280,9 +261,6 @@ public:
     // `topic` when it is still in the document, else the one of its GUID
     // (a replacement); null when it is gone.
     Topic* findTopicAgain(Topic* topic, const std::wstring& guid) const;
-    // `comment` when it is still one of the topic's, else the topic's comment
-    // of its GUID; null when it is gone.
-    static Comment* findCommentAgain(Topic* topic, Comment* comment, const std::wstring& guid);
 
     // ---- Operations
     void FormShow();
@@ -300,10 +278,8 @@ public:
     void forgetTopics();
     // The details grid's editors for `row` (-1: its current row).
     void setRowEditors(int row);
-    void updateCommentCount();
     void refreshTopics(bool selectLastComment);
     bool selectTopic(Topic* topic);
-    void layoutComments(bool selectLast);
     bool isInfoCellEditable(int column, int row);
     void popupViewSettingsOnPopup();
     void updateSearchInButtons();
@@ -324,23 +300,6 @@ public:
     void buttonImportFromBimCollabClick();
     void buttonResetExtensionsClick();
 
-    // ---- The comments grid
-    // Selects the comment's row without the selection handler; false when
-    // the comment is not one of the current topic's.
-    bool selectComment(Comment* comment);
-    void gridCommentsOnCellData(GridCellData& cell);
-    void gridCommentsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
-                                          bool& defaultDrawing);
-    void gridCommentsOnCellTextRect(RECT& rect, GridCellData& cell);
-    void gridCommentsDrawCellSetRowHeight(int row, int& height);
-    void gridCommentsOnSelectCell(int column, int row);
-    void gridCommentsOnClick();
-    void gridCommentsOnCustomEditor(GridEditorCell& cell);
-    void buttonAddCommentOnClick();
-    void editCommentOnExit(bool& allow);
-    void buttonRemoveCommentOnClick();
-    void buttonShowDocumentsClick();
-
     // ---- The details grid and its field editing
     static bool isSpanRow(int row);
     void gridInfoOnCellData(GridCellData& cell);
@@ -351,8 +310,8 @@ public:
     void gridInfoOnBeforeMouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
     void gridInfoOnEnter();
     void gridInfoOnExit();
-    // Leaving an editor by an exit key keeps the cell (both grids).
-    void gridCommentsOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t exitKey);
+    // Leaving an editor by an exit key keeps the cell.
+    void gridInfoOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t exitKey);
     void editTitleOnExit(bool& allow);
     void editDescriptionOnExit(bool& allow);
     void editAssignedToOnExit(bool& allow);
@@ -452,7 +411,11 @@ protected:
     void WndProc(vcl::TMessage& message) override;
 
 private:
+    class PaneHost;
+    std::unique_ptr<PaneHost> paneHost;
+    CommentsPane::Host& commentsHost();
     std::unique_ptr<PicturePane> picturePane;
+    std::unique_ptr<CommentsPane> commentsPane;
 
     void createComponents();
     void createPanes();
@@ -479,28 +442,21 @@ private:
     // (pictureOfTopic), decoded once and kept in cardPictures.
     png::PngImage* cardPicture(const Topic* topic, SIZE box);
 
-    // ---- The comments grid
-    void initCommentsGrid();
-
     // ---- The details grid
     void initInfoGrid();
     void enterValueCombo(KS_combo* combo, int list, const std::wstring& current);
     void exitValueCombo(KS_combo* combo, std::wstring Topic::*field);
-    // Remembers `editor` as the open one, editing `topic` (and `comment`).
-    void beginEdit(vcl::TWinControl* editor, Topic* topic, Comment* comment = nullptr);
-    // The topic the open edit of `editor` belongs to, found again, and its
-    // comment; null when `editor` is not the open one or the topic is gone.
-    // The edit is forgotten: a second exit stores nothing.
-    Topic* takeEditTarget(vcl::TWinControl* editor, Comment** comment = nullptr);
+    // Remembers `editor` as the open one, editing `topic`; the comments'
+    // edit is forgotten.
+    void beginEdit(vcl::TWinControl* editor, Topic* topic);
+    // The topic the open edit of `editor` belongs to, found again; null when
+    // `editor` is not the open one or the topic is gone. The edit is
+    // forgotten: a second exit stores nothing.
+    Topic* takeEditTarget(vcl::TWinControl* editor);
     // After a commit: the topic is shown again when it is the current one,
     // else stamped now, as showing it would have done.
     void afterTopicCommit(Topic* topic);
     // The topic a dialog was opened on, found again when it returns; null,
     // and the user told, when it is gone.
     Topic* topicAfterDialog(Topic* topic, const std::wstring& guid);
-    // The comments pane follows the current topic: rows, layout and count.
-    void showTopicComments(bool selectLast);
-    // The whole current topic shown again (its stamp, details and comments)
-    // with `comment` still the current one, which the list's refresh clears.
-    void showTopicKeepingComment(Comment* comment);
 };

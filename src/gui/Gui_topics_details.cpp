@@ -225,10 +225,9 @@ void Tfrm_topics::initInfoGrid()
     gridInfo->OnEnter = [this](vcl::TComponent*) { gridInfoOnEnter(); };
     gridInfo->OnExit = [this](vcl::TComponent*) { gridInfoOnExit(); };
     const auto keepCell = [this](KS_editors_grid*, int oldCol, int oldRow, int& newCol, int& newRow, wchar_t key) {
-        gridCommentsOnSelectNextCell(oldCol, oldRow, newCol, newRow, key);
+        gridInfoOnSelectNextCell(oldCol, oldRow, newCol, newRow, key);
     };
     gridInfo->OnSelectNextCell = keepCell;
-    gridComments->OnSelectNextCell = keepCell;
 
     // A text editor edits the topic that is current when it opens.
     for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference}) {
@@ -297,9 +296,7 @@ void Tfrm_topics::setRowEditors(int row)
     }
     gridInfo->setColEditorsById(1, first);
     gridInfo->setColEditorsById(3, second);
-    vcl::TWinControl* comment = currentTopic ? editComment : nullptr;
-    gridComments->setColEditorsById(0, comment);
-    gridComments->setColEditorsById(1, comment);
+    commentsPane->offerEditor(currentTopic != nullptr);
 }
 
 void Tfrm_topics::gridInfoOnCellData(GridCellData& cell)
@@ -404,7 +401,7 @@ void Tfrm_topics::gridInfoOnEnter() { gridInfo->InvalidateRow(gridInfo->Row()); 
 
 void Tfrm_topics::gridInfoOnExit() { gridInfo->InvalidateRow(gridInfo->Row()); }
 
-void Tfrm_topics::gridCommentsOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t)
+void Tfrm_topics::gridInfoOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t)
 {
     newCol = oldCol;
     newRow = oldRow;

@@ -2,6 +2,7 @@
 // taken when it opens, and the commit that stores what it holds there before
 // anything else happens to the window or the document.
 #include "gui/Gui_topics.h"
+#include "gui/Edit_target.h"
 
 #include "controls/Ks_combo.h"
 #include "controls/Ks_common_grid.h"
@@ -13,22 +14,21 @@
 
 #include <algorithm>
 
-void Tfrm_topics::beginEdit(vcl::TWinControl* editor, Topic* topic, Comment* comment)
+void EditTarget::begin(vcl::TWinControl* editor_, Topic* topic_, Comment* comment_)
 {
-    openEdit = EditTarget{};
-    if (!editor || !topic)
+    *this = EditTarget{};
+    if (!editor_ || !topic_)
         return;
-    openEdit.editor = editor;
-    openEdit.topic = topic;
-    openEdit.topicGuid = topic->Guid;
-    openEdit.comment = comment;
-    if (comment)
-        openEdit.commentGuid = comment->Guid;
+    editor = editor_;
+    topic = topic_;
+    topicGuid = topic_->Guid;
+    comment = comment_;
+    if (comment_)
+        commentGuid = comment_->Guid;
 }
 
-Topic* Tfrm_topics::findTopicAgain(Topic* topic, const std::wstring& guid) const
+Topic* findTopicAgain(const CommentFile* file, Topic* topic, const std::wstring& guid)
 {
-    CommentFile* file = plugin->commentFile.get();
     if (!file || !topic)
         return nullptr;
     if (file->containsTopic(topic) && topic->Guid == guid)
@@ -36,20 +36,20 @@ Topic* Tfrm_topics::findTopicAgain(Topic* topic, const std::wstring& guid) const
     return guid.empty() ? nullptr : file->topicByGuid(guid);
 }
 
-Topic* Tfrm_topics::takeEditTarget(vcl::TWinControl* editor, Comment** comment)
+Topic* EditTarget::take(vcl::TWinControl* editor_, const CommentFile* file, Comment** comment_)
 {
-    if (comment)
-        *comment = nullptr;
-    if (!editor || openEdit.editor != editor)
+    if (comment_)
+        *comment_ = nullptr;
+    if (!editor_ || editor != editor_)
         return nullptr;
-    const EditTarget target = std::exchange(openEdit, EditTarget{});
-    Topic* topic = findTopicAgain(target.topic, target.topicGuid);
-    if (topic && comment)
-        *comment = findCommentAgain(topic, target.comment, target.commentGuid);
-    return topic;
+    const EditTarget target = std::exchange(*this, EditTarget{});
+    Topic* found = findTopicAgain(file, target.topic, target.topicGuid);
+    if (found && comment_)
+        *comment_ = findCommentAgain(found, target.comment, target.commentGuid);
+    return found;
 }
 
-Comment* Tfrm_topics::findCommentAgain(Topic* topic, Comment* comment, const std::wstring& guid)
+Comment* findCommentAgain(Topic* topic, Comment* comment, const std::wstring& guid)
 {
     if (!topic || !comment)
         return nullptr;
@@ -62,6 +62,23 @@ Comment* Tfrm_topics::findCommentAgain(Topic* topic, Comment* comment, const std
         if (c->Guid == guid)
             return c.get();
     return nullptr;
+}
+
+void Tfrm_topics::beginEdit(vcl::TWinControl* editor, Topic* topic)
+{
+    // One editor is open at a time: the comments' edit, if any, was left.
+    commentsPane->forgetEdit();
+    openEdit.begin(editor, topic);
+}
+
+Topic* Tfrm_topics::takeEditTarget(vcl::TWinControl* editor)
+{
+    return openEdit.take(editor, plugin->commentFile.get());
+}
+
+Topic* Tfrm_topics::findTopicAgain(Topic* topic, const std::wstring& guid) const
+{
+    return ::findTopicAgain(plugin->commentFile.get(), topic, guid);
 }
 
 void Tfrm_topics::afterTopicCommit(Topic* topic)
@@ -77,10 +94,14 @@ void Tfrm_topics::afterTopicCommit(Topic* topic)
 
 void Tfrm_topics::commitPendingEdit()
 {
+    if (commentsPane->hasOpenEdit()) {
+        commentsPane->commitEdit();
+        return;
+    }
     vcl::TWinControl* editor = openEdit.editor;
     if (!editor)
         return;
-    KS_common_grid* grid = editor == editComment ? gridComments : gridInfo;
+    KS_common_grid* grid = gridInfo;
     // Left as the person leaves it, its exit storing it; an editor without
     // the focus is stored directly.
     if (editor->Focused())
@@ -95,8 +116,6 @@ void Tfrm_topics::commitPendingEdit()
             editAssignedToOnExit(allow);
         else if (editor == editBimsnippetReference)
             editBimsnippetReferenceExit(allow);
-        else if (editor == editComment)
-            editCommentOnExit(allow);
         else if (editor == comboStatus)
             comboStatusOnExit();
         else if (editor == comboType)

@@ -60,8 +60,7 @@ void Tfrm_topics::createMainPane()
 
     // Bottom up: comments, their splitter, details, the picture's splitter,
     // the tool bar; the picture takes what is left.
-    panelComments = panel(this, panelTopicData, L"panelComments", vcl::alBottom, RECT{0, 0, 720, 190});
-    panelComments->Tag = 1;
+    commentsPane = std::make_unique<CommentsPane>(*this, commentsHost(), panelTopicData, imagesNormal);
     splitterTopic = make<KS_splitter>(this, panelTopicData, L"splitterTopic", vcl::alBottom, RECT{0, -1005, 720, -1000});
     splitterTopic->MinSize = 210;
     splitterTopic->AutoSnap = false;
@@ -93,17 +92,6 @@ void Tfrm_topics::createMainPane()
     comboSnippetType = cellCombo(this, panelTopicData, L"comboSnippetType");
     editAssignedTo = cellEdit(this, panelTopicData, L"editAssignedTo");
 
-    panelCommentsText = panel(this, panelComments, L"panelCommentsText", vcl::alTop, RECT{0, 0, 720, 19});
-    panelCommentsButtons =
-        buttonBar(this, panelComments, L"panelCommentsButtons", vcl::alBottom, RECT{0, 157, 720, 190}, 4);
-    buttonAddComment = button(this, panelCommentsButtons, L"buttonAddComment", vcl::alLeft, 0, imagesNormal, 3);
-    buttonRemoveComment = button(this, panelCommentsButtons, L"buttonRemoveComment", vcl::alLeft, 1, imagesNormal, 4);
-    buttonShowDocuments = button(this, panelCommentsButtons, L"buttonShowDocuments", vcl::alLeft, 2, imagesNormal, 12);
-    buttonSettings = button(this, panelCommentsButtons, L"buttonSettings", vcl::alRight, 0, imagesNormal, 5);
-    buttonSettings->WholeBtnDropDown = true;
-    buttonExportExcel = button(this, panelCommentsButtons, L"buttonExportExcel", vcl::alRight, 1, imagesNormal, 13);
-    gridComments = make<KS_common_grid>(this, panelComments, L"gridComments", vcl::alClient, RECT{0, 19, 720, 157});
-    editComment = cellEdit(this, panelComments, L"editComment");
 
     editTitle = cellEdit(this, this, L"editTitle");
     editDescription = cellEdit(this, this, L"editDescription");
@@ -128,17 +116,7 @@ void Tfrm_topics::initGrids()
     gridInfo->setDefaultColWidth(40);
     initInfoGrid();
 
-    gridComments->resetColCount(3);
-    gridComments->setFixedRows(0);
-    gridComments->setColWidths(0, -1);
-    gridComments->setColWidths(1, 653);
-    gridComments->setColWidths(2, 64);
-    gridComments->setAlignColNumber(1);
-    gridComments->setDefaultRowHeight(15);
-    gridComments->setDefaultDrawing(false);
-    gridComments->setOptions(vcl::goFixedVertLine | vcl::goFixedHorzLine | vcl::goVertLine | vcl::goHorzLine |
-                             vcl::goRangeSelect | vcl::goEditing);
-    initCommentsGrid();
+    commentsPane->initGrid();
 }
 
 void Tfrm_topics::createComponents()

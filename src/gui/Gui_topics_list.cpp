@@ -49,8 +49,9 @@ void Tfrm_topics::refreshTopics(bool selectLastComment)
 {
     // The list may sort and filter the edited topic away.
     commitPendingEdit();
-    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference, editComment})
+    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference})
         editor->setVisible(false);
+    commentsPane->hideEditor();
     if (plugin->commentFile)
         plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
     filter.compileSearch();
@@ -66,8 +67,9 @@ void Tfrm_topics::forgetTopics()
 {
     // An editor still open writes into its topic as it closes, while that
     // topic is alive.
-    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference, editComment})
+    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference})
         editor->setVisible(false);
+    commentsPane->hideEditor();
     filter.topics.clear();
     currentTopic = nullptr;
     cardPictures.clear();
@@ -129,7 +131,7 @@ void Tfrm_topics::showCurrentTopic(bool selectLastComment)
     picturePane->fitToPane();
     // The comments' rows, their layout posted (with the newest selected when
     // asked) and their count.
-    showTopicComments(selectLastComment);
+    commentsPane->showTopicComments(selectLastComment);
     gridTopics->UpdateView();
     gridInfo->UpdateView();
     updateCommands();
@@ -138,7 +140,7 @@ void Tfrm_topics::showCurrentTopic(bool selectLastComment)
 
 void Tfrm_topics::gridTopicsOnSelectCell(int, int row, bool& canSelect)
 {
-    if (openEdit.editor) {
+    if (openEdit.editor || commentsPane->hasOpenEdit()) {
         // The card asked for, wherever the commit sorts or filters it.
         Topic* asked = topicAt(row);
         commitPendingEdit();

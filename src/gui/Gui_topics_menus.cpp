@@ -222,5 +222,5 @@ void Tfrm_topics::createPopups()
     new TdxPopup(buttonFilter, ribbon, popupFilter);
     new TdxPopup(buttonSort, ribbon, popupSort);
     new TdxPopup(buttonViewSettings, ribbon, popupViewSettings);
-    new TdxPopup(buttonSettings, ribbon, popupSettings);
+    new TdxPopup(commentsPane->settingsButton(), ribbon, popupSettings);
 }

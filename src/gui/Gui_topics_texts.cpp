@@ -37,7 +37,7 @@ void Tfrm_topics::setTexts()
         control->setHint(hint(stem));
     };
 
-    for (KS_custom_button* b : {buttonAddTopic, buttonRemoveTopic, buttonAddComment, buttonRemoveComment})
+    for (KS_custom_button* b : {buttonAddTopic, buttonRemoveTopic, commentsPane->addButton(), commentsPane->removeButton()})
         setButton(b, keyStem(b->Name));
     TdxBarItem* const shows[] = {
         buttonShowOnlyImages,         buttonShowDescription,        buttonShowType,
@@ -49,7 +49,7 @@ void Tfrm_topics::setTexts()
     };
     for (TdxBarItem* item : shows)
         setBar(item, keyStem(item->Name));
-    setButton(buttonExportExcel, "ExportExcel");
+    setButton(commentsPane->exportButton(), "ExportExcel");
     for (TdxBarItem* item : {static_cast<TdxBarItem*>(buttonImagesQualityExcel),
                              static_cast<TdxBarItem*>(buttonHideClosed)})
         setBar(item, keyStem(item->Name));
@@ -115,7 +115,7 @@ void Tfrm_topics::setTexts()
     setBar(buttonMenuReplaceView, "ReplaceView");
     setBar(buttonMenuRemoveTopic, "RemoveTopic");
     setBar(buttonMenuTooltip, "Tooltip");
-    setButton(buttonShowDocuments, "Documents");
+    setButton(commentsPane->documentsButton(), "Documents");
     setButton(bimcollabView, "BimcollabView");
     setBar(subItemCustomText, "CustomText");
     setBar(buttonImagesLowQualityExcel, "LowQuality");
@@ -125,7 +125,7 @@ void Tfrm_topics::setTexts()
     buttonClearFilter->setHint(getText("button.ClearFilter.hint"));
     buttonSort->setHint(getText("button.SortSettings.hint"));
     buttonViewSettings->setHint(getText("button.ViewSettings.hint"));
-    buttonSettings->setHint(getText("button.Settings.hint"));
+    commentsPane->settingsButton()->setHint(getText("button.Settings.hint"));
     separatorShow->Caption = getText("separator.Show.caption");
     separatorSearchIn->Caption = getText("separator.SearchIn.caption");
     separatorSortBy->Caption = getText("separator.SortBy.caption");

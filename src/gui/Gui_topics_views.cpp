@@ -118,7 +118,7 @@ void Tfrm_topics::buttonReplaceViewOnClick()
     plugin->setDataModified(true);
     refreshTopics(false);
     if (comment)
-        gridCommentsOnClick(); // the comment's new picture, and the comment current again
+        commentsPane->takeRowComment(); // the comment's new picture, and the comment current again
     topic->setReplacingView(false);
 }
 

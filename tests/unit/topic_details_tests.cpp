@@ -246,14 +246,14 @@ TEST_F(DetailsGrid, EachRowGetsItsEditorsAndTheCommentsGridItsEditorWithATopic)
         EXPECT_EQ(grid->getColEditorsById(1), expected[row].first) << "row " << row;
         EXPECT_EQ(grid->getColEditorsById(3), expected[row].second) << "row " << row;
     }
-    EXPECT_EQ(window->gridComments->getColEditorsById(0), window->editComment);
-    EXPECT_EQ(window->gridComments->getColEditorsById(1), window->editComment);
+    EXPECT_EQ(window->comments().grid()->getColEditorsById(0), window->comments().editor());
+    EXPECT_EQ(window->comments().grid()->getColEditorsById(1), window->comments().editor());
 
     window->currentTopic = nullptr;
     window->setRowEditors(-1);
     EXPECT_EQ(grid->getColEditorsById(1), nullptr);
     EXPECT_EQ(grid->getColEditorsById(3), nullptr);
-    EXPECT_EQ(window->gridComments->getColEditorsById(1), nullptr);
+    EXPECT_EQ(window->comments().grid()->getColEditorsById(1), nullptr);
 }
 
 // ---- What the cells show

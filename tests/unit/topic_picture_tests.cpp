@@ -131,10 +131,10 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
     Topic* topic = window.currentTopic;
     ASSERT_NE(topic, nullptr);
     // The comment clicked: a comment without a view of its own.
-    const RECT cell = window.gridComments->CellRect(1, window.gridComments->FixedRows());
+    const RECT cell = window.comments().grid()->CellRect(1, window.comments().grid()->FixedRows());
     const LPARAM inside = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-    SendMessageW(window.gridComments->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, inside);
-    SendMessageW(window.gridComments->Handle(), WM_LBUTTONUP, 0, inside);
+    SendMessageW(window.comments().grid()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    SendMessageW(window.comments().grid()->Handle(), WM_LBUTTONUP, 0, inside);
     pumpMessages();
     ASSERT_NE(topic->currentComment(), nullptr) << "the comment is current";
     ASSERT_EQ(topic->currentComment()->viewpoint(), nullptr);

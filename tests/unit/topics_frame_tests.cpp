@@ -506,9 +506,9 @@ void clickMenuItem(TdxBarCustomPopupMenu& menu, TdxBarItem* item)
 
 TEST_F(TopicsFrameTest, QualityItemsAreOneRadioGroupThatTheSettingsKeep)
 {
-    KS_custom_button& settingsButton = *window->buttonSettings;
+    KS_custom_button& settingsButton = *window->comments().settingsButton();
     const RECT b = settingsButton.BoundsRect();
-    const HWND bar = window->panelCommentsButtons->Handle();
+    const HWND bar = window->comments().buttonBar()->Handle();
     SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
     SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
     pumpMessages();

@@ -183,7 +183,7 @@ TEST_F(TopicsViews, ReplaceViewReplacesWhatItsQuestionNames)
         clickGrid(window->gridTopics, cardRow(topic), c.path == cardThenMenu);
         ASSERT_EQ(window->currentTopic, topic);
         if (c.path == commentThenButton)
-            clickGrid(window->gridComments, 0, false);
+            clickGrid(window->comments().grid(), 0, false);
         ASSERT_EQ(topic->currentComment(), comment) << "the newest comment is selected either way";
 
         const std::wstring topicView = topic->viewpoint()->Guid;
