@@ -99,7 +99,7 @@ void CommentsPane::initGrid()
     // The comment editor edits the comment of the row it opens on.
     editComment->OnEnter = [this](vcl::TComponent*) {
         if (editComment->Visible() && openEdit.editor != editComment) {
-            host.forgetOtherEdits();
+            host.commentEditOpens();
             openEdit.begin(editComment, currentTopic(), commentAt(currentTopic(), -1, gridComments->Row()));
         }
     };

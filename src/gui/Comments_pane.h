@@ -39,7 +39,7 @@ public:
         virtual Topic* shownTopic() = 0;
         virtual void commitPendingEdit() = 0;
         // The comment editor opens: an edit open elsewhere is forgotten.
-        virtual void forgetOtherEdits() = 0;
+        virtual void commentEditOpens() = 0;
         virtual void refreshTopics(bool selectLastComment) = 0;
         virtual void showCurrentTopic(bool selectLastComment) = 0;
         virtual void showTopicPicture() = 0;

@@ -82,14 +82,15 @@ void forgetCommentPainterImages()
 } // namespace
 
 // The window as its panes see it.
-class Tfrm_topics::PaneHost final : public CommentsPane::Host {
+class Tfrm_topics::PaneHost final : public CommentsPane::Host, public DetailsPane::Host {
 public:
     explicit PaneHost(Tfrm_topics& window) : w(window) {}
 
     Plugin& plugin() override { return *w.plugin; }
     Topic* shownTopic() override { return w.currentTopic; }
     void commitPendingEdit() override { w.commitPendingEdit(); }
-    void forgetOtherEdits() override { w.openEdit = EditTarget{}; }
+    void commentEditOpens() override { w.detailsPane->forgetEdit(); }
+    void detailEditOpens() override { w.commentsPane->forgetEdit(); }
     void refreshTopics(bool selectLastComment) override { w.refreshTopics(selectLastComment); }
     void showCurrentTopic(bool selectLastComment) override { w.showCurrentTopic(selectLastComment); }
     void showTopicPicture() override { w.showTopicPicture(); }
@@ -104,6 +105,8 @@ private:
 };
 
 CommentsPane::Host& Tfrm_topics::commentsHost() { return *paneHost; }
+
+DetailsPane::Host& Tfrm_topics::detailsHost() { return *paneHost; }
 
 RECT limitSizing(RECT proposed, WPARAM edge, int minWidth)
 {
@@ -178,7 +181,7 @@ void Tfrm_topics::WndProc(vcl::TMessage& message)
         commentsPane->layoutComments(message.WParam != 0);
         break;
     case MSG_INFO_CELL_EDIT:
-        infoCellEdit(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
+        detailsPane->infoCellEdit(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
         break;
     case WM_SIZING:
         if (auto* proposed = reinterpret_cast<RECT*>(message.LParam)) {
@@ -269,7 +272,7 @@ void Tfrm_topics::splitterOnMoved()
         updateCardHeight();
     if (settings)
         settings->keepListWidth(panelTopics->Width(), TopicPainter::ShowOnlyImages);
-    gridInfo->UpdateView();
+    detailsPane->grid()->UpdateView();
 }
 
 void Tfrm_topics::popupViewSettingsOnPopup()
@@ -311,7 +314,7 @@ void Tfrm_topics::applyHostColors()
 {
     auto colour = [this](int index) { return static_cast<vcl::TColor>(HostApi::get_gui_color(pluginHandle, index)); };
     setColor(colour(1));
-    for (KS_common_grid* grid : {gridTopics, commentsPane->grid(), gridInfo})
+    for (KS_common_grid* grid : {gridTopics, commentsPane->grid(), detailsPane->grid()})
         plugin->applyHostColorsToGrid(*grid);
     for (KS_Panel* p : {panelTopicButtons, panelSearch, picturePane->panel(), panelTopicData, panelToolbar,
                         commentsPane->panel(), commentsPane->buttonBar()})
@@ -346,6 +349,12 @@ void Tfrm_topics::applyHostColors()
     default:
         break;
     }
+}
+
+void Tfrm_topics::setRowEditors(int row)
+{
+    detailsPane->setRowEditors(row);
+    commentsPane->offerEditor(currentTopic != nullptr);
 }
 
 void Tfrm_topics::updateCommands()

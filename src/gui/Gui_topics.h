@@ -8,6 +8,7 @@
 #include "framework/Vcl_window.h"
 #include "gui/Card_pictures.h"
 #include "gui/Comments_pane.h"
+#include "gui/Details_pane.h"
 #include "gui/Edit_target.h"
 #include "gui/Filter.h"
 #include "gui/Picture_pane.h"
@@ -53,28 +54,6 @@ class TPanel;
 class TSplitter;
 } // namespace vcl
 
-// Posted by the details grid when a cell's editor is asked for: wParam the
-// column id, lParam the row.
-constexpr UINT MSG_INFO_CELL_EDIT = WM_USER + 101;
-
-// The details grid's rows: title, description, type and author, status and
-// date, priority and stage, labels, assigned-to and due date, modified by and
-// modified, BIM snippet and its type, documents and related topics.
-constexpr int kInfoRowCount = 10;
-
-// What a value cell of the details grid shows for a topic (column id and
-// row); the colour is clNotSet where the cell keeps its own.
-struct InfoCellValue {
-    std::wstring text;
-    vcl::TColor colour = clNotSet;
-};
-InfoCellValue infoCellValue(const Topic* topic, int column, int row);
-// Whether the topic's cell (column id, row) may be edited: nothing without a
-// topic or in the label column, most cells only while it is unlocked.
-bool infoCellEditable(const Topic* topic, int column, int row);
-// The cells whose value is edited in a dialog.
-bool isInfoDialogCell(int column, int row);
-
 // The main pane never gets narrower than this by resizing the window or
 // moving the list splitter.
 constexpr int kMainPaneMinWidth = 480;
@@ -96,6 +75,7 @@ public:
     // ---- The panes
     PicturePane& picture() { return *picturePane; }
     CommentsPane& comments() { return *commentsPane; }
+    DetailsPane& details() { return *detailsPane; }
 
     // ---- Components: the list pane
     KS_Panel* panelTopics = nullptr;
@@ -123,17 +103,7 @@ public:
     KS_custom_button* buttonEditSnapshot = nullptr;
     vcl::TCheckBox* bimcollabView = nullptr;
     KS_splitter* splitterPicture = nullptr;
-    KS_common_grid* gridInfo = nullptr;
-    KS_combo* comboType = nullptr;
-    KS_combo* comboStage = nullptr;
-    KS_combo* comboPriority = nullptr;
-    KS_combo* comboSnippetType = nullptr;
-    KS_multi_edit* editAssignedTo = nullptr;
     KS_splitter* splitterTopic = nullptr;
-    KS_multi_edit* editTitle = nullptr;
-    KS_multi_edit* editDescription = nullptr;
-    KS_multi_edit* editBimsnippetReference = nullptr;
-    KS_combo* comboStatus = nullptr;
 
     // ---- Non-visual components
     vcl::TImageList* images = nullptr;       // 16 × 16
@@ -244,15 +214,11 @@ public:
     std::unique_ptr<Settings> settings;
     TdxRibbon* ribbon = nullptr; // owned by the form
     std::unique_ptr<TFormCheckboxes> checkboxForm;
-    bool escapePressed = false;
     int sortColumn = 0;
     int sortOrder = 0;
     bool commentContext = false;
 
     // ---- The open edit
-    // The details' open editor and what it edits (the comments pane keeps
-    // its own).
-    EditTarget openEdit;
     // Stores what the open editor holds into the topic or comment it was
     // opened on and closes it; nothing when no editor is open. Every command
     // of the window runs it first, and the plugin before it saves, exports,
@@ -276,11 +242,11 @@ public:
     // next refresh reads what is freed.
     void resetPictureView();
     void forgetTopics();
-    // The details grid's editors for `row` (-1: its current row).
+    // The editors offered: the details grid's for `row` (-1: its current
+    // row), and the comments' while a topic is current.
     void setRowEditors(int row);
     void refreshTopics(bool selectLastComment);
     bool selectTopic(Topic* topic);
-    bool isInfoCellEditable(int column, int row);
     void popupViewSettingsOnPopup();
     void updateSearchInButtons();
     void updateSortButtons();
@@ -300,43 +266,6 @@ public:
     void buttonImportFromBimCollabClick();
     void buttonResetExtensionsClick();
 
-    // ---- The details grid and its field editing
-    static bool isSpanRow(int row);
-    void gridInfoOnCellData(GridCellData& cell);
-    void gridInfoOnCellTextRect(RECT& rect, GridCellData& cell);
-    void gridInfoOnCellFinish(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell);
-    void gridInfoOnCellSetRowHeight(int row, int& height);
-    void gridInfoOnSelectCell(int col, int row, bool& canSelect);
-    void gridInfoOnBeforeMouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
-    void gridInfoOnEnter();
-    void gridInfoOnExit();
-    // Leaving an editor by an exit key keeps the cell.
-    void gridInfoOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t exitKey);
-    void editTitleOnExit(bool& allow);
-    void editDescriptionOnExit(bool& allow);
-    void editAssignedToOnExit(bool& allow);
-    void editBimsnippetReferenceExit(bool& allow);
-    void comboStatusOnEnter();
-    void comboTypeOnEnter();
-    void comboStageOnEnter();
-    void comboPriorityOnEnter();
-    void comboSnippetTypeEnter();
-    void comboStatusOnExit();
-    void comboTypeOnExit();
-    void comboStageOnExit();
-    void comboPriorityOnExit();
-    void comboSnippetTypeExit();
-    void comboOnKeyDown(WORD key);
-    void comboOnCloseUp();
-    // An empty item, then the document's value list `list`; the last item
-    // equal to `current` is selected.
-    void fillValueCombo(KS_combo* combo, int list, const std::wstring& current);
-    void editLabels();
-    void editDueDate();
-    void editTopicDocuments();
-    void editRelatedTopics();
-    // "Title (GUID)" of every other topic, in the document's order.
-    std::vector<std::wstring> relatedTopicCandidates() const;
 
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
@@ -414,8 +343,10 @@ private:
     class PaneHost;
     std::unique_ptr<PaneHost> paneHost;
     CommentsPane::Host& commentsHost();
+    DetailsPane::Host& detailsHost();
     std::unique_ptr<PicturePane> picturePane;
     std::unique_ptr<CommentsPane> commentsPane;
+    std::unique_ptr<DetailsPane> detailsPane;
 
     void createComponents();
     void createPanes();
@@ -426,7 +357,6 @@ private:
     void createPopups();
     void prepareControls();
     void initGrids();
-    void infoCellEdit(int column, int row);
     void colourSplitter(KS_splitter& splitter);
     void limitPaneSizes();
     // The client area's size, also before the window exists.
@@ -442,21 +372,7 @@ private:
     // (pictureOfTopic), decoded once and kept in cardPictures.
     png::PngImage* cardPicture(const Topic* topic, SIZE box);
 
-    // ---- The details grid
-    void initInfoGrid();
-    void enterValueCombo(KS_combo* combo, int list, const std::wstring& current);
-    void exitValueCombo(KS_combo* combo, std::wstring Topic::*field);
-    // Remembers `editor` as the open one, editing `topic`; the comments'
-    // edit is forgotten.
-    void beginEdit(vcl::TWinControl* editor, Topic* topic);
-    // The topic the open edit of `editor` belongs to, found again; null when
-    // `editor` is not the open one or the topic is gone. The edit is
-    // forgotten: a second exit stores nothing.
-    Topic* takeEditTarget(vcl::TWinControl* editor);
     // After a commit: the topic is shown again when it is the current one,
     // else stamped now, as showing it would have done.
     void afterTopicCommit(Topic* topic);
-    // The topic a dialog was opened on, found again when it returns; null,
-    // and the user told, when it is gone.
-    Topic* topicAfterDialog(Topic* topic, const std::wstring& guid);
 };

@@ -65,9 +65,7 @@ void Tfrm_topics::createMainPane()
     splitterTopic->MinSize = 210;
     splitterTopic->AutoSnap = false;
     splitterTopic->setBevelType(bvtStripes);
-    gridInfo = make<KS_common_grid>(this, panelTopicData, L"gridInfo", vcl::alBottom, RECT{0, -2200, 720, -2000});
-    gridInfo->setAlignWithMargins(true);
-    gridInfo->setMargins(vcl::TMargins{1, 1, 1, 1});
+    detailsPane = std::make_unique<DetailsPane>(*this, detailsHost(), panelTopicData, images);
     splitterPicture =
         make<KS_splitter>(this, panelTopicData, L"splitterPicture", vcl::alBottom, RECT{0, -3005, 720, -3000});
     splitterPicture->setBevelType(bvtStripes);
@@ -86,17 +84,7 @@ void Tfrm_topics::createMainPane()
     bimcollabView->setAlignWithMargins(true);
     bimcollabView->setMargins(vcl::TMargins{5, 0, 0, 0});
 
-    comboType = cellCombo(this, panelTopicData, L"comboType");
-    comboStage = cellCombo(this, panelTopicData, L"comboStage");
-    comboPriority = cellCombo(this, panelTopicData, L"comboPriority");
-    comboSnippetType = cellCombo(this, panelTopicData, L"comboSnippetType");
-    editAssignedTo = cellEdit(this, panelTopicData, L"editAssignedTo");
-
-
-    editTitle = cellEdit(this, this, L"editTitle");
-    editDescription = cellEdit(this, this, L"editDescription");
-    editBimsnippetReference = cellEdit(this, this, L"editBimsnippetReference");
-    comboStatus = cellCombo(this, this, L"comboStatus");
+    detailsPane->createEditors();
 }
 
 void Tfrm_topics::initGrids()
@@ -113,8 +101,7 @@ void Tfrm_topics::initGrids()
     gridTopics->setShowHint(true);
     gridTopics->setUseChecks(false);
 
-    gridInfo->setDefaultColWidth(40);
-    initInfoGrid();
+    detailsPane->initGrid();
 
     commentsPane->initGrid();
 }

@@ -49,8 +49,7 @@ void Tfrm_topics::refreshTopics(bool selectLastComment)
 {
     // The list may sort and filter the edited topic away.
     commitPendingEdit();
-    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference})
-        editor->setVisible(false);
+    detailsPane->hideEditors();
     commentsPane->hideEditor();
     if (plugin->commentFile)
         plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
@@ -67,8 +66,7 @@ void Tfrm_topics::forgetTopics()
 {
     // An editor still open writes into its topic as it closes, while that
     // topic is alive.
-    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference})
-        editor->setVisible(false);
+    detailsPane->hideEditors();
     commentsPane->hideEditor();
     filter.topics.clear();
     currentTopic = nullptr;
@@ -133,14 +131,14 @@ void Tfrm_topics::showCurrentTopic(bool selectLastComment)
     // asked) and their count.
     commentsPane->showTopicComments(selectLastComment);
     gridTopics->UpdateView();
-    gridInfo->UpdateView();
+    detailsPane->grid()->UpdateView();
     updateCommands();
     setRowEditors(-1);
 }
 
 void Tfrm_topics::gridTopicsOnSelectCell(int, int row, bool& canSelect)
 {
-    if (openEdit.editor || commentsPane->hasOpenEdit()) {
+    if (detailsPane->hasOpenEdit() || commentsPane->hasOpenEdit()) {
         // The card asked for, wherever the commit sorts or filters it.
         Topic* asked = topicAt(row);
         commitPendingEdit();
