@@ -82,7 +82,7 @@ void forgetCommentPainterImages()
 } // namespace
 
 // The window as its panes see it.
-class Tfrm_topics::PaneHost final : public CommentsPane::Host, public DetailsPane::Host {
+class Tfrm_topics::PaneHost final : public CommentsPane::Host, public DetailsPane::Host, public ViewsPane::Host {
 public:
     explicit PaneHost(Tfrm_topics& window) : w(window) {}
 
@@ -97,8 +97,9 @@ public:
     void clearPicture() override { w.picturePane->clear(); }
     void afterTopicCommit(Topic* topic) override { w.afterTopicCommit(topic); }
     void updateCommands() override { w.updateCommands(); }
-    void commentChosen() override { w.commentContext = true; }
-    bool viewsForSibling() override { return w.bimcollabView->Checked(); }
+    void commentChosen() override { w.viewsPane->setCommentContext(true); }
+    bool viewsForSibling() override { return w.viewsPane->forSibling(); }
+    void commentViewReplaced() override { w.commentsPane->takeRowComment(); }
 
 private:
     Tfrm_topics& w;
@@ -107,6 +108,8 @@ private:
 CommentsPane::Host& Tfrm_topics::commentsHost() { return *paneHost; }
 
 DetailsPane::Host& Tfrm_topics::detailsHost() { return *paneHost; }
+
+ViewsPane::Host& Tfrm_topics::viewsHost() { return *paneHost; }
 
 RECT limitSizing(RECT proposed, WPARAM edge, int minWidth)
 {
@@ -141,7 +144,6 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
 
     ParentWindow = plugin->hostWindow;
     createPopups();
-    connectViewCommands();
     setTexts();
     prepareControls();
     loadSettings();
@@ -230,9 +232,9 @@ void Tfrm_topics::installCommentPainterImages()
 
 void Tfrm_topics::prepareControls()
 {
-    editCustomTitle->MaxLength = 25;
+    viewsPane->customTitleEdit()->MaxLength = 25;
     const bool sibling = plugin->isSiblingPresent();
-    bimcollabView->setVisible(sibling);
+    viewsPane->showSiblingBox(sibling);
     buttonImportFromBimCollab->Visible = sibling && plugin->isX64PluginPath();
 }
 
@@ -316,7 +318,7 @@ void Tfrm_topics::applyHostColors()
     setColor(colour(1));
     for (KS_common_grid* grid : {gridTopics, commentsPane->grid(), detailsPane->grid()})
         plugin->applyHostColorsToGrid(*grid);
-    for (KS_Panel* p : {panelTopicButtons, panelSearch, picturePane->panel(), panelTopicData, panelToolbar,
+    for (KS_Panel* p : {panelTopicButtons, panelSearch, picturePane->panel(), panelTopicData, viewsPane->toolbar(),
                         commentsPane->panel(), commentsPane->buttonBar()})
         plugin->applyHostColorsToPanel(*p);
     for (KS_splitter* s : {splitter, splitterTopic, splitterPicture})
@@ -370,11 +372,5 @@ void Tfrm_topics::updateCommands()
     buttonRemoveTopic->setEnabled(a.buttonRemoveTopic);
     buttonMenuRemoveTopic->Enabled = a.buttonMenuRemoveTopic;
     commentsPane->enableCommands(a);
-    buttonGotoView->setEnabled(a.buttonGotoView);
-    buttonMenuGotoView->Enabled = a.buttonMenuGotoView;
-    buttonReplaceView->setEnabled(a.buttonReplaceView);
-    buttonMenuReplaceView->Enabled = a.buttonMenuReplaceView;
-    buttonTooltip->setEnabled(a.buttonTooltip);
-    buttonMenuTooltip->Enabled = a.buttonMenuTooltip;
-    buttonEditSnapshot->setEnabled(a.buttonEditSnapshot);
+    viewsPane->enableCommands(a);
 }

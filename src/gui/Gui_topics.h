@@ -12,6 +12,7 @@
 #include "gui/Edit_target.h"
 #include "gui/Filter.h"
 #include "gui/Picture_pane.h"
+#include "gui/Views_pane.h"
 #include "gui/Settings.h"
 
 #include <memory>
@@ -76,6 +77,7 @@ public:
     PicturePane& picture() { return *picturePane; }
     CommentsPane& comments() { return *commentsPane; }
     DetailsPane& details() { return *detailsPane; }
+    ViewsPane& views() { return *viewsPane; }
 
     // ---- Components: the list pane
     KS_Panel* panelTopics = nullptr;
@@ -96,12 +98,6 @@ public:
     KS_Panel* panelMain = nullptr;
     KS_Panel* panelSelectedTopic = nullptr;
     KS_Panel* panelTopicData = nullptr;
-    KS_Panel* panelToolbar = nullptr;
-    KS_custom_button* buttonGotoView = nullptr;
-    KS_custom_button* buttonReplaceView = nullptr;
-    KS_custom_button* buttonTooltip = nullptr;
-    KS_custom_button* buttonEditSnapshot = nullptr;
-    vcl::TCheckBox* bimcollabView = nullptr;
     KS_splitter* splitterPicture = nullptr;
     KS_splitter* splitterTopic = nullptr;
 
@@ -176,19 +172,8 @@ public:
     TdxBarButton* buttonFilterDocumentReferences = nullptr;
     TdxBarButton* buttonFilterRelatedTopics = nullptr;
 
-    TdxRibbonPopupMenu* popupTooltip = nullptr;
-    TdxBarButton* buttonSetPosition = nullptr;
-    TdxBarButton* buttonBottom = nullptr;
-    TdxBarSubItem* subItemCustomText = nullptr;
-    TdxBarEdit* editCustomTitle = nullptr;
-    TdxBarButton* buttonRemoveTooltip = nullptr;
-    TdxBarButton* buttonShowAllTooltips = nullptr;
-    TdxBarButton* buttonHideAllTooltips = nullptr;
 
     TdxRibbonPopupMenu* popupTopics = nullptr;
-    TdxBarButton* buttonMenuGotoView = nullptr;
-    TdxBarButton* buttonMenuReplaceView = nullptr;
-    TdxBarSubItem* buttonMenuTooltip = nullptr;
     TdxBarButton* buttonMenuRemoveTopic = nullptr;
 
     TdxRibbonPopupMenu* popupSettings = nullptr;
@@ -216,7 +201,6 @@ public:
     std::unique_ptr<TFormCheckboxes> checkboxForm;
     int sortColumn = 0;
     int sortOrder = 0;
-    bool commentContext = false;
 
     // ---- The open edit
     // Stores what the open editor holds into the topic or comment it was
@@ -310,27 +294,6 @@ public:
     // The comment painter's images are this window's lists.
     void installCommentPainterImages();
 
-    // ---- Views, snapshots and 3-D labels
-    // What replacing the view works on and asks about: the current topic,
-    // and its current comment only after a click in the comments or a new
-    // comment (a click on a card works on the topic).
-    struct ViewTarget {
-        Topic* topic = nullptr;
-        Comment* comment = nullptr;
-    };
-    ViewTarget viewTarget() const;
-    void connectViewCommands();
-    void buttonGotoViewOnClick();
-    void buttonReplaceViewOnClick();
-    void buttonEditSnapshotClick();
-    void buttonSetPositionOnClick();
-    void buttonRemoveTooltipOnClick();
-    void buttonOriantationTopOnClick();
-    void editCustomTitleOnCurChange();
-    void popupTooltipOnPopup();
-    void subItemCustomTextOnPopup();
-    void buttonShowAllTooltipsClick();
-    void buttonHideAllTooltipsClick();
 
     // The cards' pictures as they are drawn.
     CardPictures cardPictures;
@@ -344,9 +307,11 @@ private:
     std::unique_ptr<PaneHost> paneHost;
     CommentsPane::Host& commentsHost();
     DetailsPane::Host& detailsHost();
+    ViewsPane::Host& viewsHost();
     std::unique_ptr<PicturePane> picturePane;
     std::unique_ptr<CommentsPane> commentsPane;
     std::unique_ptr<DetailsPane> detailsPane;
+    std::unique_ptr<ViewsPane> viewsPane;
 
     void createComponents();
     void createPanes();

@@ -69,20 +69,8 @@ void Tfrm_topics::createMainPane()
     splitterPicture =
         make<KS_splitter>(this, panelTopicData, L"splitterPicture", vcl::alBottom, RECT{0, -3005, 720, -3000});
     splitterPicture->setBevelType(bvtStripes);
-    panelToolbar = buttonBar(this, panelTopicData, L"panelToolbar", vcl::alBottom, RECT{0, -4033, 720, -4000}, 4);
-    panelToolbar->setColor(vcl::clWhite);
+    viewsPane = std::make_unique<ViewsPane>(*this, viewsHost(), panelTopicData, imagesNormal);
     picturePane = std::make_unique<PicturePane>(this, panelTopicData);
-
-    buttonGotoView = button(this, panelToolbar, L"buttonGotoView", vcl::alLeft, 0, imagesNormal, 0);
-    buttonReplaceView = button(this, panelToolbar, L"buttonReplaceView", vcl::alLeft, 1, imagesNormal, 1);
-    buttonTooltip = button(this, panelToolbar, L"buttonTooltip", vcl::alLeft, 2, imagesNormal, 8);
-    buttonTooltip->WholeBtnDropDown = true;
-    buttonTooltip->setAlignWithMargins(true);
-    buttonTooltip->setMargins(vcl::TMargins{0, 0, 15, 0});
-    buttonEditSnapshot = button(this, panelToolbar, L"buttonEditSnapshot", vcl::alLeft, 3, imagesNormal, 5);
-    bimcollabView = make<vcl::TCheckBox>(this, panelToolbar, L"bimcollabView", vcl::alLeft, RECT{400, 0, 530, 25});
-    bimcollabView->setAlignWithMargins(true);
-    bimcollabView->setMargins(vcl::TMargins{5, 0, 0, 0});
 
     detailsPane->createEditors();
 }

@@ -35,7 +35,7 @@ void Tfrm_topics::connectTopicList()
     // A click of either button on a card works on the topic, so the view
     // commands ask about and replace the topic's view.
     gridTopics->OnBeforeMouseDown = [this](KS_standard_grid*, vcl::TMouseButton, vcl::TShiftState, int, int) {
-        commentContext = false;
+        viewsPane->setCommentContext(false);
     };
     gridTopics->OnDblClick = [this](vcl::TComponent*) { gridTopicsOnDblClick(); };
     gridTopics->OnMouseMove = [this](vcl::TControl*, vcl::TShiftState, int x, int y) { gridTopicsMouseMove(x, y); };
@@ -163,7 +163,7 @@ void Tfrm_topics::gridTopicsOnClick()
 {
     if (currentTopic) {
         currentTopic->setCurrentComment(nullptr);
-        commentContext = false;
+        viewsPane->setCommentContext(false);
     }
     updateCommands();
 }
@@ -272,7 +272,7 @@ std::wstring Tfrm_topics::topicHint(Topic* topic) const
 void Tfrm_topics::buttonAddTopicClick()
 {
     commitPendingEdit();
-    Topic* topic = plugin->newTopic(bimcollabView->Checked());
+    Topic* topic = plugin->newTopic(viewsPane->forSibling());
     if (topic) {
         filter.topics.push_back(topic);
         refreshTopics(false);
@@ -280,7 +280,7 @@ void Tfrm_topics::buttonAddTopicClick()
         setActiveControl(gridTopics);
     }
     plugin->updateTopicsButton();
-    commentContext = false;
+    viewsPane->setCommentContext(false);
     plugin->enableSaveButtons(true);
     plugin->enableUpdateButton(false);
     plugin->currentTopic = currentTopic;

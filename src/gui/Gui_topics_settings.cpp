@@ -46,7 +46,7 @@ void Tfrm_topics::limitPaneSizes()
     const SIZE client = clientSize();
     const int widest = std::max(0, static_cast<int>(client.cx) - splitter->Width() - kMainPaneMinWidth);
     panelTopics->setWidth(std::clamp(panelTopics->Width(), 0, widest));
-    const int tallest = std::max(0, static_cast<int>(client.cy) - panelSelectedTopic->Height() - panelToolbar->Height() - detailsPane->grid()->Height() -
+    const int tallest = std::max(0, static_cast<int>(client.cy) - panelSelectedTopic->Height() - viewsPane->toolbar()->Height() - detailsPane->grid()->Height() -
                                         2 - splitterPicture->Height() - splitterTopic->Height());
     commentsPane->panel()->setHeight(std::clamp(commentsPane->panel()->Height(), 0, tallest));
 }

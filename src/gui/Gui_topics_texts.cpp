@@ -53,12 +53,12 @@ void Tfrm_topics::setTexts()
     for (TdxBarItem* item : {static_cast<TdxBarItem*>(buttonImagesQualityExcel),
                              static_cast<TdxBarItem*>(buttonHideClosed)})
         setBar(item, keyStem(item->Name));
-    setButton(buttonReplaceView, "ReplaceView");
-    setButton(buttonTooltip, "Tooltip");
+    setButton(viewsPane->replaceViewButton(), "ReplaceView");
+    setButton(viewsPane->tooltipButton(), "Tooltip");
     TdxBarItem* const menuItems[] = {
-        buttonSetPosition,
-        buttonBottom,
-        buttonRemoveTooltip,
+        viewsPane->setPositionItem(),
+        viewsPane->bottomItem(),
+        viewsPane->removeTooltipItem(),
         buttonFilterSelectAll,
         buttonFilterTitle,
         buttonFilterDescription,
@@ -103,21 +103,21 @@ void Tfrm_topics::setTexts()
         buttonEditBymSnippetTypeList,
         buttonImportFromBimCollab,
         buttonResetExtensions,
-        buttonShowAllTooltips,
-        buttonHideAllTooltips,
+        viewsPane->showAllTooltipsItem(),
+        viewsPane->hideAllTooltipsItem(),
     };
     for (TdxBarItem* item : menuItems)
         setBar(item, keyStem(item->Name));
-    setButton(buttonEditSnapshot, "EditSnapshot");
+    setButton(viewsPane->editSnapshotButton(), "EditSnapshot");
 
-    setButton(buttonGotoView, "GoToView");
-    setBar(buttonMenuGotoView, "GoToView");
-    setBar(buttonMenuReplaceView, "ReplaceView");
+    setButton(viewsPane->gotoViewButton(), "GoToView");
+    setBar(viewsPane->menuGotoViewItem(), "GoToView");
+    setBar(viewsPane->menuReplaceViewItem(), "ReplaceView");
     setBar(buttonMenuRemoveTopic, "RemoveTopic");
-    setBar(buttonMenuTooltip, "Tooltip");
+    setBar(viewsPane->menuTooltipItem(), "Tooltip");
     setButton(commentsPane->documentsButton(), "Documents");
-    setButton(bimcollabView, "BimcollabView");
-    setBar(subItemCustomText, "CustomText");
+    setButton(viewsPane->siblingViewBox(), "BimcollabView");
+    setBar(viewsPane->customTextItem(), "CustomText");
     setBar(buttonImagesLowQualityExcel, "LowQuality");
     setBar(buttonImagesMediumQualityExcel, "MediumQuality");
     setBar(buttonImagesHighQualityExcel, "HighQuality");

@@ -158,7 +158,7 @@ TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext
     open();
     Topic* topic = newTopic(1);
     showTopic(topic);
-    window->commentContext = false;
+    window->views().setCommentContext(false);
 
     press(window->comments().addButton());
     ASSERT_EQ(topic->comments.size(), 2u);
@@ -168,7 +168,7 @@ TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext
     EXPECT_EQ(topic->currentComment(), added);
     EXPECT_EQ(grid->Row(), 1);
     EXPECT_EQ(grid->RowCount(), 2);
-    EXPECT_TRUE(window->commentContext) << "a following view replacement asks about the comment";
+    EXPECT_TRUE(window->views().commentContext()) << "a following view replacement asks about the comment";
     // The whole topic shows again: its change mark became its stamp.
     EXPECT_FALSE(topic->modified);
     EXPECT_EQ(topic->ModifiedAuthor, plugin->currentUser().name);
@@ -427,7 +427,7 @@ TEST_F(CommentsPane, ACommentWhosePictureDoesNotDecodeIsSelectedQuietly)
     EXPECT_EQ(topic->currentComment(), comment);
     click(grid, cellMiddle(1, 0));
     EXPECT_EQ(topic->currentComment(), comment);
-    EXPECT_TRUE(window->commentContext);
+    EXPECT_TRUE(window->views().commentContext());
 }
 
 TEST_F(CommentsPane, TheGridDrawsEachCommentWithItsFooterAndIcon)

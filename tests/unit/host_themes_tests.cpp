@@ -84,7 +84,7 @@ TEST_F(HostThemes, EveryTextTheWindowPaintsReadsInEveryTheme)
             {"grid text on a selected row", cells.textColor, grid.color(KS_Colors::SelGradientLo)},
             {"grid text on the focused row", cells.textColor, grid.color(KS_Colors::FocusGradientMid)},
             {"comment text on a comment", vcl::clBlack, w.comments().grid()->textElemTable()[1].background},
-            {"button caption on its panel", buttonText, w.panelToolbar->Color()},
+            {"button caption on its panel", buttonText, w.views().toolbar()->Color()},
             {"button caption on the list's panel", buttonText, w.panelTopicButtons->Color()},
             {"button caption while hovered", buttonText, hostColour(18)},
             {"button caption while pressed", buttonText, hostColour(14)},

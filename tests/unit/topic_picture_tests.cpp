@@ -146,7 +146,7 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
     // keeps the unedited picture beside the annotated one.
     plugin->user.editEverything = true;
     window.updateCommands();
-    ASSERT_TRUE(window.buttonEditSnapshot->Enabled());
+    ASSERT_TRUE(window.views().editSnapshotButton()->Enabled());
     bool opened = false;
     testing_controls::runInLoop({[&] {
         TEditorView* editor = openEditor();
@@ -161,8 +161,8 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
         pumpMessages();
         PostMessageW(editor->buttonSave->Handle(), BM_CLICK, 0, 0);
     }});
-    const HWND bar = window.buttonEditSnapshot->Parent()->Handle();
-    const LPARAM at = MAKELPARAM(window.buttonEditSnapshot->Left() + 4, window.buttonEditSnapshot->Top() + 4);
+    const HWND bar = window.views().editSnapshotButton()->Parent()->Handle();
+    const LPARAM at = MAKELPARAM(window.views().editSnapshotButton()->Left() + 4, window.views().editSnapshotButton()->Top() + 4);
     PostMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(bar, WM_LBUTTONUP, 0, at);
     pumpMessages();

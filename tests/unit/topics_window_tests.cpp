@@ -131,7 +131,7 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
     Tfrm_topics& window = open();
     EXPECT_EQ(window.panelTopics->Width(), 350);
     EXPECT_EQ(window.comments().panel()->Height(), 190);
-    EXPECT_EQ(window.panelToolbar->Height(), 33);
+    EXPECT_EQ(window.views().toolbar()->Height(), 33);
     EXPECT_EQ(window.panelTopicButtons->Height(), 33);
     EXPECT_EQ(window.panelSelectedTopic->Height(), 19);
     // The main pane takes the rest beside the list and its splitter.
@@ -152,11 +152,11 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
     EXPECT_TRUE(window.buttonFilterSelectAll->Down());
     EXPECT_TRUE(window.buttonImagesMediumQualityExcel->Down());
     EXPECT_FALSE(window.buttonImagesLowQualityExcel->Down());
-    EXPECT_EQ(window.editCustomTitle->MaxLength, 25);
+    EXPECT_EQ(window.views().customTitleEdit()->MaxLength, 25);
 
     // Without a topic no command of a topic or comment is available.
     EXPECT_FALSE(window.comments().addButton()->Enabled());
-    EXPECT_FALSE(window.buttonGotoView->Enabled());
+    EXPECT_FALSE(window.views().gotoViewButton()->Enabled());
     EXPECT_FALSE(window.comments().exportButton()->Enabled());
     EXPECT_FALSE(window.buttonMenuRemoveTopic->Enabled);
     EXPECT_TRUE(window.buttonAddTopic->Enabled());
@@ -386,7 +386,7 @@ TEST_F(TopicsWindowTest, ImportItemAndIssueServerBoxFollowTheSiblingAndTheFolder
             host::state().plugins[L"syncora.dll"].state = 2;
         plugin->modulePath = c.path;
         Tfrm_topics& window = open();
-        EXPECT_EQ(window.bimcollabView->Visible(), c.box) << c.path;
+        EXPECT_EQ(window.views().siblingViewBox()->Visible(), c.box) << c.path;
         EXPECT_EQ(window.buttonImportFromBimCollab->Visible, c.import) << c.path;
         unload();
     }
