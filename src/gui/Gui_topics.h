@@ -172,7 +172,6 @@ public:
     TdxBarButton* buttonFilterDocumentReferences = nullptr;
     TdxBarButton* buttonFilterRelatedTopics = nullptr;
 
-
     TdxRibbonPopupMenu* popupTopics = nullptr;
     TdxBarButton* buttonMenuRemoveTopic = nullptr;
 
@@ -208,9 +207,6 @@ public:
     // of the window runs it first, and the plugin before it saves, exports,
     // closes or unloads.
     void commitPendingEdit();
-    // `topic` when it is still in the document, else the one of its GUID
-    // (a replacement); null when it is gone.
-    Topic* findTopicAgain(Topic* topic, const std::wstring& guid) const;
 
     // ---- Operations
     void FormShow();
@@ -249,7 +245,6 @@ public:
     void buttonExportExcelOnClick();
     void buttonImportFromBimCollabClick();
     void buttonResetExtensionsClick();
-
 
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
@@ -293,7 +288,6 @@ public:
     void removeButtonPainters();
     // The comment painter's images are this window's lists.
     void installCommentPainterImages();
-
 
     // The cards' pictures as they are drawn.
     CardPictures cardPictures;

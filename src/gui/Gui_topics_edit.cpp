@@ -13,11 +13,6 @@
 
 #include <algorithm>
 
-Topic* Tfrm_topics::findTopicAgain(Topic* topic, const std::wstring& guid) const
-{
-    return ::findTopicAgain(plugin->commentFile.get(), topic, guid);
-}
-
 void Tfrm_topics::afterTopicCommit(Topic* topic)
 {
     if (topic && topic != currentTopic && topic->modified) {
