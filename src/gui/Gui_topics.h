@@ -209,85 +209,31 @@ public:
     void commitPendingEdit();
 
     // ---- Operations
-    void FormShow();
     void setTexts();
     void setCaption();
     void applyHostColors();
     void applyImagesOnlyLayout();
-    void loadSettings();
-    void saveSettings();
-    void updateQualityButtons();
     // The container is about to be replaced: the window lets go of every
     // topic, comment and picture of it, so that nothing painted before the
     // next refresh reads what is freed.
     void resetPictureView();
-    void forgetTopics();
     // The editors offered: the details grid's for `row` (-1: its current
     // row), and the comments' while a topic is current.
     void setRowEditors(int row);
     void refreshTopics(bool selectLastComment);
     bool selectTopic(Topic* topic);
     void popupViewSettingsOnPopup();
-    void updateSearchInButtons();
-    void updateSortButtons();
-    void splitterCanResize(int& newSize, bool& accept);
-    void splitterOnMoved();
     void updateCommands();
-
-    // ---- The settings menu: value lists, Excel export, issue-server request
-    void bindSettingsMenu();
-    void buttonEditStatusListOnClick();
-    void buttonEditTypeListOnClick();
-    void buttonEditStageListOnClick();
-    void buttonEditPriorityListOnClick();
-    void buttonEditLabelListOnClick();
-    void buttonEditBymSnippetTypeListClick();
-    void buttonExportExcelOnClick();
-    void buttonImportFromBimCollabClick();
-    void buttonResetExtensionsClick();
 
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
 
-    // ---- The topic list: rows, the current topic, search, sort and show
-    void showCurrentTopic(bool selectLastComment);
-    void setCurrentTopicFromRow(int row, bool selectLastComment);
+    // ---- The topic list
     // Entry `row` of the filtered list (-1: the grid's current row); null outside it.
     Topic* topicAt(int row) const;
-    void updateTopicCount();
-    void updateCardHeight();
-    // The picture view shows the current topic's picture (Topic_picture.h).
-    void showTopicPicture();
-    void updateIssueServerButton();
     std::wstring topicHint(Topic* topic) const;
-    void gridTopicsOnSelectCell(int column, int row, bool& canSelect);
-    void gridTopicsOnCellData(GridCellData& cell);
-    void gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
-                                        bool& defaultDrawing);
-    void gridTopicsOnClick();
-    void gridTopicsOnDblClick();
     void gridTopicsMouseMove(int x, int y);
-    void buttonAddTopicClick();
-    void buttonRemoveTopicClick();
-    void editSearchOnChange();
-    void editSearchOnKeyDown(WORD& key, unsigned shift);
-    void editSearchOnKeyPress(wchar_t& key);
-    void buttonClearFilterOnClick();
-    void buttonFilterOnClick();
-    void buttonFilterSelectAllOnClick();
-    void buttonHideClosedOnClick();
     void buttonSortByOnClick(TdxBarButton* sender);
-    // Flips one card switch (picture-only lays the window out again).
-    void buttonShowOnClick(TdxBarButton* sender);
-    void readSearchInButtons(bool all, bool value);
-
-    // ---- The button painters
-    // Puts the window's painters into the buttons' shared painters, and
-    // takes them out again (those of others stay).
-    void installButtonPainters();
-    void removeButtonPainters();
-    // The comment painter's images are this window's lists.
-    void installCommentPainterImages();
 
     // The cards' pictures as they are drawn.
     CardPictures cardPictures;
@@ -307,6 +253,65 @@ private:
     std::unique_ptr<DetailsPane> detailsPane;
     std::unique_ptr<ViewsPane> viewsPane;
 
+    // ---- Operations
+    void FormShow();
+    void loadSettings();
+    void saveSettings();
+    void updateQualityButtons();
+    void forgetTopics();
+    void updateSearchInButtons();
+    void updateSortButtons();
+    void splitterCanResize(int& newSize, bool& accept);
+    void splitterOnMoved();
+
+    // ---- The settings menu: value lists, Excel export, issue-server request
+    void bindSettingsMenu();
+    void buttonEditStatusListOnClick();
+    void buttonEditTypeListOnClick();
+    void buttonEditStageListOnClick();
+    void buttonEditPriorityListOnClick();
+    void buttonEditLabelListOnClick();
+    void buttonEditBymSnippetTypeListClick();
+    void buttonExportExcelOnClick();
+    void buttonImportFromBimCollabClick();
+    void buttonResetExtensionsClick();
+
+    // ---- The topic list: rows, the current topic, search, sort and show
+    void showCurrentTopic(bool selectLastComment);
+    void setCurrentTopicFromRow(int row, bool selectLastComment);
+    void updateTopicCount();
+    void updateCardHeight();
+    // The picture view shows the current topic's picture (Topic_picture.h).
+    void showTopicPicture();
+    void updateIssueServerButton();
+    void gridTopicsOnSelectCell(int column, int row, bool& canSelect);
+    void gridTopicsOnCellData(GridCellData& cell);
+    void gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
+                                        bool& defaultDrawing);
+    void gridTopicsOnClick();
+    void gridTopicsOnDblClick();
+    void buttonAddTopicClick();
+    void buttonRemoveTopicClick();
+    void editSearchOnChange();
+    void editSearchOnKeyDown(WORD& key, unsigned shift);
+    void editSearchOnKeyPress(wchar_t& key);
+    void buttonClearFilterOnClick();
+    void buttonFilterOnClick();
+    void buttonFilterSelectAllOnClick();
+    void buttonHideClosedOnClick();
+    // Flips one card switch (picture-only lays the window out again).
+    void buttonShowOnClick(TdxBarButton* sender);
+    void readSearchInButtons(bool all, bool value);
+
+    // ---- The button painters
+    // Puts the window's painters into the buttons' shared painters, and
+    // takes them out again (those of others stay).
+    void installButtonPainters();
+    void removeButtonPainters();
+    // The comment painter's images are this window's lists.
+    void installCommentPainterImages();
+
+    // ---- Building
     void createComponents();
     void createPanes();
     void createListPane();
@@ -322,7 +327,7 @@ private:
     SIZE clientSize();
     TdxBarButton* searchInButton(size_t field) const;
 
-    // ---- The topic list
+    // ---- The topic list's wiring
     void connectTopicList();
     void connectSearchAndMenus();
     // The sort column of a sort button (0 for no sort), -1 for another.
