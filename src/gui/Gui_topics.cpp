@@ -11,8 +11,8 @@
 #include "gui/Gui_topics_availability.h"
 #include "gui/Button_painters.h"
 #include "gui/Comment_painter.h"
+#include "gui/Comments_pane.h"
 #include "gui/Topic_card_painter.h"
-#include "gui/Picture_view.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
@@ -81,6 +81,36 @@ void forgetCommentPainterImages()
 
 } // namespace
 
+// The window as its panes see it.
+class Tfrm_topics::PaneHost final : public CommentsPane::Host, public DetailsPane::Host, public ViewsPane::Host {
+public:
+    explicit PaneHost(Tfrm_topics& window) : w(window) {}
+
+    Plugin& plugin() override { return *w.plugin; }
+    Topic* shownTopic() override { return w.currentTopic; }
+    void commitPendingEdit() override { w.commitPendingEdit(); }
+    void commentEditOpens() override { w.detailsPane->forgetEdit(); }
+    void detailEditOpens() override { w.commentsPane->forgetEdit(); }
+    void refreshTopics(bool selectLastComment) override { w.refreshTopics(selectLastComment); }
+    void showCurrentTopic(bool selectLastComment) override { w.showCurrentTopic(selectLastComment); }
+    void showTopicPicture() override { w.showTopicPicture(); }
+    void clearPicture() override { w.picturePane->clear(); }
+    void afterTopicCommit(Topic* topic) override { w.afterTopicCommit(topic); }
+    void updateCommands() override { w.updateCommands(); }
+    void commentChosen() override { w.viewsPane->setCommentContext(true); }
+    bool viewsForSibling() override { return w.viewsPane->forSibling(); }
+    void commentViewReplaced() override { w.commentsPane->takeRowComment(); }
+
+private:
+    Tfrm_topics& w;
+};
+
+CommentsPane::Host& Tfrm_topics::commentsHost() { return *paneHost; }
+
+DetailsPane::Host& Tfrm_topics::detailsHost() { return *paneHost; }
+
+ViewsPane::Host& Tfrm_topics::viewsHost() { return *paneHost; }
+
 RECT limitSizing(RECT proposed, WPARAM edge, int minWidth)
 {
     if (proposed.right - proposed.left >= minWidth)
@@ -109,15 +139,15 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     const SIZE size = windowSizeFor(kClientWidth, kClientHeight);
     setBounds(Left(), Top(), size.cx, size.cy);
     OnShow = [this](vcl::TComponent*) { FormShow(); };
+    paneHost = std::make_unique<PaneHost>(*this);
     createComponents();
 
     ParentWindow = plugin->hostWindow;
     createPopups();
-    connectViewCommands();
     setTexts();
     prepareControls();
     loadSettings();
-    createPictureView();
+    picturePane->createView(imagesNormal);
     initGrids();
     connectTopicList();
     plugin->loadRecentExtensions();
@@ -150,10 +180,10 @@ void Tfrm_topics::WndProc(vcl::TMessage& message)
 {
     switch (message.Msg) {
     case MSG_COMMENTS_LAYOUT:
-        layoutComments(message.WParam != 0);
+        commentsPane->layoutComments(message.WParam != 0);
         break;
     case MSG_INFO_CELL_EDIT:
-        infoCellEdit(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
+        detailsPane->infoCellEdit(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
         break;
     case WM_SIZING:
         if (auto* proposed = reinterpret_cast<RECT*>(message.LParam)) {
@@ -171,7 +201,7 @@ void Tfrm_topics::FormShow()
 {
     applyHostColors();
     refreshTopics(false);
-    gridCommentsOnClick();
+    commentsPane->takeRowComment();
 }
 
 void Tfrm_topics::installButtonPainters()
@@ -188,11 +218,23 @@ void Tfrm_topics::removeButtonPainters()
     removeIfBoundTo(KS_custom_button::m_draw_down, this);
 }
 
+void Tfrm_topics::installCommentPainterImages()
+{
+    CommentPainter::footerImages = images;
+    CommentPainter::footerImageIndex = 1;
+    CommentPainter::commentImages = imagesLarge;
+    CommentPainter::commentImageIndex = 0;
+    CommentPainter::documentImages = imagesLarge;
+    CommentPainter::documentImageIndex = 1;
+    TopicPainter::countImages = images;
+    TopicPainter::countImageIndex = 9;
+}
+
 void Tfrm_topics::prepareControls()
 {
-    editCustomTitle->MaxLength = 25;
+    viewsPane->customTitleEdit()->MaxLength = 25;
     const bool sibling = plugin->isSiblingPresent();
-    bimcollabView->setVisible(sibling);
+    viewsPane->showSiblingBox(sibling);
     buttonImportFromBimCollab->Visible = sibling && plugin->isX64PluginPath();
 }
 
@@ -232,7 +274,7 @@ void Tfrm_topics::splitterOnMoved()
         updateCardHeight();
     if (settings)
         settings->keepListWidth(panelTopics->Width(), TopicPainter::ShowOnlyImages);
-    gridInfo->UpdateView();
+    detailsPane->grid()->UpdateView();
 }
 
 void Tfrm_topics::popupViewSettingsOnPopup()
@@ -274,25 +316,19 @@ void Tfrm_topics::applyHostColors()
 {
     auto colour = [this](int index) { return static_cast<vcl::TColor>(HostApi::get_gui_color(pluginHandle, index)); };
     setColor(colour(1));
-    for (KS_common_grid* grid : {gridTopics, gridComments, gridInfo})
+    for (KS_common_grid* grid : {gridTopics, commentsPane->grid(), detailsPane->grid()})
         plugin->applyHostColorsToGrid(*grid);
-    for (KS_Panel* p : {panelTopicButtons, panelSearch, panelTopicView, panelTopicData, panelToolbar, panelComments,
-                        panelCommentsButtons})
+    for (KS_Panel* p : {panelTopicButtons, panelSearch, picturePane->panel(), panelTopicData, viewsPane->toolbar(),
+                        commentsPane->panel(), commentsPane->buttonBar()})
         plugin->applyHostColorsToPanel(*p);
     for (KS_splitter* s : {splitter, splitterTopic, splitterPicture})
         colourSplitter(*s);
     TopicPainter::grayBackground = plugin->isGrayBackground();
-    for (KS_Panel* p : {panelSelectedTopic, panelTopicsText, panelCommentsText}) {
+    for (KS_Panel* p : {panelSelectedTopic, panelTopicsText, commentsPane->captionPanel()}) {
         p->setColor(colour(3));
         p->Font().setColor(RGB(255, 255, 255));
     }
-    if (pictureView) {
-        pictureView->hoverColor = colour(18);
-        pictureView->pressedColor = colour(14);
-        pictureView->backgroundColor = colour(6);
-        pictureView->invalidate();
-    }
-    shapeLine->setColor(colour(7));
+    picturePane->applyColours(colour(18), colour(14), colour(6), colour(7));
     switch (HostApi::get_gui_theme(pluginHandle)) {
     case 0:
         ribbon->Style = rs2013;
@@ -317,11 +353,17 @@ void Tfrm_topics::applyHostColors()
     }
 }
 
+void Tfrm_topics::setRowEditors(int row)
+{
+    detailsPane->setRowEditors(row);
+    commentsPane->offerEditor(currentTopic != nullptr);
+}
+
 void Tfrm_topics::updateCommands()
 {
     CommandState state;
     state.topic = currentTopic;
-    state.commentRow = gridComments->Row();
+    state.commentRow = commentsPane->currentRow();
     state.modelLoaded = HostApi::get_loaded_ifc_files_count(pluginHandle) != 0;
     const User user = plugin->currentUser();
     state.userName = user.name;
@@ -329,15 +371,6 @@ void Tfrm_topics::updateCommands()
     const CommandAvailability a = availableCommands(state);
     buttonRemoveTopic->setEnabled(a.buttonRemoveTopic);
     buttonMenuRemoveTopic->Enabled = a.buttonMenuRemoveTopic;
-    buttonAddComment->setEnabled(a.buttonAddComment);
-    buttonRemoveComment->setEnabled(a.buttonRemoveComment);
-    buttonGotoView->setEnabled(a.buttonGotoView);
-    buttonMenuGotoView->Enabled = a.buttonMenuGotoView;
-    buttonReplaceView->setEnabled(a.buttonReplaceView);
-    buttonMenuReplaceView->Enabled = a.buttonMenuReplaceView;
-    buttonTooltip->setEnabled(a.buttonTooltip);
-    buttonMenuTooltip->Enabled = a.buttonMenuTooltip;
-    buttonExportExcel->setEnabled(a.buttonExportExcel);
-    buttonShowDocuments->setEnabled(a.buttonShowDocuments);
-    buttonEditSnapshot->setEnabled(a.buttonEditSnapshot);
+    commentsPane->enableCommands(a);
+    viewsPane->enableCommands(a);
 }

@@ -7,7 +7,12 @@
 #include "controls/Grid_cell_data.h"
 #include "framework/Vcl_window.h"
 #include "gui/Card_pictures.h"
+#include "gui/Comments_pane.h"
+#include "gui/Details_pane.h"
+#include "gui/Edit_target.h"
 #include "gui/Filter.h"
+#include "gui/Picture_pane.h"
+#include "gui/Views_pane.h"
 #include "gui/Settings.h"
 
 #include <memory>
@@ -27,7 +32,6 @@ class KS_common_grid;
 class KS_combo;
 class KS_multi_edit;
 class TFormCheckboxes;
-class TPictureView;
 class TdxBarManager;
 class TdxBarButton;
 class TdxBarSubItem;
@@ -51,31 +55,6 @@ class TPanel;
 class TSplitter;
 } // namespace vcl
 
-// Posted to the window: lays the comments out again; wParam 1 selects the
-// last comment afterwards.
-constexpr UINT MSG_COMMENTS_LAYOUT = WM_USER + 100;
-// Posted by the details grid when a cell's editor is asked for: wParam the
-// column id, lParam the row.
-constexpr UINT MSG_INFO_CELL_EDIT = WM_USER + 101;
-
-// The details grid's rows: title, description, type and author, status and
-// date, priority and stage, labels, assigned-to and due date, modified by and
-// modified, BIM snippet and its type, documents and related topics.
-constexpr int kInfoRowCount = 10;
-
-// What a value cell of the details grid shows for a topic (column id and
-// row); the colour is clNotSet where the cell keeps its own.
-struct InfoCellValue {
-    std::wstring text;
-    vcl::TColor colour = clNotSet;
-};
-InfoCellValue infoCellValue(const Topic* topic, int column, int row);
-// Whether the topic's cell (column id, row) may be edited: nothing without a
-// topic or in the label column, most cells only while it is unlocked.
-bool infoCellEditable(const Topic* topic, int column, int row);
-// The cells whose value is edited in a dialog.
-bool isInfoDialogCell(int column, int row);
-
 // The main pane never gets narrower than this by resizing the window or
 // moving the list splitter.
 constexpr int kMainPaneMinWidth = 480;
@@ -93,6 +72,12 @@ class Tfrm_topics : public vcl::Window {
 public:
     explicit Tfrm_topics(Plugin* plugin);
     ~Tfrm_topics() override;
+
+    // ---- The panes
+    PicturePane& picture() { return *picturePane; }
+    CommentsPane& comments() { return *commentsPane; }
+    DetailsPane& details() { return *detailsPane; }
+    ViewsPane& views() { return *viewsPane; }
 
     // ---- Components: the list pane
     KS_Panel* panelTopics = nullptr;
@@ -113,36 +98,8 @@ public:
     KS_Panel* panelMain = nullptr;
     KS_Panel* panelSelectedTopic = nullptr;
     KS_Panel* panelTopicData = nullptr;
-    KS_Panel* panelTopicView = nullptr;
-    vcl::TPanel* shapeLine = nullptr;
-    KS_Panel* panelToolbar = nullptr;
-    KS_custom_button* buttonGotoView = nullptr;
-    KS_custom_button* buttonReplaceView = nullptr;
-    KS_custom_button* buttonTooltip = nullptr;
-    KS_custom_button* buttonEditSnapshot = nullptr;
-    vcl::TCheckBox* bimcollabView = nullptr;
     KS_splitter* splitterPicture = nullptr;
-    KS_common_grid* gridInfo = nullptr;
-    KS_combo* comboType = nullptr;
-    KS_combo* comboStage = nullptr;
-    KS_combo* comboPriority = nullptr;
-    KS_combo* comboSnippetType = nullptr;
-    KS_multi_edit* editAssignedTo = nullptr;
     KS_splitter* splitterTopic = nullptr;
-    KS_Panel* panelComments = nullptr;
-    KS_Panel* panelCommentsText = nullptr;
-    KS_common_grid* gridComments = nullptr;
-    KS_multi_edit* editComment = nullptr;
-    KS_Panel* panelCommentsButtons = nullptr;
-    KS_custom_button* buttonAddComment = nullptr;
-    KS_custom_button* buttonRemoveComment = nullptr;
-    KS_custom_button* buttonShowDocuments = nullptr;
-    KS_custom_button* buttonExportExcel = nullptr;
-    KS_custom_button* buttonSettings = nullptr;
-    KS_multi_edit* editTitle = nullptr;
-    KS_multi_edit* editDescription = nullptr;
-    KS_multi_edit* editBimsnippetReference = nullptr;
-    KS_combo* comboStatus = nullptr;
 
     // ---- Non-visual components
     vcl::TImageList* images = nullptr;       // 16 × 16
@@ -215,19 +172,7 @@ public:
     TdxBarButton* buttonFilterDocumentReferences = nullptr;
     TdxBarButton* buttonFilterRelatedTopics = nullptr;
 
-    TdxRibbonPopupMenu* popupTooltip = nullptr;
-    TdxBarButton* buttonSetPosition = nullptr;
-    TdxBarButton* buttonBottom = nullptr;
-    TdxBarSubItem* subItemCustomText = nullptr;
-    TdxBarEdit* editCustomTitle = nullptr;
-    TdxBarButton* buttonRemoveTooltip = nullptr;
-    TdxBarButton* buttonShowAllTooltips = nullptr;
-    TdxBarButton* buttonHideAllTooltips = nullptr;
-
     TdxRibbonPopupMenu* popupTopics = nullptr;
-    TdxBarButton* buttonMenuGotoView = nullptr;
-    TdxBarButton* buttonMenuReplaceView = nullptr;
-    TdxBarSubItem* buttonMenuTooltip = nullptr;
     TdxBarButton* buttonMenuRemoveTopic = nullptr;
 
     TdxRibbonPopupMenu* popupSettings = nullptr;
@@ -253,81 +198,71 @@ public:
     std::unique_ptr<Settings> settings;
     TdxRibbon* ribbon = nullptr; // owned by the form
     std::unique_ptr<TFormCheckboxes> checkboxForm;
-    bool escapePressed = false;
     int sortColumn = 0;
     int sortOrder = 0;
-    bool commentContext = false;
 
     // ---- The open edit
-    // What the open editor edits, taken when it opened: its commit goes
-    // there whatever became current since. The topic is found again by its
-    // GUID (issue-server messages may replace or delete it meanwhile); the
-    // pointers are only compared, never followed unchecked.
-    struct EditTarget {
-        vcl::TWinControl* editor = nullptr;
-        Topic* topic = nullptr;
-        std::wstring topicGuid;
-        Comment* comment = nullptr;
-        std::wstring commentGuid;
-    };
-    EditTarget openEdit;
     // Stores what the open editor holds into the topic or comment it was
     // opened on and closes it; nothing when no editor is open. Every command
     // of the window runs it first, and the plugin before it saves, exports,
     // closes or unloads.
     void commitPendingEdit();
-    // `topic` when it is still in the document, else the one of its GUID
-    // (a replacement); null when it is gone.
-    Topic* findTopicAgain(Topic* topic, const std::wstring& guid) const;
-    // `comment` when it is still one of the topic's, else the topic's comment
-    // of its GUID; null when it is gone.
-    static Comment* findCommentAgain(Topic* topic, Comment* comment, const std::wstring& guid);
 
     // ---- Operations
-    void FormShow();
     void setTexts();
     void setCaption();
     void applyHostColors();
     void applyImagesOnlyLayout();
-    void loadSettings();
-    void saveSettings();
-    void updateQualityButtons();
     // The container is about to be replaced: the window lets go of every
     // topic, comment and picture of it, so that nothing painted before the
     // next refresh reads what is freed.
     void resetPictureView();
-    void forgetTopics();
-    // The picture view shows `picture` with `overlay` drawn over it; neither
-    // is owned, either may be null.
-    void showPicture(vcl::MemoryStream* picture, vcl::MemoryStream* overlay);
-    void clearPicture();
-    // What the picture view was last given, by address and stamp: a refresh
-    // shows the current topic again, mostly with nothing changed.
-    struct ShownPicture {
-        const vcl::MemoryStream* picture = nullptr;
-        uint64_t pictureStamp = 0;
-        const vcl::MemoryStream* overlay = nullptr;
-        uint64_t overlayStamp = 0;
-        bool operator==(const ShownPicture& o) const
-        {
-            return picture == o.picture && pictureStamp == o.pictureStamp && overlay == o.overlay &&
-                   overlayStamp == o.overlayStamp;
-        }
-    };
-    ShownPicture shownPicture;
-    // The details grid's editors for `row` (-1: its current row).
+    // The editors offered: the details grid's for `row` (-1: its current
+    // row), and the comments' while a topic is current.
     void setRowEditors(int row);
-    void updateCommentCount();
     void refreshTopics(bool selectLastComment);
     bool selectTopic(Topic* topic);
-    void layoutComments(bool selectLast);
-    bool isInfoCellEditable(int column, int row);
     void popupViewSettingsOnPopup();
+    void updateCommands();
+
+    // The window's form name, under which its placement is stored.
+    static constexpr const char* kFormName = "frm_topics";
+
+    // ---- The topic list
+    // Entry `row` of the filtered list (-1: the grid's current row); null outside it.
+    Topic* topicAt(int row) const;
+    std::wstring topicHint(Topic* topic) const;
+    void gridTopicsMouseMove(int x, int y);
+    void buttonSortByOnClick(TdxBarButton* sender);
+
+    // The cards' pictures as they are drawn.
+    CardPictures cardPictures;
+
+protected:
+    void CreateParams(vcl::TCreateParams& params) override;
+    void WndProc(vcl::TMessage& message) override;
+
+private:
+    class PaneHost;
+    std::unique_ptr<PaneHost> paneHost;
+    CommentsPane::Host& commentsHost();
+    DetailsPane::Host& detailsHost();
+    ViewsPane::Host& viewsHost();
+    std::unique_ptr<PicturePane> picturePane;
+    std::unique_ptr<CommentsPane> commentsPane;
+    std::unique_ptr<DetailsPane> detailsPane;
+    std::unique_ptr<ViewsPane> viewsPane;
+
+    // ---- Operations
+    void FormShow();
+    void loadSettings();
+    void saveSettings();
+    void updateQualityButtons();
+    void forgetTopics();
     void updateSearchInButtons();
     void updateSortButtons();
     void splitterCanResize(int& newSize, bool& accept);
     void splitterOnMoved();
-    void updateCommands();
 
     // ---- The settings menu: value lists, Excel export, issue-server request
     void bindSettingsMenu();
@@ -341,82 +276,20 @@ public:
     void buttonImportFromBimCollabClick();
     void buttonResetExtensionsClick();
 
-    // ---- The comments grid
-    // Selects the comment's row without the selection handler; false when
-    // the comment is not one of the current topic's.
-    bool selectComment(Comment* comment);
-    void gridCommentsOnCellData(GridCellData& cell);
-    void gridCommentsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
-                                          bool& defaultDrawing);
-    void gridCommentsOnCellTextRect(RECT& rect, GridCellData& cell);
-    void gridCommentsDrawCellSetRowHeight(int row, int& height);
-    void gridCommentsOnSelectCell(int column, int row);
-    void gridCommentsOnClick();
-    void gridCommentsOnCustomEditor(GridEditorCell& cell);
-    void buttonAddCommentOnClick();
-    void editCommentOnExit(bool& allow);
-    void buttonRemoveCommentOnClick();
-    void buttonShowDocumentsClick();
-
-    // ---- The details grid and its field editing
-    static bool isSpanRow(int row);
-    void gridInfoOnCellData(GridCellData& cell);
-    void gridInfoOnCellTextRect(RECT& rect, GridCellData& cell);
-    void gridInfoOnCellFinish(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell);
-    void gridInfoOnCellSetRowHeight(int row, int& height);
-    void gridInfoOnSelectCell(int col, int row, bool& canSelect);
-    void gridInfoOnBeforeMouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
-    void gridInfoOnEnter();
-    void gridInfoOnExit();
-    // Leaving an editor by an exit key keeps the cell (both grids).
-    void gridCommentsOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t exitKey);
-    void editTitleOnExit(bool& allow);
-    void editDescriptionOnExit(bool& allow);
-    void editAssignedToOnExit(bool& allow);
-    void editBimsnippetReferenceExit(bool& allow);
-    void comboStatusOnEnter();
-    void comboTypeOnEnter();
-    void comboStageOnEnter();
-    void comboPriorityOnEnter();
-    void comboSnippetTypeEnter();
-    void comboStatusOnExit();
-    void comboTypeOnExit();
-    void comboStageOnExit();
-    void comboPriorityOnExit();
-    void comboSnippetTypeExit();
-    void comboOnKeyDown(WORD key);
-    void comboOnCloseUp();
-    // An empty item, then the document's value list `list`; the last item
-    // equal to `current` is selected.
-    void fillValueCombo(KS_combo* combo, int list, const std::wstring& current);
-    void editLabels();
-    void editDueDate();
-    void editTopicDocuments();
-    void editRelatedTopics();
-    // "Title (GUID)" of every other topic, in the document's order.
-    std::vector<std::wstring> relatedTopicCandidates() const;
-
-    // The window's form name, under which its placement is stored.
-    static constexpr const char* kFormName = "frm_topics";
-
     // ---- The topic list: rows, the current topic, search, sort and show
     void showCurrentTopic(bool selectLastComment);
     void setCurrentTopicFromRow(int row, bool selectLastComment);
-    // Entry `row` of the filtered list (-1: the grid's current row); null outside it.
-    Topic* topicAt(int row) const;
     void updateTopicCount();
     void updateCardHeight();
     // The picture view shows the current topic's picture (Topic_picture.h).
     void showTopicPicture();
     void updateIssueServerButton();
-    std::wstring topicHint(Topic* topic) const;
     void gridTopicsOnSelectCell(int column, int row, bool& canSelect);
     void gridTopicsOnCellData(GridCellData& cell);
     void gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
                                         bool& defaultDrawing);
     void gridTopicsOnClick();
     void gridTopicsOnDblClick();
-    void gridTopicsMouseMove(int x, int y);
     void buttonAddTopicClick();
     void buttonRemoveTopicClick();
     void editSearchOnChange();
@@ -426,14 +299,11 @@ public:
     void buttonFilterOnClick();
     void buttonFilterSelectAllOnClick();
     void buttonHideClosedOnClick();
-    void buttonSortByOnClick(TdxBarButton* sender);
     // Flips one card switch (picture-only lays the window out again).
     void buttonShowOnClick(TdxBarButton* sender);
     void readSearchInButtons(bool all, bool value);
 
-    // ---- The picture view and the button painters
-    TPictureView* pictureView = nullptr; // owned by the form
-    void createPictureView();
+    // ---- The button painters
     // Puts the window's painters into the buttons' shared painters, and
     // takes them out again (those of others stay).
     void installButtonPainters();
@@ -441,36 +311,7 @@ public:
     // The comment painter's images are this window's lists.
     void installCommentPainterImages();
 
-    // ---- Views, snapshots and 3-D labels
-    // What replacing the view works on and asks about: the current topic,
-    // and its current comment only after a click in the comments or a new
-    // comment (a click on a card works on the topic).
-    struct ViewTarget {
-        Topic* topic = nullptr;
-        Comment* comment = nullptr;
-    };
-    ViewTarget viewTarget() const;
-    void connectViewCommands();
-    void buttonGotoViewOnClick();
-    void buttonReplaceViewOnClick();
-    void buttonEditSnapshotClick();
-    void buttonSetPositionOnClick();
-    void buttonRemoveTooltipOnClick();
-    void buttonOriantationTopOnClick();
-    void editCustomTitleOnCurChange();
-    void popupTooltipOnPopup();
-    void subItemCustomTextOnPopup();
-    void buttonShowAllTooltipsClick();
-    void buttonHideAllTooltipsClick();
-
-    // The cards' pictures as they are drawn.
-    CardPictures cardPictures;
-
-protected:
-    void CreateParams(vcl::TCreateParams& params) override;
-    void WndProc(vcl::TMessage& message) override;
-
-private:
+    // ---- Building
     void createComponents();
     void createPanes();
     void createListPane();
@@ -480,14 +321,13 @@ private:
     void createPopups();
     void prepareControls();
     void initGrids();
-    void infoCellEdit(int column, int row);
     void colourSplitter(KS_splitter& splitter);
     void limitPaneSizes();
     // The client area's size, also before the window exists.
     SIZE clientSize();
     TdxBarButton* searchInButton(size_t field) const;
 
-    // ---- The topic list
+    // ---- The topic list's wiring
     void connectTopicList();
     void connectSearchAndMenus();
     // The sort column of a sort button (0 for no sort), -1 for another.
@@ -496,28 +336,7 @@ private:
     // (pictureOfTopic), decoded once and kept in cardPictures.
     png::PngImage* cardPicture(const Topic* topic, SIZE box);
 
-    // ---- The comments grid
-    void initCommentsGrid();
-
-    // ---- The details grid
-    void initInfoGrid();
-    void enterValueCombo(KS_combo* combo, int list, const std::wstring& current);
-    void exitValueCombo(KS_combo* combo, std::wstring Topic::*field);
-    // Remembers `editor` as the open one, editing `topic` (and `comment`).
-    void beginEdit(vcl::TWinControl* editor, Topic* topic, Comment* comment = nullptr);
-    // The topic the open edit of `editor` belongs to, found again, and its
-    // comment; null when `editor` is not the open one or the topic is gone.
-    // The edit is forgotten: a second exit stores nothing.
-    Topic* takeEditTarget(vcl::TWinControl* editor, Comment** comment = nullptr);
     // After a commit: the topic is shown again when it is the current one,
     // else stamped now, as showing it would have done.
     void afterTopicCommit(Topic* topic);
-    // The topic a dialog was opened on, found again when it returns; null,
-    // and the user told, when it is gone.
-    Topic* topicAfterDialog(Topic* topic, const std::wstring& guid);
-    // The comments pane follows the current topic: rows, layout and count.
-    void showTopicComments(bool selectLast);
-    // The whole current topic shown again (its stamp, details and comments)
-    // with `comment` still the current one, which the list's refresh clears.
-    void showTopicKeepingComment(Comment* comment);
 };

@@ -9,7 +9,6 @@
 #include "controls/Ks_multi_edit.h"
 #include "framework/Ks_plugin_base.h"
 #include "gui/Topic_card_painter.h"
-#include "gui/Picture_view.h"
 #include "gui/Topic_picture.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
@@ -36,7 +35,7 @@ void Tfrm_topics::connectTopicList()
     // A click of either button on a card works on the topic, so the view
     // commands ask about and replace the topic's view.
     gridTopics->OnBeforeMouseDown = [this](KS_standard_grid*, vcl::TMouseButton, vcl::TShiftState, int, int) {
-        commentContext = false;
+        viewsPane->setCommentContext(false);
     };
     gridTopics->OnDblClick = [this](vcl::TComponent*) { gridTopicsOnDblClick(); };
     gridTopics->OnMouseMove = [this](vcl::TControl*, vcl::TShiftState, int x, int y) { gridTopicsMouseMove(x, y); };
@@ -50,8 +49,8 @@ void Tfrm_topics::refreshTopics(bool selectLastComment)
 {
     // The list may sort and filter the edited topic away.
     commitPendingEdit();
-    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference, editComment})
-        editor->setVisible(false);
+    detailsPane->hideEditors();
+    commentsPane->hideEditor();
     if (plugin->commentFile)
         plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
     filter.compileSearch();
@@ -67,13 +66,21 @@ void Tfrm_topics::forgetTopics()
 {
     // An editor still open writes into its topic as it closes, while that
     // topic is alive.
-    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference, editComment})
-        editor->setVisible(false);
+    detailsPane->hideEditors();
+    commentsPane->hideEditor();
     filter.topics.clear();
     currentTopic = nullptr;
     cardPictures.clear();
     gridTopics->setRowCount(0);
     showCurrentTopic(false);
+}
+
+void Tfrm_topics::resetPictureView()
+{
+    // The container is being replaced: nothing of the old one may still
+    // show, the overlay of a comment included.
+    picturePane->clear();
+    forgetTopics();
 }
 
 bool Tfrm_topics::selectTopic(Topic* topic)
@@ -119,22 +126,19 @@ void Tfrm_topics::showCurrentTopic(bool selectLastComment)
         topic->modified = false;
         refreshTopics(false);
     }
-    if (pictureView && !pictureView->autoFit) {
-        pictureView->autoFit = true;
-        pictureView->invalidate();
-    }
+    picturePane->fitToPane();
     // The comments' rows, their layout posted (with the newest selected when
     // asked) and their count.
-    showTopicComments(selectLastComment);
+    commentsPane->showTopicComments(selectLastComment);
     gridTopics->UpdateView();
-    gridInfo->UpdateView();
+    detailsPane->grid()->UpdateView();
     updateCommands();
     setRowEditors(-1);
 }
 
 void Tfrm_topics::gridTopicsOnSelectCell(int, int row, bool& canSelect)
 {
-    if (openEdit.editor) {
+    if (detailsPane->hasOpenEdit() || commentsPane->hasOpenEdit()) {
         // The card asked for, wherever the commit sorts or filters it.
         Topic* asked = topicAt(row);
         commitPendingEdit();
@@ -159,7 +163,7 @@ void Tfrm_topics::gridTopicsOnClick()
 {
     if (currentTopic) {
         currentTopic->setCurrentComment(nullptr);
-        commentContext = false;
+        viewsPane->setCommentContext(false);
     }
     updateCommands();
 }
@@ -177,12 +181,12 @@ void Tfrm_topics::gridTopicsOnDblClick()
 void Tfrm_topics::showTopicPicture()
 {
     if (!currentTopic) {
-        clearPicture();
+        picturePane->clear();
         return;
     }
     // The unedited picture under the annotated one, as the editor keeps them.
     const TopicPicture shown = shownPictureOf(*currentTopic);
-    showPicture(shown.original ? shown.original : shown.current, shown.original ? shown.current : nullptr);
+    picturePane->show(shown.original ? shown.original : shown.current, shown.original ? shown.current : nullptr);
 }
 
 void Tfrm_topics::updateIssueServerButton()
@@ -268,7 +272,7 @@ std::wstring Tfrm_topics::topicHint(Topic* topic) const
 void Tfrm_topics::buttonAddTopicClick()
 {
     commitPendingEdit();
-    Topic* topic = plugin->newTopic(bimcollabView->Checked());
+    Topic* topic = plugin->newTopic(viewsPane->forSibling());
     if (topic) {
         filter.topics.push_back(topic);
         refreshTopics(false);
@@ -276,7 +280,7 @@ void Tfrm_topics::buttonAddTopicClick()
         setActiveControl(gridTopics);
     }
     plugin->updateTopicsButton();
-    commentContext = false;
+    viewsPane->setCommentContext(false);
     plugin->enableSaveButtons(true);
     plugin->enableUpdateButton(false);
     plugin->currentTopic = currentTopic;
@@ -288,7 +292,7 @@ void Tfrm_topics::buttonRemoveTopicClick()
     commitPendingEdit();
     if (Topic* topic = currentTopic) {
         if (askQuestion(Handle(), "message.RemoveTopicQuestion", topic->Title)) {
-            clearPicture();
+            picturePane->clear();
             // Told while the topic is still there: with the last topic gone
             // the plugin would no longer pass the change on to the host.
             plugin->setDataModified(true);
@@ -309,7 +313,7 @@ void Tfrm_topics::buttonRemoveTopicClick()
     updateIssueServerButton();
     plugin->currentTopic = currentTopic;
     if (!currentTopic) {
-        clearPicture();
+        picturePane->clear();
         plugin->enableSaveButtons(false);
     }
     updateCommands();

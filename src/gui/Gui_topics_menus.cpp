@@ -1,56 +1,14 @@
 // The topics window's bar manager, its menus and their items, and the
 // bindings of the menus to the buttons and the list that open them.
 #include "gui/Gui_topics.h"
+#include "gui/Menu_building.h"
 
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "framework/Ks_window.h"
 #include "platform/dx/Dx_controls.h"
 
-#include <initializer_list>
-
-namespace {
-
-template <class Item>
-Item* item(TdxBarManager* manager, const wchar_t* name)
-{
-    auto* made = new Item(manager);
-    made->Name = name;
-    return made;
-}
-
-// A check button that stays in its open menu when clicked.
-TdxBarButton* check(TdxBarManager* manager, const wchar_t* name)
-{
-    TdxBarButton* b = item<TdxBarButton>(manager, name);
-    b->ButtonStyle = bsChecked;
-    b->CloseSubMenuOnClick = false;
-    return b;
-}
-
-TdxRibbonPopupMenu* menu(vcl::TComponent* owner, TdxBarManager* manager, const wchar_t* name)
-{
-    auto* made = new TdxRibbonPopupMenu(owner);
-    made->Name = name;
-    made->setBarManager(manager);
-    return made;
-}
-
-// Links the items in order; a null entry puts a group line before the next.
-void link(TdxBarItemLinks& links, std::initializer_list<TdxBarItem*> items)
-{
-    bool group = false;
-    for (TdxBarItem* i : items) {
-        if (!i) {
-            group = true;
-            continue;
-        }
-        links.Add(i, group);
-        group = false;
-    }
-}
-
-} // namespace
+using namespace menu_building;
 
 void Tfrm_topics::createMenus()
 {
@@ -143,30 +101,12 @@ void Tfrm_topics::createMenus()
           buttonFilterModifiedAuthor, buttonFilterModifiedDate, buttonFilterBimSnippetReference,
           buttonFilterBimSnippetType, buttonFilterDocumentReferences, buttonFilterRelatedTopics});
 
-    buttonSetPosition = item<TdxBarButton>(m, L"buttonSetPosition");
-    buttonBottom = check(m, L"buttonBottom");
-    subItemCustomText = item<TdxBarSubItem>(m, L"subItemCustomText");
-    editCustomTitle = item<TdxBarEdit>(m, L"editCustomTitle");
-    editCustomTitle->Width = 150;
-    editCustomTitle->MaxLength = 25;
-    subItemCustomText->ItemLinks.Add(editCustomTitle);
-    buttonRemoveTooltip = item<TdxBarButton>(m, L"buttonRemoveTooltip");
-    buttonShowAllTooltips = item<TdxBarButton>(m, L"buttonShowAllTooltips");
-    buttonHideAllTooltips = item<TdxBarButton>(m, L"buttonHideAllTooltips");
-    popupTooltip = menu(this, m, L"popupTooltip");
-    link(popupTooltip->ItemLinks, {buttonSetPosition, buttonBottom, subItemCustomText, nullptr, buttonRemoveTooltip,
-                                   nullptr, buttonShowAllTooltips, buttonHideAllTooltips});
-
-    buttonMenuGotoView = item<TdxBarButton>(m, L"buttonMenuGotoView");
-    buttonMenuReplaceView = item<TdxBarButton>(m, L"buttonMenuReplaceView");
-    buttonMenuTooltip = item<TdxBarSubItem>(m, L"buttonMenuTooltip");
-    link(buttonMenuTooltip->ItemLinks, {buttonSetPosition, buttonBottom, subItemCustomText, nullptr,
-                                        buttonRemoveTooltip, nullptr, buttonShowAllTooltips, nullptr,
-                                        buttonHideAllTooltips});
+    viewsPane->createMenus(m);
     buttonMenuRemoveTopic = item<TdxBarButton>(m, L"buttonMenuRemoveTopic");
     popupTopics = menu(this, m, L"popupTopics");
     link(popupTopics->ItemLinks,
-         {buttonMenuGotoView, buttonMenuReplaceView, buttonMenuTooltip, nullptr, buttonMenuRemoveTopic});
+         {viewsPane->menuGotoViewItem(), viewsPane->menuReplaceViewItem(), viewsPane->menuTooltipItem(), nullptr,
+          buttonMenuRemoveTopic});
 
     separatorEdit = item<TdxBarSeparator>(m, L"separatorEdit");
     buttonEditTypeList = item<TdxBarButton>(m, L"buttonEditTypeList");
@@ -217,10 +157,10 @@ void Tfrm_topics::createPopups()
     popupSort->setRibbon(ribbon);
     popupSettings->setRibbon(ribbon);
     popupViewSettings->setRibbon(ribbon);
-    new TdxPopup(buttonTooltip, ribbon, popupTooltip);
+    new TdxPopup(viewsPane->tooltipButton(), ribbon, viewsPane->tooltipMenu());
     new TdxPopup(gridTopics, ribbon, popupTopics);
     new TdxPopup(buttonFilter, ribbon, popupFilter);
     new TdxPopup(buttonSort, ribbon, popupSort);
     new TdxPopup(buttonViewSettings, ribbon, popupViewSettings);
-    new TdxPopup(buttonSettings, ribbon, popupSettings);
+    new TdxPopup(commentsPane->settingsButton(), ribbon, popupSettings);
 }

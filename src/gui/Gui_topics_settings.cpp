@@ -15,7 +15,7 @@
 void Tfrm_topics::loadSettings()
 {
     settings = loadTopicsSettings(plugin->dataFolder(), *this, kFormName, plugin->hostWindow);
-    panelComments->setHeight(settings->HorizontalSplitterPos);
+    commentsPane->panel()->setHeight(settings->HorizontalSplitterPos);
     panelTopics->setWidth(settings->VerticalSplitterPos);
     limitPaneSizes();
 
@@ -46,16 +46,16 @@ void Tfrm_topics::limitPaneSizes()
     const SIZE client = clientSize();
     const int widest = std::max(0, static_cast<int>(client.cx) - splitter->Width() - kMainPaneMinWidth);
     panelTopics->setWidth(std::clamp(panelTopics->Width(), 0, widest));
-    const int tallest = std::max(0, static_cast<int>(client.cy) - panelSelectedTopic->Height() - panelToolbar->Height() - gridInfo->Height() -
+    const int tallest = std::max(0, static_cast<int>(client.cy) - panelSelectedTopic->Height() - viewsPane->toolbar()->Height() - detailsPane->grid()->Height() -
                                         2 - splitterPicture->Height() - splitterTopic->Height());
-    panelComments->setHeight(std::clamp(panelComments->Height(), 0, tallest));
+    commentsPane->panel()->setHeight(std::clamp(commentsPane->panel()->Height(), 0, tallest));
 }
 
 void Tfrm_topics::saveSettings()
 {
     if (!settings)
         return;
-    settings->HorizontalSplitterPos = panelComments->Height();
+    settings->HorizontalSplitterPos = commentsPane->panel()->Height();
     settings->keepListWidth(panelTopics->Width(), TopicPainter::ShowOnlyImages);
     settings->setCardSwitches(CardSwitches{TopicPainter::ShowOnlyImages, TopicPainter::ShowDescription,
                                            TopicPainter::ShowAuthor, TopicPainter::ShowDate, TopicPainter::ShowStatus,

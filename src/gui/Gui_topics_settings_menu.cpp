@@ -26,7 +26,7 @@ void Tfrm_topics::bindSettingsMenu()
         {buttonImportFromBimCollab, &Tfrm_topics::buttonImportFromBimCollabClick},
         {buttonResetExtensions, &Tfrm_topics::buttonResetExtensionsClick},
     };
-    buttonExportExcel->OnClick = [this](vcl::TComponent*) { buttonExportExcelOnClick(); };
+    commentsPane->exportButton()->OnClick = [this](vcl::TComponent*) { buttonExportExcelOnClick(); };
     for (const auto& i : items) {
         const auto handler = i.handler;
         i.item->OnClick = [this, handler](vcl::TComponent*) { (this->*handler)(); };

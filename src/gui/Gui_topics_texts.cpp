@@ -37,7 +37,7 @@ void Tfrm_topics::setTexts()
         control->setHint(hint(stem));
     };
 
-    for (KS_custom_button* b : {buttonAddTopic, buttonRemoveTopic, buttonAddComment, buttonRemoveComment})
+    for (KS_custom_button* b : {buttonAddTopic, buttonRemoveTopic, commentsPane->addButton(), commentsPane->removeButton()})
         setButton(b, keyStem(b->Name));
     TdxBarItem* const shows[] = {
         buttonShowOnlyImages,         buttonShowDescription,        buttonShowType,
@@ -49,16 +49,16 @@ void Tfrm_topics::setTexts()
     };
     for (TdxBarItem* item : shows)
         setBar(item, keyStem(item->Name));
-    setButton(buttonExportExcel, "ExportExcel");
+    setButton(commentsPane->exportButton(), "ExportExcel");
     for (TdxBarItem* item : {static_cast<TdxBarItem*>(buttonImagesQualityExcel),
                              static_cast<TdxBarItem*>(buttonHideClosed)})
         setBar(item, keyStem(item->Name));
-    setButton(buttonReplaceView, "ReplaceView");
-    setButton(buttonTooltip, "Tooltip");
+    setButton(viewsPane->replaceViewButton(), "ReplaceView");
+    setButton(viewsPane->tooltipButton(), "Tooltip");
     TdxBarItem* const menuItems[] = {
-        buttonSetPosition,
-        buttonBottom,
-        buttonRemoveTooltip,
+        viewsPane->setPositionItem(),
+        viewsPane->bottomItem(),
+        viewsPane->removeTooltipItem(),
         buttonFilterSelectAll,
         buttonFilterTitle,
         buttonFilterDescription,
@@ -103,21 +103,21 @@ void Tfrm_topics::setTexts()
         buttonEditBymSnippetTypeList,
         buttonImportFromBimCollab,
         buttonResetExtensions,
-        buttonShowAllTooltips,
-        buttonHideAllTooltips,
+        viewsPane->showAllTooltipsItem(),
+        viewsPane->hideAllTooltipsItem(),
     };
     for (TdxBarItem* item : menuItems)
         setBar(item, keyStem(item->Name));
-    setButton(buttonEditSnapshot, "EditSnapshot");
+    setButton(viewsPane->editSnapshotButton(), "EditSnapshot");
 
-    setButton(buttonGotoView, "GoToView");
-    setBar(buttonMenuGotoView, "GoToView");
-    setBar(buttonMenuReplaceView, "ReplaceView");
+    setButton(viewsPane->gotoViewButton(), "GoToView");
+    setBar(viewsPane->menuGotoViewItem(), "GoToView");
+    setBar(viewsPane->menuReplaceViewItem(), "ReplaceView");
     setBar(buttonMenuRemoveTopic, "RemoveTopic");
-    setBar(buttonMenuTooltip, "Tooltip");
-    setButton(buttonShowDocuments, "Documents");
-    setButton(bimcollabView, "BimcollabView");
-    setBar(subItemCustomText, "CustomText");
+    setBar(viewsPane->menuTooltipItem(), "Tooltip");
+    setButton(commentsPane->documentsButton(), "Documents");
+    setButton(viewsPane->siblingViewBox(), "BimcollabView");
+    setBar(viewsPane->customTextItem(), "CustomText");
     setBar(buttonImagesLowQualityExcel, "LowQuality");
     setBar(buttonImagesMediumQualityExcel, "MediumQuality");
     setBar(buttonImagesHighQualityExcel, "HighQuality");
@@ -125,7 +125,7 @@ void Tfrm_topics::setTexts()
     buttonClearFilter->setHint(getText("button.ClearFilter.hint"));
     buttonSort->setHint(getText("button.SortSettings.hint"));
     buttonViewSettings->setHint(getText("button.ViewSettings.hint"));
-    buttonSettings->setHint(getText("button.Settings.hint"));
+    commentsPane->settingsButton()->setHint(getText("button.Settings.hint"));
     separatorShow->Caption = getText("separator.Show.caption");
     separatorSearchIn->Caption = getText("separator.SearchIn.caption");
     separatorSortBy->Caption = getText("separator.SortBy.caption");

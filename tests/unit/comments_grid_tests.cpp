@@ -59,7 +59,7 @@ protected:
         pumpMessages();
         window = _frm_topics;
         EXPECT_NE(window, nullptr);
-        grid = window->gridComments;
+        grid = window->comments().grid();
         return *window;
     }
 
@@ -83,10 +83,10 @@ protected:
         window->currentTopic = topic;
         topic->setCurrentComment(nullptr);
         grid->setRowCount(std::max<int>(static_cast<int>(topic->comments.size()), 1));
-        grid->setColEditors(0, window->editComment);
-        grid->setColEditors(1, window->editComment);
+        grid->setColEditors(0, window->comments().editor());
+        grid->setColEditors(1, window->comments().editor());
         PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
-        window->updateCommentCount();
+        window->comments().updateCommentCount();
         window->updateCommands();
         pumpMessages();
     }
@@ -119,7 +119,7 @@ protected:
     void openEditor(int row)
     {
         click(grid, cellMiddle(1, row), true);
-        ASSERT_TRUE(window->editComment->Visible());
+        ASSERT_TRUE(window->comments().editor()->Visible());
     }
 
     HWND hostWindow = nullptr;
@@ -135,11 +135,11 @@ TEST_F(CommentsPane, ATopicWithoutCommentsShowsOneMessageRowThatNeverEdits)
 
     EXPECT_EQ(grid->RowCount(), 1);
     EXPECT_EQ(grid->GetCellText(1, 0), L"No comments");
-    EXPECT_EQ(window->panelCommentsText->Caption(), L"Comments (0)");
+    EXPECT_EQ(window->comments().captionPanel()->Caption(), L"Comments (0)");
     click(grid, cellMiddle(1, 0), true);
     click(grid, cellMiddle(2, 0));
     testing_controls::pressKey(grid, VK_RETURN);
-    EXPECT_FALSE(window->editComment->Visible());
+    EXPECT_FALSE(window->comments().editor()->Visible());
     EXPECT_EQ(topic->currentComment(), nullptr);
 }
 
@@ -150,7 +150,7 @@ TEST_F(CommentsPane, CountGoesThroughTheSafeFormatter)
     host::state().texts["text.comments_d"] = L"%s %n %d comments";
     open();
     showTopic(newTopic(2));
-    EXPECT_EQ(window->panelCommentsText->Caption(), L"2 %n  comments");
+    EXPECT_EQ(window->comments().captionPanel()->Caption(), L"2 %n  comments");
 }
 
 TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext)
@@ -158,9 +158,9 @@ TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext
     open();
     Topic* topic = newTopic(1);
     showTopic(topic);
-    window->commentContext = false;
+    window->views().setCommentContext(false);
 
-    press(window->buttonAddComment);
+    press(window->comments().addButton());
     ASSERT_EQ(topic->comments.size(), 2u);
     Comment* added = topic->comments.back().get();
     EXPECT_EQ(added->Text, L"New comment");
@@ -168,13 +168,13 @@ TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext
     EXPECT_EQ(topic->currentComment(), added);
     EXPECT_EQ(grid->Row(), 1);
     EXPECT_EQ(grid->RowCount(), 2);
-    EXPECT_TRUE(window->commentContext) << "a following view replacement asks about the comment";
+    EXPECT_TRUE(window->views().commentContext()) << "a following view replacement asks about the comment";
     // The whole topic shows again: its change mark became its stamp.
     EXPECT_FALSE(topic->modified);
     EXPECT_EQ(topic->ModifiedAuthor, plugin->currentUser().name);
-    EXPECT_EQ(window->panelCommentsText->Caption(), L"Comments (2)");
-    EXPECT_TRUE(window->buttonRemoveComment->Enabled());
-    EXPECT_TRUE(window->buttonShowDocuments->Enabled());
+    EXPECT_EQ(window->comments().captionPanel()->Caption(), L"Comments (2)");
+    EXPECT_TRUE(window->comments().removeButton()->Enabled());
+    EXPECT_TRUE(window->comments().documentsButton()->Enabled());
 }
 
 // What is typed into a comment goes to that comment, whatever the person
@@ -196,12 +196,12 @@ TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
         Comment* edited = topic->comments[0].get();
         openEditor(0);
         ASSERT_EQ(grid->Row(), 0);
-        EXPECT_EQ(window->openEdit.comment, edited);
-        testing_controls::typeText(window->editComment, L"Typed here");
+        EXPECT_EQ(window->comments().editedComment(), edited);
+        testing_controls::typeText(window->comments().editor(), L"Typed here");
         const size_t reportedBefore = host::callNames({"need_save_vlf", "need_save_changes"}).size();
 
         if (next == addComment) {
-            press(window->buttonAddComment);
+            press(window->comments().addButton());
             ASSERT_EQ(topic->comments.size(), 3u);
             EXPECT_EQ(topic->comments.back()->Text, L"New comment") << "the new comment keeps its own text";
             EXPECT_EQ(topic->currentComment(), topic->comments.back().get());
@@ -223,7 +223,7 @@ TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
         EXPECT_EQ(edited->ModifiedAuthor, plugin->currentUser().name);
         EXPECT_EQ(topic->comments[1]->Text, L"Comment 2");
         EXPECT_GT(host::callNames({"need_save_vlf", "need_save_changes"}).size(), reportedBefore);
-        EXPECT_FALSE(window->editComment->Visible());
+        EXPECT_FALSE(window->comments().editor()->Visible());
     }
 }
 
@@ -240,14 +240,14 @@ TEST_F(CommentsPane, TypingGrowsTheRowAndLeavingStoresTrimmedTextWithAStamp)
     std::wstring longText = L"  ";
     for (int i = 0; i < 60; ++i)
         longText += L"plaster ";
-    testing_controls::typeText(window->editComment, longText);
+    testing_controls::typeText(window->comments().editor(), longText);
     EXPECT_GT(grid->RowHeights(1), before + 20) << "the row follows the text being typed";
     EXPECT_EQ(comment->Text, L"Comment 2") << "nothing is stored while typing";
     EXPECT_TRUE(comment->ModifiedAuthor.empty());
 
-    const std::wstring typed = window->editComment->getText();
-    testing_controls::pressKey(window->editComment, VK_RETURN);
-    EXPECT_FALSE(window->editComment->Visible());
+    const std::wstring typed = window->comments().editor()->getText();
+    testing_controls::pressKey(window->comments().editor(), VK_RETURN);
+    EXPECT_FALSE(window->comments().editor()->Visible());
     EXPECT_EQ(comment->Text, trimmedText(typed));
     EXPECT_EQ(comment->Text.rfind(L"plaster", 0), 0u) << "stored trimmed";
     EXPECT_EQ(comment->ModifiedAuthor, plugin->currentUser().name);
@@ -281,7 +281,7 @@ TEST_F(CommentsPane, AClosedEditorsTextNeverSizesAnotherRow)
 {
     open();
     window->setBounds(window->Left(), window->Top(), window->Width(), 1000);
-    window->panelComments->setHeight(600);
+    window->comments().panel()->setHeight(600);
     Topic* topic = newTopic(2);
     showTopic(topic);
     const int plain = grid->RowHeights(0);
@@ -289,13 +289,13 @@ TEST_F(CommentsPane, AClosedEditorsTextNeverSizesAnotherRow)
     std::wstring longText;
     for (int i = 0; i < 60; ++i)
         longText += L"plaster ";
-    testing_controls::typeText(window->editComment, longText);
-    testing_controls::pressKey(window->editComment, VK_RETURN);
+    testing_controls::typeText(window->comments().editor(), longText);
+    testing_controls::pressKey(window->comments().editor(), VK_RETURN);
     ASSERT_GT(grid->RowHeights(1), plain + 20);
 
     click(grid, cellMiddle(1, 0));
     ASSERT_EQ(topic->currentComment(), topic->comments[0].get());
-    window->layoutComments(false);
+    window->comments().layoutComments(false);
     EXPECT_EQ(grid->RowHeights(0), plain);
 }
 
@@ -307,8 +307,8 @@ TEST_F(CommentsPane, LeavingTheEditorWithoutAChangeStoresAndStampsNothing)
     Comment* comment = topic->comments[0].get();
     for (WORD key : {VK_RETURN, VK_ESCAPE}) {
         openEditor(0);
-        testing_controls::pressKey(window->editComment, key);
-        EXPECT_FALSE(window->editComment->Visible()) << key;
+        testing_controls::pressKey(window->comments().editor(), key);
+        EXPECT_FALSE(window->comments().editor()->Visible()) << key;
         EXPECT_EQ(comment->Text, L"Comment 1");
         EXPECT_TRUE(comment->ModifiedAuthor.empty());
         EXPECT_EQ(comment->ModifiedDate, 0);
@@ -323,7 +323,7 @@ TEST_F(CommentsPane, ALockedCommentNeverOpensTheEditor)
     topic->comments[0]->locked = true;
     showTopic(topic);
     click(grid, cellMiddle(1, 0), true);
-    EXPECT_FALSE(window->editComment->Visible());
+    EXPECT_FALSE(window->comments().editor()->Visible());
 }
 
 TEST_F(CommentsPane, RemovingAsksAndTheLastRemovalClearsTheCurrentComment)
@@ -335,26 +335,26 @@ TEST_F(CommentsPane, RemovingAsksAndTheLastRemovalClearsTheCurrentComment)
 
     // No: nothing changes.
     ui.answers = {IDNO};
-    press(window->buttonRemoveComment);
+    press(window->comments().removeButton());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(L"Comment 2"), std::wstring::npos) << "the question names the comment";
     EXPECT_EQ(topic->comments.size(), 2u);
 
     // Yes on the last row: the comment before it becomes current.
     ui.answers = {IDYES};
-    press(window->buttonRemoveComment);
+    press(window->comments().removeButton());
     ASSERT_EQ(topic->comments.size(), 1u);
     EXPECT_EQ(topic->comments[0]->Text, L"Comment 1");
     EXPECT_EQ(topic->currentComment(), topic->comments[0].get());
-    EXPECT_TRUE(window->buttonShowDocuments->Enabled());
-    EXPECT_EQ(window->panelCommentsText->Caption(), L"Comments (1)");
+    EXPECT_TRUE(window->comments().documentsButton()->Enabled());
+    EXPECT_EQ(window->comments().captionPanel()->Caption(), L"Comments (1)");
 
     ui.answers = {IDYES};
-    press(window->buttonRemoveComment);
+    press(window->comments().removeButton());
     EXPECT_TRUE(topic->comments.empty());
     EXPECT_EQ(topic->currentComment(), nullptr);
-    EXPECT_FALSE(window->buttonShowDocuments->Enabled());
-    EXPECT_FALSE(window->buttonRemoveComment->Enabled());
+    EXPECT_FALSE(window->comments().documentsButton()->Enabled());
+    EXPECT_FALSE(window->comments().removeButton()->Enabled());
     EXPECT_EQ(grid->RowCount(), 1);
     EXPECT_EQ(grid->GetCellText(1, 0), L"No comments");
 }
@@ -386,7 +386,7 @@ TEST_F(CommentsPane, EnterOrDoubleClickOnTheIconCellAsksForTheDocuments)
         pumpMessages();
         EXPECT_EQ(grid->editorRecord().columnId, 2);
         EXPECT_EQ(grid->editorRecord().row, 0);
-        EXPECT_FALSE(window->editComment->Visible());
+        EXPECT_FALSE(window->comments().editor()->Visible());
     }
     EXPECT_TRUE(ui.boxes.empty()) << "a comment is there: no error";
     EXPECT_EQ(topic->comments[0]->DocumentReferences.size(), 1u);
@@ -397,9 +397,9 @@ TEST_F(CommentsPane, TheDocumentsCommandNeedsATopicAndAComment)
     ScriptedUi ui;
     open();
     window->currentTopic = nullptr;
-    window->buttonShowDocumentsClick();
+    window->comments().showDocuments();
     showTopic(newTopic(0));
-    window->buttonShowDocumentsClick();
+    window->comments().showDocuments();
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_NE(ui.boxes[0].text.find(L"No topic is selected."), std::wstring::npos);
     EXPECT_NE(ui.boxes[1].text.find(L"No comment is selected."), std::wstring::npos);
@@ -427,7 +427,7 @@ TEST_F(CommentsPane, ACommentWhosePictureDoesNotDecodeIsSelectedQuietly)
     EXPECT_EQ(topic->currentComment(), comment);
     click(grid, cellMiddle(1, 0));
     EXPECT_EQ(topic->currentComment(), comment);
-    EXPECT_TRUE(window->commentContext);
+    EXPECT_TRUE(window->views().commentContext());
 }
 
 TEST_F(CommentsPane, TheGridDrawsEachCommentWithItsFooterAndIcon)
@@ -441,7 +441,7 @@ TEST_F(CommentsPane, TheGridDrawsEachCommentWithItsFooterAndIcon)
     topic->comments[0]->ModifiedAuthor = L"bert";
     topic->comments[0]->ModifiedDate = dateOf(2024, 3, 9, 12, 0, 0);
     window->setBounds(window->Left(), window->Top(), window->Width(), 1000);
-    window->panelComments->setHeight(600);
+    window->comments().panel()->setHeight(600);
     showTopic(topic);
     pumpMessages();
 

@@ -749,11 +749,11 @@ TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLoc
     // The comments grid as it is once the topic is current.
     window->currentTopic = topic;
     topic->setCurrentComment(nullptr);
-    window->gridComments->setRowCount(1);
-    window->gridComments->setColEditors(0, window->editComment);
-    window->gridComments->setColEditors(1, window->editComment);
+    window->comments().grid()->setRowCount(1);
+    window->comments().grid()->setColEditors(0, window->comments().editor());
+    window->comments().grid()->setColEditors(1, window->comments().editor());
     PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
-    window->updateCommentCount();
+    window->comments().updateCommentCount();
     pumpMessages();
     window->updateCommands();
 
@@ -774,8 +774,8 @@ TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLoc
                 click(dialog->buttonOk);
             },
         });
-        EXPECT_TRUE(window->buttonShowDocuments->Enabled());
-        click(window->buttonShowDocuments);
+        EXPECT_TRUE(window->comments().documentsButton()->Enabled());
+        click(window->comments().documentsButton());
         EXPECT_EQ(boxTexts(), std::vector<std::wstring>{});
         EXPECT_TRUE(shownOnce);
         EXPECT_EQ(addEnabled, !locked);

@@ -408,14 +408,14 @@ TEST_F(ListsUserColour, ExcelExportTakesTheQualityChosenInTheMenuAtThatMoment)
     document().setSnapshot(topic, std::make_unique<vcl::MemoryStream>(makePng(1000, 500)));
     topics.currentTopic = topic;
     topics.updateCommands();
-    ASSERT_TRUE(topics.buttonExportExcel->Enabled());
+    ASSERT_TRUE(topics.comments().exportButton()->Enabled());
     ScriptedFileDialog files;
     TempFolder temp;
     const auto exportWith = [&](TdxBarButton* quality, const std::wstring& name) {
         quality->Click();
         files.choices.push_back(temp.file(name));
         // A click on the export button, as the mouse gives it to its parent.
-        KS_custom_button* button = topics.buttonExportExcel;
+        KS_custom_button* button = topics.comments().exportButton();
         const LPARAM at = MAKELPARAM(button->Left() + 4, button->Top() + 4);
         SendMessageW(button->Parent()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
         SendMessageW(button->Parent()->Handle(), WM_LBUTTONUP, 0, at);

@@ -116,7 +116,7 @@ protected:
         showTopicsWindow(*plugin, nullptr, false);
         pumpMessages();
         window = _frm_topics;
-        grid = window->gridInfo;
+        grid = window->details().grid();
         window->selectTopic(topic);
         SetForegroundWindow(window->Handle());
         window->setActiveControl(grid);
@@ -153,9 +153,9 @@ protected:
     vcl::TWinControl* openEditor()
     {
         for (vcl::TWinControl* e : std::initializer_list<vcl::TWinControl*>{
-                 window->editTitle, window->editDescription, window->editAssignedTo, window->editBimsnippetReference,
-                 window->comboStatus, window->comboType, window->comboStage, window->comboPriority,
-                 window->comboSnippetType})
+                 window->details().titleEditor(), window->details().descriptionEditor(), window->details().assignedToEditor(), window->details().snippetReferenceEditor(),
+                 window->details().statusCombo(), window->details().typeCombo(), window->details().stageCombo(), window->details().priorityCombo(),
+                 window->details().snippetTypeCombo()})
             if (e->Visible())
                 return e;
         return nullptr;
@@ -230,15 +230,15 @@ TEST_F(DetailsGrid, EachRowGetsItsEditorsAndTheCommentsGridItsEditorWithATopic)
     show(newTopic(L"Wall"));
     using Editors = std::pair<vcl::TWinControl*, vcl::TWinControl*>;
     const Editors expected[kInfoRowCount] = {
-        {window->editTitle, window->editTitle},
-        {window->editDescription, window->editDescription},
-        {window->comboType, nullptr},
-        {window->comboStatus, nullptr},
-        {window->comboPriority, window->comboStage},
+        {window->details().titleEditor(), window->details().titleEditor()},
+        {window->details().descriptionEditor(), window->details().descriptionEditor()},
+        {window->details().typeCombo(), nullptr},
+        {window->details().statusCombo(), nullptr},
+        {window->details().priorityCombo(), window->details().stageCombo()},
         {nullptr, nullptr},
-        {window->editAssignedTo, nullptr},
+        {window->details().assignedToEditor(), nullptr},
         {nullptr, nullptr},
-        {window->editBimsnippetReference, window->comboSnippetType},
+        {window->details().snippetReferenceEditor(), window->details().snippetTypeCombo()},
         {nullptr, nullptr},
     };
     for (int row = 0; row < kInfoRowCount; ++row) {
@@ -246,14 +246,14 @@ TEST_F(DetailsGrid, EachRowGetsItsEditorsAndTheCommentsGridItsEditorWithATopic)
         EXPECT_EQ(grid->getColEditorsById(1), expected[row].first) << "row " << row;
         EXPECT_EQ(grid->getColEditorsById(3), expected[row].second) << "row " << row;
     }
-    EXPECT_EQ(window->gridComments->getColEditorsById(0), window->editComment);
-    EXPECT_EQ(window->gridComments->getColEditorsById(1), window->editComment);
+    EXPECT_EQ(window->comments().grid()->getColEditorsById(0), window->comments().editor());
+    EXPECT_EQ(window->comments().grid()->getColEditorsById(1), window->comments().editor());
 
     window->currentTopic = nullptr;
     window->setRowEditors(-1);
     EXPECT_EQ(grid->getColEditorsById(1), nullptr);
     EXPECT_EQ(grid->getColEditorsById(3), nullptr);
-    EXPECT_EQ(window->gridComments->getColEditorsById(1), nullptr);
+    EXPECT_EQ(window->comments().grid()->getColEditorsById(1), nullptr);
 }
 
 // ---- What the cells show
@@ -312,7 +312,7 @@ TEST_F(DetailsGrid, CellsShowTheTopicsFieldsInTheirColours)
         GridCellData cell;
         cell.init(grid, c.col, 0, RECT{0, 0, 100, 17}, c.row);
         cell.columnId = c.col;
-        window->gridInfoOnCellData(cell);
+        grid->OnCellData(grid, cell);
         EXPECT_EQ(cell.textColorOverride, c.colour);
     }
     // The three date rules, read as a user reads them.
@@ -402,9 +402,9 @@ TEST_F(DetailsGrid, EnterOpensTheEditorOrDialogOfTheCell)
     ui.shown.clear();
     moveTo(1, 6);
     pressKey(grid, VK_RETURN);
-    EXPECT_EQ(openEditor(), window->editAssignedTo);
+    EXPECT_EQ(openEditor(), window->details().assignedToEditor());
     EXPECT_TRUE(ui.shown.empty());
-    pressKey(window->editAssignedTo, VK_ESCAPE);
+    pressKey(window->details().assignedToEditor(), VK_ESCAPE);
     pumpMessages();
 
     // A double click on the labels opens their dialog.
@@ -427,10 +427,10 @@ TEST_F(DetailsGrid, ClicksInTheTitleRowReachItsValueAndItsEditor)
 
     // A click anywhere in the current title's value opens its editor.
     click(middleOf(3, 0));
-    EXPECT_EQ(openEditor(), window->editTitle);
-    EXPECT_EQ(window->editTitle->getText(), L"Wall");
+    EXPECT_EQ(openEditor(), window->details().titleEditor());
+    EXPECT_EQ(window->details().titleEditor()->getText(), L"Wall");
     const RECT span = grid->RectAfter(0, 0);
-    EXPECT_LE(window->editTitle->Left() + window->editTitle->Width(), span.right - 18)
+    EXPECT_LE(window->details().titleEditor()->Left() + window->details().titleEditor()->Width(), span.right - 18)
         << "the editor leaves the edit mark visible";
 }
 
@@ -450,7 +450,7 @@ TEST_F(DetailsGrid, ALockedTopicOpensOnlyTheStatusAndTheDocuments)
             if (openEditor() || !ui.shown.empty())
                 opened.emplace_back(col, row);
             if (vcl::TWinControl* editor = openEditor()) {
-                EXPECT_EQ(editor, window->comboStatus);
+                EXPECT_EQ(editor, window->details().statusCombo());
                 window->setActiveControl(grid);
                 pumpMessages();
             }
@@ -602,7 +602,7 @@ TEST_F(DetailsGrid, AValueChosenInAComboGoesToItsTopicWhatEverBecameCurrent)
     Topic* b = newTopic(L"Roof");
     show(a);
     KS_combo* combo = dynamic_cast<KS_combo*>(typeInto(1, 3, L""));
-    ASSERT_EQ(combo, window->comboStatus);
+    ASSERT_EQ(combo, window->details().statusCombo());
     pressKey(combo, VK_DOWN); // from "Open" to "In progress"
     // The list moves on before the combo is left: a message selects B.
     window->selectTopic(b);
@@ -688,9 +688,9 @@ TEST_F(DetailsGrid, ANewTitleShowsInTheOtherTopicsRelatedTexts)
     show(wall);
     moveTo(1, 0);
     pressKey(grid, VK_RETURN);
-    ASSERT_EQ(openEditor(), window->editTitle);
-    testing_controls::typeText(window->editTitle, L"Wall north");
-    pressKey(window->editTitle, VK_RETURN);
+    ASSERT_EQ(openEditor(), window->details().titleEditor());
+    testing_controls::typeText(window->details().titleEditor(), L"Wall north");
+    pressKey(window->details().titleEditor(), VK_RETURN);
     pumpMessages();
     EXPECT_EQ(wall->Title, L"Wall north");
     EXPECT_EQ(roof->relatedTopicTexts, std::vector<std::wstring>{L"Wall north (" + wall->Guid + L")"});
@@ -704,8 +704,8 @@ TEST_F(DetailsGrid, LeavingTheSnippetReferenceEditorMakesTheSnippet)
     EXPECT_EQ(grid->GetCellText(1, 8), L"");
     moveTo(1, 8);
     pressKey(grid, VK_RETURN);
-    ASSERT_EQ(openEditor(), window->editBimsnippetReference);
-    pressKey(window->editBimsnippetReference, VK_TAB);
+    ASSERT_EQ(openEditor(), window->details().snippetReferenceEditor());
+    pressKey(window->details().snippetReferenceEditor(), VK_TAB);
     pumpMessages();
     ASSERT_NE(topic->bimSnippet, nullptr) << "made on leaving, nothing typed";
     EXPECT_EQ(topic->bimSnippet->Reference, L"");
@@ -767,11 +767,11 @@ TEST_F(DetailsGrid, EnteringTheSnippetTypeComboMakesTheSnippet)
     show(topic);
     moveTo(3, 8);
     pressKey(grid, VK_RETURN);
-    ASSERT_EQ(openEditor(), window->comboSnippetType);
+    ASSERT_EQ(openEditor(), window->details().snippetTypeCombo());
     EXPECT_NE(topic->bimSnippet, nullptr);
-    EXPECT_EQ(window->comboSnippetType->ItemIndex(), -1) << "no type yet";
+    EXPECT_EQ(window->details().snippetTypeCombo()->ItemIndex(), -1) << "no type yet";
     for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN})
-        pressKey(window->comboSnippetType, key);
+        pressKey(window->details().snippetTypeCombo(), key);
     pumpMessages();
     EXPECT_EQ(topic->bimSnippet->SnippetType, L"IFC4");
 }
@@ -780,13 +780,13 @@ TEST_F(DetailsGrid, AValueComboSelectsTheLastEqualTextAfterItsEmptyItem)
 {
     show(newTopic(L"Wall"));
     plugin->commentFile->valueLists[0] = {L"Open", L"Closed", L"Open"};
-    window->fillValueCombo(window->comboStatus, 0, L"Open");
-    EXPECT_EQ(window->comboStatus->Items(), (std::vector<std::wstring>{L"", L"Open", L"Closed", L"Open"}));
-    EXPECT_EQ(window->comboStatus->ItemIndex(), 3);
-    window->fillValueCombo(window->comboStatus, 0, L"Rejected");
-    EXPECT_EQ(window->comboStatus->ItemIndex(), -1);
-    window->fillValueCombo(window->comboStatus, 0, L"");
-    EXPECT_EQ(window->comboStatus->ItemIndex(), -1) << "only the list's own texts are looked for";
+    window->details().fillValueCombo(window->details().statusCombo(), 0, L"Open");
+    EXPECT_EQ(window->details().statusCombo()->Items(), (std::vector<std::wstring>{L"", L"Open", L"Closed", L"Open"}));
+    EXPECT_EQ(window->details().statusCombo()->ItemIndex(), 3);
+    window->details().fillValueCombo(window->details().statusCombo(), 0, L"Rejected");
+    EXPECT_EQ(window->details().statusCombo()->ItemIndex(), -1);
+    window->details().fillValueCombo(window->details().statusCombo(), 0, L"");
+    EXPECT_EQ(window->details().statusCombo()->ItemIndex(), -1) << "only the list's own texts are looked for";
 }
 
 // ---- Dialogs
@@ -817,14 +817,14 @@ TEST_F(DetailsGrid, TheLabelsDialogStoresTheChoiceAndAnUnchangedOkStampsNothing)
 
     ui.answer = checkAndOk({});
     size_t before = changesReported();
-    window->editLabels();
+    window->details().editLabels();
     EXPECT_EQ(topic->Labels, std::vector<std::wstring>{L"Roof"});
     EXPECT_TRUE(topic->ModifiedAuthor.empty()) << "OK without a change";
     EXPECT_EQ(changesReported(), before);
 
     ui.answer = checkAndOk({L"Walls", L"Doors"}, {L"Roof"});
     before = changesReported();
-    window->editLabels();
+    window->details().editLabels();
     EXPECT_EQ(topic->Labels, (std::vector<std::wstring>{L"Walls", L"Doors"})) << "in the list's order";
     EXPECT_FALSE(topic->ModifiedAuthor.empty());
     EXPECT_GT(changesReported(), before);
@@ -839,14 +839,14 @@ TEST_F(DetailsGrid, RelatedTopicsOfferEveryOtherTopicInOrderAndKeepGuids)
     Topic* c = newTopic(L"Roof");
     show(b);
     const std::vector<std::wstring> expected{L"Door (" + a->Guid + L")", L"Roof (" + c->Guid + L")"};
-    EXPECT_EQ(window->relatedTopicCandidates(), expected);
+    EXPECT_EQ(window->details().relatedTopicCandidates(), expected);
 
     std::vector<std::wstring> offered;
     ui.answer = [&](vcl::TForm& form) {
         offered = dynamic_cast<Tfrm_edit_checklist&>(form).allItems;
         return checkAndOk({expected[1]})(form);
     };
-    window->editRelatedTopics();
+    window->details().editRelatedTopics();
     EXPECT_EQ(offered, expected);
     EXPECT_EQ(b->relatedTopicTexts, std::vector<std::wstring>{expected[1]});
     EXPECT_EQ(b->RelatedTopics, std::vector<std::wstring>{c->Guid}) << "the GUIDs follow the texts";
@@ -855,7 +855,7 @@ TEST_F(DetailsGrid, RelatedTopicsOfferEveryOtherTopicInOrderAndKeepGuids)
     // Unchecking alone is a change too.
     b->ModifiedAuthor.clear();
     ui.answer = checkAndOk({}, {expected[1]});
-    window->editRelatedTopics();
+    window->details().editRelatedTopics();
     EXPECT_TRUE(b->relatedTopicTexts.empty());
     EXPECT_TRUE(b->RelatedTopics.empty());
     EXPECT_FALSE(b->ModifiedAuthor.empty());
@@ -938,7 +938,7 @@ TEST_F(DetailsGrid, ADueDateChosenInItsDialogIsStoredAndReported)
     DialogUi ui;
     Topic* topic = newTopic(L"Wall");
     show(topic);
-    window->editDueDate();
+    window->details().editDueDate();
     EXPECT_EQ(topic->DueDate, 0);
     EXPECT_TRUE(topic->ModifiedAuthor.empty()) << "cancelled";
 
@@ -952,7 +952,7 @@ TEST_F(DetailsGrid, ADueDateChosenInItsDialogIsStoredAndReported)
             PostMessageW(GetActiveWindow(), WM_CLOSE, 0, 0);
     }});
     const size_t before = changesReported();
-    window->editDueDate();
+    window->details().editDueDate();
     ASSERT_NE(shown, nullptr);
     EXPECT_GE(topic->DueDate, std::floor(vcl::now()) - 1) << "no date offers today";
     EXPECT_FALSE(topic->ModifiedAuthor.empty());

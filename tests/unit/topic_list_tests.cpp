@@ -466,7 +466,7 @@ TEST_F(TopicListTest, ThePicturePaneFollowsTheCurrentTopicsPictureAcrossRefreshe
     ASSERT_TRUE(window.selectTopic(topics[0]));
     auto shownWidth = [&] {
         window.refreshTopics(false);
-        return window.pictureView->picture() ? window.pictureView->picture()->width() : 0;
+        return window.picture().view()->picture() ? window.picture().view()->picture()->width() : 0;
     };
     EXPECT_EQ(shownWidth(), 40);
     // Replaced with the old one freed first (the new may take its address),

@@ -93,14 +93,14 @@ protected:
 
     static uint32_t paneCentre(Tfrm_topics& window)
     {
-        TPictureView& view = *window.pictureView;
+        TPictureView& view = *window.picture().view();
         Rendered rendered(view.Handle(), view.Width(), view.Height());
         return rendered.at(view.Width() / 2, view.Height() / 2);
     }
 
     static uint32_t paneBackground(Tfrm_topics& window)
     {
-        const uint32_t c = static_cast<uint32_t>(vcl::colorToRgb(window.pictureView->backgroundColor));
+        const uint32_t c = static_cast<uint32_t>(vcl::colorToRgb(window.picture().view()->backgroundColor));
         return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     }
 
@@ -131,10 +131,10 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
     Topic* topic = window.currentTopic;
     ASSERT_NE(topic, nullptr);
     // The comment clicked: a comment without a view of its own.
-    const RECT cell = window.gridComments->CellRect(1, window.gridComments->FixedRows());
+    const RECT cell = window.comments().grid()->CellRect(1, window.comments().grid()->FixedRows());
     const LPARAM inside = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-    SendMessageW(window.gridComments->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, inside);
-    SendMessageW(window.gridComments->Handle(), WM_LBUTTONUP, 0, inside);
+    SendMessageW(window.comments().grid()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    SendMessageW(window.comments().grid()->Handle(), WM_LBUTTONUP, 0, inside);
     pumpMessages();
     ASSERT_NE(topic->currentComment(), nullptr) << "the comment is current";
     ASSERT_EQ(topic->currentComment()->viewpoint(), nullptr);
@@ -146,7 +146,7 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
     // keeps the unedited picture beside the annotated one.
     plugin->user.editEverything = true;
     window.updateCommands();
-    ASSERT_TRUE(window.buttonEditSnapshot->Enabled());
+    ASSERT_TRUE(window.views().editSnapshotButton()->Enabled());
     bool opened = false;
     testing_controls::runInLoop({[&] {
         TEditorView* editor = openEditor();
@@ -161,8 +161,8 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
         pumpMessages();
         PostMessageW(editor->buttonSave->Handle(), BM_CLICK, 0, 0);
     }});
-    const HWND bar = window.buttonEditSnapshot->Parent()->Handle();
-    const LPARAM at = MAKELPARAM(window.buttonEditSnapshot->Left() + 4, window.buttonEditSnapshot->Top() + 4);
+    const HWND bar = window.views().editSnapshotButton()->Parent()->Handle();
+    const LPARAM at = MAKELPARAM(window.views().editSnapshotButton()->Left() + 4, window.views().editSnapshotButton()->Top() + 4);
     PostMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(bar, WM_LBUTTONUP, 0, at);
     pumpMessages();
@@ -174,8 +174,8 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
     ASSERT_NE(view->Snapshot, nullptr);
     EXPECT_NE(text(view->Snapshot->bytes()), blue);
     // The pane draws the annotated picture over the unedited one.
-    EXPECT_EQ(window.pictureView->stream, view->OriginalSnapshot.get());
-    EXPECT_NE(window.pictureView->overlay(), nullptr);
+    EXPECT_EQ(window.picture().view()->stream, view->OriginalSnapshot.get());
+    EXPECT_NE(window.picture().view()->overlay(), nullptr);
     EXPECT_TRUE(bluish(paneCentre(window)));
 }
 

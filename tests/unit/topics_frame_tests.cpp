@@ -1,6 +1,6 @@
 // The picture view: shrink-only fit and centring, the overlay, pictures that
 // cannot be shown, and its button row; then the view inside the topics
-// window, fed through showPicture; the window's button painters, and what
+// window, fed through its picture pane; the window's button painters, and what
 // the window leaves behind when it goes.
 #include "Control_fixture.h"
 #include "Plugin_fixture.h"
@@ -264,7 +264,7 @@ protected:
     // Every pixel of the view in the host's background colour 6.
     bool backgroundOnly()
     {
-        TPictureView& v = *window->pictureView;
+        TPictureView& v = *window->picture().view();
         Rendered image(v.Handle(), v.Width(), v.Height());
         for (int y = 0; y < v.Height(); y += 3)
             for (int x = 0; x < v.Width(); x += 3)
@@ -284,8 +284,8 @@ protected:
 
 TEST_F(TopicsFrameTest, ViewFillsThePicturePanelInTheHostColours)
 {
-    TPictureView& v = *window->pictureView;
-    EXPECT_EQ(v.Parent(), window->panelTopicView);
+    TPictureView& v = *window->picture().view();
+    EXPECT_EQ(v.Parent(), window->picture().panel());
     EXPECT_EQ(v.Align(), vcl::alClient);
     EXPECT_TRUE(v.Visible());
     EXPECT_EQ(v.images, window->imagesNormal);
@@ -300,9 +300,9 @@ TEST_F(TopicsFrameTest, ViewFillsThePicturePanelInTheHostColours)
 TEST_F(TopicsFrameTest, PicturesThatCannotBeShownLeaveTheBackgroundOnly)
 {
     vcl::MemoryStream good(makePng(60, 40, 0xFF000000 | kBlue));
-    window->showPicture(&good, nullptr);
+    window->picture().show(&good, nullptr);
     EXPECT_FALSE(backgroundOnly());
-    EXPECT_EQ(window->pictureView->stream, &good);
+    EXPECT_EQ(window->picture().view()->stream, &good);
 
     std::vector<uint8_t> cut = makePng(60, 40);
     cut.resize(cut.size() / 2);
@@ -320,12 +320,12 @@ TEST_F(TopicsFrameTest, PicturesThatCannotBeShownLeaveTheBackgroundOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window->showPicture(&good, nullptr);
+        window->picture().show(&good, nullptr);
         vcl::MemoryStream bad(c.bytes);
-        window->showPicture(&bad, nullptr);
-        EXPECT_EQ(window->pictureView->stream, &bad) << "kept for the owner all the same";
+        window->picture().show(&bad, nullptr);
+        EXPECT_EQ(window->picture().view()->stream, &bad) << "kept for the owner all the same";
         EXPECT_TRUE(backgroundOnly()) << "no picture and no frame of the one before";
-        window->showPicture(nullptr, &bad);
+        window->picture().show(nullptr, &bad);
         EXPECT_TRUE(backgroundOnly());
     }
 }
@@ -334,13 +334,13 @@ TEST_F(TopicsFrameTest, ResetForgetsTheStreamThePictureAndTheOverlay)
 {
     vcl::MemoryStream picture(makePng(60, 40, 0xFF000000 | kBlue));
     vcl::MemoryStream overlay(makePng(60, 40, 0xFF000000 | kRed));
-    window->showPicture(&picture, &overlay);
+    window->picture().show(&picture, &overlay);
     EXPECT_FALSE(backgroundOnly());
     EXPECT_EQ(picture.position(), 0) << "the caller's stream is read, not moved";
     window->resetPictureView();
-    EXPECT_EQ(window->pictureView->stream, nullptr);
-    EXPECT_EQ(window->pictureView->picture(), nullptr);
-    EXPECT_EQ(window->pictureView->overlay(), nullptr) << "no comment of the old container may show";
+    EXPECT_EQ(window->picture().view()->stream, nullptr);
+    EXPECT_EQ(window->picture().view()->picture(), nullptr);
+    EXPECT_EQ(window->picture().view()->overlay(), nullptr) << "no comment of the old container may show";
     EXPECT_TRUE(backgroundOnly());
 }
 
@@ -478,7 +478,7 @@ TEST_F(TopicsFrameTest, HostThemeGivesTheMenusRibbonStyleAndAccent)
         window->applyHostColors();
         EXPECT_EQ(window->ribbon->Style, c.style) << c.theme;
         EXPECT_EQ(window->ribbon->ColorSchemeAccent, c.accent) << c.theme;
-        EXPECT_EQ(static_cast<uint32_t>(window->pictureView->backgroundColor), 0x010203u * (c.theme + 1));
+        EXPECT_EQ(static_cast<uint32_t>(window->picture().view()->backgroundColor), 0x010203u * (c.theme + 1));
     }
 }
 
@@ -506,9 +506,9 @@ void clickMenuItem(TdxBarCustomPopupMenu& menu, TdxBarItem* item)
 
 TEST_F(TopicsFrameTest, QualityItemsAreOneRadioGroupThatTheSettingsKeep)
 {
-    KS_custom_button& settingsButton = *window->buttonSettings;
+    KS_custom_button& settingsButton = *window->comments().settingsButton();
     const RECT b = settingsButton.BoundsRect();
-    const HWND bar = window->panelCommentsButtons->Handle();
+    const HWND bar = window->comments().buttonBar()->Handle();
     SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
     SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
     pumpMessages();

@@ -99,13 +99,13 @@ TEST_F(TopicsViews, ReplaceThenGoToTheViewOfTheCommentOrTheTopic)
     // No: nothing changes.
     moveCamera(11);
     ui.answers = {IDNO};
-    window->commentContext = true;
-    click(window->buttonReplaceView);
+    window->views().setCommentContext(true);
+    click(window->views().replaceViewButton());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(comment->ModifiedDate, 0);
 
     ui.answers = {IDYES};
-    click(window->buttonReplaceView);
+    click(window->views().replaceViewButton());
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].text, L"Comment of " + topic->Title + L"?");
     EXPECT_GT(comment->ModifiedDate, 0) << "the comment's date changed";
@@ -117,25 +117,25 @@ TEST_F(TopicsViews, ReplaceThenGoToTheViewOfTheCommentOrTheTopic)
     EXPECT_NE(comment->viewpoint()->Snapshot, nullptr);
 
     moveCamera(99);
-    click(window->buttonGotoView);
+    click(window->views().gotoViewButton());
     EXPECT_EQ(cameraX(), 11) << "the comment's new view";
 
     topic->setCurrentComment(nullptr);
     moveCamera(99);
-    click(window->buttonGotoView);
+    click(window->views().gotoViewButton());
     EXPECT_NE(cameraX(), 99) << "the topic's view";
     EXPECT_NE(cameraX(), 11);
 
     // With no comment the topic's view is replaced.
-    window->commentContext = false;
+    window->views().setCommentContext(false);
     ui.answers = {IDYES};
     const std::wstring topicGuid = topic->viewpoint()->Guid;
     moveCamera(22);
-    click(window->buttonReplaceView);
+    click(window->views().replaceViewButton());
     EXPECT_NE(topic->viewpoint()->Guid, topicGuid);
     EXPECT_EQ(ui.boxes.back().text, L"Topic " + topic->Title + L"?");
     moveCamera(99);
-    click(window->buttonGotoView);
+    click(window->views().gotoViewButton());
     EXPECT_EQ(cameraX(), 22);
 }
 
@@ -183,7 +183,7 @@ TEST_F(TopicsViews, ReplaceViewReplacesWhatItsQuestionNames)
         clickGrid(window->gridTopics, cardRow(topic), c.path == cardThenMenu);
         ASSERT_EQ(window->currentTopic, topic);
         if (c.path == commentThenButton)
-            clickGrid(window->gridComments, 0, false);
+            clickGrid(window->comments().grid(), 0, false);
         ASSERT_EQ(topic->currentComment(), comment) << "the newest comment is selected either way";
 
         const std::wstring topicView = topic->viewpoint()->Guid;
@@ -191,9 +191,9 @@ TEST_F(TopicsViews, ReplaceViewReplacesWhatItsQuestionNames)
         ui.answers = {IDYES};
         ui.boxes.clear();
         if (c.path == cardThenMenu)
-            window->buttonMenuReplaceView->Click();
+            window->views().menuReplaceViewItem()->Click();
         else
-            click(window->buttonReplaceView);
+            click(window->views().replaceViewButton());
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text, (c.commentReplaced ? L"Comment of " : L"Topic ") + topic->Title + L"?");
         EXPECT_EQ(topic->viewpoint()->Guid != topicView, !c.commentReplaced) << "the topic's view";
@@ -207,7 +207,7 @@ TEST_F(TopicsViews, ReplacingWithoutAModelGoesOnWithoutAPicture)
     ScriptedUi ui;
     ui.answers = {IDYES};
     host::state().objects.clear(); // the host renders nothing
-    window->buttonMenuReplaceView->Click();
+    window->views().menuReplaceViewItem()->Click();
     ASSERT_NE(comment->viewpoint(), nullptr);
     EXPECT_FALSE(topic->replacingView());
 }
@@ -241,7 +241,7 @@ TEST_F(TopicsViews, EditingASnapshotSharedWithTheTopicCopiesItOnce)
                 PostMessageW(editor->buttonSave->Handle(), BM_CLICK, 0, 0);
             },
         });
-        click(window->buttonEditSnapshot);
+        click(window->views().editSnapshotButton());
     };
 
     drawAndSave(10);
@@ -271,7 +271,7 @@ TEST_F(TopicsViews, ABrokenSnapshotOpensNoEditor)
             PostMessageW(editor->buttonCancel->Handle(), BM_CLICK, 0, 0);
         }
     }});
-    click(window->buttonEditSnapshot);
+    click(window->views().editSnapshotButton());
     pumpMessages();
     EXPECT_FALSE(opened);
     EXPECT_EQ(comment->snapshot()->size(), 3);
@@ -280,23 +280,23 @@ TEST_F(TopicsViews, ABrokenSnapshotOpensNoEditor)
 TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)
 {
     // Without a label the menu offers only placing one.
-    window->popupTooltipOnPopup();
-    EXPECT_FALSE(window->buttonRemoveTooltip->Enabled);
-    EXPECT_FALSE(window->subItemCustomText->Enabled);
-    EXPECT_TRUE(window->buttonSetPosition->Enabled);
+    window->views().popupTooltipOnPopup();
+    EXPECT_FALSE(window->views().removeTooltipItem()->Enabled);
+    EXPECT_FALSE(window->views().customTextItem()->Enabled);
+    EXPECT_TRUE(window->views().setPositionItem()->Enabled);
 
-    window->buttonSetPosition->Click();
+    window->views().setPositionItem()->Click();
     topic->tooltip = std::make_unique<Tooltip>();
     topic->tooltip->IfcGuid = L"0abcdefghijklmnopqrstu";
     topic->tooltip->Bottom = true;
     topic->tooltip->Text = L"Old";
     plugin->topicChanged(topic, true);
 
-    window->popupTooltipOnPopup();
-    EXPECT_TRUE(window->buttonRemoveTooltip->Enabled);
-    EXPECT_TRUE(window->buttonBottom->Down());
-    window->subItemCustomTextOnPopup();
-    EXPECT_EQ(window->editCustomTitle->Text(), L"Old");
+    window->views().popupTooltipOnPopup();
+    EXPECT_TRUE(window->views().removeTooltipItem()->Enabled);
+    EXPECT_TRUE(window->views().bottomItem()->Down());
+    window->views().subItemCustomTextOnPopup();
+    EXPECT_EQ(window->views().customTitleEdit()->Text(), L"Old");
     EXPECT_EQ(topic->tooltip->Text, L"Old") << "filling the edit changes nothing";
 
     // Each keystroke rebuilds the label and has the host redraw it.
@@ -304,28 +304,28 @@ TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)
     for (wchar_t c : std::wstring(L"A label that is far too long to fit")) {
         typed += c;
         const size_t redraws = host::callNames({"invalidate"}).size();
-        window->editCustomTitle->setText(typed);
+        window->views().customTitleEdit()->setText(typed);
         EXPECT_EQ(topic->tooltip->Text, typed.substr(0, 25));
         if (typed.size() <= 25)
             EXPECT_EQ(host::callNames({"invalidate"}).size(), redraws + 1) << typed;
     }
     EXPECT_EQ(topic->tooltip->Text.size(), 25u);
 
-    window->buttonBottom->Click(); // up
+    window->views().bottomItem()->Click(); // up
     EXPECT_FALSE(topic->tooltip->Bottom);
 
     // A second topic without a label stays without one.
     Topic* other = plugin->newTopic(false);
     window->currentTopic = topic;
-    window->buttonHideAllTooltipsClick();
+    window->views().buttonHideAllTooltipsClick();
     EXPECT_FALSE(topic->tooltip->shown);
     const size_t invalidates = host::callNames({"invalidate"}).size();
-    window->buttonShowAllTooltips->Click();
+    window->views().showAllTooltipsItem()->Click();
     EXPECT_TRUE(topic->tooltip->shown);
     EXPECT_EQ(other->tooltip, nullptr);
     EXPECT_EQ(host::callNames({"invalidate"}).size(), invalidates + 1);
 
-    window->buttonRemoveTooltip->Click();
+    window->views().removeTooltipItem()->Click();
     EXPECT_EQ(topic->tooltip, nullptr);
 }
 

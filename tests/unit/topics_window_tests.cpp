@@ -130,8 +130,8 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
 {
     Tfrm_topics& window = open();
     EXPECT_EQ(window.panelTopics->Width(), 350);
-    EXPECT_EQ(window.panelComments->Height(), 190);
-    EXPECT_EQ(window.panelToolbar->Height(), 33);
+    EXPECT_EQ(window.comments().panel()->Height(), 190);
+    EXPECT_EQ(window.views().toolbar()->Height(), 33);
     EXPECT_EQ(window.panelTopicButtons->Height(), 33);
     EXPECT_EQ(window.panelSelectedTopic->Height(), 19);
     // The main pane takes the rest beside the list and its splitter.
@@ -152,12 +152,12 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
     EXPECT_TRUE(window.buttonFilterSelectAll->Down());
     EXPECT_TRUE(window.buttonImagesMediumQualityExcel->Down());
     EXPECT_FALSE(window.buttonImagesLowQualityExcel->Down());
-    EXPECT_EQ(window.editCustomTitle->MaxLength, 25);
+    EXPECT_EQ(window.views().customTitleEdit()->MaxLength, 25);
 
     // Without a topic no command of a topic or comment is available.
-    EXPECT_FALSE(window.buttonAddComment->Enabled());
-    EXPECT_FALSE(window.buttonGotoView->Enabled());
-    EXPECT_FALSE(window.buttonExportExcel->Enabled());
+    EXPECT_FALSE(window.comments().addButton()->Enabled());
+    EXPECT_FALSE(window.views().gotoViewButton()->Enabled());
+    EXPECT_FALSE(window.comments().exportButton()->Enabled());
     EXPECT_FALSE(window.buttonMenuRemoveTopic->Enabled);
     EXPECT_TRUE(window.buttonAddTopic->Enabled());
 }
@@ -228,7 +228,7 @@ TEST_F(TopicsWindowTest, StoredSettingsComeBackAndAreWrittenBackUnchanged)
     in.close();
 
     Tfrm_topics& window = open();
-    EXPECT_EQ(window.panelComments->Height(), 230);
+    EXPECT_EQ(window.comments().panel()->Height(), 230);
     EXPECT_EQ(window.panelTopics->Width(), 400);
     EXPECT_FALSE(TopicPainter::ShowAuthor);
     EXPECT_FALSE(window.filter.searchIn[2]);
@@ -307,9 +307,9 @@ TEST_F(TopicsWindowTest, PaneSizesThatCannotBeLaidOutAreLimited)
                                                    : c.expectedList)
             << c.list;
         if (c.expectedComments >= 0)
-            EXPECT_EQ(window.panelComments->Height(), c.expectedComments) << c.comments;
+            EXPECT_EQ(window.comments().panel()->Height(), c.expectedComments) << c.comments;
         else
-            EXPECT_LT(window.panelComments->Height(), 705 - 200) << c.comments;
+            EXPECT_LT(window.comments().panel()->Height(), 705 - 200) << c.comments;
         unload();
         removeFiles();
     }
@@ -323,7 +323,7 @@ TEST_F(TopicsWindowTest, BrokenSettingsFileGivesDefaultsAndIsKeptAside)
     }
     Tfrm_topics& window = open();
     EXPECT_EQ(window.panelTopics->Width(), 350);
-    EXPECT_EQ(window.panelComments->Height(), 190);
+    EXPECT_EQ(window.comments().panel()->Height(), 190);
     EXPECT_TRUE(fs::exists(configPath() + L".bad"));
     unload();
     Stored<Settings> again(configPath());
@@ -362,9 +362,9 @@ TEST_F(TopicsWindowTest, WithoutTheHostTextFunctionCaptionsAreEmptyAndImagesStay
     bindHostApi(host::lookup);
     Tfrm_topics& window = open();
     EXPECT_TRUE(window.Text().empty());
-    EXPECT_TRUE(window.buttonExportExcel->Caption().empty());
+    EXPECT_TRUE(window.comments().exportButton()->Caption().empty());
     EXPECT_TRUE(window.buttonShowOnlyImages->Caption.empty());
-    EXPECT_EQ(window.buttonExportExcel->ImageIndex(), 13);
+    EXPECT_EQ(window.comments().exportButton()->ImageIndex(), 13);
     EXPECT_EQ(window.buttonAddTopic->ImageIndex(), 3);
 }
 
@@ -386,7 +386,7 @@ TEST_F(TopicsWindowTest, ImportItemAndIssueServerBoxFollowTheSiblingAndTheFolder
             host::state().plugins[L"syncora.dll"].state = 2;
         plugin->modulePath = c.path;
         Tfrm_topics& window = open();
-        EXPECT_EQ(window.bimcollabView->Visible(), c.box) << c.path;
+        EXPECT_EQ(window.views().siblingViewBox()->Visible(), c.box) << c.path;
         EXPECT_EQ(window.buttonImportFromBimCollab->Visible, c.import) << c.path;
         unload();
     }

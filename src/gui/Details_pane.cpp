@@ -1,7 +1,11 @@
 // The details grid: the current topic's fields as label and value cells, the
 // editors and dialogs of its cells, and what leaving an editor or closing a
 // dialog stores.
-#include "gui/Gui_topics.h"
+#include "gui/Details_pane.h"
+
+#include "framework/Ks_plugin_base.h"
+#include "framework/Vcl_window.h"
+#include "gui/Pane_controls.h"
 
 #include "controls/Grid_cell_data.h"
 #include "controls/Ks_combo.h"
@@ -93,9 +97,9 @@ BimSnippet& snippetOf(Topic& topic)
 InfoCellValue infoCellValue(const Topic* topic, int column, int row)
 {
     InfoCellValue value;
-    if (!topic || column == 0 || (column == 2 && !Tfrm_topics::isSpanRow(row)))
+    if (!topic || column == 0 || (column == 2 && !DetailsPane::isSpanRow(row)))
         return value;
-    const bool first = column != 3 || Tfrm_topics::isSpanRow(row);
+    const bool first = column != 3 || DetailsPane::isSpanRow(row);
     const BimSnippet* snippet = topic->bimSnippet.get();
     switch (row) {
     case 0:
@@ -145,7 +149,7 @@ InfoCellValue infoCellValue(const Topic* topic, int column, int row)
     return value;
 }
 
-bool Tfrm_topics::isSpanRow(int row) { return row == 0 || row == 1 || row == 5; }
+bool DetailsPane::isSpanRow(int row) { return row == 0 || row == 1 || row == 5; }
 
 bool infoCellEditable(const Topic* topic, int column, int row)
 {
@@ -177,10 +181,93 @@ bool isInfoDialogCell(int column, int row)
     return (row == 5 && column != 0) || (row == 6 && column == 3) || (row == 9 && (column == 1 || column == 3));
 }
 
+DetailsPane::DetailsPane(vcl::Window& window, Host& host, vcl::TWinControl* parent, vcl::TImageList* markImages)
+    : window(window), host(host), plugin(&host.plugin()), parent(parent), images(markImages)
+{
+    gridInfo = pane_controls::make<KS_common_grid>(&window, parent, L"gridInfo", vcl::alBottom,
+                                                   RECT{0, -2200, 720, -2000});
+    gridInfo->setAlignWithMargins(true);
+    gridInfo->setMargins(vcl::TMargins{1, 1, 1, 1});
+}
+
+void DetailsPane::createEditors()
+{
+    using pane_controls::cellCombo;
+    using pane_controls::cellEdit;
+    comboType = cellCombo(&window, parent, L"comboType");
+    comboStage = cellCombo(&window, parent, L"comboStage");
+    comboPriority = cellCombo(&window, parent, L"comboPriority");
+    comboSnippetType = cellCombo(&window, parent, L"comboSnippetType");
+    editAssignedTo = cellEdit(&window, parent, L"editAssignedTo");
+    // These have the window for their parent.
+    editTitle = cellEdit(&window, &window, L"editTitle");
+    editDescription = cellEdit(&window, &window, L"editDescription");
+    editBimsnippetReference = cellEdit(&window, &window, L"editBimsnippetReference");
+    comboStatus = cellCombo(&window, &window, L"comboStatus");
+}
+
+Topic* DetailsPane::currentTopic() const { return host.shownTopic(); }
+
+void DetailsPane::beginEdit(vcl::TWinControl* editor)
+{
+    // One editor is open at a time: one open elsewhere was left.
+    host.detailEditOpens();
+    openEdit.begin(editor, currentTopic());
+}
+
+void DetailsPane::hideEditors()
+{
+    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference})
+        editor->setVisible(false);
+}
+
+void DetailsPane::commitEdit()
+{
+    vcl::TWinControl* editor = openEdit.editor;
+    if (!editor)
+        return;
+    KS_common_grid* grid = gridInfo;
+    // Left as the person leaves it, its exit storing it; an editor without
+    // the focus is stored directly.
+    if (editor->Focused())
+        window.setActiveControl(grid);
+    if (openEdit.editor == editor) {
+        bool allow = true;
+        if (editor == editTitle)
+            editTitleOnExit(allow);
+        else if (editor == editDescription)
+            editDescriptionOnExit(allow);
+        else if (editor == editAssignedTo)
+            editAssignedToOnExit(allow);
+        else if (editor == editBimsnippetReference)
+            editBimsnippetReferenceExit(allow);
+        else if (editor == comboStatus)
+            comboStatusOnExit();
+        else if (editor == comboType)
+            comboTypeOnExit();
+        else if (editor == comboStage)
+            comboStageOnExit();
+        else if (editor == comboPriority)
+            comboPriorityOnExit();
+        else if (editor == comboSnippetType)
+            comboSnippetTypeExit();
+    }
+    openEdit = EditTarget{};
+
+    // Closed, and the grid out of its editing, whether or not the commit's
+    // refresh hid it already: a click on a cell then selects, not edits.
+    if (auto* combo = dynamic_cast<KS_combo*>(editor); combo && combo->DroppedDown())
+        combo->setDroppedDown(false);
+    editor->setVisible(false);
+    if (grid->EditorMode())
+        grid->setEditorMode(false);
+}
+
 // ---- The grid
 
-void Tfrm_topics::initInfoGrid()
+void DetailsPane::initGrid()
 {
+    gridInfo->setDefaultColWidth(40);
     gridInfo->setDefaultDrawing(false);
     gridInfo->setShowButtonAndMenu(false);
     gridInfo->DblClickActivateEditor = true;
@@ -225,16 +312,15 @@ void Tfrm_topics::initInfoGrid()
     gridInfo->OnEnter = [this](vcl::TComponent*) { gridInfoOnEnter(); };
     gridInfo->OnExit = [this](vcl::TComponent*) { gridInfoOnExit(); };
     const auto keepCell = [this](KS_editors_grid*, int oldCol, int oldRow, int& newCol, int& newRow, wchar_t key) {
-        gridCommentsOnSelectNextCell(oldCol, oldRow, newCol, newRow, key);
+        gridInfoOnSelectNextCell(oldCol, oldRow, newCol, newRow, key);
     };
     gridInfo->OnSelectNextCell = keepCell;
-    gridComments->OnSelectNextCell = keepCell;
 
     // A text editor edits the topic that is current when it opens.
     for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference}) {
         editor->OnEnter = [this, editor](vcl::TComponent*) {
             if (editor->Visible() && openEdit.editor != editor)
-                beginEdit(editor, currentTopic);
+                beginEdit(editor);
         };
     }
     editTitle->OnExit = [this](vcl::TComponent*, bool& allow) { editTitleOnExit(allow); };
@@ -258,15 +344,15 @@ void Tfrm_topics::initInfoGrid()
     }
 }
 
-bool Tfrm_topics::isInfoCellEditable(int column, int row) { return infoCellEditable(currentTopic, column, row); }
+bool DetailsPane::isInfoCellEditable(int column, int row) { return infoCellEditable(currentTopic(), column, row); }
 
-void Tfrm_topics::setRowEditors(int row)
+void DetailsPane::setRowEditors(int row)
 {
     if (row == -1)
         row = gridInfo->Row();
     vcl::TWinControl* first = nullptr;
     vcl::TWinControl* second = nullptr;
-    if (currentTopic) {
+    if (currentTopic()) {
         switch (row) {
         case 0:
             first = second = editTitle;
@@ -297,12 +383,9 @@ void Tfrm_topics::setRowEditors(int row)
     }
     gridInfo->setColEditorsById(1, first);
     gridInfo->setColEditorsById(3, second);
-    vcl::TWinControl* comment = currentTopic ? editComment : nullptr;
-    gridComments->setColEditorsById(0, comment);
-    gridComments->setColEditorsById(1, comment);
 }
 
-void Tfrm_topics::gridInfoOnCellData(GridCellData& cell)
+void DetailsPane::gridInfoOnCellData(GridCellData& cell)
 {
     const int c = cell.columnId;
     const int r = cell.row;
@@ -321,16 +404,16 @@ void Tfrm_topics::gridInfoOnCellData(GridCellData& cell)
     const RowLabels& labels = kRowLabels[r];
     const char* label = c == 0 ? labels.first : c == 2 ? labels.second : nullptr;
     if (label) {
-        cell.text = getText(label) + L" ";
+        cell.text = window.getText(label) + L" ";
         cell.addTextFlags(DT_RIGHT);
         return;
     }
     if (c == 0)
         return;
 
-    const InfoCellValue value = infoCellValue(currentTopic, c, r);
+    const InfoCellValue value = infoCellValue(currentTopic(), c, r);
     cell.text = value.text;
-    if (currentTopic && value.colour != clNotSet)
+    if (currentTopic() && value.colour != clNotSet)
         cell.textColorOverride = value.colour;
     if (isSpanRow(r)) {
         const RECT span = gridInfo->RectAfter(0, r);
@@ -346,26 +429,26 @@ void Tfrm_topics::gridInfoOnCellData(GridCellData& cell)
     // its dialog once the grid has finished with the cell.
     if (isInfoDialogCell(c, r) && cell.forEditor && gridInfo->lastPressedKey == VK_RETURN) {
         cell.setReadOnly();
-        if (HandleAllocated())
-            PostMessageW(Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(c), static_cast<LPARAM>(r));
+        if (window.HandleAllocated())
+            PostMessageW(window.Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(c), static_cast<LPARAM>(r));
     }
 }
 
-void Tfrm_topics::gridInfoOnCellTextRect(RECT& rect, GridCellData& cell)
+void DetailsPane::gridInfoOnCellTextRect(RECT& rect, GridCellData& cell)
 {
     InflateRect(&rect, -1, -1);
     if (cell.hasFlags(gcfEditable))
         rect.right -= kEditMarkRoom;
 }
 
-void Tfrm_topics::gridInfoOnCellFinish(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell)
+void DetailsPane::gridInfoOnCellFinish(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell)
 {
-    if (!currentTopic || !cell.hasFlags(gcfEditable) || !images)
+    if (!currentTopic() || !cell.hasFlags(gcfEditable) || !images)
         return;
     images->Draw(canvas, rect.right - images->Width, rect.top, 1, true);
 }
 
-void Tfrm_topics::gridInfoOnCellSetRowHeight(int row, int& height)
+void DetailsPane::gridInfoOnCellSetRowHeight(int row, int& height)
 {
     height += 2;
     if (row == 1)
@@ -374,7 +457,7 @@ void Tfrm_topics::gridInfoOnCellSetRowHeight(int row, int& height)
         height += 1;
 }
 
-void Tfrm_topics::gridInfoOnSelectCell(int col, int row, bool& canSelect)
+void DetailsPane::gridInfoOnSelectCell(int col, int row, bool& canSelect)
 {
     const int c = gridInfo->get_col_id(col);
     if (c == 1) {
@@ -387,30 +470,30 @@ void Tfrm_topics::gridInfoOnSelectCell(int col, int row, bool& canSelect)
     }
     gridInfo->InvalidateRow(row);
     gridInfo->InvalidateRow(gridInfo->Row());
-    updateCommands();
+    host.updateCommands();
 }
 
-void Tfrm_topics::gridInfoOnBeforeMouseDown(vcl::TMouseButton button, vcl::TShiftState, int x, int y)
+void DetailsPane::gridInfoOnBeforeMouseDown(vcl::TMouseButton button, vcl::TShiftState, int x, int y)
 {
     if (button != vcl::mbLeft || !isSpanRow(gridInfo->Row()))
         return;
     const vcl::TGridCoord hit = gridInfo->MouseCoord(x, y);
-    if (hit.Y == gridInfo->Row() && hit.X >= 0 && hit.X != gridInfo->Col() && HandleAllocated())
-        PostMessageW(Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(gridInfo->get_col_id(hit.X)),
+    if (hit.Y == gridInfo->Row() && hit.X >= 0 && hit.X != gridInfo->Col() && window.HandleAllocated())
+        PostMessageW(window.Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(gridInfo->get_col_id(hit.X)),
                      static_cast<LPARAM>(hit.Y));
 }
 
-void Tfrm_topics::gridInfoOnEnter() { gridInfo->InvalidateRow(gridInfo->Row()); }
+void DetailsPane::gridInfoOnEnter() { gridInfo->InvalidateRow(gridInfo->Row()); }
 
-void Tfrm_topics::gridInfoOnExit() { gridInfo->InvalidateRow(gridInfo->Row()); }
+void DetailsPane::gridInfoOnExit() { gridInfo->InvalidateRow(gridInfo->Row()); }
 
-void Tfrm_topics::gridCommentsOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t)
+void DetailsPane::gridInfoOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t)
 {
     newCol = oldCol;
     newRow = oldRow;
 }
 
-void Tfrm_topics::infoCellEdit(int column, int row)
+void DetailsPane::infoCellEdit(int column, int row)
 {
     if (!isInfoCellEditable(column, row))
         return;
@@ -436,9 +519,9 @@ void Tfrm_topics::infoCellEdit(int column, int row)
 
 // ---- Text editors
 
-void Tfrm_topics::editTitleOnExit(bool&)
+void DetailsPane::editTitleOnExit(bool&)
 {
-    Topic* topic = takeEditTarget(editTitle);
+    Topic* topic = openEdit.take(editTitle, plugin->commentFile.get());
     if (!topic || !typedInto(*editTitle) || topic->locked)
         return;
     std::wstring value = trimmedText(withoutLineBreaks(editTitle->getText()));
@@ -450,12 +533,12 @@ void Tfrm_topics::editTitleOnExit(bool&)
     plugin->topicChanged(topic, false);
     if (plugin->commentFile)
         plugin->commentFile->updateRelatedTopicTexts();
-    afterTopicCommit(topic);
+    host.afterTopicCommit(topic);
 }
 
-void Tfrm_topics::editDescriptionOnExit(bool&)
+void DetailsPane::editDescriptionOnExit(bool&)
 {
-    Topic* topic = takeEditTarget(editDescription);
+    Topic* topic = openEdit.take(editDescription, plugin->commentFile.get());
     if (!topic || !typedInto(*editDescription) || topic->locked)
         return;
     std::wstring value = trimmedText(editDescription->getText());
@@ -464,12 +547,12 @@ void Tfrm_topics::editDescriptionOnExit(bool&)
     topic->Description = std::move(value);
     plugin->topicChanged(topic, false);
     plugin->setDataModified(true);
-    afterTopicCommit(topic);
+    host.afterTopicCommit(topic);
 }
 
-void Tfrm_topics::editAssignedToOnExit(bool&)
+void DetailsPane::editAssignedToOnExit(bool&)
 {
-    Topic* topic = takeEditTarget(editAssignedTo);
+    Topic* topic = openEdit.take(editAssignedTo, plugin->commentFile.get());
     if (!topic || !typedInto(*editAssignedTo) || topic->locked)
         return;
     std::wstring value = trimmedText(withoutLineBreaks(editAssignedTo->getText()));
@@ -478,12 +561,12 @@ void Tfrm_topics::editAssignedToOnExit(bool&)
     topic->AssignedTo = std::move(value);
     plugin->topicChanged(topic, false);
     plugin->setDataModified(true);
-    afterTopicCommit(topic);
+    host.afterTopicCommit(topic);
 }
 
-void Tfrm_topics::editBimsnippetReferenceExit(bool&)
+void DetailsPane::editBimsnippetReferenceExit(bool&)
 {
-    Topic* topic = takeEditTarget(editBimsnippetReference);
+    Topic* topic = openEdit.take(editBimsnippetReference, plugin->commentFile.get());
     if (!topic)
         return;
     BimSnippet& snippet = snippetOf(*topic);
@@ -494,12 +577,12 @@ void Tfrm_topics::editBimsnippetReferenceExit(bool&)
     snippet.Reference = std::move(value);
     plugin->topicChanged(topic, false);
     plugin->setDataModified(true);
-    afterTopicCommit(topic);
+    host.afterTopicCommit(topic);
 }
 
 // ---- Value combos
 
-void Tfrm_topics::fillValueCombo(KS_combo* combo, int list, const std::wstring& current)
+void DetailsPane::fillValueCombo(KS_combo* combo, int list, const std::wstring& current)
 {
     std::vector<std::wstring> items{std::wstring()};
     int selected = -1;
@@ -514,17 +597,17 @@ void Tfrm_topics::fillValueCombo(KS_combo* combo, int list, const std::wstring& 
     combo->setItemIndex(selected);
 }
 
-void Tfrm_topics::enterValueCombo(KS_combo* combo, int list, const std::wstring& current)
+void DetailsPane::enterValueCombo(KS_combo* combo, int list, const std::wstring& current)
 {
     escapePressed = false;
-    beginEdit(combo, currentTopic);
+    beginEdit(combo);
     fillValueCombo(combo, list, current);
     combo->setDroppedDown(true);
 }
 
-void Tfrm_topics::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
+void DetailsPane::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
 {
-    Topic* topic = takeEditTarget(combo);
+    Topic* topic = openEdit.take(combo, plugin->commentFile.get());
     if (escapePressed || !topic || combo->ItemIndex() == -1)
         return;
     std::wstring value = combo->Text();
@@ -533,48 +616,48 @@ void Tfrm_topics::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
     topic->modified = true;
     topic->*field = std::move(value);
     plugin->setDataModified(true);
-    afterTopicCommit(topic);
+    host.afterTopicCommit(topic);
 }
 
-void Tfrm_topics::comboStatusOnEnter()
+void DetailsPane::comboStatusOnEnter()
 {
-    enterValueCombo(comboStatus, kStatusList, currentTopic ? currentTopic->TopicStatus : std::wstring());
+    enterValueCombo(comboStatus, kStatusList, currentTopic() ? currentTopic()->TopicStatus : std::wstring());
 }
 
-void Tfrm_topics::comboTypeOnEnter()
+void DetailsPane::comboTypeOnEnter()
 {
-    enterValueCombo(comboType, kTypeList, currentTopic ? currentTopic->TopicType : std::wstring());
+    enterValueCombo(comboType, kTypeList, currentTopic() ? currentTopic()->TopicType : std::wstring());
 }
 
-void Tfrm_topics::comboStageOnEnter()
+void DetailsPane::comboStageOnEnter()
 {
-    enterValueCombo(comboStage, kStageList, currentTopic ? currentTopic->Stage : std::wstring());
+    enterValueCombo(comboStage, kStageList, currentTopic() ? currentTopic()->Stage : std::wstring());
 }
 
-void Tfrm_topics::comboPriorityOnEnter()
+void DetailsPane::comboPriorityOnEnter()
 {
-    enterValueCombo(comboPriority, kPriorityList, currentTopic ? currentTopic->Priority : std::wstring());
+    enterValueCombo(comboPriority, kPriorityList, currentTopic() ? currentTopic()->Priority : std::wstring());
 }
 
-void Tfrm_topics::comboSnippetTypeEnter()
+void DetailsPane::comboSnippetTypeEnter()
 {
     std::wstring current;
-    if (currentTopic)
-        current = snippetOf(*currentTopic).SnippetType;
+    if (currentTopic())
+        current = snippetOf(*currentTopic()).SnippetType;
     enterValueCombo(comboSnippetType, kSnippetTypeList, current);
 }
 
-void Tfrm_topics::comboStatusOnExit() { exitValueCombo(comboStatus, &Topic::TopicStatus); }
+void DetailsPane::comboStatusOnExit() { exitValueCombo(comboStatus, &Topic::TopicStatus); }
 
-void Tfrm_topics::comboTypeOnExit() { exitValueCombo(comboType, &Topic::TopicType); }
+void DetailsPane::comboTypeOnExit() { exitValueCombo(comboType, &Topic::TopicType); }
 
-void Tfrm_topics::comboStageOnExit() { exitValueCombo(comboStage, &Topic::Stage); }
+void DetailsPane::comboStageOnExit() { exitValueCombo(comboStage, &Topic::Stage); }
 
-void Tfrm_topics::comboPriorityOnExit() { exitValueCombo(comboPriority, &Topic::Priority); }
+void DetailsPane::comboPriorityOnExit() { exitValueCombo(comboPriority, &Topic::Priority); }
 
-void Tfrm_topics::comboSnippetTypeExit()
+void DetailsPane::comboSnippetTypeExit()
 {
-    Topic* topic = takeEditTarget(comboSnippetType);
+    Topic* topic = openEdit.take(comboSnippetType, plugin->commentFile.get());
     if (escapePressed || !topic || comboSnippetType->ItemIndex() == -1)
         return;
     BimSnippet& snippet = snippetOf(*topic);
@@ -584,17 +667,17 @@ void Tfrm_topics::comboSnippetTypeExit()
     topic->modified = true;
     snippet.SnippetType = std::move(value);
     plugin->setDataModified(true);
-    afterTopicCommit(topic);
+    host.afterTopicCommit(topic);
 }
 
-void Tfrm_topics::comboOnKeyDown(WORD key)
+void DetailsPane::comboOnKeyDown(WORD key)
 {
     // The combo puts its text back itself; the exit must not store it.
     if (key == VK_ESCAPE)
         escapePressed = true;
 }
 
-void Tfrm_topics::comboOnCloseUp() { setActiveControl(gridInfo); }
+void DetailsPane::comboOnCloseUp() { window.setActiveControl(gridInfo); }
 
 // ---- Dialogs
 //
@@ -602,37 +685,37 @@ void Tfrm_topics::comboOnCloseUp() { setActiveControl(gridInfo); }
 // replace or delete the topic. The result goes to the topic found again by
 // its GUID; when it is gone the result is dropped, and the user told.
 
-Topic* Tfrm_topics::topicAfterDialog(Topic* topic, const std::wstring& guid)
+Topic* DetailsPane::topicAfterDialog(Topic* topic, const std::wstring& guid)
 {
-    Topic* found = findTopicAgain(topic, guid);
+    Topic* found = findTopicAgain(plugin->commentFile.get(), topic, guid);
     if (!found)
-        showError(Handle(), "message.TopicGoneDuringDialog");
+        showError(window.Handle(), "message.TopicGoneDuringDialog");
     return found;
 }
 
-void Tfrm_topics::editLabels()
+void DetailsPane::editLabels()
 {
-    Topic* topic = currentTopic;
+    Topic* topic = currentTopic();
     if (!topic || !plugin->commentFile)
         return;
     const std::wstring guid = topic->Guid;
     const std::vector<std::wstring> labelList = plugin->commentFile->valueLists[kLabelList];
     std::vector<std::wstring> labels = topic->Labels;
     const std::vector<std::wstring> before = labels;
-    if (!editChecklist(this, plugin, labelList, labels, false))
+    if (!editChecklist(&window, plugin, labelList, labels, false))
         return;
     // OK on an unchanged choice stamps nothing.
     if (labels == before || !(topic = topicAfterDialog(topic, guid)))
         return;
     topic->Labels = std::move(labels);
     topic->modified = true;
-    afterTopicCommit(topic);
+    host.afterTopicCommit(topic);
 }
 
-std::vector<std::wstring> Tfrm_topics::relatedTopicCandidates() const
+std::vector<std::wstring> DetailsPane::relatedTopicCandidates() const
 {
     std::vector<std::wstring> candidates;
-    const Topic* topic = currentTopic;
+    const Topic* topic = currentTopic();
     if (!topic || !plugin->commentFile)
         return candidates;
     const CommentFile& file = *plugin->commentFile;
@@ -644,50 +727,50 @@ std::vector<std::wstring> Tfrm_topics::relatedTopicCandidates() const
     return candidates;
 }
 
-void Tfrm_topics::editRelatedTopics()
+void DetailsPane::editRelatedTopics()
 {
-    Topic* topic = currentTopic;
+    Topic* topic = currentTopic();
     if (!topic || !plugin->commentFile)
         return;
     const std::wstring guid = topic->Guid;
     const std::vector<std::wstring> candidates = relatedTopicCandidates();
     std::vector<std::wstring> related = topic->relatedTopicTexts;
     const std::vector<std::wstring> before = related;
-    if (!editChecklist(this, plugin, candidates, related, true))
+    if (!editChecklist(&window, plugin, candidates, related, true))
         return;
     if (related == before || !(topic = topicAfterDialog(topic, guid)) || !plugin->commentFile)
         return;
     topic->relatedTopicTexts = std::move(related);
     topic->modified = true;
     plugin->commentFile->updateRelatedTopicGuids();
-    afterTopicCommit(topic);
+    host.afterTopicCommit(topic);
 }
 
-void Tfrm_topics::editDueDate()
+void DetailsPane::editDueDate()
 {
-    Topic* topic = currentTopic;
+    Topic* topic = currentTopic();
     if (!topic)
         return;
     const std::wstring guid = topic->Guid;
     vcl::TDateTime due = topic->DueDate;
-    if (!pickDateTime(plugin, this, due) || !(topic = topicAfterDialog(topic, guid)))
+    if (!pickDateTime(plugin, &window, due) || !(topic = topicAfterDialog(topic, guid)))
         return;
     topic->DueDate = due;
     plugin->setDataModified(true);
     topic->modified = true;
-    afterTopicCommit(topic);
+    host.afterTopicCommit(topic);
 }
 
-void Tfrm_topics::editTopicDocuments()
+void DetailsPane::editTopicDocuments()
 {
-    Topic* topic = currentTopic;
+    Topic* topic = currentTopic();
     if (!topic)
         return;
     const std::wstring guid = topic->Guid;
     std::vector<DocumentReference> references = topic->DocumentReferences;
-    if (!editDocumentReferences(this, plugin, references, topic->locked) || !(topic = topicAfterDialog(topic, guid)))
+    if (!editDocumentReferences(&window, plugin, references, topic->locked) || !(topic = topicAfterDialog(topic, guid)))
         return;
     topic->DocumentReferences = std::move(references);
     topic->modified = true;
-    afterTopicCommit(topic);
+    host.afterTopicCommit(topic);
 }

@@ -1,0 +1,131 @@
+// The topics window's views tool bar: going to the current topic's or
+// comment's view, replacing it by the host's current view, annotating its
+// snapshot, and the topic's 3-D label with its menu; and which of the two,
+// topic or comment, these commands work on.
+#pragma once
+
+#include <windows.h>
+
+class KS_Panel;
+class KS_custom_button;
+class Comment;
+class Plugin;
+class Topic;
+class TdxBarButton;
+class TdxBarEdit;
+class TdxBarManager;
+class TdxBarSubItem;
+class TdxRibbonPopupMenu;
+struct CommandAvailability;
+
+namespace vcl {
+class TCheckBox;
+class TImageList;
+class TWinControl;
+class Window;
+} // namespace vcl
+
+class ViewsPane {
+public:
+    // What the pane needs of the window around it.
+    class Host {
+    public:
+        virtual Plugin& plugin() = 0;
+        // The topic the commands work on; null for none.
+        virtual Topic* shownTopic() = 0;
+        virtual void commitPendingEdit() = 0;
+        virtual void refreshTopics(bool selectLastComment) = 0;
+        virtual void showTopicPicture() = 0;
+        virtual void updateCommands() = 0;
+        // A comment's view was replaced: its row's comment is current again
+        // and shows its new picture.
+        virtual void commentViewReplaced() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // Makes the tool bar at the bottom of `parent`; the controls belong to
+    // `window`, which is also the parent of the pane's dialogs.
+    ViewsPane(vcl::Window& window, Host& host, vcl::TWinControl* parent, vcl::TImageList* buttonImages);
+    ViewsPane(const ViewsPane&) = delete;
+    ViewsPane& operator=(const ViewsPane&) = delete;
+
+    // The label's menu and the view items of the list's menu, in the
+    // window's bar manager; the commands connected.
+    void createMenus(TdxBarManager* manager);
+
+    // What replacing the view works on and asks about: the shown topic, and
+    // its current comment only after a click in the comments or a new
+    // comment (a click on a card works on the topic).
+    struct ViewTarget {
+        Topic* topic = nullptr;
+        Comment* comment = nullptr;
+    };
+    ViewTarget viewTarget() const;
+    bool commentContext() const { return onComment; }
+    void setCommentContext(bool comment) { onComment = comment; }
+    // Whether new views are made for the sibling tool.
+    bool forSibling() const;
+    // The sibling tool's box is shown only where the tool is.
+    void showSiblingBox(bool shown);
+    void enableCommands(const CommandAvailability& available);
+
+    KS_Panel* toolbar() const { return panelToolbar; }
+    KS_custom_button* gotoViewButton() const { return buttonGotoView; }
+    KS_custom_button* replaceViewButton() const { return buttonReplaceView; }
+    KS_custom_button* tooltipButton() const { return buttonTooltip; }
+    KS_custom_button* editSnapshotButton() const { return buttonEditSnapshot; }
+    vcl::TCheckBox* siblingViewBox() const { return bimcollabView; }
+    TdxRibbonPopupMenu* tooltipMenu() const { return popupTooltip; }
+    TdxBarButton* setPositionItem() const { return buttonSetPosition; }
+    TdxBarButton* bottomItem() const { return buttonBottom; }
+    TdxBarSubItem* customTextItem() const { return subItemCustomText; }
+    TdxBarEdit* customTitleEdit() const { return editCustomTitle; }
+    TdxBarButton* removeTooltipItem() const { return buttonRemoveTooltip; }
+    TdxBarButton* showAllTooltipsItem() const { return buttonShowAllTooltips; }
+    TdxBarButton* hideAllTooltipsItem() const { return buttonHideAllTooltips; }
+    // The items of the list's menu.
+    TdxBarButton* menuGotoViewItem() const { return buttonMenuGotoView; }
+    TdxBarButton* menuReplaceViewItem() const { return buttonMenuReplaceView; }
+    TdxBarSubItem* menuTooltipItem() const { return buttonMenuTooltip; }
+
+    // The label menu's items follow the shown topic's label as it opens.
+    void popupTooltipOnPopup();
+    void subItemCustomTextOnPopup();
+    void buttonHideAllTooltipsClick();
+
+private:
+    Topic* currentTopic() const;
+    void connectViewCommands();
+    void buttonGotoViewOnClick();
+    void buttonReplaceViewOnClick();
+    void buttonEditSnapshotClick();
+    void buttonSetPositionOnClick();
+    void buttonRemoveTooltipOnClick();
+    void buttonOriantationTopOnClick();
+    void editCustomTitleOnCurChange();
+    void buttonShowAllTooltipsClick();
+
+    vcl::Window& window;
+    Host& host;
+    Plugin* plugin;
+    bool onComment = false;
+    KS_Panel* panelToolbar = nullptr;
+    KS_custom_button* buttonGotoView = nullptr;
+    KS_custom_button* buttonReplaceView = nullptr;
+    KS_custom_button* buttonTooltip = nullptr;
+    KS_custom_button* buttonEditSnapshot = nullptr;
+    vcl::TCheckBox* bimcollabView = nullptr;
+    TdxRibbonPopupMenu* popupTooltip = nullptr;
+    TdxBarButton* buttonSetPosition = nullptr;
+    TdxBarButton* buttonBottom = nullptr;
+    TdxBarSubItem* subItemCustomText = nullptr;
+    TdxBarEdit* editCustomTitle = nullptr;
+    TdxBarButton* buttonRemoveTooltip = nullptr;
+    TdxBarButton* buttonShowAllTooltips = nullptr;
+    TdxBarButton* buttonHideAllTooltips = nullptr;
+    TdxBarButton* buttonMenuGotoView = nullptr;
+    TdxBarButton* buttonMenuReplaceView = nullptr;
+    TdxBarSubItem* buttonMenuTooltip = nullptr;
+};
