@@ -67,6 +67,39 @@ inline void writeManyLabels(const std::wstring& path, size_t count)
     writeOneTopic(path, markup(guidOf(1), " TopicType=\"Issue\" TopicStatus=\"Open\"", labels));
 }
 
+// A topic with `count` comments, each with its own GUID.
+inline void writeManyComments(const std::wstring& path, size_t count)
+{
+    std::string text = markup(guidOf(1), " TopicType=\"Issue\" TopicStatus=\"Open\"", "");
+    std::string comments;
+    for (size_t n = 0; n < count; ++n)
+        comments += "<Comment Guid=\"" + guidOf(static_cast<unsigned>(n + 2)) +
+                    "\"><Date>2024-03-01T10:00:00Z</Date><Author>a</Author><Comment>c</Comment></Comment>";
+    text.insert(text.size() - std::string("</Markup>").size(), comments);
+    writeOneTopic(path, text);
+}
+
+// A topic related to `count` topics that the archive does not hold.
+inline void writeManyRelations(const std::wstring& path, size_t count)
+{
+    std::string related;
+    for (size_t n = 0; n < count; ++n)
+        related += "<RelatedTopic Guid=\"" + guidOf(static_cast<unsigned>(n + 2)) + "\"/>";
+    writeOneTopic(path, markup(guidOf(1), " TopicType=\"Issue\" TopicStatus=\"Open\"", related));
+}
+
+// A topic that lists `count` views, none of them in the archive.
+inline void writeManyViews(const std::wstring& path, size_t count)
+{
+    std::string text = markup(guidOf(1), " TopicType=\"Issue\" TopicStatus=\"Open\"", "");
+    std::string views;
+    for (size_t n = 0; n < count; ++n)
+        views += "<Viewpoints Guid=\"" + guidOf(static_cast<unsigned>(n + 2)) + "\"><Viewpoint>v" +
+                 std::to_string(n) + ".bcfv</Viewpoint><Snapshot>s" + std::to_string(n) + ".png</Snapshot></Viewpoints>";
+    text.insert(text.size() - std::string("</Markup>").size(), views);
+    writeOneTopic(path, text);
+}
+
 inline void putLittleEndian(std::string& out, uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)

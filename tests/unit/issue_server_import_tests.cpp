@@ -222,9 +222,9 @@ TEST_F(IssueServerImport, EverySampleImportsTwiceWithTheTopicsWindowOpen)
 
 // Archives of a few hundred kilobytes made to cost the reader far more than
 // their size: each comes in within seconds with the topics window open (a
-// reader or a window that takes the square of a field's length, or every
-// record's inflated bytes, takes minutes), keeps what fits and reports
-// what was left out.
+// reader or a window that takes the square of a field's or a list's length,
+// or every record's inflated bytes, takes minutes), keeps what is there to
+// keep and reports what was left out.
 TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
 {
     TempFolder folder;
@@ -236,6 +236,10 @@ TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
         std::function<void(const Topic&)> keptWhole;
     };
     const Case cases[] = {
+        // Eight times the archive and 64 MB: four of the markups.
+        {"500 records of one 16 MB markup",
+         [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20); }, 4,
+         "message.Import.TooLarge [496]", nullptr},
         {"a topic type of 1 MB", [](const std::wstring& path) { hostile::writeLongField(path, 1 << 20); }, 1,
          nullptr, [](const Topic& topic) { EXPECT_EQ(topic.TopicType.size(), 1u << 20); }},
         {"100 000 labels", [](const std::wstring& path) { hostile::writeManyLabels(path, 100000); }, 1, nullptr,
@@ -243,13 +247,16 @@ TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
              ASSERT_EQ(topic.Labels.size(), 100000u);
              EXPECT_EQ(topic.Labels.back(), L"Label 99999");
          }},
-        // Eight times the archive and 64 MB: four of the markups.
-        {"500 records of one 16 MB markup",
-         [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20); }, 4,
-         "message.Import.TooLarge [496]", nullptr},
+        {"20 000 comments", [](const std::wstring& path) { hostile::writeManyComments(path, 20000); }, 1, nullptr,
+         [](const Topic& topic) { EXPECT_EQ(topic.comments.size(), 20000u); }},
+        {"100 000 related topics", [](const std::wstring& path) { hostile::writeManyRelations(path, 100000); }, 1,
+         nullptr, [](const Topic& topic) { EXPECT_EQ(topic.RelatedTopics.size(), 100000u); }},
+        {"20 000 views", [](const std::wstring& path) { hostile::writeManyViews(path, 20000); }, 1,
+         "message.Import.MissingFiles [40000]", nullptr},
     };
     host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
     host::state().texts["message.Import.TooLarge"] = L"message.Import.TooLarge [%s] [%s]";
+    host::state().texts["message.Import.MissingFiles"] = L"message.Import.MissingFiles [%s] [%s]";
     showTopicsWindow(*plugin, nullptr, false);
     testing_controls::pumpMessages();
     BoxAnswerer answerer(nullptr);
