@@ -456,9 +456,28 @@ int DrawHTML(HDC dc, const wchar_t* text, int count, RECT* rect, UINT format)
 
 // ---- Cell text
 
+namespace {
+
+// The system's wrapping measures the whole rest of the text for every line
+// it breaks, so its cost grows with the square of the length; a cell shows
+// far less than this anyway.
+constexpr size_t kLongestDrawnText = 4096;
+
+// The length drawn of a text: all of it, or the start that a cell can show,
+// never ending inside a surrogate pair.
+int drawnLength(const std::wstring& text)
+{
+    size_t length = std::min(text.size(), kLongestDrawnText);
+    if (length < text.size() && length > 0 && IS_HIGH_SURROGATE(text[length - 1]))
+        --length;
+    return static_cast<int>(length);
+}
+
+} // namespace
+
 int drawTextOrHtml(const UTF_Text& text, TextDevice& device, RECT& rect, UINT format)
 {
-    const int length = static_cast<int>(text.text.size());
+    const int length = drawnLength(text.text);
     if (!text.html)
         return device.drawText(text.text.c_str(), length, rect, format | DT_NOPREFIX);
     if (format & DT_CENTER) {
@@ -481,7 +500,8 @@ int drawTextOrHtml(const UTF_Text& text, HDC dc, RECT& rect, UINT format)
 int drawTextInCell(TextDevice& device, int padding, vcl::TColor colour, UINT format, const std::wstring& text,
                    const RECT& rect)
 {
-    const UTF_Text t(text);
+    // Only what can be drawn is copied: a cell may hold a text of megabytes.
+    const UTF_Text t(text.size() > kLongestDrawnText + 1 ? text.substr(0, kLongestDrawnText + 1) : text);
     RECT r{rect.left + padding / 2, rect.top + 2, rect.right - padding / 2, rect.bottom - 2};
     const UINT f = format | DT_EDITCONTROL;
     int height = 0;

@@ -7,9 +7,11 @@ namespace {
 
 ImportReport* g_current = nullptr;
 
-// Names shown in the box per kind; the rest are counted there and listed in
-// the debug output.
+// Names shown in the box per kind; the rest are counted there and the first
+// of them listed in the debug output.
 const size_t kNamesShown = 3;
+// Names written to the debug output per kind; the rest are counted there.
+const size_t kNamesLogged = 50;
 
 const char* const kKindKeys[ImportReport::kindCount] = {
     "message.Import.MissingFiles",     "message.Import.UnreadableFiles", "message.Import.UnreadableMarkups",
@@ -86,9 +88,16 @@ void ImportReport::show(HWND owner, const std::wstring& path, const char* titleK
 {
     if (total() == 0)
         return;
-    for (int kind = 0; kind < kindCount; ++kind)
-        for (const std::wstring& name : m_names[kind])
-            debugLine(path + L": " + utf8ToWide(kKindKeys[kind]) + L": " + name);
+    // Each line costs the debugger a round trip: a file of many thousand
+    // problems must not keep the host waiting on its debug output.
+    for (int kind = 0; kind < kindCount; ++kind) {
+        const std::vector<std::wstring>& names = m_names[kind];
+        const std::wstring lead = path + L": " + utf8ToWide(kKindKeys[kind]) + L": ";
+        for (size_t i = 0; i < names.size() && i < kNamesLogged; ++i)
+            debugLine(lead + names[i]);
+        if (names.size() > kNamesLogged)
+            debugLine(lead + std::to_wstring(names.size() - kNamesLogged) + L" more");
+    }
     if (titleKey)
         showWarning(owner, titleKey, summary());
     else

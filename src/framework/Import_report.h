@@ -40,8 +40,8 @@ public:
     // The lines of the box: per kind with problems, its text with the count
     // and the first names.
     std::wstring summary() const;
-    // One warning box naming the file, nothing without problems; every
-    // problem goes to the debug output.
+    // One warning box naming the file, nothing without problems; the
+    // problems go to the debug output, the first fifty of each kind by name.
     // With a title key, its text (the summary in its one %s) heads the box.
     void show(HWND owner, const std::wstring& path, const char* titleKey = nullptr) const;
 

@@ -39,11 +39,14 @@ constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr COLORREF kBlue = RGB(41, 127, 185);
 
 // A text of several lines on one: each line break (CR LF, CR or LF) a blank.
+// A card shows one line of it: a text read from a file may be megabytes
+// long, and each paint would copy all of it.
 std::wstring oneLine(const std::wstring& text)
 {
+    constexpr size_t kLongestShown = 1024;
     std::wstring line;
-    line.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    line.reserve(std::min(text.size(), kLongestShown));
+    for (size_t i = 0; i < text.size() && line.size() < kLongestShown; ++i) {
         if (text[i] == L'\r' || text[i] == L'\n') {
             if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
                 ++i;

@@ -27,6 +27,10 @@ bool readCurrentInto(VLFReader& reader, Bytes& bytes)
             archive->refuseCurrent();
         return false;
     }
+    // An entry past what the archive may still give costs nothing: no
+    // memory is cleared for bytes that would never arrive.
+    if (archive && !archive->admitsCurrent())
+        return false;
     // Memory grows with what arrives, not with what the size promises.
     try {
         constexpr int32_t step = Zip_File::readStep;

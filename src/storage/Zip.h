@@ -70,6 +70,9 @@ public:
     Refusal refusal() const { return m_refusal; }
     // For a reader that finds the current entry too large to take.
     void refuseCurrent() { m_refusal = Refusal::tooLarge; }
+    // Whether the current entry may still be inflated whole, asked before
+    // memory is taken for it; a refusal is set as a read would set it.
+    bool admitsCurrent() { return m_entryOpen || admitCurrent(); }
 
     bool isOpen() const { return m_handle != nullptr; }
     uint64_t entryCount() const { return m_entryCount; }

@@ -397,6 +397,15 @@ void restartPeak()
     fclose(file);
 }
 
+// Memory the process has taken for itself and holds now.
+double privateMegabytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PagefileUsage) / (1024.0 * 1024.0);
+}
+
 double peakMegabytes()
 {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -585,9 +594,21 @@ int main(int argc, char** argv)
     const std::wstring exported = (folder / (L"exported" + FileFormat(FileFormat::bcf_2_1).extension())).wstring();
     const std::wstring container = (folder / (L"container" + FileFormat(FileFormat::comments_2).extension())).wstring();
 
-    // The issue server's answer: the command file, then its message.
+    // The topics window is made once per process, on the first import or
+    // the first click of its button, whatever the count: made here, before
+    // anything is measured, so that the import's figure is its own work
+    // (reading, replacing, refreshing the window) and the making is a row
+    // of its own.
+    const Measured windowMade = measure([&] {
+        showTopicsWindow(*plugin, nullptr, false);
+        pumpMessages();
+    });
+    // Both floors run once before they are measured, as the import runs
+    // with the archive in the file cache and a heap that has held as much.
+    inflateAll(source, true);
     const Measured streamed = measure([&] { inflateAll(source, false); });
     const Measured importFloor = measure([&] { inflateAll(source, true); });
+    const double privateBefore = privateMegabytes();
     const Measured imported = measure([&] {
         FILE* file = _wfopen(plugin->commandFilePath().c_str(), L"wb");
         const std::string command = "import\n" + wideToUtf8(source);
@@ -596,6 +617,7 @@ int main(int argc, char** argv)
         viewer::PluginMessage empty{};
         plugin->on_plugin_message(L"syncora.dll", &empty);
     });
+    const double privateGrowth = privateMegabytes() - privateBefore;
     reportBoxes(ui, "the import");
     if (!plugin->commentFile || plugin->commentFile->topicCount() != static_cast<int32_t>(topics))
         fail("the import did not read every topic");
@@ -607,6 +629,12 @@ int main(int argc, char** argv)
     printRow("import BCF 2.1", topics, imported, importFloor.seconds);
     printRow("  floor: inflate all, kept", topics, importFloor, 0);
     printRow("  (inflate all, streamed)", topics, streamed, 0);
+    printRow("topics window: made, empty", topics, windowMade, 0);
+    // The peak counts the whole process, whose own share before the import
+    // varies with what the system has taken back from it; what the import
+    // keeps is its own.
+    printf("# archive %.1f MB; the import keeps %.0f MB more (limit 2 x archive + 64 MB: %.0f MB)\n",
+           megabytes(source), privateGrowth, 2 * megabytes(source) + 64);
     if (only == "import")
         return 0;
     char snapshotsText[96];

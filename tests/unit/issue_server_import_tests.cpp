@@ -216,3 +216,73 @@ TEST_F(IssueServerImport, EverySampleImportsTwiceWithTheTopicsWindowOpen)
     // Every import after the first asks before it replaces the open topics.
     EXPECT_GE(BoxAnswerer::seen().size(), 2 * archives.size() - 1);
 }
+
+#include "Hostile_archives.h"
+#include "Temp_folder.h"
+
+// Archives of a few hundred kilobytes made to cost the reader far more than
+// their size: each comes in within seconds with the topics window open (a
+// reader or a window that takes the square of a field's or a list's length,
+// or every record's inflated bytes, takes minutes), keeps what is there to
+// keep and reports what was left out.
+TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
+{
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        std::function<void(const std::wstring&)> write;
+        size_t topics;        // kept
+        const char* refused;  // the report line of what was left out, or none
+        std::function<void(const Topic&)> keptWhole;
+    };
+    const Case cases[] = {
+        // Eight times the archive and 64 MB: four of the markups.
+        {"500 records of one 16 MB markup",
+         [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20); }, 4,
+         "message.Import.TooLarge [496]", nullptr},
+        {"a topic type of 1 MB", [](const std::wstring& path) { hostile::writeLongField(path, 1 << 20); }, 1,
+         nullptr, [](const Topic& topic) { EXPECT_EQ(topic.TopicType.size(), 1u << 20); }},
+        {"100 000 labels", [](const std::wstring& path) { hostile::writeManyLabels(path, 100000); }, 1, nullptr,
+         [](const Topic& topic) {
+             ASSERT_EQ(topic.Labels.size(), 100000u);
+             EXPECT_EQ(topic.Labels.back(), L"Label 99999");
+         }},
+        {"20 000 comments", [](const std::wstring& path) { hostile::writeManyComments(path, 20000); }, 1, nullptr,
+         [](const Topic& topic) { EXPECT_EQ(topic.comments.size(), 20000u); }},
+        {"100 000 related topics", [](const std::wstring& path) { hostile::writeManyRelations(path, 100000); }, 1,
+         nullptr, [](const Topic& topic) { EXPECT_EQ(topic.RelatedTopics.size(), 100000u); }},
+        {"20 000 views", [](const std::wstring& path) { hostile::writeManyViews(path, 20000); }, 1,
+         "message.Import.MissingFiles [40000]", nullptr},
+    };
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    host::state().texts["message.Import.TooLarge"] = L"message.Import.TooLarge [%s] [%s]";
+    host::state().texts["message.Import.MissingFiles"] = L"message.Import.MissingFiles [%s] [%s]";
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(300));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path archive = fs::path(folder.path()) / "hostile.bcf";
+        c.write(archive.wstring());
+        ASSERT_LT(fs::file_size(archive), 512u * 1024);
+        BoxAnswerer::seen().clear();
+        watchdog.step(std::string("the import of ") + c.name);
+        const auto start = std::chrono::steady_clock::now();
+        importFromIssueServer(archive);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Generous for a loaded machine under Wine; the faults cost minutes.
+        EXPECT_LT(seconds, 10.0);
+        EXPECT_EQ(plugin->topicCount(), c.topics);
+        std::wstring report;
+        for (const std::wstring& text : BoxAnswerer::seen())
+            if (text.find(L"message.Import.Problems") != std::wstring::npos)
+                report = text;
+        if (c.refused)
+            EXPECT_NE(report.find(utf8ToWide(c.refused)), std::wstring::npos) << wideToUtf8(report);
+        else
+            EXPECT_EQ(report, L"");
+        if (c.keptWhole && plugin->topicCount() == 1)
+            c.keptWhole(*plugin->commentFile->topicAt(0));
+    }
+}
