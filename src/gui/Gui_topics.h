@@ -495,6 +495,7 @@ private:
     // Each card's picture at the size of its box: the picture of the topic
     // (pictureOfTopic), decoded once and kept in cardPictures.
     png::PngImage* cardPicture(const Topic* topic, SIZE box);
+    void decodeCardsAhead();
 
     // ---- The comments grid
     void initCommentsGrid();

@@ -2,6 +2,8 @@
 #include "gui/Gui_topics.h"
 
 #include "controls/Ks_captionpanel.h"
+#include "controls/Ks_common_grid.h"
+#include "gui/Picture_decoder.h"
 #include "gui/Picture_view.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Memory_stream.h"
@@ -9,12 +11,12 @@
 namespace {
 
 // The whole stream, whatever its position; null when it is not a picture
-// that can be shown.
+// that can be shown. The view decodes it once, at the size it shows it.
 std::unique_ptr<png::PngImage> pngOf(const vcl::MemoryStream* stream)
 {
     if (!stream || stream->size() == 0)
         return nullptr;
-    return png::PngImage::fromBytes(stream->data(), stream->bytes().size());
+    return png::PngImage::fromBytesUndecoded(stream->data(), stream->bytes().size());
 }
 
 } // namespace
@@ -26,6 +28,9 @@ void Tfrm_topics::createPictureView()
     pictureView->setParent(panelTopicView);
     pictureView->setVisible(true);
     pictureView->images = imagesNormal;
+    // Large pictures, the cards' and the pane's, decode away from the window.
+    pictureView->decoder = std::make_shared<PictureDecoder>();
+    cardPictures.useDecoder(pictureView->decoder, [this] { gridTopics->invalidate(); });
 }
 
 void Tfrm_topics::showPicture(vcl::MemoryStream* picture, vcl::MemoryStream* overlay)
