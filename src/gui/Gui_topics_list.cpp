@@ -62,6 +62,7 @@ void Tfrm_topics::refreshTopics(bool selectLastComment)
     updateCardHeight();
     if (!selectTopic(currentTopic))
         setCurrentTopicFromRow(gridTopics->Row(), selectLastComment);
+    decodeCardsAhead();
 }
 
 void Tfrm_topics::forgetTopics()
