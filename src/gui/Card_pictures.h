@@ -6,9 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
+
+class PictureDecoder;
 
 namespace png {
 class PngImage;
@@ -23,6 +27,7 @@ public:
     static constexpr size_t kDefaultBudget = 24u << 20;
 
     explicit CardPictures(size_t budget = kDefaultBudget) : m_budget(budget) {}
+    ~CardPictures();
     CardPictures(const CardPictures&) = delete;
     CardPictures& operator=(const CardPictures&) = delete;
 
@@ -32,15 +37,23 @@ public:
     // that is remembered as well. Known by the stream's stamp, so a replaced
     // or rewritten picture is decoded anew and a stream freed is never
     // mistaken for a later one at its address.
+    // With a decoder, a picture too large to decode in a paint is asked of
+    // it instead: null until it came (pending tells), then kept as the others.
     png::PngImage* of(const vcl::MemoryStream* stream, SIZE box);
+    bool pending(const vcl::MemoryStream* stream, SIZE box) const;
+
+    // Pictures decoded away from the paint from now on; `arrived` runs on
+    // each that came, so that the cards showing it are painted again.
+    void useDecoder(std::shared_ptr<PictureDecoder> decoder, std::function<void()> arrived);
+    const std::shared_ptr<PictureDecoder>& decoder() const { return m_decoder; }
+    // The pictures of the cards about to be shown, the nearest first: those
+    // not kept yet are decoded ahead, after any a paint waits for. Earlier
+    // asks for pictures not among them are dropped, so that a list scrolled
+    // fast does not decode every page it passed.
+    void ahead(const std::vector<const vcl::MemoryStream*>& streams, SIZE box);
 
     // Lets every kept picture go.
-    void clear()
-    {
-        m_entries.clear();
-        m_index.clear();
-        m_bytes = 0;
-    }
+    void clear();
 
     // Least recently used pictures go first once the kept ones take more.
     void setBudget(size_t bytes);
@@ -68,10 +81,16 @@ private:
     };
 
     void keepWithinBudget();
+    void keep(const Key& key, std::unique_ptr<png::PngImage> picture);
+    void ask(const vcl::MemoryStream& stream, const Key& key, bool soon);
+    void cancelAll();
 
     std::list<Entry> m_entries; // the most recently used first
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
     size_t m_budget;
     size_t m_bytes = 0;
     size_t m_decodes = 0;
+    std::shared_ptr<PictureDecoder> m_decoder;
+    std::function<void()> m_arrived;
+    std::unordered_map<Key, uint64_t, KeyHash> m_asked; // the decoder's tickets
 };

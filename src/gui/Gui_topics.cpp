@@ -12,6 +12,9 @@
 #include "gui/Button_painters.h"
 #include "gui/Comment_painter.h"
 #include "gui/Comments_pane.h"
+#include "gui/Picture_decoder.h"
+#include "gui/Picture_pane.h"
+#include "gui/Picture_view.h"
 #include "gui/Topic_card_painter.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
@@ -148,6 +151,7 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     prepareControls();
     loadSettings();
     picturePane->createView(imagesNormal);
+    cardPictures.useDecoder(picturePane->view()->decoder, [this] { gridTopics->invalidate(); });
     initGrids();
     connectTopicList();
     plugin->loadRecentExtensions();

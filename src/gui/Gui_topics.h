@@ -335,6 +335,7 @@ private:
     // Each card's picture at the size of its box: the picture of the topic
     // (pictureOfTopic), decoded once and kept in cardPictures.
     png::PngImage* cardPicture(const Topic* topic, SIZE box);
+    void decodeCardsAhead();
 
     // After a commit: the topic is shown again when it is the current one,
     // else stamped now, as showing it would have done.

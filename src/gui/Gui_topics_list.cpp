@@ -38,6 +38,7 @@ void Tfrm_topics::connectTopicList()
         viewsPane->setCommentContext(false);
     };
     gridTopics->OnDblClick = [this](vcl::TComponent*) { gridTopicsOnDblClick(); };
+    gridTopics->OnTopLeftChanged = [this](vcl::TComponent*) { decodeCardsAhead(); };
     gridTopics->OnMouseMove = [this](vcl::TControl*, vcl::TShiftState, int x, int y) { gridTopicsMouseMove(x, y); };
     buttonAddTopic->OnClick = [this](vcl::TComponent*) { buttonAddTopicClick(); };
     buttonRemoveTopic->OnClick = [this](vcl::TComponent*) { buttonRemoveTopicClick(); };
@@ -60,6 +61,7 @@ void Tfrm_topics::refreshTopics(bool selectLastComment)
     updateCardHeight();
     if (!selectTopic(currentTopic))
         setCurrentTopicFromRow(gridTopics->Row(), selectLastComment);
+    decodeCardsAhead();
 }
 
 void Tfrm_topics::forgetTopics()
@@ -226,8 +228,10 @@ void Tfrm_topics::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const REC
         return;
     Topic* topic = topicAt(cell.row);
     const int height = rect.bottom - rect.top;
-    png::PngImage* picture = cardPicture(topic, SIZE{pictureWidthFor(height), height});
+    const SIZE box{pictureWidthFor(height), height};
+    png::PngImage* picture = cardPicture(topic, box);
     TopicPainter painter(topic, picture);
+    painter.pictureComing = !picture && topic && cardPictures.pending(pictureOfTopic(*topic).shown(), box);
     painter.paint(canvas, rect, &cell, picture != nullptr);
 }
 
@@ -236,6 +240,21 @@ png::PngImage* Tfrm_topics::cardPicture(const Topic* topic, SIZE box)
     if (!topic)
         return nullptr;
     return cardPictures.of(pictureOfTopic(*topic).shown(), box);
+}
+
+// The pictures of the page shown, the next and the one before, decoded
+// while the person reads this one.
+void Tfrm_topics::decodeCardsAhead()
+{
+    const int height = gridTopics->DefaultRowHeight();
+    const int page = std::max(1, gridTopics->VisibleRowCount());
+    const int top = gridTopics->TopRow();
+    std::vector<const vcl::MemoryStream*> streams;
+    for (const int row : {top, top + page, top - page})
+        for (int r = row; r < row + page + 1; ++r)
+            if (const Topic* topic = r >= 0 ? topicAt(r) : nullptr)
+                streams.push_back(pictureOfTopic(*topic).shown());
+    cardPictures.ahead(streams, SIZE{pictureWidthFor(height), height});
 }
 
 void Tfrm_topics::gridTopicsMouseMove(int x, int y)

@@ -2,6 +2,7 @@
 #include "gui/Picture_pane.h"
 
 #include "gui/Pane_controls.h"
+#include "gui/Picture_decoder.h"
 #include "gui/Picture_view.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Memory_stream.h"
@@ -9,12 +10,12 @@
 namespace {
 
 // The whole stream, whatever its position; null when it is not a picture
-// that can be shown.
+// that can be shown. The view decodes it once, at the size it shows it.
 std::unique_ptr<png::PngImage> pngOf(const vcl::MemoryStream* stream)
 {
     if (!stream || stream->size() == 0)
         return nullptr;
-    return png::PngImage::fromBytes(stream->data(), stream->bytes().size());
+    return png::PngImage::fromBytesUndecoded(stream->data(), stream->bytes().size());
 }
 
 } // namespace
@@ -39,6 +40,8 @@ void PicturePane::createView(vcl::TImageList* buttonImages)
     view_->setParent(panel_);
     view_->setVisible(true);
     view_->images = buttonImages;
+    // Large pictures, the cards' and the pane's, decode away from the window.
+    view_->decoder = std::make_shared<PictureDecoder>();
 }
 
 void PicturePane::show(vcl::MemoryStream* picture, vcl::MemoryStream* overlay)

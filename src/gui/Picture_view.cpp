@@ -1,5 +1,6 @@
 #include "gui/Picture_view.h"
 
+#include "gui/Picture_decoder.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Canvas.h"
@@ -58,20 +59,66 @@ PictureFit placePicture(int w, int h, int cw, int ch, double scale)
 
 TPictureView::TPictureView(vcl::TComponent* owner) : vcl::TCustomControl(owner) { DoubleBuffered = true; }
 
-TPictureView::~TPictureView() = default;
+TPictureView::~TPictureView()
+{
+    replace(m_picture, nullptr);
+    replace(m_overlay, nullptr);
+}
+
+void TPictureView::replace(Layer& layer, std::unique_ptr<png::PngImage> picture)
+{
+    if (layer.ticket && decoder)
+        decoder->cancel(layer.ticket);
+    layer = Layer();
+    layer.png = std::move(picture);
+}
 
 void TPictureView::setPicture(std::unique_ptr<png::PngImage> picture)
 {
-    m_picture.png = std::move(picture);
-    m_picture.pixels.reset();
+    replace(m_picture, std::move(picture));
     invalidate();
 }
 
 void TPictureView::setOverlay(std::unique_ptr<png::PngImage> overlay)
 {
-    m_overlay.png = std::move(overlay);
-    m_overlay.pixels.reset();
+    replace(m_overlay, std::move(overlay));
     invalidate();
+}
+
+// The layer decoded at `wanted` on the decoder's thread; the view paints
+// again when it came. Only the layer's latest ask is ever delivered: a new
+// ask or a new picture cancels the one before.
+void TPictureView::askDecoder(Layer& layer, SIZE wanted)
+{
+    if (layer.ticket && layer.askedFor.cx == wanted.cx && layer.askedFor.cy == wanted.cy)
+        return;
+    if (layer.ticket)
+        decoder->cancel(layer.ticket);
+    const bool isPicture = &layer == &m_picture;
+    layer.askedFor = wanted;
+    layer.ticket = decoder->decode(
+        layer.png->bytes(), wanted,
+        [this, isPicture, wanted](std::unique_ptr<png::PngImage> decoded) {
+            Layer& l = isPicture ? m_picture : m_overlay;
+            l.ticket = 0;
+            l.pixels.reset();
+            const std::vector<uint32_t> pixels = decoded ? decoded->premultipliedPixels() : std::vector<uint32_t>();
+            const int w = decoded ? decoded->width() : 0, h = decoded ? decoded->height() : 0;
+            if (pixels.empty() || pixels.size() != static_cast<size_t>(w) * h) {
+                l.failed = true;
+            } else {
+                auto bitmap = std::make_unique<vcl::TBitmap>(w, h);
+                if (!bitmap->Empty()) {
+                    for (int y = 0; y < h; ++y)
+                        std::copy_n(pixels.data() + static_cast<size_t>(y) * w, w, bitmap->ScanLine(y));
+                    bitmap->AlphaFormat = vcl::afPremultiplied;
+                    l.pixels = std::move(bitmap);
+                    l.decodedFor = wanted;
+                }
+            }
+            invalidate();
+        },
+        true);
 }
 
 // ---- Painting
@@ -120,41 +167,80 @@ void TPictureView::paintPictures(vcl::TCanvas& canvas, const RECT& client)
     displayRect = fit.display;
     sourceRect = fit.source;
     OffsetRect(&displayRect, client.left, client.top);
-    drawLayer(canvas, m_picture);
-    drawLayer(canvas, m_overlay);
+    // A picture that does not decode shows as none: no frame either.
+    const bool pictureDrawn = drawLayer(canvas, m_picture);
+    const bool overlayDrawn = drawLayer(canvas, m_overlay);
+    if (!(m_picture.png ? pictureDrawn : overlayDrawn)) {
+        displayRect = RECT{};
+        sourceRect = RECT{};
+    }
 }
 
 // The layer's pixels from the source rectangle into the display rectangle;
-// a layer smaller than the source gives only the part it has.
-void TPictureView::drawLayer(vcl::TCanvas& canvas, Layer& layer)
+// a layer smaller than the source gives only the part it has. The layer is
+// decoded once at the size it is drawn, not at its own, so a capture of a
+// 3-D view costs a few rows of memory while it decodes and a picture of the
+// pane's size after. False when it does not decode.
+bool TPictureView::drawLayer(vcl::TCanvas& canvas, Layer& layer)
 {
     if (!layer.png || isEmpty(displayRect) || isEmpty(sourceRect))
-        return;
-    if (!layer.pixels) {
-        const std::vector<uint32_t> premultiplied = layer.png->premultipliedPixels();
-        const int w = layer.png->width(), h = layer.png->height();
-        if (premultiplied.size() != static_cast<size_t>(w) * h)
-            return;
+        return true;
+    const int lw = layer.png->width(), lh = layer.png->height();
+    const int fullW = sourceRect.right - sourceRect.left, fullH = sourceRect.bottom - sourceRect.top;
+    const int displayW = displayRect.right - displayRect.left, displayH = displayRect.bottom - displayRect.top;
+    // Never enlarged: the pane draws a small picture at its own size.
+    auto shown = [](int side, int display, int full) {
+        return static_cast<int>(std::clamp<int64_t>((int64_t(side) * display + full / 2) / full, 1, side));
+    };
+    const SIZE wanted{shown(lw, displayW, fullW), shown(lh, displayH, fullH)};
+    if (layer.failed)
+        return false;
+    const bool current = layer.pixels && layer.decodedFor.cx == wanted.cx && layer.decodedFor.cy == wanted.cy;
+    bool waiting = false;
+    if (!current && decoder && !layer.png->keptDecoded() && PictureDecoder::worthIt(lw, lh)) {
+        // The frame shows at once, and the pixels of an earlier size
+        // stretched; the picture at this size when it came.
+        askDecoder(layer, wanted);
+        waiting = layer.ticket != 0;
+        if (waiting && !layer.pixels)
+            return true;
+    }
+    if (!current && !waiting) {
+        layer.pixels.reset();
+        const std::unique_ptr<png::PngImage> decoded = layer.png->fitted(wanted.cx, wanted.cy);
+        const std::vector<uint32_t> premultiplied = decoded ? decoded->premultipliedPixels() : std::vector<uint32_t>();
+        const int w = decoded ? decoded->width() : 0, h = decoded ? decoded->height() : 0;
+        if (premultiplied.empty() || premultiplied.size() != static_cast<size_t>(w) * h) {
+            layer.failed = true;
+            return false;
+        }
         auto bitmap = std::make_unique<vcl::TBitmap>(w, h);
         if (bitmap->Empty())
-            return;
+            return false;
         for (int y = 0; y < h; ++y)
             std::copy_n(premultiplied.data() + static_cast<size_t>(y) * w, w, bitmap->ScanLine(y));
         bitmap->AlphaFormat = vcl::afPremultiplied;
         layer.pixels = std::move(bitmap);
+        layer.decodedFor = wanted;
     }
-    const int sw = std::min<int>(sourceRect.right, layer.pixels->Width()) - sourceRect.left;
-    const int sh = std::min<int>(sourceRect.bottom, layer.pixels->Height()) - sourceRect.top;
+    const int sw = std::min<int>(sourceRect.right, lw) - sourceRect.left;
+    const int sh = std::min<int>(sourceRect.bottom, lh) - sourceRect.top;
     if (sw <= 0 || sh <= 0)
-        return;
-    const int fullW = sourceRect.right - sourceRect.left, fullH = sourceRect.bottom - sourceRect.top;
-    const int dw = static_cast<int>(static_cast<int64_t>(displayRect.right - displayRect.left) * sw / fullW);
-    const int dh = static_cast<int>(static_cast<int64_t>(displayRect.bottom - displayRect.top) * sh / fullH);
+        return true;
+    const int dw = static_cast<int>(static_cast<int64_t>(displayW) * sw / fullW);
+    const int dh = static_cast<int>(static_cast<int64_t>(displayH) * sh / fullH);
     if (dw <= 0 || dh <= 0)
-        return;
+        return true;
+    // The source rectangle in the decoded pixels.
+    const int bw = layer.pixels->Width(), bh = layer.pixels->Height();
+    auto inPixels = [](int at, int decoded, int side) { return static_cast<int>(int64_t(at) * decoded / side); };
+    const int left = inPixels(sourceRect.left, bw, lw), top = inPixels(sourceRect.top, bh, lh);
+    const int right = std::max(left + 1, inPixels(sourceRect.left + sw, bw, lw));
+    const int bottom = std::max(top + 1, inPixels(sourceRect.top + sh, bh, lh));
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    GdiAlphaBlend(canvas.Handle(), displayRect.left, displayRect.top, dw, dh, layer.pixels->Canvas().Handle(),
-                  sourceRect.left, sourceRect.top, sw, sh, blend);
+    GdiAlphaBlend(canvas.Handle(), displayRect.left, displayRect.top, dw, dh, layer.pixels->Canvas().Handle(), left,
+                  top, right - left, bottom - top, blend);
+    return true;
 }
 
 void TPictureView::layoutButtons(vcl::TCanvas& canvas)

@@ -15,6 +15,8 @@ namespace png {
 class PngImage;
 }
 
+class PictureDecoder;
+
 namespace vcl {
 class MemoryStream;
 class TBitmap;
@@ -61,6 +63,12 @@ public:
     vcl::TColor hoverColor = RGB(166, 202, 240);
     vcl::TColor pressedColor = RGB(166, 202, 240);
     vcl::TColor backgroundColor = vcl::clWhite;
+    // Where a large picture is decoded, so that showing it never holds up
+    // the window: its frame shows at once, the picture when it came. Without
+    // one, pictures are decoded in the paint.
+    std::shared_ptr<PictureDecoder> decoder;
+    // Nothing is being decoded for the view.
+    bool decoded() const { return !m_picture.ticket && !m_overlay.ticket; }
 
     const png::PngImage* picture() const { return m_picture.png.get(); }
     const png::PngImage* overlay() const { return m_overlay.png.get(); }
@@ -78,11 +86,17 @@ protected:
 private:
     struct Layer {
         std::unique_ptr<png::PngImage> png;
-        std::unique_ptr<vcl::TBitmap> pixels; // decoded on first paint
+        std::unique_ptr<vcl::TBitmap> pixels; // decoded on first paint, at the size drawn
+        SIZE decodedFor{};                    // the size asked for when decoded
+        bool failed = false;                  // does not decode: not tried again
+        uint64_t ticket = 0;                  // the decoder's, while it decodes the layer
+        SIZE askedFor{};
     };
 
     void paintPictures(vcl::TCanvas& canvas, const RECT& client);
-    void drawLayer(vcl::TCanvas& canvas, Layer& layer);
+    bool drawLayer(vcl::TCanvas& canvas, Layer& layer);
+    void askDecoder(Layer& layer, SIZE wanted);
+    void replace(Layer& layer, std::unique_ptr<png::PngImage> picture);
     void layoutButtons(vcl::TCanvas& canvas);
     void paintButton(vcl::TCanvas& canvas, const Button& button);
     void invalidateRect(const RECT& r);

@@ -198,7 +198,7 @@ void TopicPainter::layout(const RECT& cell, const TextWidth& textWidth)
         return;
     }
     rectPicture = RECT{0, 0, pictureWidthFor(h), h};
-    if (!picture)
+    if (!picture && !pictureComing)
         rectPicture.right = 25;
     const int pitch = 2 * FontSize;
     rectTitle = RECT{rectPicture.right + 6, 3, w - 3, 3 + pitch};

@@ -58,6 +58,9 @@ struct TopicPainter {
 
     Topic* topic;
     png::PngImage* picture;
+    // The picture is being decoded: its room is kept empty, so the texts do
+    // not move when it comes.
+    bool pictureComing = false;
     vcl::TCanvas* canvas = nullptr;
     RECT cellRect{};
     GridCellData* cell = nullptr;

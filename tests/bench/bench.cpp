@@ -18,6 +18,8 @@
 #include "controls/Ks_common_grid.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
+#include "gui/Picture_decoder.h"
+#include "gui/Picture_view.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
@@ -498,8 +500,12 @@ Measured median(int times, const std::function<void()>& work)
 // The topics window over the open topics: opening it, a sort, a keystroke in
 // its search box (in the sorted list, as a user's would be), a page of
 // scrolling through cards not seen before, each with the paint it causes.
-// The window's settings of an earlier run are removed first, so each run
-// starts alike.
+// Large pictures are decoded away from the window and show a moment after
+// the list moved: a page down is measured until the list is painted, and
+// again until every picture of the page and the picture pane came. A person
+// reads a page before the next, so the window settles between page downs;
+// a held key does not let it, and has its own row. The window's settings of
+// an earlier run are removed first, so each run starts alike.
 void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapshots)
 {
     std::error_code ignored;
@@ -529,19 +535,48 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
         typed = !typed;
         repaint();
     });
+    const PictureDecoder& decoder = *window->cardPictures.decoder();
+    auto settle = [&] {
+        while (!decoder.idle() || !window->pictureView->decoded()) {
+            Sleep(0);
+            pumpMessages();
+        }
+        repaint();
+    };
     window->selectTopic(window->filter.topics.front());
     repaint();
+    settle();
     const int first = window->gridTopics->Row();
-    const Measured page = median(9, [&] {
+    std::vector<Measured> pages, shown;
+    for (int i = 0; i < 9; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pages.push_back(measure([&] {
+            SendMessageW(grid, WM_KEYDOWN, VK_NEXT, 1);
+            repaint();
+        }));
+        settle();
+        shown.push_back(Measured{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                                 peakMegabytes()});
+    }
+    auto middle = [](std::vector<Measured> runs) {
+        std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+        return runs[runs.size() / 2];
+    };
+    const Measured page = middle(pages), pictures = middle(shown);
+    const Measured held = median(9, [&] {
         SendMessageW(grid, WM_KEYDOWN, VK_NEXT, 1);
         repaint();
     });
-    if (window->gridTopics->Row() <= first + 9)
+    const Measured ended = measure(settle);
+    if (window->gridTopics->Row() <= first + 18)
         fail("the list did not page down");
     printRow("topics window: open", topics, opened, 0);
     printRow("  filter keystroke (median)", topics, keystroke, 0);
     printRow("  sort by title", topics, sort, 0);
     printRow("  page down (median)", topics, page, 0);
+    printRow("    and its pictures shown", topics, pictures, 0);
+    printRow("  page down, key held", topics, held, 0);
+    printRow("    pictures shown after", topics, ended, 0);
     printf("# topics window, %s: %.0f MB above the data (limit 64 MB); keystroke and page goal 0.016 s, "
            "open 0.250 s\n",
            snapshots.c_str(), peakMegabytes() - before);

@@ -13,6 +13,7 @@
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
 #include "gui/Topic_card_painter.h"
+#include "gui/Picture_decoder.h"
 #include "gui/Picture_view.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
@@ -22,6 +23,7 @@
 #include "platform/vcl/Std_ctrls.h"
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -478,6 +480,92 @@ TEST_F(TopicListTest, ThePicturePaneFollowsTheCurrentTopicsPictureAcrossRefreshe
     EXPECT_EQ(shownWidth(), 10);
     plugin->commentFile->setSnapshot(topics[0], nullptr);
     EXPECT_EQ(shownWidth(), 0);
+}
+
+// Pictures the size of a 3-D view's capture are decoded away from the window:
+// topics each with its own colour of picture, cards one below the other.
+class LargePicturesTest : public TopicListTest {
+protected:
+    void SetUp() override
+    {
+        TopicListTest::SetUp();
+        dx::initialize();
+        for (int i = 0; i < 24; ++i) {
+            const std::wstring title = L"Topic " + std::to_wstring(100 + i);
+            Topic* topic = addTopics({title.c_str()}, 0).front();
+            const uint32_t rgb = uint32_t(i * 37 & 0xFF) << 16 | uint32_t(i * 91 + 40 & 0xFF) << 8 | uint32_t(255 - i * 10);
+            colours[topic] = rgb;
+            plugin->commentFile->setSnapshot(topic,
+                                             std::make_unique<vcl::MemoryStream>(makePng(900, 600, 0xFF000000 | rgb)));
+        }
+    }
+
+    // What is being decoded has come and is painted.
+    static void waitForPictures(Tfrm_topics& window)
+    {
+        const PictureDecoder& decoder = *window.cardPictures.decoder();
+        for (int i = 0; i < 5000 && !(decoder.idle() && window.picture().view()->decoded()); ++i) {
+            Sleep(1);
+            pumpMessages();
+        }
+        ASSERT_TRUE(decoder.idle());
+        pumpMessages();
+    }
+
+    // The middle of the picture of each card the list shows, by its topic.
+    static std::vector<std::pair<Topic*, uint32_t>> cardCentres(Tfrm_topics& window)
+    {
+        const HWND grid = window.gridTopics->Handle();
+        const int h = window.gridTopics->DefaultRowHeight();
+        RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        testing_controls::Rendered rendered(grid, window.gridTopics->Width(), window.gridTopics->Height());
+        std::vector<std::pair<Topic*, uint32_t>> centres;
+        const int top = window.gridTopics->TopRow();
+        for (int row = top; (row - top + 1) * h <= window.gridTopics->ClientHeight(); ++row)
+            if (Topic* topic = window.topicAt(row))
+                centres.emplace_back(topic, rendered.at(pictureWidthFor(h) / 2, (row - top) * h + h / 2));
+        return centres;
+    }
+
+    std::map<const Topic*, uint32_t> colours;
+};
+
+TEST_F(LargePicturesTest, AfterABurstOfPageDownsTheCardsAndThePaneShowWhereTheListEnded)
+{
+    Tfrm_topics& window = open();
+    const HWND grid = window.gridTopics->Handle();
+    for (int i = 0; i < 3; ++i)
+        SendMessageW(grid, WM_KEYDOWN, VK_NEXT, 1);
+    SendMessageW(grid, WM_KEYDOWN, VK_UP, 1);
+    waitForPictures(window);
+
+    Topic* ended = window.topicAt(window.gridTopics->Row());
+    ASSERT_NE(ended, nullptr);
+    EXPECT_GT(window.gridTopics->Row(), 2);
+    EXPECT_EQ(window.currentTopic, ended);
+    EXPECT_EQ(window.details().grid()->GetCellText(1, 0), ended->Title) << "the details are the topic's";
+    TPictureView& pane = *window.picture().view();
+    testing_controls::Rendered rendered(pane.Handle(), pane.Width(), pane.Height());
+    EXPECT_EQ(rendered.at(pane.Width() / 2, pane.Height() / 2), colours[ended]) << "the pane shows its picture";
+    const auto centres = cardCentres(window);
+    ASSERT_FALSE(centres.empty());
+    for (const auto& [topic, centre] : centres)
+        EXPECT_EQ(centre, colours[topic]) << wideToUtf8(topic->Title);
+}
+
+TEST_F(LargePicturesTest, TheNextPagesCardsAreDecodedWhileThisOneIsReadAndPaintedWithoutWaiting)
+{
+    Tfrm_topics& window = open();
+    waitForPictures(window);
+    const size_t decodes = window.cardPictures.decodes();
+    // The page down paints at once: no message of the decoder is handled.
+    SendMessageW(window.gridTopics->Handle(), WM_KEYDOWN, VK_NEXT, 1);
+    const auto centres = cardCentres(window);
+    ASSERT_FALSE(centres.empty());
+    EXPECT_NE(centres.front().first, window.topicAt(0)) << "the list moved";
+    for (const auto& [topic, centre] : centres)
+        EXPECT_EQ(centre, colours[topic]) << wideToUtf8(topic->Title);
+    EXPECT_EQ(window.cardPictures.decodes(), decodes) << "nothing decoded for the page down";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
 #include "gui/Topic_card_painter.h"
+#include "gui/Picture_decoder.h"
 #include "gui/Picture_view.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
@@ -78,7 +79,21 @@ protected:
         SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, h / 2));
         SendMessageW(grid, WM_LBUTTONUP, 0, MAKELPARAM(200, h / 2));
         pumpMessages();
+        waitForPictures(window);
         return window;
+    }
+
+    // A large picture is decoded away from the window and shows a moment
+    // later, as a person sees it.
+    static void waitForPictures(Tfrm_topics& window)
+    {
+        const PictureDecoder& decoder = *window.cardPictures.decoder();
+        for (int i = 0; i < 5000 && !decoder.idle(); ++i) {
+            Sleep(1);
+            pumpMessages();
+        }
+        EXPECT_TRUE(decoder.idle());
+        pumpMessages();
     }
 
     // The middle of the first card's picture.

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -500,8 +501,8 @@ const char* pngFaultText(PngFault fault)
 
 PngImage::PngImage()
 {
-    // One thread makes pictures (the window's); no lock needed.
-    static uint64_t made = 0;
+    // Pictures are also decoded away from the window's thread.
+    static std::atomic<uint64_t> made{0};
     m_serial = ++made;
 }
 
@@ -521,6 +522,43 @@ std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size) { r
 std::unique_ptr<PngImage> PngImage::fromBytesDecoded(const void* data, size_t size)
 {
     return decoded(data, size, true);
+}
+
+std::unique_ptr<PngImage> PngImage::fromBytesUndecoded(const void* data, size_t size)
+{
+    if (size > 0x7fffffff || checkPng(data, size, false) != PngFault::none)
+        return nullptr;
+    // A sound header has sides of at least one pixel.
+    PngHeader header;
+    const auto* first = static_cast<const uint8_t*>(data);
+    readHeader(first + 16, 13, header);
+    std::unique_ptr<PngImage> image(new PngImage);
+    image->m_bytes.assign(first, first + size);
+    image->m_width = static_cast<int>(header.width);
+    image->m_height = static_cast<int>(header.height);
+    return image;
+}
+
+std::unique_ptr<PngImage> PngImage::fitted(int maxWidth, int maxHeight) const
+{
+    if (m_pixels.empty())
+        return fromBytesFitted(m_bytes.data(), m_bytes.size(), maxWidth, maxHeight);
+    if (maxWidth <= 0 || maxHeight <= 0)
+        return nullptr;
+    int width = 0, height = 0;
+    fittedSize(m_width, m_height, maxWidth, maxHeight, width, height);
+    std::unique_ptr<PngImage> image(new PngImage);
+    if (width <= m_width && height <= m_height) {
+        image->m_pixels.assign(static_cast<size_t>(width) * height, 0u);
+        Shrinker shrinker(m_width, m_height, width, height, image->m_pixels.data());
+        for (int y = 0; y < m_height; ++y)
+            shrinker.addRow(m_pixels.data() + static_cast<size_t>(y) * m_width);
+    } else {
+        image->m_pixels = enlarged(m_pixels, m_width, m_height, width, height);
+    }
+    image->m_width = width;
+    image->m_height = height;
+    return image;
 }
 
 void PngImage::dropPixels()

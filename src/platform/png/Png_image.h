@@ -48,6 +48,11 @@ public:
     // draws the picture at once: premultipliedPixels then decodes nothing.
     // dropPixels lets them go again, the bytes staying.
     static std::unique_ptr<PngImage> fromBytesDecoded(const void* data, size_t size);
+    // The bytes kept, not decoded: for a caller that draws the picture only
+    // through fitted, at the size it shows it, and copes with a picture that
+    // turns out not to decode then. Null when the chunks or the header are
+    // not sound (checkPng without inflating).
+    static std::unique_ptr<PngImage> fromBytesUndecoded(const void* data, size_t size);
     void dropPixels();
     // The picture decoded straight to the size it is shown at: fitted into
     // maxWidth x maxHeight with its proportions, touching two sides of the
@@ -59,6 +64,10 @@ public:
     // it (interlaced, 16-bit, fewer than 8 bits a sample, a transparent
     // colour), at full size first.
     static std::unique_ptr<PngImage> fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight);
+    // This picture as fromBytesFitted makes it: from the bytes, or from the
+    // pixels of a picture kept decoded. Safe on any thread for a picture no
+    // other thread changes.
+    std::unique_ptr<PngImage> fitted(int maxWidth, int maxHeight) const;
     // The size fromBytesFitted makes of a picture of that size.
     static void fittedSize(int width, int height, int maxWidth, int maxHeight, int& fittedWidth, int& fittedHeight);
     // A picture encoded from rows of red, green and blue bytes, three per
@@ -76,6 +85,8 @@ public:
     static std::unique_ptr<PngImage> fromBitmap(Gdiplus::Bitmap& bitmap);
 
     int width() const { return m_width; }
+    // Made by drawing and kept as its pixels: bytes() would encode it.
+    bool keptDecoded() const { return m_bytes.empty() && !m_pixels.empty(); }
     int height() const { return m_height; }
     // The encoded picture; a picture kept decoded is encoded on the first
     // call (empty when that fails).
