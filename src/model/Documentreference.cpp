@@ -86,6 +86,7 @@ void DocumentReference::assignContent(const DocumentReference& other)
     InternalName = other.InternalName;
     LocalPath = other.LocalPath;
     KeptBytes = other.KeptBytes;
+    KeptStored = other.KeptStored;
 }
 
 std::wstring DocumentReference::location() const

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Zip_File;
+struct Zip_Raw_Entry;
 
 class DocumentReference {
 public:
@@ -55,6 +56,9 @@ public:
     // The document's bytes when it could not be extracted: the next save
     // writes them again instead of losing the document.
     std::shared_ptr<const std::vector<uint8_t>> KeptBytes;
+    // The document as its archive stored it, when it was too large to
+    // inflate there: written again as it was.
+    std::shared_ptr<const Zip_Raw_Entry> KeptStored;
 };
 
 // "Documents\" + the file name of the path; empty for an empty path.

@@ -7,12 +7,14 @@
 #include "model/Line.h"
 #include "platform/vcl/Hint_window.h"
 #include "storage/Fileformat.h"
+#include "storage/Kept_entries.h"
 #include "storage/Own_container.h"
 #include "storage/Vlf.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -274,14 +276,19 @@ public:
     void extractVlfFiles();
     // Beside the loaded project: "~$" + the project's name without extension.
     std::wstring hiddenFolderPath;
-    // The entries of the loaded project's container when it did not read,
-    // names and bytes as the host gave them, and any kept beside a container
-    // before (under unreadEntriesFolder). A project save writes a container
-    // that did not read back unchanged while no topic is open; once there are
-    // topics it writes them and keeps the old entries beside them under that
-    // folder. Cleared by the next model or project load.
-    std::vector<std::pair<std::wstring, std::string>> keptProjectEntries;
+    // The entries of the loaded project's container when it did not read
+    // (every sub-file of ours), else those kept beside a container before
+    // (under unreadEntriesFolder), held on disk until the save. A project
+    // save writes a container that did not read back unchanged while no
+    // topic is open; once there are topics it writes them and keeps the old
+    // entries beside them under that folder. Cleared by the next model or
+    // project load.
+    KeptEntries keptProject;
     bool keptProjectUnread = false;
+    // The entries could not be held: the names of those the load found, and
+    // until they are held, no save writes over them.
+    bool keptProjectLost = false;
+    std::optional<std::vector<std::wstring>> keptProjectNames;
     static const wchar_t unreadEntriesFolder[];
 
 private:

@@ -6,11 +6,14 @@
 #include "framework/Host_api.h"
 #include "framework/Import_report.h"
 #include "gui/Window_service.h"
+#include "storage/Kept_entries.h"
 #include "storage/Zip.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -83,57 +86,55 @@ bool isKeptBeside(const std::wstring& name)
 // The folder that a container that did not read is kept in, beside the new
 // one: the first of "unread-container\", "unread-container-2\", ... that no
 // entry kept before uses.
-std::wstring besideFolder(const std::vector<std::pair<std::wstring, std::string>>& entries)
+std::wstring besideFolder(const std::vector<std::wstring>& names)
 {
     std::wstring base = Plugin::unreadEntriesFolder;
     base.pop_back();
     for (int number = 1;; ++number) {
         const std::wstring folder = base + (number > 1 ? L"-" + std::to_wstring(number) : L"") + L"\\";
-        const bool taken = std::any_of(entries.begin(), entries.end(),
-                                       [&](const auto& entry) { return startsWithFolded(entry.first, folder); });
+        const bool taken =
+            std::any_of(names.begin(), names.end(), [&](const std::wstring& name) { return startsWithFolded(name, folder); });
         if (!taken)
             return folder;
     }
 }
 
-// Writes each entry under its name, `folder` before the names that are not
-// kept beside a container already; false when a step failed.
-bool writeKeptEntries(VLFWriter& writer, const std::vector<std::pair<std::wstring, std::string>>& entries,
-                      const std::wstring& folder)
+// Holds the project's entries that a save must write back: every sub-file
+// of ours when the container did not read, else those kept beside a
+// container before. At the load, the names found are remembered first; at a
+// save that follows a load whose keep failed, every one of them must still
+// be there. False when they could not all be held.
+bool holdProjectEntries(Plugin& plugin, PluginVLFReader& reader)
 {
-    const size_t step = static_cast<size_t>(1) << 30;
-    for (const auto& [name, bytes] : entries) {
-        const std::wstring target = folder.empty() || isKeptBeside(name) ? name : folder + name;
-        if (!writer.open(target.c_str()))
-            return false;
-        size_t done = 0;
-        do {
-            const size_t size = std::min(bytes.size() - done, step);
-            if (!writer.write(bytes.data() + done, static_cast<int32_t>(size)))
+    try {
+        std::vector<std::wstring> names;
+        reader.listEntries(names);
+        std::vector<std::wstring> ours;
+        if (plugin.keptProjectUnread) {
+            // Documents are ours when comments.xml names them.
+            std::string xml;
+            if (reader.open(L"comments.xml") && !readCurrentEntry(reader, xml))
                 return false;
-            done += size;
-        } while (done < bytes.size());
+            ours = entriesOfOurs(names, xml, isKeptBeside);
+        } else {
+            std::copy_if(names.begin(), names.end(), std::back_inserter(ours), isKeptBeside);
+        }
+        if (!plugin.keptProjectLost) {
+            plugin.keptProjectNames = ours;
+        } else {
+            if (!plugin.keptProjectNames)
+                return false;
+            std::set<std::wstring> found;
+            for (const std::wstring& name : ours)
+                found.insert(foldedEntryName(name));
+            for (const std::wstring& name : *plugin.keptProjectNames)
+                if (!found.count(foldedEntryName(name)))
+                    return false;
+        }
+        return plugin.keptProject.hold(reader, ours);
+    } catch (...) {
+        return false;
     }
-    return true;
-}
-
-// Every entry of the project that is ours, or only those kept beside a
-// container before; false when one of them could not be read whole.
-bool readProjectEntries(PluginVLFReader& reader, bool all, std::vector<std::pair<std::wstring, std::string>>& kept)
-{
-    std::vector<std::wstring> names;
-    reader.listEntries(names);
-    bool whole = true;
-    for (const std::wstring& name : names) {
-        if (!all && !isKeptBeside(name))
-            continue;
-        std::string bytes;
-        if (readEntry(reader, name.c_str(), bytes))
-            kept.emplace_back(name, std::move(bytes));
-        else
-            whole = false;
-    }
-    return whole;
 }
 
 // The project's topics in place of the open ones (beside them when `keep`):
@@ -153,14 +154,10 @@ void loadProjectContainer(Plugin& plugin, bool keep, Plugin::ContainerFault& fau
         plugin.openCommentFile(std::wstring());
     }
     plugin.enableSaveButtons(plugin.topicCount() != 0);
-    try {
-        plugin.keptProjectUnread = static_cast<bool>(fault);
-        if (!readProjectEntries(reader, plugin.keptProjectUnread, plugin.keptProjectEntries) && !fault)
-            reportImportProblem(ImportReport::unreadableFile, Plugin::unreadEntriesFolder);
-    } catch (...) {
-        // No memory for them: nothing to write back.
-        plugin.keptProjectEntries.clear();
-    }
+    plugin.keptProjectUnread = static_cast<bool>(fault);
+    plugin.keptProjectLost = !holdProjectEntries(plugin, reader);
+    if (plugin.keptProjectLost && !fault)
+        reportImportProblem(ImportReport::unreadableFile, Plugin::unreadEntriesFolder);
 }
 
 // The one box of a project load.
@@ -169,7 +166,9 @@ void showProjectOutcome(Plugin& plugin, const Plugin::ContainerFault& fault, con
     const HWND owner = topicsWindowHandle();
     if (fault) {
         const std::wstring why = formatText(translateText(fault.key), {fault.arg1, fault.arg2});
-        showError(owner, "message.UnreadContainerKept", why);
+        // Kept only when the keep holds: until then saves leave the project's container as it is.
+        showError(owner, plugin.keptProjectLost ? "message.UnreadContainerNotKept" : "message.UnreadContainerKept",
+                  why);
     } else {
         report.show(owner, plugin.modelPath);
     }
@@ -206,8 +205,10 @@ bool Plugin::on_model_load_v2(uint8_t)
 
     // A new model or project.
     lastSelectionIds.clear();
-    keptProjectEntries.clear();
+    keptProject.clear();
     keptProjectUnread = false;
+    keptProjectLost = false;
+    keptProjectNames.reset();
     const bool keep = keepDocumentOnNextLoad;
     keepDocumentOnNextLoad = false;
     const bool project = !modelPath.empty() && isProject(modelPath);
@@ -238,17 +239,29 @@ void Plugin::on_main_form_close() { gui::windowService().commitPendingEdit(); }
 void Plugin::on_model_save_v2()
 {
     gui::windowService().commitPendingEdit();
-    PluginVLFWriter writer(handle, std::wstring());
-    if (keptProjectUnread && topicCount() == 0 && commentFile && !commentFile->unreadTopics) {
-        // Nothing of the user's own yet: the container that did not read
-        // goes back into the project as it was.
-        if (!writeKeptEntries(writer, keptProjectEntries, std::wstring()))
-            showError(topicsWindowHandle(), "message.SaveError");
-        return;
+    if (keptProjectLost) {
+        // Held now, from the project as the host has it, or nothing is
+        // written over it.
+        PluginVLFReader reader(handle, std::wstring());
+        keptProjectLost = !holdProjectEntries(*this, reader);
+        if (keptProjectLost) {
+            showError(topicsWindowHandle(), "message.KeptContainerNotWritten");
+            return;
+        }
     }
-    if (!writeCommentsContainer(writer))
-        return;
-    if (!writeKeptEntries(writer, keptProjectEntries, keptProjectUnread ? besideFolder(keptProjectEntries) : L"")) {
+    PluginVLFWriter writer(handle, std::wstring());
+    try {
+        if (keptProjectUnread && topicCount() == 0 && commentFile && !commentFile->unreadTopics) {
+            // Nothing of the user's own yet: the container that did not read
+            // goes back into the project as it was.
+            keptProject.writeTo(writer, std::wstring(), nullptr);
+            return;
+        }
+        if (!writeCommentsContainer(writer))
+            return;
+        keptProject.writeTo(writer, keptProjectUnread ? besideFolder(keptProject.names()) : std::wstring(),
+                            isKeptBeside);
+    } catch (...) {
         showError(topicsWindowHandle(), "message.SaveError");
         return;
     }

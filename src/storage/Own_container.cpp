@@ -20,9 +20,11 @@
 #include "model/Viewpoint.h"
 #include "platform/xml/Xml_document.h"
 #include "storage/Entry_names.h"
+#include "storage/Vlf.h"
 #include "storage/Zip.h"
 
 #include <windows.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -541,6 +543,13 @@ public:
         return m_writer.open(name);
     }
     bool write(const void* buffer, int32_t size) override { return m_writer.write(buffer, size); }
+    bool writeStored(const wchar_t* name, const Zip_Raw_Entry& entry) override
+    {
+        if (!m_writer.writeStored(name, entry))
+            return false;
+        m_names.insert(foldedEntryName(name));
+        return true;
+    }
     bool written(const std::wstring& name) const { return m_names.count(foldedEntryName(name)) != 0; }
 
 private:
@@ -771,6 +780,66 @@ bool writeCommentsContainer(VLFWriter& target, CommentFile& file, ContainerHost&
 
 namespace {
 
+// Stored bytes into an entry of a writer that takes no stored entries (the
+// host's project): inflated in steps, whatever their size, and checked
+// against the size and checksum they were stored with. Any failure raises.
+void writeInflated(VLFWriter& writer, const std::wstring& name, const Zip_Raw_Entry& entry)
+{
+    throwIfFalse(writer.open(name.c_str()));
+    if (entry.method != Z_DEFLATED) {
+        if (entry.data.size() != entry.uncompressedSize)
+            throw std::runtime_error("stored entry");
+        uLong crc = crc32(0, Z_NULL, 0);
+        size_t done = 0;
+        do {
+            const size_t step = std::min(entry.data.size() - done, kWriteStep);
+            throwIfFalse(writer.write(entry.data.data() + done, static_cast<int32_t>(step)));
+            crc = crc32(crc, entry.data.data() + done, static_cast<uInt>(step));
+            done += step;
+        } while (done < entry.data.size());
+        if (crc != entry.crc)
+            throw std::runtime_error("stored entry");
+        return;
+    }
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        throw std::runtime_error("inflateInit");
+    struct End {
+        z_stream& stream;
+        ~End() { inflateEnd(&stream); }
+    } end{stream};
+    std::vector<uint8_t> out(256 * 1024);
+    uLong crc = crc32(0, Z_NULL, 0);
+    uint64_t total = 0;
+    size_t fed = 0;
+    int result = Z_OK;
+    bool wrote = false;
+    while (result != Z_STREAM_END) {
+        if (stream.avail_in == 0 && fed < entry.data.size()) {
+            const size_t step = std::min<size_t>(entry.data.size() - fed, 1u << 30);
+            stream.next_in = const_cast<Bytef*>(entry.data.data() + fed);
+            stream.avail_in = static_cast<uInt>(step);
+            fed += step;
+        }
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+            throw std::runtime_error("inflate");
+        const size_t produced = out.size() - stream.avail_out;
+        if (produced == 0 && result == Z_OK && stream.avail_in == 0 && fed == entry.data.size())
+            throw std::runtime_error("inflate"); // cut short
+        if (produced > 0 || !wrote) {
+            throwIfFalse(writer.write(out.data(), static_cast<int32_t>(produced)));
+            wrote = true;
+        }
+        crc = crc32(crc, out.data(), static_cast<uInt>(produced));
+        total += produced;
+    }
+    if (total != entry.uncompressedSize || crc != entry.crc)
+        throw std::runtime_error("stored entry");
+}
+
 // Opens a document for copying. Others may go on reading and writing it: a
 // document open in the program that edits it is copied as it stands on disk.
 HANDLE openForCopy(const std::wstring& path)
@@ -827,6 +896,8 @@ std::wstring documentSource(const DocumentReference& reference)
         return L"file " + foldedEntryName(reference.LocalPath);
     if (reference.KeptBytes)
         return L"bytes " + std::to_wstring(reinterpret_cast<uintptr_t>(reference.KeptBytes.get()));
+    if (reference.KeptStored)
+        return L"stored " + std::to_wstring(reinterpret_cast<uintptr_t>(reference.KeptStored.get()));
     return L"none " + reference.InternalName;
 }
 
@@ -846,6 +917,11 @@ bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, c
     // or whose file is gone or held by another program: the bytes kept for it.
     if (reference.KeptBytes) {
         writeWholeEntry(writer, entryName, reference.KeptBytes->data(), reference.KeptBytes->size());
+        return true;
+    }
+    if (reference.KeptStored) {
+        if (!writer.writeStored(entryName.c_str(), *reference.KeptStored))
+            writeInflated(writer, entryName, *reference.KeptStored);
         return true;
     }
     // A document that was never extracted was told when it was read.
@@ -910,7 +986,38 @@ private:
             m_opened = std::make_unique<Zip_File>(m_archivePath);
             m_archive = m_opened.get();
         }
-        reference.extractFromArchive(*m_archive, m_folder, kOwnFolder + reference.InternalName);
+        const std::wstring entry = kOwnFolder + reference.InternalName;
+        // A document the archive may not inflate whole (our own container
+        // holds text and models that shrink far more than the budget allows
+        // for) is not inflated: its stored bytes are kept and written back
+        // as they were.
+        if (m_archive->locateFile(wideToUtf8(entry).c_str()) && overBudget() && keepStored(reference))
+            return;
+        reference.extractFromArchive(*m_archive, m_folder, entry);
+        // One whose size was declared smaller than it inflates to, refused
+        // on the way: kept as stored as well.
+        if (reference.LocalPath.empty() && !reference.KeptBytes && m_archive->refusal() != Zip_File::Refusal::none &&
+            m_archive->locateFile(wideToUtf8(entry).c_str()))
+            keepStored(reference);
+    }
+
+    bool overBudget() const
+    {
+        return m_archive->currentFullSize() > m_archive->inflateBudget() ||
+               m_archive->currentFullSize() > Zip_File::largestEntry;
+    }
+
+    bool keepStored(DocumentReference& reference)
+    {
+        try {
+            auto stored = std::make_shared<Zip_Raw_Entry>();
+            if (!m_archive->readCurrentRaw(*stored))
+                return false;
+            reference.KeptStored = std::move(stored);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
 
     Zip_File* m_archive;

@@ -243,6 +243,21 @@ bool FileVLFWriter::write(const void* buffer, int32_t size)
     }
 }
 
+bool FileVLFWriter::writeStored(const wchar_t* name, const Zip_Raw_Entry& entry)
+{
+    if (!m_archive || !name) {
+        m_failed = true;
+        return false;
+    }
+    try {
+        m_archive->writeRawEntry(wideToUtf8(m_prefix + name).c_str(), entry);
+        return true;
+    } catch (const std::runtime_error&) {
+        m_failed = true;
+        return false;
+    }
+}
+
 bool FileVLFWriter::close() { return finish(true); }
 
 void FileVLFWriter::discard() { finish(false); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class Zip_File;
+struct Zip_Raw_Entry;
 class Zip_Write_File;
 class ReplacingFile;
 
@@ -36,6 +37,15 @@ public:
     // Starts a new entry; what is written next goes into it.
     virtual bool open(const wchar_t* name) = 0;
     virtual bool write(const void* buffer, int32_t size) = 0;
+    // One whole entry of bytes as an archive stored them, without inflating
+    // them: false when this writer cannot (the caller then inflates them
+    // into an entry of its own), and when it failed.
+    virtual bool writeStored(const wchar_t* name, const Zip_Raw_Entry& entry)
+    {
+        (void)name;
+        (void)entry;
+        return false;
+    }
 
 protected:
     ~VLFWriter() = default;
@@ -145,6 +155,7 @@ public:
 
     bool open(const wchar_t* name) override;
     bool write(const void* buffer, int32_t size) override;
+    bool writeStored(const wchar_t* name, const Zip_Raw_Entry& entry) override;
 
     FileFormat format() const { return m_format; }
 

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -427,6 +429,45 @@ bool Zip_File::finishEntry()
     return unzCloseCurrentFile(m_handle) == UNZ_OK;
 }
 
+bool Zip_File::readCurrentRaw(Zip_Raw_Entry& entry)
+{
+    closeCurrent();
+    m_entryDone = false;
+    entry = Zip_Raw_Entry();
+    unz_file_info64 info;
+    if (!m_handle || unzGetCurrentFileInfo64(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    if ((info.flag & 1) != 0 || (info.compression_method != 0 && info.compression_method != Z_DEFLATED) ||
+        info.compressed_size > SIZE_MAX / 2)
+        return false;
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(m_handle, &method, &level, 1) != UNZ_OK)
+        return false;
+    bool whole = true;
+    try {
+        entry.data.resize(static_cast<size_t>(info.compressed_size));
+        size_t done = 0;
+        while (done < entry.data.size() && whole) {
+            const unsigned wanted = static_cast<unsigned>(std::min<size_t>(entry.data.size() - done, readStep));
+            const int got = unzReadCurrentFile(m_handle, entry.data.data() + done, wanted);
+            whole = got > 0;
+            done += whole ? static_cast<size_t>(got) : 0;
+        }
+    } catch (const std::bad_alloc&) {
+        whole = false;
+    }
+    unzCloseCurrentFile(m_handle);
+    if (!whole) {
+        entry = Zip_Raw_Entry();
+        return false;
+    }
+    entry.method = method;
+    entry.crc = static_cast<uint32_t>(info.crc);
+    entry.uncompressedSize = info.uncompressed_size;
+    return true;
+}
+
 bool Zip_File::admitCurrent()
 {
     m_refusal = Refusal::none;
@@ -663,6 +704,33 @@ void Zip_Write_File::write(const void* buffer, size_t count)
         in += step;
         count -= step;
     }
+}
+
+void Zip_Write_File::writeRawEntry(const char* utf8Name, const Zip_Raw_Entry& entry)
+{
+    if (!m_handle || !finishEntry())
+        throw std::runtime_error("begin_write_file");
+    std::string name = utf8Name ? utf8Name : "";
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.size() > 0xFFFF)
+        throw std::runtime_error("begin_write_file");
+    zip_fileinfo fileInfo{};
+    fileInfo.dosDate = m_savedAt;
+    const int method = entry.method == Z_DEFLATED ? Z_DEFLATED : 0;
+    if (zipOpenNewFileInZip4_64(m_handle, name.c_str(), &fileInfo, nullptr, 0, nullptr, 0, nullptr, method, 3, 1,
+                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0x0A2D, 0x0800,
+                                entry.uncompressedSize >= 0xFFFFFFFFu ? 1 : 0)
+        != ZIP_OK)
+        throw std::runtime_error("begin_write_file");
+    size_t done = 0;
+    bool written = true;
+    while (done < entry.data.size() && written) {
+        const size_t step = std::min(entry.data.size() - done, writeStep);
+        written = zipWriteInFileInZip(m_handle, entry.data.data() + done, static_cast<unsigned>(step)) == ZIP_OK;
+        done += step;
+    }
+    if (zipCloseFileInZipRaw64(m_handle, entry.uncompressedSize, entry.crc) != ZIP_OK || !written)
+        throw std::runtime_error("write_file");
 }
 
 bool Zip_Write_File::finishEntry()

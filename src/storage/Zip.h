@@ -8,6 +8,17 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+// An entry's bytes as the archive stores them (deflated or stored), with what
+// a writer needs to store them again unchanged: copied so, an entry is never
+// inflated, and no budget applies to it.
+struct Zip_Raw_Entry {
+    std::vector<uint8_t> data;
+    int method = 0; // 0 stored, 8 deflated
+    uint32_t crc = 0;
+    uint64_t uncompressedSize = 0;
+};
 
 // Reads an archive. Failures show only in results: an archive that does not
 // open answers every call with false or 0.
@@ -73,6 +84,10 @@ public:
     // Whether the current entry may still be inflated whole, asked before
     // memory is taken for it; a refusal is set as a read would set it.
     bool admitsCurrent() { return m_entryOpen || admitCurrent(); }
+
+    // The current entry's stored bytes, not inflated; false for an entry
+    // that is encrypted, of another method, or does not read whole.
+    bool readCurrentRaw(Zip_Raw_Entry& entry);
 
     bool isOpen() const { return m_handle != nullptr; }
     uint64_t entryCount() const { return m_entryCount; }
@@ -161,6 +176,10 @@ public:
     int openEntry(const char* utf8Name, const Zip_Entry_Info* info, const char* password);
     // Appends to the open entry.
     void write(const void* buffer, size_t count);
+    // One whole entry of stored bytes as another archive held them, with
+    // their method, checksum and size; the time of the save. Raises as
+    // openEntry and write do.
+    void writeRawEntry(const char* utf8Name, const Zip_Raw_Entry& entry);
     // Finishes the open entry and writes the central directory. True when the
     // archive was completed; the object is closed either way.
     bool close();

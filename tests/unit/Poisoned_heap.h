@@ -4,6 +4,8 @@
 // window hold one.
 #pragma once
 
+#include <cstddef>
+
 namespace testing_controls {
 
 class PoisonedHeap {
@@ -12,6 +14,22 @@ public:
     ~PoisonedHeap();
     PoisonedHeap(const PoisonedHeap&) = delete;
     PoisonedHeap& operator=(const PoisonedHeap&) = delete;
+};
+
+// While a LargeAllocationsFail is armed, every allocation of at least its
+// size raises std::bad_alloc, as in a 32-bit process whose address space has
+// no room left for a large block. Armed from its construction, or from arm()
+// (a host call, say), until it ends.
+class LargeAllocationsFail {
+public:
+    explicit LargeAllocationsFail(std::size_t bytes, bool armed = true);
+    ~LargeAllocationsFail();
+    LargeAllocationsFail(const LargeAllocationsFail&) = delete;
+    LargeAllocationsFail& operator=(const LargeAllocationsFail&) = delete;
+    void arm();
+
+private:
+    std::size_t m_bytes;
 };
 
 } // namespace testing_controls

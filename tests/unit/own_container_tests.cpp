@@ -2,6 +2,7 @@
 // plugin does when the host loads a model or project and saves its project.
 #include "unit/Language_keys.h"
 #include "unit/Plugin_fixture.h"
+#include "unit/Poisoned_heap.h"
 #include "unit/Standin_calls.h"
 #include "unit/Png_fixture.h"
 #include "unit/Scripted_ui.h"
@@ -843,7 +844,22 @@ struct Damage {
     bool throwsOnce;       // the host fails once, half way through the read
     bool reads;            // the container still reads, problems reported
     int goodReaderVersion; // the version a reader must know to read it all
+    size_t boxes = 1;      // what the read shows
+    bool inProject = true; // a project has no inflate budget
 };
+
+// A document that deflates far more than the read's budget allows for, as
+// text and models do: its path, and the first of its bytes.
+const wchar_t kPackedDocument[] = L"Documents\\model.ifc";
+std::vector<uint8_t> packedDocument()
+{
+    const std::string line = "#1=IFCWALL('0aBcDeFgHiJkLmNoPqRsTu',$,$,$,$,$,$,$);\n";
+    std::vector<uint8_t> bytes;
+    bytes.reserve(80u << 20);
+    while (bytes.size() + line.size() <= (80u << 20))
+        bytes.insert(bytes.end(), line.begin(), line.end());
+    return bytes;
+}
 
 std::vector<Damage> damages()
 {
@@ -895,13 +911,25 @@ std::vector<Damage> damages()
         // container that did not read, not an empty one.
         {"entries of ours without comments.xml", [](Entries& e, auto&, auto&, auto&) { e.erase(L"comments.xml"); },
          false, false, 0},
-        // An entry that inflates past the read's budget belongs here too.
+        // Read without inflating it and kept as stored: nothing to tell.
+        {"a document past the inflate budget",
+         [](Entries& e, auto&, auto&, auto&) {
+             std::string xml = textOf(e.at(L"comments.xml"));
+             const size_t topic = xml.find('>', xml.find("<Topic ")) + 1;
+             xml.insert(topic, "<DocumentReference><ReferencedDocument>./Documents/model.ifc</ReferencedDocument>"
+                               "</DocumentReference>");
+             e[L"comments.xml"] = bytesOf(xml);
+             e[kPackedDocument] = packedDocument();
+         },
+         false, true, 2, 0, false},
     };
 }
 
 TEST_F(DamagedContainer, EveryStoredByteSurvivesALoadASaveAndAReloadWithOneBoxAtMost)
 {
     for (const Damage& d : damages()) {
+        if (!d.inProject)
+            continue;
         SCOPED_TRACE(d.name);
         Entries damaged = stored;
         d.change(damaged, firstGuid, secondGuid, mainView);
@@ -974,7 +1002,7 @@ TEST_F(DamagedContainer, OpeningAContainerFileThatDoesNotReadLeavesTheOpenTopics
 
         plugin->openContainerFile(path);
 
-        EXPECT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes.size(), d.boxes);
         if (d.reads) {
             EXPECT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second"}));
             EXPECT_EQ(file().topicAt(0)->viewpoints().size(), 2u);
@@ -982,6 +1010,55 @@ TEST_F(DamagedContainer, OpeningAContainerFileThatDoesNotReadLeavesTheOpenTopics
             EXPECT_EQ(titles(), std::vector<std::wstring>{L"Open"});
         }
     }
+}
+
+// What our own writer packed tighter than the read's budget allows for is
+// never inflated on reading: a file save stores it again as it was, a
+// project save inflates it whole.
+TEST_F(DamagedContainer, ADocumentPastTheInflateBudgetIsWrittenBackAsItWasStored)
+{
+    const std::vector<uint8_t> document = packedDocument();
+    const std::wstring source = temp.file(L"packed source.ifc");
+    writeBytes(source, textOf(document));
+    Topic* first = file().topicAt(0);
+    first->DocumentReferences = {DocumentReference(L"Model", source, false, kPackedDocument)};
+    const std::wstring path = temp.file(L"packed.rmk");
+    ASSERT_TRUE(plugin->saveContainerFile(path));
+    Zip_Raw_Entry written;
+    {
+        Zip_File archive(path);
+        ASSERT_TRUE(archive.locateFile("remarkon/Documents/model.ifc"));
+        ASSERT_GT(archive.currentFullSize(), Zip_File::defaultBudget(fs::file_size(fs::path(path))))
+            << "the document must be past the budget";
+        ASSERT_TRUE(archive.readCurrentRaw(written));
+    }
+    fs::remove(fs::path(source));
+
+    plugin->openCommentFile(L"");
+    ui.boxes.clear();
+    plugin->openContainerFile(path);
+    EXPECT_TRUE(ui.boxes.empty()) << "nothing refused";
+    ASSERT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second"}));
+    ASSERT_EQ(file().topicAt(0)->DocumentReferences.size(), 1u);
+
+    // Saved into a file: the entry as it was stored.
+    const std::wstring again = temp.file(L"packed again.rmk");
+    ASSERT_TRUE(plugin->saveContainerFile(again));
+    {
+        Zip_File archive(again);
+        Zip_Raw_Entry rewritten;
+        ASSERT_TRUE(archive.locateFile("remarkon/Documents/model.ifc"));
+        ASSERT_TRUE(archive.readCurrentRaw(rewritten));
+        EXPECT_EQ(rewritten.method, written.method);
+        EXPECT_EQ(rewritten.crc, written.crc);
+        EXPECT_EQ(rewritten.uncompressedSize, document.size());
+        EXPECT_TRUE(rewritten.data == written.data);
+    }
+
+    // Saved into the project: the document whole.
+    const Entries saved = saveProject();
+    ASSERT_EQ(saved.count(kPackedDocument), 1u);
+    EXPECT_TRUE(saved.at(kPackedDocument) == document);
 }
 
 TEST_F(DamagedContainer, TopicsAddedAfterwardsAreSavedBesideTheOnesThatDidNotRead)
@@ -1013,6 +1090,72 @@ TEST_F(DamagedContainer, TopicsAddedAfterwardsAreSavedBesideTheOnesThatDidNotRea
     EXPECT_EQ(textOf(third.at(L"unread-container-2\\comments.xml")), "<REMARKON Version=\"2\"><");
     for (const auto& [name, bytes] : damaged)
         EXPECT_EQ(third.at(L"unread-container\\" + name), bytes) << wideToUtf8(name);
+}
+
+// No room to hold a container that did not read: the load says it is not
+// kept, and no save writes over it until it is held. A save that finds room
+// holds it then, from the project as the host still has it.
+TEST_F(DamagedContainer, AKeepWithoutRoomIsToldAndNoSaveWritesOverTheOldContainer)
+{
+    Entries damaged = stored;
+    damaged[L"comments.xml"].resize(damaged[L"comments.xml"].size() / 2);
+    // Sub-files of the host and of another plugin: not ours to keep.
+    damaged[L"host\\model.ifc"] = bytesOf(std::string("ISO-10303-21;"));
+    damaged[L"other.cfg"] = bytesOf(std::string("theirs"));
+    const size_t noRoom = 128 * 1024;
+
+    for (const bool roomAtSave : {false, true}) {
+        SCOPED_TRACE(roomAtSave ? "room at the save" : "no room at the save either");
+        {
+            // From the moment the plugin lists the project's entries to keep them.
+            testing_controls::LargeAllocationsFail fail(noRoom, false);
+            host::state().onCall = [&fail](const host::Call& call) {
+                if (call.name == "get_vlf_dir_file_list_v2")
+                    fail.arm();
+            };
+            ASSERT_EQ(loadProject(damaged), 1u);
+        }
+        EXPECT_NE(ui.boxes[0].text.find(L"message.UnreadContainerNotKept"), std::wstring::npos);
+        EXPECT_EQ(file().topicCount(), 0);
+        plugin->newTopic(false)->Title = L"New";
+        ASSERT_TRUE(plugin->modified);
+
+        // The host's save keeps what the plugin does not write.
+        ui.boxes.clear();
+        {
+            testing_controls::LargeAllocationsFail fail(noRoom, !roomAtSave);
+            plugin->on_model_save_v2();
+        }
+        host::state().onCall = nullptr;
+        const Entries saved(host::state().subFiles.begin(), host::state().subFiles.end());
+        if (!roomAtSave) {
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_NE(ui.boxes[0].text.find(L"message.KeptContainerNotWritten"), std::wstring::npos);
+            EXPECT_TRUE(plugin->modified);
+            EXPECT_EQ(saved, damaged) << "nothing written over";
+        } else {
+            EXPECT_TRUE(ui.boxes.empty());
+            EXPECT_FALSE(plugin->modified);
+            for (const auto& [name, bytes] : damaged) {
+                const bool ours = name != L"host\\model.ifc" && name != L"other.cfg";
+                EXPECT_EQ(saved.count(L"unread-container\\" + name), ours ? 1u : 0u) << wideToUtf8(name);
+                if (ours)
+                    EXPECT_EQ(saved.at(L"unread-container\\" + name), bytes) << wideToUtf8(name);
+            }
+        }
+
+        // Read again: the old container's bytes are in the project still.
+        EXPECT_EQ(loadProject(saved), roomAtSave ? 0u : 1u);
+        EXPECT_EQ(titles(), roomAtSave ? std::vector<std::wstring>{L"New"} : std::vector<std::wstring>{});
+        const Entries again = saveProject();
+        for (const auto& [name, bytes] : damaged) {
+            if (name == L"host\\model.ifc" || name == L"other.cfg")
+                continue;
+            const std::wstring kept = roomAtSave ? L"unread-container\\" + name : name;
+            ASSERT_EQ(again.count(kept), 1u) << wideToUtf8(kept);
+            EXPECT_EQ(again.at(kept), bytes) << wideToUtf8(kept);
+        }
+    }
 }
 
 TEST_F(DamagedContainer, ABoxAfterTheReadTakesRibbonCommandsAndIssueServerMessages)
