@@ -10,7 +10,6 @@
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
 #include "platform/png/Png_image.h"
-#include "plugin/Plugin.h"
 #include "storage/Bcf3.h"
 #include "storage/Entry_names.h"
 #include "storage/Vlf.h"
@@ -86,7 +85,7 @@ bool readVisualizationEntry(FileVLFReader& reader, const std::wstring& name, Vie
 } // namespace
 
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
-                          std::set<std::wstring>* newer)
+                          HostHandle host, std::set<std::wstring>* newer)
 {
     const std::wstring guid = element.requiredAttribute(L"Guid");
     const bool hadMain = topic.viewpoint() != nullptr;
@@ -95,7 +94,7 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
         reportImportProblem(ImportReport::duplicateEntry, folder + L"/" + guid);
         return;
     }
-    auto made = std::make_unique<Viewpoint>(guid, thePlugin().handle, reader.format());
+    auto made = std::make_unique<Viewpoint>(guid, host, reader.format());
     Viewpoint* viewpoint = made.get();
     if (topic.addViewpoint(viewpoint, false))
         made.release();
@@ -176,7 +175,8 @@ namespace bcf {
 
 // Reads the markup into the topic. With an archive's state, a topic that
 // repeats the GUID of one read before is kept under a new GUID and reported.
-MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, ArchiveState* state)
+MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& container,
+                        HostHandle host, ArchiveState* state)
 {
     const FileFormat format = reader.format();
     if (!reader.open(entryName.c_str()))
@@ -223,7 +223,6 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     if (lowerAscii(folder) != lowerAscii(topic.Guid))
         relocateDocuments(topic, folder);
 
-    CommentFile& container = openContainer();
     container.topicGuidChanged(&topic);
     for (const xml::Node& child : root.children()) {
         const std::wstring name = child.name();
@@ -250,7 +249,8 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
             topic.commentsByGuid[comment->Guid] = comment;
         } else if (name == L"Viewpoints" && format.isBcf2x()) {
             try {
-                readMarkupViewpoints(child, folder, topic, reader, state && state->newer ? &state->notKept : nullptr);
+                readMarkupViewpoints(child, folder, topic, reader, host,
+                                     state && state->newer ? &state->notKept : nullptr);
             } catch (...) {
                 reportImportProblem(ImportReport::unreadableFile, entryName);
             }
@@ -279,22 +279,26 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
 
 } // namespace bcf
 
-bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic)
+bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
+                HostHandle host)
 {
     try {
-        return readMarkupOf(reader, entryName, topic, nullptr) == MarkupRead::read;
+        return readMarkupOf(reader, entryName, topic, document, host, nullptr) == MarkupRead::read;
     } catch (...) {
         return false;
     }
 }
 
-void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic) { readBcf10Viewpoint(reader, topic, topic.Guid); }
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, HostHandle host)
+{
+    readBcf10Viewpoint(reader, topic, topic.Guid, host);
+}
 
-void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder)
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder, HostHandle host)
 {
     const bool snapshotNeeded = !reader.format().isBcf2x();
     std::wstring path = folder + L"\\viewpoint.bcfv";
-    auto viewpoint = std::make_unique<Viewpoint>(thePlugin().handle, reader.format());
+    auto viewpoint = std::make_unique<Viewpoint>(host, reader.format());
     try {
         if (!readViewpointFile(reader, path, *viewpoint, reader.format())) {
             reportImportProblem(ImportReport::missingFile, path);
