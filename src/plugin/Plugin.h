@@ -4,9 +4,9 @@
 #include "framework/Ks_plugin_base.h"
 #include "model/Bitmap.h"
 #include "model/Comments.h"
+#include "model/Fileformat.h"
 #include "model/Line.h"
 #include "platform/vcl/Hint_window.h"
-#include "storage/Fileformat.h"
 #include "storage/Storage_host.h"
 #include "storage/Vlf.h"
 

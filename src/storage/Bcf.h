@@ -7,10 +7,10 @@
 // treats both alike when it looks a name up.
 #pragma once
 
+#include "framework/Host_functions.h"
+#include "model/Fileformat.h"
 #include "platform/vcl/Memory_stream.h"
 #include "platform/xml/Xml_document.h"
-#include "framework/Host_functions.h"
-#include "storage/Fileformat.h"
 
 #include <cstdint>
 #include <functional>

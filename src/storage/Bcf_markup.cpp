@@ -12,6 +12,7 @@
 #include "platform/png/Png_image.h"
 #include "storage/Bcf3.h"
 #include "storage/Entry_names.h"
+#include "storage/Viewpoint_file.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
