@@ -95,12 +95,12 @@ struct ImportRead {
 };
 
 // The archive read into a document of its own.
-ImportRead readDetached(Plugin& plugin, FileVLFReader& reader)
+ImportRead readDetached(Plugin& plugin, FileVLFReader& reader, ImportReport& report)
 {
     DetachedRead detached(plugin, plugin.makeDetachedCommentFile(reader.path));
     const wchar_t* unknown = plugin.translate("unknown");
     ImportRead result;
-    result.archive = readArchive(reader, *plugin.commentFile, plugin.handle, unknown ? unknown : L"");
+    result.archive = readArchive(reader, *plugin.commentFile, plugin.handle, unknown ? unknown : L"", report);
     result.container = detached.take();
     return result;
 }
@@ -116,7 +116,7 @@ bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::funct
     ImportReport report;
     ImportRead read;
     try {
-        read = readDetached(plugin, reader);
+        read = readDetached(plugin, reader, report);
     } catch (...) {
         showError(owner, "message.LoadFileError", reader.path);
         return false;

@@ -490,7 +490,7 @@ std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const st
         DetachedRead detached(*this, std::move(scratch));
         topic = commentFile->newTopic();
         topic->Guid = guid;
-        read = readMarkup(reader, entry, *topic, *commentFile, handle);
+        read = readMarkup(reader, entry, *topic, *commentFile, handle, ImportReport::current());
         scratch = detached.take();
     }
     std::unique_ptr<Topic> taken = read ? scratch->takeTopic(topic) : nullptr;

@@ -128,13 +128,13 @@ MarkupForm markupForm(FileVLFReader& reader, const std::vector<std::wstring>& en
 } // namespace
 
 ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandle host,
-                        const std::wstring& unknownAuthor)
+                        const std::wstring& unknownAuthor, ImportReport& report)
 {
     ArchiveRead result;
     reader.listEntries(result.entries);
     const std::vector<std::wstring>& entries = result.entries;
     if (entries.size() < reader.entryCount())
-        reportImportProblem(ImportReport::unreadableFile, reader.path);
+        report.add(ImportReport::unreadableFile, reader.path);
 
     ArchiveState state;
     const std::wstring versionId = versionIdOf(reader, entries);
@@ -146,7 +146,7 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
         // cannot say which: read as 1.0, the views its markups list would be
         // left out in silence. The markups' form decides, and it is said.
         const bool viewsInsideTopics = markupForm(reader, entries) == MarkupForm::bcf30;
-        reportImportProblem(ImportReport::versionGuessed,
+        report.add(ImportReport::versionGuessed,
                             std::wstring(L"bcf.version (BCF ") + (viewsInsideTopics ? L"3.0" : L"2.1") + L")");
         format = FileFormat::bcf_2_1;
         state.newer = viewsInsideTopics;
@@ -177,7 +177,7 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
         const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
         if (!isGuidText(folder)) {
             // Its name would name the topic's folder and entries.
-            reportImportProblem(ImportReport::unreadableMarkup, entry);
+            report.add(ImportReport::unreadableMarkup, entry);
             continue;
         }
         hadMarkups = true;
@@ -188,23 +188,23 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
         MarkupRead read = MarkupRead::unreadable;
         const int unreadBefore = unreadFieldCount;
         try {
-            read = readMarkupOf(reader, entry, *topic, container, host, &state);
+            read = readMarkupOf(reader, entry, *topic, container, host, &report, &state);
         } catch (...) {
         }
         // Dates and booleans that were no such values cost only their fields.
         if (read == MarkupRead::read && unreadFieldCount > unreadBefore)
-            reportImportProblem(ImportReport::droppedField, topic->Title.empty() ? entry : topic->Title);
+            report.add(ImportReport::droppedField, topic->Title.empty() ? entry : topic->Title);
         if (read != MarkupRead::read) {
             if (read == MarkupRead::unreadable)
-                reportImportProblem(ImportReport::unreadableMarkup, entry);
+                report.add(ImportReport::unreadableMarkup, entry);
             container.deleteTopic(topic);
             continue;
         }
         if (wantsFixedViewpoint(*topic, folder, names))
-            readBcf10Viewpoint(reader, *topic, folder, host);
+            readBcf10Viewpoint(reader, *topic, folder, host, &report);
     }
     for (const std::wstring& part : state.notKept)
-        reportImportProblem(ImportReport::notKept, part);
+        report.add(ImportReport::notKept, part);
     container.updateRelatedTopicTexts();
     if (container.topicCount() == 0 && (!hasVersion || hadMarkups))
         result.fault = unreadableArchiveReason(reader, entries.size(), hadMarkups);

@@ -68,29 +68,32 @@ void readValueListRestriction(const xml::Node& simpleType, CommentFile* document
 // `newer`, the files are of BCF 3.0, and what of them has no place is named
 // there.
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
-                          HostHandle host, std::set<std::wstring>* newer = nullptr);
+                          HostHandle host, ImportReport* report, std::set<std::wstring>* newer = nullptr);
 // Replaces each bitmap's picture by the entry its reference names from the
 // archive's root, else from `folder` (the topic's), when there is one.
-void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder);
+void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder, ImportReport* report);
 // The whole entry, or null when it does not open or ends early.
 std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name);
 // A picture entry, or null when it is absent (a problem of the import when
 // `reportMissing`) or a PNG whose structure is damaged or beyond the limits
-// (a problem of the import, and treated as absent).
-std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing);
+// (a problem of the import, and treated as absent); problems go to `report`,
+// when given.
+std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing,
+                                                     ImportReport* report);
 
 // Reads one topic's markup document (the entry name as listed, with '/')
 // into the topic, which should be in `document`, its views made for `host`;
 // false when the markup is absent or does not read (no XML, no readable
-// Topic element). Smaller problems go to the running import's report.
+// Topic element). Smaller problems go to `report`, when given.
 bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                HostHandle host);
+                HostHandle host, ImportReport* report);
 // The fixed viewpoint files of the topic's folder ("viewpoint.bcfv" and
 // "snapshot.png") as its main viewpoint, with or without its picture. What is
-// missing (a BCF 1.0 view's picture too) goes to the running import's report.
-void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, HostHandle host);
+// missing (a BCF 1.0 view's picture too) goes to `report`, when given.
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, HostHandle host, ImportReport* report);
 // The same from the folder the markup stands in.
-void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder, HostHandle host);
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder, HostHandle host,
+                        ImportReport* report);
 
 // --- the whole archive -----------------------------------------------------------------
 
@@ -102,9 +105,9 @@ struct ArchiveRead {
 
 // Reads the whole archive into `document` (empty, made for the archive),
 // its views made for `host`; a topic without an author gets `unknownAuthor`.
-// The problems go to the running import's report.
+// The problems go to `report`.
 ArchiveRead readArchive(FileVLFReader& reader, CommentFile& document, HostHandle host,
-                        const std::wstring& unknownAuthor);
+                        const std::wstring& unknownAuthor, ImportReport& report);
 
 // Writes `document` in the writer's format: the archive-level documents and
 // every topic, a topic without a view given one made from `viewState`. In a

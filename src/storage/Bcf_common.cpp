@@ -122,6 +122,12 @@ std::wstring loadedModelPath(StorageHost& host)
 
 bool modelLoaded(StorageHost& host) { return HostApi::get_loaded_ifc_files_count(host.hostHandle()) > 0; }
 
+void addProblem(ImportReport* report, ImportReport::Kind kind, const std::wstring& name)
+{
+    if (report)
+        report->add(kind, name);
+}
+
 std::wstring versionIdOf(VLFReader& reader, const std::vector<std::wstring>& entries)
 {
     try {

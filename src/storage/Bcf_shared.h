@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/Host_api.h"
+#include "framework/Import_report.h"
 #include "platform/xml/Xml_document.h"
 
 #include <set>
@@ -71,6 +72,9 @@ struct ArchiveState {
 // With an archive's state, a topic that repeats the GUID of one read before
 // is kept under a new GUID and reported.
 MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                        HostHandle host, ArchiveState* state);
+                        HostHandle host, ImportReport* report, ArchiveState* state);
+
+// Adds the problem to the report, when there is one.
+void addProblem(ImportReport* report, ImportReport::Kind kind, const std::wstring& name);
 
 } // namespace bcf
