@@ -44,7 +44,7 @@ void Tfrm_topics::buttonExportExcelOnClick()
 {
     commitPendingEdit();
     // The quality is read now: a change in the menu counts at the next export.
-    exporter::Excel excel;
+    exporter::Excel excel(*plugin, plugin->commentFile.get());
     excel.exportTopics(std::wstring(), static_cast<int>(settings->ExcelImagesExportQuality));
 }
 

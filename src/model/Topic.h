@@ -6,12 +6,12 @@
 #include "model/Bimsnippet.h"
 #include "model/Bitmap.h"
 #include "model/Documentreference.h"
+#include "model/Fileformat.h"
 #include "model/Line.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/Memory_stream.h"
 #include "platform/xml/Xml_document.h"
-#include "storage/Fileformat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,11 +9,10 @@
 #include "framework/Host_functions.h"
 #include "framework/Viewer_api.h"
 #include "model/Bitmap.h"
+#include "model/Fileformat.h"
 #include "model/Line.h"
 #include "platform/vcl/Memory_stream.h"
 #include "platform/xml/Xml_document.h"
-#include "storage/Fileformat.h"
-#include "storage/Vlf.h"
 
 #include <cstdint>
 #include <map>
@@ -212,14 +211,6 @@ public:
     static viewer::Camera defaultCamera();
 };
 
-// One visualization file of a BCF archive, written as one entry: a failed open
-// or write of the writer raises (throwIfFalse). The visibility is normalised
-// when the format differs from the open container's.
-void writeViewpointFile(VLFWriter& writer, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format);
-// False, with the viewpoint unchanged, when the entry does not open. An entry
-// that is not well-formed XML, that ends before its size, or whose required
-// attributes or booleans are missing or wrong raises.
-bool readViewpointFile(VLFReader& reader, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format);
 // Whether writing in `format` normalises the viewpoint's visibility.
 bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format);
 

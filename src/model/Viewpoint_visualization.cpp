@@ -166,25 +166,6 @@ bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format)
     return format.code() == FileFormat::bcf_2_0 && viewpoint.Format.isNone();
 }
 
-void writeViewpointFile(VLFWriter& writer, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format)
-{
-    const std::string bytes = viewpoint.writeVisualization(format, normalisesVisibility(viewpoint, format)).save();
-    throwIfFalse(writer.open(entryName.c_str()));
-    throwIfFalse(bytes.size() <= static_cast<size_t>(INT32_MAX) &&
-                 writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
-}
-
-bool readViewpointFile(VLFReader& reader, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format)
-{
-    if (!reader.open(entryName.c_str()))
-        return false;
-    std::string bytes;
-    if (!readCurrentEntry(reader, bytes))
-        throw std::runtime_error("the visualization entry ended before its size");
-    viewpoint.readVisualization(xml::Document::parse(bytes), format);
-    return true;
-}
-
 namespace {
 
 // What normalising the visibility for a file changes, given back to the view

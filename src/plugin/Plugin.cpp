@@ -4,11 +4,11 @@
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
 #include "framework/Host_api.h"
-#include "gui/Gui_user.h"
 #include "gui/Window_service.h"
 #include "model/Defaultconfig.h"
 #include "platform/dx/Dx_pack.h"
 #include "platform/vcl/Screen_cursor.h"
+#include "plugin/User_settings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,11 +4,12 @@
 #include "framework/Ks_plugin_base.h"
 #include "model/Bitmap.h"
 #include "model/Comments.h"
+#include "model/Fileformat.h"
 #include "model/Line.h"
 #include "platform/vcl/Hint_window.h"
-#include "storage/Fileformat.h"
 #include "storage/Kept_entries.h"
 #include "storage/Own_container.h"
+#include "storage/Storage_host.h"
 #include "storage/Vlf.h"
 
 #include <cstdint>
@@ -46,10 +47,18 @@ public:
     UINT classStyle() const override { return vcl::THintWindow::classStyle() & ~UINT(CS_DROPSHADOW); }
 };
 
-class Plugin : public vcl_ks::PluginBase {
+class Plugin : public vcl_ks::PluginBase, public StorageHost {
 public:
     explicit Plugin(HINSTANCE instance);
     ~Plugin() override;
+
+    // What storage asks of the plugin.
+    HostHandle hostHandle() const override { return handle; }
+    HWND boxOwner() const override;
+    HWND hostWindowHandle() const override { return hostWindow; }
+    std::wstring userName() const override { return user.name; }
+    HostId allObjects() const override { return allObjectsId; }
+    const std::vector<uint64_t>& modelObjectIds() const override { return objectIdCache; }
 
     int32_t api_version_minor() override;
     viewer::PluginInfo* get_plugin_info(viewer::PluginInfo* info) override;
@@ -72,7 +81,7 @@ public:
 
     // The plugin's version as the host reports it: four numbers joined by
     // ".", then " BETA" for a beta build.
-    std::wstring pluginVersionText();
+    std::wstring pluginVersionText() override;
 
     // Replaces the open topics by an empty document for `path`.
     void openCommentFile(const std::wstring& path);
@@ -103,7 +112,7 @@ public:
 
     std::wstring userConfigPath();
     std::wstring defaultConfigPath();
-    std::wstring loadedIfcFileName();
+    std::wstring loadedIfcFileName() override;
     bool isGrayBackground();
     bool isWhiteBackground();
     void applyHostColorsToGrid(KS_standard_grid& grid);
@@ -122,8 +131,8 @@ public:
 
     // The host's view-state bytes, and handing them back (nothing for empty
     // bytes or without a model).
-    void getViewState(std::vector<uint8_t>& bytes);
-    void setViewState(const std::vector<uint8_t>& bytes);
+    void getViewState(std::vector<uint8_t>& bytes) override;
+    void setViewState(const std::vector<uint8_t>& bytes) override;
     // The host's current view state kept for the topic or comment; false,
     // and nothing changed, when the host has none.
     bool captureTopicViewState(Topic* topic);
@@ -134,11 +143,11 @@ public:
     void makeCommentViewState(Comment* comment);
     // A viewpoint filled from the stored view-state bytes (for the BCF writer
     // and our own container's reader); the default view is restored after.
-    void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView);
+    void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView) override;
     void makeCommentViewpointFromViewState(Comment* comment, bool bimcollabView);
     // The current view becomes the view of the topic's current comment, else
     // of the topic, with a new picture when asked.
-    void replaceView(Topic* topic, bool bimcollabView, bool newSnapshot);
+    void replaceView(Topic* topic, bool bimcollabView, bool newSnapshot) override;
     // Shows the view of the topic (or of its current comment) and makes it
     // the current topic.
     void gotoTopicView(Topic* topic);
@@ -217,7 +226,7 @@ public:
     // Excel export
     // Appends one entry for each loaded model file the host lists (objects
     // of kind 1), with its "FileName" and "Time Stamp" properties.
-    void collectProjectInfo(std::vector<ProjectInfo>& list);
+    void collectProjectInfo(std::vector<ProjectInfo>& list) override;
 
     // BCF archives: the formats the open document can be saved in, all when
     // every viewpoint fits the loaded model, else only its own.
@@ -254,16 +263,20 @@ public:
     void readCommentsXml(vcl::MemoryStream& stream, const std::wstring& archivePath = std::wstring());
     // Copies a file on disk into one entry. False, after an error box and
     // without an entry, when the file is not there; other failures raise.
-    bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName);
+    bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName) override;
     // Writes an internal document into the entry: from its file, which others
     // may hold open for reading and writing, else from the bytes kept for it.
     // False, without an entry, when there is neither: told in `report`,
     // unless the document was never extracted (told when it was read). A
     // file that opens but does not read whole raises.
     bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, const std::wstring& entryName,
-                            ImportReport& report);
+                            ImportReport& report) override;
     // What tells one document's bytes from another's when entries are named.
     static std::wstring documentSource(const DocumentReference& reference);
+    std::wstring documentSourceOf(const DocumentReference& reference) const override
+    {
+        return documentSource(reference);
+    }
     // The open and save commands' work on a container file of our own, whose
     // entry names start with "remarkon\". A save that fails leaves the
     // previous file as it was.

@@ -1,12 +1,214 @@
-// The plugin's BCF entry points and the formats a document can be saved in.
+// The plugin's BCF entry points: the import with its questions and the swap
+// of the open document, the export with its boxes, and the formats a
+// document can be saved in.
 #include "plugin/Plugin.h"
 
+#include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
+#include "framework/Import_report.h"
+#include "framework/Ks_plugin_base.h"
 #include "model/Viewpoint.h"
 #include "storage/Bcf.h"
+#include "storage/Entry_names.h"
 #include "storage/Vlf.h"
+#include "storage/Zip.h"
+
+#include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+std::wstring lowerAscii(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return text;
+}
+
+std::wstring fileNamePart(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+// Offers to open the archive's first ".ifc" entry in the host; true when the
+// user agreed and the model went to the host. The model comes out of the
+// reader's archive, within what that archive may still inflate.
+bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std::wstring>& entries)
+{
+    const std::wstring& archivePath = reader.path;
+    const auto model = std::find_if(entries.begin(), entries.end(), [](const std::wstring& name) {
+        if (name.size() <= 3)
+            return false;
+        const size_t dot = name.rfind(L'.');
+        return dot != std::wstring::npos && lowerAscii(name.substr(dot)) == L".ifc";
+    });
+    Zip_File* zip = reader.archive();
+    if (model == entries.end() || !zip)
+        return false;
+    // A model the archive may not inflate is not offered: the import's
+    // report says so.
+    const bool found = zip->locateFile(wideToUtf8(*model).c_str());
+    if (found && (zip->currentFullSize() > Zip_File::largestEntry || zip->currentFullSize() > zip->inflateBudget())) {
+        reportImportProblem(ImportReport::tooLarge, *model);
+        return false;
+    }
+    const HWND owner = topicsWindowHandle();
+    if (!askQuestion(owner, "message.OpenIfcFromBCFQuestion", fileNamePart(archivePath), *model))
+        return false;
+
+    const std::wstring folder = plugin.dataFolder() + L"IfcFiles_TMP\\";
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    // The name comes from the archive: it must not lead out of the folder.
+    const std::optional<std::wstring> target = safeExtractionPath(folder, *model);
+    bool extracted = false;
+    if (target && found && zip->locateFile(wideToUtf8(*model).c_str())) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), ignored);
+        extracted = zip->extractCurrent(*target);
+    }
+    if (!extracted) {
+        showError(owner, "message.ReadFileError", *model, archivePath);
+        return false;
+    }
+    // Kept for the load the host makes of it; a host that does not take the
+    // model makes none, and the next load of another model is not this one.
+    plugin.keepDocumentOnNextLoad = true;
+    if (!HostApi::load_ifc(plugin.handle, target->c_str())) {
+        plugin.keepDocumentOnNextLoad = false;
+        return false;
+    }
+    HostApi::invalidate(plugin.handle);
+    return true;
+}
+
+// What one archive gave, before anything of the plugin changes.
+struct ImportRead {
+    std::unique_ptr<VLCommentFile> container;
+    ArchiveRead archive;
+};
+
+// The archive read into a document of its own.
+ImportRead readDetached(Plugin& plugin, FileVLFReader& reader, ImportReport& report)
+{
+    DetachedRead detached(plugin, plugin.makeDetachedCommentFile(reader.path));
+    const wchar_t* unknown = plugin.translate("unknown");
+    ImportRead result;
+    result.archive = readArchive(reader, *plugin.commentFile, plugin.handle, unknown ? unknown : L"", report);
+    result.container = detached.take();
+    return result;
+}
+
+// Reads the archive into a document of its own; only when something could be
+// read, and `confirmReplace` (when given) agrees, it replaces the open
+// document. An archive that gives nothing changes nothing and says why in one
+// error box; the smaller problems of an import are told in one box at its end.
+// True when the open document was replaced.
+bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::function<bool()>& confirmReplace)
+{
+    const HWND owner = topicsWindowHandle();
+    ImportReport report;
+    ImportRead read;
+    try {
+        read = readDetached(plugin, reader, report);
+    } catch (...) {
+        showError(owner, "message.LoadFileError", reader.path);
+        return false;
+    }
+    if (read.archive.fault) {
+        showError(owner, "message.NotBcfArchive", reader.path, translateText(read.archive.fault));
+        return false;
+    }
+    if (confirmReplace && !confirmReplace()) {
+        discardCommentFile(plugin, std::move(read.container));
+        return false;
+    }
+    bool failed = false;
+    bool adopted = false;
+    try {
+        if (openIfcFromBcf(plugin, reader, read.archive.entries)) {
+            plugin.defaultViewState.clear();
+            plugin.defaultLines.clear();
+            plugin.defaultBitmaps.clear();
+        }
+        plugin.adoptCommentFile(std::move(read.container));
+        adopted = true;
+        plugin.notifyClashPlugin();
+        CommentFile& container = *plugin.commentFile;
+        const int32_t count = container.topicCount();
+        if (count > 0) {
+            plugin.currentTopic = container.topicAt(static_cast<size_t>(count - 1));
+            plugin.enableSaveButtons(true);
+        }
+        if (track)
+            for (int32_t index = 0; index < count; ++index)
+                plugin.trackedTopicGuids.insert(container.topicAt(static_cast<size_t>(index))->Guid);
+    } catch (...) {
+        // Before the swap the user's topics are still the open ones; after
+        // it the imported ones are. Either way nothing is dropped.
+        failed = true;
+        if (read.container)
+            discardCommentFile(plugin, std::move(read.container));
+        if (!plugin.commentFile)
+            plugin.openCommentFile(std::wstring());
+    }
+    if (HostApi::get_loaded_ifc_files_count(plugin.handle) > 0)
+        plugin.updateButtons(false);
+    if (plugin.commentFile)
+        plugin.commentFile->sortTopicsByIndex();
+    if (failed)
+        showError(owner, "message.LoadFileError", reader.path);
+    else
+        report.show(owner, reader.path);
+    return adopted;
+}
+
+// Writes the open document in the writer's format; false when nothing was
+// written (no topic) or an error was reported.
+bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
+{
+    const HWND owner = topicsWindowHandle();
+    CommentFile* container = plugin.commentFile.get();
+    if (!container || container->topicCount() == 0) {
+        showWarning(owner, "message.NoTopicCreated");
+        return false;
+    }
+    plugin.notifyClashPlugin();
+    ImportReport report;
+    std::vector<uint8_t> viewState;
+    const bool withModel = HostApi::get_loaded_ifc_files_count(plugin.handle) > 0;
+    if (withModel)
+        plugin.getViewState(viewState);
+    try {
+        const ModelObjectsScope modelObjects(plugin.handle);
+        std::function<bool()> embedModel;
+        if (withModel)
+            embedModel = [owner] { return askQuestion(owner, "message.SaveWithIfcProject"); };
+        writeBcfArchive(plugin, writer, *container, viewState, embedModel, report);
+    } catch (...) {
+        // The view the user had comes back even when the export did not.
+        if (withModel)
+            plugin.setViewState(viewState);
+        HostApi::invalidate(plugin.handle);
+        showError(owner, "message.SaveError");
+        return false;
+    }
+    if (withModel)
+        plugin.setViewState(viewState);
+    HostApi::invalidate(plugin.handle);
+    report.show(owner, std::wstring(), "message.Save.Problems");
+    return true;
+}
+
+} // namespace
+
+HWND Plugin::boxOwner() const { return topicsWindowHandle(); }
 
 bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bool()>& confirmReplace)
 {

@@ -4,10 +4,10 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Import_report.h"
 #include "framework/Host_api.h"
-#include "gui/Gui_user.h"
 #include "gui/Window_service.h"
 #include "platform/vcl/File_dialog.h"
 #include "platform/vcl/Screen_cursor.h"
+#include "plugin/User_settings.h"
 #include "storage/Import.h"
 #include "storage/Vlf.h"
 

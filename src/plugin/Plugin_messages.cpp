@@ -40,10 +40,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// The value lists that an extension schema names, in list order.
-const wchar_t* const kExtensionTypes[] = {L"TopicStatus", L"TopicType",   L"Stage",     L"Priority",
-                                          L"TopicLabel",  L"SnippetType", L"UserIdType"};
-
 // An address that another plugin put into a slot. On 32 bits only the low
 // four bytes carry one; a slot with anything in its high bytes is no address
 // of this process.
@@ -393,21 +389,7 @@ bool Plugin::loadExtensionsFromBcf(const std::wstring& path)
 
 void Plugin::readExtensionRestrictions(const xml::Node& simpleType)
 {
-    const std::wstring name = simpleType.requiredAttribute(L"name");
-    const xml::Node restriction = childByName(simpleType, L"restriction");
-    if (!restriction)
-        throw xml::Error("xs:simpleType " + wideToUtf8(name) + " has no restriction");
-    std::vector<std::wstring> values;
-    for (const xml::Node& enumeration : restriction.children())
-        values.push_back(enumeration.requiredAttribute(L"value"));
-
-    for (size_t index = 0; index < std::size(kExtensionTypes); ++index) {
-        if (name != kExtensionTypes[index])
-            continue;
-        if (!values.empty() && commentFile)
-            commentFile->valueLists[index] = std::move(values);
-        return;
-    }
+    readValueListRestriction(simpleType, commentFile.get());
 }
 
 void Plugin::saveRecentExtensions()
@@ -415,7 +397,9 @@ void Plugin::saveRecentExtensions()
     // The one blank before the entry name is how the file has always been
     // written; the loader takes the first entry whatever its name.
     FileVLFWriter writer(recentExtensionsPath, defaultSaveFormat, L" ", true);
-    writeExtensionsXsd(writer);
+    if (!commentFile)
+        throw std::runtime_error("no open topics");
+    writeExtensionsXsd(writer, *commentFile);
     writer.close();
 }
 
@@ -506,7 +490,7 @@ std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const st
         DetachedRead detached(*this, std::move(scratch));
         topic = commentFile->newTopic();
         topic->Guid = guid;
-        read = readMarkup(reader, entry, *topic);
+        read = readMarkup(reader, entry, *topic, *commentFile, handle, ImportReport::current());
         scratch = detached.take();
     }
     std::unique_ptr<Topic> taken = read ? scratch->takeTopic(topic) : nullptr;

@@ -1,5 +1,4 @@
-// The import of a BCF archive: the archive read into a document of its own,
-// the questions it asks and the swap for the open document.
+// The import of a BCF archive: the whole archive read into a document.
 #include "storage/Bcf.h"
 #include "storage/Bcf_shared.h"
 
@@ -10,7 +9,6 @@
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
 #include "platform/png/Png_image.h"
-#include "plugin/Plugin.h"
 #include "storage/Bcf3.h"
 #include "storage/Entry_names.h"
 #include "storage/Vlf.h"
@@ -127,22 +125,17 @@ MarkupForm markupForm(FileVLFReader& reader, const std::vector<std::wstring>& en
     return MarkupForm::bcf2x;
 }
 
-// What one archive gave, before anything of the plugin changes.
-struct ArchiveRead {
-    std::unique_ptr<VLCommentFile> container;
-    std::vector<std::wstring> entries;
-    const char* fault = nullptr; // the reason nothing could be read
-};
+} // namespace
 
-ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
+ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandle host,
+                        const std::wstring& unknownAuthor, ImportReport& report)
 {
     ArchiveRead result;
     reader.listEntries(result.entries);
     const std::vector<std::wstring>& entries = result.entries;
     if (entries.size() < reader.entryCount())
-        reportImportProblem(ImportReport::unreadableFile, reader.path);
+        report.add(ImportReport::unreadableFile, reader.path);
 
-    DetachedRead detached(plugin, plugin.makeDetachedCommentFile(reader.path));
     ArchiveState state;
     const std::wstring versionId = versionIdOf(reader, entries);
     state.newer = isBcf3Version(versionId);
@@ -153,18 +146,17 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
         // cannot say which: read as 1.0, the views its markups list would be
         // left out in silence. The markups' form decides, and it is said.
         const bool viewsInsideTopics = markupForm(reader, entries) == MarkupForm::bcf30;
-        reportImportProblem(ImportReport::versionGuessed,
+        report.add(ImportReport::versionGuessed,
                             std::wstring(L"bcf.version (BCF ") + (viewsInsideTopics ? L"3.0" : L"2.1") + L")");
         format = FileFormat::bcf_2_1;
         state.newer = viewsInsideTopics;
     }
     reader.setFormat(format);
-    CommentFile& container = *plugin.commentFile;
     container.fileFormat = format;
     if (format.isBcf2x()) {
         for (std::wstring& value : container.defaults)
             value.clear();
-        readBcfProject(reader, entries);
+        readBcfProject(reader, entries, container);
     }
     if (state.newer) {
         readNewerExtensions(reader, entries, container);
@@ -185,146 +177,36 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
         const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
         if (!isGuidText(folder)) {
             // Its name would name the topic's folder and entries.
-            reportImportProblem(ImportReport::unreadableMarkup, entry);
+            report.add(ImportReport::unreadableMarkup, entry);
             continue;
         }
         hadMarkups = true;
         Topic* topic = container.newTopic();
         topic->Guid = folder;
         container.topicGuidChanged(topic);
-        const wchar_t* unknown = plugin.translate("unknown");
-        topic->CreationAuthor = unknown ? unknown : L"";
+        topic->CreationAuthor = unknownAuthor;
         MarkupRead read = MarkupRead::unreadable;
         const int unreadBefore = unreadFieldCount;
         try {
-            read = readMarkupOf(reader, entry, *topic, &state);
+            read = readMarkupOf(reader, entry, *topic, container, host, &report, &state);
         } catch (...) {
         }
         // Dates and booleans that were no such values cost only their fields.
         if (read == MarkupRead::read && unreadFieldCount > unreadBefore)
-            reportImportProblem(ImportReport::droppedField, topic->Title.empty() ? entry : topic->Title);
+            report.add(ImportReport::droppedField, topic->Title.empty() ? entry : topic->Title);
         if (read != MarkupRead::read) {
             if (read == MarkupRead::unreadable)
-                reportImportProblem(ImportReport::unreadableMarkup, entry);
+                report.add(ImportReport::unreadableMarkup, entry);
             container.deleteTopic(topic);
             continue;
         }
         if (wantsFixedViewpoint(*topic, folder, names))
-            readBcf10Viewpoint(reader, *topic, folder);
+            readBcf10Viewpoint(reader, *topic, folder, host, &report);
     }
     for (const std::wstring& part : state.notKept)
-        reportImportProblem(ImportReport::notKept, part);
+        report.add(ImportReport::notKept, part);
     container.updateRelatedTopicTexts();
     if (container.topicCount() == 0 && (!hasVersion || hadMarkups))
         result.fault = unreadableArchiveReason(reader, entries.size(), hadMarkups);
-    result.container = detached.take();
     return result;
-}
-
-} // namespace
-bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std::wstring>& entries)
-{
-    const std::wstring& archivePath = reader.path;
-    const auto model = std::find_if(entries.begin(), entries.end(), [](const std::wstring& name) {
-        if (name.size() <= 3)
-            return false;
-        const size_t dot = name.rfind(L'.');
-        return dot != std::wstring::npos && lowerAscii(name.substr(dot)) == L".ifc";
-    });
-    Zip_File* zip = reader.archive();
-    if (model == entries.end() || !zip)
-        return false;
-    // A model the archive may not inflate is not offered: the import's
-    // report says so.
-    const bool found = zip->locateFile(wideToUtf8(*model).c_str());
-    if (found && (zip->currentFullSize() > Zip_File::largestEntry || zip->currentFullSize() > zip->inflateBudget())) {
-        reportImportProblem(ImportReport::tooLarge, *model);
-        return false;
-    }
-    const HWND owner = topicsWindowHandle();
-    if (!askQuestion(owner, "message.OpenIfcFromBCFQuestion", fileNamePart(archivePath), *model))
-        return false;
-
-    const std::wstring folder = plugin.dataFolder() + L"IfcFiles_TMP\\";
-    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    // The name comes from the archive: it must not lead out of the folder.
-    const std::optional<std::wstring> target = safeExtractionPath(folder, *model);
-    bool extracted = false;
-    if (target && found && zip->locateFile(wideToUtf8(*model).c_str())) {
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), ignored);
-        extracted = zip->extractCurrent(*target);
-    }
-    if (!extracted) {
-        showError(owner, "message.ReadFileError", *model, archivePath);
-        return false;
-    }
-    // Kept for the load the host makes of it; a host that does not take the
-    // model makes none, and the next load of another model is not this one.
-    plugin.keepDocumentOnNextLoad = true;
-    if (!HostApi::load_ifc(plugin.handle, target->c_str())) {
-        plugin.keepDocumentOnNextLoad = false;
-        return false;
-    }
-    HostApi::invalidate(plugin.handle);
-    return true;
-}
-
-bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::function<bool()>& confirmReplace)
-{
-    const HWND owner = topicsWindowHandle();
-    ImportReport report;
-    ArchiveRead read;
-    try {
-        read = readArchive(plugin, reader);
-    } catch (...) {
-        showError(owner, "message.LoadFileError", reader.path);
-        return false;
-    }
-    if (read.fault) {
-        showError(owner, "message.NotBcfArchive", reader.path, translateText(read.fault));
-        return false;
-    }
-    if (confirmReplace && !confirmReplace()) {
-        discardCommentFile(plugin, std::move(read.container));
-        return false;
-    }
-    bool failed = false;
-    bool adopted = false;
-    try {
-        if (openIfcFromBcf(plugin, reader, read.entries)) {
-            plugin.defaultViewState.clear();
-            plugin.defaultLines.clear();
-            plugin.defaultBitmaps.clear();
-        }
-        plugin.adoptCommentFile(std::move(read.container));
-        adopted = true;
-        plugin.notifyClashPlugin();
-        CommentFile& container = *plugin.commentFile;
-        const int32_t count = container.topicCount();
-        if (count > 0) {
-            plugin.currentTopic = container.topicAt(static_cast<size_t>(count - 1));
-            plugin.enableSaveButtons(true);
-        }
-        if (track)
-            for (int32_t index = 0; index < count; ++index)
-                plugin.trackedTopicGuids.insert(container.topicAt(static_cast<size_t>(index))->Guid);
-    } catch (...) {
-        // Before the swap the user's topics are still the open ones; after
-        // it the imported ones are. Either way nothing is dropped.
-        failed = true;
-        if (read.container)
-            discardCommentFile(plugin, std::move(read.container));
-        if (!plugin.commentFile)
-            plugin.openCommentFile(std::wstring());
-    }
-    if (modelLoaded(plugin))
-        plugin.updateButtons(false);
-    if (plugin.commentFile)
-        plugin.commentFile->sortTopicsByIndex();
-    if (failed)
-        showError(owner, "message.LoadFileError", reader.path);
-    else
-        report.show(owner, reader.path);
-    return adopted;
 }

@@ -1,25 +1,29 @@
 // BCF archives: the archive-level documents (bcf.version, project.bcfp,
 // extensions.xsd, the plugin version entry), each topic's markup.bcf with its
-// viewpoint, snapshot, bitmap and document entries, and the import and export
-// of the open topics as a BCF 1.0, 2.0 or 2.1 archive.
+// viewpoint, snapshot, bitmap and document entries, and the reading and
+// writing of a whole document as a BCF 1.0, 2.0 or 2.1 archive.
 //
 // Entry names are written with '\' and listed back with '/'; the zip layer
 // treats both alike when it looks a name up.
 #pragma once
 
+#include "framework/Host_functions.h"
+#include "model/Fileformat.h"
 #include "platform/vcl/Memory_stream.h"
 #include "platform/xml/Xml_document.h"
-#include "storage/Fileformat.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+class CommentFile;
 class FileVLFReader;
 class FileVLFWriter;
-class Plugin;
+class ImportReport;
+class StorageHost;
 class Topic;
 class Viewpoint;
 class VLFReader;
@@ -27,15 +31,16 @@ class VLFWriter;
 
 // --- writers: a failed open() or write() raises (throwIfFalse) ----------------------
 
-void writePluginVersion(FileVLFWriter& writer);
+// The plugin version entry, holding `versionText`.
+void writePluginVersion(FileVLFWriter& writer, const std::wstring& versionText);
 void writeBcfVersion(FileVLFWriter& writer);
-// Writes "extensions.xsd" from the open container's value lists; a failed
-// step raises.
-void writeExtensionsXsd(FileVLFWriter& writer);
+// Writes "extensions.xsd" from the document's value lists; a failed step
+// raises.
+void writeExtensionsXsd(FileVLFWriter& writer, const CommentFile& document);
 // One xs:simpleType named `name` restricting itself to `values`.
 void writeSimpleType(xml::Node parent, const std::wstring& name, const std::vector<std::wstring>& values);
 // Writes "project.bcfp"; an empty id or name is taken from the loaded model.
-void writeBcfProject(Plugin& plugin, FileVLFWriter& writer, const std::wstring& projectId,
+void writeBcfProject(StorageHost& host, FileVLFWriter& writer, const std::wstring& projectId,
                      const std::wstring& projectName);
 // The current snapshot, then the unedited one, in the topic folder: under
 // "snapshot.png" and "org_snapshot.png" for the main viewpoint, else under
@@ -49,52 +54,66 @@ void writeViewpointBitmaps(VLFWriter& writer, const Viewpoint& viewpoint);
 // The format named by the archive's root "bcf.version"; BCF 1.0 without one.
 // Never raises.
 FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& entries);
-// The project id and name of "project.bcfp" into the open container, then the
-// value lists of the extension schema it names. False, silently, without the
-// document or on any error.
-bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entries);
+// The project id and name of "project.bcfp" into `document`, then the value
+// lists of the extension schema it names. False, silently, without the
+// project document or on any error.
+bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entries, CommentFile& document);
+// One xs:simpleType of an extension schema: the values of its restriction
+// become the value list of its name, when it names one and lists any (and
+// there is a document). Raises for a type without a name or restriction.
+void readValueListRestriction(const xml::Node& simpleType, CommentFile* document);
 // One "Viewpoints" element with its files (in `folder`, the markup's) into
-// the topic; raises for a missing Guid or a broken visualization file. An
+// the topic, the view made for `host`; raises for a missing Guid or a broken visualization file. An
 // Index that is no number is left out and counted as an unread field. With
 // `newer`, the files are of BCF 3.0, and what of them has no place is named
 // there.
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
-                          std::set<std::wstring>* newer = nullptr);
+                          HostHandle host, ImportReport* report, std::set<std::wstring>* newer = nullptr);
 // Replaces each bitmap's picture by the entry its reference names from the
 // archive's root, else from `folder` (the topic's), when there is one.
-void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder);
+void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder, ImportReport* report);
 // The whole entry, or null when it does not open or ends early.
 std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name);
 // A picture entry, or null when it is absent (a problem of the import when
 // `reportMissing`) or a PNG whose structure is damaged or beyond the limits
-// (a problem of the import, and treated as absent).
-std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing);
+// (a problem of the import, and treated as absent); problems go to `report`,
+// when given.
+std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing,
+                                                     ImportReport* report);
 
 // Reads one topic's markup document (the entry name as listed, with '/')
-// into the topic, which should be in the open container; false when the
-// markup is absent or does not read (no XML, no readable Topic element).
-// Smaller problems go to the running import's report.
-bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic);
+// into the topic, which should be in `document`, its views made for `host`;
+// false when the markup is absent or does not read (no XML, no readable
+// Topic element). Smaller problems go to `report`, when given.
+bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
+                HostHandle host, ImportReport* report);
 // The fixed viewpoint files of the topic's folder ("viewpoint.bcfv" and
 // "snapshot.png") as its main viewpoint, with or without its picture. What is
-// missing (a BCF 1.0 view's picture too) goes to the running import's report.
-void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic);
+// missing (a BCF 1.0 view's picture too) goes to `report`, when given.
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, HostHandle host, ImportReport* report);
 // The same from the folder the markup stands in.
-void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder);
-// Offers to open the archive's first ".ifc" entry in the host; true when the
-// user agreed and the model went to the host. The model comes out of the
-// reader's archive, within what that archive may still inflate.
-bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std::wstring>& entries);
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder, HostHandle host,
+                        ImportReport* report);
 
-// --- the two flows ---------------------------------------------------------------------
+// --- the whole archive -----------------------------------------------------------------
 
-// Reads the archive into a document of its own; only when something could be
-// read, and `confirmReplace` (when given) agrees, it replaces the open
-// document. An archive that gives nothing changes nothing and says why in one
-// error box; the smaller problems of an import are told in one box at its end.
-// True when the open document was replaced.
-bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track,
-             const std::function<bool()>& confirmReplace = nullptr);
-// Writes the open document in the writer's format; false when nothing was
-// written (no topic) or an error was reported.
-bool writeBcf(Plugin& plugin, FileVLFWriter& writer);
+// What one archive gave.
+struct ArchiveRead {
+    std::vector<std::wstring> entries;
+    const char* fault = nullptr; // the reason nothing could be read, a text key
+};
+
+// Reads the whole archive into `document` (empty, made for the archive),
+// its views made for `host`; a topic without an author gets `unknownAuthor`.
+// The problems go to `report`.
+ArchiveRead readArchive(FileVLFReader& reader, CommentFile& document, HostHandle host,
+                        const std::wstring& unknownAuthor, ImportReport& report);
+
+// Writes `document` in the writer's format: the archive-level documents and
+// every topic, a topic without a view given one made from `viewState`. In a
+// 2.x format `embedModel` (when given) is asked whether the loaded model goes
+// into the archive. What could not go in is added to `report`; a failed write
+// raises.
+void writeBcfArchive(StorageHost& host, FileVLFWriter& writer, CommentFile& document,
+                     const std::vector<uint8_t>& viewState, const std::function<bool()>& embedModel,
+                     ImportReport& report);

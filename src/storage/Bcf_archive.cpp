@@ -10,7 +10,7 @@
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
 #include "platform/png/Png_image.h"
-#include "plugin/Plugin.h"
+#include "storage/Storage_host.h"
 #include "storage/Bcf3.h"
 #include "storage/Entry_names.h"
 #include "storage/Vlf.h"
@@ -29,10 +29,10 @@ using namespace bcf;
 
 // --- archive-level documents ----------------------------------------------------------
 
-void writePluginVersion(FileVLFWriter& writer)
+void writePluginVersion(FileVLFWriter& writer, const std::wstring& versionText)
 {
     xml::Document document;
-    document.addRoot(L"PluginVersion").setText(thePlugin().pluginVersionText());
+    document.addRoot(L"PluginVersion").setText(versionText);
     writeDocument(writer, L"remarkon.version", document);
 }
 
@@ -59,9 +59,8 @@ void writeSimpleType(xml::Node parent, const std::wstring& name, const std::vect
         restriction.addChild(L"xs:enumeration").setAttribute(L"value", value);
 }
 
-void writeExtensionsXsd(FileVLFWriter& writer)
+void writeExtensionsXsd(FileVLFWriter& writer, const CommentFile& container)
 {
-    const CommentFile& container = openContainer();
     xml::Document document;
     xml::Node root = document.addRoot(L"xs:schema");
     root.setAttribute(L"xmlns:xs", kXsNamespace);
@@ -72,17 +71,18 @@ void writeExtensionsXsd(FileVLFWriter& writer)
     writeDocument(writer, L"extensions.xsd", document);
 }
 
-void writeBcfProject(Plugin& plugin, FileVLFWriter& writer, const std::wstring& projectId,
+void writeBcfProject(StorageHost& host, FileVLFWriter& writer, const std::wstring& projectId,
                      const std::wstring& projectName)
 {
-    const HostId project = projectOfModel(plugin);
+    const HostId project = projectOfModel(host);
+    const bool withModel = !host.modelObjectIds().empty();
     std::wstring id = projectId;
-    if (id.empty() && !plugin.objectIdCache.empty())
-        id = ifcGuidOf(plugin, project);
+    if (id.empty() && withModel)
+        id = ifcGuidOf(host, project);
     std::wstring name = projectName;
-    if (name.empty() && !plugin.objectIdCache.empty()) {
+    if (name.empty() && withModel) {
         viewer::ObjectInfo info{};
-        HostApi::get_object_info(plugin.handle, &project, &info, 1);
+        HostApi::get_object_info(host.hostHandle(), &project, &info, 1);
         name = info.name ? info.name : L"";
     }
 
@@ -129,13 +129,31 @@ FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& en
     return format;
 }
 
-bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entries)
+void readValueListRestriction(const xml::Node& simpleType, CommentFile* document)
+{
+    const std::wstring name = simpleType.requiredAttribute(L"name");
+    const xml::Node restriction = childNamed(simpleType, L"restriction");
+    if (!restriction)
+        throw xml::Error("xs:simpleType " + wideToUtf8(name) + " has no restriction");
+    std::vector<std::wstring> values;
+    for (const xml::Node& enumeration : restriction.children())
+        values.push_back(enumeration.requiredAttribute(L"value"));
+
+    for (size_t index = 0; index < std::size(kValueListNames); ++index) {
+        if (name != kValueListNames[index])
+            continue;
+        if (!values.empty() && document)
+            document->valueLists[index] = std::move(values);
+        return;
+    }
+}
+
+bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entries, CommentFile& container)
 {
     try {
         const std::wstring name = findRootEntry(entries, L"project.bcfp");
         if (name.empty())
             return false;
-        CommentFile& container = openContainer();
         if (reader.open(name.c_str())) {
             const xml::Document document = parseEntry(reader, name);
             const xml::Node root = document.root();
@@ -153,13 +171,12 @@ bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entr
         if (!container.ExtensionSchema.empty() && reader.open(container.ExtensionSchema.c_str())) {
             const xml::Document schema = parseEntry(reader, container.ExtensionSchema);
             // A schema that fails halfway leaves every list as it was.
-            Plugin& plugin = thePlugin();
             const auto before = container.valueLists;
             try {
                 if (const xml::Node redefine = childNamed(schema.root(), L"redefine"))
                     for (const xml::Node& child : redefine.children())
                         if (child.localName() == L"simpleType")
-                            plugin.readExtensionRestrictions(child);
+                            readValueListRestriction(child, &container);
             } catch (...) {
                 container.valueLists = before;
                 throw;

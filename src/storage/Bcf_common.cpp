@@ -3,7 +3,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
-#include "plugin/Plugin.h"
+#include "storage/Storage_host.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
@@ -20,21 +20,6 @@ std::wstring schemaLocation(bool release20, const wchar_t* file)
            (release20 ? L"release_2_0" : L"release_2_1") + L"/Schemas/" + file;
 }
 
-CommentFile& openContainer()
-{
-    CommentFile* file = openCommentFile();
-    if (!file)
-        throw std::runtime_error("no open topics");
-    return *file;
-}
-
-Plugin& thePlugin()
-{
-    auto* plugin = dynamic_cast<Plugin*>(g_plugin);
-    if (!plugin)
-        throw std::runtime_error("no plugin");
-    return *plugin;
-}
 void writeBytes(VLFWriter& writer, const std::wstring& name, const void* data, size_t size)
 {
     throwIfFalse(writer.open(name.c_str()));
@@ -115,26 +100,33 @@ bool isGuidText(const std::wstring& text)
     return braced.size() == 38 && SUCCEEDED(CLSIDFromString(braced.c_str(), &guid));
 }
 
-HostId projectOfModel(Plugin& plugin)
+HostId projectOfModel(StorageHost& host)
 {
-    return plugin.objectIdCache.empty() ? 0 : HostApi::get_project(plugin.handle, plugin.objectIdCache.front());
+    const std::vector<uint64_t>& objects = host.modelObjectIds();
+    return objects.empty() ? 0 : HostApi::get_project(host.hostHandle(), objects.front());
 }
 
-std::wstring ifcGuidOf(Plugin& plugin, HostId id)
+std::wstring ifcGuidOf(StorageHost& host, HostId id)
 {
     viewer::ObjectInfo2 info{};
-    HostApi::get_object_info2(plugin.handle, &id, &info, 1);
+    HostApi::get_object_info2(host.hostHandle(), &id, &info, 1);
     return info.ifcGuid ? info.ifcGuid : L"";
 }
 
 // The loaded model's path, empty without one.
-std::wstring loadedModelPath(Plugin& plugin)
+std::wstring loadedModelPath(StorageHost& host)
 {
-    const wchar_t* path = HostApi::get_loaded_ifc_path(plugin.handle);
+    const wchar_t* path = HostApi::get_loaded_ifc_path(host.hostHandle());
     return path ? path : L"";
 }
 
-bool modelLoaded(Plugin& plugin) { return HostApi::get_loaded_ifc_files_count(plugin.handle) > 0; }
+bool modelLoaded(StorageHost& host) { return HostApi::get_loaded_ifc_files_count(host.hostHandle()) > 0; }
+
+void addProblem(ImportReport* report, ImportReport::Kind kind, const std::wstring& name)
+{
+    if (report)
+        report->add(kind, name);
+}
 
 std::wstring versionIdOf(VLFReader& reader, const std::vector<std::wstring>& entries)
 {

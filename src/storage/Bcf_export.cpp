@@ -9,9 +9,10 @@
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
 #include "platform/png/Png_image.h"
-#include "plugin/Plugin.h"
+#include "storage/Storage_host.h"
 #include "storage/Bcf3.h"
 #include "storage/Entry_names.h"
+#include "storage/Viewpoint_file.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
@@ -58,14 +59,14 @@ struct ExportState {
     ImportReport* report = nullptr;
 };
 
-void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportState& state)
+void writeHeader(StorageHost& host, FileVLFWriter& writer, xml::Node root, ExportState& state)
 {
-    const HostId all = plugin.allObjectsId;
-    const int32_t count = HostApi::get_childs(plugin.handle, all, nullptr, 0);
+    const HostId all = host.allObjects();
+    const int32_t count = HostApi::get_childs(host.hostHandle(), all, nullptr, 0);
     std::vector<HostId> projects(static_cast<size_t>(std::max(count, 0)));
     if (!projects.empty())
         projects.resize(static_cast<size_t>(
-            std::max(0, HostApi::get_childs(plugin.handle, all, projects.data(), static_cast<int32_t>(projects.size())))));
+            std::max(0, HostApi::get_childs(host.hostHandle(), all, projects.data(), static_cast<int32_t>(projects.size())))));
     if (projects.empty()) {
         // Only the 2.0 schema requires a header, with at least one file in it;
         // the later one leaves the header out when there is no model to name.
@@ -74,12 +75,12 @@ void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportSt
         return;
     }
     xml::Node header = root.addChild(L"Header");
-    const std::wstring modelPath = loadedModelPath(plugin);
+    const std::wstring modelPath = loadedModelPath(host);
     const std::wstring fileName = fileNamePart(modelPath);
     for (const HostId project : projects) {
         xml::Node file = header.addChild(L"File");
         // An unknown project or file name is left out rather than written empty.
-        const std::wstring projectGuid = ifcGuidOf(plugin, project);
+        const std::wstring projectGuid = ifcGuidOf(host, project);
         if (!projectGuid.empty())
             file.setAttribute(L"IfcProject", projectGuid);
         if (!fileName.empty())
@@ -91,9 +92,9 @@ void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportSt
         if (!modelPath.empty() && std::filesystem::exists(std::filesystem::path(modelPath), error)) {
             file.setAttribute(L"isExternal", L"false");
             file.addChild(L"Reference").setText(fileName);
-            plugin.writeDocumentFile(writer, modelPath, fileName);
+            host.writeDocumentFile(writer, modelPath, fileName);
         } else {
-            showError(topicsWindowHandle(), "message.FileNotFound", modelPath);
+            showError(host.boxOwner(), "message.FileNotFound", modelPath);
         }
     }
 }
@@ -201,12 +202,12 @@ private:
     std::vector<DocumentNames> m_documents;
 };
 
-void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState& state)
+void writeTopic(StorageHost& host, FileVLFWriter& writer, CommentFile& container, Topic& topic, ExportState& state)
 {
     const FileFormat format = writer.format();
     // Never a name read from a file: the topic's GUID as one of ours.
     const std::wstring folder = nameGuid(topic.Guid);
-    const TopicAsItWas keep(*plugin.commentFile, topic);
+    const TopicAsItWas keep(container, topic);
     // Each internal document under an entry of its own that takes none of
     // the archive's other names; the markup names it there.
     std::vector<DocumentReference*> documents;
@@ -214,7 +215,7 @@ void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState
         for (DocumentReference& reference : references)
             if (reference.hasInternalDocument()) {
                 reference.InternalName =
-                    state.documents.nameFor(reference.InternalName, Plugin::documentSource(reference));
+                    state.documents.nameFor(reference.InternalName, host.documentSourceOf(reference));
                 documents.push_back(&reference);
             }
     };
@@ -223,17 +224,17 @@ void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState
         nameDocuments(comment->DocumentReferences);
     Viewpoint* main = topic.viewpoint();
     if (!main && topic.snapshot()) {
-        plugin.setViewState(state.viewState);
+        host.setViewState(state.viewState);
         const std::vector<Line> lines = topic.lines();
         const std::vector<Bitmap> bitmaps = topic.bitmaps();
-        plugin.makeTopicViewpointFromViewState(&topic, false);
+        host.makeTopicViewpointFromViewState(&topic, false);
         // Without a model or a view state the picture alone makes the view,
         // so that the archive still shows it.
         if (!topic.viewpoint())
             if (const vcl::MemoryStream* picture = topic.snapshot()) {
                 auto copy = std::make_unique<vcl::MemoryStream>();
                 copy->loadFrom(*picture);
-                topic.setViewpoint(new Viewpoint(std::move(copy), plugin.handle, FileFormat::comments_2));
+                topic.setViewpoint(new Viewpoint(std::move(copy), host.hostHandle(), FileFormat::comments_2));
             }
         if (Viewpoint* made = topic.viewpoint()) {
             // Under a GUID of its own that every export of the topic gives
@@ -259,7 +260,7 @@ void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState
         root.setAttribute(L"xmlns:xsi", kXsiNamespace);
         root.setAttribute(L"xsi:noNamespaceSchemaLocation", schemaLocation(format.isBcf20(), L"markup.xsd"));
     }
-    writeHeader(plugin, writer, root, state);
+    writeHeader(host, writer, root, state);
     xml::Node topicElement = root.addChild(L"Topic");
     topic.writeXml(topicElement, format);
     if (folder != topic.Guid)
@@ -301,51 +302,27 @@ void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState
     // A document that topics and comments share is one entry.
     for (const DocumentReference* reference : documents)
         if (state.written.insert(foldedEntryName(reference->InternalName)).second)
-            plugin.writeDocumentEntry(writer, *reference, reference->InternalName, *state.report);
+            host.writeDocumentEntry(writer, *reference, reference->InternalName, *state.report);
     writeDocument(writer, folder + L"\\markup.bcf", document);
 }
 
 } // namespace
 
-bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
+void writeBcfArchive(StorageHost& host, FileVLFWriter& writer, CommentFile& document,
+                     const std::vector<uint8_t>& viewState, const std::function<bool()>& embedModel,
+                     ImportReport& report)
 {
-    const HWND owner = topicsWindowHandle();
-    CommentFile* container = plugin.commentFile.get();
-    if (!container || container->topicCount() == 0) {
-        showWarning(owner, "message.NoTopicCreated");
-        return false;
-    }
-    plugin.notifyClashPlugin();
-    ImportReport report;
     ExportState state;
     state.report = &report;
-    const bool withModel = modelLoaded(plugin);
-    if (withModel)
-        plugin.getViewState(state.viewState);
-    try {
-        const ModelObjectsScope modelObjects(plugin.handle);
-        writePluginVersion(writer);
-        const FileFormat format = writer.format();
-        if (format.isBcf2x()) {
-            if (withModel)
-                state.embedModel = askQuestion(owner, "message.SaveWithIfcProject");
-            writeBcfVersion(writer);
-            writeExtensionsXsd(writer);
-            writeBcfProject(plugin, writer, container->ProjectId, container->Name);
-        }
-        for (int32_t index = 0; index < container->topicCount(); ++index)
-            writeTopic(plugin, writer, *container->topicAt(static_cast<size_t>(index)), state);
-    } catch (...) {
-        // The view the user had comes back even when the export did not.
-        if (withModel)
-            plugin.setViewState(state.viewState);
-        HostApi::invalidate(plugin.handle);
-        showError(owner, "message.SaveError");
-        return false;
+    state.viewState = viewState;
+    writePluginVersion(writer, host.pluginVersionText());
+    if (writer.format().isBcf2x()) {
+        if (embedModel)
+            state.embedModel = embedModel();
+        writeBcfVersion(writer);
+        writeExtensionsXsd(writer, document);
+        writeBcfProject(host, writer, document.ProjectId, document.Name);
     }
-    if (withModel)
-        plugin.setViewState(state.viewState);
-    HostApi::invalidate(plugin.handle);
-    report.show(owner, std::wstring(), "message.Save.Problems");
-    return true;
+    for (int32_t index = 0; index < document.topicCount(); ++index)
+        writeTopic(host, writer, document, *document.topicAt(static_cast<size_t>(index)), state);
 }

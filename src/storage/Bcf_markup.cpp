@@ -10,9 +10,9 @@
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
 #include "platform/png/Png_image.h"
-#include "plugin/Plugin.h"
 #include "storage/Bcf3.h"
 #include "storage/Entry_names.h"
+#include "storage/Viewpoint_file.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
@@ -35,33 +35,34 @@ std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std:
     return std::make_unique<vcl::MemoryStream>(std::move(bytes));
 }
 
-std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing)
+std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing,
+                                                     ImportReport* report)
 {
     std::unique_ptr<vcl::MemoryStream> picture = readEntryStream(reader, name);
     if (!picture) {
         if (sizeRefused(reader))
-            reportImportProblem(ImportReport::tooLarge, name);
+            addProblem(report, ImportReport::tooLarge, name);
         else if (reportMissing)
-            reportImportProblem(ImportReport::missingFile, name);
+            addProblem(report, ImportReport::missingFile, name);
         return nullptr;
     }
     // Only what claims to be a PNG is checked: other pictures travel as they are.
     const png::PngFault fault = png::checkPng(picture->data(), picture->bytes().size(), false);
     if (fault != png::PngFault::none && fault != png::PngFault::notPng) {
-        reportImportProblem(ImportReport::unreadableFile, name);
+        addProblem(report, ImportReport::unreadableFile, name);
         return nullptr;
     }
     return picture;
 }
 
-void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder)
+void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder, ImportReport* report)
 {
     for (Bitmap& bitmap : viewpoint.bitmaps()) {
         // Other tools name the picture relative to the topic's folder, this
         // plugin from the archive's root.
-        std::unique_ptr<vcl::MemoryStream> picture = readPictureEntry(reader, bitmap.reference, folder.empty());
+        std::unique_ptr<vcl::MemoryStream> picture = readPictureEntry(reader, bitmap.reference, folder.empty(), report);
         if (!picture && !folder.empty())
-            picture = readPictureEntry(reader, folder + L"/" + bitmap.reference, true);
+            picture = readPictureEntry(reader, folder + L"/" + bitmap.reference, true, report);
         if (picture)
             bitmap.setImage(*picture);
     }
@@ -86,16 +87,16 @@ bool readVisualizationEntry(FileVLFReader& reader, const std::wstring& name, Vie
 } // namespace
 
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
-                          std::set<std::wstring>* newer)
+                          HostHandle host, ImportReport* report, std::set<std::wstring>* newer)
 {
     const std::wstring guid = element.requiredAttribute(L"Guid");
     const bool hadMain = topic.viewpoint() != nullptr;
     if (topic.viewpointByGuid(guid)) {
         // The first view of that GUID stands; a second would overwrite it.
-        reportImportProblem(ImportReport::duplicateEntry, folder + L"/" + guid);
+        addProblem(report, ImportReport::duplicateEntry, folder + L"/" + guid);
         return;
     }
-    auto made = std::make_unique<Viewpoint>(guid, thePlugin().handle, reader.format());
+    auto made = std::make_unique<Viewpoint>(guid, host, reader.format());
     Viewpoint* viewpoint = made.get();
     if (topic.addViewpoint(viewpoint, false))
         made.release();
@@ -105,16 +106,16 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
         if (name == L"Viewpoint") {
             if (!text.empty()) {
                 if (!readVisualizationEntry(reader, folder + L"/" + text, *viewpoint, newer)) {
-                    reportImportProblem(sizeRefused(reader) ? ImportReport::tooLarge : ImportReport::missingFile,
+                    addProblem(report, sizeRefused(reader) ? ImportReport::tooLarge : ImportReport::missingFile,
                                         folder + L"/" + text);
                     continue;
                 }
                 viewpoint->ViewpointFileName = text;
-                readViewpointBitmaps(reader, *viewpoint, folder);
+                readViewpointBitmaps(reader, *viewpoint, folder, report);
             }
         } else if (name == L"OriginalSnapshot" || name == L"Snapshot") {
             if (!text.empty()) {
-                auto picture = readPictureEntry(reader, folder + L"/" + text, true);
+                auto picture = readPictureEntry(reader, folder + L"/" + text, true, report);
                 const bool read = picture != nullptr;
                 if (name == L"Snapshot") {
                     viewpoint->Snapshot = std::move(picture);
@@ -176,7 +177,8 @@ namespace bcf {
 
 // Reads the markup into the topic. With an archive's state, a topic that
 // repeats the GUID of one read before is kept under a new GUID and reported.
-MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, ArchiveState* state)
+MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& container,
+                        HostHandle host, ImportReport* report, ArchiveState* state)
 {
     const FileFormat format = reader.format();
     if (!reader.open(entryName.c_str()))
@@ -188,7 +190,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
             document = markupAs21(document, state->notKept);
     } catch (...) {
         if (sizeRefused(reader))
-            reportImportProblem(ImportReport::tooLarge, entryName);
+            addProblem(report, ImportReport::tooLarge, entryName);
         return MarkupRead::unreadable;
     }
     const xml::Node root = document.root();
@@ -209,11 +211,11 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     if (topic.Guid.empty()) {
         topic.Guid = folderGuid;
     } else if (!isGuid(topic.Guid) || lowerAscii(topic.Guid) != lowerAscii(folderGuid)) {
-        reportImportProblem(ImportReport::otherGuid, entryName);
+        addProblem(report, ImportReport::otherGuid, entryName);
         topic.Guid = isGuid(folderGuid) ? folderGuid : newGuidText(true);
     }
     if (state && !state->seenGuids.insert(lowerAscii(topic.Guid)).second) {
-        reportImportProblem(ImportReport::duplicateTopic,
+        addProblem(report, ImportReport::duplicateTopic,
                             topic.Title.empty() ? entryName : topic.Title + L" (" + entryName + L")");
         topic.Guid = newGuidText(true);
         state->seenGuids.insert(topic.Guid);
@@ -223,7 +225,6 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     if (lowerAscii(folder) != lowerAscii(topic.Guid))
         relocateDocuments(topic, folder);
 
-    CommentFile& container = openContainer();
     container.topicGuidChanged(&topic);
     for (const xml::Node& child : root.children()) {
         const std::wstring name = child.name();
@@ -233,11 +234,11 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
             try {
                 comment->readXml(child, format);
             } catch (...) {
-                reportImportProblem(ImportReport::unreadableFile, entryName);
+                addProblem(report, ImportReport::unreadableFile, entryName);
                 keep = false;
             }
             if (keep && !comment->Guid.empty() && topic.commentsByGuid.count(comment->Guid)) {
-                reportImportProblem(ImportReport::duplicateEntry, entryName + L": " + comment->Guid);
+                addProblem(report, ImportReport::duplicateEntry, entryName + L": " + comment->Guid);
                 keep = false;
             }
             if (!keep) {
@@ -250,9 +251,10 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
             topic.commentsByGuid[comment->Guid] = comment;
         } else if (name == L"Viewpoints" && format.isBcf2x()) {
             try {
-                readMarkupViewpoints(child, folder, topic, reader, state && state->newer ? &state->notKept : nullptr);
+                readMarkupViewpoints(child, folder, topic, reader, host, report,
+                                     state && state->newer ? &state->notKept : nullptr);
             } catch (...) {
-                reportImportProblem(ImportReport::unreadableFile, entryName);
+                addProblem(report, ImportReport::unreadableFile, entryName);
             }
         }
     }
@@ -279,33 +281,38 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
 
 } // namespace bcf
 
-bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic)
+bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
+                HostHandle host, ImportReport* report)
 {
     try {
-        return readMarkupOf(reader, entryName, topic, nullptr) == MarkupRead::read;
+        return readMarkupOf(reader, entryName, topic, document, host, report, nullptr) == MarkupRead::read;
     } catch (...) {
         return false;
     }
 }
 
-void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic) { readBcf10Viewpoint(reader, topic, topic.Guid); }
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, HostHandle host, ImportReport* report)
+{
+    readBcf10Viewpoint(reader, topic, topic.Guid, host, report);
+}
 
-void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder)
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder, HostHandle host,
+                        ImportReport* report)
 {
     const bool snapshotNeeded = !reader.format().isBcf2x();
     std::wstring path = folder + L"\\viewpoint.bcfv";
-    auto viewpoint = std::make_unique<Viewpoint>(thePlugin().handle, reader.format());
+    auto viewpoint = std::make_unique<Viewpoint>(host, reader.format());
     try {
         if (!readViewpointFile(reader, path, *viewpoint, reader.format())) {
-            reportImportProblem(ImportReport::missingFile, path);
+            addProblem(report, ImportReport::missingFile, path);
             return;
         }
-        readViewpointBitmaps(reader, *viewpoint, folder);
+        readViewpointBitmaps(reader, *viewpoint, folder, report);
         path = folder + L"\\snapshot.png";
         // A view without its picture is still the topic's view.
-        viewpoint->Snapshot = readPictureEntry(reader, path, snapshotNeeded);
+        viewpoint->Snapshot = readPictureEntry(reader, path, snapshotNeeded, report);
     } catch (...) {
-        reportImportProblem(ImportReport::unreadableFile, path);
+        addProblem(report, ImportReport::unreadableFile, path);
         return;
     }
     topic.setViewpoint(viewpoint.release());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/Host_api.h"
+#include "framework/Import_report.h"
 #include "platform/xml/Xml_document.h"
 
 #include <set>
@@ -12,7 +13,7 @@
 
 class CommentFile;
 class FileVLFReader;
-class Plugin;
+class StorageHost;
 class Topic;
 class VLFReader;
 class VLFWriter;
@@ -31,9 +32,6 @@ inline const wchar_t* const kValueListNames[7] = {L"TopicStatus", L"TopicType", 
 // The published schema of that name, of release 2.0 or 2.1.
 std::wstring schemaLocation(bool release20, const wchar_t* file);
 
-CommentFile& openContainer();
-Plugin& thePlugin();
-
 void writeBytes(VLFWriter& writer, const std::wstring& name, const void* data, size_t size);
 void writeDocument(VLFWriter& writer, const std::wstring& name, const xml::Document& document);
 void writeStream(VLFWriter& writer, const std::wstring& name, const vcl::MemoryStream& stream);
@@ -49,11 +47,11 @@ xml::Document parseCurrentEntry(VLFReader& reader);
 std::wstring fileNamePart(const std::wstring& path);
 bool isGuidText(const std::wstring& text);
 
-HostId projectOfModel(Plugin& plugin);
-std::wstring ifcGuidOf(Plugin& plugin, HostId id);
+HostId projectOfModel(StorageHost& host);
+std::wstring ifcGuidOf(StorageHost& host, HostId id);
 // The loaded model's path, empty without one.
-std::wstring loadedModelPath(Plugin& plugin);
-bool modelLoaded(Plugin& plugin);
+std::wstring loadedModelPath(StorageHost& host);
+bool modelLoaded(StorageHost& host);
 
 // The VersionId of the archive's version document; empty without one or
 // when it does not read.
@@ -70,8 +68,13 @@ struct ArchiveState {
     std::set<std::wstring> notKept;
 };
 
-// Reads the markup into the topic. With an archive's state, a topic that
-// repeats the GUID of one read before is kept under a new GUID and reported.
-MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, ArchiveState* state);
+// Reads the markup into the topic of `document`, its views made for `host`.
+// With an archive's state, a topic that repeats the GUID of one read before
+// is kept under a new GUID and reported.
+MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
+                        HostHandle host, ImportReport* report, ArchiveState* state);
+
+// Adds the problem to the report, when there is one.
+void addProblem(ImportReport* report, ImportReport::Kind kind, const std::wstring& name);
 
 } // namespace bcf

@@ -3,7 +3,7 @@
 #include "framework/Host_api.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
-#include "plugin/Plugin.h"
+#include "storage/Storage_host.h"
 
 #include <algorithm>
 #include <limits>
@@ -67,31 +67,31 @@ void readRecord(old::InFile& in, old::Comment& record)
 }
 
 // The host's view state as it is now; empty when it has none.
-std::vector<uint8_t> viewState(Plugin& plugin)
+std::vector<uint8_t> viewState(StorageHost& host)
 {
     std::vector<uint8_t> bytes;
-    plugin.getViewState(bytes);
+    host.getViewState(bytes);
     return bytes;
 }
 
-void setViewState(Plugin& plugin, const std::vector<uint8_t>& bytes)
+void setViewState(StorageHost& host, const std::vector<uint8_t>& bytes)
 {
     if (bytes.empty())
         return;
     const size_t limit = static_cast<size_t>(std::numeric_limits<int32_t>::max());
-    HostApi::set_view_state(plugin.handle, 0, bytes.data(), static_cast<int32_t>(std::min(bytes.size(), limit)));
+    HostApi::set_view_state(host.hostHandle(), 0, bytes.data(), static_cast<int32_t>(std::min(bytes.size(), limit)));
 }
 
-std::wstring ifcGuidOf(Plugin& plugin, uint64_t id)
+std::wstring ifcGuidOf(StorageHost& host, uint64_t id)
 {
     viewer::ObjectInfo2 info{};
-    HostApi::get_object_info2(plugin.handle, &id, &info, 1);
+    HostApi::get_object_info2(host.hostHandle(), &id, &info, 1);
     return info.ifcGuid ? info.ifcGuid : L"";
 }
 
-Topic* makeTopic(const old::Comment& record, Plugin& plugin, CommentFile& file)
+Topic* makeTopic(const old::Comment& record, StorageHost& host, CommentFile& file)
 {
-    const std::wstring& userName = plugin.user.name;
+    const std::wstring userName = host.userName();
     Topic* topic = file.newTopic();
     topic->CreationAuthor = record.author.empty() ? userName : record.author;
     topic->Title = record.title;
@@ -100,7 +100,7 @@ Topic* makeTopic(const old::Comment& record, Plugin& plugin, CommentFile& file)
     tooltip->X = record.anchorX;
     tooltip->Y = record.anchorY;
     tooltip->Z = record.anchorZ;
-    tooltip->IfcGuid = ifcGuidOf(plugin, record.anchorId);
+    tooltip->IfcGuid = ifcGuidOf(host, record.anchorId);
     tooltip->Bottom = record.flags[0] != 0;
     topic->tooltip = std::move(tooltip);
 
@@ -117,11 +117,11 @@ Topic* makeTopic(const old::Comment& record, Plugin& plugin, CommentFile& file)
     return topic;
 }
 
-void showRecordView(const old::Comment& record, Plugin& plugin, const std::vector<uint8_t>& userView)
+void showRecordView(const old::Comment& record, StorageHost& host, const std::vector<uint8_t>& userView)
 {
-    const HostHandle h = plugin.handle;
-    setViewState(plugin, userView);
-    HostApi::select(h, plugin.allObjectsId, false);
+    const HostHandle h = host.hostHandle();
+    setViewState(host, userView);
+    HostApi::select(h, host.allObjects(), false);
     const int32_t count = static_cast<int32_t>(record.objectIds.size()); // read as an int32
     if (count > 0)
         HostApi::select_many(h, record.objectIds.data(), count, 2);
@@ -191,10 +191,10 @@ bool readCommentsFile(const std::wstring& path, int32_t& version, std::vector<Co
 
 } // namespace old
 
-void importCommentRecords(Plugin& plugin, CommentFile& file, int32_t version, std::vector<old::Comment>& records)
+void importCommentRecords(StorageHost& host, CommentFile& file, int32_t version, std::vector<old::Comment>& records)
 {
     if (version == 1) {
-        const double factor = HostApi::get_unit_factor(plugin.handle);
+        const double factor = HostApi::get_unit_factor(host.hostHandle());
         for (old::Comment& record : records) {
             record.anchorX *= factor;
             record.anchorY *= factor;
@@ -203,32 +203,32 @@ void importCommentRecords(Plugin& plugin, CommentFile& file, int32_t version, st
         file.fileFormat = FileFormat::comments_1;
     }
 
-    const std::vector<uint8_t> userView = viewState(plugin);
+    const std::vector<uint8_t> userView = viewState(host);
     for (const old::Comment& record : records) {
-        Topic* topic = makeTopic(record, plugin, file);
-        showRecordView(record, plugin, userView);
+        Topic* topic = makeTopic(record, host, file);
+        showRecordView(record, host, userView);
         // The record's camera and selection become the topic's own view.
         topic->setReplacingView(true);
-        plugin.replaceView(topic, false, true);
+        host.replaceView(topic, false, true);
         topic->setReplacingView(false);
     }
-    setViewState(plugin, userView);
-    HostApi::invalidate(plugin.handle);
+    setViewState(host, userView);
+    HostApi::invalidate(host.hostHandle());
 }
 
-void importCommentsFile(const std::wstring& modelPath, Plugin& plugin, CommentFile& file)
+void importCommentsFile(const std::wstring& modelPath, StorageHost& host, CommentFile& file)
 {
     // The file lies beside the model: without one there is nothing to read,
     // and ".comments" alone would name a file of whatever folder is current.
     if (modelPath.empty()) {
-        showError(topicsWindowHandle(), "message.OldCommentsFileNeedsModel");
+        showError(host.boxOwner(), "message.OldCommentsFileNeedsModel");
         return;
     }
     const std::wstring path = modelPath + L".comments";
     int32_t version = 0;
     std::vector<old::Comment> records;
     const bool read = old::readCommentsFile(path, version, records);
-    importCommentRecords(plugin, file, read ? version : 0, records);
+    importCommentRecords(host, file, read ? version : 0, records);
     if (!read)
-        showError(topicsWindowHandle(), "message.OldCommentsFileUnreadable", path);
+        showError(host.boxOwner(), "message.OldCommentsFileUnreadable", path);
 }

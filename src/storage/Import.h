@@ -11,7 +11,7 @@
 #include <vector>
 
 class CommentFile;
-class Plugin;
+class StorageHost;
 
 namespace old {
 
@@ -71,10 +71,10 @@ bool readCommentsFile(const std::wstring& path, int32_t& version, std::vector<Co
 // Makes a topic in `file` from each record read from a file of that
 // version, with the record's view set up in the host and kept as the topic's
 // viewpoint; `file` is the open container while it runs. Shows nothing.
-void importCommentRecords(Plugin& plugin, CommentFile& file, int32_t version, std::vector<old::Comment>& records);
+void importCommentRecords(StorageHost& host, CommentFile& file, int32_t version, std::vector<old::Comment>& records);
 
 // Makes a topic in `file` (fresh, made by the caller) from every record of
 // the loaded model's comments file, each with the record's view set up in
 // the host and kept as the topic's viewpoint. A file that cannot be read
 // imports nothing and is reported; so is a call without a model.
-void importCommentsFile(const std::wstring& modelPath, Plugin& plugin, CommentFile& file);
+void importCommentsFile(const std::wstring& modelPath, StorageHost& host, CommentFile& file);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "framework/Host_functions.h"
-#include "storage/Fileformat.h"
+#include "model/Fileformat.h"
 
 #include <cstdint>
 #include <memory>

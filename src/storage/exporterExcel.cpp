@@ -6,7 +6,7 @@
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/File_dialog.h"
-#include "plugin/Plugin.h"
+#include "storage/Storage_host.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +22,6 @@ const int columnWidths[8] = {120, 10, 120, 10, 100, 130, 100, 130};
 // that cell's width and height.
 constexpr double pictureColumnOffset = 0.05;
 constexpr double pictureRowOffset = 0.1;
-
-Plugin* plugin() { return dynamic_cast<Plugin*>(g_plugin); }
-
-HWND hostWindow() { return g_plugin ? g_plugin->hostWindow : nullptr; }
 
 std::wstring label(const char* key) { return translateText(key) + L":"; }
 
@@ -105,15 +101,15 @@ void Excel::exportTopics(const std::wstring& fileName, int imageMode)
                 run(fileName, imageMode);
                 return;
             } catch (const xls::CreateError&) {
-                if (!askQuestion(hostWindow(), "message.CantWriteFile", m_targetPath))
+                if (!askQuestion(m_host.hostWindowHandle(), "message.CantWriteFile", m_targetPath))
                     return;
             } catch (const CancelExportException&) {
                 return;
             } catch (const std::exception& e) {
-                showError(topicsWindowHandle(), "message.Error", utf8ToWide(e.what()));
+                showError(m_host.boxOwner(), "message.Error", utf8ToWide(e.what()));
                 return;
             } catch (...) {
-                showError(topicsWindowHandle(), "message.UnknownError");
+                showError(m_host.boxOwner(), "message.UnknownError");
                 return;
             }
         }
@@ -132,7 +128,7 @@ void Excel::run(const std::wstring& fileName, int imageMode)
     setUpPage();
     writeSheet();
     m_workbook->write(m_targetPath);
-    shellOpen(hostWindow(), m_targetPath);
+    shellOpen(m_host.hostWindowHandle(), m_targetPath);
 }
 
 void Excel::reset()
@@ -147,7 +143,7 @@ void Excel::reset()
 void Excel::chooseTarget()
 {
     ui::SaveDialogRequest request;
-    request.owner = hostWindow();
+    request.owner = m_host.hostWindowHandle();
     request.filter = translateText("filter.Xlsx");
     request.defaultExtension = L".xlsx";
     if (!m_targetPath.empty() || !m_fileName.empty()) {
@@ -155,8 +151,7 @@ void Excel::chooseTarget()
     } else {
         // Made here, so it has no extension to lose: a model named
         // "house.v2.ifc" proposes "house.v2 - Comments".
-        Plugin* p = plugin();
-        const std::wstring model = p ? withoutFolderAndExtension(p->loadedIfcFileName()) : std::wstring();
+        const std::wstring model = withoutFolderAndExtension(m_host.loadedIfcFileName());
         request.fileName = model.empty() ? translateText("text.comments")
                                          : model + L" - " + translateText("text.comments");
     }
@@ -189,7 +184,7 @@ void Excel::writeSheet()
     for (int column = 0; column < 8; ++column)
         m_sheet->setColumnPixelWidth(column, columnWidths[column]);
     writeHeader();
-    if (CommentFile* file = openCommentFile())
+    if (const CommentFile* file = m_document)
         for (int32_t i = 0; i < file->topicCount(); ++i)
             if (const Topic* topic = file->topicAt(static_cast<size_t>(i)))
                 writeTopic(*topic);
@@ -198,17 +193,15 @@ void Excel::writeSheet()
 
 void Excel::writeHeader()
 {
-    Plugin* p = plugin();
     put(0, label("column.Author.caption"), Style::Plain);
-    mergeWith(1, 7, 1, p ? p->user.name : std::wstring(), Style::Plain);
+    mergeWith(1, 7, 1, m_host.userName(), Style::Plain);
     endRow(20);
     put(0, label("column.Date.caption"), Style::Plain);
     mergeWith(1, 7, 1, dateText(vcl::now()), Style::Plain);
     endRow(20);
 
     std::vector<ProjectInfo> projects;
-    if (p)
-        p->collectProjectInfo(projects);
+    m_host.collectProjectInfo(projects);
     for (const ProjectInfo& project : projects) {
         put(0, label("text.FileName"), Style::Plain);
         mergeWith(1, 7, 1, project.fileName, Style::Plain);

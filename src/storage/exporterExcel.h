@@ -12,6 +12,8 @@
 #include <vector>
 
 class Comment;
+class CommentFile;
+class StorageHost;
 class DocumentReference;
 class Topic;
 
@@ -49,13 +51,18 @@ public:
     // their size, or kept as they are.
     enum ImageMode { Low = 0, Medium = 1, High = 2 };
 
-    Excel() = default;
+    // Exports `document` (none: an empty sheet) for the user of `host`.
+    Excel(StorageHost& host, const CommentFile* document)
+        : m_host(host)
+        , m_document(document)
+    {
+    }
     ~Excel() = default;
     Excel(const Excel&) = delete;
     Excel& operator=(const Excel&) = delete;
 
     // Asks for the target file (proposing `fileName`, or a name made from the
-    // loaded model), writes every topic of the open container and opens the
+    // loaded model), writes every topic of the document and opens the
     // workbook. Failures are reported to the user here; nothing is raised.
     void exportTopics(const std::wstring& fileName, int imageMode);
 
@@ -97,6 +104,8 @@ private:
     void endRow(int height);
     void addPictureBlock(int columns, int rows, const vcl::MemoryStream* stream);
 
+    StorageHost& m_host;
+    const CommentFile* m_document;
     std::wstring m_fileName;
     int m_imageMode = Low;
     std::wstring m_targetPath;

@@ -97,7 +97,7 @@ protected:
     void exportTo(const std::wstring& path, int mode = exporter::Excel::Low)
     {
         dialog.choices.push_back(path);
-        exporter::Excel excel;
+        exporter::Excel excel(*plugin, plugin->commentFile.get());
         excel.exportTopics(L"", mode);
     }
 
@@ -494,7 +494,7 @@ TEST_F(ExcelExport, ProposedNameComesFromTheFileNameElseTheModelElseTheComments)
         if (!c.model.empty())
             host::state().modelFiles.push_back(c.model);
         dialog.requests.clear();
-        exporter::Excel excel;
+        exporter::Excel excel(*plugin, plugin->commentFile.get());
         excel.exportTopics(c.fileName, exporter::Excel::Low);
         ASSERT_EQ(dialog.requests.size(), 1u);
         EXPECT_EQ(dialog.requests[0].fileName, c.proposed) << c.fileName << " " << c.model;
@@ -519,7 +519,7 @@ TEST_F(ExcelExport, EmptyContainerWithoutModelGivesTheHeaderAlone)
 TEST_F(ExcelExport, CancelledDialogEndsTheExportSilently)
 {
     addTopic(L"t");
-    exporter::Excel excel;
+    exporter::Excel excel(*plugin, plugin->commentFile.get());
     excel.exportTopics(L"", exporter::Excel::High);
     EXPECT_EQ(dialog.requests.size(), 1u);
     EXPECT_TRUE(ui.boxes.empty());
@@ -544,7 +544,7 @@ TEST_F(ExcelExport, OtherFailuresAreShownOverTheTopicsWindowAndGoNoFurther)
         ui.boxes.clear();
         dialog.whileShown = c.fault;
         dialog.choices = {temp.file(L"nie.xlsx")};
-        exporter::Excel excel;
+        exporter::Excel excel(*plugin, plugin->commentFile.get());
         EXPECT_NO_THROW(excel.exportTopics(L"", exporter::Excel::Low));
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text, c.shown);
@@ -583,7 +583,7 @@ TEST_F(ExcelExport, TargetThatCannotBeWrittenKeepsTheOldFileAndOffersARetry)
     ui.answers = {IDYES};
     dialog.requests.clear();
     dialog.choices = {locked, temp.file(L"drugi.xlsx")};
-    exporter::Excel excel;
+    exporter::Excel excel(*plugin, plugin->commentFile.get());
     excel.exportTopics(L"", exporter::Excel::Low);
     ASSERT_EQ(dialog.requests.size(), 2u);
     EXPECT_EQ(dialog.requests[1].fileName, L"zablokowany");

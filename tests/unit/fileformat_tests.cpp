@@ -2,7 +2,7 @@
 
 #include "framework/Host_api.h"
 #include "framework/Localizer.h"
-#include "storage/Fileformat.h"
+#include "model/Fileformat.h"
 
 #include <gtest/gtest.h>
 

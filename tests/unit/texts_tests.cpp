@@ -7,8 +7,8 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
 #include "framework/Ks_plugin_base.h"
+#include "model/Fileformat.h"
 #include "plugin/Plugin.h"
-#include "storage/Fileformat.h"
 
 #include "platform/vcl/Controls.h"
 

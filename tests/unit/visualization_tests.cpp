@@ -7,6 +7,7 @@
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
 #include "platform/vcl/Number_text.h"
+#include "storage/Viewpoint_file.h"
 #include "storage/Vlf.h"
 
 #include "unit/Temp_folder.h"

@@ -1,4 +1,4 @@
-#include "storage/Fileformat.h"
+#include "model/Fileformat.h"
 
 #include "framework/Ks_plugin_base.h"
 

@@ -1,0 +1,55 @@
+// What the readers, writers and importers of storage ask of the plugin that
+// runs them: the host they talk to, the loaded model and its view, the
+// user's name and the owner of their boxes. The plugin implements it, so that
+// storage never reaches the plugin itself.
+#pragma once
+
+#include "framework/Host_functions.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DocumentReference;
+class ImportReport;
+class Topic;
+class VLFWriter;
+struct ProjectInfo;
+
+class StorageHost {
+public:
+    virtual HostHandle hostHandle() const = 0;
+    // The owner of the boxes the storage code shows (the topics window).
+    virtual HWND boxOwner() const = 0;
+    // The host's main window.
+    virtual HWND hostWindowHandle() const = 0;
+    // The name stamped on what the user makes.
+    virtual std::wstring userName() const = 0;
+    virtual std::wstring pluginVersionText() = 0;
+
+    // The loaded model: the object that holds all others, the objects known
+    // to the plugin (empty without a model), the file and its projects.
+    virtual HostId allObjects() const = 0;
+    virtual const std::vector<uint64_t>& modelObjectIds() const = 0;
+    virtual std::wstring loadedIfcFileName() = 0;
+    virtual void collectProjectInfo(std::vector<ProjectInfo>& list) = 0;
+
+    // The host's view.
+    virtual void getViewState(std::vector<uint8_t>& bytes) = 0;
+    virtual void setViewState(const std::vector<uint8_t>& bytes) = 0;
+    virtual void replaceView(Topic* topic, bool bimcollabView, bool newSnapshot) = 0;
+    virtual void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView) = 0;
+
+    // Documents into an archive: a file on disk, and an internal document of
+    // the open topics (see the plugin's declarations for what they tell).
+    virtual bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName) = 0;
+    virtual bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference,
+                                    const std::wstring& entryName, ImportReport& report) = 0;
+    // What tells one document's bytes from another's when entries are named.
+    virtual std::wstring documentSourceOf(const DocumentReference& reference) const = 0;
+
+protected:
+    ~StorageHost() = default;
+};

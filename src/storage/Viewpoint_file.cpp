@@ -1,0 +1,27 @@
+#include "storage/Viewpoint_file.h"
+
+#include "framework/Helpfunctions.h"
+#include "model/Viewpoint.h"
+#include "storage/Vlf.h"
+
+#include <climits>
+#include <stdexcept>
+
+void writeViewpointFile(VLFWriter& writer, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format)
+{
+    const std::string bytes = viewpoint.writeVisualization(format, normalisesVisibility(viewpoint, format)).save();
+    throwIfFalse(writer.open(entryName.c_str()));
+    throwIfFalse(bytes.size() <= static_cast<size_t>(INT32_MAX) &&
+                 writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+}
+
+bool readViewpointFile(VLFReader& reader, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format)
+{
+    if (!reader.open(entryName.c_str()))
+        return false;
+    std::string bytes;
+    if (!readCurrentEntry(reader, bytes))
+        throw std::runtime_error("the visualization entry ended before its size");
+    viewpoint.readVisualization(xml::Document::parse(bytes), format);
+    return true;
+}
