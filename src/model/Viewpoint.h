@@ -157,11 +157,16 @@ public:
     void readColoring(const xml::Document& document);
 
     // Recomputes the exceptions from the loaded model when the viewpoint
-    // selects or colours something: the rebuilt visible and hidden ids, then
-    // updateVisibilityExceptions. A viewpoint that was not captured is left
-    // as it is when the loaded model does not hold every component it names
-    // (no model, another model), since a rebuild from that model would
-    // replace its visibility with the wrong one.
+    // selects or colours something: the default visibility and exceptions
+    // that updateVisibilityExceptions would choose from the visible and
+    // hidden ids rebuildVisibilityIds gives, made without those lists (a
+    // captured viewpoint goes through updateVisibilityExceptions itself).
+    // Its time and memory go with the exceptions read and written; the
+    // model's objects are asked for once per ModelObjectsScope. The view
+    // setup flags stay. A viewpoint that was not captured is left as it is
+    // when the loaded model does not hold every component it names (no
+    // model, another model), since a rebuild from that model would replace
+    // its visibility with the wrong one.
     void normaliseVisibility(bool preferVisibleList);
     // True when every GUID of exceptions, selection and colours names an
     // object of the loaded model, which has objects; for a captured viewpoint
