@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -47,10 +48,18 @@ void writeViewpointBitmaps(VLFWriter& writer, const Viewpoint& viewpoint)
 
 namespace {
 
+// What every markup's header names, asked of the host once per export.
+struct ExportHeader {
+    std::vector<std::wstring> projectGuids; // one per project, empty when unknown
+    std::wstring modelPath;
+    std::wstring fileName;
+};
+
 struct ExportState {
     std::vector<uint8_t> viewState;
     bool embedModel = false;
     bool modelHandled = false;
+    std::optional<ExportHeader> header;
     // The entries of the documents, and those written so far (folded).
     DocumentEntries documents;
     std::set<std::wstring> written;
@@ -58,7 +67,7 @@ struct ExportState {
     ImportReport* report = nullptr;
 };
 
-void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportState& state)
+ExportHeader exportHeader(Plugin& plugin)
 {
     const HostId all = plugin.allObjectsId;
     const int32_t count = HostApi::get_childs(plugin.handle, all, nullptr, 0);
@@ -66,7 +75,22 @@ void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportSt
     if (!projects.empty())
         projects.resize(static_cast<size_t>(
             std::max(0, HostApi::get_childs(plugin.handle, all, projects.data(), static_cast<int32_t>(projects.size())))));
-    if (projects.empty()) {
+    ExportHeader header;
+    if (projects.empty())
+        return header;
+    for (const HostId project : projects)
+        header.projectGuids.push_back(ifcGuidOf(plugin, project));
+    header.modelPath = loadedModelPath(plugin);
+    header.fileName = fileNamePart(header.modelPath);
+    return header;
+}
+
+void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportState& state)
+{
+    if (!state.header)
+        state.header = exportHeader(plugin);
+    const ExportHeader& known = *state.header;
+    if (known.projectGuids.empty()) {
         // Only the 2.0 schema requires a header, with at least one file in it;
         // the later one leaves the header out when there is no model to name.
         if (writer.format().isBcf20())
@@ -74,12 +98,11 @@ void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportSt
         return;
     }
     xml::Node header = root.addChild(L"Header");
-    const std::wstring modelPath = loadedModelPath(plugin);
-    const std::wstring fileName = fileNamePart(modelPath);
-    for (const HostId project : projects) {
+    const std::wstring& modelPath = known.modelPath;
+    const std::wstring& fileName = known.fileName;
+    for (const std::wstring& projectGuid : known.projectGuids) {
         xml::Node file = header.addChild(L"File");
         // An unknown project or file name is left out rather than written empty.
-        const std::wstring projectGuid = ifcGuidOf(plugin, project);
         if (!projectGuid.empty())
             file.setAttribute(L"IfcProject", projectGuid);
         if (!fileName.empty())
