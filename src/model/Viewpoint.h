@@ -205,6 +205,11 @@ public:
     std::vector<uint64_t> SelectionIds;
     std::vector<viewer::CuttingPlane> ClippingPlanes;
     viewer::Camera Camera = defaultCamera();
+    // The field of view of a perspective camera as a file gave it, so that
+    // writers give it back as read; the camera holds the whole degrees the
+    // host takes (wholeFieldOfView of it). 0 for none; it is no longer the
+    // view's once the camera's whole degrees differ from its own.
+    double ReadFieldOfView = 0;
     int32_t ReferenceCount = 0;
     std::vector<Line> Lines;
     std::vector<Bitmap> Bitmaps;
@@ -212,10 +217,20 @@ public:
     std::vector<uint64_t> HiddenIds;
     std::vector<uint64_t> VisibleIds;
 
+    // What a file is given as the field of view of a perspective camera:
+    // the one read while it is still the camera's, else its whole degrees.
+    double fieldOfView() const;
+
     // The camera of a viewpoint that was neither captured nor read: at the
     // origin, perspective, field of view 60, scale 1.
     static viewer::Camera defaultCamera();
 };
+
+// The whole degrees of a perspective camera's field of view read from a
+// file, as the host takes them: the value as the writers write it (15
+// significant digits), truncated toward zero, so that a value and what is
+// written of it give the same; below 45 or above 90 it is 65.
+int32_t wholeFieldOfView(double degrees);
 
 // One visualization file of a BCF archive, written as one entry: a failed open
 // or write of the writer raises (throwIfFalse). The visibility is normalised
