@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 namespace {
 
@@ -367,6 +368,35 @@ void CommentFile::replaceTopic(Topic* old, std::unique_ptr<Topic> topic)
     if (index >= 0)
         deleteTopic(old);
     topics.insert(index >= 0 ? topics.begin() + index : topics.end(), std::move(topic));
+}
+
+void CommentFile::replaceTopics(std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> replacements)
+{
+    // An old topic named twice is replaced once; the later one goes to the
+    // end, as it would after the first had taken its place.
+    std::unordered_map<const Topic*, size_t> byOld;
+    for (size_t i = 0; i < replacements.size(); ++i)
+        if (replacements[i].first)
+            byOld.emplace(replacements[i].first, i);
+    std::vector<bool> placed(replacements.size(), false);
+    std::vector<std::unique_ptr<Topic>> removed;
+    auto& topics = topicList();
+    for (std::unique_ptr<Topic>& held : topics) {
+        const auto found = byOld.find(held.get());
+        if (found == byOld.end() || placed[found->second])
+            continue;
+        removed.push_back(std::move(held));
+        held = std::move(replacements[found->second].second);
+        placed[found->second] = true;
+    }
+    for (size_t i = 0; i < replacements.size(); ++i)
+        if (!placed[i])
+            topics.push_back(std::move(replacements[i].second));
+    // What deleteTopic drops with a topic.
+    for (const std::unique_ptr<Topic>& old : removed) {
+        removeSnapshot(old->Guid);
+        setViewStateBytes(old.get(), nullptr);
+    }
 }
 
 bool CommentFile::containsTopic(const Topic* topic) const

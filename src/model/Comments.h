@@ -137,6 +137,9 @@ public:
     // Puts `topic` in the place of `old`, which is deleted; at the end when
     // the container does not hold `old`.
     void replaceTopic(Topic* old, std::unique_ptr<Topic> topic);
+    // As replaceTopic for each pair in turn, in one walk over the list: for
+    // many topics at once. Each old topic goes with its picture and view state.
+    void replaceTopics(std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> replacements);
     // Compared upper-cased; the first in list order.
     virtual Topic* topicByGuid(const std::wstring& guid) const = 0;
     // Told after a topic's GUID changed, so that look-ups find it without a

@@ -60,6 +60,7 @@ Viewpoint::Viewpoint(const Viewpoint& source)
       SelectionIds(source.SelectionIds),
       ClippingPlanes(source.ClippingPlanes),
       Camera(source.Camera),
+      ReadFieldOfView(source.ReadFieldOfView),
       Lines(source.Lines),
       Bitmaps(source.Bitmaps),
       BimcollabView(source.BimcollabView),

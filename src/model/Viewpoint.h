@@ -156,11 +156,16 @@ public:
     void readColoring(const xml::Document& document);
 
     // Recomputes the exceptions from the loaded model when the viewpoint
-    // selects or colours something: the rebuilt visible and hidden ids, then
-    // updateVisibilityExceptions. A viewpoint that was not captured is left
-    // as it is when the loaded model does not hold every component it names
-    // (no model, another model), since a rebuild from that model would
-    // replace its visibility with the wrong one.
+    // selects or colours something: the default visibility and exceptions
+    // that updateVisibilityExceptions would choose from the visible and
+    // hidden ids rebuildVisibilityIds gives, made without those lists (a
+    // captured viewpoint goes through updateVisibilityExceptions itself).
+    // Its time and memory go with the exceptions read and written; the
+    // model's objects are asked for once per ModelObjectsScope. The view
+    // setup flags stay. A viewpoint that was not captured is left as it is
+    // when the loaded model does not hold every component it names (no
+    // model, another model), since a rebuild from that model would replace
+    // its visibility with the wrong one.
     void normaliseVisibility(bool preferVisibleList);
     // True when every GUID of exceptions, selection and colours names an
     // object of the loaded model, which has objects; for a captured viewpoint
@@ -199,6 +204,11 @@ public:
     std::vector<uint64_t> SelectionIds;
     std::vector<viewer::CuttingPlane> ClippingPlanes;
     viewer::Camera Camera = defaultCamera();
+    // The field of view of a perspective camera as a file gave it, so that
+    // writers give it back as read; the camera holds the whole degrees the
+    // host takes (wholeFieldOfView of it). 0 for none; it is no longer the
+    // view's once the camera's whole degrees differ from its own.
+    double ReadFieldOfView = 0;
     int32_t ReferenceCount = 0;
     std::vector<Line> Lines;
     std::vector<Bitmap> Bitmaps;
@@ -206,11 +216,20 @@ public:
     std::vector<uint64_t> HiddenIds;
     std::vector<uint64_t> VisibleIds;
 
+    // What a file is given as the field of view of a perspective camera:
+    // the one read while it is still the camera's, else its whole degrees.
+    double fieldOfView() const;
+
     // The camera of a viewpoint that was neither captured nor read: at the
     // origin, perspective, field of view 60, scale 1.
     static viewer::Camera defaultCamera();
 };
 
+// The whole degrees of a perspective camera's field of view read from a
+// file, as the host takes them: the value as the writers write it (15
+// significant digits), truncated toward zero, so that a value and what is
+// written of it give the same; below 45 or above 90 it is 65.
+int32_t wholeFieldOfView(double degrees);
 // Whether writing in `format` normalises the viewpoint's visibility.
 bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format);
 

@@ -175,4 +175,5 @@ int32_t Viewpoint::captureClippingPlanes()
 void Viewpoint::captureCamera()
 {
     HostApi::get_direction_camera(HostHandle, &Camera);
+    ReadFieldOfView = 0;
 }

@@ -25,6 +25,20 @@ const wchar_t* bitmapElementName(FileFormat format)
 
 } // namespace
 
+int32_t wholeFieldOfView(double degrees)
+{
+    const double written = std::trunc(model_xml::numberOf(model_xml::numberText(degrees)));
+    return (written < 45 || written > 90) ? 65 : static_cast<int32_t>(written);
+}
+
+double Viewpoint::fieldOfView() const
+{
+    if (Camera.fieldOfView != 0 && ReadFieldOfView != 0 && std::isfinite(ReadFieldOfView) &&
+        wholeFieldOfView(ReadFieldOfView) == Camera.fieldOfView)
+        return ReadFieldOfView;
+    return Camera.fieldOfView;
+}
+
 void Viewpoint::writeCamera(xml::Document& document) const
 {
     const bool perspective = Camera.fieldOfView != 0;
@@ -33,7 +47,7 @@ void Viewpoint::writeCamera(xml::Document& document) const
     model_xml::writePoint(camera, L"CameraDirection", Camera.direction);
     model_xml::writePoint(camera, L"CameraUpVector", Camera.upVector);
     if (perspective) {
-        camera.addChild(L"FieldOfView").setText(std::to_wstring(Camera.fieldOfView));
+        camera.addChild(L"FieldOfView").setText(model_xml::numberText(fieldOfView()));
     } else {
         // A scale of 0 has no reciprocal; "0" reads back as a scale of 0.
         const double viewToWorld = Camera.scale != 0 ? 1.0 / Camera.scale : 0.0;
@@ -53,6 +67,7 @@ void Viewpoint::readCamera(const xml::Document& document)
 
     // Filled on a copy, so that a failed conversion changes nothing.
     viewer::Camera read = Camera;
+    double readFieldOfView = 0;
     model_xml::readPoint(camera.child(L"CameraViewPoint"), read.viewPoint);
     model_xml::readPoint(camera.child(L"CameraDirection"), read.direction);
     model_xml::readPoint(camera.child(L"CameraUpVector"), read.upVector);
@@ -61,11 +76,12 @@ void Viewpoint::readCamera(const xml::Document& document)
         read.fieldOfView = 0;
         read.scale = viewToWorld != 0 ? 1.0 / viewToWorld : 0.0;
     } else {
-        const double degrees = std::trunc(model_xml::numberOf(camera.child(L"FieldOfView").text()));
-        read.fieldOfView = (degrees < 45 || degrees > 90) ? 65 : static_cast<int32_t>(degrees);
+        readFieldOfView = model_xml::numberOf(camera.child(L"FieldOfView").text());
+        read.fieldOfView = wholeFieldOfView(readFieldOfView);
         read.scale = 1.0;
     }
     Camera = read;
+    ReadFieldOfView = readFieldOfView;
 }
 
 void Viewpoint::writeClippingPlanes(xml::Document& document) const

@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -34,8 +35,12 @@ struct ModelObjectsScope::Objects {
     bool idsKnown = false;
     std::vector<uint64_t> ids;
     std::unique_ptr<std::unordered_set<uint64_t>> idSet;
-    // The ids with a representation, when first asked for.
-    std::unique_ptr<std::unordered_set<uint64_t>> represented;
+    // The ids with a representation in the model's order, and the place of
+    // each in that list, when first asked for: what every view's visibility
+    // is written against.
+    bool representedKnown = false;
+    std::vector<uint64_t> represented;
+    std::unordered_map<uint64_t, size_t> representedAt;
 
     const std::vector<uint64_t>& all()
     {
@@ -51,15 +56,19 @@ struct ModelObjectsScope::Objects {
             idSet = std::make_unique<std::unordered_set<uint64_t>>(all().begin(), all().end());
         return *idSet;
     }
+    void knowRepresented()
+    {
+        if (representedKnown)
+            return;
+        representedKnown = true;
+        for (uint64_t each : all())
+            if (HostApi::has_representation(host, each) && representedAt.emplace(each, represented.size()).second)
+                represented.push_back(each);
+    }
     bool hasRepresentation(uint64_t id)
     {
-        if (!represented) {
-            represented = std::make_unique<std::unordered_set<uint64_t>>();
-            for (uint64_t each : all())
-                if (HostApi::has_representation(host, each))
-                    represented->insert(each);
-        }
-        return represented->count(id) != 0;
+        knowRepresented();
+        return representedAt.count(id) != 0;
     }
 };
 
@@ -483,10 +492,57 @@ void Viewpoint::normaliseVisibility(bool preferVisibleList)
 {
     if (SelectionGuids.empty() && Coloring.empty())
         return;
+    // One list of the model's objects for the view when the caller holds
+    // none for all of them.
+    std::optional<ModelObjectsScope> own;
+    if (!modelObjectsOf(HostHandle))
+        own.emplace(HostHandle);
     if (!modelHoldsComponents())
         return;
-    rebuildVisibilityIds();
-    updateVisibilityExceptions(preferVisibleList);
+    if (Format.isNone()) {
+        // A captured view lists what it showed and hid.
+        updateVisibilityExceptions(preferVisibleList);
+        return;
+    }
+    // The work goes with the exceptions and what is written, not with the
+    // model: the visible and hidden objects are counted from the places of
+    // the exceptions in the model's list, and only the list written is made.
+    ModelObjectsScope::Objects& objects = *modelObjectsOf(HostHandle);
+    objects.knowRepresented();
+    resolveObjectIds(ExceptionIds, ExceptionGuids);
+    std::vector<size_t> listed;
+    listed.reserve(ExceptionIds.size());
+    for (uint64_t id : ExceptionIds) {
+        const auto at = objects.representedAt.find(id);
+        if (at != objects.representedAt.end())
+            listed.push_back(at->second);
+    }
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    const size_t total = objects.represented.size();
+    const size_t shown = DefaultVisibility ? total - listed.size() : listed.size();
+    // As a capture chooses (updateVisibilityExceptions): the shorter list,
+    // the visible one on a tie or when preferred, the hidden one for the
+    // issue service's views.
+    const bool listShown = preferVisibleList || (!BimcollabView && shown <= total - shown);
+    std::vector<uint64_t> exceptions;
+    if (listShown != DefaultVisibility) {
+        exceptions.reserve(listed.size());
+        for (size_t at : listed)
+            exceptions.push_back(objects.represented[at]);
+    } else {
+        exceptions.reserve(total - listed.size());
+        auto next = listed.begin();
+        for (size_t at = 0; at < total; ++at) {
+            if (next != listed.end() && *next == at)
+                ++next;
+            else
+                exceptions.push_back(objects.represented[at]);
+        }
+    }
+    DefaultVisibility = !listShown;
+    ExceptionGuids = ifcGuidsOf(HostHandle, exceptions);
+    ExceptionIds = std::move(exceptions);
 }
 
 bool Viewpoint::modelHoldsComponents() const

@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -425,7 +426,15 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     std::vector<std::wstring> entries;
     reader.listEntries(entries);
     ImportReport report;
-    bool changed = false;
+    // The open topics by folded GUID, the first of each in list order, and
+    // what takes their places once every topic is read: found and put in
+    // place once for all of them.
+    std::unordered_map<std::wstring, Topic*> openByGuid;
+    for (int32_t index = 0; index < commentFile->topicCount(); ++index) {
+        Topic* open = commentFile->topicAt(static_cast<size_t>(index));
+        openByGuid.emplace(asciiLowerCased(open->Guid), open);
+    }
+    std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> replacements;
     std::set<std::wstring> seen; // folded: the first topic of a GUID is the one read
     for (const std::wstring& entry : entries) {
         const size_t slash = entry.find(L'/');
@@ -447,17 +456,19 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
             reportImportProblem(ImportReport::unreadableMarkup, entry);
             continue;
         }
-        Topic* old = commentFile->topicByGuid(guid);
+        const auto found = openByGuid.find(asciiLowerCased(guid));
+        Topic* old = found != openByGuid.end() ? found->second : nullptr;
         if (!old)
             reportImportProblem(ImportReport::unknownTopic, guid);
         if (old && old == currentTopic) {
             currentTopic = nullptr;
             tooltipPlacing = false;
         }
-        // The old topic goes with its picture and view state.
-        commentFile->replaceTopic(old, std::move(topic));
-        changed = true;
+        replacements.emplace_back(old, std::move(topic));
     }
+    const bool changed = !replacements.empty();
+    // The old topics go with their pictures and view states.
+    commentFile->replaceTopics(std::move(replacements));
     if (changed) {
         setDataModified(true);
         updateEditLocks();

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -48,10 +49,18 @@ void writeViewpointBitmaps(VLFWriter& writer, const Viewpoint& viewpoint)
 
 namespace {
 
+// What every markup's header names, asked of the host once per export.
+struct ExportHeader {
+    std::vector<std::wstring> projectGuids; // one per project, empty when unknown
+    std::wstring modelPath;
+    std::wstring fileName;
+};
+
 struct ExportState {
     std::vector<uint8_t> viewState;
     bool embedModel = false;
     bool modelHandled = false;
+    std::optional<ExportHeader> header;
     // The entries of the documents, and those written so far (folded).
     DocumentEntries documents;
     std::set<std::wstring> written;
@@ -59,7 +68,7 @@ struct ExportState {
     ImportReport* report = nullptr;
 };
 
-void writeHeader(StorageHost& host, FileVLFWriter& writer, xml::Node root, ExportState& state)
+ExportHeader exportHeader(StorageHost& host)
 {
     const HostId all = host.allObjects();
     const int32_t count = HostApi::get_childs(host.hostHandle(), all, nullptr, 0);
@@ -67,7 +76,22 @@ void writeHeader(StorageHost& host, FileVLFWriter& writer, xml::Node root, Expor
     if (!projects.empty())
         projects.resize(static_cast<size_t>(
             std::max(0, HostApi::get_childs(host.hostHandle(), all, projects.data(), static_cast<int32_t>(projects.size())))));
-    if (projects.empty()) {
+    ExportHeader header;
+    if (projects.empty())
+        return header;
+    for (const HostId project : projects)
+        header.projectGuids.push_back(ifcGuidOf(host, project));
+    header.modelPath = loadedModelPath(host);
+    header.fileName = fileNamePart(header.modelPath);
+    return header;
+}
+
+void writeHeader(StorageHost& host, FileVLFWriter& writer, xml::Node root, ExportState& state)
+{
+    if (!state.header)
+        state.header = exportHeader(host);
+    const ExportHeader& known = *state.header;
+    if (known.projectGuids.empty()) {
         // Only the 2.0 schema requires a header, with at least one file in it;
         // the later one leaves the header out when there is no model to name.
         if (writer.format().isBcf20())
@@ -75,12 +99,11 @@ void writeHeader(StorageHost& host, FileVLFWriter& writer, xml::Node root, Expor
         return;
     }
     xml::Node header = root.addChild(L"Header");
-    const std::wstring modelPath = loadedModelPath(host);
-    const std::wstring fileName = fileNamePart(modelPath);
-    for (const HostId project : projects) {
+    const std::wstring& modelPath = known.modelPath;
+    const std::wstring& fileName = known.fileName;
+    for (const std::wstring& projectGuid : known.projectGuids) {
         xml::Node file = header.addChild(L"File");
         // An unknown project or file name is left out rather than written empty.
-        const std::wstring projectGuid = ifcGuidOf(host, project);
         if (!projectGuid.empty())
             file.setAttribute(L"IfcProject", projectGuid);
         if (!fileName.empty())

@@ -1,6 +1,7 @@
 // The exchange benchmark: builds a synthetic BCF 2.1 archive of N topics and
 // times the plugin's own paths over it (the issue-server import, the BCF 2.1
-// export, the own container's save and read, sorting by each column) against
+// export, the own container's save and read, sorting by each column, the
+// export again with every view written from a large model) against
 // floors measured in the same process with the same zip library: inflating
 // the entries that are read (every entry of the imported archive; those that
 // the container read opens), deflating the bytes of the file that is written. Every box is answered by a script; a box that shows up is
@@ -20,6 +21,7 @@
 #include "gui/Gui_topics.h"
 #include "gui/Picture_decoder.h"
 #include "gui/Picture_view.h"
+#include "model/Viewpoint.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
@@ -51,6 +53,8 @@ namespace {
 
 constexpr int32_t kHandle = 7;
 constexpr size_t kModelObjects = 4000;
+// The model of the normalising export: a file of further objects added to it.
+constexpr size_t kLargeModelObjects = 50000;
 constexpr size_t kComponentsPerView = 20;
 
 // --- the synthetic model and archive ---------------------------------------------
@@ -250,13 +254,16 @@ void writeSyntheticArchive(const std::wstring& path, size_t topics, bool fullSiz
         throw std::runtime_error("the synthetic archive was not written");
 }
 
-void loadSyntheticModel()
+// Objects from `first` on, up to `count`; the first also names the model.
+void loadSyntheticModel(size_t first = 0, size_t count = kModelObjects)
 {
     host::State& state = host::state();
-    state.modelPath = L"C:\\models\\bench.ifc";
-    state.modelFiles = {state.modelPath};
-    state.objects.clear();
-    for (size_t i = 0; i < kModelObjects; ++i) {
+    if (first == 0) {
+        state.modelPath = L"C:\\models\\bench.ifc";
+        state.modelFiles = {state.modelPath};
+        state.objects.clear();
+    }
+    for (size_t i = first; i < count; ++i) {
         host::Object object;
         object.id = 1000 + i;
         const std::string guid = ifcGuid(i);
@@ -739,9 +746,37 @@ int main(int argc, char** argv)
 
     if (entriesTheReadOpens(*plugin, container) != std::set<std::string>(readEntries.begin(), readEntries.end()))
         fail("the read's floor is not made of the entries the read opens");
-
     printf("# archive %.1f MB; import peak limit (2 x archive + 64 MB) %.0f MB\n", megabytes(source),
            2 * megabytes(source) + 64);
+
+    // Read from our own container, every view is written from the model: a
+    // file added to it makes the model of the export a large one.
+    host::state().fileWasAdded = true;
+    host::state().modelFiles.push_back(L"C:\\models\\bench-added.ifc");
+    loadSyntheticModel(kModelObjects, kLargeModelObjects);
+    plugin->on_model_load_v2(0);
+    reportBoxes(ui, "the added model file");
+    const Viewpoint* view = plugin->commentFile->topicAt(0)->viewpoint();
+    if (!view || !normalisesVisibility(*view, FileFormat::bcf_2_1) || !view->modelHoldsComponents())
+        fail("the export would not write the views from the model");
+    const std::wstring normalised = (folder / (L"normalised" + FileFormat(FileFormat::bcf_2_1).extension())).wstring();
+    const Measured normalisedTime = measure([&] { save(normalised, FileFormat::bcf_2_1); });
+    reportBoxes(ui, "the normalising export");
+    if (!fs::exists(normalised))
+        fail("the normalising export wrote nothing");
+    entries = readAll(normalised);
+    const Measured normalisedFloor = measure([&] { deflateAll(entries, floorOut); });
+    entries.clear();
+    char normalisedName[64];
+    snprintf(normalisedName, sizeof normalisedName, "export, %zu objects", kLargeModelObjects);
+    printRow(normalisedName, topics, normalisedTime, normalisedFloor.seconds);
+    printRow("  floor: deflate the same", topics, normalisedFloor, 0);
+    // The topics window sees the model of the other rows.
+    host::state().objects.resize(kModelObjects);
+    host::state().modelFiles.pop_back();
+    plugin->on_model_load_v2(0);
+    host::state().fileWasAdded = false;
+
     benchTopicsWindow(*plugin, topics, snapshots);
     return finish();
 }

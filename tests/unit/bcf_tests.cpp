@@ -852,6 +852,96 @@ TEST_F(Bcf, SavesAndExportsLeaveTheTopicsAsTheyWere)
     EXPECT_EQ(written.at("Documents/markup.bcf"), "%PDF-1.4 plan");
 }
 
+namespace {
+
+std::wstring modelGuid(int n) { return L"2O2Fr$t4X7Zf8NOew3FL0" + std::to_wstring(n); }
+
+// The components part of an exported view, by the last two digits of each
+// GUID: the default visibility and the exceptions of 2.1, or each listed
+// component of 2.0 with its visibility and selection.
+std::wstring componentsFacts(const std::string& visualization)
+{
+    const xml::Document document = xml::Document::parse(visualization);
+    const xml::Node components = document.root().child(L"Components");
+    std::wstring facts;
+    if (const xml::Node visibility = components.child(L"Visibility")) {
+        facts += L"default " + visibility.attribute(L"DefaultVisibility").value_or(L"?") + L":";
+        for (const xml::Node& component : visibility.child(L"Exceptions").children())
+            facts += L" " + component.attribute(L"IfcGuid").value_or(L"?").substr(20);
+        return facts;
+    }
+    for (const xml::Node& component : components.children()) {
+        facts += component.attribute(L"IfcGuid").value_or(L"?").substr(20);
+        facts += component.attribute(L"Visible").value_or(L"-") == L"true" ? L"v" : L"h";
+        facts += component.attribute(L"Selected").value_or(L"-") == L"true" ? L"s " : L" ";
+    }
+    return facts;
+}
+
+} // namespace
+
+TEST_F(Bcf, AnExportWithAModelWritesEachViewsVisibilityFromThatModel)
+{
+    // Objects 1 to 7, of which 5 has no representation.
+    auto& objects = host::state().objects;
+    for (int n = 1; n <= 7; ++n) {
+        host::Object object;
+        object.id = static_cast<HostId>(100 + n);
+        object.ifcGuid = modelGuid(n);
+        object.type = "IfcWall";
+        object.represented = n != 5;
+        objects.push_back(object);
+    }
+    host::state().modelFiles = {L"C:\\models\\m.ifc"};
+    const struct {
+        const char* name;
+        bool defaultVisible;
+        std::vector<int> exceptions;
+        bool bimcollab;
+        const wchar_t* bcf21;
+        const wchar_t* bcf20;
+    } cases[] = {
+        {"all visible, one hidden", true, {3}, false, L"default true: 03", L"01vs 02v 04v 06v 07v "},
+        {"all hidden, two shown", false, {1, 2}, false, L"default false: 01 02", L"01vs 02v "},
+        {"hidden with most shown turns round", false, {1, 2, 3, 4}, false, L"default true: 06 07",
+         L"01vs 02v 03v 04v "},
+        {"unrepresented and repeated exceptions", true, {5, 3, 3, 2}, false, L"default true: 02 03",
+         L"01vs 04v 06v 07v "},
+        {"selection alone", true, {}, false, L"default true:", L"01vs 02v 03v 04v 06v 07v "},
+        {"the issue service's view lists the hidden ones", true, {1, 2, 3, 4}, true,
+         L"default true: 01 02 03 04", L"06v 07v 01hs "},
+    };
+    std::vector<std::wstring> guids;
+    for (const auto& c : cases) {
+        Topic* topic = container().newTopic();
+        guids.push_back(topic->Guid);
+        auto* view = new Viewpoint(newGuidText(true), plugin->handle, FileFormat::bcf_2_1);
+        view->DefaultVisibility = c.defaultVisible;
+        for (int n : c.exceptions)
+            view->ExceptionGuids.push_back(modelGuid(n));
+        view->SelectionGuids = {modelGuid(1)};
+        view->BimcollabView = c.bimcollab;
+        topic->setViewpoint(view);
+    }
+    // As after a load of our own container: both formats normalise.
+    container().fileFormat = FileFormat::comments_2;
+    for (const FileFormat format : {FileFormat(FileFormat::bcf_2_1), FileFormat(FileFormat::bcf_2_0)}) {
+        SCOPED_TRACE(format.code());
+        const auto written = archiveEntries(exportTo(format, L"model.bcf"));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const std::string entry = wideToUtf8(guids[i]) + "/viewpoint.bcfv";
+            ASSERT_EQ(written.count(entry), 1u);
+            EXPECT_EQ(componentsFacts(written.at(entry)), format.isBcf21() ? cases[i].bcf21 : cases[i].bcf20);
+            // The view stays as it was.
+            const Viewpoint& view = *container().topicAt(i)->viewpoint();
+            EXPECT_EQ(view.DefaultVisibility, cases[i].defaultVisible);
+            EXPECT_EQ(view.ExceptionGuids.size(), cases[i].exceptions.size());
+            EXPECT_TRUE(view.VisibleIds.empty() && view.HiddenIds.empty());
+        }
+    }
+}
+
 TEST_F(Bcf, ModelEntriesAreOfferedOnceAndNeverExtractedOutsideTheirFolder)
 {
     const fs::path temporary = fs::path(plugin->dataFolder()) / "IfcFiles_TMP";

@@ -648,3 +648,60 @@ TEST_F(ContainerViews, ACommentThatRepeatsItsTopicsGuidAddsNoViewAfterASave)
         }
     }
 }
+
+TEST_F(ContainerViews, AFieldOfViewIsWrittenAsReadAndTheHostGetsOneWholeNumberForIt)
+{
+    const struct {
+        const char* read;
+        const char* written; // as every export writes it
+        int32_t host;        // the whole degrees the host is given, on every path
+    } cases[] = {
+        {"59.99999999999999", "60", 60}, {"44.99999999999999", "45", 45}, {"60.9", "60.9", 60},
+        {"70", "70", 70},                {"30", "30", 65},                {"120.5", "120.5", 65},
+    };
+    // A BCF 3.0 archive: one topic per case, its view inside the topic.
+    ZipEntries entries = {{"bcf.version", "<Version VersionId=\"3.0\"/>"}};
+    std::vector<std::wstring> topics;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string topic = "5a00000" + std::to_string(i) + "-1111-4222-8333-444455556666";
+        const std::string view = "6b00000" + std::to_string(i) + "-1111-4222-8333-444455556666";
+        topics.push_back(utf8ToWide(topic));
+        entries.push_back({topic + "/markup.bcf",
+                           "<Markup><Topic Guid=\"" + topic + "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>" +
+                               cases[i].read + "</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate>"
+                               "<CreationAuthor>ana</CreationAuthor><Viewpoints><ViewPoint Guid=\"" + view +
+                               "\"><Viewpoint>viewpoint.bcfv</Viewpoint></ViewPoint></Viewpoints></Topic></Markup>"});
+        entries.push_back({topic + "/viewpoint.bcfv",
+                           "<VisualizationInfo Guid=\"" + view + "\"><PerspectiveCamera><CameraViewPoint><X>5</X>"
+                           "<Y>0</Y><Z>0</Z></CameraViewPoint><CameraDirection><X>0</X><Y>0</Y><Z>-1</Z>"
+                           "</CameraDirection><CameraUpVector><X>0</X><Y>1</Y><Z>0</Z></CameraUpVector><FieldOfView>" +
+                               std::string(cases[i].read) + "</FieldOfView></PerspectiveCamera></VisualizationInfo>"});
+    }
+    const std::wstring source = temp.file(L"fields.bcf");
+    writeArchive(source, entries);
+
+    const auto expectEveryCase = [&](const char* step, const std::wstring& exported) {
+        SCOPED_TRACE(step);
+        const auto written = archiveEntries(exported);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].read);
+            Topic* topic = file().topicByGuid(topics[i]);
+            ASSERT_TRUE(topic && topic->viewpoint());
+            EXPECT_EQ(topic->viewpoint()->Camera.fieldOfView, cases[i].host);
+            plugin->gotoTopicView(topic);
+            EXPECT_EQ(host::state().camera.fieldOfView, cases[i].host);
+            const xml::Document view = xml::Document::parse(written.at(wideToUtf8(topics[i]) + "/viewpoint.bcfv"));
+            EXPECT_EQ(wideToUtf8(view.root().child(L"PerspectiveCamera").child(L"FieldOfView").text()),
+                      cases[i].written);
+        }
+    };
+    useModel(true);
+    importBcf(source);
+    ASSERT_EQ(file().topicCount(), static_cast<int32_t>(std::size(cases)));
+    const std::wstring first = exportBcf21(L"first.bcf");
+    expectEveryCase("read from 3.0", first);
+    importBcf(first);
+    expectEveryCase("read again from what was written", exportBcf21(L"second.bcf"));
+    saveAndReopen(Home::File);
+    expectEveryCase("through our own container", exportBcf21(L"third.bcf"));
+}
