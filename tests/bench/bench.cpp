@@ -544,7 +544,7 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
     });
     const PictureDecoder& decoder = *window->cardPictures.decoder();
     auto settle = [&] {
-        while (!decoder.idle() || !window->pictureView->decoded()) {
+        while (!decoder.idle() || !window->picture().view()->decoded()) {
             Sleep(0);
             pumpMessages();
         }
