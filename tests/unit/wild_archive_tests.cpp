@@ -552,7 +552,8 @@ TEST_F(WildArchives, Bcf30IsReadWithItsViewsCommentsAndSnapshots)
 TEST_F(WildArchives, AnOwnContainersDocumentsShareItsArchivesBudget)
 {
     // Two documents, each inside the budget of the container they travel in,
-    // together past it: the first comes out, the second is refused and said.
+    // together past it: the first comes out, the second is not inflated but
+    // kept as it was stored, so a file we wrote ourselves is never refused.
     const std::string document(36 * 1024 * 1024, '\0');
     writeBytes(folder.path() / L"one.bin", document);
     writeBytes(folder.path() / L"two.bin", document);
@@ -572,15 +573,9 @@ TEST_F(WildArchives, AnOwnContainersDocumentsShareItsArchivesBudget)
     const Topic& read = *container().topicAt(0);
     ASSERT_EQ(read.DocumentReferences.size(), 2u);
     EXPECT_EQ(fs::file_size(fs::path(read.DocumentReferences[0].LocalPath)), document.size());
-    EXPECT_NE(read.DocumentReferences[1].LocalPath, folder.file(L"two.bin"));
     EXPECT_FALSE(fs::exists(fs::path(container().workingFolder) / L"Documents" / L"two.bin"));
-    ASSERT_EQ(ui.boxes.size(), 1u) << wideToUtf8(boxes());
-    // The open's one report says which document, from which file, and why.
-    const std::wstring& text = ui.boxes[0].text;
-    EXPECT_NE(text.find(path), std::wstring::npos) << wideToUtf8(boxes());
-    EXPECT_NE(text.find(L"too large to unpack"), std::wstring::npos) << wideToUtf8(boxes());
-    EXPECT_NE(text.find(L"remarkon\\Documents\\two.bin"), std::wstring::npos) << wideToUtf8(boxes());
-    EXPECT_TRUE(englishTexts().count("message.FailedToUnzipFile.TooLarge"));
+    EXPECT_TRUE(read.DocumentReferences[1].KeptStored) << "the second document's stored bytes are kept";
+    EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(boxes());
 }
 
 TEST_F(WildArchives, AnExportWithAModelLeavesATopicsPictureAndViewStateAsTheyAre)
