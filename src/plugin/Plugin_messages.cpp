@@ -442,7 +442,7 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     reader.listEntries(entries);
     ImportReport report;
     bool changed = false;
-    std::set<std::wstring> seen; // folded: the first topic of a GUID is the one read
+    std::set<Guid> seen; // the first topic of a GUID is the one read
     for (const std::wstring& entry : entries) {
         const size_t slash = entry.find(L'/');
         if (slash == std::wstring::npos || entry.find(L'/', slash + 1) != std::wstring::npos)
@@ -450,11 +450,11 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
         if (asciiLowerCased(entry.substr(slash + 1)) != L"markup.bcf")
             continue;
         const std::wstring guid = entry.substr(0, slash);
-        if (!isGuidForm(guid)) {
+        if (!isGuid(guid)) {
             reportImportProblem(ImportReport::unreadableMarkup, entry);
             continue;
         }
-        if (!seen.insert(asciiLowerCased(guid)).second) {
+        if (!seen.insert(guid).second) {
             reportImportProblem(ImportReport::duplicateTopic, entry);
             continue;
         }

@@ -126,13 +126,6 @@ std::wstring fileNamePart(const std::wstring& path)
     return separator == std::wstring::npos ? path : path.substr(separator + 1);
 }
 
-bool isGuidText(const std::wstring& text)
-{
-    GUID guid;
-    const std::wstring braced = L"{" + text + L"}";
-    return braced.size() == 38 && SUCCEEDED(CLSIDFromString(braced.c_str(), &guid));
-}
-
 HostId projectOfModel(Plugin& plugin)
 {
     return plugin.objectIdCache.empty() ? 0 : HostApi::get_project(plugin.handle, plugin.objectIdCache.front());
@@ -462,8 +455,8 @@ enum class MarkupRead { read, absent, unreadable };
 
 // What the import of one archive carries from markup to markup.
 struct ArchiveState {
-    // The topic GUIDs read so far, folded.
-    std::set<std::wstring> seenGuids;
+    // The topic GUIDs read so far.
+    std::set<Guid> seenGuids;
     // A BCF 3.0 archive: what of it has no place in the topics.
     bool newer = false;
     std::set<std::wstring> notKept;
@@ -525,7 +518,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     const xml::Node topicNode = childNamed(root, L"Topic");
     if (!topicNode)
         return MarkupRead::unreadable;
-    const std::wstring folderGuid = topic.Guid;
+    const Guid folderGuid = topic.Guid;
     readDatesAsIso8601 = true;
     readTooltipNumbersAsText = true;
     try {
@@ -538,11 +531,11 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     // topics of one GUID where the folder is read again.
     if (topic.Guid.empty()) {
         topic.Guid = folderGuid;
-    } else if (!isGuid(topic.Guid) || lowerAscii(topic.Guid) != lowerAscii(folderGuid)) {
+    } else if (!topic.Guid.valid() || topic.Guid != folderGuid) {
         reportImportProblem(ImportReport::otherGuid, entryName);
-        topic.Guid = isGuid(folderGuid) ? folderGuid : newGuidText(true);
+        topic.Guid = folderGuid.valid() ? folderGuid : Guid(newGuidText(true));
     }
-    if (state && !state->seenGuids.insert(lowerAscii(topic.Guid)).second) {
+    if (state && !state->seenGuids.insert(topic.Guid).second) {
         reportImportProblem(ImportReport::duplicateTopic,
                             topic.Title.empty() ? entryName : topic.Title + L" (" + entryName + L")");
         topic.Guid = newGuidText(true);
@@ -550,11 +543,10 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     }
     // Its files stand beside the markup, whatever GUID the topic has.
     const std::wstring folder = folderOf(entryName);
-    if (lowerAscii(folder) != lowerAscii(topic.Guid))
+    if (Guid(folder) != topic.Guid)
         relocateDocuments(topic, folder);
 
     CommentFile& container = openContainer();
-    container.topicGuidChanged(&topic);
     for (const xml::Node& child : root.children()) {
         const std::wstring name = child.name();
         if (name == L"Comment") {
@@ -745,7 +737,7 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
             continue;
         const size_t separator = entry.find_last_of(L"\\/");
         const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
-        if (!isGuidText(folder)) {
+        if (!isGuid(folder)) {
             // Its name would name the topic's folder and entries.
             reportImportProblem(ImportReport::unreadableMarkup, entry);
             continue;
@@ -753,7 +745,6 @@ ArchiveRead readArchive(Plugin& plugin, FileVLFReader& reader)
         hadMarkups = true;
         Topic* topic = container.newTopic();
         topic->Guid = folder;
-        container.topicGuidChanged(topic);
         const wchar_t* unknown = plugin.translate("unknown");
         topic->CreationAuthor = unknown ? unknown : L"";
         MarkupRead read = MarkupRead::unreadable;

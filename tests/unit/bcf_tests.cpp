@@ -1090,11 +1090,11 @@ ContainerFacts containerFacts(const CommentFile& container)
         topics[container.topicAt(static_cast<size_t>(i))->Guid] = container.topicAt(static_cast<size_t>(i));
     for (const auto& [guid, topic] : topics) {
         facts.text(L"topic " + guid + L" " + topic->Title);
-        facts.text(L"main " + (topic->viewpoint() ? topic->viewpoint()->Guid : std::wstring(L"none")));
+        facts.text(L"main " + (topic->viewpoint() ? topic->viewpoint()->Guid.text() : std::wstring(L"none")));
         for (const auto& comment : topic->comments) {
             facts.text(L"comment " + comment->Guid + L" " + comment->Author + L": " + comment->Text);
             facts.text(L"comment view " +
-                       (comment->viewpoint() ? comment->viewpoint()->Guid : std::wstring(L"none")));
+                       (comment->viewpoint() ? comment->viewpoint()->Guid.text() : std::wstring(L"none")));
         }
         for (const auto& [viewGuid, view] : topic->viewpoints())
             viewFacts(*view, facts);
