@@ -1,0 +1,143 @@
+#include "storage/Bcf_shared.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Ks_plugin_base.h"
+#include "model/Comments.h"
+#include "plugin/Plugin.h"
+#include "storage/Vlf.h"
+#include "storage/Zip.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace bcf {
+
+std::wstring schemaLocation(bool release20, const wchar_t* file)
+{
+    return std::wstring(L"https://github.com/buildingSMART/BCF-XML/blob/") +
+           (release20 ? L"release_2_0" : L"release_2_1") + L"/Schemas/" + file;
+}
+
+CommentFile& openContainer()
+{
+    CommentFile* file = openCommentFile();
+    if (!file)
+        throw std::runtime_error("no open topics");
+    return *file;
+}
+
+Plugin& thePlugin()
+{
+    auto* plugin = dynamic_cast<Plugin*>(g_plugin);
+    if (!plugin)
+        throw std::runtime_error("no plugin");
+    return *plugin;
+}
+void writeBytes(VLFWriter& writer, const std::wstring& name, const void* data, size_t size)
+{
+    throwIfFalse(writer.open(name.c_str()));
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    // The writer takes 32-bit counts; one call even for an empty entry.
+    do {
+        const size_t step = std::min<size_t>(size, Zip_File::readStep);
+        throwIfFalse(writer.write(bytes, static_cast<int32_t>(step)));
+        bytes += step;
+        size -= step;
+    } while (size != 0);
+}
+
+void writeDocument(VLFWriter& writer, const std::wstring& name, const xml::Document& document)
+{
+    const std::string bytes = document.save();
+    writeBytes(writer, name, bytes.data(), bytes.size());
+}
+
+void writeStream(VLFWriter& writer, const std::wstring& name, const vcl::MemoryStream& stream)
+{
+    writeBytes(writer, name, stream.data(), stream.bytes().size());
+}
+
+std::wstring lowerAscii(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return text;
+}
+
+// The last root entry (no '/' in its name) that is `name` in any letter case.
+std::wstring findRootEntry(const std::vector<std::wstring>& entries, const wchar_t* name)
+{
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->find(L'/') == std::wstring::npos && lowerAscii(*it) == name)
+            return *it;
+    return std::wstring();
+}
+
+// The first child whose qualified or local name is `name`.
+xml::Node childNamed(const xml::Node& parent, const wchar_t* name)
+{
+    for (const xml::Node& child : parent.children())
+        if (child.name() == name || child.localName() == name)
+            return child;
+    return xml::Node();
+}
+
+xml::Document parseEntry(VLFReader& reader, const std::wstring& name)
+{
+    std::string bytes;
+    if (!readEntry(reader, name.c_str(), bytes))
+        throw std::runtime_error("the entry does not read");
+    return xml::Document::parse(bytes);
+}
+
+// The entry that the last open() made current.
+xml::Document parseCurrentEntry(VLFReader& reader)
+{
+    std::string bytes;
+    if (!readCurrentEntry(reader, bytes))
+        throw std::runtime_error("the entry does not read");
+    return xml::Document::parse(bytes);
+}
+
+std::wstring fileNamePart(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+HostId projectOfModel(Plugin& plugin)
+{
+    return plugin.objectIdCache.empty() ? 0 : HostApi::get_project(plugin.handle, plugin.objectIdCache.front());
+}
+
+std::wstring ifcGuidOf(Plugin& plugin, HostId id)
+{
+    viewer::ObjectInfo2 info{};
+    HostApi::get_object_info2(plugin.handle, &id, &info, 1);
+    return info.ifcGuid ? info.ifcGuid : L"";
+}
+
+// The loaded model's path, empty without one.
+std::wstring loadedModelPath(Plugin& plugin)
+{
+    const wchar_t* path = HostApi::get_loaded_ifc_path(plugin.handle);
+    return path ? path : L"";
+}
+
+bool modelLoaded(Plugin& plugin) { return HostApi::get_loaded_ifc_files_count(plugin.handle) > 0; }
+
+std::wstring versionIdOf(VLFReader& reader, const std::vector<std::wstring>& entries)
+{
+    try {
+        const std::wstring name = findRootEntry(entries, L"bcf.version");
+        if (!name.empty())
+            return parseEntry(reader, name).root().requiredAttribute(L"VersionId");
+    } catch (...) {
+    }
+    return std::wstring();
+}
+
+} // namespace bcf

@@ -1,0 +1,351 @@
+// The export of the open topics as a BCF archive.
+#include "storage/Bcf.h"
+#include "storage/Bcf_shared.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Host_api.h"
+#include "framework/Import_report.h"
+#include "framework/Ks_plugin_base.h"
+#include "model/Comments.h"
+#include "model/Viewpoint.h"
+#include "platform/png/Png_image.h"
+#include "plugin/Plugin.h"
+#include "storage/Bcf3.h"
+#include "storage/Entry_names.h"
+#include "storage/Vlf.h"
+#include "storage/Zip.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+using namespace bcf;
+
+void writeSnapshots(VLFWriter& writer, const std::wstring& folder, const Viewpoint& viewpoint, bool main)
+{
+    const std::wstring current = main ? L"snapshot.png" : viewpoint.SnapshotFileName;
+    const std::wstring unedited = main ? L"org_snapshot.png" : viewpoint.OriginalSnapshotFileName;
+    // A picture without a name of its own would become the folder's entry.
+    if (viewpoint.Snapshot && !current.empty())
+        writeStream(writer, folder + L"\\" + current, *viewpoint.Snapshot);
+    if (viewpoint.OriginalSnapshot && !unedited.empty())
+        writeStream(writer, folder + L"\\" + unedited, *viewpoint.OriginalSnapshot);
+}
+
+void writeViewpointBitmaps(VLFWriter& writer, const Viewpoint& viewpoint)
+{
+    for (const Bitmap& bitmap : viewpoint.bitmaps())
+        writeStream(writer, bitmap.reference, bitmap.image);
+}
+
+// --- export ---------------------------------------------------------------------------
+
+namespace {
+
+struct ExportState {
+    std::vector<uint8_t> viewState;
+    bool embedModel = false;
+    bool modelHandled = false;
+    // The entries of the documents, and those written so far (folded).
+    DocumentEntries documents;
+    std::set<std::wstring> written;
+    // What could not go into the archive, told once at its end.
+    ImportReport* report = nullptr;
+};
+
+void writeHeader(Plugin& plugin, FileVLFWriter& writer, xml::Node root, ExportState& state)
+{
+    const HostId all = plugin.allObjectsId;
+    const int32_t count = HostApi::get_childs(plugin.handle, all, nullptr, 0);
+    std::vector<HostId> projects(static_cast<size_t>(std::max(count, 0)));
+    if (!projects.empty())
+        projects.resize(static_cast<size_t>(
+            std::max(0, HostApi::get_childs(plugin.handle, all, projects.data(), static_cast<int32_t>(projects.size())))));
+    if (projects.empty()) {
+        // Only the 2.0 schema requires a header, with at least one file in it;
+        // the later one leaves the header out when there is no model to name.
+        if (writer.format().isBcf20())
+            root.addChild(L"Header").addChild(L"File");
+        return;
+    }
+    xml::Node header = root.addChild(L"Header");
+    const std::wstring modelPath = loadedModelPath(plugin);
+    const std::wstring fileName = fileNamePart(modelPath);
+    for (const HostId project : projects) {
+        xml::Node file = header.addChild(L"File");
+        // An unknown project or file name is left out rather than written empty.
+        const std::wstring projectGuid = ifcGuidOf(plugin, project);
+        if (!projectGuid.empty())
+            file.setAttribute(L"IfcProject", projectGuid);
+        if (!fileName.empty())
+            file.addChild(L"Filename").setText(fileName);
+        if (!state.embedModel || state.modelHandled)
+            continue;
+        state.modelHandled = true;
+        std::error_code error;
+        if (!modelPath.empty() && std::filesystem::exists(std::filesystem::path(modelPath), error)) {
+            file.setAttribute(L"isExternal", L"false");
+            file.addChild(L"Reference").setText(fileName);
+            plugin.writeDocumentFile(writer, modelPath, fileName);
+        } else {
+            showError(topicsWindowHandle(), "message.FileNotFound", modelPath);
+        }
+    }
+}
+
+void writeViewpointsEntry(FileVLFWriter& writer, xml::Node root, const std::wstring& folder, Viewpoint& viewpoint,
+                          bool main)
+{
+    const FileFormat format = writer.format();
+    viewpoint.writeViewpointEntry(root.addChild(L"Viewpoints"), format, main);
+    writeViewpointFile(writer, folder + L"\\" + (main ? std::wstring(L"viewpoint.bcfv") : viewpoint.ViewpointFileName),
+                       viewpoint, format);
+    writeSnapshots(writer, folder, viewpoint, main);
+    writeViewpointBitmaps(writer, viewpoint);
+}
+
+// The GUID of the view an export makes for a topic kept as a picture and a
+// view state: made from the topic's GUID, so the same at every export.
+std::wstring madeViewGuid(const std::wstring& topicGuid)
+{
+    const std::wstring folded = lowerAscii(topicGuid);
+    const uint64_t high = hashTextWithSeed(hashText(L"view made for the archive"), folded.c_str());
+    const uint64_t low = hashTextWithSeed(high, folded.c_str());
+    wchar_t text[40];
+    swprintf(text, 40, L"%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(high >> 32),
+             static_cast<unsigned>((high >> 16) & 0xffff), static_cast<unsigned>(high & 0xfff),
+             static_cast<unsigned>(((low >> 48) & 0x3fff) | 0x8000),
+             static_cast<unsigned long long>(low & 0xffffffffffffull));
+    return text;
+}
+
+// What the export renames or makes for the archive, given back to the topic
+// once its entries are written, also when writing fails: the bitmap
+// references and file names of its views, and for a topic kept as a picture
+// and a view state, that picture in place of the view made from them.
+class TopicAsItWas {
+public:
+    TopicAsItWas(CommentFile& container, Topic& topic)
+        : m_container(container)
+        , m_topic(topic)
+        , m_hadMain(topic.viewpoint() != nullptr)
+    {
+        if (!m_hadMain)
+            if (const vcl::MemoryStream* stored = container.snapshotStream(&topic)) {
+                m_picture = std::make_unique<vcl::MemoryStream>();
+                m_picture->loadFrom(*stored);
+            }
+        const auto keepDocuments = [&](std::vector<DocumentReference>& references) {
+            for (DocumentReference& reference : references)
+                m_documents.push_back({&reference, reference.InternalName, reference.ReferencedDocument});
+        };
+        keepDocuments(topic.DocumentReferences);
+        for (const auto& comment : topic.comments)
+            keepDocuments(comment->DocumentReferences);
+        for (const auto& [guid, viewpoint] : topic.viewpoints()) {
+            Names names{viewpoint.get(), viewpoint->ViewpointFileName, viewpoint->SnapshotFileName,
+                        viewpoint->OriginalSnapshotFileName, {}};
+            for (const Bitmap& bitmap : viewpoint->bitmaps())
+                names.bitmaps.push_back(bitmap.reference);
+            m_names.push_back(std::move(names));
+        }
+    }
+
+    ~TopicAsItWas()
+    {
+        for (const DocumentNames& names : m_documents) {
+            names.reference->InternalName = names.internalName;
+            names.reference->ReferencedDocument = names.referenced;
+        }
+        for (const Names& names : m_names) {
+            Viewpoint& viewpoint = *names.viewpoint;
+            viewpoint.ViewpointFileName = names.viewpointFile;
+            viewpoint.SnapshotFileName = names.snapshotFile;
+            viewpoint.OriginalSnapshotFileName = names.originalFile;
+            std::vector<Bitmap>& bitmaps = viewpoint.bitmaps();
+            for (size_t n = 0; n < bitmaps.size() && n < names.bitmaps.size(); ++n)
+                bitmaps[n].reference = names.bitmaps[n];
+        }
+        if (!m_hadMain && m_topic.viewpoint()) {
+            m_topic.setViewpoint(nullptr);
+            if (m_picture)
+                m_container.setSnapshot(&m_topic, std::move(m_picture));
+        }
+    }
+
+    TopicAsItWas(const TopicAsItWas&) = delete;
+    TopicAsItWas& operator=(const TopicAsItWas&) = delete;
+
+private:
+    struct Names {
+        Viewpoint* viewpoint;
+        std::wstring viewpointFile, snapshotFile, originalFile;
+        std::vector<std::wstring> bitmaps;
+    };
+
+    struct DocumentNames {
+        DocumentReference* reference;
+        std::wstring internalName, referenced;
+    };
+
+    CommentFile& m_container;
+    Topic& m_topic;
+    const bool m_hadMain;
+    std::unique_ptr<vcl::MemoryStream> m_picture;
+    std::vector<Names> m_names;
+    std::vector<DocumentNames> m_documents;
+};
+
+void writeTopic(Plugin& plugin, FileVLFWriter& writer, Topic& topic, ExportState& state)
+{
+    const FileFormat format = writer.format();
+    // Never a name read from a file: the topic's GUID as one of ours.
+    const std::wstring folder = nameGuid(topic.Guid);
+    const TopicAsItWas keep(*plugin.commentFile, topic);
+    // Each internal document under an entry of its own that takes none of
+    // the archive's other names; the markup names it there.
+    std::vector<DocumentReference*> documents;
+    const auto nameDocuments = [&](std::vector<DocumentReference>& references) {
+        for (DocumentReference& reference : references)
+            if (reference.hasInternalDocument()) {
+                reference.InternalName =
+                    state.documents.nameFor(reference.InternalName, Plugin::documentSource(reference));
+                documents.push_back(&reference);
+            }
+    };
+    nameDocuments(topic.DocumentReferences);
+    for (const auto& comment : topic.comments)
+        nameDocuments(comment->DocumentReferences);
+    Viewpoint* main = topic.viewpoint();
+    if (!main && topic.snapshot()) {
+        plugin.setViewState(state.viewState);
+        const std::vector<Line> lines = topic.lines();
+        const std::vector<Bitmap> bitmaps = topic.bitmaps();
+        plugin.makeTopicViewpointFromViewState(&topic, false);
+        // Without a model or a view state the picture alone makes the view,
+        // so that the archive still shows it.
+        if (!topic.viewpoint())
+            if (const vcl::MemoryStream* picture = topic.snapshot()) {
+                auto copy = std::make_unique<vcl::MemoryStream>();
+                copy->loadFrom(*picture);
+                topic.setViewpoint(new Viewpoint(std::move(copy), plugin.handle, FileFormat::comments_2));
+            }
+        if (Viewpoint* made = topic.viewpoint()) {
+            // Under a GUID of its own that every export of the topic gives
+            // it, so that the archive does not change from one to the next.
+            auto stable = std::make_unique<Viewpoint>(*made);
+            stable->Guid = madeViewGuid(topic.Guid);
+            stable->generateViewpointFileName();
+            stable->generateSnapshotFileName();
+            if (stable->OriginalSnapshot)
+                stable->generateOriginalSnapshotFileName();
+            topic.setViewpoint(stable.release());
+        }
+        main = topic.viewpoint();
+        if (main) {
+            main->setLines(lines);
+            main->setBitmaps(bitmaps, folder, true);
+        }
+    }
+
+    xml::Document document;
+    xml::Node root = document.addRoot(L"Markup");
+    if (format.isBcf2x()) {
+        root.setAttribute(L"xmlns:xsi", kXsiNamespace);
+        root.setAttribute(L"xsi:noNamespaceSchemaLocation", schemaLocation(format.isBcf20(), L"markup.xsd"));
+    }
+    writeHeader(plugin, writer, root, state);
+    xml::Node topicElement = root.addChild(L"Topic");
+    topic.writeXml(topicElement, format);
+    if (folder != topic.Guid)
+        topicElement.setAttribute(L"Guid", folder);
+    if (format.isBcf10() && !topic.Description.empty()) {
+        Comment description;
+        description.Guid = newGuidText(true);
+        description.Date = topic.CreationDate;
+        description.Author = topic.CreationAuthor;
+        description.Text = topic.Description;
+        description.TopicGuid = topic.Guid;
+        description.writeXml(root.addChild(L"Comment"), topic, format);
+    }
+    if (main)
+        main->updateBitmapReferences(folder, true);
+    for (const auto& comment : topic.comments) {
+        xml::Node element = root.addChild(L"Comment");
+        if (Viewpoint* viewpoint = comment->viewpoint())
+            viewpoint->updateBitmapReferences(folder, true);
+        comment->writeXml(element, topic, format);
+    }
+    if (main)
+        writeViewpointsEntry(writer, root, folder, *main, true);
+    // Every further view, also of a topic without a main one: the comments
+    // that name them must find them in the archive.
+    if (format.isBcf2x()) {
+        for (const auto& [guid, viewpoint] : topic.viewpoints()) {
+            if (viewpoint.get() == main)
+                continue;
+            viewpoint->generateViewpointFileName();
+            viewpoint->generateSnapshotFileName();
+            viewpoint->generateOriginalSnapshotFileName();
+            // A view no topic or comment shows still carries the bitmap
+            // names its source gave it: they become ours before they name entries.
+            viewpoint->updateBitmapReferences(folder, true);
+            writeViewpointsEntry(writer, root, folder, *viewpoint, false);
+        }
+    }
+    // A document that topics and comments share is one entry.
+    for (const DocumentReference* reference : documents)
+        if (state.written.insert(foldedEntryName(reference->InternalName)).second)
+            plugin.writeDocumentEntry(writer, *reference, reference->InternalName, *state.report);
+    writeDocument(writer, folder + L"\\markup.bcf", document);
+}
+
+} // namespace
+
+bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
+{
+    const HWND owner = topicsWindowHandle();
+    CommentFile* container = plugin.commentFile.get();
+    if (!container || container->topicCount() == 0) {
+        showWarning(owner, "message.NoTopicCreated");
+        return false;
+    }
+    plugin.notifyClashPlugin();
+    ImportReport report;
+    ExportState state;
+    state.report = &report;
+    const bool withModel = modelLoaded(plugin);
+    if (withModel)
+        plugin.getViewState(state.viewState);
+    try {
+        const ModelObjectsScope modelObjects(plugin.handle);
+        writePluginVersion(writer);
+        const FileFormat format = writer.format();
+        if (format.isBcf2x()) {
+            if (withModel)
+                state.embedModel = askQuestion(owner, "message.SaveWithIfcProject");
+            writeBcfVersion(writer);
+            writeExtensionsXsd(writer);
+            writeBcfProject(plugin, writer, container->ProjectId, container->Name);
+        }
+        for (int32_t index = 0; index < container->topicCount(); ++index)
+            writeTopic(plugin, writer, *container->topicAt(static_cast<size_t>(index)), state);
+    } catch (...) {
+        // The view the user had comes back even when the export did not.
+        if (withModel)
+            plugin.setViewState(state.viewState);
+        HostApi::invalidate(plugin.handle);
+        showError(owner, "message.SaveError");
+        return false;
+    }
+    if (withModel)
+        plugin.setViewState(state.viewState);
+    HostApi::invalidate(plugin.handle);
+    report.show(owner, std::wstring(), "message.Save.Problems");
+    return true;
+}

@@ -1,0 +1,311 @@
+// One topic of a BCF archive back into the model: its markup, comments,
+// views, pictures and documents.
+#include "storage/Bcf.h"
+#include "storage/Bcf_shared.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Host_api.h"
+#include "framework/Import_report.h"
+#include "framework/Ks_plugin_base.h"
+#include "model/Comments.h"
+#include "model/Viewpoint.h"
+#include "platform/png/Png_image.h"
+#include "plugin/Plugin.h"
+#include "storage/Bcf3.h"
+#include "storage/Entry_names.h"
+#include "storage/Vlf.h"
+#include "storage/Zip.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+using namespace bcf;
+
+std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name)
+{
+    std::vector<uint8_t> bytes;
+    if (!readEntry(reader, name.c_str(), bytes))
+        return nullptr;
+    return std::make_unique<vcl::MemoryStream>(std::move(bytes));
+}
+
+std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing)
+{
+    std::unique_ptr<vcl::MemoryStream> picture = readEntryStream(reader, name);
+    if (!picture) {
+        if (sizeRefused(reader))
+            reportImportProblem(ImportReport::tooLarge, name);
+        else if (reportMissing)
+            reportImportProblem(ImportReport::missingFile, name);
+        return nullptr;
+    }
+    // Only what claims to be a PNG is checked: other pictures travel as they are.
+    const png::PngFault fault = png::checkPng(picture->data(), picture->bytes().size(), false);
+    if (fault != png::PngFault::none && fault != png::PngFault::notPng) {
+        reportImportProblem(ImportReport::unreadableFile, name);
+        return nullptr;
+    }
+    return picture;
+}
+
+void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder)
+{
+    for (Bitmap& bitmap : viewpoint.bitmaps()) {
+        // Other tools name the picture relative to the topic's folder, this
+        // plugin from the archive's root.
+        std::unique_ptr<vcl::MemoryStream> picture = readPictureEntry(reader, bitmap.reference, folder.empty());
+        if (!picture && !folder.empty())
+            picture = readPictureEntry(reader, folder + L"/" + bitmap.reference, true);
+        if (picture)
+            bitmap.setImage(*picture);
+    }
+}
+
+namespace {
+
+// A visualization file of the archive into the viewpoint; a 3.0 one (when
+// `newer` collects what 3.0 has beyond 2.1) is rewritten first.
+bool readVisualizationEntry(FileVLFReader& reader, const std::wstring& name, Viewpoint& viewpoint,
+                            std::set<std::wstring>* newer)
+{
+    if (!newer)
+        return readViewpointFile(reader, name, viewpoint, reader.format());
+    std::string bytes;
+    if (!readEntry(reader, name.c_str(), bytes))
+        return false;
+    viewpoint.readVisualization(visualizationAs21(xml::Document::parse(bytes), *newer), reader.format());
+    return true;
+}
+
+} // namespace
+
+void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
+                          std::set<std::wstring>* newer)
+{
+    const std::wstring guid = element.requiredAttribute(L"Guid");
+    const bool hadMain = topic.viewpoint() != nullptr;
+    if (topic.viewpointByGuid(guid)) {
+        // The first view of that GUID stands; a second would overwrite it.
+        reportImportProblem(ImportReport::duplicateEntry, folder + L"/" + guid);
+        return;
+    }
+    auto made = std::make_unique<Viewpoint>(guid, thePlugin().handle, reader.format());
+    Viewpoint* viewpoint = made.get();
+    if (topic.addViewpoint(viewpoint, false))
+        made.release();
+    for (const xml::Node& child : element.children()) {
+        const std::wstring name = child.name();
+        const std::wstring text = child.text();
+        if (name == L"Viewpoint") {
+            if (!text.empty()) {
+                if (!readVisualizationEntry(reader, folder + L"/" + text, *viewpoint, newer)) {
+                    reportImportProblem(sizeRefused(reader) ? ImportReport::tooLarge : ImportReport::missingFile,
+                                        folder + L"/" + text);
+                    continue;
+                }
+                viewpoint->ViewpointFileName = text;
+                readViewpointBitmaps(reader, *viewpoint, folder);
+            }
+        } else if (name == L"OriginalSnapshot" || name == L"Snapshot") {
+            if (!text.empty()) {
+                auto picture = readPictureEntry(reader, folder + L"/" + text, true);
+                const bool read = picture != nullptr;
+                if (name == L"Snapshot") {
+                    viewpoint->Snapshot = std::move(picture);
+                    if (read)
+                        viewpoint->SnapshotFileName = text;
+                } else {
+                    viewpoint->OriginalSnapshot = std::move(picture);
+                    if (read)
+                        viewpoint->OriginalSnapshotFileName = text;
+                }
+            }
+        } else if (name == L"Index") {
+            // An index that is no number costs the index alone.
+            bool read = false;
+            try {
+                size_t used = 0;
+                const int value = std::stoi(text, &used);
+                read = used == text.size();
+                if (read)
+                    viewpoint->Index = value;
+            } catch (...) {
+            }
+            if (!read)
+                ++unreadFieldCount;
+        }
+    }
+    // The fixed names make the main view; it may come without a picture.
+    if (!hadMain && !topic.viewpoint() && viewpoint->ViewpointFileName == L"viewpoint.bcfv" &&
+        (viewpoint->SnapshotFileName.empty() || viewpoint->SnapshotFileName == L"snapshot.png"))
+        topic.setViewpoint(viewpoint);
+}
+
+namespace {
+
+std::wstring folderOf(const std::wstring& entry)
+{
+    const size_t separator = entry.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
+}
+
+// An internal document is named relative to the folder of its markup, which
+// is not the topic's GUID when the topic had to take a new one or its
+// element names another.
+void relocateDocuments(Topic& topic, const std::wstring& folder)
+{
+    const auto relocate = [&](std::vector<DocumentReference>& references) {
+        for (DocumentReference& reference : references)
+            if (!reference.isExternal && !reference.ReferencedDocument.empty())
+                reference.InternalName = absolutePath(folder + L"\\" + reference.ReferencedDocument);
+    };
+    relocate(topic.DocumentReferences);
+    for (const auto& comment : topic.comments)
+        relocate(comment->DocumentReferences);
+}
+
+} // namespace
+
+namespace bcf {
+
+// Reads the markup into the topic. With an archive's state, a topic that
+// repeats the GUID of one read before is kept under a new GUID and reported.
+MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, ArchiveState* state)
+{
+    const FileFormat format = reader.format();
+    if (!reader.open(entryName.c_str()))
+        return MarkupRead::absent;
+    xml::Document document;
+    try {
+        document = parseCurrentEntry(reader);
+        if (state && state->newer)
+            document = markupAs21(document, state->notKept);
+    } catch (...) {
+        if (sizeRefused(reader))
+            reportImportProblem(ImportReport::tooLarge, entryName);
+        return MarkupRead::unreadable;
+    }
+    const xml::Node root = document.root();
+    const xml::Node topicNode = childNamed(root, L"Topic");
+    if (!topicNode)
+        return MarkupRead::unreadable;
+    const Guid folderGuid = topic.Guid;
+    readDatesAsIso8601 = true;
+    readTooltipNumbersAsText = true;
+    try {
+        topic.readXml(topicNode, format);
+    } catch (...) {
+        return MarkupRead::unreadable;
+    }
+    // The folder names the topic: a GUID of the element that is none, or
+    // another one, would name entries of the archives we write and make two
+    // topics of one GUID where the folder is read again.
+    if (topic.Guid.empty()) {
+        topic.Guid = folderGuid;
+    } else if (!topic.Guid.valid() || topic.Guid != folderGuid) {
+        reportImportProblem(ImportReport::otherGuid, entryName);
+        topic.Guid = folderGuid.valid() ? folderGuid : Guid(newGuidText(true));
+    }
+    if (state && !state->seenGuids.insert(topic.Guid).second) {
+        reportImportProblem(ImportReport::duplicateTopic,
+                            topic.Title.empty() ? entryName : topic.Title + L" (" + entryName + L")");
+        topic.Guid = newGuidText(true);
+        state->seenGuids.insert(topic.Guid);
+    }
+    // Its files stand beside the markup, whatever GUID the topic has.
+    const std::wstring folder = folderOf(entryName);
+    if (Guid(folder) != topic.Guid)
+        relocateDocuments(topic, folder);
+
+    CommentFile& container = openContainer();
+    for (const xml::Node& child : root.children()) {
+        const std::wstring name = child.name();
+        if (name == L"Comment") {
+            Comment* comment = container.newComment(&topic);
+            bool keep = true;
+            try {
+                comment->readXml(child, format);
+            } catch (...) {
+                reportImportProblem(ImportReport::unreadableFile, entryName);
+                keep = false;
+            }
+            if (keep && !comment->Guid.empty() && topic.commentsByGuid.count(comment->Guid)) {
+                reportImportProblem(ImportReport::duplicateEntry, entryName + L": " + comment->Guid);
+                keep = false;
+            }
+            if (!keep) {
+                container.deleteComment(&topic, comment);
+                continue;
+            }
+            // The comment stands in this topic's markup, whatever topic
+            // (if any) the element names: links to viewpoints go through it.
+            comment->TopicGuid = topic.Guid;
+            topic.commentsByGuid[comment->Guid] = comment;
+        } else if (name == L"Viewpoints" && format.isBcf2x()) {
+            try {
+                readMarkupViewpoints(child, folder, topic, reader, state && state->newer ? &state->notKept : nullptr);
+            } catch (...) {
+                reportImportProblem(ImportReport::unreadableFile, entryName);
+            }
+        }
+    }
+    topic.sortCommentsByDate();
+    if (format.isBcf2x()) {
+        // From the archive that is open already.
+        const auto extract = [&](DocumentReference& reference) {
+            if (Zip_File* archive = reader.archive())
+                reference.extractFromArchive(*archive, container.workingFolder, reference.InternalName);
+            else
+                reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+        };
+        for (const auto& comment : topic.comments) {
+            if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
+                comment->setViewpoint(viewpoint);
+            for (DocumentReference& reference : comment->DocumentReferences)
+                extract(reference);
+        }
+        for (DocumentReference& reference : topic.DocumentReferences)
+            extract(reference);
+    }
+    return MarkupRead::read;
+}
+
+} // namespace bcf
+
+bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic)
+{
+    try {
+        return readMarkupOf(reader, entryName, topic, nullptr) == MarkupRead::read;
+    } catch (...) {
+        return false;
+    }
+}
+
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic) { readBcf10Viewpoint(reader, topic, topic.Guid); }
+
+void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring& folder)
+{
+    const bool snapshotNeeded = !reader.format().isBcf2x();
+    std::wstring path = folder + L"\\viewpoint.bcfv";
+    auto viewpoint = std::make_unique<Viewpoint>(thePlugin().handle, reader.format());
+    try {
+        if (!readViewpointFile(reader, path, *viewpoint, reader.format())) {
+            reportImportProblem(ImportReport::missingFile, path);
+            return;
+        }
+        readViewpointBitmaps(reader, *viewpoint, folder);
+        path = folder + L"\\snapshot.png";
+        // A view without its picture is still the topic's view.
+        viewpoint->Snapshot = readPictureEntry(reader, path, snapshotNeeded);
+    } catch (...) {
+        reportImportProblem(ImportReport::unreadableFile, path);
+        return;
+    }
+    topic.setViewpoint(viewpoint.release());
+}

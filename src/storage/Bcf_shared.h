@@ -1,0 +1,77 @@
+// What the units of the BCF archive code share: the namespaces and schema
+// locations they write, the value lists' names, the entry and XML helpers and
+// the reading of one markup that both the import and a reopen use.
+#pragma once
+
+#include "base/Guid.h"
+#include "framework/Host_api.h"
+#include "platform/xml/Xml_document.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+class CommentFile;
+class FileVLFReader;
+class Plugin;
+class Topic;
+class VLFReader;
+class VLFWriter;
+namespace vcl {
+class MemoryStream;
+}
+
+namespace bcf {
+
+inline const wchar_t* const kXsiNamespace = L"http://www.w3.org/2001/XMLSchema-instance";
+inline const wchar_t* const kXsNamespace = L"http://www.w3.org/2001/XMLSchema";
+
+inline const wchar_t* const kValueListNames[7] = {L"TopicStatus", L"TopicType",   L"Stage",     L"Priority",
+                                                  L"TopicLabel",  L"SnippetType", L"UserIdType"};
+
+// The published schema of that name, of release 2.0 or 2.1.
+std::wstring schemaLocation(bool release20, const wchar_t* file);
+
+CommentFile& openContainer();
+Plugin& thePlugin();
+
+void writeBytes(VLFWriter& writer, const std::wstring& name, const void* data, size_t size);
+void writeDocument(VLFWriter& writer, const std::wstring& name, const xml::Document& document);
+void writeStream(VLFWriter& writer, const std::wstring& name, const vcl::MemoryStream& stream);
+
+std::wstring lowerAscii(std::wstring text);
+// The last root entry (no '/' in its name) that is `name` in any letter case.
+std::wstring findRootEntry(const std::vector<std::wstring>& entries, const wchar_t* name);
+// The first child whose qualified or local name is `name`.
+xml::Node childNamed(const xml::Node& parent, const wchar_t* name);
+xml::Document parseEntry(VLFReader& reader, const std::wstring& name);
+// The entry that the last open() made current.
+xml::Document parseCurrentEntry(VLFReader& reader);
+std::wstring fileNamePart(const std::wstring& path);
+
+HostId projectOfModel(Plugin& plugin);
+std::wstring ifcGuidOf(Plugin& plugin, HostId id);
+// The loaded model's path, empty without one.
+std::wstring loadedModelPath(Plugin& plugin);
+bool modelLoaded(Plugin& plugin);
+
+// The VersionId of the archive's version document; empty without one or
+// when it does not read.
+std::wstring versionIdOf(VLFReader& reader, const std::vector<std::wstring>& entries);
+
+enum class MarkupRead { read, absent, unreadable };
+
+// What the import of one archive carries from markup to markup.
+struct ArchiveState {
+    // The topic GUIDs read so far.
+    std::set<Guid> seenGuids;
+    // A BCF 3.0 archive: what of it has no place in the topics.
+    bool newer = false;
+    std::set<std::wstring> notKept;
+};
+
+// Reads the markup into the topic. With an archive's state, a topic that
+// repeats the GUID of one read before is kept under a new GUID and reported.
+MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, ArchiveState* state);
+
+} // namespace bcf
