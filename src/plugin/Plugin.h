@@ -7,6 +7,7 @@
 #include "model/Line.h"
 #include "platform/vcl/Hint_window.h"
 #include "storage/Fileformat.h"
+#include "storage/Own_container.h"
 #include "storage/Vlf.h"
 
 #include <cstdint>
@@ -226,13 +227,8 @@ public:
     // Writes every entry; false, after the box "message.SaveError", when a
     // step failed (what was written stays written).
     bool writeCommentsContainer(VLFWriter& writer);
-    // Why a container did not read as a whole: the error box that says so,
-    // shown by the caller once the open topics are settled.
-    struct ContainerFault {
-        const char* key = nullptr; // null: the container read
-        std::wstring arg1, arg2;
-        explicit operator bool() const { return key != nullptr; }
-    };
+    // Why a container did not read as a whole (see storage/Own_container.h).
+    using ContainerFault = ::ContainerFault;
     // Reads the entries into the open container, which the caller has just
     // made fresh; internal documents are extracted from `archivePath`, topic
     // by topic. Shows nothing: problems go to the running import report, and
@@ -367,12 +363,6 @@ private:
     void loadFromIssueServer();
     void saveToIssueServer();
     void updateOnIssueServer();
-};
-
-// A container written by a newer version of the plugin: not read.
-class NewerContainerVersion : public std::runtime_error {
-public:
-    NewerContainerVersion() : std::runtime_error("the container is of a newer version") {}
 };
 
 // While it lives, a document that is being read stands in as the plugin's
