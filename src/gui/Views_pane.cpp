@@ -158,7 +158,7 @@ void ViewsPane::buttonReplaceViewOnClick()
     if (!target.topic)
         return;
     const std::wstring topicGuid = target.topic->Guid;
-    const std::wstring commentGuid = target.comment ? target.comment->Guid : std::wstring();
+    const std::wstring commentGuid = target.comment ? target.comment->Guid.text() : std::wstring();
     if (!askQuestion(window.Handle(), target.comment ? "message.ReplaceImageComment" : "message.ReplaceImage",
                      target.topic->Title))
         return;

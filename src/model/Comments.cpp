@@ -10,38 +10,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
 OpenCommentFileSource g_openCommentFileSource = nullptr;
-
-std::wstring upperCased(const std::wstring& text)
-{
-    std::wstring upper = text;
-    if (!upper.empty())
-        CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
-    return upper;
-}
-
-wchar_t upperCased(wchar_t c)
-{
-    if (c < 0x80)
-        return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-    CharUpperBuffW(&c, 1);
-    return c;
-}
-
-// Whether `text` upper-cases to `upper`, without making a copy: GUIDs are
-// ASCII, so the system is asked only for other letters.
-bool upperCasesTo(const std::wstring& text, const std::wstring& upper)
-{
-    if (text.size() != upper.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (upperCased(text[i]) != upper[i])
-            return false;
-    return true;
-}
 
 // A name the data folder can hold as a folder of its own: something is left
 // once Windows drops trailing blanks and dots, and nothing leads elsewhere.
@@ -457,7 +430,7 @@ DocumentReference* CommentFile::findInternalDocument(const std::wstring& interna
 
 // --- VLCommentFile -------------------------------------------------------------
 
-VLCommentFile::VLCommentFile(const std::wstring& path)
+VLCommentFile::VLCommentFile(const std::wstring& path) : m_index(std::make_shared<TopicIndex>())
 {
     const ContainerFolders folders =
         containerFolders(processFolder(), path, translateText("text.previewedDocuments"));
@@ -475,36 +448,75 @@ VLCommentFile::~VLCommentFile()
     const std::wstring own = processFolder();
     if (!own.empty())
         RemoveDirectoryW(own.substr(0, own.size() - 1).c_str());
-    m_topicsByGuid.clear();
     m_topics.clear();
     m_snapshotOwners.clear();
     m_snapshots.clear();
     m_viewStates.clear();
 }
 
+// Topics by GUID, first in list order, and which topics it holds: a topic
+// taken out keeps telling the index of its GUID, which is not its concern.
+class VLCommentFile::TopicIndex : public TopicGuid::Holder {
+public:
+    void invalidate() { m_stale = true; }
+
+    void rebuild(const std::vector<std::unique_ptr<Topic>>& topics, const std::shared_ptr<TopicIndex>& self)
+    {
+        m_byGuid.clear();
+        m_held.clear();
+        m_repeated = false;
+        m_stale = false;
+        for (const auto& topic : topics)
+            add(topic.get(), self);
+    }
+
+    // A topic at the end of the list.
+    void add(Topic* topic, const std::shared_ptr<TopicIndex>& self)
+    {
+        topic->Guid.setHolder(self);
+        if (m_stale)
+            return;
+        m_held.insert(topic);
+        if (!m_byGuid.emplace(topic->Guid, topic).second)
+            m_repeated = true;
+    }
+
+    Topic* find(const ::Guid& guid) const
+    {
+        const auto found = m_byGuid.find(guid);
+        return found == m_byGuid.end() ? nullptr : found->second;
+    }
+
+    bool stale() const { return m_stale; }
+
+    void guidChanged(Topic* topic, const ::Guid& before) override
+    {
+        if (m_stale || !m_held.count(topic) || before == topic->Guid)
+            return;
+        // Which of two topics of one GUID comes first needs the list.
+        if (m_repeated) {
+            m_stale = true;
+            return;
+        }
+        m_byGuid.erase(before);
+        if (!m_byGuid.emplace(topic->Guid, topic).second)
+            m_stale = true;
+    }
+
+private:
+    std::unordered_map<::Guid, Topic*> m_byGuid;
+    std::unordered_set<const Topic*> m_held;
+    bool m_repeated = false; // some GUID names two topics
+    bool m_stale = true;
+};
+
+void VLCommentFile::invalidateIndex() { m_index->invalidate(); }
+
 std::vector<std::unique_ptr<Topic>>& VLCommentFile::topicList()
 {
     // Whoever holds the list may add, remove or reorder topics.
-    m_indexStale = true;
+    invalidateIndex();
     return m_topics;
-}
-
-void VLCommentFile::indexTopic(Topic* topic) const
-{
-    if (!m_indexStale)
-        m_topicsByGuid.emplace(upperCased(topic->Guid), topic);
-}
-
-Topic* VLCommentFile::findTopicByScan(const std::wstring& upperGuid) const
-{
-    for (const auto& topic : m_topics) {
-        if (upperCasesTo(topic->Guid, upperGuid)) {
-            if (!m_indexStale)
-                m_topicsByGuid[upperGuid] = topic.get();
-            return topic.get();
-        }
-    }
-    return nullptr;
 }
 
 Topic* VLCommentFile::newTopic()
@@ -517,7 +529,7 @@ Topic* VLCommentFile::newTopic()
     topic->Stage = defaults[2];
     topic->Priority = defaults[3];
     m_topics.push_back(std::move(topic));
-    indexTopic(m_topics.back().get());
+    m_index->add(m_topics.back().get(), m_index);
     return m_topics.back().get();
 }
 
@@ -529,7 +541,7 @@ bool VLCommentFile::deleteTopic(Topic* topic)
         return false;
     std::unique_ptr<Topic> removed = std::move(*found);
     m_topics.erase(found);
-    m_indexStale = true;
+    m_index->invalidate();
     // Nothing of it stays for a later topic of the same GUID to take over.
     removeSnapshot(removed->Guid);
     m_viewStates.erase(removed->Guid);
@@ -540,25 +552,11 @@ int32_t VLCommentFile::topicCount() const { return static_cast<int32_t>(m_topics
 
 Topic* VLCommentFile::topicAt(size_t index) const { return index < m_topics.size() ? m_topics[index].get() : nullptr; }
 
-Topic* VLCommentFile::topicByGuid(const std::wstring& guid) const
+Topic* VLCommentFile::topicByGuid(const ::Guid& guid) const
 {
-    if (m_indexStale) {
-        m_topicsByGuid.clear();
-        m_indexStale = false;
-        for (const auto& topic : m_topics)
-            indexTopic(topic.get());
-    }
-    const std::wstring wanted = upperCased(guid);
-    const auto found = m_topicsByGuid.find(wanted);
-    if (found != m_topicsByGuid.end() && upperCasesTo(found->second->Guid, wanted))
-        return found->second;
-    return findTopicByScan(wanted);
-}
-
-void VLCommentFile::topicGuidChanged(Topic* topic)
-{
-    if (topic)
-        indexTopic(topic);
+    if (m_index->stale())
+        m_index->rebuild(m_topics, m_index);
+    return m_index->find(guid);
 }
 
 Comment* VLCommentFile::newComment(Topic* topic)
@@ -642,7 +640,7 @@ void VLCommentFile::setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream>
     }
 }
 
-void VLCommentFile::removeSnapshot(const std::wstring& guid)
+void VLCommentFile::removeSnapshot(const ::Guid& guid)
 {
     const auto found = m_snapshots.find(guid);
     if (found == m_snapshots.end())

@@ -55,7 +55,7 @@ public:
     std::vector<Bitmap>& bitmaps();
 
     bool locked = false;
-    std::wstring Guid;
+    ::Guid Guid;
     vcl::TDateTime Date = 0;
     std::wstring Author;
     std::wstring Text; // the comment itself
@@ -101,11 +101,6 @@ enum class SortColumn : int32_t {
 
 enum class SortType : int32_t { None = 0, Ascending = 1, Descending = 2 };
 
-// A GUID in its 36-character form (hexadecimal digits and four dashes), in
-// any letter case: what a name read from a file must be before it names a
-// folder or an entry.
-bool isGuidForm(const std::wstring& text);
-
 // The value list names of comments.xml, by list index.
 extern const wchar_t* const valueListElementNames[7];
 
@@ -140,11 +135,8 @@ public:
     // As replaceTopic for each pair in turn, in one walk over the list: for
     // many topics at once. Each old topic goes with its picture and view state.
     void replaceTopics(std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> replacements);
-    // Compared upper-cased; the first in list order.
-    virtual Topic* topicByGuid(const std::wstring& guid) const = 0;
-    // Told after a topic's GUID changed, so that look-ups find it without a
-    // walk over all topics (they find it either way).
-    virtual void topicGuidChanged(Topic*) {}
+    // The first in list order.
+    virtual Topic* topicByGuid(const ::Guid& guid) const = 0;
     virtual Comment* newComment(Topic* topic) = 0;
     // False, and nothing deleted, for a comment the topic does not hold.
     virtual bool deleteComment(Topic* topic, Comment* comment) = 0;
@@ -155,7 +147,7 @@ public:
     // Takes the stream (null removes the stored one) and drops the preview.
     virtual void setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream> stream) = 0;
     virtual void snapshotWritten(vcl::MemoryStream* stream) = 0;
-    virtual void removeSnapshot(const std::wstring& guid) = 0;
+    virtual void removeSnapshot(const ::Guid& guid) = 0;
     virtual const std::vector<uint8_t>* viewStateBytes(const Topic* topic) const = 0;
     // The same bytes, to be shared by a comment that has the very same view.
     virtual std::shared_ptr<const std::vector<uint8_t>> sharedViewStateBytes(const Topic* topic) const = 0;
@@ -227,15 +219,14 @@ public:
     bool deleteTopic(Topic* topic) override;
     int32_t topicCount() const override;
     Topic* topicAt(size_t index) const override;
-    Topic* topicByGuid(const std::wstring& guid) const override;
-    void topicGuidChanged(Topic* topic) override;
+    Topic* topicByGuid(const ::Guid& guid) const override;
     Comment* newComment(Topic* topic) override;
     bool deleteComment(Topic* topic, Comment* comment) override;
     vcl::MemoryStream* snapshotStream(const Topic* topic) const override;
     png::PngImage* snapshotBitmap(Topic* topic, int height) override;
     void setSnapshot(Topic* topic, std::unique_ptr<vcl::MemoryStream> stream) override;
     void snapshotWritten(vcl::MemoryStream*) override {}
-    void removeSnapshot(const std::wstring& guid) override;
+    void removeSnapshot(const ::Guid& guid) override;
     const std::vector<uint8_t>* viewStateBytes(const Topic* topic) const override;
     std::shared_ptr<const std::vector<uint8_t>> sharedViewStateBytes(const Topic* topic) const override;
     void setViewStateBytes(Topic* topic, std::shared_ptr<const std::vector<uint8_t>> bytes) override;
@@ -246,21 +237,17 @@ protected:
     std::vector<std::unique_ptr<Topic>>& topicList() override;
 
 private:
-    void indexTopic(Topic* topic) const;
-    Topic* findTopicByScan(const std::wstring& upperGuid) const;
-
     std::vector<std::unique_ptr<Topic>> m_topics;
-    std::map<std::wstring, std::unique_ptr<vcl::MemoryStream>> m_snapshots;
-    std::map<std::wstring, std::shared_ptr<const std::vector<uint8_t>>> m_viewStates;
+    std::map<::Guid, std::unique_ptr<vcl::MemoryStream>> m_snapshots;
+    std::map<::Guid, std::shared_ptr<const std::vector<uint8_t>>> m_viewStates;
     // Which topic holds a stored picture, by its address: the setter refuses
     // what is stored already without a walk over the map.
-    std::unordered_map<const void*, std::wstring> m_snapshotOwners;
-    // Topics by upper-cased GUID, first in list order. GUIDs are plain fields
-    // that change without telling the container, so a hit is checked against
-    // the topic and a miss walks the list; made again after anything else had
-    // the list in hand.
-    mutable std::unordered_map<std::wstring, Topic*> m_topicsByGuid;
-    mutable bool m_indexStale = true;
+    std::unordered_map<const void*, ::Guid> m_snapshotOwners;
+    // Topics by GUID, first in list order: told of every change of a held
+    // topic's GUID, made again after anything else had the list in hand.
+    class TopicIndex;
+    std::shared_ptr<TopicIndex> m_index;
+    void invalidateIndex();
     // The list as it was last found or put in order: its column, direction
     // and a fingerprint of every place's Index and key. A refresh that finds
     // the same skips the pairwise check, which costs a comparison per topic.

@@ -12,31 +12,6 @@
 const wchar_t* const valueListElementNames[7] = {L"TopicStatus", L"TopicType", L"Stage",     L"Priority",
                                                  L"Label",       L"SnippetType", L"UserIdType"};
 
-namespace {
-
-std::wstring foldedGuid(std::wstring guid)
-{
-    for (wchar_t& c : guid)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    return guid;
-}
-
-} // namespace
-
-bool isGuidForm(const std::wstring& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != L'-' : !((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F')))
-            return false;
-    }
-    return true;
-}
-
 void writeValueList(xml::Document& document, const std::wstring& name, const std::vector<std::wstring>& list,
                     const std::wstring& defaultValue)
 {
@@ -108,9 +83,9 @@ void CommentFile::readCommentsBody(const xml::Document& document, const std::wst
     };
     unreadFieldCount = 0;
     std::vector<std::wstring> fieldsLost;
-    std::set<std::wstring> guids; // upper-cased: a look-up per topic, not a walk
+    std::set<::Guid> guids; // a look-up per topic, not a walk
     for (int32_t i = 0; i < topicCount(); ++i)
-        guids.insert(foldedGuid(topicAt(static_cast<size_t>(i))->Guid));
+        guids.insert(topicAt(static_cast<size_t>(i))->Guid);
     for (xml::Node child : document.root().children()) {
         if (child.name() != L"Topic")
             continue;
@@ -124,11 +99,11 @@ void CommentFile::readCommentsBody(const xml::Document& document, const std::wst
         }
         // Its GUID names the topic's entries, and the first topic with a GUID
         // is the one that has them: any other is kept as it was, unread.
-        if (!isGuidForm(topic->Guid)) {
+        if (!topic->Guid.valid()) {
             unread(child, ImportReport::unreadableMarkup, topic->Title.empty() ? topic->Guid : topic->Title);
             continue;
         }
-        if (!guids.insert(foldedGuid(topic->Guid)).second) {
+        if (!guids.insert(topic->Guid).second) {
             unread(child, ImportReport::duplicateTopic, topic->Title + L" (" + topic->Guid + L")");
             continue;
         }

@@ -177,7 +177,7 @@ void VLCommentFile::sortTopics(SortColumn column, SortType order)
         m_topics[i] = std::move(entries[i].topic);
         m_topics[i]->Index = static_cast<int32_t>(i);
     }
-    m_indexStale = true; // the first of two equal GUIDs may have changed
+    invalidateIndex(); // the first of two equal GUIDs may have changed
     m_sorted = SortedList{value, static_cast<int32_t>(order), fingerprint(m_topics, column)};
 }
 

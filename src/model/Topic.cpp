@@ -431,14 +431,16 @@ vcl::MemoryStream* Topic::snapshot() const
     return file ? file->snapshotStream(this) : nullptr;
 }
 
-bool Topic::GuidLess::operator()(const std::wstring& a, const std::wstring& b) const
+TopicGuid& TopicGuid::operator=(const ::Guid& guid)
 {
-    const auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](wchar_t x, wchar_t y) { return upper(x) < upper(y); });
+    const ::Guid before = *this;
+    ::Guid::operator=(guid);
+    if (const std::shared_ptr<Holder> holder = m_holder.lock())
+        holder->guidChanged(m_topic, before);
+    return *this;
 }
 
-Viewpoint* Topic::viewpointByGuid(const std::wstring& guid) const
+Viewpoint* Topic::viewpointByGuid(const ::Guid& guid) const
 {
     const auto found = m_viewpoints.find(guid);
     return found == m_viewpoints.end() ? nullptr : found->second.get();

@@ -3,6 +3,7 @@
 // Also the date texts of the issue model's XML and the two reading switches.
 #pragma once
 
+#include "base/Guid.h"
 #include "model/Bimsnippet.h"
 #include "model/Bitmap.h"
 #include "model/Documentreference.h"
@@ -22,7 +23,31 @@
 #include <vector>
 
 class Comment;
+class Topic;
 class Viewpoint;
+
+// A topic's GUID. The one who holds the topic in a look-up by GUID is told of
+// every assignment, so that its index never goes stale.
+class TopicGuid : public ::Guid {
+public:
+    class Holder {
+    public:
+        virtual ~Holder() = default;
+        virtual void guidChanged(Topic* topic, const ::Guid& before) = 0;
+    };
+
+    explicit TopicGuid(Topic* topic) : m_topic(topic) {}
+    TopicGuid(const TopicGuid&) = delete;
+    TopicGuid& operator=(const TopicGuid& guid) { return *this = static_cast<const ::Guid&>(guid); }
+    TopicGuid& operator=(const ::Guid& guid);
+    void clear() { *this = ::Guid(); }
+    // Held by one holder at a time; one that is gone is told nothing.
+    void setHolder(std::weak_ptr<Holder> holder) { m_holder = std::move(holder); }
+
+private:
+    Topic* m_topic;
+    std::weak_ptr<Holder> m_holder;
+};
 
 // Set by the readers of files that write ISO dates and '.' numbers; cleared
 // by every new topic container. Both false at start.
@@ -98,14 +123,10 @@ public:
     vcl::MemoryStream* snapshot() const;
 
     Viewpoint* viewpoint() const { return m_mainViewpoint; }
-    // GUIDs compare without regard to letter case: two that differ only in
-    // it name one viewpoint.
-    struct GuidLess {
-        bool operator()(const std::wstring& a, const std::wstring& b) const;
-    };
-    using ViewpointMap = std::map<std::wstring, std::unique_ptr<Viewpoint>, GuidLess>;
+    // Two GUIDs that differ only in letter case name one viewpoint.
+    using ViewpointMap = std::map<::Guid, std::unique_ptr<Viewpoint>>;
     const ViewpointMap& viewpoints() const { return m_viewpoints; }
-    Viewpoint* viewpointByGuid(const std::wstring& guid) const;
+    Viewpoint* viewpointByGuid(const ::Guid& guid) const;
 
     // The old main viewpoint released, the new one added with a reference and
     // made the main one (null clears it); the preview is dropped.
@@ -133,7 +154,7 @@ public:
     bool locked = false;
     bool modified = false;
     std::unique_ptr<Tooltip> tooltip;
-    std::wstring Guid;
+    TopicGuid Guid{this};
     std::wstring TopicStatus;
     std::wstring Title;
     std::wstring TopicType;
@@ -159,7 +180,7 @@ public:
     std::vector<std::unique_ptr<Comment>> comments;
     std::vector<uint64_t> Components;
     // Filled by the BCF reader; not owning.
-    std::map<std::wstring, Comment*> commentsByGuid;
+    std::map<::Guid, Comment*> commentsByGuid;
 
     // What an own container's comments.xml lists of the topic's viewpoints,
     // for its reader to restore them from their entries; empty otherwise.

@@ -6,6 +6,7 @@
 // how many links (the topic's main viewpoint, comments) a viewpoint has.
 #pragma once
 
+#include "base/Guid.h"
 #include "framework/Host_functions.h"
 #include "framework/Viewer_api.h"
 #include "model/Bitmap.h"
@@ -183,7 +184,7 @@ public:
     // gives 0; a missing pair 0.
     static uint32_t colourFromText(const std::wstring& text);
 
-    std::wstring Guid;
+    ::Guid Guid;
     std::wstring ViewpointFileName;
     std::wstring OriginalSnapshotFileName;
     std::wstring SnapshotFileName;

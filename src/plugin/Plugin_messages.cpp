@@ -426,16 +426,16 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     std::vector<std::wstring> entries;
     reader.listEntries(entries);
     ImportReport report;
-    // The open topics by folded GUID, the first of each in list order, and
+    // The open topics by GUID, the first of each in list order, and
     // what takes their places once every topic is read: found and put in
     // place once for all of them.
-    std::unordered_map<std::wstring, Topic*> openByGuid;
+    std::unordered_map<Guid, Topic*> openByGuid;
     for (int32_t index = 0; index < commentFile->topicCount(); ++index) {
         Topic* open = commentFile->topicAt(static_cast<size_t>(index));
-        openByGuid.emplace(asciiLowerCased(open->Guid), open);
+        openByGuid.emplace(static_cast<const Guid&>(open->Guid), open);
     }
     std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> replacements;
-    std::set<std::wstring> seen; // folded: the first topic of a GUID is the one read
+    std::set<Guid> seen; // the first topic of a GUID is the one read
     for (const std::wstring& entry : entries) {
         const size_t slash = entry.find(L'/');
         if (slash == std::wstring::npos || entry.find(L'/', slash + 1) != std::wstring::npos)
@@ -443,11 +443,11 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
         if (asciiLowerCased(entry.substr(slash + 1)) != L"markup.bcf")
             continue;
         const std::wstring guid = entry.substr(0, slash);
-        if (!isGuidForm(guid)) {
+        if (!isGuid(guid)) {
             reportImportProblem(ImportReport::unreadableMarkup, entry);
             continue;
         }
-        if (!seen.insert(asciiLowerCased(guid)).second) {
+        if (!seen.insert(guid).second) {
             reportImportProblem(ImportReport::duplicateTopic, entry);
             continue;
         }
@@ -456,7 +456,7 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
             reportImportProblem(ImportReport::unreadableMarkup, entry);
             continue;
         }
-        const auto found = openByGuid.find(asciiLowerCased(guid));
+        const auto found = openByGuid.find(Guid(guid));
         Topic* old = found != openByGuid.end() ? found->second : nullptr;
         if (!old)
             reportImportProblem(ImportReport::unknownTopic, guid);

@@ -175,7 +175,7 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
             continue;
         const size_t separator = entry.find_last_of(L"\\/");
         const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
-        if (!isGuidText(folder)) {
+        if (!isGuid(folder)) {
             // Its name would name the topic's folder and entries.
             report.add(ImportReport::unreadableMarkup, entry);
             continue;
@@ -183,7 +183,6 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
         hadMarkups = true;
         Topic* topic = container.newTopic();
         topic->Guid = folder;
-        container.topicGuidChanged(topic);
         topic->CreationAuthor = unknownAuthor;
         MarkupRead read = MarkupRead::unreadable;
         const int unreadBefore = unreadFieldCount;

@@ -93,13 +93,6 @@ std::wstring fileNamePart(const std::wstring& path)
     return separator == std::wstring::npos ? path : path.substr(separator + 1);
 }
 
-bool isGuidText(const std::wstring& text)
-{
-    GUID guid;
-    const std::wstring braced = L"{" + text + L"}";
-    return braced.size() == 38 && SUCCEEDED(CLSIDFromString(braced.c_str(), &guid));
-}
-
 HostId projectOfModel(StorageHost& host)
 {
     const std::vector<uint64_t>& objects = host.modelObjectIds();

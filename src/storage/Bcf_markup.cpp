@@ -197,7 +197,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     const xml::Node topicNode = childNamed(root, L"Topic");
     if (!topicNode)
         return MarkupRead::unreadable;
-    const std::wstring folderGuid = topic.Guid;
+    const Guid folderGuid = topic.Guid;
     readDatesAsIso8601 = true;
     readTooltipNumbersAsText = true;
     try {
@@ -210,11 +210,11 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     // topics of one GUID where the folder is read again.
     if (topic.Guid.empty()) {
         topic.Guid = folderGuid;
-    } else if (!isGuid(topic.Guid) || lowerAscii(topic.Guid) != lowerAscii(folderGuid)) {
+    } else if (!topic.Guid.valid() || topic.Guid != folderGuid) {
         addProblem(report, ImportReport::otherGuid, entryName);
-        topic.Guid = isGuid(folderGuid) ? folderGuid : newGuidText(true);
+        topic.Guid = folderGuid.valid() ? folderGuid : Guid(newGuidText(true));
     }
-    if (state && !state->seenGuids.insert(lowerAscii(topic.Guid)).second) {
+    if (state && !state->seenGuids.insert(topic.Guid).second) {
         addProblem(report, ImportReport::duplicateTopic,
                             topic.Title.empty() ? entryName : topic.Title + L" (" + entryName + L")");
         topic.Guid = newGuidText(true);
@@ -222,10 +222,9 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     }
     // Its files stand beside the markup, whatever GUID the topic has.
     const std::wstring folder = folderOf(entryName);
-    if (lowerAscii(folder) != lowerAscii(topic.Guid))
+    if (Guid(folder) != topic.Guid)
         relocateDocuments(topic, folder);
 
-    container.topicGuidChanged(&topic);
     for (const xml::Node& child : root.children()) {
         const std::wstring name = child.name();
         if (name == L"Comment") {

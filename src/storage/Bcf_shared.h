@@ -3,6 +3,7 @@
 // the reading of one markup that both the import and a reopen use.
 #pragma once
 
+#include "base/Guid.h"
 #include "framework/Host_api.h"
 #include "framework/Import_report.h"
 #include "platform/xml/Xml_document.h"
@@ -45,7 +46,6 @@ xml::Document parseEntry(VLFReader& reader, const std::wstring& name);
 // The entry that the last open() made current.
 xml::Document parseCurrentEntry(VLFReader& reader);
 std::wstring fileNamePart(const std::wstring& path);
-bool isGuidText(const std::wstring& text);
 
 HostId projectOfModel(StorageHost& host);
 std::wstring ifcGuidOf(StorageHost& host, HostId id);
@@ -61,8 +61,8 @@ enum class MarkupRead { read, absent, unreadable };
 
 // What the import of one archive carries from markup to markup.
 struct ArchiveState {
-    // The topic GUIDs read so far, folded.
-    std::set<std::wstring> seenGuids;
+    // The topic GUIDs read so far.
+    std::set<Guid> seenGuids;
     // A BCF 3.0 archive: what of it has no place in the topics.
     bool newer = false;
     std::set<std::wstring> notKept;

@@ -7,11 +7,6 @@
 
 namespace {
 
-bool isHexDigit(wchar_t c)
-{
-    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
-}
-
 uint64_t hashOf(const std::wstring& text, uint64_t seed)
 {
     uint64_t hash = seed;
@@ -108,18 +103,6 @@ bool isReservedEntryName(const std::wstring& name)
     const std::wstring file = folded.substr(slash + 1);
     return file == L"MARKUP.BCF" || startsWith(file, L"VIEWPOINT") || startsWith(file, L"SNAPSHOT") ||
            startsWith(file, L"ORG_SNAPSHOT") || startsWith(file, L"BITMAP_") || startsWith(file, L"COMMENT_");
-}
-
-bool isGuid(const std::wstring& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != L'-' : !isHexDigit(text[i]))
-            return false;
-    }
-    return true;
 }
 
 std::wstring nameGuid(const std::wstring& text)

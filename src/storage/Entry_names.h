@@ -6,13 +6,11 @@
 // comments.xml, and no name leads out of its archive or folder.
 #pragma once
 
+#include "base/Guid.h"
+
 #include <cstddef>
 #include <map>
 #include <string>
-
-// Whether the text is a GUID in its 36-character form (8-4-4-4-12 hex
-// digits, either case, no braces).
-bool isGuid(const std::wstring& text);
 
 // The GUID a name is made from: the text itself when it is a GUID, otherwise
 // a GUID derived from the text, the same for the same text and different for

@@ -370,7 +370,7 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host, Im
     std::vector<std::pair<Viewpoint*, std::vector<std::wstring>>> bitmapNames;
     for (const Topic::ListedViewpoint& listed : topic.listedViewpoints) {
         // Its GUID names its entries.
-        if (!isGuidForm(listed.guid)) {
+        if (!isGuid(listed.guid)) {
             reportImportProblem(ImportReport::unreadableFile, topic.Guid + L"\\viewpoint_" + listed.guid);
             continue;
         }
@@ -438,20 +438,6 @@ bool readCommentEditedPicture(EntryReader& entries, const Topic& topic, const Co
             readOurEntry(entries, EntryKind::viewSnapshot, topic.Guid, comment.ViewpointGuid, bytes));
 }
 
-bool hasGuidShape(const std::wstring& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
-        if (hyphen ? c != L'-' : !hex)
-            return false;
-    }
-    return true;
-}
-
 // Every attribute value and short text in an element that did not read:
 // what the names of its entries are made of.
 void gatherNames(const xml::Node& element, std::set<std::wstring>& values)
@@ -487,7 +473,7 @@ std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set
     const size_t mostFolders = 4;
     std::vector<std::wstring> folders;
     for (const std::wstring& value : topic.attributeValues())
-        if (hasGuidShape(value) && folders.size() < mostFolders)
+        if (isGuid(value) && folders.size() < mostFolders)
             folders.push_back(value);
     for (const std::wstring& value : values) {
         // A document is written under the name its reference reads as.

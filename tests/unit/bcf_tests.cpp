@@ -599,6 +599,54 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
         EXPECT_TRUE(english.count(key)) << key << " is missing in lang.en";
 }
 
+// A markup's topic GUID that is no GUID or not its folder's would name the
+// entries and folders of what is written later: the topic keeps its folder's
+// GUID, and the import says so. One that is its folder's in other letters is
+// the folder's, kept as written.
+TEST_F(BcfImportReport, MarkupTopicGuidsThatAreNoneOrAnotherFoldersTakeTheFolders)
+{
+    const std::string folderGuid = "7b3f5cad-2222-4333-8444-555566667777";
+    std::string upperFolderGuid = folderGuid;
+    std::transform(upperFolderGuid.begin(), upperFolderGuid.end(), upperFolderGuid.begin(), ::toupper);
+    const struct {
+        std::string markupGuid;
+        bool reported;
+        std::string kept; // the topic's GUID as written afterwards
+    } cases[] = {
+        {"..\\..\\escaped", true, folderGuid},
+        {"../" + kSecond, true, folderGuid},
+        {"{" + folderGuid + "}", true, folderGuid},
+        {kFirst, true, folderGuid},
+        {upperFolderGuid, false, upperFolderGuid},
+    };
+    const std::wstring path = folder.file(L"guids.bcf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markupGuid);
+        Entries entries = goodArchive();
+        entries.push_back({folderGuid + "/markup.bcf", markupOf(c.markupGuid, "Odd")});
+        writeArchive(path, entries);
+        userTopic();
+        ui.boxes.clear();
+        importFrom(path);
+        EXPECT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Odd", L"Second"}));
+        const Topic* odd = container().topicByGuid(utf8ToWide(folderGuid));
+        ASSERT_NE(odd, nullptr);
+        EXPECT_EQ(odd->Title, L"Odd");
+        EXPECT_EQ(odd->Guid.text(), utf8ToWide(c.kept));
+        EXPECT_TRUE(odd->Guid.valid());
+        EXPECT_EQ(container().topicByGuid(utf8ToWide(kFirst))->Title, L"First");
+        EXPECT_EQ(container().topicByGuid(utf8ToWide(kSecond))->Title, L"Second");
+        if (!c.reported) {
+            EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.front().text);
+            continue;
+        }
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        const std::wstring& text = ui.boxes[0].text;
+        EXPECT_NE(text.find(textOf("message.Import.OtherGuid", L"1")), std::wstring::npos) << wideToUtf8(text);
+        EXPECT_NE(text.find(utf8ToWide(folderGuid) + L"/markup.bcf"), std::wstring::npos) << wideToUtf8(text);
+    }
+}
+
 TEST_F(BcfImportReport, ProblemsOfManyTopicsAreCountedInOneBox)
 {
     const int count = 500;
@@ -1180,11 +1228,11 @@ ContainerFacts containerFacts(const CommentFile& container)
         topics[container.topicAt(static_cast<size_t>(i))->Guid] = container.topicAt(static_cast<size_t>(i));
     for (const auto& [guid, topic] : topics) {
         facts.text(L"topic " + guid + L" " + topic->Title);
-        facts.text(L"main " + (topic->viewpoint() ? topic->viewpoint()->Guid : std::wstring(L"none")));
+        facts.text(L"main " + (topic->viewpoint() ? topic->viewpoint()->Guid.text() : std::wstring(L"none")));
         for (const auto& comment : topic->comments) {
             facts.text(L"comment " + comment->Guid + L" " + comment->Author + L": " + comment->Text);
             facts.text(L"comment view " +
-                       (comment->viewpoint() ? comment->viewpoint()->Guid : std::wstring(L"none")));
+                       (comment->viewpoint() ? comment->viewpoint()->Guid.text() : std::wstring(L"none")));
         }
         for (const auto& [viewGuid, view] : topic->viewpoints())
             viewFacts(*view, facts);

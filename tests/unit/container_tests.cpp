@@ -113,7 +113,7 @@ TEST_F(Container, NewTopicsAndCommentsAndTheirLookUps)
     EXPECT_TRUE(topic->Labels.empty());
     EXPECT_EQ(topic->Index, -1);
     EXPECT_EQ(topic->Guid.size(), 36u);
-    EXPECT_EQ(topic->Guid.find_first_of(L"{}"), std::wstring::npos);
+    EXPECT_EQ(topic->Guid.text().find_first_of(L"{}"), std::wstring::npos);
     EXPECT_TRUE(std::none_of(topic->Guid.begin(), topic->Guid.end(), [](wchar_t c) { return c >= L'A' && c <= L'Z'; }));
     EXPECT_NEAR(topic->CreationDate, before, 1.0 / 24);
 
@@ -148,6 +148,45 @@ TEST_F(Container, NewTopicsAndCommentsAndTheirLookUps)
     topic->Index = 0;
     EXPECT_TRUE(file->deleteTopic(a));
     EXPECT_EQ(indexes(*file), (std::vector<int32_t>{0, 2}));
+}
+
+// Topics whose GUID changes after they are in the container (an import gives
+// a topic its folder's GUID, a reading moves one topic in place of another)
+// are found under the new GUID and no longer under the old one; of two
+// topics of one GUID the first in list order is found.
+TEST_F(Container, LookUpsFollowGuidChanges)
+{
+    Topic* a = file->newTopic();
+    Topic* b = file->newTopic();
+    const Guid firstOfA = a->Guid;
+    ASSERT_EQ(file->topicByGuid(firstOfA), a);
+
+    a->Guid = L"11111111-2222-4333-8444-555555555555";
+    EXPECT_EQ(file->topicByGuid(L"11111111-2222-4333-8444-555555555555"), a);
+    EXPECT_EQ(file->topicByGuid(L"11111111-2222-4333-8444-555555555555"), a) << "found through the index";
+    EXPECT_EQ(file->topicByGuid(firstOfA), nullptr);
+
+    b->Guid = L"11111111-2222-4333-8444-555555555555";
+    EXPECT_EQ(file->topicByGuid(L"11111111-2222-4333-8444-555555555555"), a);
+    a->Guid = firstOfA;
+    EXPECT_EQ(file->topicByGuid(L"11111111-2222-4333-8444-555555555555"), b);
+    EXPECT_EQ(file->topicByGuid(firstOfA), a);
+
+    // A topic taken out is no longer found, whatever GUID it takes, and it
+    // outlives the container that held it.
+    std::unique_ptr<Topic> taken;
+    {
+        VLCommentFile other(L"");
+        Topic* moving = other.newTopic();
+        ASSERT_EQ(other.topicByGuid(moving->Guid), moving);
+        taken = other.takeTopic(moving);
+        taken->Guid = L"99999999-2222-4333-8444-555555555555";
+        EXPECT_EQ(other.topicByGuid(L"99999999-2222-4333-8444-555555555555"), nullptr);
+    }
+    taken->Guid = L"88888888-2222-4333-8444-555555555555";
+    file->replaceTopic(b, std::move(taken));
+    EXPECT_EQ(file->topicByGuid(L"88888888-2222-4333-8444-555555555555"), file->topicAt(1));
+    EXPECT_EQ(file->topicByGuid(L"11111111-2222-4333-8444-555555555555"), nullptr);
 }
 
 TEST_F(Container, DeletingWhatItDoesNotHoldIsRefused)
@@ -575,7 +614,7 @@ TEST_F(Container, EachTextColumnSortsInNaturalOrder)
         auto order = [&] {
             std::vector<std::wstring> result;
             for (int32_t i = 0; i < sorted.topicCount(); ++i)
-                result.push_back(sorted.topicAt(static_cast<size_t>(i))->Guid.substr(3));
+                result.push_back(sorted.topicAt(static_cast<size_t>(i))->Guid.text().substr(3));
             return result;
         };
         sorted.sortTopics(column.column, SortType::Ascending);
