@@ -430,6 +430,9 @@ TEST_F(TopicListTest, CardPicturesAreDecodedOnceAndTheLeastRecentlyUsedGoFirst)
     for (size_t i = 0; i < topics.size(); ++i)
         plugin->commentFile->setSnapshot(topics[i], std::make_unique<vcl::MemoryStream>(makePng(40, 40, colours[i])));
     Tfrm_topics& window = open();
+    // The cache's own order, without the pages decoded ahead on a thread,
+    // whose arrival would be counted whenever it came.
+    window.cardPictures.useDecoder(nullptr, {});
     const CardPictures& pictures = window.cardPictures;
     const HWND grid = window.gridTopics->Handle();
     // What the search leaves shown is painted; the decodes so far after it.
