@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+class ImportReport;
+
 class Comment {
 public:
     Comment() = default;
@@ -170,11 +172,11 @@ public:
 
     // The value lists and the topics under the document element of comments.xml.
     void writeCommentsBody(xml::Document& document);
-    // A topic that cannot be read is left out and reported once, naming the
-    // archive; the others load. Its element is kept as it was and written
-    // back by writeCommentsBody, so that saving does not delete it. Fields
-    // that had to be left out are reported once.
-    void readCommentsBody(const xml::Document& document, const std::wstring& archivePath = std::wstring());
+    // A topic that cannot be read is left out and goes to the report; the
+    // others load. Its element is kept as it was and written back by
+    // writeCommentsBody, so that saving does not delete it. A topic that had
+    // to lose fields goes to the report by name.
+    void readCommentsBody(const xml::Document& document, ImportReport& report);
     void updateRelatedTopicTexts();
     void updateRelatedTopicGuids();
     // Keeps a "Topic" element that did not read (see unreadTopics).

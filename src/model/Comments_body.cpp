@@ -3,8 +3,6 @@
 #include "model/Comments.h"
 
 #include "framework/Import_report.h"
-#include "framework/Ks_plugin_base.h"
-#include "plugin/Plugin.h"
 
 #include <algorithm>
 #include <set>
@@ -59,7 +57,7 @@ void CommentFile::writeCommentsBody(xml::Document& document)
             root.addCopy(topic);
 }
 
-void CommentFile::readCommentsBody(const xml::Document& document, const std::wstring& archivePath)
+void CommentFile::readCommentsBody(const xml::Document& document, ImportReport& report)
 {
     for (size_t i = 0; i < valueLists.size(); ++i)
         readValueList(document, valueListElementNames[i], valueLists[i], defaults[i]);
@@ -69,17 +67,9 @@ void CommentFile::readCommentsBody(const xml::Document& document, const std::wst
         Name = project.child(L"Name").text();
     }
 
-    // Inside an import the problems wait for the import's one report;
-    // otherwise one box of each kind is enough.
-    const bool reporting = ImportReport::current() != nullptr;
-    bool reported = false;
     const auto unread = [&](const xml::Node& element, ImportReport::Kind kind, const std::wstring& name) {
         keepUnreadTopic(element);
-        if (reporting)
-            reportImportProblem(kind, name);
-        else if (!reported)
-            showError(topicsWindowHandle(), "message.LoadNodeFromFileError", L"Topic", L"comments.xml", archivePath);
-        reported = true;
+        report.add(kind, name);
     };
     unreadFieldCount = 0;
     std::vector<std::wstring> fieldsLost;
@@ -89,6 +79,7 @@ void CommentFile::readCommentsBody(const xml::Document& document, const std::wst
     for (xml::Node child : document.root().children()) {
         if (child.name() != L"Topic")
             continue;
+        const int lostBefore = unreadFieldCount;
         std::unique_ptr<Topic> topic;
         try {
             topic = std::make_unique<Topic>(child, FileFormat::comments_2);
@@ -107,20 +98,13 @@ void CommentFile::readCommentsBody(const xml::Document& document, const std::wst
             unread(child, ImportReport::duplicateTopic, topic->Title + L" (" + topic->Guid + L")");
             continue;
         }
-        const int lostBefore = unreadFieldCount;
         topicList().push_back(std::move(topic));
         if (unreadFieldCount > lostBefore)
             fieldsLost.push_back(topicList().back()->Title.empty() ? topicList().back()->Guid
                                                                    : topicList().back()->Title);
     }
-    if (unreadFieldCount > 0) {
-        if (reporting)
-            for (const std::wstring& name : fieldsLost)
-                reportImportProblem(ImportReport::droppedField, name);
-        else
-            showWarning(topicsWindowHandle(), "message.UnreadFields",
-                        archivePath.empty() ? L"comments.xml" : archivePath);
-    }
+    for (const std::wstring& name : fieldsLost)
+        report.add(ImportReport::droppedField, name);
     updateRelatedTopicTexts();
 }
 

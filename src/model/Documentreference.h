@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-class Zip_File;
 struct Zip_Raw_Entry;
 
 class DocumentReference {
@@ -36,16 +35,6 @@ public:
     // reference's ReferencedDocument is kept with "\" and written with "/".
     void readXml(xml::Node element);
     void writeXml(xml::Node element) const;
-
-    // Extracts an internal document from the archive into the folder (under
-    // its entry name) and makes the extracted file the local path; an error
-    // box tells when that fails. The entry is looked up as the archive looks
-    // names up (A-Z without case, '\' as '/'); a name that would lead out of
-    // the folder is refused. External references are left alone.
-    void extractFromArchive(const std::wstring& archivePath, const std::wstring& folder,
-                            const std::wstring& entryName);
-    // The same from an archive that is open already.
-    void extractFromArchive(Zip_File& archive, const std::wstring& folder, const std::wstring& entryName);
 
     std::wstring Guid;
     std::wstring Description;

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -112,7 +113,13 @@ bool Plugin::saveContainerFile(const std::wstring& path)
 void Plugin::readCommentsXml(vcl::MemoryStream& stream, const std::wstring& archivePath)
 {
     PluginContainerHost host(*this);
-    ::readCommentsXml(commentFile.get(), host, stream, archivePath);
+    // Outside an import what did not read is told when this read is done.
+    std::optional<ImportReport> own;
+    if (!ImportReport::current())
+        own.emplace();
+    ::readCommentsXml(commentFile.get(), host, stream);
+    if (own)
+        own->show(topicsWindowHandle(), archivePath.empty() ? std::wstring(L"comments.xml") : archivePath);
 }
 
 bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archivePath, ContainerFault& fault)

@@ -2,6 +2,7 @@
 // views, pictures and documents.
 #include "storage/Bcf.h"
 #include "storage/Bcf_shared.h"
+#include "storage/Document_extraction.h"
 
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
@@ -262,9 +263,9 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
         // From the archive that is open already.
         const auto extract = [&](DocumentReference& reference) {
             if (Zip_File* archive = reader.archive())
-                reference.extractFromArchive(*archive, container.workingFolder, reference.InternalName);
+                extractDocument(reference, *archive, container.workingFolder, reference.InternalName, report);
             else
-                reference.extractFromArchive(reader.path, container.workingFolder, reference.InternalName);
+                extractDocument(reference, reader.path, container.workingFolder, reference.InternalName, report);
         };
         for (const auto& comment : topic.comments) {
             if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))

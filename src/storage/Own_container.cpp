@@ -19,6 +19,7 @@
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
 #include "platform/xml/Xml_document.h"
+#include "storage/Document_extraction.h"
 #include "storage/Entry_names.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
@@ -31,6 +32,7 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -979,7 +981,7 @@ private:
         // as they were.
         if (m_archive->locateFile(wideToUtf8(entry).c_str()) && overBudget() && keepStored(reference))
             return;
-        reference.extractFromArchive(*m_archive, m_folder, entry);
+        extractDocument(reference, *m_archive, m_folder, entry, ImportReport::current());
         // One whose size was declared smaller than it inflates to, refused
         // on the way: kept as stored as well.
         if (reference.LocalPath.empty() && !reference.KeptBytes && m_archive->refusal() != Zip_File::Refusal::none &&
@@ -1061,8 +1063,7 @@ void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& ent
 
 } // namespace
 
-void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream,
-                     const std::wstring& archivePath)
+void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream)
 {
     const xml::Document document = xml::Document::parse(stream.data(), stream.bytes().size());
     readDatesAsIso8601 = false;
@@ -1076,8 +1077,13 @@ void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream
         if (version > plugin.containerVersion())
             throw NewerContainerVersion();
     }
-    if (file)
-        file->readCommentsBody(document, archivePath);
+    if (file) {
+        // Outside a read that tells its problems they are let go.
+        std::optional<ImportReport> own;
+        if (!ImportReport::current())
+            own.emplace();
+        file->readCommentsBody(document, *ImportReport::current());
+    }
 }
 
 bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& plugin,
@@ -1101,7 +1107,7 @@ bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& 
             return fail("message.ReadFileError", xmlName, archivePath);
         vcl::MemoryStream stream(bytes.data(), bytes.size());
         bytes.clear();
-        readCommentsXml(commentFile, plugin, stream, archivePath);
+        readCommentsXml(commentFile, plugin, stream);
     } catch (const NewerContainerVersion&) {
         return fail("message.InvalidVersion", std::wstring(), std::wstring());
     } catch (...) {

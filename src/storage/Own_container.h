@@ -68,9 +68,9 @@ protected:
 // the value lists and topics.
 void writeCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream);
 // Raises for XML that does not parse and for a Version that is no number,
-// NewerContainerVersion for a Version above the plugin's (unread).
-void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream,
-                     const std::wstring& archivePath = std::wstring());
+// NewerContainerVersion for a Version above the plugin's (unread). Topics
+// that do not read go to the running import's report.
+void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream);
 
 // Writes every entry of the file, comments.xml last; what could not go into
 // the container (documents) is added to `report`. False when a step failed

@@ -13,6 +13,7 @@
 #include "framework/Import_report.h"
 #include "model/Documentreference.h"
 #include "model/Viewpoint.h"
+#include "storage/Document_extraction.h"
 #include "storage/Entry_names.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
@@ -633,7 +634,11 @@ TEST_F(ContainerEntries, ADocumentThatCouldNotBeExtractedIsWrittenAgain)
     Topic* topic = file().newTopic();
     topic->DocumentReferences = {DocumentReference(L"Plan", L"", false, L"Documents\\plan.pdf")};
     DocumentReference& reference = topic->DocumentReferences[0];
-    reference.extractFromArchive(archive, work, L"remarkon\\" + reference.InternalName);
+    {
+        ImportReport report;
+        extractDocument(reference, archive, work, L"remarkon\\" + reference.InternalName, &report);
+        EXPECT_EQ(report.count(ImportReport::unreadableFile), 1u);
+    }
     EXPECT_TRUE(reference.LocalPath.empty());
     ASSERT_NE(reference.KeptBytes, nullptr);
     ui.boxes.clear();

@@ -8,6 +8,7 @@
 
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
+#include "framework/Import_report.h"
 #include "framework/Ks_plugin_base.h"
 
 #include <gtest/gtest.h>
@@ -756,11 +757,12 @@ TEST_F(Container, BodyRoundTripSkipsABrokenTopicAndLoadsTheRest)
     read.valueLists[4] = {L"replaced"};
     read.defaults[4] = L"label default";
     ReadingSwitches switches;
-    read.readCommentsBody(xml::Document::parse(text), L"C:\\data\\house.bcf");
+    ImportReport report;
+    read.readCommentsBody(xml::Document::parse(text), report);
 
-    ASSERT_EQ(ui.boxes.size(), 1u) << "one report";
-    EXPECT_TRUE(asked("message.LoadNodeFromFileError"));
-    EXPECT_TRUE(englishTexts().count("message.LoadNodeFromFileError"));
+    EXPECT_TRUE(ui.boxes.empty()) << "the reader's caller tells";
+    EXPECT_EQ(report.count(ImportReport::unreadableMarkup), 1u);
+    EXPECT_EQ(report.total(), 1u);
     EXPECT_EQ(read.fileFormat, FileFormat(FileFormat::comments_2));
     EXPECT_EQ(read.valueLists[0], (std::vector<std::wstring>{L"Open", L"Closed"}));
     EXPECT_EQ(read.defaults[0], L"Open");
@@ -786,13 +788,13 @@ TEST_F(Container, BodyRoundTripSkipsABrokenTopicAndLoadsTheRest)
     EXPECT_EQ(read.topicAt(0)->RelatedTopics, (std::vector<std::wstring>{guids[1], guids[0]}));
     EXPECT_EQ(read.topicAt(2)->RelatedTopics, (std::vector<std::wstring>{guids[0], guids[0]}));
 
-    // Two broken topics still make one box.
+    // Two broken topics: both reported, the others read.
     std::string twice = text;
     twice.replace(twice.find("<Topic Guid=\"33333333"), 20, "<Topic Lost=\"33333333");
     VLCommentFile again(L"");
-    ui.boxes.clear();
-    again.readCommentsBody(xml::Document::parse(twice));
-    EXPECT_EQ(ui.boxes.size(), 1u);
+    ImportReport reportAgain;
+    again.readCommentsBody(xml::Document::parse(twice), reportAgain);
+    EXPECT_EQ(reportAgain.count(ImportReport::unreadableMarkup), 2u);
     EXPECT_EQ(again.topicCount(), 2);
 }
 
@@ -823,11 +825,11 @@ TEST_F(Container, BadDatesAndBooleansCostTheirFieldsAndAnUnreadTopicIsSavedAgain
 
     VLCommentFile read(L"");
     ReadingSwitches switches;
-    read.readCommentsBody(xml::Document::parse(text), L"C:\\data\\house.rmk");
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_TRUE(asked("message.LoadNodeFromFileError"));
-    EXPECT_TRUE(asked("message.UnreadFields"));
-    EXPECT_TRUE(englishTexts().count("message.UnreadFields"));
+    ImportReport report;
+    read.readCommentsBody(xml::Document::parse(text), report);
+    EXPECT_TRUE(ui.boxes.empty()) << "the reader's caller tells";
+    EXPECT_EQ(report.count(ImportReport::unreadableMarkup), 1u);
+    EXPECT_EQ(report.count(ImportReport::droppedField), 1u);
     ASSERT_EQ(read.topicCount(), 1);
     const Topic& topic = *read.topicAt(0);
     EXPECT_EQ(topic.Title, file->topicAt(0)->Title);

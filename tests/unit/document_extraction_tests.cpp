@@ -5,8 +5,10 @@
 
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
+#include "framework/Import_report.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Documentreference.h"
+#include "storage/Document_extraction.h"
 #include "storage/Zip.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +42,6 @@ protected:
         resetHostApiForTests();
         bindHostApi(host::lookup);
         plugin.on_plugin_load(1, 0, nullptr);
-        host::state().texts["message.UnableToFindFileInZip"] = L"not found: %s|%s|%s";
-        host::state().texts["message.FailedToUnzipFile"] = L"failed: %s|%s|%s";
         fs::create_directories(folder / L"work");
     }
     void TearDown() override { plugin.on_plugin_unload(); }
@@ -81,8 +81,9 @@ TEST_F(DocumentExtraction, InternalDocumentOfASampleArchive)
     // Found with the archive's look-up rule: A-Z without case, '\' as '/'.
     for (const wchar_t* entry : {L"Requirements.pdf", L"REQUIREMENTS.pdf"}) {
         reference.LocalPath = L"before";
-        reference.extractFromArchive(sampleArchive.wstring(), work(), entry);
-        EXPECT_TRUE(ui.boxes.empty());
+        ImportReport report;
+        extractDocument(reference, sampleArchive.wstring(), work(), entry, &report);
+        EXPECT_EQ(report.total(), 0u);
         EXPECT_EQ(reference.LocalPath, work() + entry);
         EXPECT_EQ(readBytes(reference.LocalPath), pdf);
     }
@@ -98,13 +99,14 @@ TEST_F(DocumentExtraction, EntryInAFolderCreatesTheFolder)
         ASSERT_TRUE(writer.close());
     }
     DocumentReference reference(L"Plan", L"C:\\elsewhere\\plan.pdf", false, L"Documents\\plan \u0141.pdf");
-    reference.extractFromArchive(archive.wstring(), work(), L"remarkon\\" + reference.InternalName);
-    EXPECT_TRUE(ui.boxes.empty());
+    ImportReport report;
+    extractDocument(reference, archive.wstring(), work(), L"remarkon\\" + reference.InternalName, &report);
+    EXPECT_EQ(report.total(), 0u);
     EXPECT_EQ(reference.LocalPath, work() + L"remarkon\\Documents\\plan \u0141.pdf");
     EXPECT_EQ(readBytes(reference.LocalPath), "PLAN");
 }
 
-TEST_F(DocumentExtraction, FailuresAreShownAndKeepTheLocalPath)
+TEST_F(DocumentExtraction, FailuresAreReportedAndKeepTheLocalPath)
 {
     const fs::path archive = folder / L"hostile.zip";
     {
@@ -119,24 +121,25 @@ TEST_F(DocumentExtraction, FailuresAreShownAndKeepTheLocalPath)
     }
     const std::wstring path = archive.wstring();
     const struct {
-        std::wstring archive, entry, text;
+        std::wstring archive, entry;
+        ImportReport::Kind kind;
     } cases[] = {
-        {path, L"Documents\\missing.txt", L"not found: Documents\\missing.txt|" + path + L"|"},
-        {path, L"documents/A.TXT.bak", L"not found: documents/A.TXT.bak|" + path + L"|"},
-        {(folder / L"no such.zip").wstring(), L"Documents\\a.txt",
-         L"not found: Documents\\a.txt|" + (folder / L"no such.zip").wstring() + L"|"},
+        {path, L"Documents\\missing.txt", ImportReport::missingFile},
+        {path, L"documents/A.TXT.bak", ImportReport::missingFile},
+        {(folder / L"no such.zip").wstring(), L"Documents\\a.txt", ImportReport::missingFile},
         // A folder stands where the document would go.
-        {path, L"Documents/a.txt", L"failed: Documents/a.txt|" + path + L"|"},
+        {path, L"Documents/a.txt", ImportReport::unreadableFile},
     };
     fs::create_directories(folder / L"work" / L"Documents" / L"a.txt");
     for (const auto& c : cases) {
         SCOPED_TRACE(wideToUtf8(c.entry));
         ui.boxes.clear();
+        ImportReport report;
         DocumentReference reference(L"", L"C:\\kept.txt", false, L"Documents\\a.txt");
-        reference.extractFromArchive(c.archive, work(), c.entry);
-        ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].text, c.text);
-        EXPECT_EQ(ui.boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        extractDocument(reference, c.archive, work(), c.entry, &report);
+        EXPECT_TRUE(ui.boxes.empty()) << "the reader's caller tells";
+        EXPECT_EQ(report.total(), 1u);
+        EXPECT_EQ(report.count(c.kind), 1u);
         EXPECT_EQ(reference.LocalPath, L"C:\\kept.txt");
     }
 
@@ -151,10 +154,10 @@ TEST_F(DocumentExtraction, FailuresAreShownAndKeepTheLocalPath)
     };
     for (const auto& m : moved) {
         SCOPED_TRACE(wideToUtf8(m.entry));
-        ui.boxes.clear();
+        ImportReport report;
         DocumentReference reference(L"", L"C:\\kept.txt", false, L"Documents\\a.txt");
-        reference.extractFromArchive(path, work(), m.entry);
-        EXPECT_TRUE(ui.boxes.empty());
+        extractDocument(reference, path, work(), m.entry, &report);
+        EXPECT_EQ(report.total(), 0u);
         EXPECT_EQ(reference.LocalPath, work() + m.target);
         EXPECT_EQ(readBytes(reference.LocalPath), "EVIL");
     }
@@ -163,20 +166,24 @@ TEST_F(DocumentExtraction, FailuresAreShownAndKeepTheLocalPath)
     EXPECT_FALSE(fs::exists(folder / L"work" / L"evil.txt"));
 
     // An external reference is left alone: nothing opened, nothing shown.
-    ui.boxes.clear();
+    ImportReport report;
     DocumentReference external(L"", L"https://example.org", true, L"");
-    external.extractFromArchive(path, work(), L"Documents\\missing.txt");
-    EXPECT_TRUE(ui.boxes.empty());
+    extractDocument(external, path, work(), L"Documents\\missing.txt", &report);
+    EXPECT_EQ(report.total(), 0u);
     EXPECT_EQ(external.LocalPath, L"");
 }
 
 TEST_F(DocumentExtraction, MessagesHaveEnglishTexts)
 {
     host::state().calls.clear();
+    // What the reader reports reaches the person in the report's box.
+    ImportReport report;
     DocumentReference reference(L"", L"", false, L"");
-    reference.extractFromArchive((folder / L"none.zip").wstring(), work(), L"a");
+    extractDocument(reference, (folder / L"none.zip").wstring(), work(), L"a", &report);
+    ASSERT_EQ(report.count(ImportReport::missingFile), 1u);
+    report.show(nullptr, (folder / L"none.zip").wstring());
+    EXPECT_EQ(ui.boxes.size(), 1u);
     const auto texts = englishTexts();
     for (const std::string& key : askedKeys())
         EXPECT_TRUE(texts.count(key)) << key;
-    EXPECT_TRUE(texts.count("message.FailedToUnzipFile"));
 }

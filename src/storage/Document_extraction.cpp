@@ -1,0 +1,106 @@
+// Internal documents out of an archive into the document's working folder.
+#include "storage/Document_extraction.h"
+
+#include "framework/Helpfunctions.h"
+#include "framework/Import_report.h"
+#include "model/Documentreference.h"
+#include "storage/Entry_names.h"
+#include "storage/Zip.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <system_error>
+
+namespace {
+
+// The whole current entry; null when its size cannot be had or its bytes do
+// not all arrive (sizes come from headers that can lie).
+std::shared_ptr<const std::vector<uint8_t>> bytesOfCurrentEntry(Zip_File& zip)
+{
+    // The whole declared size or nothing: a part of a document is not kept
+    // as the document.
+    const uint64_t size = zip.currentFullSize();
+    if (size > Zip_File::largestEntry || size > SIZE_MAX / 2)
+        return nullptr;
+    try {
+        auto bytes = std::make_shared<std::vector<uint8_t>>();
+        zip.closeCurrent();
+        const size_t whole = static_cast<size_t>(size);
+        while (bytes->size() < whole) {
+            const size_t have = bytes->size();
+            const int32_t wanted =
+                static_cast<int32_t>(std::min<size_t>(whole - have, static_cast<size_t>(Zip_File::readStep)));
+            bytes->resize(have + static_cast<size_t>(wanted));
+            if (zip.read(bytes->data() + have, wanted) != wanted)
+                return nullptr;
+        }
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Where the entry goes in the folder. The entry name comes from a file: it
+// is the path only when it is a plain one that takes no name of ours;
+// otherwise the document goes under a name the entry-name helper makes,
+// beside whatever was extracted before.
+std::optional<std::wstring> extractionTarget(const std::wstring& folder, const std::wstring& entryName)
+{
+    for (size_t index = 0; index < 1000; ++index) {
+        const std::wstring name = ::entryName(EntryKind::document, std::wstring(), std::wstring(), index, entryName);
+        const std::optional<std::wstring> target = safeExtractionPath(folder, name);
+        if (!target)
+            return std::nullopt;
+        std::error_code ignored;
+        if (name == entryName || !std::filesystem::exists(std::filesystem::path(*target), ignored))
+            return target;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void extractDocument(DocumentReference& reference, const std::wstring& archivePath, const std::wstring& folder,
+                     const std::wstring& entryName, ImportReport* report)
+{
+    // A reference that names no document has nothing in the archive.
+    if (reference.isExternal || entryName.empty())
+        return;
+    Zip_File zip(archivePath);
+    extractDocument(reference, zip, folder, entryName, report);
+}
+
+void extractDocument(DocumentReference& reference, Zip_File& zip, const std::wstring& folder,
+                     const std::wstring& entryName, ImportReport* report)
+{
+    // A reference that names no document has nothing in the archive.
+    if (reference.isExternal || entryName.empty())
+        return;
+    if (!zip.locateFile(wideToUtf8(entryName).c_str())) {
+        if (report)
+            report->add(ImportReport::missingFile, entryName);
+        return;
+    }
+    const std::optional<std::wstring> target = extractionTarget(folder, entryName);
+    bool extracted = false;
+    if (target) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), ignored);
+        extracted = zip.extractCurrent(*target);
+    }
+    if (!extracted) {
+        const bool refused = zip.refusal() != Zip_File::Refusal::none;
+        // An entry over the budget is not read into memory either.
+        if (!refused)
+            reference.KeptBytes = bytesOfCurrentEntry(zip);
+        if (report)
+            report->add(refused ? ImportReport::tooLarge : ImportReport::unreadableFile, entryName);
+        return;
+    }
+    reference.LocalPath = *target;
+    reference.KeptBytes.reset();
+}
+
