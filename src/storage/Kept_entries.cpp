@@ -1,5 +1,6 @@
 #include "storage/Kept_entries.h"
 
+#include "platform/File_handle.h"
 #include "platform/Text_helpers.h"
 #include "storage/Entry_names.h"
 #include "storage/Vlf.h"
@@ -18,23 +19,6 @@ namespace {
 constexpr size_t kStep = 256 * 1024;
 
 unsigned g_keeps = 0;
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    ~FileHandle()
-    {
-        if (valid())
-            CloseHandle(m_handle);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 
 std::wstring fileOf(const std::wstring& folder, size_t index) { return folder + std::to_wstring(index) + L".kept"; }
 

@@ -18,6 +18,7 @@
 #include "framework/Import_report.h"
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
+#include "platform/File_handle.h"
 #include "platform/xml/Xml_document.h"
 #include "storage/Document_extraction.h"
 #include "storage/Entry_names.h"
@@ -47,24 +48,6 @@ const wchar_t* const kOwnFolder = ownContainerFolder;
 const size_t kDocumentBuffer = 64u * 1024 * 1024;
 // One write of an entry carries at most this many bytes.
 const size_t kWriteStep = static_cast<size_t>(1) << 30;
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    ~FileHandle()
-    {
-        if (valid())
-            CloseHandle(m_handle);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 
 // Opens the entry and writes the bytes; at least one write, so that an empty
 // entry is written as one too. Any failed step raises.
