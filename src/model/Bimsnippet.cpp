@@ -4,9 +4,9 @@
 
 #include "platform/vcl/Number_text.h"
 
-void BimSnippet::readXml(xml::Node element)
+void BimSnippet::readXml(xml::Node element, ReadOptions& options)
 {
-    isExternal = readBoolField(element.attribute(L"isExternal"), false);
+    isExternal = readBoolField(element.attribute(L"isExternal"), false, options);
     if (const std::optional<std::wstring> type = element.attribute(L"SnippetType"))
         SnippetType = *type;
     if (xml::Node reference = element.child(L"Reference"))

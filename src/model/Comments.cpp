@@ -137,7 +137,7 @@ ContainerFolders containerFolders(const std::wstring& dataFolder, const std::wst
 
 // --- Comment -----------------------------------------------------------------
 
-Comment::Comment(xml::Node node, FileFormat format) { readXml(node, format); }
+Comment::Comment(xml::Node node, FileFormat format, ReadOptions& options) { readXml(node, format, options); }
 
 Comment::~Comment() = default;
 
@@ -176,7 +176,7 @@ void Comment::writeXml(xml::Node node, const Topic& topic, FileFormat format)
     }
 }
 
-void Comment::readXml(xml::Node node, FileFormat format)
+void Comment::readXml(xml::Node node, FileFormat format, ReadOptions& options)
 {
     const bool bcf10or20 = format.isBcf10() || format.isBcf20();
     const bool own = format.isComments2();
@@ -191,7 +191,7 @@ void Comment::readXml(xml::Node node, FileFormat format)
             Status = L"Unknown";
     }
     if (xml::Node date = node.child(L"Date"))
-        readDateField(date.text(), Date);
+        readDateField(date.text(), Date, options);
     if (xml::Node author = node.child(L"Author"))
         Author = author.text();
     if (xml::Node text = node.child(L"Comment"))
@@ -211,10 +211,10 @@ void Comment::readXml(xml::Node node, FileFormat format)
     if (const std::optional<std::wstring> viewpoint = node.child(L"Viewpoint").attribute(L"Guid"))
         ViewpointGuid = *viewpoint;
     if (xml::Node modified = node.child(L"ModifiedDate"))
-        readDateField(modified.text(), ModifiedDate);
+        readDateField(modified.text(), ModifiedDate, options);
     if (xml::Node author = node.child(L"ModifiedAuthor"))
         ModifiedAuthor = author.text();
-    readDocumentReferences(node, DocumentReferences, format, TopicGuid);
+    readDocumentReferences(node, DocumentReferences, format, TopicGuid, options);
     if (format.isComments2())
         readViewLists(node.child(L"Viewpoint"), m_lines, m_bitmaps);
 }
@@ -297,11 +297,7 @@ std::vector<Bitmap>& Comment::bitmaps() { return m_viewpoint ? m_viewpoint->bitm
 
 // --- CommentFile -------------------------------------------------------------
 
-CommentFile::CommentFile()
-{
-    readDatesAsIso8601 = false;
-    readTooltipNumbersAsText = false;
-}
+CommentFile::CommentFile() = default;
 
 CommentFile::~CommentFile() = default;
 

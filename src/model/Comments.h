@@ -19,7 +19,7 @@ class ImportReport;
 class Comment {
 public:
     Comment() = default;
-    Comment(xml::Node node, FileFormat format);
+    Comment(xml::Node node, FileFormat format, ReadOptions& options);
     ~Comment();
 
     Comment(const Comment&) = delete;
@@ -28,7 +28,7 @@ public:
     // `node` is the Comment element, made by the caller; `topic` the comment's topic.
     void writeXml(xml::Node node, const Topic& topic, FileFormat format);
     // Raises only for a date that no conversion accepts.
-    void readXml(xml::Node node, FileFormat format);
+    void readXml(xml::Node node, FileFormat format, ReadOptions& options);
 
     Viewpoint* viewpoint() const { return m_viewpoint; }
     // Links a viewpoint of the comment's topic, found in the open container:
@@ -175,8 +175,9 @@ public:
     // A topic that cannot be read is left out and goes to the report; the
     // others load. Its element is kept as it was and written back by
     // writeCommentsBody, so that saving does not delete it. A topic that had
-    // to lose fields goes to the report by name.
-    void readCommentsBody(const xml::Document& document, ImportReport& report);
+    // to lose fields goes to the report by name. Read as `options` say; the
+    // fields lost are counted afresh.
+    void readCommentsBody(const xml::Document& document, ReadOptions options, ImportReport& report);
     void updateRelatedTopicTexts();
     void updateRelatedTopicGuids();
     // Keeps a "Topic" element that did not read (see unreadTopics).

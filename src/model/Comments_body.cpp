@@ -57,7 +57,7 @@ void CommentFile::writeCommentsBody(xml::Document& document)
             root.addCopy(topic);
 }
 
-void CommentFile::readCommentsBody(const xml::Document& document, ImportReport& report)
+void CommentFile::readCommentsBody(const xml::Document& document, ReadOptions options, ImportReport& report)
 {
     for (size_t i = 0; i < valueLists.size(); ++i)
         readValueList(document, valueListElementNames[i], valueLists[i], defaults[i]);
@@ -71,7 +71,7 @@ void CommentFile::readCommentsBody(const xml::Document& document, ImportReport& 
         keepUnreadTopic(element);
         report.add(kind, name);
     };
-    unreadFieldCount = 0;
+    options.unreadFieldCount = 0;
     std::vector<std::wstring> fieldsLost;
     std::set<::Guid> guids; // a look-up per topic, not a walk
     for (int32_t i = 0; i < topicCount(); ++i)
@@ -79,10 +79,10 @@ void CommentFile::readCommentsBody(const xml::Document& document, ImportReport& 
     for (xml::Node child : document.root().children()) {
         if (child.name() != L"Topic")
             continue;
-        const int lostBefore = unreadFieldCount;
+        const int lostBefore = options.unreadFieldCount;
         std::unique_ptr<Topic> topic;
         try {
-            topic = std::make_unique<Topic>(child, FileFormat::comments_2);
+            topic = std::make_unique<Topic>(child, FileFormat::comments_2, options);
         } catch (const std::exception&) {
             // One broken topic costs itself, not the topics after it.
             unread(child, ImportReport::unreadableMarkup, child.attribute(L"Guid").value_or(L"Topic"));
@@ -99,7 +99,7 @@ void CommentFile::readCommentsBody(const xml::Document& document, ImportReport& 
             continue;
         }
         topicList().push_back(std::move(topic));
-        if (unreadFieldCount > lostBefore)
+        if (options.unreadFieldCount > lostBefore)
             fieldsLost.push_back(topicList().back()->Title.empty() ? topicList().back()->Guid
                                                                    : topicList().back()->Title);
     }

@@ -46,10 +46,10 @@ std::wstring DocumentReference::displayName() const
     return isExternal ? ReferencedDocument : InternalName;
 }
 
-void DocumentReference::readXml(xml::Node element)
+void DocumentReference::readXml(xml::Node element, ReadOptions& options)
 {
     // No attribute means an internal document.
-    isExternal = readBoolField(element.attribute(L"isExternal"), false);
+    isExternal = readBoolField(element.attribute(L"isExternal"), false, options);
     if (const std::optional<std::wstring> guid = element.attribute(L"Guid"))
         Guid = *guid;
     if (xml::Node document = element.child(L"ReferencedDocument"))

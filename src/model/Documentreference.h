@@ -3,6 +3,7 @@
 // container under "Documents".
 #pragma once
 
+#include "model/Read_options.h"
 #include "platform/xml/Xml_document.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
 
     // Reads and writes the element that the owner made. An internal
     // reference's ReferencedDocument is kept with "\" and written with "/".
-    void readXml(xml::Node element);
+    void readXml(xml::Node element, ReadOptions& options);
     void writeXml(xml::Node element) const;
 
     std::wstring Guid;

@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-bool readDatesAsIso8601 = false;
-bool readTooltipNumbersAsText = false;
-int unreadFieldCount = 0;
 
 namespace {
 
@@ -80,10 +77,10 @@ void readChild(xml::Node node, const wchar_t* name, std::wstring& field)
         field = child.text();
 }
 
-void readDateChild(xml::Node node, const wchar_t* name, vcl::TDateTime& field)
+void readDateChild(xml::Node node, const wchar_t* name, vcl::TDateTime& field, ReadOptions& options)
 {
     if (xml::Node child = node.child(name))
-        readDateField(child.text(), field);
+        readDateField(child.text(), field, options);
 }
 
 const wchar_t* documentReferenceName(FileFormat format)
@@ -95,10 +92,10 @@ const wchar_t* documentReferenceName(FileFormat format)
 
 std::wstring dateToXmlText(vcl::TDateTime date) { return vcl::isoText(date); }
 
-vcl::TDateTime xmlTextToDate(const std::wstring& text)
+vcl::TDateTime xmlTextToDate(const std::wstring& text, bool iso8601)
 {
     vcl::TDateTime result = 0;
-    if (!readDatesAsIso8601)
+    if (!iso8601)
         return vcl::tryLocaleTextToDate(text, result) ? result : vcl::now();
 
     if (vcl::tryIsoTextToDate(text, result))
@@ -112,32 +109,32 @@ vcl::TDateTime xmlTextToDate(const std::wstring& text)
     throw vcl::ConvertError("'" + wideToUtf8(text) + "' is not a valid date and time");
 }
 
-void readDateField(const std::wstring& text, vcl::TDateTime& field)
+void readDateField(const std::wstring& text, vcl::TDateTime& field, ReadOptions& options)
 {
     try {
-        field = xmlTextToDate(text);
+        field = xmlTextToDate(text, options.datesAsIso8601);
     } catch (const vcl::ConvertError&) {
-        ++unreadFieldCount;
+        ++options.unreadFieldCount;
     }
 }
 
-bool readBoolField(const std::optional<std::wstring>& text, bool absent)
+bool readBoolField(const std::optional<std::wstring>& text, bool absent, ReadOptions& options)
 {
     if (!text)
         return absent;
     try {
         return vcl::textToBool(*text);
     } catch (const vcl::ConvertError&) {
-        ++unreadFieldCount;
+        ++options.unreadFieldCount;
         return absent;
     }
 }
 
 // --- Tooltip ---------------------------------------------------------------
 
-Tooltip::Tooltip(xml::Node node)
+Tooltip::Tooltip(xml::Node node, const ReadOptions& options)
 {
-    readXml(node);
+    readXml(node, options);
     shown = true;
 }
 
@@ -154,10 +151,10 @@ void Tooltip::writeXml(xml::Node node) const
         addTextChild(node, L"Text", Text);
 }
 
-void Tooltip::readXml(xml::Node node)
+void Tooltip::readXml(xml::Node node, const ReadOptions& options)
 {
     IfcGuid = node.requiredAttribute(L"IfcGuid");
-    if (readTooltipNumbersAsText) {
+    if (options.tooltipNumbersAsText) {
         X = textToDouble(node.requiredAttribute(L"X"));
         Y = textToDouble(node.requiredAttribute(L"Y"));
         Z = textToDouble(node.requiredAttribute(L"Z"));
@@ -183,9 +180,9 @@ void Tooltip::readXml(xml::Node node)
 
 Topic::Topic() = default;
 
-Topic::Topic(xml::Node node, FileFormat format)
+Topic::Topic(xml::Node node, FileFormat format, ReadOptions& options)
 {
-    readXml(node, format);
+    readXml(node, format, options);
     locked = false;
     originPluginId = 0;
 }
@@ -268,7 +265,7 @@ void Topic::writeMarkup(xml::Node node, FileFormat format)
     }
 }
 
-void Topic::readXml(xml::Node node, FileFormat format)
+void Topic::readXml(xml::Node node, FileFormat format, ReadOptions& options)
 {
     Guid = node.requiredAttribute(L"Guid");
     if (const std::optional<std::wstring> status = node.attribute(L"TopicStatus"))
@@ -278,16 +275,16 @@ void Topic::readXml(xml::Node node, FileFormat format)
     readChild(node, L"Stage", Stage);
     readChild(node, L"Priority", Priority);
     readChild(node, L"Title", Title);
-    readDateChild(node, L"CreationDate", CreationDate);
+    readDateChild(node, L"CreationDate", CreationDate, options);
     CreationAuthor = node.child(L"CreationAuthor").text();
     readChild(node, L"Description", Description);
-    readTooltip(node);
+    readTooltip(node, options);
 
     if (format.isComments2()) {
         for (xml::Node child : node.children()) {
             const std::wstring name = child.name();
             if (name == L"Comment")
-                comments.push_back(std::make_unique<Comment>(child, format));
+                comments.push_back(std::make_unique<Comment>(child, format, options));
             else if (name == L"Labels")
                 Labels.push_back(child.text());
         }
@@ -301,21 +298,21 @@ void Topic::readXml(xml::Node node, FileFormat format)
     readChild(node, L"ReferenceLink", ReferenceLink);
     readChild(node, L"Priority", Priority);
     readIndex(node);
-    readDateChild(node, L"ModifiedDate", ModifiedDate);
+    readDateChild(node, L"ModifiedDate", ModifiedDate, options);
     readChild(node, L"ModifiedAuthor", ModifiedAuthor);
-    readDateChild(node, L"DueDate", DueDate);
+    readDateChild(node, L"DueDate", DueDate, options);
     readChild(node, L"AssignedTo", AssignedTo);
     readChild(node, L"Stage", Stage);
 
     if (xml::Node snippet = node.child(L"BimSnippet")) {
         auto read = std::make_unique<BimSnippet>();
-        read->readXml(snippet);
+        read->readXml(snippet, options);
         // An element that names nothing is no snippet.
         if (!read->SnippetType.empty() || !read->Reference.empty() || !read->ReferenceSchema.empty())
             bimSnippet = std::move(read);
     }
     if (format.isComments2() || format.isBcf2x())
-        readDocumentReferences(node, DocumentReferences, format, Guid);
+        readDocumentReferences(node, DocumentReferences, format, Guid, options);
 
     const wchar_t* relatedName = format.isBcf20() ? L"RelatedTopics" : L"RelatedTopic";
     for (xml::Node child : node.children())
@@ -368,13 +365,13 @@ void Topic::readViewpointList(xml::Node node)
 }
 
 // A label that cannot be read is left out; the topic keeps everything else.
-void Topic::readTooltip(xml::Node node)
+void Topic::readTooltip(xml::Node node, const ReadOptions& options)
 {
     xml::Node element = node.child(L"Tooltip");
     if (!element)
         return;
     try {
-        tooltip = std::make_unique<Tooltip>(element);
+        tooltip = std::make_unique<Tooltip>(element, options);
     } catch (const std::exception&) {
         tooltip.reset();
     }
@@ -544,7 +541,7 @@ void writeDocumentReferences(xml::Node parent, std::vector<DocumentReference>& r
 }
 
 void readDocumentReferences(xml::Node parent, std::vector<DocumentReference>& references, FileFormat format,
-                            const std::wstring& topicGuid)
+                            const std::wstring& topicGuid, ReadOptions& options)
 {
     const std::wstring name = documentReferenceName(format);
     const std::wstring prefix = format.isComments2() ? std::wstring() : topicGuid + L"\\";
@@ -552,7 +549,7 @@ void readDocumentReferences(xml::Node parent, std::vector<DocumentReference>& re
         if (child.name() != name)
             continue;
         DocumentReference reference;
-        reference.readXml(child);
+        reference.readXml(child, options);
         // A reference that names no document has nothing inside the archive.
         if (!reference.isExternal && !reference.ReferencedDocument.empty())
             reference.InternalName = absolutePath(prefix + reference.ReferencedDocument);

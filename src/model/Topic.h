@@ -1,6 +1,6 @@
 // One issue of the model: its texts, dates and lists, its comments, its
 // viewpoints and an optional 3-D label, with its XML for every file format.
-// Also the date texts of the issue model's XML and the two reading switches.
+// Also the date texts of the issue model's XML.
 #pragma once
 
 #include "base/Guid.h"
@@ -9,6 +9,7 @@
 #include "model/Documentreference.h"
 #include "model/Fileformat.h"
 #include "model/Line.h"
+#include "model/Read_options.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/Memory_stream.h"
@@ -49,42 +50,33 @@ private:
     std::weak_ptr<Holder> m_holder;
 };
 
-// Set by the readers of files that write ISO dates and '.' numbers; cleared
-// by every new topic container. Both false at start.
-extern bool readDatesAsIso8601;
-extern bool readTooltipNumbersAsText;
-
 // The stored value as "yyyy-mm-ddThh:nn:ss.zzzZ", unchanged: it is UTC already.
 std::wstring dateToXmlText(vcl::TDateTime date);
 
-// With readDatesAsIso8601: ISO 8601 (an offset moves the time to UTC); when
+// With `iso8601`: ISO 8601 (an offset moves the time to UTC); when
 // that fails, the part before the first '.' with "Z" (its failure raises
 // vcl::ConvertError), or the current time when there is no '.'. Without the
 // switch: the user's regional format, else the current time.
-vcl::TDateTime xmlTextToDate(const std::wstring& text);
+vcl::TDateTime xmlTextToDate(const std::wstring& text, bool iso8601);
 
-// Values that a read had to leave out: a date or a boolean whose text is no
-// such value costs that field only. Readers of whole files set it to 0
-// before and report once when it has grown.
-extern int unreadFieldCount;
 // The date of the text into `field`; a text that is no date leaves the
-// field as it was and counts as unread.
-void readDateField(const std::wstring& text, vcl::TDateTime& field);
+// field as it was and counts as unread in `options`.
+void readDateField(const std::wstring& text, vcl::TDateTime& field, ReadOptions& options);
 // The boolean of the attribute; `absent` when there is none, and also when
-// its text is no boolean, which counts as unread.
-bool readBoolField(const std::optional<std::wstring>& text, bool absent);
+// its text is no boolean, which counts as unread in `options`.
+bool readBoolField(const std::optional<std::wstring>& text, bool absent, ReadOptions& options);
 
 // A 3-D text label attached to a model element.
 class Tooltip {
 public:
     Tooltip() = default;
     // Reads the element; raises like readXml.
-    explicit Tooltip(xml::Node node);
+    Tooltip(xml::Node node, const ReadOptions& options);
 
     void writeXml(xml::Node node) const;
     // Raises xml::Error when "IfcGuid" is missing, or, with
-    // readTooltipNumbersAsText, when a coordinate is missing.
-    void readXml(xml::Node node);
+    // tooltipNumbersAsText, when a coordinate is missing.
+    void readXml(xml::Node node, const ReadOptions& options);
 
     double X = 0, Y = 0, Z = 0;
     std::wstring IfcGuid;
@@ -97,7 +89,7 @@ class Topic {
 public:
     Topic();
     // Reads the element; afterwards locked is false and originPluginId 0.
-    Topic(xml::Node node, FileFormat format);
+    Topic(xml::Node node, FileFormat format, ReadOptions& options);
     virtual ~Topic();
 
     Topic(const Topic&) = delete;
@@ -108,7 +100,7 @@ public:
     // Reads into a topic whose lists are empty (labels and related topics are
     // appended). A missing "Guid" or a date that no conversion accepts raises;
     // a malformed "Index" or an unreadable "Tooltip" is left out, the rest is read.
-    virtual void readXml(xml::Node node, FileFormat format);
+    virtual void readXml(xml::Node node, FileFormat format, ReadOptions& options);
     // Null when the index is not below the comment count.
     virtual Comment* commentAt(size_t index) const;
 
@@ -198,7 +190,7 @@ public:
 
 private:
     void writeMarkup(xml::Node node, FileFormat format);
-    void readTooltip(xml::Node node);
+    void readTooltip(xml::Node node, const ReadOptions& options);
     void readIndex(xml::Node node);
     void writeViewpointList(xml::Node node) const;
     void readViewpointList(xml::Node node);
@@ -219,7 +211,7 @@ std::vector<std::wstring> documentDescriptions(const std::vector<DocumentReferen
 void writeDocumentReferences(xml::Node parent, std::vector<DocumentReference>& references, FileFormat format,
                              const std::wstring& baseFile);
 void readDocumentReferences(xml::Node parent, std::vector<DocumentReference>& references, FileFormat format,
-                            const std::wstring& topicGuid);
+                            const std::wstring& topicGuid, ReadOptions& options);
 // "Lines" and "Bitmaps" of a "Viewpoint" element of the own container.
 void writeViewLists(xml::Node viewpoint, const std::vector<Line>& lines, const std::vector<Bitmap>& bitmaps);
 void readViewLists(xml::Node viewpoint, std::vector<Line>& lines, std::vector<Bitmap>& bitmaps);

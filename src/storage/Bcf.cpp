@@ -164,7 +164,6 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
         if (!findRootEntry(entries, L"documents.xml").empty())
             state.notKept.insert(L"documents.xml");
     }
-    readDatesAsIso8601 = true;
 
     const EntryNames names(entries);
     std::vector<std::wstring> sorted = entries;
@@ -185,13 +184,16 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
         topic->Guid = folder;
         topic->CreationAuthor = unknownAuthor;
         MarkupRead read = MarkupRead::unreadable;
-        const int unreadBefore = unreadFieldCount;
+        // Archives write ISO dates and '.' numbers.
+        ReadOptions options;
+        options.datesAsIso8601 = true;
+        options.tooltipNumbersAsText = true;
         try {
-            read = readMarkupOf(reader, entry, *topic, container, host, &report, &state);
+            read = readMarkupOf(reader, entry, *topic, container, host, &report, &state, options);
         } catch (...) {
         }
         // Dates and booleans that were no such values cost only their fields.
-        if (read == MarkupRead::read && unreadFieldCount > unreadBefore)
+        if (read == MarkupRead::read && options.unreadFieldCount > 0)
             report.add(ImportReport::droppedField, topic->Title.empty() ? entry : topic->Title);
         if (read != MarkupRead::read) {
             if (read == MarkupRead::unreadable)

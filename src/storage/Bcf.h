@@ -9,6 +9,7 @@
 
 #include "framework/Host_functions.h"
 #include "model/Fileformat.h"
+#include "model/Read_options.h"
 #include "platform/vcl/Memory_stream.h"
 #include "platform/xml/Xml_document.h"
 
@@ -64,11 +65,12 @@ bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entr
 void readValueListRestriction(const xml::Node& simpleType, CommentFile* document);
 // One "Viewpoints" element with its files (in `folder`, the markup's) into
 // the topic, the view made for `host`; raises for a missing Guid or a broken visualization file. An
-// Index that is no number is left out and counted as an unread field. With
+// Index that is no number is left out and counted in `options`. With
 // `newer`, the files are of BCF 3.0, and what of them has no place is named
 // there.
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
-                          HostHandle host, ImportReport* report, std::set<std::wstring>* newer = nullptr);
+                          HostHandle host, ImportReport* report, ReadOptions& options,
+                          std::set<std::wstring>* newer = nullptr);
 // Replaces each bitmap's picture by the entry its reference names from the
 // archive's root, else from `folder` (the topic's), when there is one.
 void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder, ImportReport* report);

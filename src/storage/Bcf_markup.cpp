@@ -88,7 +88,7 @@ bool readVisualizationEntry(FileVLFReader& reader, const std::wstring& name, Vie
 } // namespace
 
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
-                          HostHandle host, ImportReport* report, std::set<std::wstring>* newer)
+                          HostHandle host, ImportReport* report, ReadOptions& options, std::set<std::wstring>* newer)
 {
     const std::wstring guid = element.requiredAttribute(L"Guid");
     const bool hadMain = topic.viewpoint() != nullptr;
@@ -140,7 +140,7 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
             } catch (...) {
             }
             if (!read)
-                ++unreadFieldCount;
+                ++options.unreadFieldCount;
         }
     }
     // The fixed names make the main view; it may come without a picture.
@@ -179,7 +179,7 @@ namespace bcf {
 // Reads the markup into the topic. With an archive's state, a topic that
 // repeats the GUID of one read before is kept under a new GUID and reported.
 MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& container,
-                        HostHandle host, ImportReport* report, ArchiveState* state)
+                        HostHandle host, ImportReport* report, ArchiveState* state, ReadOptions& options)
 {
     const FileFormat format = reader.format();
     if (!reader.open(entryName.c_str()))
@@ -199,10 +199,8 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     if (!topicNode)
         return MarkupRead::unreadable;
     const Guid folderGuid = topic.Guid;
-    readDatesAsIso8601 = true;
-    readTooltipNumbersAsText = true;
     try {
-        topic.readXml(topicNode, format);
+        topic.readXml(topicNode, format, options);
     } catch (...) {
         return MarkupRead::unreadable;
     }
@@ -232,7 +230,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
             Comment* comment = container.newComment(&topic);
             bool keep = true;
             try {
-                comment->readXml(child, format);
+                comment->readXml(child, format, options);
             } catch (...) {
                 addProblem(report, ImportReport::unreadableFile, entryName);
                 keep = false;
@@ -251,7 +249,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
             topic.commentsByGuid[comment->Guid] = comment;
         } else if (name == L"Viewpoints" && format.isBcf2x()) {
             try {
-                readMarkupViewpoints(child, folder, topic, reader, host, report,
+                readMarkupViewpoints(child, folder, topic, reader, host, report, options,
                                      state && state->newer ? &state->notKept : nullptr);
             } catch (...) {
                 addProblem(report, ImportReport::unreadableFile, entryName);
@@ -285,7 +283,10 @@ bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& top
                 HostHandle host, ImportReport* report)
 {
     try {
-        return readMarkupOf(reader, entryName, topic, document, host, report, nullptr) == MarkupRead::read;
+        ReadOptions options;
+        options.datesAsIso8601 = true;
+        options.tooltipNumbersAsText = true;
+        return readMarkupOf(reader, entryName, topic, document, host, report, nullptr, options) == MarkupRead::read;
     } catch (...) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include "base/Guid.h"
 #include "framework/Host_api.h"
 #include "framework/Import_report.h"
+#include "model/Read_options.h"
 #include "platform/xml/Xml_document.h"
 
 #include <set>
@@ -70,9 +71,10 @@ struct ArchiveState {
 
 // Reads the markup into the topic of `document`, its views made for `host`.
 // With an archive's state, a topic that repeats the GUID of one read before
-// is kept under a new GUID and reported.
+// is kept under a new GUID and reported. Values it had to leave out are
+// counted in `options`.
 MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                        HostHandle host, ImportReport* report, ArchiveState* state);
+                        HostHandle host, ImportReport* report, ArchiveState* state, ReadOptions& options);
 
 // Adds the problem to the report, when there is one.
 void addProblem(ImportReport* report, ImportReport::Kind kind, const std::wstring& name);

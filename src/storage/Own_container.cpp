@@ -1049,13 +1049,13 @@ void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& ent
 void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream)
 {
     const xml::Document document = xml::Document::parse(stream.data(), stream.bytes().size());
-    readDatesAsIso8601 = false;
-    readTooltipNumbersAsText = false;
+    // Containers from version 2 on write ISO dates and '.' numbers.
+    ReadOptions options;
     if (const std::optional<std::wstring> text = document.root().attribute(L"Version")) {
         const int32_t version = versionNumber(*text);
         if (version >= 2) {
-            readDatesAsIso8601 = true;
-            readTooltipNumbersAsText = true;
+            options.datesAsIso8601 = true;
+            options.tooltipNumbersAsText = true;
         }
         if (version > plugin.containerVersion())
             throw NewerContainerVersion();
@@ -1065,7 +1065,7 @@ void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream
         std::optional<ImportReport> own;
         if (!ImportReport::current())
             own.emplace();
-        file->readCommentsBody(document, *ImportReport::current());
+        file->readCommentsBody(document, options, *ImportReport::current());
     }
 }
 

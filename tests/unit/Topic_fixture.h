@@ -1,4 +1,4 @@
-// Shared pieces of the topic and container tests: the reading switches, a
+// Shared pieces of the topic and container tests: the reading options, a
 // topic with every field set, and XML in and out of text.
 #pragma once
 
@@ -13,25 +13,15 @@
 #include <string>
 #include <vector>
 
-// Sets both reading switches for its life, as the readers of our own and BCF files do.
-class ReadingSwitches {
-public:
-    explicit ReadingSwitches(bool on = true)
-        : m_dates(readDatesAsIso8601), m_numbers(readTooltipNumbersAsText)
-    {
-        readDatesAsIso8601 = on;
-        readTooltipNumbersAsText = on;
-    }
-    ~ReadingSwitches()
-    {
-        readDatesAsIso8601 = m_dates;
-        readTooltipNumbersAsText = m_numbers;
-    }
-
-private:
-    bool m_dates;
-    bool m_numbers;
-};
+// Both switches on, as the readers of our own and BCF files read; off, as
+// the readers of the oldest containers do.
+inline ReadOptions readingOptions(bool on = true)
+{
+    ReadOptions options;
+    options.datesAsIso8601 = on;
+    options.tooltipNumbersAsText = on;
+    return options;
+}
 
 inline vcl::TDateTime dateOf(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0)
 {

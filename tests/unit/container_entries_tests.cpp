@@ -53,13 +53,6 @@ protected:
         load();
     }
 
-    void TearDown() override
-    {
-        readDatesAsIso8601 = false;
-        readTooltipNumbersAsText = false;
-        LoadedPluginTest::TearDown();
-    }
-
     CommentFile& file() { return *plugin->commentFile; }
 
     // The next session: a fresh plugin in the same host, which keeps its

@@ -756,9 +756,9 @@ TEST_F(Container, BodyRoundTripSkipsABrokenTopicAndLoadsTheRest)
     read.valueLists[1] = {L"kept"};
     read.valueLists[4] = {L"replaced"};
     read.defaults[4] = L"label default";
-    ReadingSwitches switches;
+    const ReadOptions options = readingOptions();
     ImportReport report;
-    read.readCommentsBody(xml::Document::parse(text), report);
+    read.readCommentsBody(xml::Document::parse(text), options, report);
 
     EXPECT_TRUE(ui.boxes.empty()) << "the reader's caller tells";
     EXPECT_EQ(report.count(ImportReport::unreadableMarkup), 1u);
@@ -793,7 +793,7 @@ TEST_F(Container, BodyRoundTripSkipsABrokenTopicAndLoadsTheRest)
     twice.replace(twice.find("<Topic Guid=\"33333333"), 20, "<Topic Lost=\"33333333");
     VLCommentFile again(L"");
     ImportReport reportAgain;
-    again.readCommentsBody(xml::Document::parse(twice), reportAgain);
+    again.readCommentsBody(xml::Document::parse(twice), options, reportAgain);
     EXPECT_EQ(reportAgain.count(ImportReport::unreadableMarkup), 2u);
     EXPECT_EQ(again.topicCount(), 2);
 }
@@ -824,9 +824,9 @@ TEST_F(Container, BadDatesAndBooleansCostTheirFieldsAndAnUnreadTopicIsSavedAgain
     text.replace(text.find("<Topic Guid=\"22222222"), 20, "<Topic Lost=\"22222222");
 
     VLCommentFile read(L"");
-    ReadingSwitches switches;
+    const ReadOptions options = readingOptions();
     ImportReport report;
-    read.readCommentsBody(xml::Document::parse(text), report);
+    read.readCommentsBody(xml::Document::parse(text), options, report);
     EXPECT_TRUE(ui.boxes.empty()) << "the reader's caller tells";
     EXPECT_EQ(report.count(ImportReport::unreadableMarkup), 1u);
     EXPECT_EQ(report.count(ImportReport::droppedField), 1u);

@@ -114,13 +114,6 @@ protected:
         load();
     }
 
-    void TearDown() override
-    {
-        readDatesAsIso8601 = false;
-        readTooltipNumbersAsText = false;
-        LoadedPluginTest::TearDown();
-    }
-
     CommentFile& file() { return *plugin->commentFile; }
 
     // The next session: the plugin unloaded and a fresh one loaded into the

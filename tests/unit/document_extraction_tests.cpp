@@ -70,7 +70,8 @@ TEST_F(DocumentExtraction, InternalDocumentOfASampleArchive)
     ASSERT_TRUE(zip.locateFile("bf872303-be6a-481a-b213-ce3e7f397187/markup.bcf"));
     const xml::Document markup = xml::Document::parse(entryBytes(zip));
     DocumentReference reference;
-    reference.readXml(markup.root().child(L"Topic").child(L"DocumentReference"));
+    ReadOptions options;
+    reference.readXml(markup.root().child(L"Topic").child(L"DocumentReference"), options);
     EXPECT_FALSE(reference.isExternal);
     EXPECT_EQ(reference.ReferencedDocument, L"..\\Requirements.pdf");
     EXPECT_EQ(reference.Description, L"Project requirements (pdf)");

@@ -17,11 +17,17 @@ std::string written(const DocumentReference& reference)
     return doc.save();
 }
 
-DocumentReference readBack(const std::string& text)
+DocumentReference readBack(const std::string& text, ReadOptions& options)
 {
     DocumentReference r;
-    r.readXml(xml::Document::parse(text).root());
+    r.readXml(xml::Document::parse(text).root(), options);
     return r;
+}
+
+DocumentReference readBack(const std::string& text)
+{
+    ReadOptions options;
+    return readBack(text, options);
 }
 
 const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -90,20 +96,19 @@ TEST(DocumentReference, ReadingRules)
         EXPECT_EQ(readBack(std::string("<D isExternal=\"") + f.value + "\"/>").isExternal, f.external);
     }
     // A mark that is no boolean costs the mark alone, counted as unread.
-    unreadFieldCount = 0;
+    ReadOptions options;
     const DocumentReference unclear =
-        readBack("<D isExternal=\"maybe\"><ReferencedDocument>a.pdf</ReferencedDocument></D>");
+        readBack("<D isExternal=\"maybe\"><ReferencedDocument>a.pdf</ReferencedDocument></D>", options);
     EXPECT_FALSE(unclear.isExternal);
     EXPECT_EQ(unclear.ReferencedDocument, L"a.pdf");
-    EXPECT_EQ(unreadFieldCount, 1);
-    unreadFieldCount = 0;
+    EXPECT_EQ(options.unreadFieldCount, 1);
 
     // Missing parts leave the fields as they were.
     DocumentReference kept;
     kept.Guid = L"old";
     kept.Description = L"old text";
     kept.ReferencedDocument = L"old path";
-    kept.readXml(xml::Document::parse("<D isExternal=\"true\"/>").root());
+    kept.readXml(xml::Document::parse("<D isExternal=\"true\"/>").root(), options);
     EXPECT_EQ(kept.Guid, L"old");
     EXPECT_EQ(kept.Description, L"old text");
     EXPECT_EQ(kept.ReferencedDocument, L"old path");
@@ -175,7 +180,8 @@ TEST(BimSnippet, WrittenAndRead)
 
     BimSnippet back;
     back.isExternal = true;
-    back.readXml(xml::Document::parse(text).root().child(L"BimSnippet"));
+    ReadOptions options;
+    back.readXml(xml::Document::parse(text).root().child(L"BimSnippet"), options);
     EXPECT_EQ(back.SnippetType, L".ifc");
     EXPECT_TRUE(back.isExternal);
     EXPECT_EQ(back.Reference, full.Reference);
@@ -185,7 +191,7 @@ TEST(BimSnippet, WrittenAndRead)
     BimSnippet bare;
     bare.isExternal = true;
     bare.SnippetType = L"kept";
-    bare.readXml(xml::Document::parse("<BimSnippet><Reference>r</Reference></BimSnippet>").root());
+    bare.readXml(xml::Document::parse("<BimSnippet><Reference>r</Reference></BimSnippet>").root(), options);
     EXPECT_FALSE(bare.isExternal);
     EXPECT_EQ(bare.SnippetType, L"kept");
     EXPECT_EQ(bare.Reference, L"r");

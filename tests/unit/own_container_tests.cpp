@@ -83,13 +83,6 @@ protected:
         load();
     }
 
-    void TearDown() override
-    {
-        readDatesAsIso8601 = false;
-        readTooltipNumbersAsText = false;
-        LoadedPluginTest::TearDown();
-    }
-
     void loadSample()
     {
         std::wstring error;
@@ -158,7 +151,16 @@ TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
     Topic* topic = file().newTopic();
     topic->Title = L"Kept";
     topic->CreationDate = dateOf(2023, 5, 6, 7, 8, 9);
-    const std::string written = commentsXml();
+    // A coordinate that is no number: the version-2 reading keeps the others,
+    // the regional one of the first version zeroes all three.
+    topic->tooltip = std::make_unique<Tooltip>();
+    topic->tooltip->IfcGuid = L"label";
+    topic->tooltip->X = 1.5;
+    topic->tooltip->Y = 2.5;
+    std::string written = commentsXml();
+    const std::string y = "Y=\"2.500000\"";
+    ASSERT_NE(written.find(y), std::string::npos) << written;
+    written.replace(written.find(y), y.size(), "Y=\"abc\"");
     const std::string root = "<REMARKON Version=\"2\" PluginVersion=\"3.1.4.1\">";
     ASSERT_NE(written.find(root), std::string::npos);
     const std::wstring project = L"C:\\projects\\house.VLF";
@@ -167,13 +169,12 @@ TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
         const char* name;
         const char* root; // null: no comments.xml at all
         int topics;
-        bool switches;
+        bool isoReading; // ISO dates and '.' numbers
         const char* message; // null: no box; else the reason the one box gives
     } cases[] = {
         {"current version", "<REMARKON Version=\"2\" PluginVersion=\"9\">", 1, true, nullptr},
         {"first version", "<REMARKON>", 1, false, nullptr},
-        // A project whose topics do not read opens an empty document, which
-        // reads nothing and so switches both off.
+        // A project whose topics do not read opens an empty document.
         {"newer version", "<REMARKON Version=\"3\">", 0, false, "message.InvalidVersion"},
         {"version that is no number", "<REMARKON Version=\"two\">", 0, false, "message.ReadFileError"},
         {"document that is no XML", "<REMARKON Version=\"2\"><", 0, false, "message.ReadFileError"},
@@ -187,17 +188,22 @@ TEST_F(OwnContainer, VersionDecidesHowTheDocumentIsRead)
             text.replace(text.find(root), root.size(), c.root);
             host::state().subFiles[L"comments.xml"] = bytesOf(text);
         }
-        // Switched on before: a reader of a first version switches them off.
-        readDatesAsIso8601 = readTooltipNumbersAsText = c.root != nullptr;
         host::state().modelPath = project;
         host::state().calls.clear();
         ui.boxes.clear();
 
         plugin->on_model_load_v2(0);
 
-        EXPECT_EQ(file().topicCount(), c.topics);
-        EXPECT_EQ(readDatesAsIso8601, c.switches);
-        EXPECT_EQ(readTooltipNumbersAsText, c.switches);
+        ASSERT_EQ(file().topicCount(), c.topics);
+        // Read after one another: the first version's reading follows the
+        // current one's and takes nothing of it.
+        if (c.topics) {
+            const Topic& read = *file().topicAt(0);
+            ASSERT_TRUE(read.tooltip);
+            EXPECT_EQ(read.tooltip->X, c.isoReading ? 1.5 : 0.0);
+            if (c.isoReading)
+                EXPECT_EQ(vcl::isoText(read.CreationDate), L"2023-05-06T07:08:09.000Z");
+        }
         if (!c.message) {
             EXPECT_TRUE(ui.boxes.empty());
             continue;
@@ -278,6 +284,7 @@ protected:
 
         Topic* plain = file().newTopic();
         plain->Title = L"Plain";
+        plain->CreationDate = dateOf(2023, 5, 6, 7, 8, 9, 250);
         m.plainPicture = makePng(4, 4, 0xff888888);
         file().setSnapshot(plain, streamOf(m.plainPicture));
         Comment* bare = file().newComment(plain);
@@ -384,12 +391,12 @@ TEST_F(OwnContainerRoundTrip, InAZipFileAndInTheProject)
         }
         EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
         EXPECT_EQ(host::encodeViewState(), viewBeforeReading);
-        EXPECT_TRUE(readDatesAsIso8601);
 
         ASSERT_EQ(file().topicCount(), 2);
         EXPECT_EQ(file().fileFormat, FileFormat(FileFormat::comments_2));
         Topic* viewed = file().topicAt(0);
         Topic* plain = file().topicAt(1);
+        EXPECT_EQ(vcl::isoText(plain->CreationDate), L"2023-05-06T07:08:09.250Z") << "read with ISO dates";
         EXPECT_EQ(viewed->Guid, m.viewed);
         EXPECT_EQ(viewed->Title, L"Viewed");
         EXPECT_EQ(plain->Title, L"Plain");

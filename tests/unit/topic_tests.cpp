@@ -78,13 +78,13 @@ const FormatCase formatCases[] = {
 
 TEST(TopicXml, EveryFieldComesBackInEachFormat)
 {
-    ReadingSwitches switches;
+    ReadOptions options = readingOptions();
     for (const FormatCase& c : formatCases) {
         SCOPED_TRACE(c.format.code());
         Topic source;
         fillTopic(source);
         const xml::Document document = writtenTopic(source, c.format);
-        Topic read(document.root().child(L"Topic"), c.format);
+        Topic read(document.root().child(L"Topic"), c.format, options);
 
         EXPECT_EQ(read.Guid, source.Guid);
         EXPECT_EQ(read.Title, source.Title);
@@ -311,7 +311,7 @@ TEST(TopicXml, OwnContainerTopicIsWrittenAsExpected)
 
 TEST(TopicXml, ABadPieceCostsThatPieceOnly)
 {
-    ReadingSwitches switches;
+    ReadOptions options = readingOptions();
     const struct {
         const char* xml;
         bool read;            // the topic is read at all
@@ -336,10 +336,10 @@ TEST(TopicXml, ABadPieceCostsThatPieceOnly)
         const xml::Document document = xml::Document::parse(c.xml);
         for (FileFormat format : {FileFormat(FileFormat::bcf_2_1), FileFormat(FileFormat::comments_2)}) {
             if (!c.read) {
-                EXPECT_THROW(Topic(document.root(), format), xml::Error);
+                EXPECT_THROW(Topic(document.root(), format, options), xml::Error);
                 continue;
             }
-            Topic topic(document.root(), format);
+            Topic topic(document.root(), format, options);
             EXPECT_EQ(topic.Title, L"t") << "the rest of the topic is read";
             EXPECT_EQ(topic.Index, c.index);
             EXPECT_EQ(static_cast<bool>(topic.tooltip), c.tooltip);
@@ -352,8 +352,7 @@ TEST(TopicXml, TooltipNumbersFollowTheSwitch)
     const xml::Document document =
         xml::Document::parse("<Tooltip IfcGuid='x' X='1.25' Y='abc' Z='-3' Bottom='true'><Text>Hi</Text></Tooltip>");
     {
-        ReadingSwitches on(true);
-        Tooltip tooltip(document.root());
+        Tooltip tooltip(document.root(), readingOptions(true));
         EXPECT_EQ(tooltip.X, 1.25);
         EXPECT_EQ(tooltip.Y, 0.0) << "a text that is no number reads as 0";
         EXPECT_EQ(tooltip.Z, -3.0);
@@ -363,8 +362,7 @@ TEST(TopicXml, TooltipNumbersFollowTheSwitch)
     }
     {
         // The regional conversion: one coordinate it refuses zeroes all three.
-        ReadingSwitches off(false);
-        Tooltip tooltip(document.root());
+        Tooltip tooltip(document.root(), readingOptions(false));
         EXPECT_EQ(tooltip.X, 0.0);
         EXPECT_EQ(tooltip.Y, 0.0);
         EXPECT_EQ(tooltip.Z, 0.0);
@@ -374,7 +372,7 @@ TEST(TopicXml, TooltipNumbersFollowTheSwitch)
 
 TEST(TopicXml, DatesFallBackAsDescribed)
 {
-    ReadingSwitches switches;
+    ReadOptions options = readingOptions();
     const vcl::TDateTime before = vcl::now();
     const struct {
         const wchar_t* text;
@@ -388,24 +386,22 @@ TEST(TopicXml, DatesFallBackAsDescribed)
         {L"", nullptr},
     };
     for (const auto& c : cases) {
-        const vcl::TDateTime value = xmlTextToDate(c.text);
+        const vcl::TDateTime value = xmlTextToDate(c.text, options.datesAsIso8601);
         if (c.expected)
             EXPECT_EQ(iso(value), c.expected) << wideToUtf8(c.text);
         else
             EXPECT_NEAR(value, before, 1.0 / 24) << wideToUtf8(c.text);
     }
-    EXPECT_THROW(xmlTextToDate(L"no.date"), vcl::ConvertError) << "both conversions refuse it";
+    EXPECT_THROW(xmlTextToDate(L"no.date", options.datesAsIso8601), vcl::ConvertError) << "both conversions refuse it";
 
     // A date that fails both conversions costs that field, counted as unread.
     const xml::Document document = xml::Document::parse(
         "<Topic Guid='g'><Title>kept</Title><CreationDate>bad.date</CreationDate>"
         "<ModifiedDate>2015-06-21T12:00:00Z</ModifiedDate></Topic>");
-    unreadFieldCount = 0;
-    const Topic topic(document.root(), FileFormat::bcf_2_1);
-    EXPECT_EQ(unreadFieldCount, 1);
+    const Topic topic(document.root(), FileFormat::bcf_2_1, options);
+    EXPECT_EQ(options.unreadFieldCount, 1);
     EXPECT_EQ(topic.Title, L"kept");
     EXPECT_EQ(iso(topic.ModifiedDate), L"2015-06-21T12:00:00.000Z");
-    unreadFieldCount = 0;
 }
 
 TEST(TopicXml, ComponentsKeepOnlyRealIds)
@@ -415,7 +411,8 @@ TEST(TopicXml, ComponentsKeepOnlyRealIds)
         "<Component></Component><Component>-5</Component><Other>9</Other><Component> 77 </Component>"
         "<Component>18446744073709551615</Component><Component>18446744073709551616</Component>"
         "</Components></Topic>");
-    Topic topic(document.root(), FileFormat::comments_2);
+    ReadOptions options;
+    Topic topic(document.root(), FileFormat::comments_2, options);
     // Ids are written unsigned; a signed text of another writer means the same bits.
     EXPECT_EQ(topic.Components, (std::vector<uint64_t>{12, static_cast<uint64_t>(-5), 77, UINT64_MAX}));
 }
@@ -471,7 +468,7 @@ TEST(CommentXml, ChildrenFollowTheFormat)
 
 TEST(CommentXml, ReadingTakesWhatTheFormatHolds)
 {
-    ReadingSwitches switches;
+    ReadOptions options = readingOptions();
     const char* element =
         "<Topic Guid='outer'><Comment Guid='c'><VerbalStatus>v</VerbalStatus><Date>2015-08-31T12:40:17Z</Date>"
         "<Author>a</Author><Comment>text</Comment><Topic Guid='named'/><Viewpoint Guid='vp'/>"
@@ -494,7 +491,7 @@ TEST(CommentXml, ReadingTakesWhatTheFormatHolds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format.code());
-        Comment comment(node, c.format);
+        Comment comment(node, c.format, options);
         EXPECT_EQ(comment.Guid, L"c");
         EXPECT_EQ(iso(comment.Date), L"2015-08-31T12:40:17.000Z");
         EXPECT_EQ(comment.Author, L"a");
@@ -545,16 +542,16 @@ std::vector<std::string> markupsOf(const std::string& archive)
 // a new topic filled from the Topic element, a new comment per Comment.
 void readSample(CommentFile& file, const std::string& archive, FileFormat format)
 {
-    ReadingSwitches switches;
+    ReadOptions options = readingOptions();
     for (const std::string& markup : markupsOf(archive)) {
         const xml::Document document = xml::Document::parse(markup);
         Topic* topic = file.newTopic();
-        topic->readXml(document.root().child(L"Topic"), format);
+        topic->readXml(document.root().child(L"Topic"), format, options);
         for (xml::Node child : document.root().children()) {
             if (child.name() != L"Comment")
                 continue;
             Comment* comment = file.newComment(topic);
-            comment->readXml(child, format);
+            comment->readXml(child, format, options);
             topic->commentsByGuid[comment->Guid] = comment;
         }
         topic->sortCommentsByDate();
