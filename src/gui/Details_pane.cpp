@@ -14,6 +14,7 @@
 #include "gui/Gui_date_time_picker.h"
 #include "gui/Gui_edit_checklist.h"
 #include "gui/Guidocumentreference.h"
+#include "gui/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"
@@ -414,7 +415,8 @@ void DetailsPane::gridInfoOnCellData(GridCellData& cell)
     const InfoCellValue value = infoCellValue(currentTopic(), c, r);
     cell.text = value.text;
     if (currentTopic() && value.colour != clNotSet)
-        cell.textColorOverride = value.colour;
+        cell.textColorOverride = value.colour == kGrey ? static_cast<vcl::TColor>(TopicPainter::secondaryTextColour())
+                                                       : value.colour;
     if (isSpanRow(r)) {
         const RECT span = gridInfo->RectAfter(0, r);
         cell.rect.left = span.left;

@@ -152,6 +152,8 @@ DecodedPictures& decodedPictures()
 
 } // namespace
 
+COLORREF TopicPainter::secondaryTextColour() { return grayBackground ? RGB(0, 0, 0) : kGrey; }
+
 int pictureWidthFor(int height) { return (145 * std::max(height, 0) - 1) / 100; }
 
 int minCardHeightFor(int listWidth) { return (35 * std::max(listWidth, 0) - 1) / 100; }
@@ -330,7 +332,7 @@ void TopicPainter::paintPicture()
 void TopicPainter::paintTexts()
 {
     const vcl::TColor cellText = cell ? cell->textColor() : vcl::clBlack;
-    const vcl::TColor authorColour = grayBackground ? vcl::clBlack : kGrey;
+    const vcl::TColor secondary = secondaryTextColour();
     canvas->Brush.setStyle(vcl::bsClear);
     auto text = [this](RECT r, const std::wstring& t, int size, vcl::TFontStyles style, vcl::TColor colour,
                        UINT align = DT_LEFT) {
@@ -345,9 +347,9 @@ void TopicPainter::paintTexts()
     if (ShowDescription)
         text(rectDescription, oneLine(topic->Description), FontSize, 0, cellText);
     if (ShowAuthor)
-        text(rectAuthor, topic->CreationAuthor, FontSize, 0, authorColour);
+        text(rectAuthor, topic->CreationAuthor, FontSize, 0, secondary);
     if (ShowDate)
-        text(rectDate, vcl::dateTimeText(topic->CreationDate), FontSize, vcl::fsItalic, authorColour);
+        text(rectDate, vcl::dateTimeText(topic->CreationDate), FontSize, vcl::fsItalic, secondary);
     if (ShowStatus)
         text(rectStatus, topic->TopicStatus, FontSize, 0, kBlue);
     if (ShowType)
@@ -357,7 +359,7 @@ void TopicPainter::paintTexts()
     if (ShowPriority)
         text(rectPriority, topic->Priority, FontSize, 0, RGB(255, 0, 0));
     if (ShowLabels)
-        text(rectLabels, topic->labelsText(), FontSize, 0, kGrey);
+        text(rectLabels, topic->labelsText(), FontSize, 0, secondary);
     if (!topic->comments.empty() && rectCommentCount.right > rectCommentCount.left) {
         // The number right-aligned, the speech bubble left of it: an image,
         // as a font without the emoji would draw it as a box.

@@ -28,6 +28,9 @@ struct TopicPainter {
     static bool ShowPriority;
     static bool ShowLabels;
     static bool grayBackground;
+    // The grey of the secondary texts (author, date, labels, modified), or
+    // black on the host's grey background, where that grey would not read.
+    static COLORREF secondaryTextColour();
     // Shown in the list when no topic passes the filter.
     static std::wstring noTopicsText;
     // Point size of every card text but the title.

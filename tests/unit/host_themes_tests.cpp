@@ -3,11 +3,16 @@
 #include "Control_fixture.h"
 #include "Plugin_fixture.h"
 
+#include "controls/Grid_cell_data.h"
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "gui/Forms.h"
+#include "gui/Details_pane.h"
 #include "gui/Gui_topics.h"
+#include "gui/Topic_card_painter.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/dx/Dx_pack.h"
 
@@ -95,6 +100,52 @@ TEST_F(HostThemes, EveryTextTheWindowPaintsReadsInEveryTheme)
                 << " on " << vcl::colorToRgb(p.background);
     }
     host::useTheme(0);
+}
+
+// The host's grey background (the dark theme's) is where the grey of the
+// secondary texts would not read: there the card and the details grid draw
+// the author, the dates, the labels and the modifier black.
+TEST_F(HostThemes, SecondaryTextsReadOnTheHostsGreyBackground)
+{
+    dx::initialize();
+    for (const wchar_t* title : {L"Wall", L"Roof"}) {
+        Topic* topic = plugin->commentFile->newTopic();
+        topic->Title = title;
+        topic->CreationAuthor = L"anna";
+        topic->ModifiedAuthor = L"carl";
+        topic->Labels = {L"Walls"};
+    }
+    host::useTheme(2);
+    plugin->on_gui_colors_change();
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    ASSERT_NE(_frm_topics, nullptr);
+    Tfrm_topics& w = *_frm_topics;
+    ASSERT_TRUE(plugin->isGrayBackground());
+    w.selectTopic(plugin->commentFile->topicAt(0));
+    testing_controls::pumpMessages();
+
+    auto resolved = [](KS_common_grid* grid, int col, int row) {
+        GridCellData cell;
+        cell.init(grid, col, 0, RECT{0, 0, 100, 17}, row);
+        cell.columnId = col;
+        grid->OnCellData(grid, cell);
+        cell.resolveColors();
+        return cell;
+    };
+    KS_common_grid* details = w.details().grid();
+    for (const auto& at : {std::pair{3, 2}, std::pair{3, 3}, std::pair{1, 5}, std::pair{1, 7}}) {
+        const GridCellData cell = resolved(details, at.first, at.second);
+        EXPECT_GE(contrast(cell.textColor(), cell.textElem.background), 4.5)
+            << "details cell " << at.first << "," << at.second << std::hex << ": text "
+            << vcl::colorToRgb(cell.textColor()) << " on " << vcl::colorToRgb(cell.textElem.background);
+    }
+    // The card that is not current, drawn on the list's own cell colour.
+    const GridCellData card = resolved(w.gridTopics, 0, 1);
+    EXPECT_GE(contrast(static_cast<vcl::TColor>(TopicPainter::secondaryTextColour()), card.textElem.background), 4.5)
+        << std::hex << "card on " << vcl::colorToRgb(card.textElem.background);
+    host::useTheme(0);
+    plugin->on_gui_colors_change();
 }
 
 } // namespace
