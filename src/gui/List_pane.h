@@ -99,11 +99,9 @@ public:
     KS_custom_button* addButton() const { return buttonAddTopic; }
     KS_custom_button* removeButton() const { return buttonRemoveTopic; }
     KS_custom_button* sortButton() const { return buttonSort; }
-    KS_custom_button* viewSettingsButton() const { return buttonViewSettings; }
     TdxRibbonPopupMenu* listMenu() const { return popupTopics; }
     TdxRibbonPopupMenu* sortMenu() const { return popupSort; }
     TdxBarButton* removeMenuItem() const { return buttonMenuRemoveTopic; }
-    TdxBarButton* hideClosedItem() const { return buttonHideClosed; }
     TdxBarButton* searchAllItem() const { return buttonFilterSelectAll; }
     // The search-in item of the field, in the order of the search-in switches.
     TdxBarButton* searchInItem(size_t field) const;
