@@ -1,5 +1,6 @@
 // The topics window's life: construction and destruction, its frame, its
-// own messages, and the behaviour of the panes and the list splitter.
+// own messages, the behaviour of the panes and the list splitter, and what
+// the other panes show of the list's current topic.
 #include "gui/Gui_topics.h"
 
 #include "controls/Ks_captionpanel.h"
@@ -16,7 +17,10 @@
 #include "gui/Picture_pane.h"
 #include "gui/Picture_view.h"
 #include "gui/Topic_card_painter.h"
+#include "gui/Topic_picture.h"
+#include "model/Topic.h"
 #include "platform/dx/Dx_controls.h"
+#include "platform/vcl/Date_time.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
 
@@ -85,12 +89,15 @@ void forgetCommentPainterImages()
 } // namespace
 
 // The window as its panes see it.
-class Tfrm_topics::PaneHost final : public CommentsPane::Host, public DetailsPane::Host, public ViewsPane::Host {
+class Tfrm_topics::PaneHost final : public ListPane::Host,
+                                    public CommentsPane::Host,
+                                    public DetailsPane::Host,
+                                    public ViewsPane::Host {
 public:
     explicit PaneHost(Tfrm_topics& window) : w(window) {}
 
     Plugin& plugin() override { return *w.plugin; }
-    Topic* shownTopic() override { return w.currentTopic; }
+    Topic* shownTopic() override { return w.listPane->current(); }
     void commitPendingEdit() override { w.commitPendingEdit(); }
     void commentEditOpens() override { w.detailsPane->forgetEdit(); }
     void detailEditOpens() override { w.commentsPane->forgetEdit(); }
@@ -103,10 +110,20 @@ public:
     void commentChosen() override { w.viewsPane->setCommentContext(true); }
     bool viewsForSibling() override { return w.viewsPane->forSibling(); }
     void commentViewReplaced() override { w.commentsPane->takeRowComment(); }
+    bool editOpen() override { return w.detailsPane->hasOpenEdit() || w.commentsPane->hasOpenEdit(); }
+    void hideEditors() override
+    {
+        w.detailsPane->hideEditors();
+        w.commentsPane->hideEditor();
+    }
+    void topicChosen() override { w.viewsPane->setCommentContext(false); }
+    void imagesOnlyChanged() override { w.applyImagesOnlyLayout(); }
 
 private:
     Tfrm_topics& w;
 };
+
+ListPane::Host& Tfrm_topics::listHost() { return *paneHost; }
 
 CommentsPane::Host& Tfrm_topics::commentsHost() { return *paneHost; }
 
@@ -131,7 +148,7 @@ bool listSplitterAccepts(int clientWidth, int splitterWidth, int newSize)
 }
 
 Tfrm_topics::Tfrm_topics(Plugin* plugin)
-    : vcl::Window(*plugin), plugin(plugin), filter(plugin), checkboxForm(std::make_unique<TFormCheckboxes>())
+    : vcl::Window(*plugin), plugin(plugin), checkboxForm(std::make_unique<TFormCheckboxes>())
 {
     Name = L"frm_topics";
     Position = vcl::poDesigned;
@@ -151,9 +168,9 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     prepareControls();
     loadSettings();
     picturePane->createView(imagesNormal);
-    cardPictures.useDecoder(picturePane->view()->decoder, [this] { gridTopics->invalidate(); });
+    listPane->useDecoder(picturePane->view()->decoder);
     initGrids();
-    connectTopicList();
+    listPane->connect();
     plugin->loadRecentExtensions();
     // Last: the painters are statics that reach into this window, and a
     // throw before this point runs no destructor to take them out again.
@@ -191,7 +208,7 @@ void Tfrm_topics::WndProc(vcl::TMessage& message)
         break;
     case WM_SIZING:
         if (auto* proposed = reinterpret_cast<RECT*>(message.LParam)) {
-            const int minWidth = panelTopics->Width() + splitter->Width() + kMainPaneMinWidth;
+            const int minWidth = listPane->panel()->Width() + splitter->Width() + kMainPaneMinWidth;
             *proposed = limitSizing(*proposed, message.WParam, minWidth);
         }
         break;
@@ -244,26 +261,16 @@ void Tfrm_topics::prepareControls()
 
 void Tfrm_topics::applyImagesOnlyLayout()
 {
-    buttonAddTopic->setAutoSize(false);
-    buttonRemoveTopic->setAutoSize(false);
-    if (TopicPainter::ShowOnlyImages) {
-        buttonAddTopic->setCaption(std::wstring());
-        buttonRemoveTopic->setCaption(std::wstring());
-        splitter->setEnabled(false);
-        panelTopics->setWidth(kImagesOnlyListWidth);
-    } else {
-        buttonAddTopic->setCaption(getText("button.AddTopic.caption"));
-        buttonRemoveTopic->setCaption(getText("button.RemoveTopic.caption"));
-        splitter->setEnabled(true);
+    const bool imagesOnly = TopicPainter::ShowOnlyImages;
+    splitter->setEnabled(!imagesOnly);
+    KS_Panel* list = listPane->panel();
+    if (!imagesOnly) {
         // Keeps the splitter right of the pane when the pane grows.
-        splitter->setLeft(panelTopics->Left() + panelTopics->Width() + 1);
-        panelTopics->setWidth(settings ? settings->VerticalSplitterPos : 350);
+        splitter->setLeft(list->Left() + list->Width() + 1);
     }
-    buttonAddTopic->setAutoSize(true);
-    buttonRemoveTopic->setAutoSize(true);
-    buttonClearFilter->setVisible(!TopicPainter::ShowOnlyImages);
-    buttonClearFilter->setLeft(buttonFilter->Left() + buttonFilter->Width() + 1);
-    popupViewSettingsOnPopup();
+    listPane->applyImagesOnly(imagesOnly,
+                              imagesOnly ? kImagesOnlyListWidth : settings ? settings->VerticalSplitterPos : 350);
+    listPane->popupViewSettingsOnPopup();
 }
 
 void Tfrm_topics::splitterCanResize(int& newSize, bool& accept)
@@ -274,31 +281,12 @@ void Tfrm_topics::splitterCanResize(int& newSize, bool& accept)
 void Tfrm_topics::splitterOnMoved()
 {
     // Cards with pictures are as tall as the list is wide.
-    if (!settings || panelTopics->Width() != settings->VerticalSplitterPos)
-        updateCardHeight();
+    const int width = listPane->panel()->Width();
+    if (!settings || width != settings->VerticalSplitterPos)
+        listPane->updateCardHeight();
     if (settings)
-        settings->keepListWidth(panelTopics->Width(), TopicPainter::ShowOnlyImages);
+        settings->keepListWidth(width, TopicPainter::ShowOnlyImages);
     detailsPane->grid()->UpdateView();
-}
-
-void Tfrm_topics::popupViewSettingsOnPopup()
-{
-    const bool p = TopicPainter::ShowOnlyImages;
-    buttonShowOnlyImages->setDown(p);
-    const std::pair<TdxBarButton*, bool> shows[] = {
-        {buttonShowDescription, TopicPainter::ShowDescription}, {buttonShowType, TopicPainter::ShowType},
-        {buttonShowAuthor, TopicPainter::ShowAuthor},           {buttonShowStatus, TopicPainter::ShowStatus},
-        {buttonShowDate, TopicPainter::ShowDate},               {buttonShowPriority, TopicPainter::ShowPriority},
-        {buttonShowStage, TopicPainter::ShowStage},             {buttonShowLabels, TopicPainter::ShowLabels},
-    };
-    for (const auto& [b, on] : shows) {
-        b->setDown(on && !p);
-        b->Enabled = !p;
-    }
-    for (TdxBarButton* b : {buttonShowModifiedDate, buttonShowModifiedAuthor, buttonShowDueDate, buttonShowAssignedTo})
-        b->Enabled = !p;
-    buttonHideClosed->setDown(filter.hideClosed);
-    updateSortButtons();
 }
 
 SIZE Tfrm_topics::clientSize()
@@ -320,15 +308,15 @@ void Tfrm_topics::applyHostColors()
 {
     auto colour = [this](int index) { return static_cast<vcl::TColor>(HostApi::get_gui_color(pluginHandle, index)); };
     setColor(colour(1));
-    for (KS_common_grid* grid : {gridTopics, commentsPane->grid(), detailsPane->grid()})
+    for (KS_common_grid* grid : {listPane->grid(), commentsPane->grid(), detailsPane->grid()})
         plugin->applyHostColorsToGrid(*grid);
-    for (KS_Panel* p : {panelTopicButtons, panelSearch, picturePane->panel(), panelTopicData, viewsPane->toolbar(),
-                        commentsPane->panel(), commentsPane->buttonBar()})
+    for (KS_Panel* p : {listPane->buttonBar(), listPane->searchPanel(), picturePane->panel(), panelTopicData,
+                        viewsPane->toolbar(), commentsPane->panel(), commentsPane->buttonBar()})
         plugin->applyHostColorsToPanel(*p);
     for (KS_splitter* s : {splitter, splitterTopic, splitterPicture})
         colourSplitter(*s);
     TopicPainter::grayBackground = plugin->isGrayBackground();
-    for (KS_Panel* p : {panelSelectedTopic, panelTopicsText, commentsPane->captionPanel()}) {
+    for (KS_Panel* p : {panelSelectedTopic, listPane->captionPanel(), commentsPane->captionPanel()}) {
         p->setColor(colour(3));
         p->Font().setColor(RGB(255, 255, 255));
     }
@@ -360,21 +348,64 @@ void Tfrm_topics::applyHostColors()
 void Tfrm_topics::setRowEditors(int row)
 {
     detailsPane->setRowEditors(row);
-    commentsPane->offerEditor(currentTopic != nullptr);
+    commentsPane->offerEditor(listPane->current() != nullptr);
 }
 
 void Tfrm_topics::updateCommands()
 {
     CommandState state;
-    state.topic = currentTopic;
+    state.topic = listPane->current();
     state.commentRow = commentsPane->currentRow();
     state.modelLoaded = HostApi::get_loaded_ifc_files_count(pluginHandle) != 0;
     const User user = plugin->currentUser();
     state.userName = user.name;
     state.administrator = user.editEverything;
     const CommandAvailability a = availableCommands(state);
-    buttonRemoveTopic->setEnabled(a.buttonRemoveTopic);
-    buttonMenuRemoveTopic->Enabled = a.buttonMenuRemoveTopic;
+    listPane->enableCommands(a);
     commentsPane->enableCommands(a);
     viewsPane->enableCommands(a);
+}
+
+void Tfrm_topics::refreshTopics(bool selectLastComment) { listPane->refresh(selectLastComment); }
+
+bool Tfrm_topics::selectTopic(Topic* topic) { return listPane->select(topic); }
+
+void Tfrm_topics::resetPictureView()
+{
+    // The container is being replaced: nothing of the old one may still
+    // show, the overlay of a comment included.
+    picturePane->clear();
+    listPane->forget();
+}
+
+void Tfrm_topics::showCurrentTopic(bool selectLastComment)
+{
+    Topic* topic = listPane->current();
+    showTopicPicture();
+    if (topic && topic->modified) {
+        topic->ModifiedDate = vcl::now();
+        topic->ModifiedAuthor = plugin->currentUser().name;
+        topic->modified = false;
+        refreshTopics(false);
+    }
+    picturePane->fitToPane();
+    // The comments' rows, their layout posted (with the newest selected when
+    // asked) and their count.
+    commentsPane->showTopicComments(selectLastComment);
+    listPane->grid()->UpdateView();
+    detailsPane->grid()->UpdateView();
+    updateCommands();
+    setRowEditors(-1);
+}
+
+void Tfrm_topics::showTopicPicture()
+{
+    Topic* currentTopic = listPane->current();
+    if (!currentTopic) {
+        picturePane->clear();
+        return;
+    }
+    // The unedited picture under the annotated one, as the editor keeps them.
+    const TopicPicture shown = shownPictureOf(*currentTopic);
+    picturePane->show(shown.original ? shown.original : shown.current, shown.original ? shown.current : nullptr);
 }

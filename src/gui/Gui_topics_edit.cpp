@@ -15,7 +15,7 @@
 
 void Tfrm_topics::afterTopicCommit(Topic* topic)
 {
-    if (topic && topic != currentTopic && topic->modified) {
+    if (topic && topic != listPane->current() && topic->modified) {
         // Not shown again now: stamped as its showing would have.
         topic->ModifiedDate = vcl::now();
         topic->ModifiedAuthor = plugin->currentUser().name;

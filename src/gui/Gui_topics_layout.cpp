@@ -16,7 +16,7 @@ using namespace pane_controls;
 
 void Tfrm_topics::createPanes()
 {
-    panelTopics = panel(this, this, L"panelTopics", vcl::alLeft, RECT{0, 0, 280, 705});
+    listPane = std::make_unique<ListPane>(*this, listHost(), images, imagesNormal);
     splitter = make<KS_splitter>(this, this, L"splitter", vcl::alLeft, RECT{280, 0, 284, 705});
     splitter->MinSize = 350;
     splitter->AutoSnap = false;
@@ -25,30 +25,6 @@ void Tfrm_topics::createPanes()
     splitter->OnCanResize = [this](vcl::TSplitter*, int& newSize, bool& accept) { splitterCanResize(newSize, accept); };
     splitter->OnMoved = [this](vcl::TComponent*) { splitterOnMoved(); };
     panelMain = panel(this, this, L"panelMain", vcl::alClient, RECT{284, 0, 1004, 705});
-}
-
-void Tfrm_topics::createListPane()
-{
-    panelTopicsText = panel(this, panelTopics, L"panelTopicsText", vcl::alTop, RECT{0, 0, 280, 19});
-    panelSearch = panel(this, panelTopics, L"panelSearch", vcl::alTop, RECT{0, 19, 280, 48});
-    panelSearch->setBorderWidth(2);
-    panelSearch->setColor(vcl::clWhite);
-    editSearch = make<vcl::TCustomEdit>(this, panelSearch, L"editSearch", vcl::alClient, RECT{0, 0, 200, 25});
-    buttonClearFilter = button(this, panelSearch, L"buttonClearFilter", vcl::alRight, 0, images, 0);
-    buttonClearFilter->setAutoSize(false);
-    buttonClearFilter->setBounds(buttonClearFilter->Left(), 0, 25, 25);
-    buttonFilter = button(this, panelSearch, L"buttonFilter", vcl::alRight, 1, imagesNormal, 10);
-    buttonFilter->WholeBtnDropDown = true;
-
-    panelTopicButtons = buttonBar(this, panelTopics, L"panelTopicButtons", vcl::alBottom, RECT{0, 600, 280, 633}, 4);
-    buttonAddTopic = button(this, panelTopicButtons, L"buttonAddTopic", vcl::alLeft, 0, imagesNormal, 3);
-    buttonRemoveTopic = button(this, panelTopicButtons, L"buttonRemoveTopic", vcl::alLeft, 1, imagesNormal, 4);
-    buttonViewSettings = button(this, panelTopicButtons, L"buttonViewSettings", vcl::alRight, 0, imagesNormal, 6);
-    buttonViewSettings->WholeBtnDropDown = true;
-    buttonSort = button(this, panelTopicButtons, L"buttonSort", vcl::alRight, 1, imagesNormal, 9);
-    buttonSort->WholeBtnDropDown = true;
-
-    gridTopics = make<KS_common_grid>(this, panelTopics, L"gridTopics", vcl::alClient, RECT{0, 48, 280, 600});
 }
 
 void Tfrm_topics::createMainPane()
@@ -77,17 +53,7 @@ void Tfrm_topics::createMainPane()
 
 void Tfrm_topics::initGrids()
 {
-    gridTopics->resetColCount(2);
-    gridTopics->setFixedRows(0);
-    gridTopics->setColWidths(0, -1);
-    gridTopics->setColWidths(1, 277);
-    gridTopics->setAlignColNumber(1);
-    gridTopics->setDefaultRowHeight(70);
-    gridTopics->setDefaultDrawing(false);
-    gridTopics->setOptions(vcl::goFixedVertLine | vcl::goFixedHorzLine | vcl::goVertLine | vcl::goHorzLine |
-                           vcl::goRangeSelect | vcl::goEditing | vcl::goThumbTracking);
-    gridTopics->setShowHint(true);
-    gridTopics->setUseChecks(false);
+    listPane->initGrid();
 
     detailsPane->initGrid();
 
@@ -98,9 +64,8 @@ void Tfrm_topics::createComponents()
 {
     createImageLists();
     createPanes();
-    createListPane();
     createMainPane();
     createMenus();
     // The list has the keyboard when the window first shows.
-    setActiveControl(gridTopics);
+    setActiveControl(listPane->grid());
 }

@@ -1,5 +1,6 @@
 // The topics window's captions and hints from the host's text table, by key.
 #include "gui/Gui_topics.h"
+#include "gui/Menu_building.h"
 
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_custom_button.h"
@@ -9,17 +10,7 @@
 
 #include <string>
 
-namespace {
-
-// The name of a control without its leading "button".
-std::string keyStem(const std::wstring& name)
-{
-    std::string stem(name.begin(), name.end());
-    const std::string prefix = "button";
-    return stem.compare(0, prefix.size(), prefix) == 0 ? stem.substr(prefix.size()) : stem;
-}
-
-} // namespace
+using menu_building::keyStem;
 
 void Tfrm_topics::setCaption() { setText(getText("frm_topics.caption")); }
 
@@ -37,64 +28,17 @@ void Tfrm_topics::setTexts()
         control->setHint(hint(stem));
     };
 
-    for (KS_custom_button* b : {buttonAddTopic, buttonRemoveTopic, commentsPane->addButton(), commentsPane->removeButton()})
+    listPane->setTexts();
+    for (KS_custom_button* b : {commentsPane->addButton(), commentsPane->removeButton()})
         setButton(b, keyStem(b->Name));
-    TdxBarItem* const shows[] = {
-        buttonShowOnlyImages,         buttonShowDescription,        buttonShowType,
-        buttonShowAuthor,             buttonShowStatus,             buttonShowDate,
-        buttonShowPriority,           buttonShowStage,              buttonShowLabels,
-        buttonShowAssignedTo,         buttonShowDueDate,            buttonShowModifiedAuthor,
-        buttonShowModifiedDate,       buttonShowBimSnippetReference, buttonShowBimSnippetType,
-        buttonShowReferencedDocument, buttonShowRelatedTopic,
-    };
-    for (TdxBarItem* item : shows)
-        setBar(item, keyStem(item->Name));
     setButton(commentsPane->exportButton(), "ExportExcel");
-    for (TdxBarItem* item : {static_cast<TdxBarItem*>(buttonImagesQualityExcel),
-                             static_cast<TdxBarItem*>(buttonHideClosed)})
-        setBar(item, keyStem(item->Name));
+    setBar(buttonImagesQualityExcel, keyStem(buttonImagesQualityExcel->Name));
     setButton(viewsPane->replaceViewButton(), "ReplaceView");
     setButton(viewsPane->tooltipButton(), "Tooltip");
     TdxBarItem* const menuItems[] = {
         viewsPane->setPositionItem(),
         viewsPane->bottomItem(),
         viewsPane->removeTooltipItem(),
-        buttonFilterSelectAll,
-        buttonFilterTitle,
-        buttonFilterDescription,
-        buttonFilterType,
-        buttonFilterAuthor,
-        buttonFilterStatus,
-        buttonFilterCreationDate,
-        buttonFilterPriority,
-        buttonFilterStage,
-        buttonFilterLabels,
-        buttonFilterAssignedTo,
-        buttonFilterDueDate,
-        buttonFilterModifiedAuthor,
-        buttonFilterModifiedDate,
-        buttonFilterBimSnippetReference,
-        buttonFilterBimSnippetType,
-        buttonFilterDocumentReferences,
-        buttonFilterRelatedTopics,
-        buttonNoSort,
-        buttonSortTitle,
-        buttonSortDescription,
-        buttonSortType,
-        buttonSortAuthor,
-        buttonSortStatus,
-        buttonSortDate,
-        buttonSortPriority,
-        buttonSortStage,
-        buttonSortLabels,
-        buttonSortAssignedTo,
-        buttonSortDueDate,
-        buttonSortModifiedAuthor,
-        buttonSortModifiedDate,
-        buttonSortBimSnippetReference,
-        buttonSortBimSnippetType,
-        buttonSortDocumentReferences,
-        buttonSortRelatedTopics,
         buttonEditTypeList,
         buttonEditStatusList,
         buttonEditStageList,
@@ -113,7 +57,6 @@ void Tfrm_topics::setTexts()
     setButton(viewsPane->gotoViewButton(), "GoToView");
     setBar(viewsPane->menuGotoViewItem(), "GoToView");
     setBar(viewsPane->menuReplaceViewItem(), "ReplaceView");
-    setBar(buttonMenuRemoveTopic, "RemoveTopic");
     setBar(viewsPane->menuTooltipItem(), "Tooltip");
     setButton(commentsPane->documentsButton(), "Documents");
     setButton(viewsPane->siblingViewBox(), "BimcollabView");
@@ -121,14 +64,7 @@ void Tfrm_topics::setTexts()
     setBar(buttonImagesLowQualityExcel, "LowQuality");
     setBar(buttonImagesMediumQualityExcel, "MediumQuality");
     setBar(buttonImagesHighQualityExcel, "HighQuality");
-    buttonFilter->setHint(getText("button.Filter.hint"));
-    buttonClearFilter->setHint(getText("button.ClearFilter.hint"));
-    buttonSort->setHint(getText("button.SortSettings.hint"));
-    buttonViewSettings->setHint(getText("button.ViewSettings.hint"));
     commentsPane->settingsButton()->setHint(getText("button.Settings.hint"));
-    separatorShow->Caption = getText("separator.Show.caption");
-    separatorSearchIn->Caption = getText("separator.SearchIn.caption");
-    separatorSortBy->Caption = getText("separator.SortBy.caption");
     separatorEdit->Caption = getText("separator.Edit.caption");
     separatorSettings->Caption = getText("separator.Settings.caption");
     panelSelectedTopic->setCaption(getText("panel.SelectedTopic.caption"));

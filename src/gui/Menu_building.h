@@ -5,6 +5,7 @@
 #include "platform/dx/Dx_controls.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace menu_building {
 
@@ -45,6 +46,14 @@ inline void link(TdxBarItemLinks& links, std::initializer_list<TdxBarItem*> item
         links.Add(i, group);
         group = false;
     }
+}
+
+// The key of an item's texts: its name without the leading "button".
+inline std::string keyStem(const std::wstring& name)
+{
+    std::string stem(name.begin(), name.end());
+    const std::string prefix = "button";
+    return stem.compare(0, prefix.size(), prefix) == 0 ? stem.substr(prefix.size()) : stem;
 }
 
 } // namespace menu_building

@@ -523,16 +523,16 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
         pumpMessages();
     });
     Tfrm_topics* window = _frm_topics;
-    if (!window || window->gridTopics->RowCount() != static_cast<int>(topics))
+    if (!window || window->list().grid()->RowCount() != static_cast<int>(topics))
         fail("the topics window does not list every topic");
-    const HWND grid = window->gridTopics->Handle();
-    const HWND search = window->editSearch->Handle();
+    const HWND grid = window->list().grid()->Handle();
+    const HWND search = window->list().searchBox()->Handle();
     auto repaint = [grid] {
         RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         pumpMessages();
     };
     const Measured sort = measure([&] {
-        window->buttonSortByOnClick(window->buttonSortTitle);
+        window->list().sortItem(SortColumn::Title)->Click();
         repaint();
     });
     // Typing one letter and taking it back again, one keystroke each.
@@ -542,7 +542,7 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
         typed = !typed;
         repaint();
     });
-    const PictureDecoder& decoder = *window->cardPictures.decoder();
+    const PictureDecoder& decoder = *window->list().pictures().decoder();
     auto settle = [&] {
         while (!decoder.idle() || !window->picture().view()->decoded()) {
             Sleep(0);
@@ -550,10 +550,10 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
         }
         repaint();
     };
-    window->selectTopic(window->filter.topics.front());
+    window->selectTopic(window->list().topics().front());
     repaint();
     settle();
-    const int first = window->gridTopics->Row();
+    const int first = window->list().grid()->Row();
     std::vector<Measured> pages, shown;
     for (int i = 0; i < 9; ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -575,7 +575,7 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
         repaint();
     });
     const Measured ended = measure(settle);
-    if (window->gridTopics->Row() <= first + 18)
+    if (window->list().grid()->Row() <= first + 18)
         fail("the list did not page down");
     printRow("topics window: open", topics, opened, 0);
     printRow("  filter keystroke (median)", topics, keystroke, 0);

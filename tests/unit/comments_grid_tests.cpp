@@ -80,7 +80,8 @@ protected:
     // gets its rows and an editor, and lays out with the newest selected.
     void showTopic(Topic* topic)
     {
-        window->currentTopic = topic;
+        window->refreshTopics(false);
+        ASSERT_TRUE(window->selectTopic(topic));
         topic->setCurrentComment(nullptr);
         grid->setRowCount(std::max<int>(static_cast<int>(topic->comments.size()), 1));
         grid->setColEditors(0, window->comments().editor());
@@ -206,17 +207,17 @@ TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
             EXPECT_EQ(topic->comments.back()->Text, L"New comment") << "the new comment keeps its own text";
             EXPECT_EQ(topic->currentComment(), topic->comments.back().get());
         } else {
-            const auto& shown = window->filter.topics;
-            const RECT r = window->gridTopics->CellRect(
+            const auto& shown = window->list().topics();
+            const RECT r = window->list().grid()->CellRect(
                 1, static_cast<int>(std::find(shown.begin(), shown.end(), other) - shown.begin()));
             const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
             const bool right = next == rightClickCard;
             testing_controls::SystemMenuCloser closer;
-            PostMessageW(window->gridTopics->Handle(), right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN,
+            PostMessageW(window->list().grid()->Handle(), right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN,
                          right ? MK_RBUTTON : MK_LBUTTON, pos);
-            PostMessageW(window->gridTopics->Handle(), right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, pos);
+            PostMessageW(window->list().grid()->Handle(), right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, pos);
             pumpMessages();
-            EXPECT_EQ(window->currentTopic, other);
+            EXPECT_EQ(window->list().current(), other);
             EXPECT_EQ(other->comments[0]->Text, L"Comment 1");
         }
         EXPECT_EQ(edited->Text, L"Typed here");
@@ -396,7 +397,7 @@ TEST_F(CommentsPane, TheDocumentsCommandNeedsATopicAndAComment)
 {
     ScriptedUi ui;
     open();
-    window->currentTopic = nullptr;
+    ASSERT_EQ(window->list().current(), nullptr);
     window->comments().showDocuments();
     showTopic(newTopic(0));
     window->comments().showDocuments();

@@ -747,7 +747,8 @@ TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLoc
     Comment* comment = plugin->commentFile->newComment(topic);
     comment->DocumentReferences = {externalReference(), internalDocument(L"plan.pdf")};
     // The comments grid as it is once the topic is current.
-    window->currentTopic = topic;
+    window->refreshTopics(false);
+    ASSERT_TRUE(window->selectTopic(topic));
     topic->setCurrentComment(nullptr);
     window->comments().grid()->setRowCount(1);
     window->comments().grid()->setColEditors(0, window->comments().editor());

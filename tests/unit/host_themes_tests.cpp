@@ -74,23 +74,23 @@ TEST_F(HostThemes, EveryTextTheWindowPaintsReadsInEveryTheme)
         // As the host tells the plugin of a new theme.
         host::useTheme(theme);
         plugin->on_gui_colors_change();
-        const TEXT_ELEM& cells = w.gridTopics->textElemTable()[1];
-        const KS_Colors& grid = w.gridTopics->Colors;
-        const vcl::TColor buttonText = w.buttonAddTopic->Font().Color();
+        const TEXT_ELEM& cells = w.list().grid()->textElemTable()[1];
+        const KS_Colors& grid = w.list().grid()->Colors;
+        const vcl::TColor buttonText = w.list().addButton()->Font().Color();
         const struct {
             const char* what;
             vcl::TColor text, background;
         } pairs[] = {
-            {"topics count caption", w.panelTopicsText->Font().Color(), w.panelTopicsText->Color()},
+            {"topics count caption", w.list().captionPanel()->Font().Color(), w.list().captionPanel()->Color()},
             {"selected topic caption", w.panelSelectedTopic->Font().Color(), w.panelSelectedTopic->Color()},
             {"comments count caption", w.comments().captionPanel()->Font().Color(), w.comments().captionPanel()->Color()},
             {"grid text on a cell", cells.textColor, cells.background},
-            {"grid text on the grid", cells.textColor, w.gridTopics->Color()},
+            {"grid text on the grid", cells.textColor, w.list().grid()->Color()},
             {"grid text on a selected row", cells.textColor, grid.color(KS_Colors::SelGradientLo)},
             {"grid text on the focused row", cells.textColor, grid.color(KS_Colors::FocusGradientMid)},
             {"comment text on a comment", vcl::clBlack, w.comments().grid()->textElemTable()[1].background},
             {"button caption on its panel", buttonText, w.views().toolbar()->Color()},
-            {"button caption on the list's panel", buttonText, w.panelTopicButtons->Color()},
+            {"button caption on the list's panel", buttonText, w.list().buttonBar()->Color()},
             {"button caption while hovered", buttonText, hostColour(18)},
             {"button caption while pressed", buttonText, hostColour(14)},
         };

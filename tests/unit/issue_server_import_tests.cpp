@@ -196,10 +196,10 @@ TEST_F(IssueServerImport, EverySampleImportsTwiceWithTheTopicsWindowOpen)
         std::set<const Topic*> open;
         for (int32_t i = 0; plugin->commentFile && i < plugin->commentFile->topicCount(); ++i)
             open.insert(plugin->commentFile->topicAt(static_cast<size_t>(i)));
-        for (const Topic* topic : _frm_topics->filter.topics)
+        for (const Topic* topic : _frm_topics->list().topics())
             EXPECT_TRUE(open.count(topic)) << "a listed topic is not open";
-        if (_frm_topics->currentTopic)
-            EXPECT_TRUE(open.count(_frm_topics->currentTopic)) << "the shown topic is not open";
+        if (_frm_topics->list().current())
+            EXPECT_TRUE(open.count(_frm_topics->list().current())) << "the shown topic is not open";
     };
     BoxAnswerer answerer(holdsOnlyOpenTopics);
     Watchdog watchdog(std::chrono::seconds(60));

@@ -406,7 +406,8 @@ TEST_F(ListsUserColour, ExcelExportTakesTheQualityChosenInTheMenuAtThatMoment)
     Tfrm_topics& topics = window();
     Topic* topic = document().newTopic();
     document().setSnapshot(topic, std::make_unique<vcl::MemoryStream>(makePng(1000, 500)));
-    topics.currentTopic = topic;
+    topics.refreshTopics(false);
+    ASSERT_TRUE(topics.selectTopic(topic));
     topics.updateCommands();
     ASSERT_TRUE(topics.comments().exportButton()->Enabled());
     ScriptedFileDialog files;

@@ -24,6 +24,7 @@
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"
 #include "platform/dx/Dx_check_list_box.h"
+#include "platform/vcl/Std_ctrls.h"
 #include "platform/vcl/Date_time.h"
 
 #include <algorithm>
@@ -167,14 +168,14 @@ protected:
     // menu the right button opens is closed again.
     void clickCard(const Topic* topic, UINT down, UINT up)
     {
-        const auto& shown = window->filter.topics;
+        const auto& shown = window->list().topics();
         const auto at = std::find(shown.begin(), shown.end(), topic);
         ASSERT_NE(at, shown.end());
-        const RECT r = window->gridTopics->CellRect(1, static_cast<int>(at - shown.begin()));
+        const RECT r = window->list().grid()->CellRect(1, static_cast<int>(at - shown.begin()));
         const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         testing_controls::SystemMenuCloser closer;
-        PostMessageW(window->gridTopics->Handle(), down, down == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON, pos);
-        PostMessageW(window->gridTopics->Handle(), up, 0, pos);
+        PostMessageW(window->list().grid()->Handle(), down, down == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON, pos);
+        PostMessageW(window->list().grid()->Handle(), up, 0, pos);
         pumpMessages();
     }
 
@@ -249,7 +250,9 @@ TEST_F(DetailsGrid, EachRowGetsItsEditorsAndTheCommentsGridItsEditorWithATopic)
     EXPECT_EQ(window->comments().grid()->getColEditorsById(0), window->comments().editor());
     EXPECT_EQ(window->comments().grid()->getColEditorsById(1), window->comments().editor());
 
-    window->currentTopic = nullptr;
+    // A search that finds nothing leaves no topic current.
+    window->list().searchBox()->setText(L"no such topic");
+    ASSERT_EQ(window->list().current(), nullptr);
     window->setRowEditors(-1);
     EXPECT_EQ(grid->getColEditorsById(1), nullptr);
     EXPECT_EQ(grid->getColEditorsById(3), nullptr);
@@ -331,7 +334,8 @@ TEST_F(DetailsGrid, CellsShowTheTopicsFieldsInTheirColours)
 
     topic->DueDate = 0;
     EXPECT_EQ(grid->GetCellText(3, 6), L"");
-    window->currentTopic = nullptr;
+    window->list().searchBox()->setText(L"no such topic");
+    ASSERT_EQ(window->list().current(), nullptr);
     EXPECT_EQ(grid->GetCellText(1, 0), L"");
     EXPECT_EQ(grid->GetCellText(0, 0), L"Title ");
 }
@@ -346,7 +350,7 @@ TEST_F(DetailsGrid, TheTitleRowIsTallerAndBoldAndTheDescriptionThreeRowsHigh)
     EXPECT_TRUE(grid->GetCellState(1, 0) & gcfBold);
     EXPECT_FALSE(grid->GetCellState(1, 2) & gcfBold);
 
-    window->currentTopic->Description = std::wstring(40, L'x') + L"\n2\n3\n4\n5";
+    window->list().current()->Description = std::wstring(40, L'x') + L"\n2\n3\n4\n5";
     grid->UpdateView();
     EXPECT_GT(grid->RowHeights(1), 3 * 17) << "a longer description grows its row";
 }
@@ -356,7 +360,7 @@ TEST_F(DetailsGrid, EditMarksShowOnEditableCellsOnly)
 {
     Topic* topic = newTopic(L"Wall");
     show(topic);
-    window->setActiveControl(window->gridTopics);
+    window->setActiveControl(window->list().grid());
     grid->UpdateView();
     pumpMessages();
     // The mark's frame colour; the text of the cells is black, grey or coloured.
@@ -584,7 +588,7 @@ TEST_F(DetailsGrid, WhatIsTypedGoesToTheTopicItWasOpenedOnWhenAnotherCardIsClick
             const size_t reportedBefore = changesReported();
 
             clickCard(b, down, up);
-            EXPECT_EQ(window->currentTopic, b);
+            EXPECT_EQ(window->list().current(), b);
             EXPECT_EQ(c.field(*a), L"typed on A");
             EXPECT_EQ(c.field(*b), bBefore) << "the card clicked keeps its own";
             EXPECT_FALSE(a->ModifiedAuthor.empty()) << "stamped, though no longer shown";
@@ -907,7 +911,7 @@ TEST_F(DetailsGrid, ADialogWhoseTopicAMessageRemovesStoresNothingAndSaysSo)
             show(topic);
         else
             window->refreshTopics(false), window->selectTopic(topic);
-        ASSERT_EQ(window->currentTopic, topic);
+        ASSERT_EQ(window->list().current(), topic);
 
         ui.boxes.clear();
         ui.answer = [&](vcl::TForm& form) {
@@ -922,7 +926,7 @@ TEST_F(DetailsGrid, ADialogWhoseTopicAMessageRemovesStoresNothingAndSaysSo)
         ASSERT_EQ(ui.shown.size(), 1u);
         ui.shown.clear();
         ASSERT_EQ(plugin->commentFile->topicCount(), 1);
-        EXPECT_NE(window->currentTopic, topic);
+        EXPECT_NE(window->list().current(), topic);
         ASSERT_EQ(ui.boxes.size(), 1u) << "the user is told";
         EXPECT_EQ(ui.boxes[0].text, window->getText("message.TopicGoneDuringDialog"));
         EXPECT_TRUE(roof->Labels.empty());

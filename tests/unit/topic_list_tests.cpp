@@ -93,15 +93,15 @@ protected:
     std::vector<std::wstring> listedTitles(Tfrm_topics& window)
     {
         std::vector<std::wstring> titles;
-        for (int row = 0; row < window.gridTopics->RowCount(); ++row)
-            titles.push_back(window.topicAt(row)->Title);
+        for (int row = 0; row < window.list().grid()->RowCount(); ++row)
+            titles.push_back(window.list().topicAt(row)->Title);
         return titles;
     }
 
     void search(Tfrm_topics& window, const std::wstring& text)
     {
-        window.editSearch->setText(std::wstring());
-        testing_controls::typeText(window.editSearch, text);
+        window.list().searchBox()->setText(std::wstring());
+        testing_controls::typeText(window.list().searchBox(), text);
     }
 
     HWND hostWindow = nullptr;
@@ -111,54 +111,54 @@ TEST_F(TopicListTest, ASearchFiltersEveryKeystrokeAndMovesTheCurrentTopic)
 {
     addTopics({L"Door frame", L"Window sill", L"Door handle"});
     Tfrm_topics& window = open();
-    EXPECT_EQ(window.gridTopics->RowCount(), 3);
-    EXPECT_EQ(window.panelTopicsText->Caption(), L"3 topics");
-    ASSERT_NE(window.currentTopic, nullptr);
-    EXPECT_EQ(window.currentTopic->Title, L"Door frame");
+    EXPECT_EQ(window.list().grid()->RowCount(), 3);
+    EXPECT_EQ(window.list().captionPanel()->Caption(), L"3 topics");
+    ASSERT_NE(window.list().current(), nullptr);
+    EXPECT_EQ(window.list().current()->Title, L"Door frame");
 
     // Select the window sill, then search for what hides it.
-    window.selectTopic(window.topicAt(1));
-    EXPECT_EQ(window.currentTopic->Title, L"Window sill");
+    window.selectTopic(window.list().topicAt(1));
+    EXPECT_EQ(window.list().current()->Title, L"Window sill");
     search(window, L"door");
     EXPECT_EQ(listedTitles(window), (std::vector<std::wstring>{L"Door frame", L"Door handle"}));
-    EXPECT_EQ(window.panelTopicsText->Caption(), L"2 of 3 topics");
-    ASSERT_NE(window.currentTopic, nullptr);
-    EXPECT_EQ(window.currentTopic, window.topicAt(window.gridTopics->Row()));
+    EXPECT_EQ(window.list().captionPanel()->Caption(), L"2 of 3 topics");
+    ASSERT_NE(window.list().current(), nullptr);
+    EXPECT_EQ(window.list().current(), window.list().topicAt(window.list().grid()->Row()));
 
     search(window, L"nothing");
-    EXPECT_EQ(window.gridTopics->RowCount(), 0);
-    EXPECT_EQ(window.currentTopic, nullptr);
-    EXPECT_EQ(window.panelTopicsText->Caption(), L"0 of 3 topics");
+    EXPECT_EQ(window.list().grid()->RowCount(), 0);
+    EXPECT_EQ(window.list().current(), nullptr);
+    EXPECT_EQ(window.list().captionPanel()->Caption(), L"0 of 3 topics");
 
     // Ctrl+Backspace empties the box in one step and types nothing.
     {
         testing_controls::HeldKeys ctrl({VK_CONTROL});
-        PostMessageW(window.editSearch->Handle(), WM_KEYDOWN, VK_BACK, 1);
-        PostMessageW(window.editSearch->Handle(), WM_CHAR, 127, 1);
+        PostMessageW(window.list().searchBox()->Handle(), WM_KEYDOWN, VK_BACK, 1);
+        PostMessageW(window.list().searchBox()->Handle(), WM_CHAR, 127, 1);
         pumpMessages();
     }
-    EXPECT_EQ(window.editSearch->Text(), L"");
-    EXPECT_EQ(window.gridTopics->RowCount(), 3);
+    EXPECT_EQ(window.list().searchBox()->Text(), L"");
+    EXPECT_EQ(window.list().grid()->RowCount(), 3);
 
     // One search field off: the filter button shows it, select-all is released.
     search(window, L"sill");
-    window.buttonFilterTitle->Click();
-    EXPECT_EQ(window.gridTopics->RowCount(), 0);
-    EXPECT_EQ(window.buttonFilter->ImageIndex(), 11);
-    EXPECT_FALSE(window.buttonFilterSelectAll->Down());
-    window.buttonFilterTitle->Click();
-    EXPECT_EQ(window.gridTopics->RowCount(), 1);
-    EXPECT_EQ(window.buttonFilter->ImageIndex(), 10);
-    EXPECT_TRUE(window.buttonFilterSelectAll->Down());
-    click(window.buttonClearFilter);
-    EXPECT_EQ(window.gridTopics->RowCount(), 3);
+    window.list().searchInItem(0)->Click();
+    EXPECT_EQ(window.list().grid()->RowCount(), 0);
+    EXPECT_EQ(window.list().filterButton()->ImageIndex(), 11);
+    EXPECT_FALSE(window.list().searchAllItem()->Down());
+    window.list().searchInItem(0)->Click();
+    EXPECT_EQ(window.list().grid()->RowCount(), 1);
+    EXPECT_EQ(window.list().filterButton()->ImageIndex(), 10);
+    EXPECT_TRUE(window.list().searchAllItem()->Down());
+    click(window.list().clearFilterButton());
+    EXPECT_EQ(window.list().grid()->RowCount(), 3);
 }
 
 TEST_F(TopicListTest, ArrowKeysSelectTheNewestCommentAClickOnTheCurrentRowDoesNot)
 {
     addTopics({L"First", L"Second"}, 3);
     Tfrm_topics& window = open();
-    ASSERT_EQ(window.currentTopic->Title, L"First");
+    ASSERT_EQ(window.list().current()->Title, L"First");
     // The comments' layout is posted: the last request tells whether the
     // newest comment is to be selected once the input has been handled.
     auto lastLayoutRequest = [&window] {
@@ -169,55 +169,55 @@ TEST_F(TopicListTest, ArrowKeysSelectTheNewestCommentAClickOnTheCurrentRowDoesNo
         return request;
     };
     lastLayoutRequest();
-    window.setActiveControl(window.gridTopics);
-    SendMessageW(window.gridTopics->Handle(), WM_KEYDOWN, VK_DOWN, 1);
-    ASSERT_NE(window.currentTopic, nullptr);
-    EXPECT_EQ(window.currentTopic->Title, L"Second");
-    EXPECT_EQ(window.gridTopics->Row(), 1);
+    window.setActiveControl(window.list().grid());
+    SendMessageW(window.list().grid()->Handle(), WM_KEYDOWN, VK_DOWN, 1);
+    ASSERT_NE(window.list().current(), nullptr);
+    EXPECT_EQ(window.list().current()->Title, L"Second");
+    EXPECT_EQ(window.list().grid()->Row(), 1);
     EXPECT_EQ(lastLayoutRequest(), 1);
-    EXPECT_EQ(plugin->currentTopic, window.currentTopic);
+    EXPECT_EQ(plugin->currentTopic, window.list().current());
 
     // A click on the current row keeps the topic and asks for no comment.
-    const int h = window.gridTopics->DefaultRowHeight();
+    const int h = window.list().grid()->DefaultRowHeight();
     const LPARAM at = MAKELPARAM(60, h + h / 2);
-    SendMessageW(window.gridTopics->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(window.gridTopics->Handle(), WM_LBUTTONUP, 0, at);
-    EXPECT_EQ(window.currentTopic->Title, L"Second");
+    SendMessageW(window.list().grid()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(window.list().grid()->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(window.list().current()->Title, L"Second");
     EXPECT_NE(lastLayoutRequest(), 1);
-    EXPECT_EQ(window.currentTopic->currentComment(), nullptr);
+    EXPECT_EQ(window.list().current()->currentComment(), nullptr);
 }
 
 TEST_F(TopicListTest, AddAndRemoveKeepTheListTheHostAndTheCurrentTopicRight)
 {
     Tfrm_topics& window = open();
-    EXPECT_EQ(window.panelTopicsText->Caption(), L"0 topics");
-    click(window.buttonAddTopic);
-    ASSERT_EQ(window.gridTopics->RowCount(), 1);
-    Topic* added = window.currentTopic;
+    EXPECT_EQ(window.list().captionPanel()->Caption(), L"0 topics");
+    click(window.list().addButton());
+    ASSERT_EQ(window.list().grid()->RowCount(), 1);
+    Topic* added = window.list().current();
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(window.topicAt(0), added);
+    EXPECT_EQ(window.list().topicAt(0), added);
     EXPECT_EQ(plugin->currentTopic, added);
-    EXPECT_TRUE(window.buttonRemoveTopic->Enabled());
+    EXPECT_TRUE(window.list().removeButton()->Enabled());
 
     ScriptedUi ui;
     ui.answers = {IDNO};
-    click(window.buttonRemoveTopic);
+    click(window.list().removeButton());
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(plugin->commentFile->topicCount(), 1);
-    EXPECT_EQ(window.currentTopic, added);
+    EXPECT_EQ(window.list().current(), added);
 
     host::state().calls.clear();
     ui.answers = {IDYES};
-    click(window.buttonRemoveTopic);
+    click(window.list().removeButton());
     EXPECT_EQ(plugin->commentFile->topicCount(), 0);
-    EXPECT_EQ(window.gridTopics->RowCount(), 0);
-    EXPECT_EQ(window.currentTopic, nullptr);
+    EXPECT_EQ(window.list().grid()->RowCount(), 0);
+    EXPECT_EQ(window.list().current(), nullptr);
     EXPECT_EQ(plugin->currentTopic, nullptr);
-    EXPECT_EQ(window.panelTopicsText->Caption(), L"0 topics");
+    EXPECT_EQ(window.list().captionPanel()->Caption(), L"0 topics");
     // Removing the last topic still reaches the host.
     const auto told = host::callNames({"need_save_changes", "need_save_vlf"});
     EXPECT_FALSE(told.empty());
-    EXPECT_FALSE(window.buttonRemoveTopic->Enabled());
+    EXPECT_FALSE(window.list().removeButton()->Enabled());
 }
 
 TEST_F(TopicListTest, AnEditedTopicIsStampedWhenItIsShownAgain)
@@ -251,7 +251,7 @@ TEST_F(TopicListTest, CountTextsNeverActAsCFormats)
         host::state().texts["text.topics_d"] = c.text;
         Tfrm_topics& window = open();
         window.refreshTopics(false);
-        EXPECT_EQ(window.panelTopicsText->Caption(), c.shown) << wideToUtf8(c.text);
+        EXPECT_EQ(window.list().captionPanel()->Caption(), c.shown) << wideToUtf8(c.text);
     }
 }
 
@@ -268,24 +268,24 @@ TEST_F(TopicListTest, HintsFollowTheShowSwitches)
     Tfrm_topics& window = open();
     const std::wstring date = vcl::dateTimeText(topic->CreationDate);
     const bool saved[] = {TopicPainter::ShowDescription, TopicPainter::ShowDate, TopicPainter::ShowLabels};
-    EXPECT_EQ(window.topicHint(topic),
+    EXPECT_EQ(window.list().topicHint(topic),
               L"Title\nDesc\nann\n" + date + L"\nError Open Design\n" + topic->labelsText());
     TopicPainter::ShowDescription = false;
     TopicPainter::ShowDate = false;
     TopicPainter::ShowLabels = false;
-    EXPECT_EQ(window.topicHint(topic), L"Title\nann\nError Open Design");
-    EXPECT_EQ(window.topicHint(nullptr), L"");
+    EXPECT_EQ(window.list().topicHint(topic), L"Title\nann\nError Open Design");
+    EXPECT_EQ(window.list().topicHint(nullptr), L"");
     TopicPainter::ShowDescription = saved[0];
     TopicPainter::ShowDate = saved[1];
     TopicPainter::ShowLabels = saved[2];
 
     // Over a card the grid shows it; over nothing it shows no hint.
-    const int y = window.gridTopics->DefaultRowHeight() / 2;
-    window.gridTopicsMouseMove(40, y);
-    EXPECT_EQ(window.gridTopics->Hint(), window.topicHint(topic));
-    EXPECT_TRUE(window.gridTopics->ShowHint());
-    window.gridTopicsMouseMove(40, window.gridTopics->ClientHeight() - 2);
-    EXPECT_FALSE(window.gridTopics->ShowHint());
+    const int y = window.list().grid()->DefaultRowHeight() / 2;
+    window.list().gridTopicsMouseMove(40, y);
+    EXPECT_EQ(window.list().grid()->Hint(), window.list().topicHint(topic));
+    EXPECT_TRUE(window.list().grid()->ShowHint());
+    window.list().gridTopicsMouseMove(40, window.list().grid()->ClientHeight() - 2);
+    EXPECT_FALSE(window.list().grid()->ShowHint());
 }
 
 TEST_F(TopicListTest, SortButtonsFlipAndKeepTheDirection)
@@ -293,30 +293,31 @@ TEST_F(TopicListTest, SortButtonsFlipAndKeepTheDirection)
     addTopics({L"b", L"c", L"a"});
     Tfrm_topics& window = open();
     struct Step {
-        TdxBarButton* Tfrm_topics::*button;
-        int column, order;
+        SortColumn clicked;
+        SortColumn column;
+        SortType order;
         const wchar_t* first;
     } steps[] = {
-        {&Tfrm_topics::buttonSortTitle, 1, 1, L"a"},
-        {&Tfrm_topics::buttonSortTitle, 1, 2, L"c"},
-        {&Tfrm_topics::buttonSortStatus, 5, 2, nullptr},
-        {&Tfrm_topics::buttonNoSort, 0, 0, nullptr},
-        {&Tfrm_topics::buttonSortPriority, 7, 1, nullptr},
+        {SortColumn::Title, SortColumn::Title, SortType::Ascending, L"a"},
+        {SortColumn::Title, SortColumn::Title, SortType::Descending, L"c"},
+        {SortColumn::Status, SortColumn::Status, SortType::Descending, nullptr},
+        {SortColumn::None, SortColumn::None, SortType::None, nullptr},
+        {SortColumn::Priority, SortColumn::Priority, SortType::Ascending, nullptr},
     };
     for (const Step& s : steps) {
-        (window.*s.button)->Click();
-        EXPECT_EQ(window.sortColumn, s.column);
-        EXPECT_EQ(window.sortOrder, s.order);
+        window.list().sortItem(s.clicked)->Click();
+        EXPECT_EQ(window.list().sortedBy(), s.column);
+        EXPECT_EQ(window.list().sortDirection(), s.order);
         if (s.first)
-            EXPECT_EQ(window.topicAt(0)->Title, s.first);
-        EXPECT_EQ(window.buttonNoSort->Down(), s.column == 0);
+            EXPECT_EQ(window.list().topicAt(0)->Title, s.first);
+        EXPECT_EQ(window.list().sortItem(SortColumn::None)->Down(), s.column == SortColumn::None);
     }
     // The current topic stays current across a sort.
-    window.selectTopic(window.topicAt(2));
-    Topic* current = window.currentTopic;
-    window.buttonSortTitle->Click();
-    EXPECT_EQ(window.currentTopic, current);
-    EXPECT_EQ(window.topicAt(window.gridTopics->Row()), current);
+    window.selectTopic(window.list().topicAt(2));
+    Topic* current = window.list().current();
+    window.list().sortItem(SortColumn::Title)->Click();
+    EXPECT_EQ(window.list().current(), current);
+    EXPECT_EQ(window.list().topicAt(window.list().grid()->Row()), current);
 }
 
 TEST_F(TopicListTest, PictureOnlyCardsAndTheShowMenu)
@@ -325,19 +326,19 @@ TEST_F(TopicListTest, PictureOnlyCardsAndTheShowMenu)
     Tfrm_topics& window = open();
     const bool saved = TopicPainter::ShowOnlyImages;
     TopicPainter::ShowOnlyImages = false;
-    window.buttonShowOnlyImages->Click();
+    window.list().showItem(TopicPainter::ShowOnlyImages)->Click();
     EXPECT_TRUE(TopicPainter::ShowOnlyImages);
-    EXPECT_EQ(window.gridTopics->DefaultRowHeight(), 100);
-    EXPECT_FALSE(window.buttonShowDescription->Enabled);
-    EXPECT_FALSE(window.buttonShowDescription->Down());
-    window.buttonShowOnlyImages->Click();
+    EXPECT_EQ(window.list().grid()->DefaultRowHeight(), 100);
+    EXPECT_FALSE(window.list().showItem(TopicPainter::ShowDescription)->Enabled);
+    EXPECT_FALSE(window.list().showItem(TopicPainter::ShowDescription)->Down());
+    window.list().showItem(TopicPainter::ShowOnlyImages)->Click();
     EXPECT_FALSE(TopicPainter::ShowOnlyImages);
-    EXPECT_TRUE(window.buttonShowDescription->Enabled);
-    EXPECT_EQ(window.buttonShowDescription->Down(), TopicPainter::ShowDescription);
-    const int before = window.gridTopics->DefaultRowHeight();
+    EXPECT_TRUE(window.list().showItem(TopicPainter::ShowDescription)->Enabled);
+    EXPECT_EQ(window.list().showItem(TopicPainter::ShowDescription)->Down(), TopicPainter::ShowDescription);
+    const int before = window.list().grid()->DefaultRowHeight();
     const bool description = TopicPainter::ShowDescription;
-    window.buttonShowDescription->Click();
-    EXPECT_NE(window.gridTopics->DefaultRowHeight(), before);
+    window.list().showItem(TopicPainter::ShowDescription)->Click();
+    EXPECT_NE(window.list().grid()->DefaultRowHeight(), before);
     TopicPainter::ShowDescription = description;
     TopicPainter::ShowOnlyImages = saved;
 }
@@ -350,14 +351,14 @@ TEST_F(TopicListTest, MovingTheListSplitterSizesCardsWithPicturesAgain)
     Tfrm_topics& window = open();
     const bool saved = TopicPainter::ShowOnlyImages;
     TopicPainter::ShowOnlyImages = false;
-    window.panelTopics->setWidth(350);
+    window.list().panel()->setWidth(350);
     window.splitter->OnMoved(window.splitter);
-    const int narrow = window.gridTopics->DefaultRowHeight();
-    window.panelTopics->setWidth(600);
+    const int narrow = window.list().grid()->DefaultRowHeight();
+    window.list().panel()->setWidth(600);
     window.splitter->OnMoved(window.splitter);
-    EXPECT_GT(window.gridTopics->DefaultRowHeight(), narrow) << "a wider list has taller picture cards";
-    EXPECT_EQ(window.gridTopics->DefaultRowHeight(),
-              TopicPainter::cardHeight(window.gridTopics->ClientWidth(), true));
+    EXPECT_GT(window.list().grid()->DefaultRowHeight(), narrow) << "a wider list has taller picture cards";
+    EXPECT_EQ(window.list().grid()->DefaultRowHeight(),
+              TopicPainter::cardHeight(window.list().grid()->ClientWidth(), true));
     TopicPainter::ShowOnlyImages = saved;
 }
 
@@ -373,14 +374,14 @@ TEST_F(TopicListTest, CardsOfPicturesThatCannotBeShownPaintWithoutThem)
     for (size_t i = 0; i < topics.size(); ++i)
         topics[i]->comments[0]->setOriginalSnapshot(std::make_unique<vcl::MemoryStream>(pictures[i]));
     Tfrm_topics& window = open();
-    ASSERT_EQ(window.gridTopics->RowCount(), 3);
-    const HWND grid = window.gridTopics->Handle();
+    ASSERT_EQ(window.list().grid()->RowCount(), 3);
+    const HWND grid = window.list().grid()->Handle();
     for (int i = 0; i < 2; ++i)
         EXPECT_NO_THROW(RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
     // Only the proper picture reaches its card: the left of the first two
     // cards is the card's own background, the third shows the picture.
-    const int h = window.gridTopics->DefaultRowHeight();
-    testing_controls::Rendered rendered(grid, window.gridTopics->Width(), 3 * h + 3);
+    const int h = window.list().grid()->DefaultRowHeight();
+    testing_controls::Rendered rendered(grid, window.list().grid()->Width(), 3 * h + 3);
     EXPECT_EQ(rendered.at(10, h / 2), rendered.at(10, 2));
     EXPECT_EQ(rendered.at(10, h + h / 2), rendered.at(10, h + 2));
     EXPECT_NE(rendered.at(60, 2 * h + h / 2 + 2), rendered.at(60, 2 * h + 4));
@@ -397,14 +398,14 @@ TEST_F(TopicListTest, ACardShowsItsPictureAgainOnlyWhenItChanged)
     vcl::MemoryStream* commented = new vcl::MemoryStream(makePng(40, 40, 0xffff0000));
     ASSERT_TRUE(topics[1]->comments[0]->setOriginalSnapshot(std::unique_ptr<vcl::MemoryStream>(commented)));
     Tfrm_topics& window = open();
-    ASSERT_EQ(window.gridTopics->RowCount(), 2);
-    const HWND grid = window.gridTopics->Handle();
-    const int h = window.gridTopics->DefaultRowHeight();
+    ASSERT_EQ(window.list().grid()->RowCount(), 2);
+    const HWND grid = window.list().grid()->Handle();
+    const int h = window.list().grid()->DefaultRowHeight();
     // The middle of each card's picture, a square centred in its rectangle.
     const int x = pictureWidthFor(h) / 2;
     auto centres = [&] {
         RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        testing_controls::Rendered rendered(grid, window.gridTopics->Width(), 2 * h + 2);
+        testing_controls::Rendered rendered(grid, window.list().grid()->Width(), 2 * h + 2);
         return std::vector<uint32_t>{rendered.at(x, h / 2), rendered.at(x, h + h / 2)};
     };
     const uint32_t red = 0xff0000, blue = 0x0000ff;
@@ -432,12 +433,12 @@ TEST_F(TopicListTest, CardPicturesAreDecodedOnceAndTheLeastRecentlyUsedGoFirst)
     Tfrm_topics& window = open();
     // The cache's own order, without the pages decoded ahead on a thread,
     // whose arrival would be counted whenever it came.
-    window.cardPictures.useDecoder(nullptr, {});
-    const CardPictures& pictures = window.cardPictures;
-    const HWND grid = window.gridTopics->Handle();
+    window.list().pictures().useDecoder(nullptr, {});
+    const CardPictures& pictures = window.list().pictures();
+    const HWND grid = window.list().grid()->Handle();
     // What the search leaves shown is painted; the decodes so far after it.
     auto show = [&](const std::wstring& text) {
-        window.editSearch->setText(text);
+        window.list().searchBox()->setText(text);
         pumpMessages();
         RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         return pictures.decodes();
@@ -449,16 +450,16 @@ TEST_F(TopicListTest, CardPicturesAreDecodedOnceAndTheLeastRecentlyUsedGoFirst)
     EXPECT_EQ(show(L""), first) << "cards seen before are drawn without decoding";
 
     // Room for two: the first card painted goes.
-    window.cardPictures.setBudget(pictures.keptBytes() - 1);
+    window.list().pictures().setBudget(pictures.keptBytes() - 1);
     EXPECT_EQ(show(rows[1]), first);
     EXPECT_EQ(show(rows[0]), first + 1) << "the first card was let go";
     // The third was used longer ago than the second, so it went for the first.
     EXPECT_EQ(show(rows[1]), first + 1);
     EXPECT_EQ(show(rows[2]), first + 2);
     // The card decoded again shows its own picture.
-    const int h = window.gridTopics->DefaultRowHeight();
-    testing_controls::Rendered rendered(grid, window.gridTopics->Width(), h);
-    const size_t third = std::find(topics.begin(), topics.end(), window.topicAt(0)) - topics.begin();
+    const int h = window.list().grid()->DefaultRowHeight();
+    testing_controls::Rendered rendered(grid, window.list().grid()->Width(), h);
+    const size_t third = std::find(topics.begin(), topics.end(), window.list().topicAt(0)) - topics.begin();
     EXPECT_EQ(rendered.at(pictureWidthFor(h) / 2, h / 2), colours[third] & 0xffffff);
 }
 
@@ -506,7 +507,7 @@ protected:
     // What is being decoded has come and is painted.
     static void waitForPictures(Tfrm_topics& window)
     {
-        const PictureDecoder& decoder = *window.cardPictures.decoder();
+        const PictureDecoder& decoder = *window.list().pictures().decoder();
         for (int i = 0; i < 5000 && !(decoder.idle() && window.picture().view()->decoded()); ++i) {
             Sleep(1);
             pumpMessages();
@@ -518,14 +519,14 @@ protected:
     // The middle of the picture of each card the list shows, by its topic.
     static std::vector<std::pair<Topic*, uint32_t>> cardCentres(Tfrm_topics& window)
     {
-        const HWND grid = window.gridTopics->Handle();
-        const int h = window.gridTopics->DefaultRowHeight();
+        const HWND grid = window.list().grid()->Handle();
+        const int h = window.list().grid()->DefaultRowHeight();
         RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        testing_controls::Rendered rendered(grid, window.gridTopics->Width(), window.gridTopics->Height());
+        testing_controls::Rendered rendered(grid, window.list().grid()->Width(), window.list().grid()->Height());
         std::vector<std::pair<Topic*, uint32_t>> centres;
-        const int top = window.gridTopics->TopRow();
-        for (int row = top; (row - top + 1) * h <= window.gridTopics->ClientHeight(); ++row)
-            if (Topic* topic = window.topicAt(row))
+        const int top = window.list().grid()->TopRow();
+        for (int row = top; (row - top + 1) * h <= window.list().grid()->ClientHeight(); ++row)
+            if (Topic* topic = window.list().topicAt(row))
                 centres.emplace_back(topic, rendered.at(pictureWidthFor(h) / 2, (row - top) * h + h / 2));
         return centres;
     }
@@ -536,16 +537,16 @@ protected:
 TEST_F(LargePicturesTest, AfterABurstOfPageDownsTheCardsAndThePaneShowWhereTheListEnded)
 {
     Tfrm_topics& window = open();
-    const HWND grid = window.gridTopics->Handle();
+    const HWND grid = window.list().grid()->Handle();
     for (int i = 0; i < 3; ++i)
         SendMessageW(grid, WM_KEYDOWN, VK_NEXT, 1);
     SendMessageW(grid, WM_KEYDOWN, VK_UP, 1);
     waitForPictures(window);
 
-    Topic* ended = window.topicAt(window.gridTopics->Row());
+    Topic* ended = window.list().topicAt(window.list().grid()->Row());
     ASSERT_NE(ended, nullptr);
-    EXPECT_GT(window.gridTopics->Row(), 2);
-    EXPECT_EQ(window.currentTopic, ended);
+    EXPECT_GT(window.list().grid()->Row(), 2);
+    EXPECT_EQ(window.list().current(), ended);
     EXPECT_EQ(window.details().grid()->GetCellText(1, 0), ended->Title) << "the details are the topic's";
     TPictureView& pane = *window.picture().view();
     testing_controls::Rendered rendered(pane.Handle(), pane.Width(), pane.Height());
@@ -560,15 +561,15 @@ TEST_F(LargePicturesTest, TheNextPagesCardsAreDecodedWhileThisOneIsReadAndPainte
 {
     Tfrm_topics& window = open();
     waitForPictures(window);
-    const size_t decodes = window.cardPictures.decodes();
+    const size_t decodes = window.list().pictures().decodes();
     // The page down paints at once: no message of the decoder is handled.
-    SendMessageW(window.gridTopics->Handle(), WM_KEYDOWN, VK_NEXT, 1);
+    SendMessageW(window.list().grid()->Handle(), WM_KEYDOWN, VK_NEXT, 1);
     const auto centres = cardCentres(window);
     ASSERT_FALSE(centres.empty());
-    EXPECT_NE(centres.front().first, window.topicAt(0)) << "the list moved";
+    EXPECT_NE(centres.front().first, window.list().topicAt(0)) << "the list moved";
     for (const auto& [topic, centre] : centres)
         EXPECT_EQ(centre, colours[topic]) << wideToUtf8(topic->Title);
-    EXPECT_EQ(window.cardPictures.decodes(), decodes) << "nothing decoded for the page down";
+    EXPECT_EQ(window.list().pictures().decodes(), decodes) << "nothing decoded for the page down";
 }
 
 } // namespace

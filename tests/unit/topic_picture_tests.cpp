@@ -73,9 +73,9 @@ protected:
         pumpMessages();
         EXPECT_NE(_frm_topics, nullptr);
         Tfrm_topics& window = *_frm_topics;
-        EXPECT_GE(window.gridTopics->RowCount(), 1);
-        const int h = window.gridTopics->DefaultRowHeight();
-        const HWND grid = window.gridTopics->Handle();
+        EXPECT_GE(window.list().grid()->RowCount(), 1);
+        const int h = window.list().grid()->DefaultRowHeight();
+        const HWND grid = window.list().grid()->Handle();
         SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, h / 2));
         SendMessageW(grid, WM_LBUTTONUP, 0, MAKELPARAM(200, h / 2));
         pumpMessages();
@@ -87,7 +87,7 @@ protected:
     // later, as a person sees it.
     static void waitForPictures(Tfrm_topics& window)
     {
-        const PictureDecoder& decoder = *window.cardPictures.decoder();
+        const PictureDecoder& decoder = *window.list().pictures().decoder();
         for (int i = 0; i < 5000 && !decoder.idle(); ++i) {
             Sleep(1);
             pumpMessages();
@@ -99,10 +99,10 @@ protected:
     // The middle of the first card's picture.
     static uint32_t cardPictureCentre(Tfrm_topics& window)
     {
-        const HWND grid = window.gridTopics->Handle();
-        const int h = window.gridTopics->DefaultRowHeight();
+        const HWND grid = window.list().grid()->Handle();
+        const int h = window.list().grid()->DefaultRowHeight();
         RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        Rendered rendered(grid, window.gridTopics->Width(), h + 2);
+        Rendered rendered(grid, window.list().grid()->Width(), h + 2);
         return rendered.at(pictureWidthFor(h) / 2, h / 2);
     }
 
@@ -143,7 +143,7 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
                         {guid + "/viewpoint.bcfv", "<VisualizationInfo><Components/></VisualizationInfo>"},
                         {guid + "/snapshot.png", blue}});
     Tfrm_topics& window = openAndClickFirstCard(path);
-    Topic* topic = window.currentTopic;
+    Topic* topic = window.list().current();
     ASSERT_NE(topic, nullptr);
     // The comment clicked: a comment without a view of its own.
     const RECT cell = window.comments().grid()->CellRect(1, window.comments().grid()->FixedRows());
@@ -203,11 +203,11 @@ TEST_F(TopicPictures, TheLabelsSamplesCardShowsTheCommentsPicture)
     if (!fs::exists(sample))
         GTEST_SKIP() << "the public BCF samples are not beside the project: " << sample.string();
     Tfrm_topics& window = openAndClickFirstCard(sample.wstring());
-    ASSERT_NE(window.currentTopic, nullptr);
-    EXPECT_EQ(window.currentTopic->Title, L"Labels");
+    ASSERT_NE(window.list().current(), nullptr);
+    EXPECT_EQ(window.list().current()->Title, L"Labels");
 
-    const int h = window.gridTopics->DefaultRowHeight();
-    Rendered card(window.gridTopics->Handle(), window.gridTopics->Width(), h + 2);
+    const int h = window.list().grid()->DefaultRowHeight();
+    Rendered card(window.list().grid()->Handle(), window.list().grid()->Width(), h + 2);
     // A picture, not the card's background: the pixels across its middle vary.
     const int pw = pictureWidthFor(h);
     std::set<uint32_t> across;

@@ -371,8 +371,8 @@ TEST(TopicsButtonPainters, ArrowSitsCentredInTheDropDownStrip)
 
 TEST_F(TopicsFrameTest, MenuButtonHoveredAndPressedShowsTheHostFillAndItsArrow)
 {
-    KS_Panel& bar = *window->panelTopicButtons;
-    KS_custom_button& sort = *window->buttonSort;
+    KS_Panel& bar = *window->list().buttonBar();
+    KS_custom_button& sort = *window->list().sortButton();
     ASSERT_TRUE(sort.hasDropDown());
     const RECT b = sort.BoundsRect();
     RECT arrow = dropDownArrowRect(sort.ClientRect(), sort.DropDownWidth, sort.Vertical);

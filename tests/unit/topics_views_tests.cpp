@@ -52,7 +52,7 @@ protected:
         pumpMessages();
         ASSERT_NE(_frm_topics, nullptr);
         window = _frm_topics;
-        window->currentTopic = topic;
+        ASSERT_EQ(window->list().current(), topic);
     }
 
     void TearDown() override
@@ -160,7 +160,7 @@ TEST_F(TopicsViews, ReplaceViewReplacesWhatItsQuestionNames)
         pumpMessages();
     };
     auto cardRow = [&](const Topic* t) {
-        const auto& shown = window->filter.topics;
+        const auto& shown = window->list().topics();
         return static_cast<int>(std::find(shown.begin(), shown.end(), t) - shown.begin());
     };
     enum Path { cardThenButton, cardThenMenu, commentThenButton };
@@ -178,10 +178,10 @@ TEST_F(TopicsViews, ReplaceViewReplacesWhatItsQuestionNames)
         SCOPED_TRACE(c.name);
         // Another card first, so that the click selects the topic and its
         // newest comment, as a person sees it.
-        clickGrid(window->gridTopics, cardRow(other), false);
-        ASSERT_EQ(window->currentTopic, other);
-        clickGrid(window->gridTopics, cardRow(topic), c.path == cardThenMenu);
-        ASSERT_EQ(window->currentTopic, topic);
+        clickGrid(window->list().grid(), cardRow(other), false);
+        ASSERT_EQ(window->list().current(), other);
+        clickGrid(window->list().grid(), cardRow(topic), c.path == cardThenMenu);
+        ASSERT_EQ(window->list().current(), topic);
         if (c.path == commentThenButton)
             clickGrid(window->comments().grid(), 0, false);
         ASSERT_EQ(topic->currentComment(), comment) << "the newest comment is selected either way";
@@ -316,7 +316,7 @@ TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)
 
     // A second topic without a label stays without one.
     Topic* other = plugin->newTopic(false);
-    window->currentTopic = topic;
+    ASSERT_TRUE(window->selectTopic(topic));
     window->views().buttonHideAllTooltipsClick();
     EXPECT_FALSE(topic->tooltip->shown);
     const size_t invalidates = host::callNames({"invalidate"}).size();

@@ -93,7 +93,8 @@ TEST_F(TopicsWindowTest, LivesFromFirstShowToUnloadAndRunsFormShowOnEveryShow)
     // Owned by the host window, a top-level window of its own.
     EXPECT_EQ(GetWindow(handle, GW_OWNER), hostWindow);
     EXPECT_EQ(GetWindowLongW(handle, GWL_STYLE) & WS_CHILD, 0);
-    EXPECT_EQ(window.ActiveControl(), static_cast<vcl::TWinControl*>(window.gridTopics)) << "the list has the keyboard at first";
+    EXPECT_EQ(window.ActiveControl(), static_cast<vcl::TWinControl*>(window.list().grid()))
+        << "the list has the keyboard at first";
     RECT client{};
     GetClientRect(handle, &client);
     EXPECT_EQ(client.right, 1004);
@@ -129,17 +130,17 @@ TEST_F(TopicsWindowTest, LivesFromFirstShowToUnloadAndRunsFormShowOnEveryShow)
 TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnTheHost)
 {
     Tfrm_topics& window = open();
-    EXPECT_EQ(window.panelTopics->Width(), 350);
+    EXPECT_EQ(window.list().panel()->Width(), 350);
     EXPECT_EQ(window.comments().panel()->Height(), 190);
     EXPECT_EQ(window.views().toolbar()->Height(), 33);
-    EXPECT_EQ(window.panelTopicButtons->Height(), 33);
+    EXPECT_EQ(window.list().buttonBar()->Height(), 33);
     EXPECT_EQ(window.panelSelectedTopic->Height(), 19);
     // The main pane takes the rest beside the list and its splitter.
     EXPECT_EQ(window.panelMain->Left(), 350 + window.splitter->Width());
     EXPECT_EQ(window.panelMain->Width(), 1004 - 350 - window.splitter->Width());
     // The clear-filter button sits right of the filter button, 25 square.
-    EXPECT_GT(window.buttonClearFilter->Left(), window.buttonFilter->Left());
-    EXPECT_EQ(window.buttonClearFilter->Width(), 25);
+    EXPECT_GT(window.list().clearFilterButton()->Left(), window.list().filterButton()->Left());
+    EXPECT_EQ(window.list().clearFilterButton()->Width(), 25);
 
     RECT host{}, own{};
     GetWindowRect(hostWindow, &host);
@@ -148,8 +149,8 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
     EXPECT_EQ(own.top, (host.top + host.bottom - (own.bottom - own.top)) / 2);
 
     // Every search field on, medium export quality, no sort.
-    EXPECT_EQ(window.buttonFilter->ImageIndex(), 10);
-    EXPECT_TRUE(window.buttonFilterSelectAll->Down());
+    EXPECT_EQ(window.list().filterButton()->ImageIndex(), 10);
+    EXPECT_TRUE(window.list().searchAllItem()->Down());
     EXPECT_TRUE(window.buttonImagesMediumQualityExcel->Down());
     EXPECT_FALSE(window.buttonImagesLowQualityExcel->Down());
     EXPECT_EQ(window.views().customTitleEdit()->MaxLength, 25);
@@ -158,14 +159,14 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
     EXPECT_FALSE(window.comments().addButton()->Enabled());
     EXPECT_FALSE(window.views().gotoViewButton()->Enabled());
     EXPECT_FALSE(window.comments().exportButton()->Enabled());
-    EXPECT_FALSE(window.buttonMenuRemoveTopic->Enabled);
-    EXPECT_TRUE(window.buttonAddTopic->Enabled());
+    EXPECT_FALSE(window.list().removeMenuItem()->Enabled);
+    EXPECT_TRUE(window.list().addButton()->Enabled());
 }
 
 TEST_F(TopicsWindowTest, SizingKeepsTheMainPaneAtLeast480Wide)
 {
     Tfrm_topics& window = open();
-    const int m = window.panelTopics->Width() + window.splitter->Width() + 480;
+    const int m = window.list().panel()->Width() + window.splitter->Width() + 480;
     struct Case {
         WPARAM edge;
         bool leftMoves;
@@ -202,7 +203,7 @@ TEST_F(TopicsWindowTest, ListSplitterRefusesToLeaveTheMainPaneUnder480)
         EXPECT_EQ(accept, accepted) << size;
     }
     // A move the user makes is remembered at once.
-    window.panelTopics->setWidth(420);
+    window.list().panel()->setWidth(420);
     window.splitter->OnMoved(window.splitter);
     unload();
     Stored<Settings> stored(configPath());
@@ -229,16 +230,16 @@ TEST_F(TopicsWindowTest, StoredSettingsComeBackAndAreWrittenBackUnchanged)
 
     Tfrm_topics& window = open();
     EXPECT_EQ(window.comments().panel()->Height(), 230);
-    EXPECT_EQ(window.panelTopics->Width(), 400);
+    EXPECT_EQ(window.list().panel()->Width(), 400);
     EXPECT_FALSE(TopicPainter::ShowAuthor);
-    EXPECT_FALSE(window.filter.searchIn[2]);
-    EXPECT_EQ(window.buttonFilter->ImageIndex(), 11) << "a search field is off";
+    EXPECT_FALSE(window.list().searchIn()[2]);
+    EXPECT_EQ(window.list().filterButton()->ImageIndex(), 11) << "a search field is off";
     EXPECT_TRUE(window.buttonImagesHighQualityExcel->Down());
-    EXPECT_EQ(window.sortColumn, static_cast<int>(SortColumn::Date));
-    EXPECT_EQ(window.sortOrder, static_cast<int>(SortType::Descending));
-    window.popupViewSettingsOnPopup();
-    EXPECT_EQ(window.buttonSortDate->ImageIndex, 7);
-    EXPECT_FALSE(window.buttonShowAuthor->Down());
+    EXPECT_EQ(window.list().sortedBy(), SortColumn::Date);
+    EXPECT_EQ(window.list().sortDirection(), SortType::Descending);
+    window.list().popupViewSettingsOnPopup();
+    EXPECT_EQ(window.list().sortItem(SortColumn::Date)->ImageIndex, 7);
+    EXPECT_FALSE(window.list().showItem(TopicPainter::ShowAuthor)->Down());
 
     // The window's own placement is added; the rest comes back as read.
     unload();
@@ -265,18 +266,18 @@ TEST_F(TopicsWindowTest, PictureOnlyLayoutKeepsTheStoredListWidth)
         stored.ShowOnlyImages = true;
     }
     Tfrm_topics& window = open();
-    EXPECT_EQ(window.panelTopics->Width(), 157);
+    EXPECT_EQ(window.list().panel()->Width(), 157);
     EXPECT_FALSE(window.splitter->Enabled());
-    EXPECT_FALSE(window.buttonClearFilter->Visible());
-    EXPECT_TRUE(window.buttonAddTopic->Caption().empty());
-    EXPECT_TRUE(window.buttonShowOnlyImages->Down());
+    EXPECT_FALSE(window.list().clearFilterButton()->Visible());
+    EXPECT_TRUE(window.list().addButton()->Caption().empty());
+    EXPECT_TRUE(window.list().showItem(TopicPainter::ShowOnlyImages)->Down());
 
     TopicPainter::ShowOnlyImages = false;
     window.applyImagesOnlyLayout();
-    EXPECT_EQ(window.panelTopics->Width(), 380) << "the stored width, not the picture-only one";
+    EXPECT_EQ(window.list().panel()->Width(), 380) << "the stored width, not the picture-only one";
     EXPECT_TRUE(window.splitter->Enabled());
-    EXPECT_TRUE(window.buttonClearFilter->Visible());
-    EXPECT_GT(window.buttonClearFilter->Left(), window.buttonFilter->Left());
+    EXPECT_TRUE(window.list().clearFilterButton()->Visible());
+    EXPECT_GT(window.list().clearFilterButton()->Left(), window.list().filterButton()->Left());
 
     TopicPainter::ShowOnlyImages = true;
     window.applyImagesOnlyLayout();
@@ -302,7 +303,7 @@ TEST_F(TopicsWindowTest, PaneSizesThatCannotBeLaidOutAreLimited)
             stored.HorizontalSplitterPos = c.comments;
         }
         Tfrm_topics& window = open();
-        EXPECT_EQ(window.panelTopics->Width(), 1004 - window.splitter->Width() - 480 < c.expectedList
+        EXPECT_EQ(window.list().panel()->Width(), 1004 - window.splitter->Width() - 480 < c.expectedList
                                                    ? 1004 - window.splitter->Width() - 480
                                                    : c.expectedList)
             << c.list;
@@ -322,7 +323,7 @@ TEST_F(TopicsWindowTest, BrokenSettingsFileGivesDefaultsAndIsKeptAside)
         out << "this is not a settings file \x01\x02\x03";
     }
     Tfrm_topics& window = open();
-    EXPECT_EQ(window.panelTopics->Width(), 350);
+    EXPECT_EQ(window.list().panel()->Width(), 350);
     EXPECT_EQ(window.comments().panel()->Height(), 190);
     EXPECT_TRUE(fs::exists(configPath() + L".bad"));
     unload();
@@ -363,9 +364,9 @@ TEST_F(TopicsWindowTest, WithoutTheHostTextFunctionCaptionsAreEmptyAndImagesStay
     Tfrm_topics& window = open();
     EXPECT_TRUE(window.Text().empty());
     EXPECT_TRUE(window.comments().exportButton()->Caption().empty());
-    EXPECT_TRUE(window.buttonShowOnlyImages->Caption.empty());
+    EXPECT_TRUE(window.list().showItem(TopicPainter::ShowOnlyImages)->Caption.empty());
     EXPECT_EQ(window.comments().exportButton()->ImageIndex(), 13);
-    EXPECT_EQ(window.buttonAddTopic->ImageIndex(), 3);
+    EXPECT_EQ(window.list().addButton()->ImageIndex(), 3);
 }
 
 TEST_F(TopicsWindowTest, ImportItemAndIssueServerBoxFollowTheSiblingAndTheFolder)
@@ -410,7 +411,7 @@ TEST_F(TopicsWindowTest, HostThemeChoosesMenuSkinAndCheckBoxImages)
         if (c.skin) {
             ASSERT_NE(window.ribbon->ColorScheme(), nullptr) << c.theme;
             EXPECT_STREQ(window.ribbon->ColorScheme()->Name(), c.skin) << c.theme;
-            EXPECT_EQ(window.popupSort->skin(), window.ribbon->ColorScheme()) << "the menus follow the ribbon";
+            EXPECT_EQ(window.list().sortMenu()->skin(), window.ribbon->ColorScheme()) << "the menus follow the ribbon";
         } else {
             EXPECT_EQ(window.ribbon->ColorScheme(), nullptr) << c.theme;
         }

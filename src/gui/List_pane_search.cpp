@@ -1,6 +1,6 @@
 // Above and below the topic list: the search box and its search-in menu,
 // hiding closed topics, the sort menu and the card switches of the show menu.
-#include "gui/Gui_topics.h"
+#include "gui/List_pane.h"
 
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
@@ -20,7 +20,7 @@ constexpr wchar_t kCtrlBackspaceCharacter = 127;
 
 } // namespace
 
-void Tfrm_topics::connectSearchAndMenus()
+void ListPane::connectSearchAndMenus()
 {
     editSearch->OnChange = [this](vcl::TComponent*) { editSearchOnChange(); };
     editSearch->OnKeyDown = [this](vcl::TComponent*, WORD& key, vcl::TShiftState shift) {
@@ -43,14 +43,14 @@ void Tfrm_topics::connectSearchAndMenus()
         show->OnClick = [this, show](vcl::TComponent*) { buttonShowOnClick(show); };
 }
 
-void Tfrm_topics::editSearchOnChange()
+void ListPane::editSearchOnChange()
 {
     commitPendingEdit();
     filter.searchText = editSearch->Text();
-    refreshTopics(false);
+    refresh(false);
 }
 
-void Tfrm_topics::editSearchOnKeyDown(WORD& key, unsigned shift)
+void ListPane::editSearchOnKeyDown(WORD& key, unsigned shift)
 {
     if (key == kBackspace && (shift & vcl::ssCtrl)) {
         editSearch->setText(std::wstring());
@@ -58,58 +58,51 @@ void Tfrm_topics::editSearchOnKeyDown(WORD& key, unsigned shift)
     }
 }
 
-void Tfrm_topics::editSearchOnKeyPress(wchar_t& key)
+void ListPane::editSearchOnKeyPress(wchar_t& key)
 {
     if (key == kCtrlBackspaceCharacter)
         key = 0;
 }
 
-void Tfrm_topics::buttonClearFilterOnClick() { editSearch->setText(std::wstring()); }
+void ListPane::buttonClearFilterOnClick() { editSearch->setText(std::wstring()); }
 
-void Tfrm_topics::readSearchInButtons(bool all, bool value)
+void ListPane::readSearchInButtons(bool all, bool value)
 {
     for (size_t i = 0; i < filter.searchIn.size(); ++i)
         filter.searchIn[i] = all ? value : searchInButton(i)->Down();
 }
 
-void Tfrm_topics::buttonFilterOnClick()
+void ListPane::buttonFilterOnClick()
 {
     readSearchInButtons(false, false);
     updateSearchInButtons();
-    refreshTopics(false);
+    refresh(false);
 }
 
-void Tfrm_topics::buttonFilterSelectAllOnClick()
+void ListPane::buttonFilterSelectAllOnClick()
 {
     readSearchInButtons(true, buttonFilterSelectAll->Down());
     updateSearchInButtons();
-    refreshTopics(false);
+    refresh(false);
 }
 
-void Tfrm_topics::buttonHideClosedOnClick()
+void ListPane::buttonHideClosedOnClick()
 {
     filter.hideClosed = !filter.hideClosed;
     filter.compileSearch();
     filter.refresh();
-    refreshTopics(false);
+    refresh(false);
 }
 
-int Tfrm_topics::sortColumnOf(const TdxBarButton* button) const
+int ListPane::sortColumnOf(const TdxBarButton* button) const
 {
-    const TdxBarButton* const buttons[] = {
-        buttonNoSort,          buttonSortTitle,          buttonSortDescription,         buttonSortType,
-        buttonSortAuthor,      buttonSortStatus,         buttonSortDate,                buttonSortPriority,
-        buttonSortStage,       buttonSortLabels,         buttonSortAssignedTo,          buttonSortDueDate,
-        buttonSortModifiedAuthor, buttonSortModifiedDate, buttonSortBimSnippetReference, buttonSortBimSnippetType,
-        buttonSortDocumentReferences, buttonSortRelatedTopics,
-    };
-    for (size_t i = 0; i < std::size(buttons); ++i)
-        if (buttons[i] == button)
-            return static_cast<int>(i);
+    for (int column = 0; column <= static_cast<int>(SortColumn::RelatedTopics); ++column)
+        if (sortItem(static_cast<SortColumn>(column)) == button)
+            return column;
     return -1;
 }
 
-void Tfrm_topics::buttonSortByOnClick(TdxBarButton* sender)
+void ListPane::buttonSortByOnClick(TdxBarButton* sender)
 {
     commitPendingEdit();
     const int column = sortColumnOf(sender);
@@ -131,28 +124,21 @@ void Tfrm_topics::buttonSortByOnClick(TdxBarButton* sender)
             plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
         filter.compileSearch();
         filter.refresh();
-        selectTopic(currentTopic);
+        select(currentTopic);
         gridTopics->invalidate();
     }
     updateSortButtons();
 }
 
-void Tfrm_topics::buttonShowOnClick(TdxBarButton* sender)
+void ListPane::buttonShowOnClick(TdxBarButton* sender)
 {
-    const std::pair<TdxBarButton*, bool*> switches[] = {
-        {buttonShowOnlyImages, &TopicPainter::ShowOnlyImages}, {buttonShowDescription, &TopicPainter::ShowDescription},
-        {buttonShowAuthor, &TopicPainter::ShowAuthor},         {buttonShowDate, &TopicPainter::ShowDate},
-        {buttonShowStatus, &TopicPainter::ShowStatus},         {buttonShowType, &TopicPainter::ShowType},
-        {buttonShowStage, &TopicPainter::ShowStage},           {buttonShowPriority, &TopicPainter::ShowPriority},
-        {buttonShowLabels, &TopicPainter::ShowLabels},
-    };
-    for (const auto& [button, on] : switches) {
+    for (const auto& [button, on] : showSwitches()) {
         if (button != sender)
             continue;
         *on = !*on;
         updateCardHeight();
         if (sender == buttonShowOnlyImages)
-            applyImagesOnlyLayout();
+            host.imagesOnlyChanged();
         gridTopics->invalidate();
         return;
     }

@@ -1,6 +1,8 @@
-// The topic list: rebuilding it, the current topic and what follows from it,
-// the cards' cells and hint, and adding and removing topics.
-#include "gui/Gui_topics.h"
+// The topic list: its controls, rebuilding it, the current topic, the
+// cards' cells and hint, and adding and removing topics.
+#include "gui/List_pane.h"
+
+#include "gui/Pane_controls.h"
 
 #include "controls/Grid_cell_data.h"
 #include "controls/Ks_captionpanel.h"
@@ -8,6 +10,8 @@
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_multi_edit.h"
 #include "framework/Ks_plugin_base.h"
+#include "framework/Vcl_window.h"
+#include "gui/Gui_topics_availability.h"
 #include "gui/Topic_card_painter.h"
 #include "gui/Topic_picture.h"
 #include "model/Comments.h"
@@ -21,7 +25,57 @@
 
 #include <algorithm>
 
-void Tfrm_topics::connectTopicList()
+ListPane::ListPane(vcl::Window& window, Host& host, vcl::TImageList* smallImages, vcl::TImageList* buttonImages)
+    : window(window), host(host), plugin(&host.plugin()), filter(plugin)
+{
+    using namespace pane_controls;
+    vcl::TComponent* owner = &window;
+    panelTopics = pane_controls::panel(owner, &window, L"panelTopics", vcl::alLeft, RECT{0, 0, 280, 705});
+    panelTopicsText = pane_controls::panel(owner, panelTopics, L"panelTopicsText", vcl::alTop, RECT{0, 0, 280, 19});
+    panelSearch = pane_controls::panel(owner, panelTopics, L"panelSearch", vcl::alTop, RECT{0, 19, 280, 48});
+    panelSearch->setBorderWidth(2);
+    panelSearch->setColor(vcl::clWhite);
+    editSearch = make<vcl::TCustomEdit>(owner, panelSearch, L"editSearch", vcl::alClient, RECT{0, 0, 200, 25});
+    buttonClearFilter = button(owner, panelSearch, L"buttonClearFilter", vcl::alRight, 0, smallImages, 0);
+    buttonClearFilter->setAutoSize(false);
+    buttonClearFilter->setBounds(buttonClearFilter->Left(), 0, 25, 25);
+    buttonFilter = button(owner, panelSearch, L"buttonFilter", vcl::alRight, 1, buttonImages, 10);
+    buttonFilter->WholeBtnDropDown = true;
+
+    panelTopicButtons = pane_controls::buttonBar(owner, panelTopics, L"panelTopicButtons", vcl::alBottom,
+                                                 RECT{0, 600, 280, 633}, 4);
+    buttonAddTopic = button(owner, panelTopicButtons, L"buttonAddTopic", vcl::alLeft, 0, buttonImages, 3);
+    buttonRemoveTopic = button(owner, panelTopicButtons, L"buttonRemoveTopic", vcl::alLeft, 1, buttonImages, 4);
+    buttonViewSettings = button(owner, panelTopicButtons, L"buttonViewSettings", vcl::alRight, 0, buttonImages, 6);
+    buttonViewSettings->WholeBtnDropDown = true;
+    buttonSort = button(owner, panelTopicButtons, L"buttonSort", vcl::alRight, 1, buttonImages, 9);
+    buttonSort->WholeBtnDropDown = true;
+
+    gridTopics = make<KS_common_grid>(owner, panelTopics, L"gridTopics", vcl::alClient, RECT{0, 48, 280, 600});
+}
+
+void ListPane::initGrid()
+{
+    gridTopics->resetColCount(2);
+    gridTopics->setFixedRows(0);
+    gridTopics->setColWidths(0, -1);
+    gridTopics->setColWidths(1, 277);
+    gridTopics->setAlignColNumber(1);
+    gridTopics->setDefaultRowHeight(70);
+    gridTopics->setDefaultDrawing(false);
+    gridTopics->setOptions(vcl::goFixedVertLine | vcl::goFixedHorzLine | vcl::goVertLine | vcl::goHorzLine |
+                           vcl::goRangeSelect | vcl::goEditing | vcl::goThumbTracking);
+    gridTopics->setShowHint(true);
+    gridTopics->setUseChecks(false);
+}
+
+void ListPane::enableCommands(const CommandAvailability& a)
+{
+    buttonRemoveTopic->setEnabled(a.buttonRemoveTopic);
+    buttonMenuRemoveTopic->Enabled = a.buttonMenuRemoveTopic;
+}
+
+void ListPane::connect()
 {
     gridTopics->OnSelectCell = [this](vcl::TCustomGrid*, int col, int row, bool& canSelect) {
         gridTopicsOnSelectCell(col, row, canSelect);
@@ -35,7 +89,7 @@ void Tfrm_topics::connectTopicList()
     // A click of either button on a card works on the topic, so the view
     // commands ask about and replace the topic's view.
     gridTopics->OnBeforeMouseDown = [this](KS_standard_grid*, vcl::TMouseButton, vcl::TShiftState, int, int) {
-        viewsPane->setCommentContext(false);
+        host.topicChosen();
     };
     gridTopics->OnDblClick = [this](vcl::TComponent*) { gridTopicsOnDblClick(); };
     gridTopics->OnTopLeftChanged = [this](vcl::TComponent*) { decodeCardsAhead(); };
@@ -46,12 +100,11 @@ void Tfrm_topics::connectTopicList()
     connectSearchAndMenus();
 }
 
-void Tfrm_topics::refreshTopics(bool selectLastComment)
+void ListPane::refresh(bool selectLastComment)
 {
     // The list may sort and filter the edited topic away.
     commitPendingEdit();
-    detailsPane->hideEditors();
-    commentsPane->hideEditor();
+    host.hideEditors();
     if (plugin->commentFile)
         plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
     filter.compileSearch();
@@ -59,17 +112,16 @@ void Tfrm_topics::refreshTopics(bool selectLastComment)
     updateTopicCount();
     gridTopics->setRowCount(static_cast<int>(filter.topics.size()));
     updateCardHeight();
-    if (!selectTopic(currentTopic))
+    if (!select(currentTopic))
         setCurrentTopicFromRow(gridTopics->Row(), selectLastComment);
     decodeCardsAhead();
 }
 
-void Tfrm_topics::forgetTopics()
+void ListPane::forget()
 {
     // An editor still open writes into its topic as it closes, while that
     // topic is alive.
-    detailsPane->hideEditors();
-    commentsPane->hideEditor();
+    host.hideEditors();
     filter.topics.clear();
     currentTopic = nullptr;
     cardPictures.clear();
@@ -77,15 +129,7 @@ void Tfrm_topics::forgetTopics()
     showCurrentTopic(false);
 }
 
-void Tfrm_topics::resetPictureView()
-{
-    // The container is being replaced: nothing of the old one may still
-    // show, the overlay of a comment included.
-    picturePane->clear();
-    forgetTopics();
-}
-
-bool Tfrm_topics::selectTopic(Topic* topic)
+bool ListPane::select(Topic* topic)
 {
     if (!topic)
         return false;
@@ -101,7 +145,7 @@ bool Tfrm_topics::selectTopic(Topic* topic)
     return true;
 }
 
-Topic* Tfrm_topics::topicAt(int row) const
+Topic* ListPane::topicAt(int row) const
 {
     if (row == -1)
         row = gridTopics->Row();
@@ -110,7 +154,7 @@ Topic* Tfrm_topics::topicAt(int row) const
     return filter.topics[static_cast<size_t>(row)];
 }
 
-void Tfrm_topics::setCurrentTopicFromRow(int row, bool selectLastComment)
+void ListPane::setCurrentTopicFromRow(int row, bool selectLastComment)
 {
     currentTopic = topicAt(row);
     if (currentTopic)
@@ -118,35 +162,15 @@ void Tfrm_topics::setCurrentTopicFromRow(int row, bool selectLastComment)
     showCurrentTopic(selectLastComment);
 }
 
-void Tfrm_topics::showCurrentTopic(bool selectLastComment)
+void ListPane::gridTopicsOnSelectCell(int, int row, bool& canSelect)
 {
-    Topic* topic = currentTopic;
-    showTopicPicture();
-    if (topic && topic->modified) {
-        topic->ModifiedDate = vcl::now();
-        topic->ModifiedAuthor = plugin->currentUser().name;
-        topic->modified = false;
-        refreshTopics(false);
-    }
-    picturePane->fitToPane();
-    // The comments' rows, their layout posted (with the newest selected when
-    // asked) and their count.
-    commentsPane->showTopicComments(selectLastComment);
-    gridTopics->UpdateView();
-    detailsPane->grid()->UpdateView();
-    updateCommands();
-    setRowEditors(-1);
-}
-
-void Tfrm_topics::gridTopicsOnSelectCell(int, int row, bool& canSelect)
-{
-    if (detailsPane->hasOpenEdit() || commentsPane->hasOpenEdit()) {
+    if (host.editOpen()) {
         // The card asked for, wherever the commit sorts or filters it.
         Topic* asked = topicAt(row);
         commitPendingEdit();
         if (asked && topicAt(row) != asked) {
             canSelect = false;
-            if (selectTopic(asked)) {
+            if (select(asked)) {
                 updateIssueServerButton();
                 plugin->currentTopic = currentTopic;
             }
@@ -161,16 +185,16 @@ void Tfrm_topics::gridTopicsOnSelectCell(int, int row, bool& canSelect)
     plugin->currentTopic = currentTopic;
 }
 
-void Tfrm_topics::gridTopicsOnClick()
+void ListPane::gridTopicsOnClick()
 {
     if (currentTopic) {
         currentTopic->setCurrentComment(nullptr);
-        viewsPane->setCommentContext(false);
+        host.topicChosen();
     }
     updateCommands();
 }
 
-void Tfrm_topics::gridTopicsOnDblClick()
+void ListPane::gridTopicsOnDblClick()
 {
     commitPendingEdit();
     if (!currentTopic)
@@ -180,47 +204,36 @@ void Tfrm_topics::gridTopicsOnDblClick()
     showTopicPicture();
 }
 
-void Tfrm_topics::showTopicPicture()
-{
-    if (!currentTopic) {
-        picturePane->clear();
-        return;
-    }
-    // The unedited picture under the annotated one, as the editor keeps them.
-    const TopicPicture shown = shownPictureOf(*currentTopic);
-    picturePane->show(shown.original ? shown.original : shown.current, shown.original ? shown.current : nullptr);
-}
-
-void Tfrm_topics::updateIssueServerButton()
+void ListPane::updateIssueServerButton()
 {
     if (currentTopic)
         plugin->enableUpdateButton(plugin->trackedTopicGuids.count(currentTopic->Guid) != 0);
 }
 
-void Tfrm_topics::updateTopicCount()
+void ListPane::updateTopicCount()
 {
     const int n = plugin->commentFile ? plugin->commentFile->topicCount() : 0;
     const int m = static_cast<int>(filter.topics.size());
     // The texts are translations: formatText never reads them as C formats.
-    const std::wstring text = m == n ? formatText(getText("text.topics_d"), {std::to_wstring(n)})
-                                     : formatText(getText("text.topics_d_of_d"),
+    const std::wstring text = m == n ? formatText(window.getText("text.topics_d"), {std::to_wstring(n)})
+                                     : formatText(window.getText("text.topics_d_of_d"),
                                                   {std::to_wstring(m), std::to_wstring(n)});
     panelTopicsText->setCaption(text);
 }
 
-void Tfrm_topics::updateCardHeight()
+void ListPane::updateCardHeight()
 {
     const bool anyPicture = std::any_of(filter.topics.begin(), filter.topics.end(),
                                         [](const Topic* t) { return bool(pictureOfTopic(*t)); });
     gridTopics->setDefaultRowHeight(TopicPainter::cardHeight(gridTopics->ClientWidth(), anyPicture));
 }
 
-void Tfrm_topics::gridTopicsOnCellData(GridCellData& cell)
+void ListPane::gridTopicsOnCellData(GridCellData& cell)
 {
     cell.clearDrawParts(cell.column == 0 ? gdpAll : 0x3C);
 }
 
-void Tfrm_topics::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
+void ListPane::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
                                                   bool& defaultDrawing)
 {
     defaultDrawing = false;
@@ -235,7 +248,7 @@ void Tfrm_topics::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const REC
     painter.paint(canvas, rect, &cell, picture != nullptr);
 }
 
-png::PngImage* Tfrm_topics::cardPicture(const Topic* topic, SIZE box)
+png::PngImage* ListPane::cardPicture(const Topic* topic, SIZE box)
 {
     if (!topic)
         return nullptr;
@@ -244,7 +257,7 @@ png::PngImage* Tfrm_topics::cardPicture(const Topic* topic, SIZE box)
 
 // The pictures of the page shown, the next and the one before, decoded
 // while the person reads this one.
-void Tfrm_topics::decodeCardsAhead()
+void ListPane::decodeCardsAhead()
 {
     const int height = gridTopics->DefaultRowHeight();
     const int page = std::max(1, gridTopics->VisibleRowCount());
@@ -257,7 +270,7 @@ void Tfrm_topics::decodeCardsAhead()
     cardPictures.ahead(streams, SIZE{pictureWidthFor(height), height});
 }
 
-void Tfrm_topics::gridTopicsMouseMove(int x, int y)
+void ListPane::gridTopicsMouseMove(int x, int y)
 {
     const vcl::TGridCoord cell = gridTopics->MouseCoord(x, y);
     const std::wstring hint = topicHint(cell.Y < 0 ? nullptr : topicAt(cell.Y));
@@ -265,7 +278,7 @@ void Tfrm_topics::gridTopicsMouseMove(int x, int y)
     gridTopics->setShowHint(!hint.empty());
 }
 
-std::wstring Tfrm_topics::topicHint(Topic* topic) const
+std::wstring ListPane::topicHint(Topic* topic) const
 {
     if (!topic)
         return std::wstring();
@@ -288,30 +301,30 @@ std::wstring Tfrm_topics::topicHint(Topic* topic) const
     return hint;
 }
 
-void Tfrm_topics::buttonAddTopicClick()
+void ListPane::buttonAddTopicClick()
 {
     commitPendingEdit();
-    Topic* topic = plugin->newTopic(viewsPane->forSibling());
+    Topic* topic = plugin->newTopic(host.viewsForSibling());
     if (topic) {
         filter.topics.push_back(topic);
-        refreshTopics(false);
-        selectTopic(topic);
-        setActiveControl(gridTopics);
+        refresh(false);
+        select(topic);
+        window.setActiveControl(gridTopics);
     }
     plugin->updateTopicsButton();
-    viewsPane->setCommentContext(false);
+    host.topicChosen();
     plugin->enableSaveButtons(true);
     plugin->enableUpdateButton(false);
     plugin->currentTopic = currentTopic;
     updateCommands();
 }
 
-void Tfrm_topics::buttonRemoveTopicClick()
+void ListPane::buttonRemoveTopicClick()
 {
     commitPendingEdit();
     if (Topic* topic = currentTopic) {
-        if (askQuestion(Handle(), "message.RemoveTopicQuestion", topic->Title)) {
-            picturePane->clear();
+        if (askQuestion(window.Handle(), "message.RemoveTopicQuestion", topic->Title)) {
+            host.clearPicture();
             // Told while the topic is still there: with the last topic gone
             // the plugin would no longer pass the change on to the host.
             plugin->setDataModified(true);
@@ -324,16 +337,21 @@ void Tfrm_topics::buttonRemoveTopicClick()
             gridTopics->setRowCount(static_cast<int>(filter.topics.size()));
             plugin->commentFile->deleteTopic(topic);
             plugin->gotoTopicView(nullptr);
-            refreshTopics(true);
-            setActiveControl(gridTopics);
+            refresh(true);
+            window.setActiveControl(gridTopics);
             plugin->updateTopicsButton();
         }
     }
     updateIssueServerButton();
     plugin->currentTopic = currentTopic;
     if (!currentTopic) {
-        picturePane->clear();
+        host.clearPicture();
         plugin->enableSaveButtons(false);
     }
     updateCommands();
+}
+
+void ListPane::useDecoder(std::shared_ptr<PictureDecoder> decoder)
+{
+    cardPictures.useDecoder(std::move(decoder), [this] { gridTopics->invalidate(); });
 }
