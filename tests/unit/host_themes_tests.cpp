@@ -141,7 +141,7 @@ TEST_F(HostThemes, SecondaryTextsReadOnTheHostsGreyBackground)
             << vcl::colorToRgb(cell.textColor()) << " on " << vcl::colorToRgb(cell.textElem.background);
     }
     // The card that is not current, drawn on the list's own cell colour.
-    const GridCellData card = resolved(w.gridTopics, 0, 1);
+    const GridCellData card = resolved(w.list().grid(), 0, 1);
     EXPECT_GE(contrast(static_cast<vcl::TColor>(TopicPainter::secondaryTextColour()), card.textElem.background), 4.5)
         << std::hex << "card on " << vcl::colorToRgb(card.textElem.background);
     host::useTheme(0);
