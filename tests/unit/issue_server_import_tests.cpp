@@ -271,8 +271,9 @@ TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
         const auto start = std::chrono::steady_clock::now();
         importFromIssueServer(archive);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // Generous for a loaded machine under Wine; the faults cost minutes.
-        EXPECT_LT(seconds, 10.0);
+        // The faults cost 50 s and more each; a quiet machine takes a few
+        // seconds, and a loaded one has taken more than 10 under Wine.
+        EXPECT_LT(seconds, 25.0);
         EXPECT_EQ(plugin->topicCount(), c.topics);
         std::wstring report;
         for (const std::wstring& text : BoxAnswerer::seen())
