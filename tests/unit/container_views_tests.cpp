@@ -341,7 +341,7 @@ TEST_F(ContainerViews, AMainViewpointThatIsAlsoACommentsComesBackOnceAndLinked)
             shared->Camera = cameraAt(3);
             shared->SelectionGuids = {L"2O2Fr$t4X7Zf8NOew3FLOH"};
             topic->setViewpoint(shared);
-            comment->setViewpoint(shared);
+            comment->setViewpoint(shared, *topic);
             const std::wstring guid = shared->Guid;
             const std::vector<uint8_t> picture = shared->Snapshot->bytes();
 
