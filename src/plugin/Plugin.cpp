@@ -38,7 +38,7 @@ enum HostColor : int32_t {
 
 std::wstring widen(const char* ascii) { return std::wstring(ascii, ascii + strlen(ascii)); }
 
-// What topics and comments reach as the open container.
+// Whether two folder texts name one folder (letter case aside).
 bool sameFolder(const std::wstring& a, const std::wstring& b)
 {
     return !a.empty() && CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
