@@ -247,10 +247,10 @@ public:
     // Reads the entries into `document`, which the caller has just made fresh
     // (or, for a project whose topics stay, the open one); internal documents
     // are extracted from `archivePath`, topic by topic. Shows nothing:
-    // problems go to the running import report, and
-    // a container that does not read as a whole (a newer version, comments.xml
-    // cut short or unreadable, any failure on the way) returns false with the
-    // fault. No comments.xml at all reads as a container without topics.
+    // problems go to the running import report, and a container that does
+    // not read as a whole (a newer version, comments.xml cut short or
+    // unreadable, any failure on the way) returns false with the fault. No
+    // comments.xml at all reads as a container without topics.
     bool readCommentsContainer(VLFReader& reader, CommentFile& document, const std::wstring& archivePath,
                                ContainerFault& fault);
     // Reads a container of our own into a document of its own, with a working
