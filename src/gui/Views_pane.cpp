@@ -177,7 +177,7 @@ void ViewsPane::buttonReplaceViewOnClick()
     made->setBitmaps(plugin->viewBitmaps, topic->Guid, true);
     if (comment) {
         comment->ModifiedDate = vcl::now();
-        if (comment->setViewpoint(made.get()))
+        if (comment->setViewpoint(made.get(), *topic))
             made.release(); // the topic's map owns it now
         plugin->captureCommentViewState(comment);
     } else {
@@ -220,7 +220,7 @@ void ViewsPane::buttonEditSnapshotClick()
             if (comment->viewpoint()->referenceCount() > 1) {
                 // The other owners keep the unedited picture.
                 auto copy = std::make_unique<Viewpoint>(*comment->viewpoint());
-                if (comment->setViewpoint(copy.get()))
+                if (comment->setViewpoint(copy.get(), *topic))
                     copy.release();
             }
             comment->setSnapshot(std::move(annotated));

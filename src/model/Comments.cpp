@@ -14,8 +14,6 @@
 
 namespace {
 
-OpenCommentFileSource g_openCommentFileSource = nullptr;
-
 // A name the data folder can hold as a folder of its own: something is left
 // once Windows drops trailing blanks and dots, and nothing leads elsewhere.
 bool isOwnFolderName(const std::wstring& name)
@@ -107,10 +105,6 @@ std::wstring processFolder()
 }
 
 } // namespace
-
-void setOpenCommentFileSource(OpenCommentFileSource source) { g_openCommentFileSource = source; }
-
-CommentFile* openCommentFile() { return g_openCommentFileSource ? g_openCommentFileSource() : nullptr; }
 
 ContainerFolders containerFolders(const std::wstring& dataFolder, const std::wstring& path,
                                   const std::wstring& previewedDocumentsText)
@@ -219,15 +213,6 @@ void Comment::readXml(xml::Node node, FileFormat format, ReadOptions& options)
         readViewLists(node.child(L"Viewpoint"), m_lines, m_bitmaps);
 }
 
-Viewpoint* Comment::setViewpoint(Viewpoint* viewpoint)
-{
-    CommentFile* file = openCommentFile();
-    Topic* topic = file ? file->topicByGuid(TopicGuid) : nullptr;
-    if (!topic)
-        return nullptr;
-    return setViewpoint(viewpoint, *topic);
-}
-
 Viewpoint* Comment::setViewpoint(Viewpoint* viewpoint, Topic& topic)
 {
     if (m_viewpoint == viewpoint)
@@ -325,6 +310,7 @@ std::unique_ptr<Topic> CommentFile::takeTopic(Topic* topic)
         return nullptr;
     std::unique_ptr<Topic> taken = std::move(*at);
     topics.erase(at);
+    release(*taken);
     return taken;
 }
 
@@ -336,6 +322,8 @@ void CommentFile::replaceTopic(Topic* old, std::unique_ptr<Topic> topic)
     const ptrdiff_t index = at == topics.end() ? -1 : at - topics.begin();
     if (index >= 0)
         deleteTopic(old);
+    if (topic)
+        adopt(*topic);
     topics.insert(index >= 0 ? topics.begin() + index : topics.end(), std::move(topic));
 }
 
@@ -357,10 +345,14 @@ void CommentFile::replaceTopics(std::vector<std::pair<Topic*, std::unique_ptr<To
         removed.push_back(std::move(held));
         held = std::move(replacements[found->second].second);
         placed[found->second] = true;
+        if (held)
+            adopt(*held);
     }
     for (size_t i = 0; i < replacements.size(); ++i)
-        if (!placed[i])
+        if (!placed[i] && replacements[i].second) {
+            adopt(*replacements[i].second);
             topics.push_back(std::move(replacements[i].second));
+        }
     // What deleteTopic drops with a topic.
     for (const std::unique_ptr<Topic>& old : removed) {
         removeSnapshot(old->Guid);
@@ -524,6 +516,7 @@ Topic* VLCommentFile::newTopic()
     topic->TopicType = defaults[1];
     topic->Stage = defaults[2];
     topic->Priority = defaults[3];
+    adopt(*topic);
     m_topics.push_back(std::move(topic));
     m_index->add(m_topics.back().get(), m_index);
     return m_topics.back().get();

@@ -31,11 +31,8 @@ public:
     void readXml(xml::Node node, FileFormat format, ReadOptions& options);
 
     Viewpoint* viewpoint() const { return m_viewpoint; }
-    // Links a viewpoint of the comment's topic, found in the open container:
-    // the old one released there, the new one added with a reference. Null,
-    // and nothing changed, when the open container has no such topic.
-    Viewpoint* setViewpoint(Viewpoint* viewpoint);
-    // The same for the comment's own topic, as its reader has it in hand.
+    // Links a viewpoint of the comment's topic: the old one released there,
+    // the new one added with a reference.
     Viewpoint* setViewpoint(Viewpoint* viewpoint, Topic& topic);
     // Forgets the link without touching counts: for the topic when it deletes
     // the viewpoint.
@@ -210,6 +207,10 @@ public:
 
 protected:
     virtual std::vector<std::unique_ptr<Topic>>& topicList() = 0;
+    // Every topic that enters the list is adopted, every one taken out
+    // released, so that a topic reaches the document it is in.
+    void adopt(Topic& topic) { topic.m_document = this; }
+    static void release(Topic& topic) { topic.m_document = nullptr; }
 };
 
 class VLCommentFile : public CommentFile {
@@ -272,9 +273,3 @@ struct ContainerFolders {
 ContainerFolders containerFolders(const std::wstring& dataFolder, const std::wstring& path,
                                   const std::wstring& previewedDocumentsText);
 
-// The container the plugin has open, which topics and comments reach for
-// their pictures and their topic. The plugin object installs the source;
-// tests install their own. Null while nothing is installed.
-using OpenCommentFileSource = CommentFile* (*)();
-void setOpenCommentFileSource(OpenCommentFileSource source);
-CommentFile* openCommentFile();

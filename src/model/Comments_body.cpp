@@ -98,6 +98,7 @@ void CommentFile::readCommentsBody(const xml::Document& document, ReadOptions op
             unread(child, ImportReport::duplicateTopic, topic->Title + L" (" + topic->Guid + L")");
             continue;
         }
+        adopt(*topic);
         topicList().push_back(std::move(topic));
         if (options.unreadFieldCount > lostBefore)
             fieldsLost.push_back(topicList().back()->Title.empty() ? topicList().back()->Guid

@@ -424,8 +424,7 @@ vcl::MemoryStream* Topic::snapshot() const
 {
     if (m_mainViewpoint)
         return m_mainViewpoint->Snapshot.get();
-    CommentFile* file = openCommentFile();
-    return file ? file->snapshotStream(this) : nullptr;
+    return m_document ? m_document->snapshotStream(this) : nullptr;
 }
 
 TopicGuid& TopicGuid::operator=(const ::Guid& guid)

@@ -24,6 +24,7 @@
 #include <vector>
 
 class Comment;
+class CommentFile;
 class Topic;
 class Viewpoint;
 
@@ -111,8 +112,11 @@ public:
     void setCurrentComment(Comment* comment) { m_currentComment = comment; }
     vcl::MemoryStream* currentCommentOriginalSnapshot() const;
     vcl::MemoryStream* firstCommentOriginalSnapshot() const;
-    // The main viewpoint's picture, else the one the open container keeps.
+    // The main viewpoint's picture, else the one the document holding the
+    // topic keeps for it.
     vcl::MemoryStream* snapshot() const;
+    // The document that holds the topic; null while none does.
+    CommentFile* document() const { return m_document; }
 
     Viewpoint* viewpoint() const { return m_mainViewpoint; }
     // Two GUIDs that differ only in letter case name one viewpoint.
@@ -189,6 +193,8 @@ public:
     std::wstring listedMainViewpoint; // empty: no main viewpoint
 
 private:
+    friend class CommentFile; // keeps m_document
+
     void writeMarkup(xml::Node node, FileFormat format);
     void readTooltip(xml::Node node, const ReadOptions& options);
     void readIndex(xml::Node node);
@@ -196,6 +202,7 @@ private:
     void readViewpointList(xml::Node node);
 
     Comment* m_currentComment = nullptr;
+    CommentFile* m_document = nullptr;
     ViewpointMap m_viewpoints;
     Viewpoint* m_mainViewpoint = nullptr;
     std::vector<Line> m_lines;

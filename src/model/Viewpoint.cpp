@@ -1,7 +1,7 @@
 #include "model/Viewpoint.h"
 
 #include "framework/Helpfunctions.h"
-#include "storage/Entry_names.h"
+#include "model/Entry_names.h"
 
 namespace {
 

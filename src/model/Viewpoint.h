@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class ModelObjects;
+
 class Viewpoint {
 public:
     // A new GUID and the file names made from it; takes the snapshot (may be null).
@@ -65,13 +67,14 @@ public:
 
     // Capture: fills the view's state from the host's 3-D view (camera,
     // visibility with its exceptions, selection, colours, clipping planes).
-    // Lines, bitmaps, snapshots, GUID and file names are left alone.
-    void fillFromHost(bool bimcollabView);
+    // Lines, bitmaps, snapshots, GUID and file names are left alone. With
+    // `objects`, which objects have a representation is taken from them.
+    void fillFromHost(bool bimcollabView, ModelObjects* objects = nullptr);
     void captureSelection(const std::vector<uint64_t>& ids, const std::vector<viewer::ObjectInfo2>& infos,
                           const std::vector<viewer::ObjectState>& states);
     void captureColoring(const std::vector<uint64_t>& ids, const std::vector<viewer::ObjectInfo2>& infos,
                          const std::vector<viewer::ObjectState>& states);
-    void captureObjectStates();
+    void captureObjectStates(ModelObjects* objects = nullptr);
     // Chooses the shorter of VisibleIds and HiddenIds as the exceptions (the
     // visible ones on a tie, or always when preferVisibleList is set; the
     // hidden ones always in BIMcollab mode).
@@ -117,8 +120,9 @@ public:
     // the dialect of the format, then camera, lines, clipping planes and
     // bitmaps. Writing with `normalise` may first recompute the visibility
     // from the loaded model (see normaliseVisibility), and the viewpoint
-    // keeps what that recomputation gives.
-    xml::Document writeVisualization(FileFormat format, bool normalise);
+    // keeps what that recomputation gives. `objects`, when given, are the
+    // model's objects the writer asked for once for all its viewpoints.
+    xml::Document writeVisualization(FileFormat format, bool normalise, ModelObjects* objects = nullptr);
     // Fills the viewpoint from a parsed file. The GUID stays: it comes from
     // the markup. Formats other than the BCF codes read no components.
     void readVisualization(const xml::Document& document, FileFormat format);
@@ -151,7 +155,7 @@ public:
     void readViewSetupHints(const xml::Document& document);
     void writeSelection(xml::Node components) const;
     void readSelection(const xml::Document& document);
-    void writeVisibility(xml::Node components, bool normalise);
+    void writeVisibility(xml::Node components, bool normalise, ModelObjects* objects = nullptr);
     void readVisibility(const xml::Document& document);
     void writeColoring(xml::Node components) const;
     void readColoring(const xml::Document& document);
@@ -162,20 +166,20 @@ public:
     // hidden ids rebuildVisibilityIds gives, made without those lists (a
     // captured viewpoint goes through updateVisibilityExceptions itself).
     // Its time and memory go with the exceptions read and written; the
-    // model's objects are asked for once per ModelObjectsScope. The view
+    // model's objects are asked for once per ModelObjects given. The view
     // setup flags stay. A viewpoint that was not captured is left as it is
     // when the loaded model does not hold every component it names (no
     // model, another model), since a rebuild from that model would replace
     // its visibility with the wrong one.
-    void normaliseVisibility(bool preferVisibleList);
+    void normaliseVisibility(bool preferVisibleList, ModelObjects* objects = nullptr);
     // True when every GUID of exceptions, selection and colours names an
     // object of the loaded model, which has objects; for a captured viewpoint
     // (format none), when every id of its capture is still one of them.
-    bool modelHoldsComponents() const;
+    bool modelHoldsComponents(ModelObjects* objects = nullptr) const;
     // HiddenIds and VisibleIds from DefaultVisibility and the exceptions,
     // over the represented objects of the loaded model. A captured viewpoint
     // (format none) keeps the lists of its capture.
-    void rebuildVisibilityIds();
+    void rebuildVisibilityIds(ModelObjects* objects = nullptr);
 
     // Eight upper-case hexadecimal digits: alpha, red, green, blue.
     static std::wstring colourToText(uint32_t colour);
@@ -231,27 +235,30 @@ public:
 // significant digits), truncated toward zero, so that a value and what is
 // written of it give the same; below 45 or above 90 it is 65.
 int32_t wholeFieldOfView(double degrees);
-// Whether writing in `format` normalises the viewpoint's visibility.
-bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format);
+// Whether writing in `format` the viewpoint of a document in
+// `documentFormat` normalises the viewpoint's visibility.
+bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format, FileFormat documentFormat);
 
-// While one lives, normalising and capturing ask the host for the model's
-// objects, and which of them have a representation, once rather than for
-// every viewpoint: for work on many viewpoints of a model whose objects do
-// not change meanwhile (their visibility, selection and colours may).
-// Whether the object has a representation, from the living scope when there is one.
-bool hasRepresentation(HostHandle host, uint64_t id);
-
-class ModelObjectsScope {
+// The model's objects, and which of them have a representation, asked of the
+// host once rather than for every viewpoint: the writer or reader that works
+// on many viewpoints of a model whose objects do not change meanwhile (their
+// visibility, selection and colours may) holds one and hands it down. Its
+// answers stand for the host it was made for only.
+class ModelObjects {
 public:
-    explicit ModelObjectsScope(HostHandle host);
-    ~ModelObjectsScope();
+    explicit ModelObjects(HostHandle host);
+    ~ModelObjects();
 
-    ModelObjectsScope(const ModelObjectsScope&) = delete;
-    ModelObjectsScope& operator=(const ModelObjectsScope&) = delete;
+    ModelObjects(const ModelObjects&) = delete;
+    ModelObjects& operator=(const ModelObjects&) = delete;
 
     struct Objects;
+    // Null for another host than its own.
+    Objects* of(HostHandle host) const;
 
 private:
     std::unique_ptr<Objects> m_objects;
-    Objects* m_outer;
 };
+
+// Whether the object has a representation, from `objects` when they are the host's.
+bool hasRepresentation(HostHandle host, uint64_t id, ModelObjects* objects = nullptr);

@@ -64,20 +64,20 @@ bool containsIfcType(::HostHandle host, const std::vector<uint64_t>& ids, const 
 
 } // namespace
 
-void Viewpoint::fillFromHost(bool bimcollabView)
+void Viewpoint::fillFromHost(bool bimcollabView, ModelObjects* objects)
 {
     BimcollabView = bimcollabView;
     const std::vector<uint64_t> visible =
         askIds([this](HostId* ids, int32_t n) { return HostApi::get_visible(HostHandle, ids, n); });
     std::vector<uint64_t> represented;
     for (uint64_t id : visible)
-        if (hasRepresentation(HostHandle, id))
+        if (hasRepresentation(HostHandle, id, objects))
             represented.push_back(id);
     const auto infos = infos2Of(HostHandle, represented);
     const auto states = statesOf(HostHandle, represented);
     captureSelection(represented, infos, states);
     captureColoring(represented, infos, states);
-    captureObjectStates();
+    captureObjectStates(objects);
     captureClippingPlanes();
     captureCamera();
 }
@@ -116,7 +116,7 @@ void Viewpoint::captureColoring(const std::vector<uint64_t>& ids, const std::vec
     }
 }
 
-void Viewpoint::captureObjectStates()
+void Viewpoint::captureObjectStates(ModelObjects* objects)
 {
     const std::vector<uint64_t> all =
         askIds([this](HostId* ids, int32_t n) { return HostApi::get_all_objects(HostHandle, ids, n); });
@@ -124,7 +124,7 @@ void Viewpoint::captureObjectStates()
     HiddenIds.clear();
     VisibleIds.clear();
     for (size_t i = 0; i < all.size(); ++i) {
-        if (!hasRepresentation(HostHandle, all[i]))
+        if (!hasRepresentation(HostHandle, all[i], objects))
             continue;
         (isShown(states[i]) ? VisibleIds : HiddenIds).push_back(all[i]);
     }

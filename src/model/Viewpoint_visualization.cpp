@@ -5,7 +5,6 @@
 
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
-#include "model/Comments.h"
 #include "platform/vcl/Number_text.h"
 
 #include <algorithm>
@@ -30,7 +29,7 @@ std::vector<uint64_t> askModelObjectIds(::HostHandle host);
 
 } // namespace
 
-struct ModelObjectsScope::Objects {
+struct ModelObjects::Objects {
     ::HostHandle host;
     bool idsKnown = false;
     std::vector<uint64_t> ids;
@@ -74,18 +73,16 @@ struct ModelObjectsScope::Objects {
 
 namespace {
 
-ModelObjectsScope::Objects* g_modelObjects = nullptr;
-
-ModelObjectsScope::Objects* modelObjectsOf(::HostHandle host)
+ModelObjects::Objects* modelObjectsOf(const ModelObjects* objects, ::HostHandle host)
 {
-    return g_modelObjects && g_modelObjects->host == host ? g_modelObjects : nullptr;
+    return objects ? objects->of(host) : nullptr;
 }
 
 } // namespace
 
-bool hasRepresentation(::HostHandle host, uint64_t id)
+bool hasRepresentation(::HostHandle host, uint64_t id, ModelObjects* given)
 {
-    if (ModelObjectsScope::Objects* objects = modelObjectsOf(host))
+    if (ModelObjects::Objects* objects = modelObjectsOf(given, host))
         return objects->hasRepresentation(id);
     return HostApi::has_representation(host, id) != 0;
 }
@@ -93,9 +90,9 @@ bool hasRepresentation(::HostHandle host, uint64_t id)
 namespace {
 
 // The ids of all objects of the model.
-std::vector<uint64_t> modelObjectIds(::HostHandle host)
+std::vector<uint64_t> modelObjectIds(::HostHandle host, const ModelObjects* given = nullptr)
 {
-    if (ModelObjectsScope::Objects* objects = modelObjectsOf(host))
+    if (ModelObjects::Objects* objects = modelObjectsOf(given, host))
         return objects->all();
     return askModelObjectIds(host);
 }
@@ -162,11 +159,9 @@ uint32_t hexPair(const std::wstring& text, size_t position)
 // ---------------------------------------------------------------------------
 // The whole file
 
-bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format)
+bool normalisesVisibility(const Viewpoint& viewpoint, FileFormat format, FileFormat documentFormat)
 {
-    const CommentFile* file = openCommentFile();
-    const FileFormat containerFormat = file ? file->fileFormat : FileFormat();
-    if (format != containerFormat)
+    if (format != documentFormat)
         return true;
     // Some 2.0 readers take one visibility for every listed component from
     // the first one, so a captured view that mixes hidden exceptions with
@@ -210,7 +205,7 @@ private:
 
 } // namespace
 
-xml::Document Viewpoint::writeVisualization(FileFormat format, bool normalise)
+xml::Document Viewpoint::writeVisualization(FileFormat format, bool normalise, ModelObjects* objects)
 {
     std::optional<VisibilityAsItWas> asItWas;
     if (normalise)
@@ -234,7 +229,7 @@ xml::Document Viewpoint::writeVisualization(FileFormat format, bool normalise)
     case FileFormat::bcf_2_0:
         // The 2.0 schema wants at least one component in a "Components".
         if (normalise)
-            normaliseVisibility(true);
+            normaliseVisibility(true, objects);
         if (!componentMap20().empty())
             writeComponents20(root.addChild(L"Components"), false);
         break;
@@ -242,7 +237,7 @@ xml::Document Viewpoint::writeVisualization(FileFormat format, bool normalise)
         xml::Node components = root.addChild(L"Components");
         writeViewSetupHints(components);
         writeSelection(components);
-        writeVisibility(components, normalise);
+        writeVisibility(components, normalise, objects);
         writeColoring(components);
         break;
     }
@@ -438,10 +433,10 @@ void Viewpoint::readSelection(const xml::Document& document)
     SelectionIds.clear();
 }
 
-void Viewpoint::writeVisibility(xml::Node components, bool normalise)
+void Viewpoint::writeVisibility(xml::Node components, bool normalise, ModelObjects* objects)
 {
     if (normalise)
-        normaliseVisibility(false);
+        normaliseVisibility(false, objects);
     xml::Node visibility = components.addChild(L"Visibility");
     visibility.setAttribute(L"DefaultVisibility", vcl::boolToText(DefaultVisibility));
     if (!ExceptionGuids.empty())
@@ -488,16 +483,16 @@ void Viewpoint::readColoring(const xml::Document& document)
 // ---------------------------------------------------------------------------
 // Visibility against the loaded model
 
-void Viewpoint::normaliseVisibility(bool preferVisibleList)
+void Viewpoint::normaliseVisibility(bool preferVisibleList, ModelObjects* given)
 {
     if (SelectionGuids.empty() && Coloring.empty())
         return;
     // One list of the model's objects for the view when the caller holds
     // none for all of them.
-    std::optional<ModelObjectsScope> own;
-    if (!modelObjectsOf(HostHandle))
-        own.emplace(HostHandle);
-    if (!modelHoldsComponents())
+    std::optional<ModelObjects> own;
+    if (!modelObjectsOf(given, HostHandle))
+        given = &own.emplace(HostHandle);
+    if (!modelHoldsComponents(given))
         return;
     if (Format.isNone()) {
         // A captured view lists what it showed and hid.
@@ -507,7 +502,7 @@ void Viewpoint::normaliseVisibility(bool preferVisibleList)
     // The work goes with the exceptions and what is written, not with the
     // model: the visible and hidden objects are counted from the places of
     // the exceptions in the model's list, and only the list written is made.
-    ModelObjectsScope::Objects& objects = *modelObjectsOf(HostHandle);
+    ModelObjects::Objects& objects = *modelObjectsOf(given, HostHandle);
     objects.knowRepresented();
     resolveObjectIds(ExceptionIds, ExceptionGuids);
     std::vector<size_t> listed;
@@ -545,9 +540,9 @@ void Viewpoint::normaliseVisibility(bool preferVisibleList)
     ExceptionIds = std::move(exceptions);
 }
 
-bool Viewpoint::modelHoldsComponents() const
+bool Viewpoint::modelHoldsComponents(ModelObjects* given) const
 {
-    ModelObjectsScope::Objects* cached = modelObjectsOf(HostHandle);
+    ModelObjects::Objects* cached = modelObjectsOf(given, HostHandle);
     std::unordered_set<uint64_t> asked;
     if (!cached) {
         const std::vector<uint64_t> all = modelObjectIds(HostHandle);
@@ -575,32 +570,34 @@ bool Viewpoint::modelHoldsComponents() const
     return std::all_of(Coloring.begin(), Coloring.end(), [&](const auto& entry) { return allInModel(entry.second); });
 }
 
-void Viewpoint::rebuildVisibilityIds()
+void Viewpoint::rebuildVisibilityIds(ModelObjects* objects)
 {
     if (Format.isNone())
         return;
-    const std::vector<uint64_t> all = modelObjectIds(HostHandle);
+    const std::vector<uint64_t> all = modelObjectIds(HostHandle, objects);
     VisibleIds.clear();
     HiddenIds.clear();
     resolveObjectIds(ExceptionIds, ExceptionGuids);
     const std::unordered_set<uint64_t> exceptions(ExceptionIds.begin(), ExceptionIds.end());
     for (uint64_t id : all) {
-        if (!hasRepresentation(HostHandle, id))
+        if (!hasRepresentation(HostHandle, id, objects))
             continue;
         const bool shown = exceptions.count(id) != 0 ? !DefaultVisibility : DefaultVisibility;
         (shown ? VisibleIds : HiddenIds).push_back(id);
     }
 }
 
-ModelObjectsScope::ModelObjectsScope(HostHandle host)
-    : m_objects(std::make_unique<Objects>())
-    , m_outer(g_modelObjects)
+ModelObjects::ModelObjects(HostHandle host) : m_objects(std::make_unique<Objects>())
 {
     m_objects->host = host;
-    g_modelObjects = m_objects.get();
 }
 
-ModelObjectsScope::~ModelObjectsScope() { g_modelObjects = m_outer; }
+ModelObjects::~ModelObjects() = default;
+
+ModelObjects::Objects* ModelObjects::of(HostHandle host) const
+{
+    return m_objects->host == host ? m_objects.get() : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Colour texts

@@ -38,7 +38,7 @@ enum HostColor : int32_t {
 
 std::wstring widen(const char* ascii) { return std::wstring(ascii, ascii + strlen(ascii)); }
 
-// What topics and comments reach as the open container.
+// Whether two folder texts name one folder (letter case aside).
 bool sameFolder(const std::wstring& a, const std::wstring& b)
 {
     return !a.empty() && CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
@@ -53,19 +53,12 @@ void releaseSharedFolders(CommentFile& leaving, const CommentFile& staying)
             folder->clear();
 }
 
-CommentFile* pluginsCommentFile()
-{
-    auto* plugin = dynamic_cast<Plugin*>(g_plugin);
-    return plugin ? plugin->commentFile.get() : nullptr;
-}
-
 } // namespace
 
 Plugin::Plugin(HINSTANCE instance)
     : vcl_ks::PluginBase(instance, L"remarkon.dll")
 {
     displayName = L"Remarkon";
-    setOpenCommentFileSource(pluginsCommentFile);
     // Room for the longest label line (25 characters and "..."), so that
     // rewriting a text never moves it away from a record that points to it.
     labelLine1.reserve(32);
@@ -278,37 +271,6 @@ void Plugin::adoptCommentFile(std::unique_ptr<VLCommentFile> file)
     modified = false;
     documentName.clear();
     enableSaveButtons(false);
-}
-
-DetachedRead::DetachedRead(Plugin& plugin, std::unique_ptr<VLCommentFile> file)
-    : m_plugin(plugin)
-    , m_kept(std::move(plugin.commentFile))
-    , m_keptTopic(plugin.currentTopic)
-    , m_keptPlacing(plugin.tooltipPlacing)
-    , m_keptModified(plugin.modified)
-{
-    plugin.commentFile = std::move(file);
-    plugin.currentTopic = nullptr;
-}
-
-DetachedRead::~DetachedRead()
-{
-    if (!m_done)
-        discardCommentFile(m_plugin, take());
-}
-
-std::unique_ptr<VLCommentFile> DetachedRead::take()
-{
-    if (m_done)
-        return nullptr;
-    m_done = true;
-    std::unique_ptr<VLCommentFile> read = std::move(m_plugin.commentFile);
-    m_plugin.commentFile = std::move(m_kept);
-    m_plugin.currentTopic = m_keptTopic;
-    m_plugin.tooltipPlacing = m_keptPlacing;
-    // What the read did to the mark was done to the document read.
-    m_plugin.modified = m_keptModified;
-    return read;
 }
 
 void discardCommentFile(Plugin& plugin, std::unique_ptr<VLCommentFile> file)

@@ -143,8 +143,12 @@ public:
     void makeCommentViewState(Comment* comment);
     // A viewpoint filled from the stored view-state bytes (for the BCF writer
     // and our own container's reader); the default view is restored after.
-    void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView) override;
-    void makeCommentViewpointFromViewState(Comment* comment, bool bimcollabView);
+    // Both work on the document that holds the topic; `objects`, when
+    // given, are the model's objects the caller asked for once.
+    void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView,
+                                         ModelObjects* objects = nullptr) override;
+    void makeCommentViewpointFromViewState(Topic* topic, Comment* comment, bool bimcollabView,
+                                           ModelObjects* objects = nullptr);
     // The current view becomes the view of the topic's current comment, else
     // of the topic, with a new picture when asked.
     void replaceView(Topic* topic, bool bimcollabView, bool newSnapshot) override;
@@ -240,13 +244,15 @@ public:
     bool writeCommentsContainer(VLFWriter& writer);
     // Why a container did not read as a whole (see storage/Own_container.h).
     using ContainerFault = ::ContainerFault;
-    // Reads the entries into the open container, which the caller has just
-    // made fresh; internal documents are extracted from `archivePath`, topic
-    // by topic. Shows nothing: problems go to the running import report, and
-    // a container that does not read as a whole (a newer version, comments.xml
-    // cut short or unreadable, any failure on the way) returns false with the
-    // fault. No comments.xml at all reads as a container without topics.
-    bool readCommentsContainer(VLFReader& reader, const std::wstring& archivePath, ContainerFault& fault);
+    // Reads the entries into `document`, which the caller has just made fresh
+    // (or, for a project whose topics stay, the open one); internal documents
+    // are extracted from `archivePath`, topic by topic. Shows nothing:
+    // problems go to the running import report, and a container that does
+    // not read as a whole (a newer version, comments.xml cut short or
+    // unreadable, any failure on the way) returns false with the fault. No
+    // comments.xml at all reads as a container without topics.
+    bool readCommentsContainer(VLFReader& reader, CommentFile& document, const std::wstring& archivePath,
+                               ContainerFault& fault);
     // Reads a container of our own into a document of its own, with a working
     // folder of its own that moves into place when the document is adopted;
     // null, with the fault, when it did not read as a whole.
@@ -383,30 +389,6 @@ private:
     void loadFromIssueServer();
     void saveToIssueServer();
     void updateOnIssueServer();
-};
-
-// While it lives, a document that is being read stands in as the plugin's
-// open one, so that the readers and the topics they fill reach it; the user's
-// document and current topic come back when it ends, untouched. Nothing is
-// shown or enabled on the way.
-class DetachedRead {
-public:
-    DetachedRead(Plugin& plugin, std::unique_ptr<VLCommentFile> file);
-    // Without take(), the document read is dropped.
-    ~DetachedRead();
-    DetachedRead(const DetachedRead&) = delete;
-    DetachedRead& operator=(const DetachedRead&) = delete;
-
-    // Ends the read: the user's document is back, the one read is handed over.
-    std::unique_ptr<VLCommentFile> take();
-
-private:
-    Plugin& m_plugin;
-    std::unique_ptr<VLCommentFile> m_kept;
-    Topic* m_keptTopic;
-    bool m_keptPlacing;
-    bool m_keptModified;
-    bool m_done = false;
 };
 
 // Drops a document that was read but is not wanted. A working folder that

@@ -97,11 +97,15 @@ struct ImportRead {
 // The archive read into a document of its own.
 ImportRead readDetached(Plugin& plugin, FileVLFReader& reader, ImportReport& report)
 {
-    DetachedRead detached(plugin, plugin.makeDetachedCommentFile(reader.path));
-    const wchar_t* unknown = plugin.translate("unknown");
     ImportRead result;
-    result.archive = readArchive(reader, *plugin.commentFile, plugin.handle, unknown ? unknown : L"", report);
-    result.container = detached.take();
+    result.container = plugin.makeDetachedCommentFile(reader.path);
+    const wchar_t* unknown = plugin.translate("unknown");
+    try {
+        result.archive = readArchive(reader, *result.container, plugin.handle, unknown ? unknown : L"", report);
+    } catch (...) {
+        discardCommentFile(plugin, std::move(result.container));
+        throw;
+    }
     return result;
 }
 
@@ -186,7 +190,6 @@ bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
     if (withModel)
         plugin.getViewState(viewState);
     try {
-        const ModelObjectsScope modelObjects(plugin.handle);
         std::function<bool()> embedModel;
         if (withModel)
             embedModel = [owner] { return askQuestion(owner, "message.SaveWithIfcProject"); };

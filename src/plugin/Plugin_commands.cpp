@@ -210,10 +210,10 @@ bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& mode
         // Made aside and put in place once made: the open topics stay if it fails.
         std::unique_ptr<VLCommentFile> file;
         try {
-            DetachedRead detached(*this, makeDetachedCommentFile(path));
-            importCommentRecords(*this, *commentFile, version, records);
-            file = detached.take();
+            file = makeDetachedCommentFile(path);
+            importCommentRecords(*this, *file, version, records);
         } catch (...) {
+            discardCommentFile(*this, std::move(file));
             showError(owner, "message.LoadFileError", oldFile);
             return false;
         }

@@ -495,15 +495,9 @@ std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const st
     }
     scratch->previewedDocumentsFolder = commentFile->previewedDocumentsFolder;
     scratch->fileFormat = commentFile->fileFormat;
-    Topic* topic = nullptr;
-    bool read = false;
-    {
-        DetachedRead detached(*this, std::move(scratch));
-        topic = commentFile->newTopic();
-        topic->Guid = guid;
-        read = readMarkup(reader, entry, *topic, *commentFile, handle, ImportReport::current());
-        scratch = detached.take();
-    }
+    Topic* topic = scratch->newTopic();
+    topic->Guid = guid;
+    const bool read = readMarkup(reader, entry, *topic, *scratch, handle, ImportReport::current());
     std::unique_ptr<Topic> taken = read ? scratch->takeTopic(topic) : nullptr;
     if (taken && !openFolder.empty())
         moveDocuments(*taken, scratch->workingFolder, openFolder);

@@ -147,7 +147,8 @@ void loadProjectContainer(Plugin& plugin, bool keep, Plugin::ContainerFault& fau
     if (keep) {
         // The topics of an archive whose model this is stay; the project's
         // own are read after them.
-        plugin.readCommentsContainer(reader, plugin.modelPath, fault);
+        if (plugin.commentFile)
+            plugin.readCommentsContainer(reader, *plugin.commentFile, plugin.modelPath, fault);
     } else if (std::unique_ptr<VLCommentFile> file = plugin.readContainerDetached(reader, plugin.modelPath, &fault)) {
         plugin.adoptCommentFile(std::move(file));
     } else {

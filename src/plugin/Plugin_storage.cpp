@@ -1,6 +1,6 @@
 // The plugin's side of its own container: the format is storage's; here are
-// the host's view it needs, the boxes, and the swap of what was read into the
-// plugin's open topics.
+// the host's view it needs, the boxes, and the documents read aside that
+// take the place of the plugin's open topics.
 #include "plugin/Plugin.h"
 
 #include "framework/Helpfunctions.h"
@@ -27,9 +27,9 @@ public:
     void setViewState(const std::vector<uint8_t>& bytes) override { m_plugin.setViewState(bytes); }
     void makeTopicViewState(Topic& topic) override { m_plugin.makeTopicViewState(&topic); }
     void makeCommentViewState(Comment& comment) override { m_plugin.makeCommentViewState(&comment); }
-    void makeCommentViewpointFromViewState(Comment& comment) override
+    void makeCommentViewpointFromViewState(Topic& topic, Comment& comment, ModelObjects& objects) override
     {
-        m_plugin.makeCommentViewpointFromViewState(&comment, false);
+        m_plugin.makeCommentViewpointFromViewState(&topic, &comment, false, &objects);
     }
 
 private:
@@ -122,13 +122,12 @@ void Plugin::readCommentsXml(vcl::MemoryStream& stream, const std::wstring& arch
         own->show(topicsWindowHandle(), archivePath.empty() ? std::wstring(L"comments.xml") : archivePath);
 }
 
-bool Plugin::readCommentsContainer(VLFReader& reader, const std::wstring& archivePath, ContainerFault& fault)
+bool Plugin::readCommentsContainer(VLFReader& reader, CommentFile& document, const std::wstring& archivePath,
+                                   ContainerFault& fault)
 {
     fault = ContainerFault();
-    if (!commentFile)
-        return false;
     PluginContainerHost host(*this);
-    return ::readCommentsContainer(reader, *commentFile, host, archivePath, fault);
+    return ::readCommentsContainer(reader, document, host, archivePath, fault);
 }
 
 std::unique_ptr<VLCommentFile> Plugin::makeDetachedCommentFile(const std::wstring& path)
@@ -154,15 +153,14 @@ std::unique_ptr<VLCommentFile> Plugin::readContainerDetached(VLFReader& reader, 
 {
     ContainerFault ignored;
     ContainerFault& outcome = fault ? *fault : ignored;
-    DetachedRead detached(*this, makeDetachedCommentFile(path));
+    std::unique_ptr<VLCommentFile> file = makeDetachedCommentFile(path);
     bool read = false;
     try {
-        read = readCommentsContainer(reader, path, outcome);
+        read = readCommentsContainer(reader, *file, path, outcome);
     } catch (...) {
         outcome.key = "message.LoadFileError";
         outcome.arg1 = path;
     }
-    std::unique_ptr<VLCommentFile> file = detached.take();
     if (read)
         return file;
     discardCommentFile(*this, std::move(file));

@@ -95,13 +95,12 @@ Viewpoint* Plugin::captureTopicViewpoint(Topic* topic, bool bimcollabView)
 
 Viewpoint* Plugin::captureCommentViewpoint(Topic* topic, Comment* comment, bool bimcollabView)
 {
-    if (!topic || !comment || !modelLoaded())
+    // Views are captured for the topics of the open document only.
+    if (!topic || !comment || !modelLoaded() || !commentFile || topic->document() != commentFile.get())
         return nullptr;
     auto made = std::make_unique<Viewpoint>(renderSnapshot(), handle, FileFormat::none);
-    Viewpoint* viewpoint = comment->setViewpoint(made.get());
-    if (!viewpoint)
-        return nullptr; // the topic is not in the open container: ours to free
-    made.release();
+    Viewpoint* viewpoint = comment->setViewpoint(made.get(), *topic);
+    made.release(); // the topic's map owns it now
     viewpoint->fillFromHost(bimcollabView);
     viewpoint->setLines(viewLines);
     viewpoint->setBitmaps(viewBitmaps, topic->Guid, true);
@@ -187,13 +186,15 @@ bool Plugin::captureCommentViewState(Comment* comment)
 
 void Plugin::makeTopicViewState(Topic* topic)
 {
-    if (!topic || !commentFile || !topic->viewpoint() || !modelLoaded())
+    // The bytes go to the document that holds the topic, the one written.
+    CommentFile* file = topic ? topic->document() : nullptr;
+    if (!file || !topic->viewpoint() || !modelLoaded())
         return;
     setViewState(defaultViewState);
     topic->viewpoint()->applyToHost();
     auto bytes = newBytes();
     getViewState(*bytes);
-    commentFile->setViewStateBytes(topic, std::move(bytes));
+    file->setViewStateBytes(topic, std::move(bytes));
 }
 
 void Plugin::makeCommentViewState(Comment* comment)
@@ -207,18 +208,20 @@ void Plugin::makeCommentViewState(Comment* comment)
     comment->viewStateBytes = std::move(bytes);
 }
 
-void Plugin::makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView)
+void Plugin::makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView, ModelObjects* objects)
 {
-    if (!topic || !commentFile)
+    // What is kept for the topic is kept by the document that holds it.
+    CommentFile* file = topic ? topic->document() : nullptr;
+    if (!file)
         return;
-    const std::vector<uint8_t>* bytes = commentFile->viewStateBytes(topic);
+    const std::vector<uint8_t>* bytes = file->viewStateBytes(topic);
     if (!bytes || bytes->empty() || !modelLoaded())
         return;
     setViewState(*bytes);
     if (!topic->viewpoint()) {
         // The viewpoint takes over the picture the container kept for the topic.
         std::unique_ptr<vcl::MemoryStream> picture;
-        if (const vcl::MemoryStream* stored = commentFile->snapshotStream(topic)) {
+        if (const vcl::MemoryStream* stored = file->snapshotStream(topic)) {
             picture = std::make_unique<vcl::MemoryStream>();
             picture->loadFrom(*stored);
         }
@@ -226,24 +229,24 @@ void Plugin::makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView)
         topic->setViewpoint(made.release());
     }
     // Whether or not it moved to the viewpoint, the container's copy goes.
-    commentFile->removeSnapshot(topic->Guid);
-    topic->viewpoint()->fillFromHost(bimcollabView);
+    file->removeSnapshot(topic->Guid);
+    topic->viewpoint()->fillFromHost(bimcollabView, objects);
     setViewState(defaultViewState);
     notifyClashPlugin();
 }
 
-void Plugin::makeCommentViewpointFromViewState(Comment* comment, bool bimcollabView)
+void Plugin::makeCommentViewpointFromViewState(Topic* topic, Comment* comment, bool bimcollabView,
+                                               ModelObjects* objects)
 {
-    if (!comment || !comment->viewStateBytes || comment->viewStateBytes->empty() || !modelLoaded())
+    if (!topic || !comment || !comment->viewStateBytes || comment->viewStateBytes->empty() || !modelLoaded())
         return;
     setViewState(*comment->viewStateBytes);
     if (!comment->viewpoint()) {
         auto made = std::make_unique<Viewpoint>(handle, FileFormat::comments_2);
-        if (!comment->setViewpoint(made.get()))
-            return;
-        made.release();
+        comment->setViewpoint(made.get(), *topic);
+        made.release(); // the topic's map owns it now
     }
-    comment->viewpoint()->fillFromHost(bimcollabView);
+    comment->viewpoint()->fillFromHost(bimcollabView, objects);
     setViewState(defaultViewState);
     notifyClashPlugin();
 }
@@ -257,7 +260,7 @@ void Plugin::replaceView(Topic* topic, bool bimcollabView, bool newSnapshot)
         if (comment) {
             if (!comment->viewpoint()) {
                 auto made = std::make_unique<Viewpoint>(handle, FileFormat::none);
-                if (comment->setViewpoint(made.get()))
+                if (comment->setViewpoint(made.get(), *topic))
                     made.release();
             }
             comment->setOriginalSnapshot(renderSnapshot());
@@ -286,13 +289,16 @@ void Plugin::replaceView(Topic* topic, bool bimcollabView, bool newSnapshot)
         if (!topic->viewpoint())
             return;
         topic->viewpoint()->fillFromHost(bimcollabView);
-        if (commentFile && HostApi::get_view_state(handle, 0, nullptr, 0) > 0) {
+        CommentFile* file = topic->document();
+        if (file && HostApi::get_view_state(handle, 0, nullptr, 0) > 0) {
             auto bytes = newBytes();
             getViewState(*bytes);
-            commentFile->setViewStateBytes(topic, std::move(bytes));
+            file->setViewStateBytes(topic, std::move(bytes));
         }
     }
-    setDataModified(true);
+    // A document being read is not the user's yet: the mark is the open one's.
+    if (commentFile && topic->document() == commentFile.get())
+        setDataModified(true);
 }
 
 // --- going to views --------------------------------------------------------------

@@ -66,6 +66,10 @@ struct ExportState {
     std::set<std::wstring> written;
     // What could not go into the archive, told once at its end.
     ImportReport* report = nullptr;
+    // The format of the document written, which its views were made for.
+    FileFormat documentFormat;
+    // The model's objects, asked for once for every view of the export.
+    ModelObjects* modelObjects = nullptr;
 };
 
 ExportHeader exportHeader(StorageHost& host)
@@ -123,12 +127,12 @@ void writeHeader(StorageHost& host, FileVLFWriter& writer, xml::Node root, Expor
 }
 
 void writeViewpointsEntry(FileVLFWriter& writer, xml::Node root, const std::wstring& folder, Viewpoint& viewpoint,
-                          bool main)
+                          bool main, const ExportState& state)
 {
     const FileFormat format = writer.format();
     viewpoint.writeViewpointEntry(root.addChild(L"Viewpoints"), format, main);
     writeViewpointFile(writer, folder + L"\\" + (main ? std::wstring(L"viewpoint.bcfv") : viewpoint.ViewpointFileName),
-                       viewpoint, format);
+                       viewpoint, format, state.documentFormat, state.modelObjects);
     writeSnapshots(writer, folder, viewpoint, main);
     writeViewpointBitmaps(writer, viewpoint);
 }
@@ -250,7 +254,7 @@ void writeTopic(StorageHost& host, FileVLFWriter& writer, CommentFile& container
         host.setViewState(state.viewState);
         const std::vector<Line> lines = topic.lines();
         const std::vector<Bitmap> bitmaps = topic.bitmaps();
-        host.makeTopicViewpointFromViewState(&topic, false);
+        host.makeTopicViewpointFromViewState(&topic, false, state.modelObjects);
         // Without a model or a view state the picture alone makes the view,
         // so that the archive still shows it.
         if (!topic.viewpoint())
@@ -306,7 +310,7 @@ void writeTopic(StorageHost& host, FileVLFWriter& writer, CommentFile& container
         comment->writeXml(element, topic, format);
     }
     if (main)
-        writeViewpointsEntry(writer, root, folder, *main, true);
+        writeViewpointsEntry(writer, root, folder, *main, true, state);
     // Every further view, also of a topic without a main one: the comments
     // that name them must find them in the archive.
     if (format.isBcf2x()) {
@@ -319,7 +323,7 @@ void writeTopic(StorageHost& host, FileVLFWriter& writer, CommentFile& container
             // A view no topic or comment shows still carries the bitmap
             // names its source gave it: they become ours before they name entries.
             viewpoint->updateBitmapReferences(folder, true);
-            writeViewpointsEntry(writer, root, folder, *viewpoint, false);
+            writeViewpointsEntry(writer, root, folder, *viewpoint, false, state);
         }
     }
     // A document that topics and comments share is one entry.
@@ -335,9 +339,12 @@ void writeBcfArchive(StorageHost& host, FileVLFWriter& writer, CommentFile& docu
                      const std::vector<uint8_t>& viewState, const std::function<bool()>& embedModel,
                      ImportReport& report)
 {
+    ModelObjects modelObjects(host.hostHandle());
     ExportState state;
     state.report = &report;
     state.viewState = viewState;
+    state.documentFormat = document.fileFormat;
+    state.modelObjects = &modelObjects;
     writePluginVersion(writer, host.pluginVersionText());
     if (writer.format().isBcf2x()) {
         if (embedModel)

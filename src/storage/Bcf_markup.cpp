@@ -267,7 +267,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
         };
         for (const auto& comment : topic.comments) {
             if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
-                comment->setViewpoint(viewpoint);
+                comment->setViewpoint(viewpoint, topic);
             for (DocumentReference& reference : comment->DocumentReferences)
                 extract(reference);
         }

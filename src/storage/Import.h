@@ -70,7 +70,7 @@ bool readCommentsFile(const std::wstring& path, int32_t& version, std::vector<Co
 
 // Makes a topic in `file` from each record read from a file of that
 // version, with the record's view set up in the host and kept as the topic's
-// viewpoint; `file` is the open container while it runs. Shows nothing.
+// viewpoint, kept by `file` whatever document is open. Shows nothing.
 void importCommentRecords(StorageHost& host, CommentFile& file, int32_t version, std::vector<old::Comment>& records);
 
 // Makes a topic in `file` (fresh, made by the caller) from every record of

@@ -999,7 +999,8 @@ private:
 
 // Reads the pictures, view states and views of one topic and its comments.
 void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& entries, Topic& topic,
-                      const std::vector<uint8_t>& userView, const std::set<std::wstring>& shared)
+                      const std::vector<uint8_t>& userView, const std::set<std::wstring>& shared,
+                      ModelObjects& objects)
 {
     std::string bytes;
     const std::wstring listedMain = topic.listedMainViewpoint;
@@ -1036,7 +1037,7 @@ void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& ent
             comment->viewStateBytes = sameOr(file.sharedViewStateBytes(&topic), bytes);
             plugin.setViewState(userView);
             const bool hadViewpoint = comment->viewpoint() != nullptr;
-            plugin.makeCommentViewpointFromViewState(*comment);
+            plugin.makeCommentViewpointFromViewState(topic, *comment, objects);
             if (!hadViewpoint)
                 giveOwnViewsTo(*comment, topic.Guid, ownLines, ownBitmaps);
         }
@@ -1098,7 +1099,7 @@ bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& 
     }
     commentFile->fileFormat = FileFormat::comments_2;
 
-    const ModelObjectsScope modelObjects(handle);
+    ModelObjects modelObjects(handle);
     EntryReader entries(reader);
     std::vector<uint8_t> userView;
     try {
@@ -1110,7 +1111,7 @@ bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& 
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
         for (size_t i = 0; i < count; ++i) {
             Topic& topic = *commentFile->topicAt(i);
-            readTopicEntries(plugin, file, entries, topic, userView, shared);
+            readTopicEntries(plugin, file, entries, topic, userView, shared, modelObjects);
             documents.extract(topic);
         }
     } catch (...) {

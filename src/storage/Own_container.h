@@ -16,6 +16,7 @@ class Comment;
 class CommentFile;
 class DocumentReference;
 class ImportReport;
+class ModelObjects;
 class Topic;
 class VLFReader;
 class VLFWriter;
@@ -57,8 +58,9 @@ public:
     // left as the viewpoint made it.
     virtual void makeTopicViewState(Topic& topic) = 0;
     virtual void makeCommentViewState(Comment& comment) = 0;
-    // A viewpoint filled from the comment's stored view-state bytes.
-    virtual void makeCommentViewpointFromViewState(Comment& comment) = 0;
+    // A viewpoint of the topic filled from the comment's stored view-state
+    // bytes; which objects have a representation is taken from `objects`.
+    virtual void makeCommentViewpointFromViewState(Topic& topic, Comment& comment, ModelObjects& objects) = 0;
 
 protected:
     ~ContainerHost() = default;

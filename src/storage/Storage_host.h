@@ -14,6 +14,7 @@
 
 class DocumentReference;
 class ImportReport;
+class ModelObjects;
 class Topic;
 class VLFWriter;
 struct ProjectInfo;
@@ -40,7 +41,9 @@ public:
     virtual void getViewState(std::vector<uint8_t>& bytes) = 0;
     virtual void setViewState(const std::vector<uint8_t>& bytes) = 0;
     virtual void replaceView(Topic* topic, bool bimcollabView, bool newSnapshot) = 0;
-    virtual void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView) = 0;
+    // A main viewpoint for a topic kept as a picture and view state, in the
+    // document that holds it; `objects` as the caller asked for them, if it did.
+    virtual void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView, ModelObjects* objects) = 0;
 
     // Documents into an archive: a file on disk, and an internal document of
     // the open topics (see the plugin's declarations for what they tell).

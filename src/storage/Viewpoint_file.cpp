@@ -7,9 +7,11 @@
 #include <climits>
 #include <stdexcept>
 
-void writeViewpointFile(VLFWriter& writer, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format)
+void writeViewpointFile(VLFWriter& writer, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format,
+                        FileFormat documentFormat, ModelObjects* objects)
 {
-    const std::string bytes = viewpoint.writeVisualization(format, normalisesVisibility(viewpoint, format)).save();
+    const bool normalise = normalisesVisibility(viewpoint, format, documentFormat);
+    const std::string bytes = viewpoint.writeVisualization(format, normalise, objects).save();
     throwIfFalse(writer.open(entryName.c_str()));
     throwIfFalse(bytes.size() <= static_cast<size_t>(INT32_MAX) &&
                  writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));

@@ -757,7 +757,7 @@ int main(int argc, char** argv)
     plugin->on_model_load_v2(0);
     reportBoxes(ui, "the added model file");
     const Viewpoint* view = plugin->commentFile->topicAt(0)->viewpoint();
-    if (!view || !normalisesVisibility(*view, FileFormat::bcf_2_1) || !view->modelHoldsComponents())
+    if (!view || !normalisesVisibility(*view, FileFormat::bcf_2_1, plugin->commentFile->fileFormat) || !view->modelHoldsComponents())
         fail("the export would not write the views from the model");
     const std::wstring normalised = (folder / (L"normalised" + FileFormat(FileFormat::bcf_2_1).extension())).wstring();
     const Measured normalisedTime = measure([&] { save(normalised, FileFormat::bcf_2_1); });

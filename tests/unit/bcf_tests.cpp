@@ -100,7 +100,7 @@ protected:
         second->Snapshot = streamOf(pngBytes('d'));
         second->SnapshotFileName = L"whatever.png";
         second->ViewpointFileName = L"Viewpoint_other-form.bcfv";
-        topic->comments[1]->setViewpoint(second);
+        topic->comments[1]->setViewpoint(second, *topic);
 
         Topic* related = container().newTopic();
         related->Guid = L"d1068c81-af04-4546-b63c-348810f6c716";
@@ -288,13 +288,13 @@ TEST_F(Bcf, ViewsWithoutPicturesAndTopicsWithoutAMainViewKeepEveryView)
         pictureless->setViewpoint(main);
         auto* other = new Viewpoint(otherGuid, plugin->handle, FileFormat::none);
         other->SnapshotFileName = L"gone.png";
-        container().newComment(pictureless)->setViewpoint(other);
+        container().newComment(pictureless)->setViewpoint(other, *pictureless);
         // A topic with views named only by its comments.
         Topic* viewless = container().newTopic();
         viewless->Guid = L"d1068c81-af04-4546-b63c-348810f6c716";
         auto* linked = new Viewpoint(linkedGuid, plugin->handle, FileFormat::none);
         linked->Snapshot = streamOf(pngBytes('e'));
-        container().newComment(viewless)->setViewpoint(linked);
+        container().newComment(viewless)->setViewpoint(linked, *viewless);
 
         const std::wstring path = exportTo(format, L"pictureless.bcf");
         const auto entries = archiveEntries(path);

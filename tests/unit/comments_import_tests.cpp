@@ -360,5 +360,10 @@ TEST_F(CommentsImport, TheOpenCommandMakesTheTopicsAsideAndKeepsTheOpenOnesWhenT
     ASSERT_EQ(plugin->topicCount(), 2u);
     EXPECT_EQ(topic(0)->Title, L"One");
     EXPECT_EQ(topic(1)->Title, L"Two");
+    for (size_t i = 0; i < 2; ++i) {
+        // Made while the records were read aside, kept by the document they came in.
+        ASSERT_NE(topic(i)->viewpoint(), nullptr) << i;
+        EXPECT_NE(plugin->commentFile->viewStateBytes(topic(i)), nullptr) << i;
+    }
     EXPECT_TRUE(ui.boxes.empty());
 }

@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CommentFile* g_testOpenFile = nullptr;
-CommentFile* openFileForTests() { return g_testOpenFile; }
-
 class TestPlugin : public vcl_ks::PluginBase {
 public:
     TestPlugin() : vcl_ks::PluginBase(GetModuleHandleW(nullptr), L"test.dll") { g_plugin = this; }
@@ -42,13 +39,9 @@ protected:
         plugin = std::make_unique<TestPlugin>();
         plugin->on_plugin_load(1, 0, nullptr);
         file = std::make_unique<VLCommentFile>(L"");
-        g_testOpenFile = file.get();
-        setOpenCommentFileSource(openFileForTests);
     }
     void TearDown() override
     {
-        setOpenCommentFileSource(nullptr);
-        g_testOpenFile = nullptr;
         file.reset();
         plugin->on_plugin_unload();
         plugin.reset();
@@ -244,8 +237,8 @@ TEST_F(Container, AViewpointSharedByTopicAndCommentsLivesUntilItsLastLink)
     auto* other = new Viewpoint(0, FileFormat());
     auto* third = new Viewpoint(0, FileFormat());
     EXPECT_EQ(topic->setViewpoint(main), main);
-    EXPECT_EQ(first->setViewpoint(main), main);
-    EXPECT_EQ(second->setViewpoint(other), other);
+    EXPECT_EQ(first->setViewpoint(main, *topic), main);
+    EXPECT_EQ(second->setViewpoint(other, *topic), other);
     EXPECT_TRUE(topic->addViewpoint(third, false));
     EXPECT_EQ(main->referenceCount(), 2);
     EXPECT_EQ(main->Index, 0);
@@ -275,18 +268,10 @@ TEST_F(Container, AViewpointSharedByTopicAndCommentsLivesUntilItsLastLink)
     EXPECT_EQ(third->Index, 1);
 
     // Re-linking a comment releases its old viewpoint.
-    EXPECT_EQ(second->setViewpoint(third), third);
+    EXPECT_EQ(second->setViewpoint(third, *topic), third);
     EXPECT_EQ(topic->viewpointByGuid(other->Guid) == nullptr, true) << "its only link went";
     EXPECT_EQ(third->Index, 0);
     EXPECT_EQ(third->referenceCount(), 1);
-
-    // A comment whose topic the open container does not know links nothing.
-    Comment loose;
-    loose.TopicGuid = L"unknown";
-    auto* unused = new Viewpoint(0, FileFormat());
-    EXPECT_EQ(loose.setViewpoint(unused), nullptr);
-    EXPECT_EQ(loose.viewpoint(), nullptr);
-    delete unused;
 }
 
 TEST_F(Container, NoLinkOutlivesADeletedViewpoint)
@@ -295,7 +280,7 @@ TEST_F(Container, NoLinkOutlivesADeletedViewpoint)
     Comment* comment = file->newComment(topic);
     auto* viewpoint = new Viewpoint(0, FileFormat());
     topic->addViewpoint(viewpoint, false);
-    comment->setViewpoint(viewpoint);
+    comment->setViewpoint(viewpoint, *topic);
     // The topic is told to let go while the comment still links it.
     EXPECT_TRUE(topic->removeViewpoint(viewpoint)) << "the comment's one reference was the last";
     EXPECT_EQ(comment->viewpoint(), nullptr);
@@ -397,7 +382,7 @@ TEST_F(Container, EditedCommentPicturesKeepTheUneditedOne)
 
     auto* viewpoint = new Viewpoint(streamOf({1}), 0, FileFormat());
     vcl::MemoryStream* taken = viewpoint->Snapshot.get();
-    comment->setViewpoint(viewpoint);
+    comment->setViewpoint(viewpoint, *topic);
     EXPECT_EQ(comment->originalSnapshot(), nullptr);
 
     EXPECT_TRUE(comment->setSnapshot(streamOf({2})));

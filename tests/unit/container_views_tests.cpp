@@ -319,6 +319,25 @@ TEST_F(ContainerViews, AContainerWrittenBeforeStillOpensWithItsTopicsAndViews)
             ASSERT_EQ(plain.comments.size(), 1u);
             EXPECT_EQ(plain.comments[0]->viewpoint(), nullptr);
 
+            // Opened again while its topics are open, the topics read take
+            // their places whole: nothing of them goes to the ones open.
+            if (home == Home::File) {
+                plugin->openContainerFile(path);
+                EXPECT_TRUE(ui.boxes.empty());
+                ASSERT_EQ(file().topicCount(), 2);
+                Topic& again = *file().topicAt(0);
+                EXPECT_NE(file().snapshotStream(&again), nullptr);
+                EXPECT_NE(file().viewStateBytes(&again), nullptr);
+                ASSERT_EQ(again.comments.size(), 2u);
+                EXPECT_EQ(again.viewpoints().size(), 2u);
+                for (size_t i = 0; i < 2; ++i) {
+                    const Viewpoint* view = again.comments[i]->viewpoint();
+                    ASSERT_NE(view, nullptr) << i;
+                    EXPECT_EQ(again.viewpointByGuid(view->Guid), view) << i;
+                    EXPECT_EQ(view->Camera.viewPoint[0], withModel ? 5.0 + static_cast<double>(i) : 0.0) << i;
+                }
+            }
+
             // Saved again, it comes back the same: nothing doubles.
             const std::wstring read = describe(file());
             saveAndReopen(home);
@@ -341,7 +360,7 @@ TEST_F(ContainerViews, AMainViewpointThatIsAlsoACommentsComesBackOnceAndLinked)
             shared->Camera = cameraAt(3);
             shared->SelectionGuids = {L"2O2Fr$t4X7Zf8NOew3FLOH"};
             topic->setViewpoint(shared);
-            comment->setViewpoint(shared);
+            comment->setViewpoint(shared, *topic);
             const std::wstring guid = shared->Guid;
             const std::vector<uint8_t> picture = shared->Snapshot->bytes();
 

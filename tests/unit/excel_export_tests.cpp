@@ -89,7 +89,7 @@ protected:
         Comment* comment = file().newComment(topic);
         comment->Text = text;
         if (!picture.empty())
-            comment->setViewpoint(new Viewpoint(streamOf(picture), 0, FileFormat()));
+            comment->setViewpoint(new Viewpoint(streamOf(picture), 0, FileFormat()), *topic);
         return comment;
     }
 

@@ -531,7 +531,7 @@ TEST_F(OwnContainer, ACommentShowingTheMainViewpointSharesTheTopicsViewState)
     Comment* other = plugin->newComment(topic, false);
     // After a comment with a view of its own: the host shows that one then.
     Comment* shared = file().newComment(topic);
-    ASSERT_EQ(shared->setViewpoint(topic->viewpoint()), topic->viewpoint());
+    ASSERT_EQ(shared->setViewpoint(topic->viewpoint(), *topic), topic->viewpoint());
     const std::wstring topicGuid = topic->Guid, sharedGuid = shared->Guid, otherGuid = other->Guid;
     file().setViewStateBytes(topic, nullptr);
     topic->currentComment()->viewStateBytes.reset();

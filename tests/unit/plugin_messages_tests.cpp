@@ -8,6 +8,7 @@
 #include "framework/Boundary.h"
 #include "framework/Helpfunctions.h"
 #include "gui/Window_service.h"
+#include "model/Viewpoint.h"
 #include "storage/Vlf.h"
 
 #include <cstring>
@@ -768,4 +769,47 @@ TEST_F(PluginMessages, ReopenTakesTheFirstTopicOfAGuidAndLeavesNothingOfTheOldVi
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(L"message.LoadFileError"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
     EXPECT_EQ(plugin->commentFile->topicAt(0), reopened);
+}
+
+TEST_F(PluginMessages, ReopenLinksEachCommentToAViewOfTheTopicReadNotOfTheOpenOne)
+{
+    // The open topic of the GUID has comments with views of their own, one
+    // of them under the GUID the archive gives its comment's view.
+    Topic* mine = plugin->commentFile->newTopic();
+    const std::wstring guid = mine->Guid;
+    const std::wstring view = L"5a1e2b3c-1111-4222-8333-444455556666";
+    auto* oldView = new Viewpoint(view, plugin->handle, FileFormat::none);
+    oldView->Camera.viewPoint[0] = 1;
+    ASSERT_NE(plugin->commentFile->newComment(mine)->setViewpoint(oldView, *mine), nullptr);
+    ASSERT_NE(plugin->commentFile->newComment(mine)->setViewpoint(new Viewpoint(plugin->handle, FileFormat::none),
+                                                                  *mine),
+              nullptr);
+    const std::string markup =
+        "<Markup><Topic Guid=\"" + wideToUtf8(guid) +
+        "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>Reopened</Title>"
+        "<CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor></Topic>"
+        "<Comment Guid=\"c0ffee00-1111-4222-8333-444455556666\"><Date>2024-05-06T08:00:00Z</Date>"
+        "<Author>bo</Author><Comment>Look here</Comment><Viewpoint Guid=\"" + wideToUtf8(view) + "\"/></Comment>"
+        "<Viewpoints Guid=\"" + wideToUtf8(view) + "\"><Viewpoint>viewpoint_1.bcfv</Viewpoint></Viewpoints></Markup>";
+    const std::string visualization =
+        "<VisualizationInfo><PerspectiveCamera><CameraViewPoint><X>7</X><Y>8</Y><Z>9</Z></CameraViewPoint>"
+        "<CameraDirection><X>0</X><Y>1</Y><Z>0</Z></CameraDirection><CameraUpVector><X>0</X><Y>0</Y><Z>1</Z>"
+        "</CameraUpVector><FieldOfView>60</FieldOfView></PerspectiveCamera></VisualizationInfo>";
+    const std::wstring archive = temp.file(L"reopen.bcf");
+    writeArchive(archive, {{L"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                           {guid + L"/markup.bcf", markup},
+                           {guid + L"/viewpoint_1.bcfv", visualization}});
+
+    answer("reopen\n" + wideToUtf8(archive));
+
+    ASSERT_EQ(plugin->topicCount(), 1u);
+    Topic* reopened = plugin->commentFile->topicAt(0);
+    EXPECT_EQ(reopened->Title, L"Reopened");
+    ASSERT_EQ(reopened->comments.size(), 1u);
+    const Comment& comment = *reopened->comments[0];
+    ASSERT_NE(comment.viewpoint(), nullptr) << "the comment's view is linked";
+    EXPECT_EQ(comment.viewpoint(), reopened->viewpointByGuid(view)) << "in the map of the topic read";
+    EXPECT_EQ(reopened->viewpoints().size(), 1u) << "nothing of the old topic's views";
+    EXPECT_EQ(comment.viewpoint()->referenceCount(), 1);
+    EXPECT_EQ(comment.viewpoint()->Camera.viewPoint[0], 7) << "the camera of the archive's view";
 }

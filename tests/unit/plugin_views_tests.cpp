@@ -447,7 +447,7 @@ TEST_F(PluginViews, ViewpointRebuiltFromStoredBytesTakesTheStoredPicture)
     host::state().camera = cameraAt(-3);
     comment->viewStateBytes = std::make_unique<std::vector<uint8_t>>(host::encodeViewState());
     host::state().camera = defaultCamera;
-    plugin->makeCommentViewpointFromViewState(comment, false);
+    plugin->makeCommentViewpointFromViewState(topic, comment, false);
     ASSERT_NE(comment->viewpoint(), nullptr);
     EXPECT_EQ(comment->viewpoint()->Format, FileFormat::comments_2);
     EXPECT_EQ(comment->viewpoint()->Camera.viewPoint[0], -3);

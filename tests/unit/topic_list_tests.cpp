@@ -394,7 +394,7 @@ TEST_F(TopicListTest, ACardShowsItsPictureAgainOnlyWhenItChanged)
     plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 40, 0xffff0000)));
     auto* view = new Viewpoint(0, FileFormat());
     topics[1]->addViewpoint(view, false);
-    topics[1]->comments[0]->setViewpoint(view);
+    topics[1]->comments[0]->setViewpoint(view, *topics[1]);
     vcl::MemoryStream* commented = new vcl::MemoryStream(makePng(40, 40, 0xffff0000));
     ASSERT_TRUE(topics[1]->comments[0]->setOriginalSnapshot(std::unique_ptr<vcl::MemoryStream>(commented)));
     Tfrm_topics& window = open();

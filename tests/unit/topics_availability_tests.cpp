@@ -14,8 +14,6 @@
 
 namespace {
 
-CommentFile* g_open = nullptr;
-CommentFile* openForTests() { return g_open; }
 
 // As "1" and "0" in the order of the fields, so that a table row reads at once.
 std::string flags(const CommandAvailability& a)
@@ -37,24 +35,20 @@ protected:
     void SetUp() override
     {
         file = std::make_unique<VLCommentFile>(L"");
-        g_open = file.get();
-        setOpenCommentFileSource(openForTests);
         topic = file->newTopic();
         const wchar_t* authors[] = {L"ann", L"bob", L"ann"};
         for (int i = 0; i < 3; ++i) {
             comments[i] = file->newComment(topic);
             comments[i]->Author = authors[i];
         }
-        comments[0]->setViewpoint(new Viewpoint(L"11111111-2222-4333-8444-555555555555", 0, FileFormat::none));
-        comments[1]->setViewpoint(new Viewpoint(L"99999999-2222-4333-8444-555555555555", 0, FileFormat::none));
+        comments[0]->setViewpoint(new Viewpoint(L"11111111-2222-4333-8444-555555555555", 0, FileFormat::none), *topic);
+        comments[1]->setViewpoint(new Viewpoint(L"99999999-2222-4333-8444-555555555555", 0, FileFormat::none), *topic);
         for (int i = 0; i < 2; ++i)
             comments[i]->viewpoint()->Snapshot = std::make_unique<vcl::MemoryStream>(std::vector<uint8_t>{1, 2, 3});
         comments[2]->locked = true;
     }
     void TearDown() override
     {
-        setOpenCommentFileSource(nullptr);
-        g_open = nullptr;
         file.reset();
     }
 

@@ -222,7 +222,7 @@ TEST_F(TopicsViews, EditingASnapshotSharedWithTheTopicCopiesItOnce)
 {
     ScriptedUi ui;
     // The comment shares the topic's viewpoint.
-    ASSERT_NE(comment->setViewpoint(topic->viewpoint()), nullptr);
+    ASSERT_NE(comment->setViewpoint(topic->viewpoint(), *topic), nullptr);
     ASSERT_GT(topic->viewpoint()->referenceCount(), 1);
     const std::vector<uint8_t> topicPicture = topic->viewpoint()->Snapshot->bytes();
 

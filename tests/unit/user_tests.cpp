@@ -259,7 +259,6 @@ TEST_F(LoadedPluginTest, LoadOpensAnEmptyDocumentWithTheDefaultLists)
     load();
 
     ASSERT_NE(plugin->commentFile, nullptr);
-    EXPECT_EQ(::openCommentFile(), plugin->commentFile.get()) << "topics reach the plugin's container";
     EXPECT_EQ(plugin->commentFile->valueLists[DefaultConfig::topicStatuses], kStatuses);
     EXPECT_EQ(plugin->commentFile->valueLists[DefaultConfig::stages], (Texts{L"Design", L"Build"}));
     EXPECT_EQ(plugin->commentFile->defaults[DefaultConfig::stages], L"Build");
@@ -279,7 +278,6 @@ TEST_F(LoadedPluginTest, LoadOpensAnEmptyDocumentWithTheDefaultLists)
     plugin->on_plugin_unload();
     loaded = false;
     EXPECT_EQ(plugin->commentFile, nullptr);
-    EXPECT_EQ(::openCommentFile(), nullptr);
     plugin->defaultConfig().resetList(DefaultConfig::stages);
     plugin->defaultConfig().setDefault(DefaultConfig::labels, L"");
 }

@@ -140,10 +140,8 @@ private:
     size_t m_position = 0;
 };
 
-CommentFile* g_container = nullptr;
-CommentFile* containerForTests() { return g_container; }
-
-// A bound stand-in host and an open container whose format the test sets.
+// A bound stand-in host and the document the views are written from, whose
+// format the test sets.
 class Visualization : public ::testing::Test {
 protected:
     void SetUp() override
@@ -152,13 +150,9 @@ protected:
         resetHostApiForTests();
         bindHostApi(host::lookup);
         container = std::make_unique<VLCommentFile>(L"");
-        g_container = container.get();
-        setOpenCommentFileSource(containerForTests);
     }
     void TearDown() override
     {
-        setOpenCommentFileSource(nullptr);
-        g_container = nullptr;
         resetHostApiForTests();
     }
 
@@ -594,7 +588,7 @@ TEST_F(Visualization, RoundTripThroughAZipArchivePerFormat)
         }
         {
             FileVLFWriter writer(path, code, L"", true);
-            writeViewpointFile(writer, L"topic\\viewpoint.bcfv", *written, code);
+            writeViewpointFile(writer, L"topic\\viewpoint.bcfv", *written, code, container->fileFormat);
             ASSERT_TRUE(writer.close());
         }
         FileVLFReader reader(path, code, L"");
@@ -672,18 +666,18 @@ TEST_F(Visualization, DriversReportOpenAndWriteFailures)
     container->fileFormat = FileFormat::bcf_2_1;
 
     MemoryWriter writer;
-    writeViewpointFile(writer, L"t\\viewpoint.bcfv", *v, FileFormat::bcf_2_1);
+    writeViewpointFile(writer, L"t\\viewpoint.bcfv", *v, FileFormat::bcf_2_1, container->fileFormat);
     EXPECT_EQ(writer.writes, 1); // the whole document in one write
     const std::string bytes = writer.entries[L"t\\viewpoint.bcfv"];
     EXPECT_EQ(bytes, v->writeVisualization(FileFormat::bcf_2_1, false).save());
 
     MemoryWriter refusesOpen;
     refusesOpen.failOpen = true;
-    EXPECT_THROW(writeViewpointFile(refusesOpen, L"x", *v, FileFormat::bcf_2_1), int);
+    EXPECT_THROW(writeViewpointFile(refusesOpen, L"x", *v, FileFormat::bcf_2_1, container->fileFormat), int);
     EXPECT_EQ(refusesOpen.writes, 0);
     MemoryWriter refusesWrite;
     refusesWrite.failWrite = true;
-    EXPECT_THROW(writeViewpointFile(refusesWrite, L"x", *v, FileFormat::bcf_2_1), int);
+    EXPECT_THROW(writeViewpointFile(refusesWrite, L"x", *v, FileFormat::bcf_2_1, container->fileFormat), int);
 
     MemoryReader reader({{L"good", bytes}, {L"broken", "<VisualizationInfo><Components>"}});
     Viewpoint untouched(L"g", kHandle, FileFormat::bcf_2_1);
@@ -743,7 +737,7 @@ TEST_F(Visualization, AnotherContainerFormatNormalisesAgainstTheModel)
 
     auto for21 = readFromFile();
     MemoryWriter writer;
-    writeViewpointFile(writer, L"a.bcfv", *for21, FileFormat::bcf_2_1);
+    writeViewpointFile(writer, L"a.bcfv", *for21, FileFormat::bcf_2_1, container->fileFormat);
     EXPECT_NE(writer.entries[L"a.bcfv"].find("<Visibility DefaultVisibility=\"true\">\n      <Exceptions>\n"
                                              "        <Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL04\" />\n"
                                              "      </Exceptions>"),
@@ -754,7 +748,7 @@ TEST_F(Visualization, AnotherContainerFormatNormalisesAgainstTheModel)
 
     container->fileFormat = FileFormat::bcf_2_1;
     auto for20 = readFromFile();
-    writeViewpointFile(writer, L"b.bcfv", *for20, FileFormat::bcf_2_0);
+    writeViewpointFile(writer, L"b.bcfv", *for20, FileFormat::bcf_2_0, container->fileFormat);
     const xml::Document document = xml::Document::parse(writer.entries[L"b.bcfv"]);
     EXPECT_EQ(componentsOf(document),
               "<Components><Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL01\" Selected=\"true\" Visible=\"true\" />"
@@ -791,7 +785,7 @@ TEST_F(Visualization, NormalisingWithoutTheViewpointsModelKeepsItsVisibility)
         v.ExceptionGuids = {ifcGuid(4)};
         v.SelectionGuids = {ifcGuid(1)};
         MemoryWriter writer;
-        writeViewpointFile(writer, L"a.bcfv", v, FileFormat::bcf_2_0);
+        writeViewpointFile(writer, L"a.bcfv", v, FileFormat::bcf_2_0, container->fileFormat);
         EXPECT_TRUE(v.DefaultVisibility);
         EXPECT_EQ(v.ExceptionGuids, (std::vector<std::wstring>{ifcGuid(4)}));
         EXPECT_NE(writer.entries[L"a.bcfv"].find("IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL04\" Visible=\"false\""),
@@ -829,9 +823,9 @@ TEST_F(Visualization, CapturedViewSavedAfterTheModelChangedKeepsWhatItCaptured)
     container->fileFormat = FileFormat::bcf_2_0;
     for (const FileFormat format : {FileFormat(FileFormat::bcf_2_1), FileFormat(FileFormat::bcf_2_0)}) {
         SCOPED_TRACE(format.code());
-        ASSERT_TRUE(normalisesVisibility(captured, format));
+        ASSERT_TRUE(normalisesVisibility(captured, format, container->fileFormat));
         MemoryWriter writer;
-        writeViewpointFile(writer, L"a.bcfv", captured, format);
+        writeViewpointFile(writer, L"a.bcfv", captured, format, container->fileFormat);
         const std::string& bytes = writer.entries[L"a.bcfv"];
         EXPECT_EQ(bytes.find("IfcGuid=\"\""), std::string::npos);
         EXPECT_NE(bytes.find("IfcGuid=\"2O2Fr$t4X7Zf8NOew3FL03\""), std::string::npos);
@@ -852,13 +846,13 @@ TEST_F(Visualization, CapturedViewInABcf20ContainerKeepsItsHiddenComponents)
     container->fileFormat = FileFormat::bcf_2_0;
     Viewpoint captured(kHandle, FileFormat::none);
     captureThirdHiddenFirstSelected(captured);
-    EXPECT_TRUE(normalisesVisibility(captured, FileFormat::bcf_2_0));
+    EXPECT_TRUE(normalisesVisibility(captured, FileFormat::bcf_2_0, container->fileFormat));
     container->fileFormat = FileFormat::bcf_2_1; // 2.1 keeps any mix as it is
-    EXPECT_FALSE(normalisesVisibility(captured, FileFormat::bcf_2_1));
+    EXPECT_FALSE(normalisesVisibility(captured, FileFormat::bcf_2_1, container->fileFormat));
     container->fileFormat = FileFormat::bcf_2_0;
 
     MemoryWriter writer;
-    writeViewpointFile(writer, L"a.bcfv", captured, FileFormat::bcf_2_0);
+    writeViewpointFile(writer, L"a.bcfv", captured, FileFormat::bcf_2_0, container->fileFormat);
     Viewpoint read(L"g", kHandle, FileFormat::bcf_2_0);
     MemoryReader reader(writer.entries);
     ASSERT_TRUE(readViewpointFile(reader, L"a.bcfv", read, FileFormat::bcf_2_0));

@@ -1,6 +1,4 @@
-#include "storage/Entry_names.h"
-
-#include "storage/Zip.h"
+#include "model/Entry_names.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -170,14 +168,4 @@ std::wstring entryName(EntryKind kind, const std::wstring& guid, const std::wstr
         return L"Documents\\" + (index > 0 ? std::to_wstring(index) + L"\\" : std::wstring()) + safeFileName(from);
     }
     return std::wstring();
-}
-
-std::wstring DocumentEntries::nameFor(const std::wstring& from, const std::wstring& source)
-{
-    for (size_t index = 0;; ++index) {
-        const std::wstring name = entryName(EntryKind::document, std::wstring(), std::wstring(), index, from);
-        const auto [at, added] = m_sources.emplace(foldedEntryName(name), source);
-        if (added || at->second == source)
-            return name;
-    }
 }
