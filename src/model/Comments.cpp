@@ -402,7 +402,7 @@ void CommentFile::settleWorkingFolder()
 
 DocumentReference* CommentFile::findInternalDocumentInList(std::vector<DocumentReference>& references,
                                                            const std::wstring& internalName,
-                                                           const std::set<std::wstring>& excludedGuids)
+                                                           const std::set<::Guid>& excludedGuids)
 {
     for (DocumentReference& reference : references)
         if (reference.InternalName == internalName && excludedGuids.count(reference.Guid) == 0)
@@ -411,7 +411,7 @@ DocumentReference* CommentFile::findInternalDocumentInList(std::vector<DocumentR
 }
 
 DocumentReference* CommentFile::findInternalDocument(const std::wstring& internalName,
-                                                     const std::set<std::wstring>& excludedGuids)
+                                                     const std::set<::Guid>& excludedGuids)
 {
     for (const auto& topic : topicList()) {
         if (DocumentReference* found = findInternalDocumentInList(topic->DocumentReferences, internalName, excludedGuids))

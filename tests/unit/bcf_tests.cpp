@@ -1041,7 +1041,7 @@ TEST_F(Bcf, TrackingRemembersEveryImportedTopic)
     EXPECT_TRUE(plugin->trackedTopicGuids.empty());
     importFrom(path, true);
     EXPECT_EQ(plugin->trackedTopicGuids,
-              (std::set<std::wstring>{L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c", L"d1068c81-af04-4546-b63c-348810f6c716"}));
+              (std::set<::Guid>{L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c", L"d1068c81-af04-4546-b63c-348810f6c716"}));
 }
 
 // --- the public sample archives ---------------------------------------------------------

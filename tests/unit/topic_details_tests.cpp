@@ -849,7 +849,7 @@ TEST_F(DetailsGrid, RelatedTopicsOfferEveryOtherTopicInOrderAndKeepGuids)
     window->details().editRelatedTopics();
     EXPECT_EQ(offered, expected);
     EXPECT_EQ(b->relatedTopicTexts, std::vector<std::wstring>{expected[1]});
-    EXPECT_EQ(b->RelatedTopics, std::vector<std::wstring>{c->Guid}) << "the GUIDs follow the texts";
+    EXPECT_EQ(b->RelatedTopics, std::vector<::Guid>{c->Guid}) << "the GUIDs follow the texts";
     EXPECT_FALSE(b->ModifiedAuthor.empty());
 
     // Unchecking alone is a change too.
