@@ -309,7 +309,7 @@ void CommentFile::removeTopicsOfOrigin(uint64_t pluginId)
             ++i;
             continue;
         }
-        const std::wstring guid = topics[i]->Guid;
+        const ::Guid guid = topics[i]->Guid;
         std::unique_ptr<Topic> removed = std::move(topics[i]);
         topics.erase(topics.begin() + static_cast<ptrdiff_t>(i));
         removeSnapshot(guid);
