@@ -217,7 +217,7 @@ TEST_F(Bcf, RoundTripInEveryFormatKeepsTopicsCommentsViewsAndDocuments)
         EXPECT_EQ(topic.comments[1]->viewpoint()->Guid, L"99999999-2222-4333-8444-555555555555");
         EXPECT_EQ(bytesOf(topic.comments[1]->viewpoint()->Snapshot.get()), pngBytes('d'));
         ASSERT_EQ(related.RelatedTopics.size(), 1u);
-        EXPECT_EQ(_wcsicmp(related.RelatedTopics[0].c_str(), L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c"), 0);
+        EXPECT_EQ(related.RelatedTopics[0], ::Guid(L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c"));
         ASSERT_EQ(topic.DocumentReferences.size(), 2u);
         const DocumentReference& document = topic.DocumentReferences[1];
         EXPECT_FALSE(document.isExternal);
@@ -1191,7 +1191,7 @@ TEST_F(BcfSamples, MaximumInformation)
         EXPECT_EQ(topic->Title, L"Maximum Content");
         EXPECT_FALSE(topic->Labels.empty());
         ASSERT_EQ(topic->RelatedTopics.size(), 1u);
-        EXPECT_EQ(_wcsicmp(topic->RelatedTopics[0].c_str(), related), 0);
+        EXPECT_EQ(topic->RelatedTopics[0], ::Guid(related));
         EXPECT_EQ(topic->viewpoints().size(), 3u);
         EXPECT_FALSE(topic->comments.empty());
         int linked = 0;
