@@ -164,7 +164,8 @@ public:
     std::wstring Description;
     std::unique_ptr<BimSnippet> bimSnippet;
     std::vector<DocumentReference> DocumentReferences;
-    // "Title (GUID)" or the GUID alone; kept by the container.
+    // "Title (GUID)", in the letters of the topic found, or the GUID alone;
+    // kept by the container.
     std::vector<std::wstring> relatedTopicTexts;
     std::vector<::Guid> RelatedTopics;
     uint64_t originPluginId = 0;
