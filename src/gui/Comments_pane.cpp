@@ -399,8 +399,8 @@ void CommentsPane::buttonShowDocumentsClick()
     // A copy, as with the topic's dialogs: the comment is found again when
     // the dialog returns.
     Topic* topic = currentTopic();
-    const std::wstring topicGuid = topic->Guid;
-    const std::wstring commentGuid = comment->Guid;
+    const ::Guid topicGuid = topic->Guid;
+    const ::Guid commentGuid = comment->Guid;
     std::vector<DocumentReference> references = comment->DocumentReferences;
     if (!editDocumentReferences(&window, plugin, references, comment->locked))
         return;

@@ -687,7 +687,7 @@ void DetailsPane::comboOnCloseUp() { window.setActiveControl(gridInfo); }
 // replace or delete the topic. The result goes to the topic found again by
 // its GUID; when it is gone the result is dropped, and the user told.
 
-Topic* DetailsPane::topicAfterDialog(Topic* topic, const std::wstring& guid)
+Topic* DetailsPane::topicAfterDialog(Topic* topic, const ::Guid& guid)
 {
     Topic* found = findTopicAgain(plugin->commentFile.get(), topic, guid);
     if (!found)
@@ -700,7 +700,7 @@ void DetailsPane::editLabels()
     Topic* topic = currentTopic();
     if (!topic || !plugin->commentFile)
         return;
-    const std::wstring guid = topic->Guid;
+    const ::Guid guid = topic->Guid;
     const std::vector<std::wstring> labelList = plugin->commentFile->valueLists[kLabelList];
     std::vector<std::wstring> labels = topic->Labels;
     const std::vector<std::wstring> before = labels;
@@ -734,7 +734,7 @@ void DetailsPane::editRelatedTopics()
     Topic* topic = currentTopic();
     if (!topic || !plugin->commentFile)
         return;
-    const std::wstring guid = topic->Guid;
+    const ::Guid guid = topic->Guid;
     const std::vector<std::wstring> candidates = relatedTopicCandidates();
     std::vector<std::wstring> related = topic->relatedTopicTexts;
     const std::vector<std::wstring> before = related;
@@ -753,7 +753,7 @@ void DetailsPane::editDueDate()
     Topic* topic = currentTopic();
     if (!topic)
         return;
-    const std::wstring guid = topic->Guid;
+    const ::Guid guid = topic->Guid;
     vcl::TDateTime due = topic->DueDate;
     if (!pickDateTime(plugin, &window, due) || !(topic = topicAfterDialog(topic, guid)))
         return;
@@ -768,7 +768,7 @@ void DetailsPane::editTopicDocuments()
     Topic* topic = currentTopic();
     if (!topic)
         return;
-    const std::wstring guid = topic->Guid;
+    const ::Guid guid = topic->Guid;
     std::vector<DocumentReference> references = topic->DocumentReferences;
     if (!editDocumentReferences(&window, plugin, references, topic->locked) || !(topic = topicAfterDialog(topic, guid)))
         return;

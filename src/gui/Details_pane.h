@@ -150,7 +150,7 @@ private:
     void beginEdit(vcl::TWinControl* editor);
     // The topic a dialog was opened on, found again when it returns; null,
     // and the user told, when it is gone.
-    Topic* topicAfterDialog(Topic* topic, const std::wstring& guid);
+    Topic* topicAfterDialog(Topic* topic, const ::Guid& guid);
 
     vcl::Window& window;
     Host& host;

@@ -20,7 +20,7 @@ void EditTarget::begin(vcl::TWinControl* editor_, Topic* topic_, Comment* commen
         commentGuid = comment_->Guid;
 }
 
-Topic* findTopicAgain(const CommentFile* file, Topic* topic, const std::wstring& guid)
+Topic* findTopicAgain(const CommentFile* file, Topic* topic, const ::Guid& guid)
 {
     if (!file || !topic)
         return nullptr;
@@ -42,7 +42,7 @@ Topic* EditTarget::take(vcl::TWinControl* editor_, const CommentFile* file, Comm
     return found;
 }
 
-Comment* findCommentAgain(Topic* topic, Comment* comment, const std::wstring& guid)
+Comment* findCommentAgain(Topic* topic, Comment* comment, const ::Guid& guid)
 {
     if (!topic || !comment)
         return nullptr;

@@ -4,7 +4,7 @@
 // are only compared, never followed unchecked.
 #pragma once
 
-#include <string>
+#include "base/Guid.h"
 
 class Comment;
 class CommentFile;
@@ -17,9 +17,9 @@ class TWinControl;
 struct EditTarget {
     vcl::TWinControl* editor = nullptr;
     Topic* topic = nullptr;
-    std::wstring topicGuid;
+    ::Guid topicGuid;
     Comment* comment = nullptr;
-    std::wstring commentGuid;
+    ::Guid commentGuid;
 
     // Remembers `editor` as the open one, editing `topic` (and `comment`);
     // nothing is open without either.
@@ -32,7 +32,7 @@ struct EditTarget {
 
 // `topic` when it is still in the document, else the one of its GUID (a
 // replacement); null when it is gone.
-Topic* findTopicAgain(const CommentFile* file, Topic* topic, const std::wstring& guid);
+Topic* findTopicAgain(const CommentFile* file, Topic* topic, const ::Guid& guid);
 // `comment` when it is still one of the topic's, else the topic's comment of
 // its GUID; null when it is gone.
-Comment* findCommentAgain(Topic* topic, Comment* comment, const std::wstring& guid);
+Comment* findCommentAgain(Topic* topic, Comment* comment, const ::Guid& guid);

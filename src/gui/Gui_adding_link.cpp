@@ -111,7 +111,7 @@ LinkCheck checkTargetName(const LinkFields& fields)
 LinkCheck checkTargetIsFree(const LinkFields& fields, const LinkContext& context)
 {
     if (context.references) {
-        std::set<std::wstring> excluded;
+        std::set<::Guid> excluded;
         if (!context.editedGuid.empty())
             excluded.insert(context.editedGuid);
         if (CommentFile::findInternalDocumentInList(*context.references, fields.target, excluded))
@@ -203,7 +203,7 @@ void addEllipsisImage(vcl::TImageList& images) { addIcons(images, {"ellipsis"});
 } // namespace
 
 TFormAddingLink::TFormAddingLink(vcl::TWinControl* owner, int index, bool editMode,
-                                 const std::set<std::wstring>& originalGuids,
+                                 const std::set<::Guid>& originalGuids,
                                  std::vector<DocumentReference>& references, Plugin* plugin)
     : vcl_ks::Dialog(*plugin, owner), index(index), editMode(editMode), references(references),
       originalGuids(originalGuids), plugin(plugin)
@@ -364,7 +364,7 @@ void TFormAddingLink::formCloseQuery(bool& canClose)
 }
 
 bool editDocumentReference(vcl::TWinControl* owner, Plugin* plugin, std::vector<DocumentReference>& references,
-                           const std::set<std::wstring>& originalGuids, bool editMode, int index)
+                           const std::set<::Guid>& originalGuids, bool editMode, int index)
 {
     if (editMode && (index < 0 || index >= static_cast<int>(references.size())))
         return false;

@@ -3,6 +3,7 @@
 // and the checks its fields must pass before it closes with OK.
 #pragma once
 
+#include "base/Guid.h"
 #include "framework/Ks_window.h"
 
 #include <set>
@@ -44,11 +45,11 @@ struct LinkFields {
 struct LinkContext {
     std::vector<DocumentReference>* references = nullptr;
     // The GUID of the edited reference; empty when adding.
-    std::wstring editedGuid;
+    ::Guid editedGuid;
     // The open document (may be null) and the GUIDs of the references that
     // the references dialog holds, which the document's own copies of do not count.
     CommentFile* document = nullptr;
-    const std::set<std::wstring>* originalGuids = nullptr;
+    const std::set<::Guid>* originalGuids = nullptr;
 };
 
 // The first failing check: its message key and argument; a null key when
@@ -70,7 +71,7 @@ LinkCheck checkLinkFields(const LinkFields& fields, const LinkContext& context);
 
 class TFormAddingLink : public vcl_ks::Dialog {
 public:
-    TFormAddingLink(vcl::TWinControl* owner, int index, bool editMode, const std::set<std::wstring>& originalGuids,
+    TFormAddingLink(vcl::TWinControl* owner, int index, bool editMode, const std::set<::Guid>& originalGuids,
                     std::vector<DocumentReference>& references, Plugin* plugin);
 
     vcl::TLabel* labelDescription = nullptr;
@@ -90,7 +91,7 @@ public:
     int index;
     bool editMode;
     std::vector<DocumentReference>& references;
-    const std::set<std::wstring>& originalGuids;
+    const std::set<::Guid>& originalGuids;
     Plugin* plugin;
 
     void buttonGetFileNameClick();
@@ -115,4 +116,4 @@ private:
 // Adds a reference to `references` (editMode false) or changes the one at
 // `index`; true when the user confirmed with OK.
 bool editDocumentReference(vcl::TWinControl* owner, Plugin* plugin, std::vector<DocumentReference>& references,
-                           const std::set<std::wstring>& originalGuids, bool editMode, int index);
+                           const std::set<::Guid>& originalGuids, bool editMode, int index);

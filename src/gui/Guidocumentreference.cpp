@@ -102,7 +102,7 @@ TEditDocumentReference::TEditDocumentReference(vcl::TWinControl* owner, bool rea
                                                const std::vector<DocumentReference>& list, Plugin* plugin)
     : vcl_ks::Dialog(*plugin, owner), plugin(plugin), references(list),
       originalGuids([&list] {
-          std::set<std::wstring> guids;
+          std::set<::Guid> guids;
           for (const DocumentReference& r : list)
               guids.insert(r.Guid);
           return guids;
@@ -458,7 +458,7 @@ void TEditDocumentReference::switchInternal(int position)
             showError(ownerWindow(), "message.NoFileOnDisk", path);
             return;
         }
-        const std::set<std::wstring> others{reference.Guid};
+        const std::set<::Guid> others{reference.Guid};
         CommentFile* document = plugin->commentFile.get();
         if (CommentFile::findInternalDocumentInList(references, candidate.InternalName, others) ||
             (document && document->findInternalDocument(candidate.InternalName, originalGuids))) {

@@ -70,7 +70,7 @@ public:
 
     Plugin* plugin;
     std::vector<DocumentReference> references;
-    const std::set<std::wstring> originalGuids;
+    const std::set<::Guid> originalGuids;
     const bool readOnly;
 
     void gridDocumentsOnCellData(GridCellData& cell);

@@ -157,8 +157,8 @@ void ViewsPane::buttonReplaceViewOnClick()
     const ViewTarget target = viewTarget();
     if (!target.topic)
         return;
-    const std::wstring topicGuid = target.topic->Guid;
-    const std::wstring commentGuid = target.comment ? target.comment->Guid.text() : std::wstring();
+    const ::Guid topicGuid = target.topic->Guid;
+    const ::Guid commentGuid = target.comment ? target.comment->Guid : ::Guid();
     if (!askQuestion(window.Handle(), target.comment ? "message.ReplaceImageComment" : "message.ReplaceImage",
                      target.topic->Title))
         return;

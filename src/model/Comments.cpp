@@ -294,7 +294,7 @@ void CommentFile::removeTopicsOfOrigin(uint64_t pluginId)
             ++i;
             continue;
         }
-        const std::wstring guid = topics[i]->Guid;
+        const ::Guid guid = topics[i]->Guid;
         std::unique_ptr<Topic> removed = std::move(topics[i]);
         topics.erase(topics.begin() + static_cast<ptrdiff_t>(i));
         removeSnapshot(guid);
@@ -394,7 +394,7 @@ void CommentFile::settleWorkingFolder()
 
 DocumentReference* CommentFile::findInternalDocumentInList(std::vector<DocumentReference>& references,
                                                            const std::wstring& internalName,
-                                                           const std::set<std::wstring>& excludedGuids)
+                                                           const std::set<::Guid>& excludedGuids)
 {
     for (DocumentReference& reference : references)
         if (reference.InternalName == internalName && excludedGuids.count(reference.Guid) == 0)
@@ -403,7 +403,7 @@ DocumentReference* CommentFile::findInternalDocumentInList(std::vector<DocumentR
 }
 
 DocumentReference* CommentFile::findInternalDocument(const std::wstring& internalName,
-                                                     const std::set<std::wstring>& excludedGuids)
+                                                     const std::set<::Guid>& excludedGuids)
 {
     for (const auto& topic : topicList()) {
         if (DocumentReference* found = findInternalDocumentInList(topic->DocumentReferences, internalName, excludedGuids))

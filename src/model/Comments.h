@@ -60,10 +60,10 @@ public:
     std::wstring Text; // the comment itself
     std::wstring VerbalStatus;
     std::wstring Status;
-    std::wstring TopicGuid;
-    std::wstring ReplyToComment;
+    ::Guid TopicGuid;
+    ::Guid ReplyToComment;
     // The viewpoint a BCF file names for the comment, for its reader to link.
-    std::wstring ViewpointGuid;
+    ::Guid ViewpointGuid;
     vcl::TDateTime ModifiedDate = 0;
     std::wstring ModifiedAuthor;
     // The host's view state for this comment. Never changed in place: the same
@@ -161,10 +161,10 @@ public:
     // The first reference, topics first and then their comments, with exactly
     // that internal name and a GUID outside the set.
     DocumentReference* findInternalDocument(const std::wstring& internalName,
-                                            const std::set<std::wstring>& excludedGuids);
+                                            const std::set<::Guid>& excludedGuids);
     static DocumentReference* findInternalDocumentInList(std::vector<DocumentReference>& references,
                                                          const std::wstring& internalName,
-                                                         const std::set<std::wstring>& excludedGuids);
+                                                         const std::set<::Guid>& excludedGuids);
     void sortTopicsByIndex();
 
     // The value lists and the topics under the document element of comments.xml.

@@ -122,9 +122,11 @@ void CommentFile::updateRelatedTopicTexts()
 {
     for (const auto& topic : topicList()) {
         topic->relatedTopicTexts.clear();
-        for (const std::wstring& guid : topic->RelatedTopics) {
+        for (const ::Guid& guid : topic->RelatedTopics) {
+            // A found topic shows as the topic it is, in the letters of its
+            // own GUID: the text is what the related-topics dialog offers.
             const Topic* related = topicByGuid(guid);
-            topic->relatedTopicTexts.push_back(related ? related->Title + L" (" + guid + L")" : guid);
+            topic->relatedTopicTexts.push_back(related ? related->Title + L" (" + related->Guid + L")" : guid.text());
         }
     }
 }
@@ -132,13 +134,14 @@ void CommentFile::updateRelatedTopicTexts()
 void CommentFile::updateRelatedTopicGuids()
 {
     for (const auto& topic : topicList()) {
+        // A GUID that was related before keeps its text as read.
+        const std::set<::Guid> before(topic->RelatedTopics.begin(), topic->RelatedTopics.end());
         topic->RelatedTopics.clear();
         for (const std::wstring& text : topic->relatedTopicTexts) {
             const size_t open = text.rfind(L'(');
-            if (open == std::wstring::npos)
-                topic->RelatedTopics.push_back(text);
-            else
-                topic->RelatedTopics.push_back(text.substr(open + 1, text.size() - open - 2));
+            const ::Guid guid = open == std::wstring::npos ? text : text.substr(open + 1, text.size() - open - 2);
+            const auto kept = before.find(guid);
+            topic->RelatedTopics.push_back(kept != before.end() ? *kept : guid);
         }
     }
 }

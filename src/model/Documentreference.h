@@ -3,6 +3,7 @@
 // container under "Documents".
 #pragma once
 
+#include "base/Guid.h"
 #include "model/Read_options.h"
 #include "platform/xml/Xml_document.h"
 
@@ -37,7 +38,7 @@ public:
     void readXml(xml::Node element, ReadOptions& options);
     void writeXml(xml::Node element) const;
 
-    std::wstring Guid;
+    ::Guid Guid;
     std::wstring Description;
     std::wstring ReferencedDocument;
     bool isExternal = true;

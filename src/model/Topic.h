@@ -168,9 +168,10 @@ public:
     std::wstring Description;
     std::unique_ptr<BimSnippet> bimSnippet;
     std::vector<DocumentReference> DocumentReferences;
-    // "Title (GUID)" or the GUID alone; kept by the container.
+    // "Title (GUID)", in the letters of the topic found, or the GUID alone;
+    // kept by the container.
     std::vector<std::wstring> relatedTopicTexts;
-    std::vector<std::wstring> RelatedTopics;
+    std::vector<::Guid> RelatedTopics;
     uint64_t originPluginId = 0;
     std::unique_ptr<png::PngImage> previewImage;
     std::vector<std::unique_ptr<Comment>> comments;
@@ -182,7 +183,7 @@ public:
     // for its reader to restore them from their entries; empty otherwise.
     // The comments' links stand in their ViewpointGuid.
     struct ListedViewpoint {
-        std::wstring guid;
+        ::Guid guid;
         std::optional<int32_t> index;
         bool bimcollabView = false;
         // Of a perspective camera, whole: a visualization file reads back
@@ -190,7 +191,7 @@ public:
         std::optional<int32_t> fieldOfView;
     };
     std::vector<ListedViewpoint> listedViewpoints;
-    std::wstring listedMainViewpoint; // empty: no main viewpoint
+    ::Guid listedMainViewpoint; // empty: no main viewpoint
 
 private:
     friend class CommentFile; // keeps m_document

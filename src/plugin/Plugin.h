@@ -1,6 +1,7 @@
 // The one plugin object: the ribbon, the model's topics and every flow.
 #pragma once
 
+#include "base/Guid.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Bitmap.h"
 #include "model/Comments.h"
@@ -210,7 +211,7 @@ public:
     std::vector<Line> defaultLines;
     std::vector<Bitmap> defaultBitmaps;
     std::vector<uint64_t> objectIdCache;
-    std::set<std::wstring> trackedTopicGuids;
+    std::set<::Guid> trackedTopicGuids;
     std::wstring documentName;
     Topic* currentTopic = nullptr; // not owned
     FileFormat defaultSaveFormat;

@@ -235,25 +235,25 @@ bool readOurEntry(EntryReader& entries, EntryKind kind, const std::wstring& guid
     return earlier != entryName(kind, guid, owner) && entries.read(earlier, bytes);
 }
 
-// The folded GUIDs that name more than one topic or comment: a topic's, and
+// The GUIDs that name more than one topic or comment: a topic's, and
 // a comment's in a topic of its own each, count once. A comment of such a
 // GUID keeps its entries in its topic's folder, as its root names would be
 // another's too; every other comment keeps the root names that containers
 // written before gave it, so that they still read. Reading and writing
 // decide alike from the topics and comments the container holds.
-std::set<std::wstring> sharedGuids(const CommentFile& file)
+std::set<::Guid> sharedGuids(const CommentFile& file)
 {
-    std::map<std::wstring, int> uses;
+    std::map<::Guid, int> uses;
     const size_t count = static_cast<size_t>(std::max(file.topicCount(), 0));
     for (size_t i = 0; i < count; ++i) {
         const Topic& topic = *file.topicAt(i);
-        ++uses[foldedEntryName(topic.Guid)];
-        std::set<std::wstring> own;
+        ++uses[topic.Guid];
+        std::set<::Guid> own;
         for (const auto& comment : topic.comments)
-            if (own.insert(foldedEntryName(comment->Guid)).second)
-                ++uses[foldedEntryName(comment->Guid)];
+            if (own.insert(comment->Guid).second)
+                ++uses[comment->Guid];
     }
-    std::set<std::wstring> shared;
+    std::set<::Guid> shared;
     for (const auto& [guid, number] : uses)
         if (number > 1)
             shared.insert(guid);
@@ -271,20 +271,20 @@ std::wstring commentFolderEntryName(EntryKind kind, const Topic& topic, const Co
 
 // Where a comment's own entry of the kind is written.
 std::wstring commentEntryName(EntryKind kind, const Topic& topic, const Comment& comment,
-                              const std::set<std::wstring>& shared)
+                              const std::set<::Guid>& shared)
 {
-    return shared.count(foldedEntryName(comment.Guid)) ? commentFolderEntryName(kind, topic, comment)
+    return shared.count(comment.Guid) ? commentFolderEntryName(kind, topic, comment)
                                                        : entryName(kind, comment.Guid);
 }
 
 // A comment's own entry: in its topic's folder, else, for a GUID that no
 // other topic or comment has, under its root names.
 bool readCommentEntry(EntryReader& entries, EntryKind kind, const Topic& topic, const Comment& comment,
-                      const std::set<std::wstring>& shared, std::string& bytes)
+                      const std::set<::Guid>& shared, std::string& bytes)
 {
     if (entries.read(commentFolderEntryName(kind, topic, comment), bytes))
         return true;
-    return !shared.count(foldedEntryName(comment.Guid)) &&
+    return !shared.count(comment.Guid) &&
            readOurEntry(entries, kind, comment.Guid, std::wstring(), bytes);
 }
 
@@ -400,7 +400,7 @@ bool readTopicPicture(EntryReader& entries, const Topic& topic, const std::wstri
 
 // The unedited picture, else the current one.
 bool readCommentPicture(EntryReader& entries, const Topic& topic, const Comment& comment,
-                        const std::set<std::wstring>& shared, std::string& bytes)
+                        const std::set<::Guid>& shared, std::string& bytes)
 {
     if (readCommentEntry(entries, EntryKind::commentPicture, topic, comment, shared, bytes))
         return true;
@@ -410,13 +410,13 @@ bool readCommentPicture(EntryReader& entries, const Topic& topic, const Comment&
 }
 
 bool readCommentViewState(EntryReader& entries, const Topic& topic, const Comment& comment,
-                          const std::set<std::wstring>& shared, std::string& bytes)
+                          const std::set<::Guid>& shared, std::string& bytes)
 {
     return readCommentEntry(entries, EntryKind::commentViewState, topic, comment, shared, bytes) && !bytes.empty();
 }
 
 bool readCommentEditedPicture(EntryReader& entries, const Topic& topic, const Comment& comment,
-                              const std::set<std::wstring>& shared, std::string& bytes)
+                              const std::set<::Guid>& shared, std::string& bytes)
 {
     return readCommentEntry(entries, EntryKind::commentEditedPicture, topic, comment, shared, bytes) ||
            (!comment.ViewpointGuid.empty() &&
@@ -443,14 +443,14 @@ void gatherNames(const xml::Node& element, std::set<std::wstring>& values)
 // in a folder named by one of the topic's own attributes) or a name (bitmap
 // references, documents). Most are not in the archive; a miss costs one
 // look-up.
-std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set<std::wstring>& readGuids)
+std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set<::Guid>& readGuids)
 {
     std::set<std::wstring> values;
     gatherNames(topic, values);
     // A topic that did read writes its own entries, or leaves them out on
     // purpose (a picture the user removed); a link to it takes none of them.
     for (auto it = values.begin(); it != values.end();)
-        it = readGuids.count(foldedEntryName(*it)) ? values.erase(it) : std::next(it);
+        it = readGuids.count(::Guid(*it)) ? values.erase(it) : std::next(it);
     std::set<std::wstring> names = values;
     // A topic's folder is named by a GUID: only a few of its attributes that
     // are GUIDs are tried, so that crafted attributes cannot multiply the
@@ -485,14 +485,14 @@ void keepUnreadTopicEntries(EntryReader& entries, CommentFile& file)
     file.unreadTopicEntries.clear();
     if (!file.unreadTopics)
         return;
-    std::set<std::wstring> readGuids;
+    std::set<::Guid> readGuids;
     for (int32_t i = 0; i < file.topicCount(); ++i) {
         const Topic& topic = *file.topicAt(static_cast<size_t>(i));
-        readGuids.insert(foldedEntryName(topic.Guid));
+        readGuids.insert(topic.Guid);
         for (const auto& comment : topic.comments)
-            readGuids.insert(foldedEntryName(comment->Guid));
+            readGuids.insert(comment->Guid);
         for (const Topic::ListedViewpoint& listed : topic.listedViewpoints)
-            readGuids.insert(foldedEntryName(listed.guid));
+            readGuids.insert(listed.guid);
     }
     std::set<std::wstring> kept;
     std::string bytes;
@@ -617,7 +617,7 @@ void giveEntryNames(CommentFile& file)
 // only a viewpoint the topic does not keep has them under the comment's
 // names, the edited one only when it differs from the unedited one.
 void writeCommentPictures(VLFWriter& writer, const Topic& topic, const Comment& comment,
-                          const std::set<std::wstring>& shared)
+                          const std::set<::Guid>& shared)
 {
     const Viewpoint* viewpoint = comment.viewpoint();
     if (!viewpoint || topic.viewpointByGuid(viewpoint->Guid) == viewpoint)
@@ -664,7 +664,7 @@ bool writeCommentsContainer(VLFWriter& target, CommentFile& file, ContainerHost&
     try {
         const NamesAsTheyWere names(*commentFile);
         giveEntryNames(*commentFile);
-        const std::set<std::wstring> shared = sharedGuids(*commentFile);
+        const std::set<::Guid> shared = sharedGuids(*commentFile);
         plugin.getViewState(userView);
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
         for (size_t i = 0; i < count; ++i) {
@@ -999,7 +999,7 @@ private:
 
 // Reads the pictures, view states and views of one topic and its comments.
 void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& entries, Topic& topic,
-                      const std::vector<uint8_t>& userView, const std::set<std::wstring>& shared,
+                      const std::vector<uint8_t>& userView, const std::set<::Guid>& shared,
                       ModelObjects& objects)
 {
     std::string bytes;
@@ -1107,7 +1107,7 @@ bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& 
             plugin.getViewState(userView);
         keepUnreadTopicEntries(entries, *commentFile);
         DocumentExtractor documents(reader, archivePath, commentFile->workingFolder);
-        const std::set<std::wstring> shared = sharedGuids(*commentFile);
+        const std::set<::Guid> shared = sharedGuids(*commentFile);
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
         for (size_t i = 0; i < count; ++i) {
             Topic& topic = *commentFile->topicAt(i);

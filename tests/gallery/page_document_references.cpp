@@ -32,10 +32,10 @@ std::vector<DocumentReference>& documents()
     return list;
 }
 
-const std::set<std::wstring>& documentGuids()
+const std::set<::Guid>& documentGuids()
 {
-    static const std::set<std::wstring> guids = [] {
-        std::set<std::wstring> all;
+    static const std::set<::Guid> guids = [] {
+        std::set<::Guid> all;
         for (const DocumentReference& r : documents())
             all.insert(r.Guid);
         return all;

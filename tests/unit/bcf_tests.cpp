@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -53,7 +54,7 @@ protected:
     void SetUp() override
     {
         LoadedPluginTest::SetUp();
-        load();
+        load(issueServer);
         // The import's own boxes in English, so that a test reads what the user would.
         for (const auto& [key, text] : englishTexts())
             if (key.rfind("message.Import.", 0) == 0 || key.rfind("message.NotBcfArchive", 0) == 0 ||
@@ -119,6 +120,7 @@ protected:
 
     void importFrom(const std::wstring& path, bool track = false) { importBcfFile(*plugin, path, track); }
 
+    bool issueServer = false;
     TempFolder folder;
     ScriptedUi ui;
 };
@@ -215,7 +217,7 @@ TEST_F(Bcf, RoundTripInEveryFormatKeepsTopicsCommentsViewsAndDocuments)
         EXPECT_EQ(topic.comments[1]->viewpoint()->Guid, L"99999999-2222-4333-8444-555555555555");
         EXPECT_EQ(bytesOf(topic.comments[1]->viewpoint()->Snapshot.get()), pngBytes('d'));
         ASSERT_EQ(related.RelatedTopics.size(), 1u);
-        EXPECT_EQ(_wcsicmp(related.RelatedTopics[0].c_str(), L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c"), 0);
+        EXPECT_EQ(related.RelatedTopics[0], ::Guid(L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c"));
         ASSERT_EQ(topic.DocumentReferences.size(), 2u);
         const DocumentReference& document = topic.DocumentReferences[1];
         EXPECT_FALSE(document.isExternal);
@@ -1041,7 +1043,88 @@ TEST_F(Bcf, TrackingRemembersEveryImportedTopic)
     EXPECT_TRUE(plugin->trackedTopicGuids.empty());
     importFrom(path, true);
     EXPECT_EQ(plugin->trackedTopicGuids,
-              (std::set<std::wstring>{L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c", L"d1068c81-af04-4546-b63c-348810f6c716"}));
+              (std::set<::Guid>{L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c", L"d1068c81-af04-4546-b63c-348810f6c716"}));
+}
+
+namespace {
+
+// Beside a running issue-server plugin, which hands over its archives by
+// its command file.
+class BcfFromIssueServer : public Bcf {
+protected:
+    BcfFromIssueServer() { issueServer = true; }
+
+    void SetUp() override
+    {
+        Bcf::SetUp();
+        commandFile = plugin->commandFilePath();
+        fs::create_directories(fs::path(commandFile).parent_path());
+        if (fs::exists(commandFile))
+            keptCommandFile = readBytes(commandFile);
+    }
+
+    void TearDown() override
+    {
+        if (keptCommandFile)
+            writeBytes(commandFile, *keptCommandFile);
+        else
+            fs::remove(commandFile);
+        Bcf::TearDown();
+    }
+
+    void answer(const std::string& content)
+    {
+        writeBytes(commandFile, content);
+        viewer::PluginMessage empty{};
+        plugin->on_plugin_message(L"syncora.dll", &empty);
+    }
+
+    std::wstring commandFile;
+    std::optional<std::string> keptCommandFile;
+};
+
+} // namespace
+
+// The issue server may write a topic's GUID in other letters when it hands
+// the topic back: the topic it imported stays one it tracks, whose update
+// the window offers.
+TEST_F(BcfFromIssueServer, ATopicReopenedInOtherLettersStaysTracked)
+{
+    const std::string guid = "5e1f0000-2222-4333-8444-00000000abcd";
+    const auto markup = [](const std::string& guid, const char* title) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" + guid +
+               "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>" + title +
+               "</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor>"
+               "</Topic></Markup>";
+    };
+    const struct {
+        const char* name;
+        std::string reopened;
+    } cases[] = {
+        {"upper-case", "5E1F0000-2222-4333-8444-00000000ABCD"},
+        {"mixed letters", "5E1f0000-2222-4333-8444-00000000abCD"},
+        {"the same letters", guid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring imported = folder.file(L"imported.bcf");
+        writeArchive(imported, {{"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                                {guid + "/markup.bcf", markup(guid, "Imported")}});
+        ui.answers = {IDYES}; // the open topics replaced
+        answer("import\n" + wideToUtf8(imported));
+        ASSERT_EQ(container().topicCount(), 1);
+
+        const std::wstring reopened = folder.file(L"reopened.bcf");
+        writeArchive(reopened, {{"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                                {c.reopened + "/markup.bcf", markup(c.reopened, "Reopened")}});
+        answer("reopen\n" + wideToUtf8(reopened));
+        ASSERT_EQ(container().topicCount(), 1) << "replaced, not added";
+        const Topic& topic = *container().topicAt(0);
+        EXPECT_EQ(topic.Title, L"Reopened");
+        EXPECT_EQ(topic.Guid.text(), utf8ToWide(c.reopened));
+        // What the topics window asks when the topic is chosen, to offer its update.
+        EXPECT_EQ(plugin->trackedTopicGuids.count(topic.Guid), 1u);
+    }
 }
 
 // --- the public sample archives ---------------------------------------------------------
@@ -1108,7 +1191,7 @@ TEST_F(BcfSamples, MaximumInformation)
         EXPECT_EQ(topic->Title, L"Maximum Content");
         EXPECT_FALSE(topic->Labels.empty());
         ASSERT_EQ(topic->RelatedTopics.size(), 1u);
-        EXPECT_EQ(_wcsicmp(topic->RelatedTopics[0].c_str(), related), 0);
+        EXPECT_EQ(topic->RelatedTopics[0], ::Guid(related));
         EXPECT_EQ(topic->viewpoints().size(), 3u);
         EXPECT_FALSE(topic->comments.empty());
         int linked = 0;

@@ -770,8 +770,8 @@ TEST_F(Container, BodyRoundTripSkipsABrokenTopicAndLoadsTheRest)
     for (int32_t i = 0; i < read.topicCount(); ++i)
         read.topicAt(static_cast<size_t>(i))->RelatedTopics.clear();
     read.updateRelatedTopicGuids();
-    EXPECT_EQ(read.topicAt(0)->RelatedTopics, (std::vector<std::wstring>{guids[1], guids[0]}));
-    EXPECT_EQ(read.topicAt(2)->RelatedTopics, (std::vector<std::wstring>{guids[0], guids[0]}));
+    EXPECT_EQ(read.topicAt(0)->RelatedTopics, (std::vector<::Guid>{guids[1], guids[0]}));
+    EXPECT_EQ(read.topicAt(2)->RelatedTopics, (std::vector<::Guid>{guids[0], guids[0]}));
 
     // Two broken topics: both reported, the others read.
     std::string twice = text;

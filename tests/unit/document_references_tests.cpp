@@ -259,7 +259,7 @@ TEST_F(DocumentDialogTest, LinkChecksStopAtTheFirstFailureInOrder)
     Topic* topic = plugin->commentFile->newTopic();
     topic->DocumentReferences.push_back(internalDocument(L"elsewhere.pdf"));
     topic->DocumentReferences.push_back(internalDocument(L"mine.pdf"));
-    const std::set<std::wstring> originalGuids{editedGuid, topic->DocumentReferences[1].Guid};
+    const std::set<::Guid> originalGuids{editedGuid, topic->DocumentReferences[1].Guid};
 
     const struct {
         const char* what;
@@ -331,7 +331,7 @@ TEST_F(DocumentDialogTest, AddingAFileFillsTheTargetAndEnterOnOkChecksTheNormali
 {
     const std::wstring plan = makeFile(L"plan.pdf");
     std::vector<DocumentReference> references;
-    const std::set<std::wstring> originalGuids;
+    const std::set<::Guid> originalGuids;
     bool added = false;
     std::wstring targetAfterTyping, sourceAfterLeaving, okBeforeTyping;
     bool okEnabledAtStart = true, targetShown = false;
@@ -382,7 +382,7 @@ TEST_F(DocumentDialogTest, EditingOpensWithTheReferenceAndKeepsItsGuid)
     std::vector<DocumentReference> references{internalDocument(L"plan.pdf")};
     const std::wstring guid = references[0].Guid;
     const std::wstring file = references[0].LocalPath;
-    const std::set<std::wstring> originalGuids{guid};
+    const std::set<::Guid> originalGuids{guid};
     std::wstring caption, source, target, label;
     bool targetVisible = false;
     // The host's file dialog answers "0": nothing was chosen.

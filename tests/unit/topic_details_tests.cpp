@@ -31,6 +31,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <typeinfo>
 
 namespace {
@@ -853,7 +854,7 @@ TEST_F(DetailsGrid, RelatedTopicsOfferEveryOtherTopicInOrderAndKeepGuids)
     window->details().editRelatedTopics();
     EXPECT_EQ(offered, expected);
     EXPECT_EQ(b->relatedTopicTexts, std::vector<std::wstring>{expected[1]});
-    EXPECT_EQ(b->RelatedTopics, std::vector<std::wstring>{c->Guid}) << "the GUIDs follow the texts";
+    EXPECT_EQ(b->RelatedTopics, std::vector<::Guid>{c->Guid}) << "the GUIDs follow the texts";
     EXPECT_FALSE(b->ModifiedAuthor.empty());
 
     // Unchecking alone is a change too.
@@ -863,6 +864,70 @@ TEST_F(DetailsGrid, RelatedTopicsOfferEveryOtherTopicInOrderAndKeepGuids)
     EXPECT_TRUE(b->relatedTopicTexts.empty());
     EXPECT_TRUE(b->RelatedTopics.empty());
     EXPECT_FALSE(b->ModifiedAuthor.empty());
+}
+
+// An archive may name a related topic in other letters than the topic's own
+// GUID: the dialog shows it as the topic it offers, checked, and not once
+// more as a text of its own; what is written keeps the letters as read.
+TEST_F(DetailsGrid, RelatedTopicsNamedInOtherLettersAreTheOfferedTopic)
+{
+    DialogUi ui;
+    const std::string door = "d00d0000-1111-4111-8111-00000000000a";
+    const std::string wall = "aa110000-1111-4111-8111-00000000000b";
+    const std::string roof = "ab0f0000-1111-4111-8111-00000000000c";
+    const auto upper = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const auto markup = [](const std::string& guid, const char* title, const std::string& related) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" + guid +
+               "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>" + title +
+               "</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor>" +
+               (related.empty() ? std::string() : "<RelatedTopic Guid=\"" + related + "\"/>") + "</Topic></Markup>";
+    };
+    const struct {
+        const char* name;
+        std::string doorFolder, related;
+    } cases[] = {
+        {"named upper-case", door, upper(door)},
+        {"named in mixed letters", door, "D00d0000-1111-4111-8111-00000000000A"},
+        {"the topic upper-case, named lower-case", upper(door), door},
+        {"the same letters", door, door},
+    };
+    TempFolder temp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring archive = temp.file(L"related.bcf");
+        writeArchive(archive, {{"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                               {c.doorFolder + "/markup.bcf", markup(c.doorFolder, "Door", "")},
+                               {wall + "/markup.bcf", markup(wall, "Wall", c.related)},
+                               {roof + "/markup.bcf", markup(roof, "Roof", "")}});
+        importBcfFile(*plugin, archive);
+        Topic* a = plugin->commentFile->topicByGuid(utf8ToWide(door));
+        Topic* b = plugin->commentFile->topicByGuid(utf8ToWide(wall));
+        Topic* r = plugin->commentFile->topicByGuid(utf8ToWide(roof));
+        ASSERT_TRUE(a && b && r);
+        show(b);
+        const std::wstring doorText = L"Door (" + a->Guid + L")";
+        const std::wstring roofText = L"Roof (" + r->Guid + L")";
+        EXPECT_EQ(b->relatedTopicTexts, std::vector<std::wstring>{doorText});
+
+        std::vector<std::pair<std::wstring, bool>> listed;
+        ui.answer = [&](vcl::TForm& form) {
+            TcxCheckListBox& list = *dynamic_cast<Tfrm_edit_checklist&>(form).checkList;
+            for (int i = 0; i < static_cast<int>(list.Items().size()); ++i)
+                listed.emplace_back(list.Items()[static_cast<size_t>(i)], list.Checked(i));
+            return checkAndOk({roofText})(form);
+        };
+        window->details().editRelatedTopics();
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, (std::vector<std::pair<std::wstring, bool>>{{doorText, true}, {roofText, false}}));
+        std::set<std::wstring> written;
+        for (const ::Guid& guid : b->RelatedTopics)
+            written.insert(guid.text());
+        EXPECT_EQ(written, (std::set<std::wstring>{utf8ToWide(c.related), r->Guid.text()})) << "kept as read";
+    }
 }
 
 // A dialog holds its topic across its modal loop, in which a message may

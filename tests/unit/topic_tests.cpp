@@ -125,7 +125,7 @@ TEST(TopicXml, EveryFieldComesBackInEachFormat)
         EXPECT_EQ(read.bimSnippet->Reference, source.bimSnippet->Reference);
         EXPECT_EQ(read.bimSnippet->ReferenceSchema, source.bimSnippet->ReferenceSchema);
         expectSameReferences(source.DocumentReferences, read.DocumentReferences);
-        EXPECT_EQ(read.RelatedTopics, (std::vector<std::wstring>{source.RelatedTopics[0], source.RelatedTopics[2]}))
+        EXPECT_EQ(read.RelatedTopics, (std::vector<::Guid>{source.RelatedTopics[0], source.RelatedTopics[2]}))
             << "empty GUIDs are not written";
         EXPECT_EQ(read.Stage, c.stageAndDue ? source.Stage : L"");
         EXPECT_EQ(read.DueDate, c.stageAndDue ? source.DueDate : 0.0);
@@ -612,7 +612,7 @@ TEST_F(Samples, MaximumInformation21)
     EXPECT_FALSE(t->DocumentReferences[1].isExternal);
     EXPECT_EQ(t->DocumentReferences[1].InternalName, L"markup.xsd") << "../markup.xsd from the topic's folder";
     EXPECT_EQ(t->DocumentReferences[1].Description, L"Markup.xsd Schema");
-    EXPECT_EQ(t->RelatedTopics, std::vector<std::wstring>{L"d1068c81-af04-4546-b63c-348810f6c716"});
+    EXPECT_EQ(t->RelatedTopics, std::vector<::Guid>{L"d1068c81-af04-4546-b63c-348810f6c716"});
     EXPECT_EQ(t->relatedTopicTexts,
               std::vector<std::wstring>{L"Referenced topic (d1068c81-af04-4546-b63c-348810f6c716)"});
 
@@ -643,10 +643,12 @@ TEST_F(Samples, MaximumInformation20)
     EXPECT_EQ(t->AssignedTo, L"linhard@iabi.eu");
     ASSERT_EQ(t->DocumentReferences.size(), 2u) << "read from DocumentReferences";
     EXPECT_EQ(t->DocumentReferences[1].InternalName, L"markup.xsd");
-    // The GUID is written upper-case there; the look-up ignores case.
-    EXPECT_EQ(t->RelatedTopics, std::vector<std::wstring>{L"5019D939-62A4-45D9-B205-FAB602C98FE8"});
+    // The GUID is written upper-case there and kept so; the look-up ignores
+    // case, and the text shows the topic it found, as the dialog offers it.
+    ASSERT_EQ(t->RelatedTopics.size(), 1u);
+    EXPECT_EQ(t->RelatedTopics[0].text(), L"5019D939-62A4-45D9-B205-FAB602C98FE8");
     EXPECT_EQ(t->relatedTopicTexts,
-              std::vector<std::wstring>{L"Referenced topic (5019D939-62A4-45D9-B205-FAB602C98FE8)"});
+              std::vector<std::wstring>{L"Referenced topic (5019d939-62a4-45d9-b205-fab602c98fe8)"});
     ASSERT_EQ(t->comments.size(), 4u);
     const Comment* reply = t->commentsByGuid.at(L"897e4909-bdf3-4cc7-a283-6506caff93dd");
     EXPECT_EQ(reply->ReplyToComment, L"780fae52-c432-42be-adea-ff3e7a8cd8e1");

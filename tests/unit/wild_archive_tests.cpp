@@ -518,7 +518,7 @@ TEST_F(WildArchives, Bcf30IsReadWithItsViewsCommentsAndSnapshots)
     EXPECT_EQ(topic.TopicStatus, L"OPEN");
     EXPECT_EQ(topic.Labels, (std::vector<std::wstring>{L"Architecture", L"Ściana"}));
     EXPECT_EQ(topic.ReferenceLink, L"https://example.com/t/6");
-    EXPECT_EQ(topic.RelatedTopics, std::vector<std::wstring>{L"d1068c81-af04-4546-b63c-348810f6c716"});
+    EXPECT_EQ(topic.RelatedTopics, std::vector<::Guid>{L"d1068c81-af04-4546-b63c-348810f6c716"});
     ASSERT_EQ(topic.DocumentReferences.size(), 1u);
     EXPECT_TRUE(topic.DocumentReferences[0].isExternal);
     EXPECT_EQ(topic.DocumentReferences[0].ReferencedDocument, L"https://example.com/requirements.pdf");
