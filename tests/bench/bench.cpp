@@ -687,13 +687,9 @@ int main(int argc, char** argv)
     printRow("  (inflate all, streamed)", topics, streamed, 0);
     printRow("topics window: made, empty", topics, windowMade, 0);
     // The peak column counts the whole process; the limit is the import's.
-    const double importLimit = 2 * megabytes(source) + 64;
-    char importMemory[200];
-    snprintf(importMemory, sizeof importMemory,
-             "# archive %.1f MB; the import peaks %.0f MB above the %.0f MB held before it and its floors, "
-             "keeps %.0f MB (limit 2 x archive + 64 MB: %.0f MB)\n",
-             megabytes(source), imported.peak - heldBefore, heldBefore, privateGrowth, importLimit);
-    printf("%s", importMemory);
+    printf("# archive %.1f MB; the import peaks %.0f MB above the %.0f MB held before it and its floors, "
+           "keeps %.0f MB (limit 2 x archive + 64 MB: %.0f MB)\n",
+           megabytes(source), imported.peak - heldBefore, heldBefore, privateGrowth, 2 * megabytes(source) + 64);
     if (only == "import")
         return 0;
     char snapshotsText[96];
@@ -763,7 +759,6 @@ int main(int argc, char** argv)
 
     if (entriesTheReadOpens(*plugin, container) != std::set<std::string>(readEntries.begin(), readEntries.end()))
         fail("the read's floor is not made of the entries the read opens");
-    printf("%s", importMemory);
 
     // Read from our own container, every view is written from the model: a
     // file added to it makes the model of the export a large one.
