@@ -3,12 +3,18 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <cwctype>
 
+// Texts of names, GUIDs, numbers and dates are ASCII, the same in UTF-8 as in
+// UTF-16: those are copied as they stand, without two calls of the system's
+// converter each.
 std::string wideToUtf8(const std::wstring& text)
 {
     if (text.empty())
         return std::string();
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; }))
+        return std::string(text.begin(), text.end());
     const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
@@ -19,6 +25,8 @@ std::wstring utf8ToWide(const std::string& text)
 {
     if (text.empty())
         return std::wstring();
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::wstring(text.begin(), text.end());
     const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);

@@ -29,24 +29,50 @@ using namespace bcf;
 
 namespace {
 
-// The archive's entry names as the zip look-up compares them.
+// The archive's entry names as the zip look-up compares them, gathered when
+// first asked: most topics name their views and never ask.
 class EntryNames {
 public:
-    explicit EntryNames(const std::vector<std::wstring>& entries)
+    explicit EntryNames(const std::vector<std::wstring>& entries) : m_entries(entries) {}
+    bool has(const std::wstring& name)
     {
-        for (const std::wstring& name : entries)
-            m_folded.insert(foldedEntryName(name));
+        if (!m_gathered) {
+            for (const std::wstring& entry : m_entries)
+                m_folded.insert(foldedEntryName(entry));
+            m_gathered = true;
+        }
+        return m_folded.count(foldedEntryName(name)) != 0;
     }
-    bool has(const std::wstring& name) const { return m_folded.count(foldedEntryName(name)) != 0; }
 
 private:
+    const std::vector<std::wstring>& m_entries;
+    bool m_gathered = false;
     std::set<std::wstring> m_folded;
 };
+
+// Whether the entry's file name is "markup.bcf" in any letter case, asked of
+// every entry without copying its name.
+bool namesMarkup(const std::wstring& entry)
+{
+    static const wchar_t markup[] = L"markup.bcf";
+    const size_t length = sizeof markup / sizeof markup[0] - 1;
+    if (entry.size() < length)
+        return false;
+    const size_t start = entry.size() - length;
+    if (start > 0 && entry[start - 1] != L'\\' && entry[start - 1] != L'/')
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = entry[start + i];
+        if ((c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c) != markup[i])
+            return false;
+    }
+    return true;
+}
 
 // Whether the topic still wants its main viewpoint from the fixed names of
 // its folder. A topic may have no views at all, or name every one in its
 // markup; only an unnamed "viewpoint.bcfv" in its folder is read.
-bool wantsFixedViewpoint(const Topic& topic, const std::wstring& folder, const EntryNames& entries)
+bool wantsFixedViewpoint(const Topic& topic, const std::wstring& folder, EntryNames& entries)
 {
     if (topic.viewpoint())
         return false;
@@ -108,7 +134,7 @@ enum class MarkupForm { bcf2x, bcf30 };
 MarkupForm markupForm(FileVLFReader& reader, const std::vector<std::wstring>& entries)
 {
     for (const std::wstring& entry : entries) {
-        if (lowerAscii(fileNamePart(entry)) != L"markup.bcf")
+        if (!namesMarkup(entry))
             continue;
         try {
             const xml::Document document = parseEntry(reader, entry);
@@ -165,13 +191,14 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
             state.notKept.insert(L"documents.xml");
     }
 
-    const EntryNames names(entries);
-    std::vector<std::wstring> sorted = entries;
-    std::sort(sorted.begin(), sorted.end());
+    EntryNames names(entries);
+    std::vector<std::wstring> markups;
+    for (const std::wstring& entry : entries)
+        if (namesMarkup(entry))
+            markups.push_back(entry);
+    std::sort(markups.begin(), markups.end());
     bool hadMarkups = false;
-    for (const std::wstring& entry : sorted) {
-        if (lowerAscii(fileNamePart(entry)) != L"markup.bcf")
-            continue;
+    for (const std::wstring& entry : markups) {
         const size_t separator = entry.find_last_of(L"\\/");
         const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
         if (!isGuid(folder)) {

@@ -415,6 +415,15 @@ double privateMegabytes()
     return static_cast<double>(counters.PagefileUsage) / (1024.0 * 1024.0);
 }
 
+// Memory of the process that is in use now.
+double workingSetMegabytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
+}
+
 double peakMegabytes()
 {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -645,6 +654,11 @@ int main(int argc, char** argv)
         showTopicsWindow(*plugin, nullptr, false);
         pumpMessages();
     });
+    // What the process holds before the import and its floors: the host
+    // stand-in, the plugin with its texts, the model, the empty window. The
+    // import's peak is judged above it; whatever the floors leave behind
+    // counts against the import.
+    const double heldBefore = workingSetMegabytes();
     // Both floors run once before they are measured, as the import runs
     // with the archive in the file cache and a heap that has held as much.
     inflateAll(source, true);
@@ -672,11 +686,10 @@ int main(int argc, char** argv)
     printRow("  floor: inflate all, kept", topics, importFloor, 0);
     printRow("  (inflate all, streamed)", topics, streamed, 0);
     printRow("topics window: made, empty", topics, windowMade, 0);
-    // The peak counts the whole process, whose own share before the import
-    // varies with what the system has taken back from it; what the import
-    // keeps is its own.
-    printf("# archive %.1f MB; the import keeps %.0f MB more (limit 2 x archive + 64 MB: %.0f MB)\n",
-           megabytes(source), privateGrowth, 2 * megabytes(source) + 64);
+    // The peak column counts the whole process; the limit is the import's.
+    printf("# archive %.1f MB; the import peaks %.0f MB above the %.0f MB held before it and its floors, "
+           "keeps %.0f MB (limit 2 x archive + 64 MB: %.0f MB)\n",
+           megabytes(source), imported.peak - heldBefore, heldBefore, privateGrowth, 2 * megabytes(source) + 64);
     if (only == "import")
         return 0;
     char snapshotsText[96];
@@ -746,8 +759,6 @@ int main(int argc, char** argv)
 
     if (entriesTheReadOpens(*plugin, container) != std::set<std::string>(readEntries.begin(), readEntries.end()))
         fail("the read's floor is not made of the entries the read opens");
-    printf("# archive %.1f MB; import peak limit (2 x archive + 64 MB) %.0f MB\n", megabytes(source),
-           2 * megabytes(source) + 64);
 
     // Read from our own container, every view is written from the model: a
     // file added to it makes the model of the export a large one.

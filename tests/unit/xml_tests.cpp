@@ -92,6 +92,34 @@ TEST(XmlDocument, ChildrenAreElementsOnlyAndTextJoinsAllTextParts)
     EXPECT_EQ(a.text(), L"text <raw> more");
 }
 
+TEST(XmlDocument, LookupsMatchWholeNamesInAnyScript)
+{
+    // UTF-8: an element and an attribute named "Gr\u00f6\u00dfe", beside names
+    // that are a prefix or an extension of one another.
+    xml::Document doc = parse("<a Name=\"1\" Names=\"2\" Gr\xC3\xB6\xC3\x9F" "e=\"\xE2\x82\xAC\">"
+                              "<Comments>many</Comments><Comment>one</Comment>"
+                              "<Gr\xC3\xB6\xC3\x9F" "e>big</Gr\xC3\xB6\xC3\x9F" "e></a>");
+    const xml::Node a = doc.root();
+    const struct {
+        const wchar_t* name;
+        const wchar_t* text; // null: no such child
+    } children[] = {
+        {L"Comment", L"one"}, {L"Comments", L"many"}, {L"Commen", nullptr}, {L"CommentsX", nullptr},
+        {L"Gr\u00f6\u00dfe", L"big"}, {L"Gr\u00f6\u00df", nullptr}, {L"", nullptr},
+    };
+    for (const auto& c : children) {
+        const xml::Node child = a.child(c.name);
+        EXPECT_EQ(child.isNull(), c.text == nullptr) << std::wstring(c.name);
+        if (c.text)
+            EXPECT_EQ(child.text(), c.text);
+    }
+    EXPECT_EQ(a.attribute(L"Name").value_or(L"-"), L"1");
+    EXPECT_EQ(a.attribute(L"Names").value_or(L"-"), L"2");
+    EXPECT_FALSE(a.hasAttribute(L"Nam"));
+    EXPECT_EQ(a.attribute(L"Gr\u00f6\u00dfe").value_or(L"-"), L"\u20ac");
+    EXPECT_FALSE(a.hasAttribute(L"Gr\u00f6"));
+}
+
 TEST(XmlDocument, NamesWithPrefix)
 {
     xml::Document doc = parse(R"(<xs:schema xmlns:xs="u"><xs:redefine/></xs:schema>)");

@@ -2,15 +2,74 @@
 
 #include "platform/Text_helpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace xml {
 
 namespace {
 
+// Names and most texts are ASCII: those are widened as they stand, without
+// the copy and the conversion that other texts take.
 std::wstring wide(const char* utf8)
 {
-    return utf8ToWide(utf8 ? std::string(utf8) : std::string());
+    if (!utf8)
+        return std::wstring();
+    const char* end = utf8;
+    bool ascii = true;
+    for (; *end; ++end)
+        ascii = ascii && static_cast<unsigned char>(*end) < 0x80;
+    return ascii ? std::wstring(utf8, end) : utf8ToWide(std::string(utf8, end));
+}
+
+// A name to look up among pugixml's UTF-8 names, compared as it stands when it
+// is ASCII. As a C string, it ends at its first null character.
+class LookupName {
+public:
+    explicit LookupName(const std::wstring& name)
+        : m_name(name), m_length(std::min(name.find(L'\0'), name.size()))
+    {
+        m_ascii = std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(m_length),
+                              [](wchar_t c) { return c < 0x80; });
+        if (!m_ascii)
+            m_utf8 = wideToUtf8(name.substr(0, m_length));
+    }
+
+    bool matches(const char* candidate) const
+    {
+        if (!candidate)
+            return false;
+        if (!m_ascii)
+            return std::strcmp(candidate, m_utf8.c_str()) == 0;
+        for (size_t i = 0; i < m_length; ++i)
+            if (static_cast<unsigned char>(candidate[i]) != m_name[i])
+                return false; // a shorter candidate stops at its null, which no name character equals
+        return candidate[m_length] == '\0';
+    }
+
+private:
+    const std::wstring& m_name;
+    size_t m_length;
+    bool m_ascii = true;
+    std::string m_utf8;
+};
+
+pugi::xml_node childNamed(pugi::xml_node parent, const std::wstring& name)
+{
+    const LookupName wanted(name);
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (wanted.matches(c.name()) && *c.name())
+            return c;
+    return pugi::xml_node();
+}
+
+pugi::xml_attribute attributeNamed(pugi::xml_node node, const std::wstring& name)
+{
+    const LookupName wanted(name);
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        if (wanted.matches(a.name()) && *a.name())
+            return a;
+    return pugi::xml_attribute();
 }
 
 bool isText(pugi::xml_node node)
@@ -63,6 +122,10 @@ std::vector<Node> Node::children() const
     std::vector<Node> result;
     if (isNull())
         return result;
+    size_t count = 0;
+    for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling())
+        count += c.type() == pugi::node_element ? 1 : 0;
+    result.reserve(count);
     for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_element)
             result.push_back(Node(c));
@@ -73,7 +136,7 @@ Node Node::child(const std::wstring& name) const
 {
     if (isNull())
         return Node();
-    return Node(m_node.child(wideToUtf8(name).c_str()));
+    return Node(childNamed(m_node, name));
 }
 
 Node Node::requiredChild(const std::wstring& name) const
@@ -100,8 +163,18 @@ std::wstring Node::text() const
 {
     if (isNull())
         return std::wstring();
+    pugi::xml_node first = m_node.first_child();
+    while (first && !isText(first))
+        first = first.next_sibling();
+    if (!first)
+        return std::wstring();
+    pugi::xml_node second = first.next_sibling();
+    while (second && !isText(second))
+        second = second.next_sibling();
+    if (!second)
+        return wide(first.value());
     std::string joined;
-    for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling())
+    for (pugi::xml_node c = first; c; c = c.next_sibling())
         if (isText(c))
             joined += c.value();
     return utf8ToWide(joined);
@@ -122,7 +195,7 @@ void Node::setText(const std::wstring& text)
 
 bool Node::hasAttribute(const std::wstring& name) const
 {
-    return !isNull() && m_node.attribute(wideToUtf8(name).c_str());
+    return !isNull() && attributeNamed(m_node, name);
 }
 
 std::vector<std::wstring> Node::attributeValues() const
@@ -147,7 +220,7 @@ std::optional<std::wstring> Node::attribute(const std::wstring& name) const
 {
     if (isNull())
         return std::nullopt;
-    pugi::xml_attribute a = m_node.attribute(wideToUtf8(name).c_str());
+    pugi::xml_attribute a = attributeNamed(m_node, name);
     if (!a)
         return std::nullopt;
     return wide(a.value());
