@@ -412,8 +412,8 @@ void DetailsPane::gridInfoOnCellData(GridCellData& cell)
     if (c == 0)
         return;
 
-    const InfoCellValue value = infoCellValue(currentTopic(), c, r);
-    cell.text = value.text;
+    InfoCellValue value = infoCellValue(currentTopic(), c, r);
+    cell.text = std::move(value.text);
     if (currentTopic() && value.colour != clNotSet)
         cell.textColorOverride = value.colour == kGrey ? static_cast<vcl::TColor>(TopicPainter::secondaryTextColour())
                                                        : value.colour;

@@ -69,6 +69,8 @@ void TPictureView::replace(Layer& layer, std::unique_ptr<png::PngImage> picture)
 {
     if (layer.ticket && decoder)
         decoder->cancel(layer.ticket);
+    if (layer.pixels)
+        m_spare = std::move(layer.pixels);
     layer = Layer();
     layer.png = std::move(picture);
 }
@@ -107,7 +109,7 @@ void TPictureView::askDecoder(Layer& layer, SIZE wanted)
             if (pixels.empty() || pixels.size() != static_cast<size_t>(w) * h) {
                 l.failed = true;
             } else {
-                auto bitmap = std::make_unique<vcl::TBitmap>(w, h);
+                auto bitmap = bitmapOfSize(w, h);
                 if (!bitmap->Empty()) {
                     for (int y = 0; y < h; ++y)
                         std::copy_n(pixels.data() + static_cast<size_t>(y) * w, w, bitmap->ScanLine(y));
@@ -119,6 +121,16 @@ void TPictureView::askDecoder(Layer& layer, SIZE wanted)
             invalidate();
         },
         true);
+}
+
+// A bitmap to decode into: the last one let go when it has that size (the
+// next topic's picture mostly has), as making one costs more than filling it.
+std::unique_ptr<vcl::TBitmap> TPictureView::bitmapOfSize(int width, int height)
+{
+    std::unique_ptr<vcl::TBitmap> bitmap = std::move(m_spare);
+    if (bitmap && bitmap->Width() == width && bitmap->Height() == height)
+        return bitmap;
+    return std::make_unique<vcl::TBitmap>(width, height);
 }
 
 // ---- Painting
@@ -206,7 +218,8 @@ bool TPictureView::drawLayer(vcl::TCanvas& canvas, Layer& layer)
             return true;
     }
     if (!current && !waiting) {
-        layer.pixels.reset();
+        if (layer.pixels)
+            m_spare = std::move(layer.pixels);
         const std::unique_ptr<png::PngImage> decoded = layer.png->fitted(wanted.cx, wanted.cy);
         const std::vector<uint32_t> premultiplied = decoded ? decoded->premultipliedPixels() : std::vector<uint32_t>();
         const int w = decoded ? decoded->width() : 0, h = decoded ? decoded->height() : 0;
@@ -214,7 +227,7 @@ bool TPictureView::drawLayer(vcl::TCanvas& canvas, Layer& layer)
             layer.failed = true;
             return false;
         }
-        auto bitmap = std::make_unique<vcl::TBitmap>(w, h);
+        auto bitmap = bitmapOfSize(w, h);
         if (bitmap->Empty())
             return false;
         for (int y = 0; y < h; ++y)

@@ -97,6 +97,7 @@ private:
     bool drawLayer(vcl::TCanvas& canvas, Layer& layer);
     void askDecoder(Layer& layer, SIZE wanted);
     void replace(Layer& layer, std::unique_ptr<png::PngImage> picture);
+    std::unique_ptr<vcl::TBitmap> bitmapOfSize(int width, int height);
     void layoutButtons(vcl::TCanvas& canvas);
     void paintButton(vcl::TCanvas& canvas, const Button& button);
     void invalidateRect(const RECT& r);
@@ -104,4 +105,5 @@ private:
 
     Layer m_picture;
     Layer m_overlay;
+    std::unique_ptr<vcl::TBitmap> m_spare; // a layer's bitmap let go, kept for the next
 };

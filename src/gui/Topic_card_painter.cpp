@@ -150,6 +150,21 @@ DecodedPictures& decodedPictures()
     return pictures;
 }
 
+// Pixels already at their drawn size, blended through one bitmap kept for
+// every card: a bitmap made per card costs far more than the copy.
+void drawPixels(vcl::TCanvas& canvas, const uint32_t* pixels, int x, int y, int width, int height)
+{
+    static vcl::TBitmap scratch;
+    if (scratch.Width() < width || scratch.Height() < height)
+        scratch.setSize(std::max(scratch.Width(), width), std::max(scratch.Height(), height));
+    if (scratch.Empty())
+        return;
+    for (int row = 0; row < height; ++row)
+        std::copy_n(pixels + static_cast<size_t>(row) * width, width, scratch.ScanLine(row));
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    GdiAlphaBlend(canvas.Handle(), x, y, width, height, scratch.Canvas().Handle(), 0, 0, width, height, blend);
+}
+
 } // namespace
 
 COLORREF TopicPainter::secondaryTextColour() { return grayBackground ? RGB(0, 0, 0) : kGrey; }
@@ -325,6 +340,11 @@ void TopicPainter::paintPicture()
         return;
     const int x = rectPicture.left + (rw - dw) / 2;
     const int y = rectPicture.top + (rh - dh) / 2;
+    const uint32_t* pixels = picture->keptPixels();
+    if (pixels && sw == dw && sh == dh && dw == picture->width() && dh == picture->height()) {
+        drawPixels(*canvas, pixels, x, y, dw, dh);
+        return;
+    }
     if (vcl::TBitmap* bitmap = decodedPictures().of(*picture, SIZE{sw, sh}, SIZE{dw, dh}))
         canvas->Draw(x, y, *bitmap);
 }

@@ -355,6 +355,54 @@ TEST_F(GridEngine, ScrollBarsFollowTheTopRowAndHideWhenEverythingFits)
     EXPECT_FALSE(verticalShown());
 }
 
+// In a long list most steps move the thumb by less than a pixel, and the bar
+// is then not drawn again: its position must still follow every step, and
+// the thumb must move once the steps add up to a pixel.
+TEST_F(GridEngine, ALongListsScrollBarFollowsStepsTooSmallToMoveItsThumb)
+{
+    RecordingGrid* g = grid(RECT{0, 0, 200, 100}, 2, 200000);
+    g->setScrollBars(vcl::ssVertical);
+    auto position = [&] {
+        SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+        GetScrollInfo(g->Handle(), SB_VERT, &si);
+        return si.nPos;
+    };
+    auto thumbTop = [&] {
+        SCROLLBARINFO info{sizeof info, {}, 0, 0, 0, 0, {}};
+        GetScrollBarInfo(g->Handle(), OBJID_VSCROLL, &info);
+        return info.xyThumbTop;
+    };
+    const int startThumb = thumbTop();
+    for (int step = 1; step <= 40; ++step) {
+        SendMessageW(g->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+        ASSERT_EQ(position(), step) << "line " << step;
+        g->setTopRow(g->TopRow()); // an update that changes nothing
+        ASSERT_EQ(position(), step) << "line " << step;
+    }
+    EXPECT_EQ(thumbTop(), startThumb) << "forty rows of 200 000 are less than a pixel of the bar";
+    struct Step {
+        WPARAM request;
+        int topRow;
+    };
+    g->setTopRow(30001);
+    EXPECT_EQ(position(), 30000);
+    EXPECT_GT(thumbTop(), startThumb) << "a jump far down moves the thumb";
+    const Step steps[] = {
+        {SB_PAGEDOWN, 30001 + g->VisibleRowCount()},
+        {SB_LINEUP, 30000 + g->VisibleRowCount()},
+        {SB_TOP, 1},
+    };
+    for (const Step& s : steps) {
+        SendMessageW(g->Handle(), WM_VSCROLL, s.request, 0);
+        EXPECT_EQ(g->TopRow(), s.topRow) << LOWORD(s.request);
+        EXPECT_EQ(position(), s.topRow - 1) << LOWORD(s.request);
+    }
+    EXPECT_EQ(thumbTop(), startThumb) << "back at the top";
+    SendMessageW(g->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(position(), g->TopRow() - 1);
+    EXPECT_GT(thumbTop(), startThumb);
+}
+
 TEST_F(GridEngine, PaintingVisitsOnlyTheVisibleCellsOfTheUpdateRegion)
 {
     RecordingGrid* g = grid(RECT{0, 0, 200, 100}, 3, 10000);

@@ -486,6 +486,34 @@ TEST_F(TopicListTest, ThePicturePaneFollowsTheCurrentTopicsPictureAcrossRefreshe
     EXPECT_EQ(shownWidth(), 0);
 }
 
+// Topics whose pictures have one size: the pane decodes each into what the
+// one before left, and must show the current topic's, never the last one's.
+TEST_F(TopicListTest, ThePaneShowsEachTopicsPictureAsTheArrowsMoveThroughTopicsOfOneSize)
+{
+    dx::initialize();
+    const auto topics = addTopics({L"Oak", L"Fir", L"Yew", L"Elm"}, 0);
+    std::map<const Topic*, uint32_t> colours;
+    const uint32_t rgb[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+    for (size_t i = 0; i < topics.size(); ++i) {
+        colours[topics[i]] = rgb[i];
+        plugin->commentFile->setSnapshot(topics[i],
+                                         std::make_unique<vcl::MemoryStream>(makePng(40, 40, 0xff000000 | rgb[i])));
+    }
+    Tfrm_topics& window = open();
+    window.setActiveControl(window.gridTopics);
+    TPictureView& pane = *window.picture().view();
+    for (int row = 0; row < 4; ++row) {
+        if (row > 0)
+            SendMessageW(window.gridTopics->Handle(), WM_KEYDOWN, VK_DOWN, 1);
+        pumpMessages();
+        ASSERT_EQ(window.gridTopics->Row(), row);
+        const Topic* current = window.currentTopic;
+        ASSERT_NE(current, nullptr);
+        testing_controls::Rendered rendered(pane.Handle(), pane.Width(), pane.Height());
+        EXPECT_EQ(rendered.at(pane.Width() / 2, pane.Height() / 2), colours[current]) << wideToUtf8(current->Title);
+    }
+}
+
 // Pictures the size of a 3-D view's capture are decoded away from the window:
 // topics each with its own colour of picture, cards one below the other.
 class LargePicturesTest : public TopicListTest {

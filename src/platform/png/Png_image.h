@@ -103,6 +103,9 @@ public:
     // The pixels as 0xAARRGGBB with red, green and blue multiplied by alpha,
     // rows top first; empty when the bytes do not decode.
     std::vector<uint32_t> premultipliedPixels() const;
+    // The same pixels without a copy, for a picture kept decoded; null for
+    // one kept as its bytes.
+    const uint32_t* keptPixels() const { return m_pixels.empty() ? nullptr : m_pixels.data(); }
 
 private:
     PngImage();

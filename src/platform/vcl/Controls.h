@@ -366,6 +366,10 @@ private:
     void moveFocusToParent();
     bool containsFocus();
 
+    // The bitmap a double-buffered control paints into, kept from one paint
+    // to the next while the client size stays.
+    struct PaintBuffer;
+    std::unique_ptr<PaintBuffer> m_paintBuffer;
     std::vector<TControl*> m_controls;
     HWND m_handle = nullptr;
     std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter> m_window;

@@ -1,6 +1,7 @@
 #include "platform/vcl/Grids.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vcl {
@@ -540,13 +541,52 @@ void TCustomGrid::updateScrollBars()
             if (shown && GetScrollInfo(Handle(), bar, &now) && now.nMin == si.nMin && now.nMax == si.nMax &&
                 now.nPage == si.nPage && now.nPos == si.nPos)
                 continue;
-            SetScrollInfo(Handle(), bar, &si, TRUE);
+            setScrollInfoShown(bar, si, shown ? &now : nullptr);
         }
         const RECT after = ClientRect();
         if (EqualRect(&before, &after))
             break;
     }
     --m_updatingScrollBars;
+}
+
+namespace {
+
+bool sameLook(const SCROLLBARINFO& a, const SCROLLBARINFO& b)
+{
+    return EqualRect(&a.rcScrollBar, &b.rcScrollBar) && a.dxyLineButton == b.dxyLineButton &&
+           a.xyThumbTop == b.xyThumbTop && a.xyThumbBottom == b.xyThumbBottom &&
+           std::equal(std::begin(a.rgstate), std::end(a.rgstate), std::begin(b.rgstate));
+}
+
+} // namespace
+
+// A bar redraws itself whole on every change, which some themes make cost
+// several milliseconds: a long list scrolled by a page often moves the
+// thumb by less than a pixel. The new state is stored first; only when that
+// shows differently is the old one put back and the new set again with the
+// redraw.
+void TCustomGrid::setScrollInfoShown(int bar, const SCROLLINFO& info, const SCROLLINFO* old)
+{
+    SCROLLINFO next = info;
+    if (!old) {
+        SetScrollInfo(Handle(), bar, &next, TRUE);
+        return;
+    }
+    const LONG object = bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
+    SCROLLBARINFO before{sizeof before};
+    SCROLLBARINFO after{sizeof after};
+    if (!GetScrollBarInfo(Handle(), object, &before)) {
+        SetScrollInfo(Handle(), bar, &next, TRUE);
+        return;
+    }
+    SetScrollInfo(Handle(), bar, &next, FALSE);
+    if (GetScrollBarInfo(Handle(), object, &after) && sameLook(before, after))
+        return;
+    SCROLLINFO back = *old;
+    back.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    SetScrollInfo(Handle(), bar, &back, FALSE);
+    SetScrollInfo(Handle(), bar, &next, TRUE);
 }
 
 void TCustomGrid::scrollMessage(bool vertical, WPARAM request)

@@ -294,6 +294,9 @@ protected:
     // client area.
     int maxTopLeft(bool vertical);
     void updateScrollBars();
+    // Sets a shown bar, redrawn only when it would look different; `old` is
+    // its state now, null when it was just shown.
+    void setScrollInfoShown(int bar, const SCROLLINFO& info, const SCROLLINFO* old);
     // Invalidates the client rectangle of a range, lines included.
     void invalidateRange(int left, int top, int right, int bottom);
     // Sizing zones of `zone` pixels around the borders (at least the line).

@@ -114,6 +114,26 @@ void TWinControl::WindowDeleter::operator()(HWND window) const
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
+struct TWinControl::PaintBuffer {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int width = 0, height = 0;
+    PaintBuffer(HDC like, int w, int h)
+        : dc(CreateCompatibleDC(like)), bitmap(CreateCompatibleBitmap(like, w, h)), old(SelectObject(dc, bitmap)),
+          width(w), height(h)
+    {
+    }
+    ~PaintBuffer()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    PaintBuffer(const PaintBuffer&) = delete;
+    PaintBuffer& operator=(const PaintBuffer&) = delete;
+};
+
 TWinControl::~TWinControl()
 {
     if (containsFocus())
@@ -670,12 +690,20 @@ void TWinControl::paintHandler(TMessage& message)
         return DefaultHandler(message);
     PaintScope scope(m_handle, given);
     if (DoubleBuffered && !given) {
+        // Making the buffer costs more than most paints into it.
         const RECT r = ClientRect();
-        MemoryDc buffer(scope.dc, r.right, r.bottom);
-        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(buffer.dc), reinterpret_cast<LPARAM>(buffer.dc));
-        PaintWindow(buffer.dc);
-        PaintControls(buffer.dc);
-        BitBlt(scope.dc, 0, 0, r.right, r.bottom, buffer.dc, 0, 0, SRCCOPY);
+        const int w = std::max<int>(1, r.right), h = std::max<int>(1, r.bottom);
+        if (!m_paintBuffer || m_paintBuffer->width != w || m_paintBuffer->height != h) {
+            m_paintBuffer.reset();
+            m_paintBuffer = std::make_unique<PaintBuffer>(scope.dc, w, h);
+        }
+        const HDC buffer = m_paintBuffer->dc;
+        const int saved = SaveDC(buffer);
+        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(buffer), reinterpret_cast<LPARAM>(buffer));
+        PaintWindow(buffer);
+        PaintControls(buffer);
+        RestoreDC(buffer, saved);
+        BitBlt(scope.dc, 0, 0, r.right, r.bottom, buffer, 0, 0, SRCCOPY);
         return;
     }
     PaintWindow(scope.dc);
