@@ -500,14 +500,14 @@ TEST_F(TopicListTest, ThePaneShowsEachTopicsPictureAsTheArrowsMoveThroughTopicsO
                                          std::make_unique<vcl::MemoryStream>(makePng(40, 40, 0xff000000 | rgb[i])));
     }
     Tfrm_topics& window = open();
-    window.setActiveControl(window.gridTopics);
+    window.setActiveControl(window.list().grid());
     TPictureView& pane = *window.picture().view();
     for (int row = 0; row < 4; ++row) {
         if (row > 0)
-            SendMessageW(window.gridTopics->Handle(), WM_KEYDOWN, VK_DOWN, 1);
+            SendMessageW(window.list().grid()->Handle(), WM_KEYDOWN, VK_DOWN, 1);
         pumpMessages();
-        ASSERT_EQ(window.gridTopics->Row(), row);
-        const Topic* current = window.currentTopic;
+        ASSERT_EQ(window.list().grid()->Row(), row);
+        const Topic* current = window.list().current();
         ASSERT_NE(current, nullptr);
         testing_controls::Rendered rendered(pane.Handle(), pane.Width(), pane.Height());
         EXPECT_EQ(rendered.at(pane.Width() / 2, pane.Height() / 2), colours[current]) << wideToUtf8(current->Title);
