@@ -5,8 +5,6 @@
 
 namespace {
 
-ImportReport* g_current = nullptr;
-
 // Names shown in the box per kind; the rest are counted there and the first
 // of them listed in the debug output.
 const size_t kNamesShown = 3;
@@ -46,12 +44,6 @@ std::wstring kindText(int kind, size_t count)
 void debugLine(const std::wstring& text) { OutputDebugStringW((L"remarkon: " + text + L"\n").c_str()); }
 
 } // namespace
-
-ImportReport::ImportReport() : m_previous(g_current) { g_current = this; }
-
-ImportReport::~ImportReport() { g_current = m_previous; }
-
-ImportReport* ImportReport::current() { return g_current; }
 
 void ImportReport::add(Kind kind, const std::wstring& name)
 {
@@ -102,14 +94,4 @@ void ImportReport::show(HWND owner, const std::wstring& path, const char* titleK
         showWarning(owner, titleKey, summary());
     else
         showWarning(owner, "message.Import.Problems", path, summary());
-}
-
-void reportImportProblem(ImportReport::Kind kind, const std::wstring& name)
-{
-    if (kind < 0 || kind >= ImportReport::kindCount)
-        return;
-    if (ImportReport* report = ImportReport::current())
-        report->add(kind, name);
-    else
-        debugLine(utf8ToWide(kKindKeys[kind]) + L": " + shortened(name));
 }

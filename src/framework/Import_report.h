@@ -1,7 +1,6 @@
 // The problems met while one file is read, told once at its end: a box with
 // the count of each kind and the first few names, every name in the debug
-// output. Readers deep down report through reportImportProblem, which goes to
-// the report of the running import, if there is one.
+// output. Readers are handed the report they add to.
 #pragma once
 
 #include <windows.h>
@@ -27,9 +26,7 @@ public:
         kindCount
     };
 
-    // The report receives reportImportProblem until it is destroyed.
-    ImportReport();
-    ~ImportReport();
+    ImportReport() = default;
     ImportReport(const ImportReport&) = delete;
     ImportReport& operator=(const ImportReport&) = delete;
 
@@ -45,13 +42,6 @@ public:
     // With a title key, its text (the summary in its one %s) heads the box.
     void show(HWND owner, const std::wstring& path, const char* titleKey = nullptr) const;
 
-    // The report of the running import; null outside one.
-    static ImportReport* current();
-
 private:
     std::array<std::vector<std::wstring>, kindCount> m_names;
-    ImportReport* m_previous;
 };
-
-// Into the running import's report; outside an import only to the debug output.
-void reportImportProblem(ImportReport::Kind kind, const std::wstring& name);

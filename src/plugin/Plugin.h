@@ -248,26 +248,24 @@ public:
     // Reads the entries into `document`, which the caller has just made fresh
     // (or, for a project whose topics stay, the open one); internal documents
     // are extracted from `archivePath`, topic by topic. Shows nothing:
-    // problems go to the running import report, and a container that does
-    // not read as a whole (a newer version, comments.xml cut short or
-    // unreadable, any failure on the way) returns false with the fault. No
-    // comments.xml at all reads as a container without topics.
+    // problems go to `report`, and a container that does not read as a whole
+    // (a newer version, comments.xml cut short or unreadable, any failure on
+    // the way) returns false with the fault. No comments.xml at all reads as
+    // a container without topics.
     bool readCommentsContainer(VLFReader& reader, CommentFile& document, const std::wstring& archivePath,
-                               ContainerFault& fault);
+                               ImportReport& report, ContainerFault& fault);
     // Reads a container of our own into a document of its own, with a working
     // folder of its own that moves into place when the document is adopted;
-    // null, with the fault, when it did not read as a whole.
+    // null, with the fault, when it did not read as a whole. Problems go to
+    // `report`.
     std::unique_ptr<VLCommentFile> readContainerDetached(VLFReader& reader, const std::wstring& path,
-                                                         ContainerFault* fault = nullptr);
+                                                         ImportReport& report, ContainerFault* fault = nullptr);
     // An empty document for `path`, as makeCommentFile makes it, whose
     // documents go into a working folder of its own until it is adopted.
     std::unique_ptr<VLCommentFile> makeDetachedCommentFile(const std::wstring& path);
     // The error box of a fault, else the report's one box.
     void showReadOutcome(const ContainerFault& fault, const ImportReport& report, const std::wstring& path);
     void writeCommentsXml(vcl::MemoryStream& stream);
-    // Raises for XML that does not parse and for a Version that is no number,
-    // NewerContainerVersion for a Version above containerVersion (unread).
-    void readCommentsXml(vcl::MemoryStream& stream, const std::wstring& archivePath = std::wstring());
     // Copies a file on disk into one entry. False, after an error box and
     // without an entry, when the file is not there; other failures raise.
     bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName) override;
@@ -352,9 +350,9 @@ public:
     // refreshes once.
     void reopenTopicsFromBcf(const std::wstring& path);
     // One markup read into a topic of its own, outside the open document;
-    // null when the markup does not read.
+    // null when the markup does not read. Problems go to `report`.
     std::unique_ptr<Topic> readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
-                                             const std::wstring& guid);
+                                             const std::wstring& guid, ImportReport& report);
     // Where the two plugins leave their commands for each other.
     std::wstring commandFilePath();
     // Writes the command file with exactly these bytes and tells the

@@ -40,7 +40,8 @@ std::wstring fileNamePart(const std::wstring& path)
 // Offers to open the archive's first ".ifc" entry in the host; true when the
 // user agreed and the model went to the host. The model comes out of the
 // reader's archive, within what that archive may still inflate.
-bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std::wstring>& entries)
+bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std::wstring>& entries,
+                    ImportReport& report)
 {
     const std::wstring& archivePath = reader.path;
     const auto model = std::find_if(entries.begin(), entries.end(), [](const std::wstring& name) {
@@ -56,7 +57,7 @@ bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std
     // report says so.
     const bool found = zip->locateFile(wideToUtf8(*model).c_str());
     if (found && (zip->currentFullSize() > Zip_File::largestEntry || zip->currentFullSize() > zip->inflateBudget())) {
-        reportImportProblem(ImportReport::tooLarge, *model);
+        report.add(ImportReport::tooLarge, *model);
         return false;
     }
     const HWND owner = topicsWindowHandle();
@@ -136,7 +137,7 @@ bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::funct
     bool failed = false;
     bool adopted = false;
     try {
-        if (openIfcFromBcf(plugin, reader, read.archive.entries)) {
+        if (openIfcFromBcf(plugin, reader, read.archive.entries, report)) {
             plugin.defaultViewState.clear();
             plugin.defaultLines.clear();
             plugin.defaultBitmaps.clear();

@@ -239,7 +239,7 @@ bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& mode
     }
     ImportReport report;
     ContainerFault fault;
-    std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, path, &fault);
+    std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, path, report, &fault);
     const bool read = file != nullptr;
     if (read)
         adoptCommentFile(std::move(file));

@@ -444,22 +444,22 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
             continue;
         const std::wstring guid = entry.substr(0, slash);
         if (!isGuid(guid)) {
-            reportImportProblem(ImportReport::unreadableMarkup, entry);
+            report.add(ImportReport::unreadableMarkup, entry);
             continue;
         }
         if (!seen.insert(guid).second) {
-            reportImportProblem(ImportReport::duplicateTopic, entry);
+            report.add(ImportReport::duplicateTopic, entry);
             continue;
         }
-        std::unique_ptr<Topic> topic = readTopicDetached(reader, entry, guid);
+        std::unique_ptr<Topic> topic = readTopicDetached(reader, entry, guid, report);
         if (!topic) {
-            reportImportProblem(ImportReport::unreadableMarkup, entry);
+            report.add(ImportReport::unreadableMarkup, entry);
             continue;
         }
         const auto found = openByGuid.find(Guid(guid));
         Topic* old = found != openByGuid.end() ? found->second : nullptr;
         if (!old)
-            reportImportProblem(ImportReport::unknownTopic, guid);
+            report.add(ImportReport::unknownTopic, guid);
         if (old && old == currentTopic) {
             currentTopic = nullptr;
             tooltipPlacing = false;
@@ -478,7 +478,7 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
 }
 
 std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
-                                                 const std::wstring& guid)
+                                                 const std::wstring& guid, ImportReport& report)
 {
     // A document of its own with a working folder of its own: the documents
     // join the open ones only with a topic that read.
@@ -497,7 +497,7 @@ std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const st
     scratch->fileFormat = commentFile->fileFormat;
     Topic* topic = scratch->newTopic();
     topic->Guid = guid;
-    const bool read = readMarkup(reader, entry, *topic, *scratch, handle, ImportReport::current());
+    const bool read = readMarkup(reader, entry, *topic, *scratch, handle, &report);
     std::unique_ptr<Topic> taken = read ? scratch->takeTopic(topic) : nullptr;
     if (taken && !openFolder.empty())
         moveDocuments(*taken, scratch->workingFolder, openFolder);

@@ -141,15 +141,16 @@ bool holdProjectEntries(Plugin& plugin, PluginVLFReader& reader)
 // read aside, then put in place. A container that does not read leaves no
 // topics, and its entries are kept for the project's next save. What there
 // is to tell waits in `report` and `fault` for the load's one box.
-void loadProjectContainer(Plugin& plugin, bool keep, Plugin::ContainerFault& fault)
+void loadProjectContainer(Plugin& plugin, bool keep, ImportReport& report, Plugin::ContainerFault& fault)
 {
     PluginVLFReader reader(plugin.handle, std::wstring());
     if (keep) {
         // The topics of an archive whose model this is stay; the project's
         // own are read after them.
         if (plugin.commentFile)
-            plugin.readCommentsContainer(reader, *plugin.commentFile, plugin.modelPath, fault);
-    } else if (std::unique_ptr<VLCommentFile> file = plugin.readContainerDetached(reader, plugin.modelPath, &fault)) {
+            plugin.readCommentsContainer(reader, *plugin.commentFile, plugin.modelPath, report, fault);
+    } else if (std::unique_ptr<VLCommentFile> file =
+                   plugin.readContainerDetached(reader, plugin.modelPath, report, &fault)) {
         plugin.adoptCommentFile(std::move(file));
     } else {
         plugin.openCommentFile(std::wstring());
@@ -158,7 +159,7 @@ void loadProjectContainer(Plugin& plugin, bool keep, Plugin::ContainerFault& fau
     plugin.keptProjectUnread = static_cast<bool>(fault);
     plugin.keptProjectLost = !holdProjectEntries(plugin, reader);
     if (plugin.keptProjectLost && !fault)
-        reportImportProblem(ImportReport::unreadableFile, Plugin::unreadEntriesFolder);
+        report.add(ImportReport::unreadableFile, Plugin::unreadEntriesFolder);
 }
 
 // The one box of a project load.
@@ -216,7 +217,7 @@ bool Plugin::on_model_load_v2(uint8_t)
     ImportReport report;
     ContainerFault fault;
     if (project) {
-        loadProjectContainer(*this, keep, fault);
+        loadProjectContainer(*this, keep, report, fault);
         updateEditLocks();
     } else if (!keep) {
         openCommentFile(modelPath);

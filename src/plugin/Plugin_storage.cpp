@@ -10,7 +10,6 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 
 namespace {
@@ -110,24 +109,12 @@ bool Plugin::saveContainerFile(const std::wstring& path)
 
 // --- reading ------------------------------------------------------------------------
 
-void Plugin::readCommentsXml(vcl::MemoryStream& stream, const std::wstring& archivePath)
-{
-    PluginContainerHost host(*this);
-    // Outside an import what did not read is told when this read is done.
-    std::optional<ImportReport> own;
-    if (!ImportReport::current())
-        own.emplace();
-    ::readCommentsXml(commentFile.get(), host, stream);
-    if (own)
-        own->show(topicsWindowHandle(), archivePath.empty() ? std::wstring(L"comments.xml") : archivePath);
-}
-
 bool Plugin::readCommentsContainer(VLFReader& reader, CommentFile& document, const std::wstring& archivePath,
-                                   ContainerFault& fault)
+                                   ImportReport& report, ContainerFault& fault)
 {
     fault = ContainerFault();
     PluginContainerHost host(*this);
-    return ::readCommentsContainer(reader, document, host, archivePath, fault);
+    return ::readCommentsContainer(reader, document, host, archivePath, report, fault);
 }
 
 std::unique_ptr<VLCommentFile> Plugin::makeDetachedCommentFile(const std::wstring& path)
@@ -149,14 +136,14 @@ std::unique_ptr<VLCommentFile> Plugin::makeDetachedCommentFile(const std::wstrin
 }
 
 std::unique_ptr<VLCommentFile> Plugin::readContainerDetached(VLFReader& reader, const std::wstring& path,
-                                                             ContainerFault* fault)
+                                                             ImportReport& report, ContainerFault* fault)
 {
     ContainerFault ignored;
     ContainerFault& outcome = fault ? *fault : ignored;
     std::unique_ptr<VLCommentFile> file = makeDetachedCommentFile(path);
     bool read = false;
     try {
-        read = readCommentsContainer(reader, *file, path, outcome);
+        read = readCommentsContainer(reader, *file, path, report, outcome);
     } catch (...) {
         outcome.key = "message.LoadFileError";
         outcome.arg1 = path;
@@ -185,7 +172,7 @@ void Plugin::openContainerFile(const std::wstring& path)
     }
     ImportReport report;
     ContainerFault fault;
-    if (std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, path, &fault)) {
+    if (std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, path, report, &fault)) {
         adoptCommentFile(std::move(file));
         enableSaveButtons(topicCount() != 0);
     }

@@ -96,10 +96,11 @@ int32_t versionNumber(const std::wstring& text)
 }
 
 // Reads entries of a container one by one; an entry that opens but does not
-// arrive whole is reported and read as absent.
+// arrive whole is reported and read as absent. What the read meets goes to
+// the report it was given.
 class EntryReader {
 public:
-    explicit EntryReader(VLFReader& reader) : m_reader(reader) {}
+    EntryReader(VLFReader& reader, ImportReport& report) : m_reader(reader), m_report(report) {}
 
     bool read(const std::wstring& name, std::string& bytes)
     {
@@ -118,13 +119,15 @@ public:
     // reported, and read as absent.
     void markBroken(const std::wstring& name)
     {
-        reportImportProblem(ImportReport::unreadableFile, kOwnFolder + name);
+        m_report.add(ImportReport::unreadableFile, kOwnFolder + name);
     }
 
+    ImportReport& report() const { return m_report; }
     const std::wstring& last() const { return m_last; }
 
 private:
     VLFReader& m_reader;
+    ImportReport& m_report;
     std::wstring m_last;
 };
 
@@ -302,25 +305,15 @@ void writeViewpointEntries(VLFWriter& writer, const Topic& topic)
     }
 }
 
-// A listed view whose entry is not there is told, not dropped in silence:
-// into the read's report when there is one, else with the read's message.
-void reportMissingView(EntryReader& entries, ImportReport* report, const std::wstring& name)
-{
-    if (report)
-        report->add(ImportReport::missingFile, name);
-    else
-        entries.markBroken(name);
-}
-
 // One listed viewpoint from its entries; null when its visualization is
 // missing (told) or unreadable.
 std::unique_ptr<Viewpoint> readWholeViewpoint(EntryReader& entries, const Topic& topic,
-                                              const Topic::ListedViewpoint& listed, ::HostHandle host,
-                                              ImportReport* report)
+                                              const Topic::ListedViewpoint& listed, ::HostHandle host)
 {
     std::string bytes;
     if (!readOurEntry(entries, EntryKind::viewFile, topic.Guid, listed.guid, bytes)) {
-        reportMissingView(entries, report, viewpointEntryName(topic, listed.guid));
+        // Told, not dropped in silence.
+        entries.report().add(ImportReport::missingFile, viewpointEntryName(topic, listed.guid));
         return nullptr;
     }
     auto viewpoint = std::make_unique<Viewpoint>(listed.guid, host, FileFormat::comments_2);
@@ -349,22 +342,22 @@ std::unique_ptr<Viewpoint> readWholeViewpoint(EntryReader& entries, const Topic&
 // The viewpoints comments.xml lists for the topic, then the main one and the
 // comments' links. One that cannot be read is left out: the topic or comment
 // that pointed at it falls back to its pictures and view state.
-void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host, ImportReport* report)
+void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
 {
     // Linking names the bitmaps anew; a view kept whole keeps its names.
     std::vector<std::pair<Viewpoint*, std::vector<std::wstring>>> bitmapNames;
     for (const Topic::ListedViewpoint& listed : topic.listedViewpoints) {
         // Its GUID names its entries.
         if (!isGuid(listed.guid)) {
-            reportImportProblem(ImportReport::unreadableFile, topic.Guid + L"\\viewpoint_" + listed.guid);
+            entries.report().add(ImportReport::unreadableFile, topic.Guid + L"\\viewpoint_" + listed.guid);
             continue;
         }
         if (topic.viewpointByGuid(listed.guid)) {
             // Listed twice, in whatever letters: the first one is the view.
-            reportImportProblem(ImportReport::duplicateEntry, topic.Guid + L"\\" + listed.guid);
+            entries.report().add(ImportReport::duplicateEntry, topic.Guid + L"\\" + listed.guid);
             continue;
         }
-        std::unique_ptr<Viewpoint> viewpoint = readWholeViewpoint(entries, topic, listed, host, report);
+        std::unique_ptr<Viewpoint> viewpoint = readWholeViewpoint(entries, topic, listed, host);
         if (!viewpoint || !topic.addViewpoint(viewpoint.get(), false))
             continue;
         Viewpoint* taken = viewpoint.release(); // the topic's map owns it now
@@ -929,7 +922,7 @@ bool hasOwnEntries(VLFReader& reader)
 // The documents of one topic and its comments, extracted out of the archive
 // the reader has open, so that they count against what it may inflate; a
 // project's reader has none, and the file is opened once, at the first
-// internal document.
+// internal document. What does not extract goes to the report it is given.
 class DocumentExtractor {
 public:
     DocumentExtractor(VLFReader& reader, const std::wstring& archivePath, const std::wstring& folder)
@@ -937,19 +930,19 @@ public:
     {
     }
 
-    void extract(Topic& topic)
+    void extract(Topic& topic, ImportReport& report)
     {
         if (m_folder.empty())
             return;
         for (const auto& comment : topic.comments)
             for (DocumentReference& reference : comment->DocumentReferences)
-                extract(reference);
+                extract(reference, report);
         for (DocumentReference& reference : topic.DocumentReferences)
-            extract(reference);
+            extract(reference, report);
     }
 
 private:
-    void extract(DocumentReference& reference)
+    void extract(DocumentReference& reference, ImportReport& report)
     {
         if (!reference.hasInternalDocument())
             return;
@@ -964,7 +957,7 @@ private:
         // as they were.
         if (m_archive->locateFile(wideToUtf8(entry).c_str()) && overBudget() && keepStored(reference))
             return;
-        extractDocument(reference, *m_archive, m_folder, entry, ImportReport::current());
+        extractDocument(reference, *m_archive, m_folder, entry, &report);
         // One whose size was declared smaller than it inflates to, refused
         // on the way: kept as stored as well.
         if (reference.LocalPath.empty() && !reference.KeptBytes && m_archive->refusal() != Zip_File::Refusal::none &&
@@ -1004,7 +997,7 @@ void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& ent
 {
     std::string bytes;
     const std::wstring listedMain = topic.listedMainViewpoint;
-    restoreViewpoints(entries, topic, plugin.host(), ImportReport::current());
+    restoreViewpoints(entries, topic, plugin.host());
     // A view kept whole takes nothing from the pictures beside it; its view
     // state still brings the user's exact view back.
     const bool wholeMain = topic.viewpoint() != nullptr;
@@ -1047,7 +1040,7 @@ void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& ent
 
 } // namespace
 
-void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream)
+void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream, ImportReport& report)
 {
     const xml::Document document = xml::Document::parse(stream.data(), stream.bytes().size());
     // Containers from version 2 on write ISO dates and '.' numbers.
@@ -1061,17 +1054,12 @@ void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream
         if (version > plugin.containerVersion())
             throw NewerContainerVersion();
     }
-    if (file) {
-        // Outside a read that tells its problems they are let go.
-        std::optional<ImportReport> own;
-        if (!ImportReport::current())
-            own.emplace();
-        file->readCommentsBody(document, options, *ImportReport::current());
-    }
+    if (file)
+        file->readCommentsBody(document, options, report);
 }
 
 bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& plugin,
-                           const std::wstring& archivePath, ContainerFault& fault)
+                           const std::wstring& archivePath, ImportReport& report, ContainerFault& fault)
 {
     fault = ContainerFault();
     CommentFile* const commentFile = &file;
@@ -1091,7 +1079,7 @@ bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& 
             return fail("message.ReadFileError", xmlName, archivePath);
         vcl::MemoryStream stream(bytes.data(), bytes.size());
         bytes.clear();
-        readCommentsXml(commentFile, plugin, stream);
+        readCommentsXml(commentFile, plugin, stream, report);
     } catch (const NewerContainerVersion&) {
         return fail("message.InvalidVersion", std::wstring(), std::wstring());
     } catch (...) {
@@ -1100,7 +1088,7 @@ bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& 
     commentFile->fileFormat = FileFormat::comments_2;
 
     ModelObjects modelObjects(handle);
-    EntryReader entries(reader);
+    EntryReader entries(reader, report);
     std::vector<uint8_t> userView;
     try {
         if (HostApi::get_loaded_ifc_files_count(handle) > 0)
@@ -1112,7 +1100,7 @@ bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& 
         for (size_t i = 0; i < count; ++i) {
             Topic& topic = *commentFile->topicAt(i);
             readTopicEntries(plugin, file, entries, topic, userView, shared, modelObjects);
-            documents.extract(topic);
+            documents.extract(topic, report);
         }
     } catch (...) {
         // Half a container is not the container: nothing of it is taken.

@@ -71,8 +71,8 @@ protected:
 void writeCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream);
 // Raises for XML that does not parse and for a Version that is no number,
 // NewerContainerVersion for a Version above the plugin's (unread). Topics
-// that do not read go to the running import's report.
-void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream);
+// that do not read go to `report`.
+void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream, ImportReport& report);
 
 // Writes every entry of the file, comments.xml last; what could not go into
 // the container (documents) is added to `report`. False when a step failed
@@ -81,13 +81,13 @@ bool writeCommentsContainer(VLFWriter& writer, CommentFile& file, ContainerHost&
 
 // Reads the entries into `file`, which the caller has just made fresh;
 // internal documents are extracted from `archivePath`, topic by topic.
-// Problems go to the running import report, and a container that does not
-// read as a whole (a newer version, comments.xml cut short or unreadable, any
-// failure on the way) returns false with the fault. No comments.xml at all
-// reads as a container without topics, unless entries only we write are
-// there: that is a container that did not read.
+// Problems go to `report`, and a container that does not read as a whole (a
+// newer version, comments.xml cut short or unreadable, any failure on the
+// way) returns false with the fault. No comments.xml at all reads as a
+// container without topics, unless entries only we write are there: that is
+// a container that did not read.
 bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& plugin,
-                           const std::wstring& archivePath, ContainerFault& fault);
+                           const std::wstring& archivePath, ImportReport& report, ContainerFault& fault);
 
 // Writes an internal document into the entry: from its file, which others
 // may hold open for reading and writing, else from the bytes kept for it.

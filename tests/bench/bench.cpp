@@ -16,6 +16,7 @@
 #include "base/Ks_localization.h"
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
+#include "framework/Import_report.h"
 #include "controls/Ks_common_grid.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
@@ -329,7 +330,9 @@ private:
 std::set<std::string> entriesTheReadOpens(Plugin& plugin, const std::wstring& path)
 {
     NotingReader reader(path, L"remarkon\\");
-    discardCommentFile(plugin, plugin.readContainerDetached(reader, path));
+    // What the read meets is let go: only the entries it opens count here.
+    ImportReport ignored;
+    discardCommentFile(plugin, plugin.readContainerDetached(reader, path, ignored));
     std::set<std::string> names;
     for (std::string name : reader.names) {
         std::replace(name.begin(), name.end(), '\\', '/');
