@@ -83,7 +83,7 @@ void CardPictures::ask(const vcl::MemoryStream& stream, const Key& key, bool soo
     if (m_asked.count(key))
         return;
     const uint64_t ticket = m_decoder->decode(
-        stream.bytes(), SIZE{key.width, key.height},
+        stream.shared(), SIZE{key.width, key.height},
         [this, key](std::unique_ptr<png::PngImage> picture) {
             m_asked.erase(key);
             ++m_decodes;

@@ -97,11 +97,12 @@ void PictureDecoder::work()
 
         std::unique_ptr<png::PngImage> picture;
         try {
-            picture = png::PngImage::fromBytesFitted(job.bytes.data(), job.bytes.size(), job.box.cx, job.box.cy);
+            if (job.bytes)
+                picture = png::PngImage::fromBytesFitted(job.bytes->data(), job.bytes->size(), job.box.cx, job.box.cy);
         } catch (...) {
             picture.reset(); // out of memory: delivered as not decoding
         }
-        job.bytes = std::vector<uint8_t>();
+        job.bytes.reset();
 
         AcquireSRWLockExclusive(&m_lock);
         const bool first = m_results.empty();
@@ -115,7 +116,7 @@ void PictureDecoder::work()
     }
 }
 
-uint64_t PictureDecoder::decode(std::vector<uint8_t> bytes, SIZE box, Done done, bool soon)
+uint64_t PictureDecoder::decode(std::shared_ptr<const std::vector<uint8_t>> bytes, SIZE box, Done done, bool soon)
 {
     if (!start())
         return 0;

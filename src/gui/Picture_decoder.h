@@ -33,12 +33,12 @@ public:
     // decoded here rather than in a paint.
     static bool worthIt(int width, int height);
 
-    // The PNG bytes fitted into `box` (as PngImage::fromBytesFitted does),
+    // The PNG bytes (shared, never changed while the decoder holds them) fitted into `box` (as PngImage::fromBytesFitted does),
     // handed to `done` from the message loop. `soon` puts the picture before
     // every other waiting (one about to be drawn), else after them (one
     // decoded ahead). Answers a ticket for cancel; 0 when the decoder cannot
     // run, and then `done` is never called.
-    uint64_t decode(std::vector<uint8_t> bytes, SIZE box, Done done, bool soon);
+    uint64_t decode(std::shared_ptr<const std::vector<uint8_t>> bytes, SIZE box, Done done, bool soon);
     // Nothing is delivered for the ticket; not decoded if not started yet.
     void cancel(uint64_t ticket);
     // Nothing waiting, being decoded or to be delivered.
@@ -49,7 +49,7 @@ public:
 private:
     struct Job {
         uint64_t ticket;
-        std::vector<uint8_t> bytes;
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
         SIZE box;
     };
     struct Result {

@@ -600,4 +600,35 @@ TEST_F(LargePicturesTest, TheNextPagesCardsAreDecodedWhileThisOneIsReadAndPainte
     EXPECT_EQ(window.list().pictures().decodes(), decodes) << "nothing decoded for the page down";
 }
 
+TEST_F(LargePicturesTest, PicturesReplacedOrTopicsDeletedWhileTheirDecodeRunsShowNoStalePicture)
+{
+    Tfrm_topics& window = open();
+    ASSERT_FALSE(window.list().pictures().decoder()->idle()) << "the first pages are being decoded";
+    // Before anything comes: pictures replaced (the old stream freed, its
+    // bytes still being read), written over in place, and topics deleted.
+    for (int row : {0, 1, 5}) {
+        Topic* topic = window.list().topicAt(row);
+        colours[topic] = 0x00FF00u + uint32_t(row);
+        plugin->commentFile->setSnapshot(topic, std::make_unique<vcl::MemoryStream>(
+                                                    makePng(900, 600, 0xFF000000 | colours[topic])));
+    }
+    Topic* rewritten = window.list().topicAt(2);
+    colours[rewritten] = 0x123456;
+    const vcl::MemoryStream fresh(makePng(900, 600, 0xFF123456));
+    plugin->commentFile->snapshotStream(rewritten)->loadFrom(fresh);
+    for (int row : {4, 3})
+        ASSERT_TRUE(plugin->commentFile->deleteTopic(window.list().topicAt(row)));
+    window.refreshTopics(false);
+    waitForPictures(window);
+
+    for (int page = 0; page < 3; ++page) {
+        const auto centres = cardCentres(window);
+        ASSERT_FALSE(centres.empty());
+        for (const auto& [topic, centre] : centres)
+            EXPECT_EQ(centre, colours[topic]) << wideToUtf8(topic->Title);
+        SendMessageW(window.list().grid()->Handle(), WM_KEYDOWN, VK_NEXT, 1);
+        waitForPictures(window);
+    }
+}
+
 } // namespace

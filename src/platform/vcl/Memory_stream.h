@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,19 @@ namespace vcl {
 class MemoryStream {
 public:
     MemoryStream() = default;
-    explicit MemoryStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    explicit MemoryStream(std::vector<uint8_t> bytes);
     MemoryStream(const void* data, size_t size);
+    // Shares the content until either side changes it.
     MemoryStream(const MemoryStream& other) : m_bytes(other.m_bytes), m_position(other.m_position) {}
     MemoryStream(MemoryStream&& other) noexcept : m_bytes(std::move(other.m_bytes)), m_position(other.m_position)
     {
+        other.m_position = 0;
         other.m_stamp = nextStamp();
     }
     MemoryStream& operator=(const MemoryStream& other);
     MemoryStream& operator=(MemoryStream&& other) noexcept;
 
-    int64_t size() const { return static_cast<int64_t>(m_bytes.size()); }
+    int64_t size() const { return static_cast<int64_t>(bytes().size()); }
     // Cuts or extends with zeros; the position stays within the new size.
     void setSize(int64_t size);
 
@@ -38,8 +41,12 @@ public:
     // stream's content; the position is 0 afterwards.
     void loadFrom(const MemoryStream& source);
 
-    const std::vector<uint8_t>& bytes() const { return m_bytes; }
-    const uint8_t* data() const { return m_bytes.data(); }
+    const std::vector<uint8_t>& bytes() const { return m_bytes ? *m_bytes : noBytes(); }
+    const uint8_t* data() const { return bytes().data(); }
+    // The content as it is now, without a copy, for another thread to read:
+    // the stream never changes bytes it handed out, it writes into a copy
+    // of its own from then on.
+    std::shared_ptr<const std::vector<uint8_t>> shared() const;
 
     // Changes whenever the content may have changed, and differs from every
     // other stream's made in the process: with the stream's address a key
@@ -49,8 +56,13 @@ public:
 
 private:
     static uint64_t nextStamp();
+    static const std::vector<uint8_t>& noBytes();
+    // The content to change, copied first when it is shared.
+    std::vector<uint8_t>& own();
 
-    std::vector<uint8_t> m_bytes;
+    // Null when empty; shared with copies of the stream and with what
+    // shared() handed out, and then never changed in place.
+    std::shared_ptr<std::vector<uint8_t>> m_bytes;
     size_t m_position = 0;
     uint64_t m_stamp = nextStamp();
 };
