@@ -100,13 +100,28 @@ void ListPane::connect()
     connectSearchAndMenus();
 }
 
-void ListPane::refresh(bool selectLastComment)
+void ListPane::sortTopics()
+{
+    if (!plugin->commentFile) {
+        lastSort = LastSort();
+        return;
+    }
+    plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
+    lastSort = LastSort{plugin->commentFile.get(), plugin->commentFile->topicCount(), sortColumn, sortOrder};
+}
+
+void ListPane::refresh(bool selectLastComment, bool onlyTheSearch)
 {
     // The list may sort and filter the edited topic away.
     commitPendingEdit();
     host.hideEditors();
-    if (plugin->commentFile)
-        plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
+    // A keystroke in the search box changes no topic: the order the last
+    // sort left stands, unless topics came or went in between. An edit
+    // committed refreshed the whole list already.
+    const LastSort now{plugin->commentFile.get(), plugin->commentFile ? plugin->commentFile->topicCount() : -1,
+                       sortColumn, sortOrder};
+    if (!onlyTheSearch || !(now == lastSort))
+        sortTopics();
     filter.compileSearch();
     filter.refresh();
     updateTopicCount();
@@ -124,6 +139,7 @@ void ListPane::forget()
     host.hideEditors();
     filter.topics.clear();
     currentTopic = nullptr;
+    lastSort = LastSort();
     cardPictures.clear();
     gridTopics->setRowCount(0);
     showCurrentTopic(false);

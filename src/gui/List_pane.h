@@ -118,8 +118,10 @@ public:
     // Entry `row` of the filtered list (-1: the grid's current row); null outside it.
     Topic* topicAt(int row) const;
     // Sorts and filters the document's topics again and shows them; the
-    // current topic stays current while it passes.
-    void refresh(bool selectLastComment);
+    // current topic stays current while it passes. `onlyTheSearch`: nothing
+    // but the search changed since the last refresh, so a list sorted by this
+    // pane keeps its order without being checked again.
+    void refresh(bool selectLastComment, bool onlyTheSearch = false);
     // Makes the topic current and its card the grid's row; false when it is
     // not in the list.
     bool select(Topic* topic);
@@ -200,6 +202,20 @@ private:
     Topic* currentTopic = nullptr;
     int sortColumn = 0;
     int sortOrder = 0;
+    // The document, its topic count and the column and direction of the
+    // last sort this pane asked for.
+    struct LastSort {
+        const void* file = nullptr;
+        int32_t count = -1;
+        int column = -1;
+        int order = -1;
+        bool operator==(const LastSort& o) const
+        {
+            return file == o.file && count == o.count && column == o.column && order == o.order;
+        }
+    };
+    LastSort lastSort;
+    void sortTopics();
     CardPictures cardPictures;
 
     KS_Panel* panelTopics = nullptr;

@@ -47,7 +47,7 @@ void ListPane::editSearchOnChange()
 {
     commitPendingEdit();
     filter.searchText = editSearch->Text();
-    refresh(false);
+    refresh(false, true);
 }
 
 void ListPane::editSearchOnKeyDown(WORD& key, unsigned shift)
@@ -120,8 +120,7 @@ void ListPane::buttonSortByOnClick(TdxBarButton* sender)
             if (sortOrder == 0)
                 sortOrder = 1;
         }
-        if (plugin->commentFile)
-            plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
+        sortTopics();
         filter.compileSearch();
         filter.refresh();
         select(currentTopic);

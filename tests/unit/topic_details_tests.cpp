@@ -419,6 +419,35 @@ TEST_F(DetailsGrid, EnterOpensTheEditorOrDialogOfTheCell)
     EXPECT_EQ(ui.shown, std::vector<std::string>{nameOf<Tfrm_edit_checklist>()});
 }
 
+TEST_F(DetailsGrid, ATitleEditedInASortedListTakesItsPlaceAsTheSearchIsTyped)
+{
+    newTopic(L"cherry tree");
+    Topic* edited = newTopic(L"apple tree");
+    newTopic(L"banana tree");
+    show(edited);
+    window->list().sortItem(SortColumn::Title)->Click();
+    ASSERT_EQ(window->list().topicAt(0), edited);
+
+    // The title typed but not committed: the search box's first key does it.
+    typeInto(1, 0, L"zebra tree");
+    auto titles = [this] {
+        std::vector<std::wstring> shown;
+        for (const Topic* topic : window->list().topics())
+            shown.push_back(topic->Title);
+        return shown;
+    };
+    const std::vector<std::wstring> sorted{L"banana tree", L"cherry tree", L"zebra tree"};
+    for (const wchar_t* typed : {L"t", L"tr", L"tre", L"tree"}) {
+        window->list().searchBox()->setText(std::wstring());
+        testing_controls::typeText(window->list().searchBox(), typed);
+        EXPECT_EQ(titles(), sorted) << wideToUtf8(typed);
+    }
+    // Typed on with nothing edited, a topic added meanwhile still sorts in.
+    newTopic(L"acorn tree");
+    window->list().searchBox()->setText(L"tre");
+    EXPECT_EQ(titles(), (std::vector<std::wstring>{L"acorn tree", L"banana tree", L"cherry tree", L"zebra tree"}));
+}
+
 TEST_F(DetailsGrid, ClicksInTheTitleRowReachItsValueAndItsEditor)
 {
     show(newTopic(L"Wall"));
