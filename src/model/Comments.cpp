@@ -2,7 +2,6 @@
 
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
-#include "framework/Plugin_base.h"
 #include "model/Viewpoint.h"
 
 #include <windows.h>
@@ -89,14 +88,11 @@ void removeFolderIfPresent(const std::wstring& folder)
         removeFolderTree(path);
 }
 
-std::wstring pluginDataFolder() { return g_plugin ? g_plugin->dataFolder() : std::wstring(); }
-
 // The folder under the data folder where this process keeps its containers'
 // working folders: two running hosts with the same model open must not
 // extract into, or remove, each other's files. Empty without a data folder.
-std::wstring processFolder()
+std::wstring processFolder(std::wstring data)
 {
-    std::wstring data = pluginDataFolder();
     if (data.empty())
         return data;
     if (data.back() != L'\\' && data.back() != L'/')
@@ -418,10 +414,11 @@ DocumentReference* CommentFile::findInternalDocument(const std::wstring& interna
 
 // --- VLCommentFile -------------------------------------------------------------
 
-VLCommentFile::VLCommentFile(const std::wstring& path) : m_index(std::make_shared<TopicIndex>())
+VLCommentFile::VLCommentFile(const std::wstring& path, const std::wstring& dataFolder)
+    : m_processFolder(processFolder(dataFolder)), m_index(std::make_shared<TopicIndex>())
 {
     const ContainerFolders folders =
-        containerFolders(processFolder(), path, translateText("text.previewedDocuments"));
+        containerFolders(m_processFolder, path, translateText("text.previewedDocuments"));
     workingFolder = folders.working;
     previewedDocumentsFolder = folders.previewedDocuments;
     createFolder(workingFolder);
@@ -433,9 +430,8 @@ VLCommentFile::~VLCommentFile()
     removeFolderIfPresent(workingFolder);
     removeFolderIfPresent(previewedDocumentsFolder);
     // The process's own folder goes with its last container (only when empty).
-    const std::wstring own = processFolder();
-    if (!own.empty())
-        RemoveDirectoryW(own.substr(0, own.size() - 1).c_str());
+    if (!m_processFolder.empty())
+        RemoveDirectoryW(m_processFolder.substr(0, m_processFolder.size() - 1).c_str());
     m_topics.clear();
     m_snapshotOwners.clear();
     m_snapshots.clear();

@@ -216,7 +216,9 @@ protected:
 class VLCommentFile : public CommentFile {
 public:
     // `path` is the model or file the container belongs to; may be empty.
-    explicit VLCommentFile(const std::wstring& path);
+    // `dataFolder` is where the plugin keeps its working files; without one
+    // the container makes no working folders.
+    VLCommentFile(const std::wstring& path, const std::wstring& dataFolder);
     ~VLCommentFile() override;
 
     Topic* newTopic() override;
@@ -241,6 +243,9 @@ protected:
     std::vector<std::unique_ptr<Topic>>& topicList() override;
 
 private:
+    // This process's folder under the data folder, which goes with its last
+    // container; empty without a data folder.
+    std::wstring m_processFolder;
     std::vector<std::unique_ptr<Topic>> m_topics;
     std::map<::Guid, std::unique_ptr<vcl::MemoryStream>> m_snapshots;
     std::map<::Guid, std::shared_ptr<const std::vector<uint8_t>>> m_viewStates;

@@ -244,7 +244,7 @@ void Plugin::openCommentFile(const std::wstring& path)
 
 std::unique_ptr<VLCommentFile> Plugin::makeCommentFile(const std::wstring& path)
 {
-    auto file = std::make_unique<VLCommentFile>(path);
+    auto file = std::make_unique<VLCommentFile>(path, dataFolder());
     const DefaultConfig& lists = defaultConfig();
     for (uint8_t index = 0; index < DefaultConfig::listCount; ++index) {
         lists.getList(index, file->valueLists[index]);

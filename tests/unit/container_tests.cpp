@@ -38,7 +38,7 @@ protected:
         host::state().texts["text.previewedDocuments"] = L"Previewed documents";
         plugin = std::make_unique<TestPlugin>();
         plugin->on_plugin_load(1, 0, nullptr);
-        file = std::make_unique<VLCommentFile>(L"");
+        file = std::make_unique<VLCommentFile>(L"", plugin->dataFolder());
     }
     void TearDown() override
     {
@@ -170,7 +170,7 @@ TEST_F(Container, LookUpsFollowGuidChanges)
     // outlives the container that held it.
     std::unique_ptr<Topic> taken;
     {
-        VLCommentFile other(L"");
+        VLCommentFile other(L"", plugin->dataFolder());
         Topic* moving = other.newTopic();
         ASSERT_EQ(other.topicByGuid(moving->Guid), moving);
         taken = other.takeTopic(moving);
@@ -505,7 +505,7 @@ TEST_F(WorkingFolders, MadeAndRemovedWithTheContainer)
     // Each running host has folders of its own.
     const std::wstring own = data + L"session-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     {
-        VLCommentFile model(L"C:\\models\\house.ifc");
+        VLCommentFile model(L"C:\\models\\house.ifc", plugin->dataFolder());
         EXPECT_EQ(model.workingFolder, own + L"house.ifc\\");
         EXPECT_EQ(model.previewedDocumentsFolder, own + L"house.ifc - Previewed documents\\");
         ASSERT_TRUE(fs::is_directory(fs::path(model.workingFolder)));
@@ -526,7 +526,7 @@ TEST_F(WorkingFolders, AnEmptyFolderTextNeverRemovesTheDataFolder)
     host::state().texts["text.previewedDocuments"] = L"";
     for (const wchar_t* path : {L"", L"C:\\models\\", L"C:\\models\\..", L"C:\\models\\house.ifc"}) {
         {
-            VLCommentFile model(path);
+            VLCommentFile model(path, plugin->dataFolder());
             EXPECT_NE(withoutSlash(model.workingFolder), withoutSlash(data));
             EXPECT_NE(withoutSlash(model.previewedDocumentsFolder), withoutSlash(data));
         }
@@ -591,7 +591,7 @@ TEST_F(Container, EachTextColumnSortsInNaturalOrder)
     const std::vector<std::wstring> ascending = {L"", L"a9", L"A10", L"b", L"topic 2"};
     for (const TextColumn& column : textColumns) {
         SCOPED_TRACE(static_cast<int>(column.column));
-        VLCommentFile sorted(L"");
+        VLCommentFile sorted(L"", plugin->dataFolder());
         for (const std::wstring& v : values) {
             Topic* topic = sorted.newTopic();
             topic->Guid = L"id-" + v; // which topic is where
@@ -660,7 +660,7 @@ TEST_F(Container, DateColumnsSortByValueWithNoDateFirst)
         {SortColumn::ModifiedDate, &Topic::ModifiedDate},
     };
     for (const auto& c : columns) {
-        VLCommentFile sorted(L"");
+        VLCommentFile sorted(L"", plugin->dataFolder());
         const double dates[] = {45000.5, 0, 45000.25, 44000};
         for (double d : dates) {
             Topic* topic = sorted.newTopic();
@@ -737,7 +737,7 @@ TEST_F(Container, BodyRoundTripSkipsABrokenTopicAndLoadsTheRest)
     text.replace(text.find("IfcGuid=", at), 7, "IfcGxid");
     text.replace(text.find("<Index>13</Index>", at), 17, "<Index>x</Index>");
 
-    VLCommentFile read(L"");
+    VLCommentFile read(L"", plugin->dataFolder());
     read.valueLists[1] = {L"kept"};
     read.valueLists[4] = {L"replaced"};
     read.defaults[4] = L"label default";
@@ -776,7 +776,7 @@ TEST_F(Container, BodyRoundTripSkipsABrokenTopicAndLoadsTheRest)
     // Two broken topics: both reported, the others read.
     std::string twice = text;
     twice.replace(twice.find("<Topic Guid=\"33333333"), 20, "<Topic Lost=\"33333333");
-    VLCommentFile again(L"");
+    VLCommentFile again(L"", plugin->dataFolder());
     ImportReport reportAgain;
     again.readCommentsBody(xml::Document::parse(twice), options, reportAgain);
     EXPECT_EQ(reportAgain.count(ImportReport::unreadableMarkup), 2u);
@@ -808,7 +808,7 @@ TEST_F(Container, BadDatesAndBooleansCostTheirFieldsAndAnUnreadTopicIsSavedAgain
     // The second topic cannot be read at all.
     text.replace(text.find("<Topic Guid=\"22222222"), 20, "<Topic Lost=\"22222222");
 
-    VLCommentFile read(L"");
+    VLCommentFile read(L"", plugin->dataFolder());
     const ReadOptions options = readingOptions();
     ImportReport report;
     read.readCommentsBody(xml::Document::parse(text), options, report);

@@ -165,7 +165,7 @@ TEST(TopicFilter, AHostilePatternAnswersPromptlyWithoutMatching)
 
 TEST(TopicFilter, KeepsTheDocumentOrderAndRemovesOneEntry)
 {
-    VLCommentFile document(L"");
+    VLCommentFile document(L"", L"");
     Topic* a = document.newTopic();
     Topic* b = document.newTopic();
     Topic* c = document.newTopic();

@@ -576,7 +576,7 @@ protected:
     }
     Topic* topic(const wchar_t* guid) { return file.topicByGuid(guid); }
 
-    VLCommentFile file{L""};
+    VLCommentFile file{L"", L""};
 };
 
 } // namespace
@@ -668,7 +668,7 @@ TEST_F(Samples, RelatedTopicsAndAssignments)
     EXPECT_EQ(t->relatedTopicTexts,
               std::vector<std::wstring>{L"Related topic 2 (d83f5842-19ea-4ca9-85bf-03d4b8f504b8)"});
 
-    VLCommentFile missing(L"");
+    VLCommentFile missing(L"", L"");
     readSample(missing, samples + "v2.1/Markup/related topics with the other topic missing/case.bcf",
                FileFormat::bcf_2_1);
     Topic* b = missing.topicByGuid(L"d037da92-6047-4589-b323-1f8f597a17c7");
@@ -676,13 +676,13 @@ TEST_F(Samples, RelatedTopicsAndAssignments)
     EXPECT_EQ(b->relatedTopicTexts, std::vector<std::wstring>{L"c357e96a-cb90-4ed2-888f-44a7c53e8b75"})
         << "a topic not in the file shows its GUID alone";
 
-    VLCommentFile assigned20(L"");
+    VLCommentFile assigned20(L"", L"");
     readSample(assigned20, samples + "v2.0/Markup/UserAssignment/UserAssignment.bcfzip", FileFormat::bcf_2_0);
     ASSERT_EQ(assigned20.topicCount(), 1);
     EXPECT_EQ(assigned20.topicAt(0)->AssignedTo, L"assigned@test.com");
     EXPECT_EQ(assigned20.topicAt(0)->TopicType, L"Error");
 
-    VLCommentFile assigned21(L"");
+    VLCommentFile assigned21(L"", L"");
     readSample(assigned21, samples + "v2.1/Markup/user assignment/case.bcf", FileFormat::bcf_2_1);
     ASSERT_EQ(assigned21.topicCount(), 1);
     EXPECT_EQ(assigned21.topicAt(0)->AssignedTo, L"jon.anders.sollien@catenda.no");
@@ -697,7 +697,7 @@ TEST_F(Samples, BimSnippets)
     EXPECT_FALSE(file.topicAt(0)->bimSnippet->isExternal);
     EXPECT_EQ(file.topicAt(0)->bimSnippet->Reference, L"JsonElement.json");
 
-    VLCommentFile external(L"");
+    VLCommentFile external(L"", L"");
     readSample(external, samples + "v2.1/Markup/ExternalBIMSnippet/ExternalBIMSnippet.bcf", FileFormat::bcf_2_1);
     ASSERT_EQ(external.topicCount(), 1);
     ASSERT_TRUE(external.topicAt(0)->bimSnippet);

@@ -34,7 +34,7 @@ class TopicCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        file = std::make_unique<VLCommentFile>(L"");
+        file = std::make_unique<VLCommentFile>(L"", L"");
         topic = file->newTopic();
         const wchar_t* authors[] = {L"ann", L"bob", L"ann"};
         for (int i = 0; i < 3; ++i) {

@@ -149,7 +149,7 @@ protected:
         host::reset();
         resetHostApiForTests();
         bindHostApi(host::lookup);
-        container = std::make_unique<VLCommentFile>(L"");
+        container = std::make_unique<VLCommentFile>(L"", L"");
     }
     void TearDown() override
     {
