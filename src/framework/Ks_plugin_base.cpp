@@ -100,6 +100,9 @@ void PluginBase::on_plugin_load(int32_t h, uint8_t flag, HWND window)
 void PluginBase::on_plugin_unload()
 {
     vcl::PluginBase::on_plugin_unload();
+    // The library must not call into a plugin that is gone for its texts.
+    setLibraryTranslateCallback(nullptr);
+    KS_column_grid::EnableColumnLocalization = false;
     delete g_localizer;
     g_localizer = nullptr;
     if (g_update_design) {

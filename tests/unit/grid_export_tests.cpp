@@ -67,6 +67,8 @@ protected:
     {
         ControlTest::SetUp();
         GridToXlsExporter::setNumberSeparatorsForTests(&kPolish);
+        // The library's own texts, whatever an earlier test's plugin set.
+        setLibraryTranslateCallback(nullptr);
         KS_column_grid::EnableColumnLocalization = false;
         grid = add<KS_common_grid>(nullptr, RECT{0, 0, 380, 250});
         GRID_COLUMN cols[] = {

@@ -166,7 +166,12 @@ TEST(MessageCaptions, PrefixFollowsThePluginAndTextsFollowTheLoad)
     EXPECT_EQ(ui.boxes.back().text, L"Done");
     EXPECT_EQ(ui.boxes.back().caption, L"Remarkon - Info");
     EXPECT_EQ(askedKeys(), (std::vector<std::string>{"message.Done", "text.Info"}));
+    getLibraryText(86);
+    const size_t askedWhileLoaded = askedKeys().size();
+    EXPECT_GT(askedWhileLoaded, 2u) << "the control library's texts come from the host too";
     plugin.on_plugin_unload();
+    EXPECT_EQ(getLibraryText(86), libraryTexts[86].text);
+    EXPECT_EQ(askedKeys().size(), askedWhileLoaded) << "an unloaded plugin is not asked for the library's texts";
 }
 
 TEST(MessageCaptions, AHostWithoutTextsGivesEmptyTexts)
