@@ -11,11 +11,13 @@ namespace {
 
 // The whole stream, whatever its position; null when it is not a picture
 // that can be shown. The view decodes it once, at the size it shows it.
+// The bytes are the stream's own, shared: a capture of a 3-D view is a
+// megabyte, and copying it cost more than the rest of a page down.
 std::unique_ptr<png::PngImage> pngOf(const vcl::MemoryStream* stream)
 {
     if (!stream || stream->size() == 0)
         return nullptr;
-    return png::PngImage::fromBytesUndecoded(stream->data(), stream->bytes().size());
+    return png::PngImage::fromBytesUndecoded(stream->shared());
 }
 
 } // namespace

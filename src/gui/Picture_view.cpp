@@ -99,7 +99,7 @@ void TPictureView::askDecoder(Layer& layer, SIZE wanted)
     const bool isPicture = &layer == &m_picture;
     layer.askedFor = wanted;
     layer.ticket = decoder->decode(
-        std::make_shared<const std::vector<uint8_t>>(layer.png->bytes()), wanted,
+        layer.png->sharedBytes(), wanted,
         [this, isPicture, wanted](std::unique_ptr<png::PngImage> decoded) {
             Layer& l = isPicture ? m_picture : m_overlay;
             l.ticket = 0;

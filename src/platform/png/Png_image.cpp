@@ -506,15 +506,23 @@ PngImage::PngImage()
     m_serial = ++made;
 }
 
-const std::vector<uint8_t>& PngImage::bytes() const
+const std::shared_ptr<const std::vector<uint8_t>>& PngImage::sharedBytes() const
 {
-    if (m_bytes.empty() && !m_pixels.empty()) {
+    if (!m_bytes && !m_pixels.empty()) {
         Gdiplus::Bitmap bitmap(m_width, m_height, m_width * 4, PixelFormat32bppPARGB,
                                reinterpret_cast<BYTE*>(const_cast<uint32_t*>(m_pixels.data())));
-        if (bitmap.GetLastStatus() != Gdiplus::Ok || !encodePng(bitmap, m_bytes))
-            m_bytes.clear();
+        std::vector<uint8_t> encoded;
+        if (bitmap.GetLastStatus() == Gdiplus::Ok && encodePng(bitmap, encoded))
+            m_bytes = std::make_shared<const std::vector<uint8_t>>(std::move(encoded));
     }
     return m_bytes;
+}
+
+const std::vector<uint8_t>& PngImage::bytes() const
+{
+    static const std::vector<uint8_t> none;
+    const auto& shared = sharedBytes();
+    return shared ? *shared : none;
 }
 
 std::unique_ptr<PngImage> PngImage::fromBytes(const void* data, size_t size) { return decoded(data, size, false); }
@@ -526,14 +534,21 @@ std::unique_ptr<PngImage> PngImage::fromBytesDecoded(const void* data, size_t si
 
 std::unique_ptr<PngImage> PngImage::fromBytesUndecoded(const void* data, size_t size)
 {
-    if (size > 0x7fffffff || checkPng(data, size, false) != PngFault::none)
+    if (size > 0x7fffffff || !hasPngSignature(data, size))
+        return nullptr;
+    const auto* first = static_cast<const uint8_t*>(data);
+    return fromBytesUndecoded(std::make_shared<const std::vector<uint8_t>>(first, first + size));
+}
+
+std::unique_ptr<PngImage> PngImage::fromBytesUndecoded(std::shared_ptr<const std::vector<uint8_t>> bytes)
+{
+    if (!bytes || bytes->size() > 0x7fffffff || checkPng(bytes->data(), bytes->size(), false) != PngFault::none)
         return nullptr;
     // A sound header has sides of at least one pixel.
     PngHeader header;
-    const auto* first = static_cast<const uint8_t*>(data);
-    readHeader(first + 16, 13, header);
+    readHeader(bytes->data() + 16, 13, header);
     std::unique_ptr<PngImage> image(new PngImage);
-    image->m_bytes.assign(first, first + size);
+    image->m_bytes = std::move(bytes);
     image->m_width = static_cast<int>(header.width);
     image->m_height = static_cast<int>(header.height);
     return image;
@@ -542,7 +557,7 @@ std::unique_ptr<PngImage> PngImage::fromBytesUndecoded(const void* data, size_t 
 std::unique_ptr<PngImage> PngImage::fitted(int maxWidth, int maxHeight) const
 {
     if (m_pixels.empty())
-        return fromBytesFitted(m_bytes.data(), m_bytes.size(), maxWidth, maxHeight);
+        return m_bytes ? fromBytesFitted(m_bytes->data(), m_bytes->size(), maxWidth, maxHeight) : nullptr;
     if (maxWidth <= 0 || maxHeight <= 0)
         return nullptr;
     int width = 0, height = 0;
@@ -564,7 +579,7 @@ std::unique_ptr<PngImage> PngImage::fitted(int maxWidth, int maxHeight) const
 void PngImage::dropPixels()
 {
     // A picture kept only decoded has nothing else to draw from.
-    if (!m_bytes.empty())
+    if (m_bytes && !m_bytes->empty())
         std::vector<uint32_t>().swap(m_pixels);
 }
 
@@ -674,7 +689,7 @@ std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool 
         return nullptr;
     std::unique_ptr<PngImage> image(new PngImage);
     const auto* first = static_cast<const uint8_t*>(data);
-    image->m_bytes.assign(first, first + size);
+    image->m_bytes = std::make_shared<const std::vector<uint8_t>>(first, first + size);
     image->m_width = width;
     image->m_height = height;
     if (keepPixels)
@@ -685,8 +700,10 @@ std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool 
 std::unique_ptr<PngImage> PngImage::encoded(Gdiplus::Bitmap& bitmap, int width, int height)
 {
     std::unique_ptr<PngImage> image(new PngImage);
-    if (!encodePng(bitmap, image->m_bytes))
+    std::vector<uint8_t> bytes;
+    if (!encodePng(bitmap, bytes))
         return nullptr;
+    image->m_bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     image->m_width = width;
     image->m_height = height;
     return image;
@@ -745,7 +762,9 @@ std::vector<uint32_t> PngImage::premultipliedPixels() const
     if (!m_pixels.empty())
         return m_pixels;
     std::vector<uint32_t> pixels;
-    StreamPtr stream(SHCreateMemStream(m_bytes.data(), static_cast<UINT>(m_bytes.size())));
+    if (!m_bytes)
+        return pixels;
+    StreamPtr stream(SHCreateMemStream(m_bytes->data(), static_cast<UINT>(m_bytes->size())));
     if (!stream)
         return pixels;
     Gdiplus::Bitmap bitmap(stream.get());

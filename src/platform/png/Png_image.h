@@ -53,6 +53,9 @@ public:
     // turns out not to decode then. Null when the chunks or the header are
     // not sound (checkPng without inflating).
     static std::unique_ptr<PngImage> fromBytesUndecoded(const void* data, size_t size);
+    // The same over bytes shared with their owner, without a copy; they must
+    // never change while shared (as a memory stream's shared() are not).
+    static std::unique_ptr<PngImage> fromBytesUndecoded(std::shared_ptr<const std::vector<uint8_t>> bytes);
     void dropPixels();
     // The picture decoded straight to the size it is shown at: fitted into
     // maxWidth x maxHeight with its proportions, touching two sides of the
@@ -86,11 +89,14 @@ public:
 
     int width() const { return m_width; }
     // Made by drawing and kept as its pixels: bytes() would encode it.
-    bool keptDecoded() const { return m_bytes.empty() && !m_pixels.empty(); }
+    bool keptDecoded() const { return (!m_bytes || m_bytes->empty()) && !m_pixels.empty(); }
     int height() const { return m_height; }
     // The encoded picture; a picture kept decoded is encoded on the first
     // call (empty when that fails).
     const std::vector<uint8_t>& bytes() const;
+    // The same bytes, to hand to another thread without a copy; null when
+    // there are none.
+    const std::shared_ptr<const std::vector<uint8_t>>& sharedBytes() const;
     // Tells this picture from every other made in the process, even one
     // made later at the same address: a key for caches of derived pictures.
     uint64_t serial() const { return m_serial; }
@@ -113,7 +119,8 @@ private:
     static std::unique_ptr<PngImage> decoded(const void* data, size_t size, bool keepPixels);
     static std::vector<uint32_t> pixelsOf(Gdiplus::Bitmap& bitmap, int width, int height);
 
-    mutable std::vector<uint8_t> m_bytes;
+    // Never changed once set: several pictures and threads may share them.
+    mutable std::shared_ptr<const std::vector<uint8_t>> m_bytes;
     // Premultiplied, rows top first; empty for a picture kept encoded.
     std::vector<uint32_t> m_pixels;
     int m_width = 0;
