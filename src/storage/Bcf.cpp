@@ -113,9 +113,9 @@ std::vector<EntriesAhead::Planned> picturesOfMarkups(FileVLFReader& reader, cons
     return plan;
 }
 
-// What the pictures may take when they are inflated up front: about what
-// the archive holds, since pictures hardly shrink. A picture that no markup
-// names is freed when its topic has been read.
+// What the pictures inflated ahead may take: about what the archive holds,
+// since pictures hardly shrink. A picture that no markup names is freed when
+// the markups have gone past its topic.
 uint64_t picturesAheadLimit(const std::wstring& path)
 {
     std::error_code failed;
@@ -251,8 +251,8 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
         if (namesMarkup(entry))
             markups.push_back(entry);
     std::sort(markups.begin(), markups.end());
-    // The pictures are inflated on a few threads at once, before the
-    // markups are read; a markup's read then takes its pictures as read.
+    // The pictures are inflated on a few worker threads while the markups
+    // are read; a markup's read takes a picture a worker got to first as read.
     EntriesAhead ahead(reader, picturesOfMarkups(reader, entries, markups), picturesAheadLimit(reader.path));
     bool hadMarkups = false;
     for (size_t index = 0; index < markups.size(); ++index) {

@@ -14,37 +14,8 @@ unsigned processorCount()
     return info.dwNumberOfProcessors;
 }
 
-// Waits for every thread it holds when it ends, whatever ends the scope.
-class Threads {
-public:
-    explicit Threads(size_t most) { m_handles.reserve(most); }
-    ~Threads()
-    {
-        for (const HANDLE thread : m_handles) {
-            WaitForSingleObject(thread, INFINITE);
-            CloseHandle(thread);
-        }
-    }
-    Threads(const Threads&) = delete;
-    Threads& operator=(const Threads&) = delete;
-
-    // Room was reserved: adding never allocates, so a started thread is
-    // always waited for.
-    bool start(LPTHREAD_START_ROUTINE routine, void* argument)
-    {
-        if (m_handles.size() == m_handles.capacity())
-            return false;
-        const HANDLE thread = CreateThread(nullptr, 0, routine, argument, 0, nullptr);
-        if (!thread)
-            return false;
-        m_handles.push_back(thread);
-        return true;
-    }
-    size_t count() const { return m_handles.size(); }
-
-private:
-    std::vector<HANDLE> m_handles;
-};
+// A worker needs little stack: the address space of a 32-bit host is scarce.
+constexpr SIZE_T kWorkerStack = 256 * 1024;
 
 } // namespace
 
@@ -68,17 +39,22 @@ EntriesAhead::EntriesAhead(FileVLFReader& reader, std::vector<Planned> plan, uin
         if (!m_byNumber.emplace(planned.position.number, m_items.size()).second)
             continue;
         left -= size;
-        m_items.push_back(Item{planned, false, {}});
+        m_items.push_back(Item{planned, State::queued, false, {}});
     }
     if (m_items.size() < 2)
         return;
-    {
-        const size_t helpers = std::min<size_t>({mostThreads, processors, m_items.size()}) - 1;
-        Threads threads(helpers);
-        for (size_t index = 0; index < helpers && threads.start(&EntriesAhead::run, this); ++index) {
-        }
-        work();
+    const size_t helpers = std::min<size_t>({mostThreads, processors, m_items.size()}) - 1;
+    // Room for every handle first: a thread that runs is always waited for.
+    m_threads.reserve(helpers);
+    for (size_t index = 0; index < helpers; ++index) {
+        const HANDLE thread = CreateThread(nullptr, kWorkerStack, &EntriesAhead::run, this,
+                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (!thread)
+            break;
+        m_threads.push_back(thread);
     }
+    if (m_threads.empty())
+        return;
     m_reader = &reader;
     reader.setAhead(this);
 }
@@ -87,6 +63,13 @@ EntriesAhead::~EntriesAhead()
 {
     if (m_reader)
         m_reader->setAhead(nullptr);
+    AcquireSRWLockExclusive(&m_lock);
+    m_stopping = true;
+    ReleaseSRWLockExclusive(&m_lock);
+    for (const HANDLE thread : m_threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
 }
 
 DWORD WINAPI EntriesAhead::run(void* self)
@@ -97,7 +80,7 @@ DWORD WINAPI EntriesAhead::run(void* self)
 
 void EntriesAhead::work() noexcept
 {
-    // A thread that cannot open the archive leaves its share to the others,
+    // A worker that cannot open the archive leaves its share to the others,
     // and in the end to the reader.
     std::unique_ptr<Zip_File> archive;
     std::unique_ptr<Zip_Entry_Inflater> inflater;
@@ -110,31 +93,57 @@ void EntriesAhead::work() noexcept
     if (!archive->isOpen())
         return;
     for (;;) {
+        Item* item = nullptr;
         AcquireSRWLockExclusive(&m_lock);
-        const size_t index = m_nextItem < m_items.size() ? m_nextItem++ : m_items.size();
-        ReleaseSRWLockExclusive(&m_lock);
-        if (index >= m_items.size())
-            return;
-        // Each item is touched by the one thread that took it.
-        Item& item = m_items[index];
-        try {
-            item.whole = inflater->inflate(*archive, item.planned.position, item.bytes) &&
-                         item.bytes.size() == item.planned.position.size;
-        } catch (...) {
-            item.whole = false;
+        while (!m_stopping && m_nextItem < m_items.size() && m_items[m_nextItem].state != State::queued)
+            ++m_nextItem;
+        if (!m_stopping && m_nextItem < m_items.size()) {
+            item = &m_items[m_nextItem++];
+            item->state = State::inflating;
         }
-        if (!item.whole)
-            std::vector<uint8_t>().swap(item.bytes);
+        ReleaseSRWLockExclusive(&m_lock);
+        if (!item)
+            return;
+        // The item's bytes are this worker's until it is done.
+        bool whole = false;
+        try {
+            whole = inflater->inflate(*archive, item->planned.position, item->bytes) &&
+                    item->bytes.size() == item->planned.position.size;
+        } catch (...) {
+            whole = false;
+        }
+        if (!whole)
+            std::vector<uint8_t>().swap(item->bytes);
+        AcquireSRWLockExclusive(&m_lock);
+        item->whole = whole;
+        item->state = State::done;
+        ReleaseSRWLockExclusive(&m_lock);
+        WakeAllConditionVariable(&m_changed);
     }
 }
 
 void EntriesAhead::reach(size_t group)
 {
+    if (!m_reader)
+        return;
+    std::vector<std::vector<uint8_t>> released;
+    AcquireSRWLockExclusive(&m_lock);
     for (; m_nextDrop < m_items.size() && m_items[m_nextDrop].planned.group < group; ++m_nextDrop) {
         Item& item = m_items[m_nextDrop];
-        item.whole = false;
-        std::vector<uint8_t>().swap(item.bytes);
+        // One a worker is at stays its own; its bytes go at the end.
+        if (item.state == State::queued) {
+            item.state = State::gone;
+        } else if (item.state == State::done && item.whole) {
+            item.whole = false;
+            try {
+                released.push_back(std::move(item.bytes));
+            } catch (...) {
+                std::vector<uint8_t>().swap(item.bytes);
+            }
+        }
     }
+    ReleaseSRWLockExclusive(&m_lock);
+    // Freed here, outside the lock.
 }
 
 bool EntriesAhead::take(uint64_t number, std::vector<uint8_t>& bytes)
@@ -143,11 +152,18 @@ bool EntriesAhead::take(uint64_t number, std::vector<uint8_t>& bytes)
     if (found == m_byNumber.end())
         return false;
     Item& item = m_items[found->second];
-    if (!item.whole)
-        return false;
-    // Read by the reader from here on.
+    AcquireSRWLockExclusive(&m_lock);
+    while (item.state == State::inflating)
+        SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+    const bool whole = item.state == State::done && item.whole;
+    // One no worker has started is the reader's from here on.
+    if (item.state == State::queued)
+        item.state = State::gone;
     item.whole = false;
-    bytes = std::move(item.bytes);
-    std::vector<uint8_t>().swap(item.bytes);
+    std::vector<uint8_t> taken = std::move(item.bytes);
+    ReleaseSRWLockExclusive(&m_lock);
+    if (!whole)
+        return false;
+    bytes = std::move(taken);
     return true;
 }
