@@ -635,6 +635,9 @@ Zip_Entry_Inflater::Zip_Entry_Inflater(const std::wstring& path)
     , m_stream(std::make_unique<Stream>())
 {
     m_stream->ready = inflateInit2(&m_stream->stream, -MAX_WBITS) == Z_OK;
+    LARGE_INTEGER size{};
+    if (m_file != INVALID_HANDLE_VALUE && GetFileSizeEx(m_file, &size))
+        m_fileSize = static_cast<uint64_t>(size.QuadPart);
 }
 
 Zip_Entry_Inflater::~Zip_Entry_Inflater()
@@ -705,7 +708,12 @@ bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& po
         return false;
     const uint64_t dataOffset = uint64_t(localOffset) + kLocalHeader + name.size() + littleEndian16(local + 28);
 
-    const size_t used = static_cast<size_t>(method == 0 ? size : compressed);
+    // A record may declare any size: memory is taken only for bytes the
+    // file holds.
+    const uint64_t wanted = method == 0 ? size : compressed;
+    if (dataOffset > m_fileSize || wanted > m_fileSize - dataOffset)
+        return false;
+    const size_t used = static_cast<size_t>(wanted);
     input.resize(used);
     if (!readAt(dataOffset, input.data(), used))
         return false;

@@ -197,6 +197,7 @@ private:
 
     struct Stream;
     void* m_file;
+    uint64_t m_fileSize = 0;
     std::unique_ptr<Stream> m_stream;
     std::vector<uint8_t> m_input;
 };
