@@ -10,6 +10,7 @@
 #include "model/Viewpoint.h"
 #include "platform/png/Png_image.h"
 #include "storage/Bcf3.h"
+#include "storage/Entries_ahead.h"
 #include "storage/Entry_names.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 using namespace bcf;
 
@@ -67,6 +69,58 @@ bool namesMarkup(const std::wstring& entry)
             return false;
     }
     return true;
+}
+
+std::wstring folderOf(const std::wstring& entry)
+{
+    const size_t separator = entry.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
+}
+
+// Whether the entry's name ends as a snapshot's does, in any letter case.
+bool namesPicture(const std::wstring& entry)
+{
+    const size_t dot = entry.rfind(L'.');
+    if (dot == std::wstring::npos || entry.size() - dot > 5)
+        return false;
+    const std::wstring extension = lowerAscii(entry.substr(dot + 1));
+    return extension == L"png" || extension == L"jpg" || extension == L"jpeg";
+}
+
+// The pictures in the folders of the markups, in the order in which the
+// markups are read: most of an archive's bytes.
+std::vector<EntriesAhead::Planned> picturesOfMarkups(FileVLFReader& reader, const std::vector<std::wstring>& entries,
+                                                     const std::vector<std::wstring>& markups)
+{
+    std::vector<EntriesAhead::Planned> plan;
+    Zip_File* archive = reader.archive();
+    if (!archive || markups.empty())
+        return plan;
+    std::unordered_map<std::wstring, size_t> groups;
+    for (size_t index = 0; index < markups.size(); ++index)
+        groups.emplace(folderOf(markups[index]), index);
+    for (const std::wstring& entry : entries) {
+        if (!namesPicture(entry))
+            continue;
+        const auto group = groups.find(folderOf(entry));
+        if (group == groups.end())
+            continue;
+        if (const auto position = archive->positionOf(wideToUtf8(entry).c_str()))
+            plan.push_back(EntriesAhead::Planned{*position, group->second});
+    }
+    std::stable_sort(plan.begin(), plan.end(),
+                     [](const EntriesAhead::Planned& a, const EntriesAhead::Planned& b) { return a.group < b.group; });
+    return plan;
+}
+
+// What the pictures inflated ahead may take: about what the archive holds,
+// since pictures hardly shrink. A picture that no markup names is freed when
+// the markups have gone past its topic.
+uint64_t picturesAheadLimit(const std::wstring& path)
+{
+    std::error_code failed;
+    const uintmax_t size = std::filesystem::file_size(path, failed);
+    return (failed ? 0 : static_cast<uint64_t>(size)) + 16u * 1024 * 1024;
 }
 
 // Whether the topic still wants its main viewpoint from the fixed names of
@@ -197,10 +251,14 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
         if (namesMarkup(entry))
             markups.push_back(entry);
     std::sort(markups.begin(), markups.end());
+    // The pictures are inflated on a few worker threads while the markups
+    // are read; a markup's read takes a picture a worker got to first as read.
+    EntriesAhead ahead(reader, picturesOfMarkups(reader, entries, markups), picturesAheadLimit(reader.path));
     bool hadMarkups = false;
-    for (const std::wstring& entry : markups) {
-        const size_t separator = entry.find_last_of(L"\\/");
-        const std::wstring folder = separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
+    for (size_t index = 0; index < markups.size(); ++index) {
+        const std::wstring& entry = markups[index];
+        ahead.reach(index);
+        const std::wstring folder = folderOf(entry);
         if (!isGuid(folder)) {
             // Its name would name the topic's folder and entries.
             report.add(ImportReport::unreadableMarkup, entry);

@@ -3,6 +3,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
 #include "platform/Replacing_file.h"
+#include "storage/Entries_ahead.h"
 #include "storage/Zip.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <new>
 #include <exception>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -31,6 +33,10 @@ bool readCurrentInto(VLFReader& reader, Bytes& bytes)
     // memory is cleared for bytes that would never arrive.
     if (archive && !archive->admitsCurrent())
         return false;
+    if constexpr (std::is_same_v<Bytes, std::vector<uint8_t>>) {
+        if (auto* file = dynamic_cast<FileVLFReader*>(&reader); file && file->takeAhead(bytes))
+            return true;
+    }
     // Memory grows with what arrives, not with what the size promises.
     try {
         constexpr int32_t step = Zip_File::readStep;
@@ -154,6 +160,21 @@ int32_t FileVLFReader::read(void* buffer, int32_t size)
     if (!m_archive || !buffer || size <= 0)
         return 0;
     return m_archive->read(buffer, size);
+}
+
+bool FileVLFReader::takeAhead(std::vector<uint8_t>& bytes)
+{
+    if (!m_ahead || !m_archive)
+        return false;
+    const std::optional<Zip_File::Position> position = m_archive->currentPosition();
+    std::vector<uint8_t> taken;
+    if (!position || !m_ahead->take(position->number, taken))
+        return false;
+    // Charged as this reader's own read of the entry would have been.
+    if (taken.size() != m_archive->currentFullSize() || !m_archive->chargeCurrentWhole())
+        return false;
+    bytes = std::move(taken);
+    return true;
 }
 
 bool FileVLFReader::isOpen() const { return m_archive && m_archive->isOpen(); }

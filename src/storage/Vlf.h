@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class EntriesAhead;
 class Zip_File;
 struct Zip_Raw_Entry;
 class Zip_Write_File;
@@ -128,6 +129,13 @@ public:
     // gives fewer when the directory is damaged.
     uint64_t entryCount() const;
 
+    // Whole reads of the current entry take what `ahead` inflated of it
+    // beforehand; null to read everything here.
+    void setAhead(EntriesAhead* ahead) { m_ahead = ahead; }
+    // The current entry whole from what was read ahead; false when the
+    // entry is to be read here.
+    bool takeAhead(std::vector<uint8_t>& bytes);
+
     // Cleared: open() takes names as they are, without the prefix.
     bool usePrefix = true;
     // The archive's path as given.
@@ -137,6 +145,7 @@ private:
     FileFormat m_format;
     std::unique_ptr<Zip_File> m_archive;
     std::wstring m_prefix;
+    EntriesAhead* m_ahead = nullptr;
 };
 
 // Writes a zip archive on disk. A new archive (create flag true) is written

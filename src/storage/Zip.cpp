@@ -337,6 +337,10 @@ bool Zip_File::readCurrentInfo()
     m_size = static_cast<uint32_t>(info.uncompressed_size);
     m_fullSize = info.uncompressed_size;
     m_dosDate = static_cast<uint32_t>(info.dosDate);
+    m_crc = static_cast<uint32_t>(info.crc);
+    m_method = static_cast<uint32_t>(info.compression_method);
+    m_flags = static_cast<uint32_t>(info.flag);
+    m_compressedSize = info.compressed_size;
     m_internalAttributes = static_cast<uint32_t>(info.internal_fa);
     m_externalAttributes = static_cast<uint32_t>(info.external_fa);
     m_time = Time{info.tmu_date.tm_sec, info.tmu_date.tm_min, info.tmu_date.tm_hour,
@@ -360,7 +364,7 @@ void Zip_File::buildIndex()
         unz64_file_pos position;
         if (readCurrentInfo() && unzGetFilePos64(m_handle, &position) == UNZ_OK)
             m_index.emplace(lookupKey(m_name.data(), m_name.size()),
-                            IndexedPosition{position.pos_in_zip_directory, position.num_of_file});
+                            IndexedPosition{position.pos_in_zip_directory, position.num_of_file, m_fullSize});
     }
     if (hadPosition)
         unzGoToFilePos64(m_handle, &before);
@@ -396,6 +400,48 @@ bool Zip_File::locateFile(const char* utf8Name)
         return false;
     m_entryDone = false;
     return readCurrentInfo();
+}
+
+std::optional<Zip_File::Position> Zip_File::positionOf(const char* utf8Name)
+{
+    if (!canPosition() || !utf8Name)
+        return std::nullopt;
+    const size_t length = strnlen(utf8Name, kLongestName + 1);
+    if (length > kLongestName)
+        return std::nullopt;
+    if (!m_indexed)
+        buildIndex();
+    const auto found = m_index.find(lookupKey(utf8Name, length));
+    if (found == m_index.end())
+        return std::nullopt;
+    return Position{found->second.directoryOffset, found->second.number, found->second.size};
+}
+
+std::optional<Zip_File::Position> Zip_File::currentPosition() const
+{
+    unz64_file_pos position;
+    if (!canPosition() || unzGetFilePos64(m_handle, &position) != UNZ_OK)
+        return std::nullopt;
+    return Position{position.pos_in_zip_directory, position.num_of_file, m_fullSize};
+}
+
+bool Zip_File::goTo(const Position& position)
+{
+    closeCurrent();
+    m_refusal = Refusal::none;
+    m_entryDone = false;
+    if (!canPosition())
+        return false;
+    unz64_file_pos to{position.directoryOffset, position.number};
+    return unzGoToFilePos64(m_handle, &to) == UNZ_OK && readCurrentInfo();
+}
+
+bool Zip_File::chargeCurrentWhole()
+{
+    if (m_entryOpen || m_entryDone || !admitCurrent() || !charge(m_fullSize))
+        return false;
+    m_entryDone = true;
+    return true;
 }
 
 bool Zip_File::openCurrent() { return openCurrent(passwordOf(m_password)); }
@@ -558,6 +604,137 @@ bool Zip_File::extractCurrent(const std::wstring& target, const char* password)
     if (!file.close() || !whole || !intact)
         return false;
     return replacing.commit();
+}
+
+// ---------------------------------------------------------------------------
+// Zip_Entry_Inflater
+
+namespace {
+
+uint32_t littleEndian16(const uint8_t* bytes) { return bytes[0] | (uint32_t(bytes[1]) << 8); }
+uint32_t littleEndian32(const uint8_t* bytes) { return littleEndian16(bytes) | (littleEndian16(bytes + 2) << 16); }
+
+constexpr size_t kDirectoryRecord = 46;
+constexpr size_t kLocalHeader = 30;
+
+} // namespace
+
+struct Zip_Entry_Inflater::Stream {
+    z_stream stream{};
+    bool ready = false;
+    ~Stream()
+    {
+        if (ready)
+            inflateEnd(&stream);
+    }
+};
+
+Zip_Entry_Inflater::Zip_Entry_Inflater(const std::wstring& path)
+    : m_file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr))
+    , m_stream(std::make_unique<Stream>())
+{
+    m_stream->ready = inflateInit2(&m_stream->stream, -MAX_WBITS) == Z_OK;
+    LARGE_INTEGER size{};
+    if (m_file != INVALID_HANDLE_VALUE && GetFileSizeEx(m_file, &size))
+        m_fileSize = static_cast<uint64_t>(size.QuadPart);
+}
+
+Zip_Entry_Inflater::~Zip_Entry_Inflater()
+{
+    if (m_file != INVALID_HANDLE_VALUE)
+        CloseHandle(m_file);
+}
+
+bool Zip_Entry_Inflater::readAt(uint64_t offset, void* buffer, size_t size)
+{
+    auto* out = static_cast<char*>(buffer);
+    while (size > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+        if (!ReadFile(m_file, out, wanted, &got, &at) || got == 0)
+            return false;
+        out += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& position, std::vector<uint8_t>& out)
+{
+    if (m_file == INVALID_HANDLE_VALUE || !m_stream->ready || !archive.goTo(position))
+        return false;
+    const uint64_t size = archive.m_fullSize;
+    const uint64_t compressed = archive.m_compressedSize;
+    const uint32_t method = archive.m_method;
+    // Encrypted entries, other methods and 64-bit sizes are Zip_File's.
+    if ((archive.m_flags & 1) != 0 || (method != 0 && method != Z_DEFLATED) || size >= 0xFFFFFFFFu ||
+        compressed >= 0xFFFFFFFFu || size == 0 || (method == 0 && compressed < size))
+        return false;
+
+    // The directory record, read again here for where the entry starts: it
+    // must be the one the archive found, name and all.
+    const std::string& name = archive.m_name;
+    uint8_t record[kDirectoryRecord];
+    if (!readAt(position.directoryOffset, record, sizeof record) || littleEndian32(record) != 0x02014b50 ||
+        littleEndian32(record + 16) != archive.m_crc || littleEndian32(record + 20) != compressed ||
+        littleEndian32(record + 24) != size || littleEndian16(record + 28) != name.size())
+        return false;
+    const uint32_t localOffset = littleEndian32(record + 42);
+    if (localOffset == 0xFFFFFFFFu)
+        return false;
+    std::vector<uint8_t>& input = m_input;
+    input.resize(std::max<size_t>(name.size(), kLocalHeader));
+    if (!readAt(position.directoryOffset + kDirectoryRecord, input.data(), name.size()) ||
+        std::memcmp(input.data(), name.data(), name.size()) != 0)
+        return false;
+
+    // The local header agrees with the record as the library demands.
+    uint8_t local[kLocalHeader];
+    if (!readAt(localOffset, local, sizeof local) || littleEndian32(local) != 0x04034b50 ||
+        littleEndian16(local + 8) != method)
+        return false;
+    const bool described = (littleEndian16(local + 6) & 8) != 0;
+    const uint32_t localCompressed = littleEndian32(local + 18), localSize = littleEndian32(local + 22);
+    if (!described && (littleEndian32(local + 14) != archive.m_crc ||
+                       (localCompressed != 0xFFFFFFFFu && localCompressed != compressed) ||
+                       (localSize != 0xFFFFFFFFu && localSize != size)))
+        return false;
+    if (littleEndian16(local + 26) != name.size())
+        return false;
+    const uint64_t dataOffset = uint64_t(localOffset) + kLocalHeader + name.size() + littleEndian16(local + 28);
+
+    // A record may declare any size: memory is taken only for bytes the
+    // file holds.
+    const uint64_t wanted = method == 0 ? size : compressed;
+    if (dataOffset > m_fileSize || wanted > m_fileSize - dataOffset)
+        return false;
+    const size_t used = static_cast<size_t>(wanted);
+    input.resize(used);
+    if (!readAt(dataOffset, input.data(), used))
+        return false;
+    out.resize(static_cast<size_t>(size));
+    if (method == 0) {
+        std::memcpy(out.data(), input.data(), out.size());
+    } else {
+        // The library stops at the entry's size, whether or not the stream
+        // ends there; so does this.
+        z_stream& stream = m_stream->stream;
+        if (inflateReset(&stream) != Z_OK)
+            return false;
+        stream.next_in = input.data();
+        stream.avail_in = static_cast<uInt>(used);
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        const int result = ::inflate(&stream, Z_SYNC_FLUSH);
+        if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || stream.avail_out != 0)
+            return false;
+    }
+    return crc32(crc32(0, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())) == archive.m_crc;
 }
 
 // ---------------------------------------------------------------------------

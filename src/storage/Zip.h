@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -56,6 +57,20 @@ public:
     bool locateFile(const char* utf8Name);
     bool readCurrentInfo();
 
+    // Where an entry's record stands in the directory; another Zip_File on
+    // the same archive goes straight to it, without a look-up of its own.
+    struct Position {
+        uint64_t directoryOffset = 0;
+        uint64_t number = 0;
+        // The entry's uncompressed size as its record declares it.
+        uint64_t size = 0;
+    };
+    // The entry locateFile would find for that name; the current entry stays.
+    std::optional<Position> positionOf(const char* utf8Name);
+    std::optional<Position> currentPosition() const;
+    // Makes the entry at that position current, as locateFile would.
+    bool goTo(const Position& position);
+
     bool openCurrent();
     bool openCurrent(const char* password);
     // Reads up to `count` bytes of the current entry (opening it when needed)
@@ -84,6 +99,11 @@ public:
     // Whether the current entry may still be inflated whole, asked before
     // memory is taken for it; a refusal is set as a read would set it.
     bool admitsCurrent() { return m_entryOpen || admitCurrent(); }
+    // For the current entry's bytes inflated whole by another Zip_File on
+    // the same archive: charged as a read of the entry to its end would be,
+    // and the entry counts as read. False (nothing charged) when the entry
+    // was started already or may not be inflated whole.
+    bool chargeCurrentWhole();
 
     // The current entry's stored bytes, not inflated; false for an entry
     // that is encrypted, of another method, or does not read whole.
@@ -108,9 +128,12 @@ public:
     uint32_t currentExternalAttributes() const { return m_externalAttributes; }
 
 private:
+    friend class Zip_Entry_Inflater;
+
     struct IndexedPosition {
         uint64_t directoryOffset;
         uint64_t number;
+        uint64_t size;
     };
 
     bool canPosition() const { return m_handle && m_entryCount != 0; }
@@ -138,11 +161,45 @@ private:
     uint32_t m_dosDate = 0;
     uint32_t m_internalAttributes = 0;
     uint32_t m_externalAttributes = 0;
+    // The current entry's record beyond what the accessors give.
+    uint32_t m_crc = 0;
+    uint32_t m_method = 0;
+    uint32_t m_flags = 0;
+    uint64_t m_compressedSize = 0;
     // Where each entry stands, by its name folded as locateFile compares
     // names; made by the first look-up.
     std::unordered_map<std::string, IndexedPosition> m_index;
     bool m_indexed = false;
     char m_nameBuffer[256];
+};
+
+// Inflates whole entries of an archive through buffers kept from entry to
+// entry, so that no memory is taken per entry but the entry's own: for work
+// on other threads, where taking and freeing memory costs every thread of the
+// process. Only plain entries (stored or deflated, not encrypted, without
+// 64-bit records) whose local header agrees with the directory are read here;
+// any other entry is refused, for Zip_File to read as always.
+class Zip_Entry_Inflater {
+public:
+    explicit Zip_Entry_Inflater(const std::wstring& path);
+    ~Zip_Entry_Inflater();
+
+    Zip_Entry_Inflater(const Zip_Entry_Inflater&) = delete;
+    Zip_Entry_Inflater& operator=(const Zip_Entry_Inflater&) = delete;
+
+    // The entry at `position` of `archive` (opened on the same file) into
+    // `out`, which is sized to the entry; true only when all of it arrived
+    // and passed its checksum. The archive's budget plays no part.
+    bool inflate(Zip_File& archive, const Zip_File::Position& position, std::vector<uint8_t>& out);
+
+private:
+    bool readAt(uint64_t offset, void* buffer, size_t size);
+
+    struct Stream;
+    void* m_file;
+    uint64_t m_fileSize = 0;
+    std::unique_ptr<Stream> m_stream;
+    std::vector<uint8_t> m_input;
 };
 
 // What an entry written with entry information carries instead of no date and

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -285,5 +286,125 @@ TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
             EXPECT_EQ(report, L"");
         if (c.keptWhole && plugin->topicCount() == 1)
             c.keptWhole(*plugin->commentFile->topicAt(0));
+    }
+}
+
+#include "Png_fixture.h"
+
+namespace {
+
+// A 1 x 1 PNG that tells its topic by a text chunk, padded to a size of its own.
+std::string numberedPng(unsigned number)
+{
+    std::vector<uint8_t> out = png_parts::signature();
+    png_parts::chunk(out, "IHDR", png_parts::header(1, 1, 8, 0));
+    std::vector<uint8_t> text = {'n', 0};
+    const std::string tag = std::to_string(number) + std::string(500 + number * 37 % 3000, 'x');
+    text.insert(text.end(), tag.begin(), tag.end());
+    png_parts::chunk(out, "tEXt", text);
+    png_parts::chunk(out, "IDAT", png_parts::deflated({0, 0x80}));
+    png_parts::chunk(out, "IEND", {});
+    return std::string(out.begin(), out.end());
+}
+
+// Damages the entry `name`: one byte of its stored data changed, or the
+// checksum that its local header and its directory record give.
+void damageEntry(const fs::path& archive, const std::string& name, bool data)
+{
+    std::string bytes;
+    {
+        std::ifstream in(archive, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto field = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
+    int found = 0;
+    for (const auto& [signature, nameAt, crcAt] : {std::tuple<std::string, size_t, size_t>{"PK\x03\x04", 30, 14},
+                                                   std::tuple<std::string, size_t, size_t>{"PK\x01\x02", 46, 16}}) {
+        const size_t lengthAt = nameAt == 30 ? 26 : 28;
+        for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1)) {
+            if (field(at + lengthAt) != name.size() || bytes.compare(at + nameAt, name.size(), name) != 0)
+                continue;
+            ++found;
+            if (!data)
+                bytes[at + crcAt] ^= 0x5a;
+            else if (nameAt == 30)
+                bytes[at + 30 + name.size() + field(at + 28) + 8] ^= 0x5a;
+        }
+    }
+    ASSERT_EQ(found, 2) << name;
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+} // namespace
+
+// Many topics, each with a picture of its own, some of them damaged in the
+// archive (data or checksum) and some no picture at all: every topic keeps its own picture, and
+// the report names the damaged ones in the order of the topics, whatever the
+// order of the archive's directory.
+TEST_F(IssueServerImport, ManyTopicsKeepTheirOwnPicturesAndTheReportTheirOrder)
+{
+    TempFolder folder;
+    const unsigned count = 120;
+    const std::set<unsigned> damagedData = {7, 19, 64, 101};
+    const std::set<unsigned> notPictures = {11, 40, 77, 118};
+    ZipEntries entries = {{"bcf.version", hostile::kVersion}};
+    // Written last topic first: the directory's order is not the topics'.
+    for (unsigned n = count; n-- > 0;) {
+        const std::string guid = hostile::guidOf(n);
+        const std::string views = "<Viewpoints Guid=\"" + hostile::guidOf(1000 + n) +
+                                  "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>snapshot.png</Snapshot>"
+                                  "</Viewpoints>";
+        std::string markup = hostile::markup(guid, "", "");
+        markup.insert(markup.find("</Markup>"), views);
+        entries.push_back({guid + "/markup.bcf", markup});
+        entries.push_back({guid + "/viewpoint.bcfv", "<VisualizationInfo><Components/></VisualizationInfo>"});
+        entries.push_back({guid + "/snapshot.png", notPictures.count(n) ? numberedPng(n).substr(0, 40) : numberedPng(n)});
+        // A picture that no markup names.
+        if (n % 10 == 3)
+            entries.push_back({guid + "/unnamed.png", numberedPng(5000 + n)});
+    }
+    const fs::path archive = fs::path(folder.path()) / "pictures.bcf";
+    writeArchive(archive.wstring(), entries);
+    for (unsigned n : damagedData)
+        damageEntry(archive, hostile::guidOf(n) + "/snapshot.png", n == 7 || n == 64);
+
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    host::state().texts["message.Import.MissingFiles"] = L"message.Import.MissingFiles [%s] [%s]";
+    host::state().texts["message.Import.UnreadableFiles"] = L"message.Import.UnreadableFiles [%s] [%s]";
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    BoxAnswerer::seen().clear();
+    Watchdog watchdog(std::chrono::seconds(120));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        watchdog.step("import " + std::to_string(round + 1));
+        BoxAnswerer::seen().clear();
+        importFromIssueServer(archive);
+        ASSERT_EQ(plugin->topicCount(), count);
+        for (unsigned n = 0; n < count; ++n) {
+            const Topic* topic = plugin->commentFile->topicByGuid(utf8ToWide(hostile::guidOf(n)));
+            ASSERT_NE(topic, nullptr);
+            const vcl::MemoryStream* picture = topic->snapshot();
+            if (damagedData.count(n) || notPictures.count(n)) {
+                EXPECT_EQ(picture, nullptr) << n;
+                continue;
+            }
+            ASSERT_NE(picture, nullptr) << n;
+            EXPECT_EQ(std::string(picture->bytes().begin(), picture->bytes().end()), numberedPng(n)) << n;
+        }
+        std::wstring report;
+        for (const std::wstring& text : BoxAnswerer::seen())
+            if (text.find(L"message.Import.Problems") != std::wstring::npos)
+                report = text;
+        const auto named = [](unsigned n) { return utf8ToWide(hostile::guidOf(n)) + L"/snapshot.png"; };
+        EXPECT_NE(report.find(L"message.Import.MissingFiles [4] [" + named(7) + L", " + named(19) + L", " +
+                              named(64) + L", …]"),
+                  std::wstring::npos)
+            << wideToUtf8(report);
+        EXPECT_NE(report.find(L"message.Import.UnreadableFiles [4] [" + named(11) + L", " + named(40) + L", " +
+                              named(77) + L", …]"),
+                  std::wstring::npos)
+            << wideToUtf8(report);
     }
 }
