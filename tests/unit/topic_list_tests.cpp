@@ -5,6 +5,7 @@
 #include "Plugin_fixture.h"
 #include "Png_fixture.h"
 #include "Scripted_ui.h"
+#include "Topic_fixture.h"
 
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
@@ -20,6 +21,7 @@
 #include "model/Viewpoint.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/Text_helpers.h"
+#include "platform/vcl/Date_time.h"
 #include "platform/vcl/Std_ctrls.h"
 
 #include <filesystem>
@@ -152,6 +154,35 @@ TEST_F(TopicListTest, ASearchFiltersEveryKeystrokeAndMovesTheCurrentTopic)
     EXPECT_TRUE(window.list().searchAllItem()->Down());
     click(window.list().clearFilterButton());
     EXPECT_EQ(window.list().grid()->RowCount(), 3);
+}
+
+// Thousands of topics, each created a second after the one before: the text
+// of a topic's date finds that topic and no other, wherever it lies in the
+// list, and a date edited between two searches is searched as it is now.
+TEST_F(TopicListTest, ADatesTextFindsItsTopicAmongThousands)
+{
+    std::vector<Topic*> topics;
+    for (int i = 0; i < 6000; ++i) {
+        Topic* topic = plugin->commentFile->newTopic();
+        topic->Title = L"Topic " + std::to_wstring(i);
+        topic->CreationDate = dateOf(2021, 1, 1, 8 + i / 3600, i / 60 % 60, i % 60);
+        topic->ModifiedDate = 0;
+        topics.push_back(topic);
+    }
+    Tfrm_topics& window = open();
+    ASSERT_EQ(window.list().grid()->RowCount(), 6000);
+    auto searchDateOf = [&](const Topic* topic) {
+        window.list().searchBox()->setText(vcl::dateTimeText(topic->CreationDate));
+        return listedTitles(window);
+    };
+    for (const int i : {0, 1, 2047, 4095, 4096, 4097, 5999})
+        EXPECT_EQ(searchDateOf(topics[i]), std::vector<std::wstring>{topics[i]->Title}) << "topic " << i;
+
+    const std::wstring before = vcl::dateTimeText(topics[10]->CreationDate);
+    topics[10]->CreationDate = topics[20]->CreationDate;
+    EXPECT_EQ(searchDateOf(topics[20]), (std::vector<std::wstring>{L"Topic 10", L"Topic 20"}));
+    window.list().searchBox()->setText(before);
+    EXPECT_EQ(window.list().grid()->RowCount(), 0);
 }
 
 TEST_F(TopicListTest, ArrowKeysSelectTheNewestCommentAClickOnTheCurrentRowDoesNot)
