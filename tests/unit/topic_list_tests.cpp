@@ -218,6 +218,36 @@ TEST_F(TopicListTest, ArrowKeysSelectTheNewestCommentAClickOnTheCurrentRowDoesNo
     EXPECT_EQ(window.list().current()->currentComment(), nullptr);
 }
 
+// A keystroke that keeps the current topic listed moves the list's row with
+// it; a comment chosen is let go and an edit waiting is stamped, as when the
+// topic is chosen again.
+TEST_F(TopicListTest, AKeystrokeKeepingTheCurrentTopicLetsItsCommentGoAndStampsItsEdit)
+{
+    const auto topics = addTopics({L"Window sill", L"Door frame", L"Door handle"});
+    Tfrm_topics& window = open();
+    plugin->setUserName(L"editor");
+    window.selectTopic(topics[2]);
+    ASSERT_EQ(window.list().grid()->Row(), 2);
+
+    search(window, L"handle");
+    EXPECT_EQ(window.list().current(), topics[2]);
+    EXPECT_EQ(window.list().grid()->Row(), 0);
+
+    search(window, L"");
+    ASSERT_TRUE(window.comments().selectComment(topics[2]->comments[1].get()));
+    ASSERT_NE(topics[2]->currentComment(), nullptr);
+    search(window, L"door");
+    EXPECT_EQ(window.list().current(), topics[2]);
+    EXPECT_EQ(window.list().grid()->Row(), 1);
+    EXPECT_EQ(topics[2]->currentComment(), nullptr);
+
+    topics[2]->modified = true;
+    search(window, L"d");
+    EXPECT_EQ(window.list().current(), topics[2]);
+    EXPECT_FALSE(topics[2]->modified);
+    EXPECT_EQ(topics[2]->ModifiedAuthor, plugin->currentUser().name);
+}
+
 TEST_F(TopicListTest, AddAndRemoveKeepTheListTheHostAndTheCurrentTopicRight)
 {
     Tfrm_topics& window = open();
