@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -188,7 +189,41 @@ void Filter::refresh()
         return;
     const int32_t count = document->topicCount();
     topics.reserve(static_cast<size_t>(std::max(count, 0)));
+    // The topics lie wherever the reader left them, among their pictures,
+    // so a search over many is mostly waiting for memory: the topics ahead
+    // are asked for early, and their texts once the topic has come, so that
+    // the waits overlap instead of following one another.
+    constexpr int32_t kTopicsAhead = 32, kTextsAhead = 16;
+    const bool searching = !searchText.empty() || hideClosed;
+    auto topicAhead = [&](int32_t i) {
+        if (i >= count)
+            return;
+        if (const Topic* topic = document->topicAt(static_cast<size_t>(i))) {
+            __builtin_prefetch(&topic->TopicStatus);
+            __builtin_prefetch(&topic->Title);
+            __builtin_prefetch(&topic->CreationAuthor);
+            __builtin_prefetch(&topic->Description);
+        }
+    };
+    auto textsAhead = [&](int32_t i) {
+        if (i >= count)
+            return;
+        if (const Topic* topic = document->topicAt(static_cast<size_t>(i))) {
+            __builtin_prefetch(topic->TopicStatus.data());
+            __builtin_prefetch(topic->Title.data());
+            __builtin_prefetch(topic->TopicType.data());
+            __builtin_prefetch(topic->CreationAuthor.data());
+            __builtin_prefetch(topic->Description.data());
+        }
+    };
+    if (searching)
+        for (int32_t i = 0; i < std::min(count, kTopicsAhead); ++i)
+            topicAhead(i);
     for (int32_t i = 0; i < count; ++i) {
+        if (searching) {
+            topicAhead(i + kTopicsAhead);
+            textsAhead(i + kTextsAhead);
+        }
         Topic* topic = document->topicAt(static_cast<size_t>(i));
         if (topic && accepts(topic))
             topics.push_back(topic);
@@ -197,12 +232,25 @@ void Filter::refresh()
 
 const std::wstring& Filter::dateText(double date) const
 {
+    constexpr int kSlotBits = 12;
+    uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof date, "a date is 64 bits");
+    std::memcpy(&bits, &date, sizeof bits);
+    const size_t slot = static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+    if (m_dateSlots.empty())
+        m_dateSlots.resize(size_t(1) << kSlotBits);
+    DateSlot& cached = m_dateSlots[slot];
+    if (cached.text && cached.bits == bits)
+        return *cached.text;
     // Bounded: a long session over changing documents never grows it far.
-    if (m_dateTexts.size() > 100000)
+    if (m_dateTexts.size() > 100000) {
         m_dateTexts.clear();
+        std::fill(m_dateSlots.begin(), m_dateSlots.end(), DateSlot());
+    }
     auto known = m_dateTexts.find(date);
     if (known == m_dateTexts.end())
         known = m_dateTexts.emplace(date, date == 0 ? std::wstring() : vcl::dateTimeText(date)).first;
+    cached = DateSlot{bits, &known->second};
     return known->second;
 }
 

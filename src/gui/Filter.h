@@ -4,6 +4,7 @@
 
 #include "gui/Settings.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -79,4 +80,14 @@ private:
     // dearest step of a search over many topics.
     const std::wstring& dateText(double date) const;
     mutable std::unordered_map<double, std::wstring> m_dateTexts;
+    // In front of the map, one slot a hash of the value's bits: a search
+    // looks up a date per topic, and the map's look-up (its hash, its
+    // buckets, its nodes spread over the heap) took more than the rest of
+    // the search together. A slot points into the map's nodes, which stay
+    // where they are until the map is cleared.
+    struct DateSlot {
+        uint64_t bits = 0;
+        const std::wstring* text = nullptr;
+    };
+    mutable std::vector<DateSlot> m_dateSlots;
 };

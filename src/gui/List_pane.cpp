@@ -127,7 +127,15 @@ void ListPane::refresh(bool selectLastComment, bool onlyTheSearch)
     updateTopicCount();
     gridTopics->setRowCount(static_cast<int>(filter.topics.size()));
     updateCardHeight();
-    if (!select(currentTopic))
+    // A keystroke that leaves the current topic listed changes nothing its
+    // panes show: only the list's row follows it. Not so when one of its
+    // comments is the current one (choosing the topic again in the list
+    // shows the topic itself) or an edit of it waits to be stamped.
+    const bool panesStand =
+        onlyTheSearch && currentTopic && !currentTopic->modified && !currentTopic->currentComment();
+    if (panesStand && moveRowTo(currentTopic) >= 0)
+        gridTopics->UpdateView();
+    else if (!select(currentTopic))
         setCurrentTopicFromRow(gridTopics->Row(), selectLastComment);
     decodeCardsAhead();
 }
@@ -147,18 +155,26 @@ void ListPane::forget()
 
 bool ListPane::select(Topic* topic)
 {
-    if (!topic)
+    const int row = moveRowTo(topic);
+    if (row < 0)
         return false;
+    setCurrentTopicFromRow(row, false);
+    return true;
+}
+
+int ListPane::moveRowTo(const Topic* topic)
+{
+    if (!topic)
+        return -1;
     const auto found = std::find(filter.topics.begin(), filter.topics.end(), topic);
     if (found == filter.topics.end())
-        return false;
+        return -1;
     const int row = static_cast<int>(found - filter.topics.begin());
     auto handler = std::move(gridTopics->OnSelectCell);
     gridTopics->OnSelectCell = nullptr;
     gridTopics->setRow(row);
     gridTopics->OnSelectCell = std::move(handler);
-    setCurrentTopicFromRow(row, false);
-    return true;
+    return row;
 }
 
 Topic* ListPane::topicAt(int row) const

@@ -160,6 +160,9 @@ private:
     void showTopicPicture() { host.showTopicPicture(); }
     void updateCommands() { host.updateCommands(); }
     void setCurrentTopicFromRow(int row, bool selectLastComment);
+    // The list's row moved to the topic, nothing else told; the row, or -1
+    // when the topic is not listed.
+    int moveRowTo(const Topic* topic);
     void updateTopicCount();
     void updateIssueServerButton();
     void gridTopicsOnSelectCell(int column, int row, bool& canSelect);

@@ -5,6 +5,7 @@
 #include "Plugin_fixture.h"
 #include "Png_fixture.h"
 #include "Scripted_ui.h"
+#include "Topic_fixture.h"
 
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
@@ -20,6 +21,7 @@
 #include "model/Viewpoint.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/Text_helpers.h"
+#include "platform/vcl/Date_time.h"
 #include "platform/vcl/Std_ctrls.h"
 
 #include <filesystem>
@@ -154,6 +156,35 @@ TEST_F(TopicListTest, ASearchFiltersEveryKeystrokeAndMovesTheCurrentTopic)
     EXPECT_EQ(window.list().grid()->RowCount(), 3);
 }
 
+// Thousands of topics, each created a second after the one before: the text
+// of a topic's date finds that topic and no other, wherever it lies in the
+// list, and a date edited between two searches is searched as it is now.
+TEST_F(TopicListTest, ADatesTextFindsItsTopicAmongThousands)
+{
+    std::vector<Topic*> topics;
+    for (int i = 0; i < 6000; ++i) {
+        Topic* topic = plugin->commentFile->newTopic();
+        topic->Title = L"Topic " + std::to_wstring(i);
+        topic->CreationDate = dateOf(2021, 1, 1, 8 + i / 3600, i / 60 % 60, i % 60);
+        topic->ModifiedDate = 0;
+        topics.push_back(topic);
+    }
+    Tfrm_topics& window = open();
+    ASSERT_EQ(window.list().grid()->RowCount(), 6000);
+    auto searchDateOf = [&](const Topic* topic) {
+        window.list().searchBox()->setText(vcl::dateTimeText(topic->CreationDate));
+        return listedTitles(window);
+    };
+    for (const int i : {0, 1, 2047, 4095, 4096, 4097, 5999})
+        EXPECT_EQ(searchDateOf(topics[i]), std::vector<std::wstring>{topics[i]->Title}) << "topic " << i;
+
+    const std::wstring before = vcl::dateTimeText(topics[10]->CreationDate);
+    topics[10]->CreationDate = topics[20]->CreationDate;
+    EXPECT_EQ(searchDateOf(topics[20]), (std::vector<std::wstring>{L"Topic 10", L"Topic 20"}));
+    window.list().searchBox()->setText(before);
+    EXPECT_EQ(window.list().grid()->RowCount(), 0);
+}
+
 TEST_F(TopicListTest, ArrowKeysSelectTheNewestCommentAClickOnTheCurrentRowDoesNot)
 {
     addTopics({L"First", L"Second"}, 3);
@@ -185,6 +216,36 @@ TEST_F(TopicListTest, ArrowKeysSelectTheNewestCommentAClickOnTheCurrentRowDoesNo
     EXPECT_EQ(window.list().current()->Title, L"Second");
     EXPECT_NE(lastLayoutRequest(), 1);
     EXPECT_EQ(window.list().current()->currentComment(), nullptr);
+}
+
+// A keystroke that keeps the current topic listed moves the list's row with
+// it; a comment chosen is let go and an edit waiting is stamped, as when the
+// topic is chosen again.
+TEST_F(TopicListTest, AKeystrokeKeepingTheCurrentTopicLetsItsCommentGoAndStampsItsEdit)
+{
+    const auto topics = addTopics({L"Window sill", L"Door frame", L"Door handle"});
+    Tfrm_topics& window = open();
+    plugin->setUserName(L"editor");
+    window.selectTopic(topics[2]);
+    ASSERT_EQ(window.list().grid()->Row(), 2);
+
+    search(window, L"handle");
+    EXPECT_EQ(window.list().current(), topics[2]);
+    EXPECT_EQ(window.list().grid()->Row(), 0);
+
+    search(window, L"");
+    ASSERT_TRUE(window.comments().selectComment(topics[2]->comments[1].get()));
+    ASSERT_NE(topics[2]->currentComment(), nullptr);
+    search(window, L"door");
+    EXPECT_EQ(window.list().current(), topics[2]);
+    EXPECT_EQ(window.list().grid()->Row(), 1);
+    EXPECT_EQ(topics[2]->currentComment(), nullptr);
+
+    topics[2]->modified = true;
+    search(window, L"d");
+    EXPECT_EQ(window.list().current(), topics[2]);
+    EXPECT_FALSE(topics[2]->modified);
+    EXPECT_EQ(topics[2]->ModifiedAuthor, plugin->currentUser().name);
 }
 
 TEST_F(TopicListTest, AddAndRemoveKeepTheListTheHostAndTheCurrentTopicRight)
