@@ -71,12 +71,6 @@ bool namesMarkup(const std::wstring& entry)
     return true;
 }
 
-std::wstring folderOf(const std::wstring& entry)
-{
-    const size_t separator = entry.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
-}
-
 // Whether the entry's name ends as a snapshot's does, in any letter case.
 bool namesPicture(const std::wstring& entry)
 {

@@ -87,6 +87,12 @@ xml::Document parseCurrentEntry(VLFReader& reader)
     return xml::Document::parse(bytes);
 }
 
+std::wstring folderOf(const std::wstring& entry)
+{
+    const size_t separator = entry.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
+}
+
 std::wstring fileNamePart(const std::wstring& path)
 {
     const size_t separator = path.find_last_of(L"\\/");

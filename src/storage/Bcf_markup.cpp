@@ -151,12 +151,6 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
 
 namespace {
 
-std::wstring folderOf(const std::wstring& entry)
-{
-    const size_t separator = entry.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
-}
-
 // An internal document is named relative to the folder of its markup, which
 // is not the topic's GUID when the topic had to take a new one or its
 // element names another.

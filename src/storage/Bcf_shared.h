@@ -47,6 +47,8 @@ xml::Document parseEntry(VLFReader& reader, const std::wstring& name);
 // The entry that the last open() made current.
 xml::Document parseCurrentEntry(VLFReader& reader);
 std::wstring fileNamePart(const std::wstring& path);
+// The entry's folder: its name up to the last separator, empty for a root entry.
+std::wstring folderOf(const std::wstring& entry);
 
 HostId projectOfModel(StorageHost& host);
 std::wstring ifcGuidOf(StorageHost& host, HostId id);
