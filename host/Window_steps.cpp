@@ -259,13 +259,12 @@ bool drag(HWND window, const std::wstring& name, POINT from, POINT to)
     return true;
 }
 
-bool typeText(const std::wstring& text)
+bool typeCharacter(wchar_t c)
 {
     HWND focus = GetFocus();
     if (!focus)
         return false;
-    for (wchar_t c : text)
-        PostMessageW(focus, WM_CHAR, c, 1);
+    PostMessageW(focus, WM_CHAR, c, 1);
     return true;
 }
 

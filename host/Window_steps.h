@@ -26,8 +26,9 @@ bool press(HWND window, const std::wstring& name);
 // from one point of its client area to another, through a point halfway.
 bool drag(HWND window, const std::wstring& name, POINT from, POINT to);
 
-// Types the text into the control that has the focus, one character at a time.
-bool typeText(const std::wstring& text);
+// Types one character into the control that has the focus now; false when
+// none has it.
+bool typeCharacter(wchar_t c);
 
 // Presses a key with optional modifiers: "Enter", "Esc", "Tab", "Space",
 // "Up", "F2", "A", "Ctrl+S", "Shift+Tab", "Alt+F4". False for a key it does

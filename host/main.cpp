@@ -25,7 +25,8 @@
 //     press NAME        click the control of the window's form with that
 //                       component Name, or else the control with that text
 //                       ('&' marks left out), such as a message box's "OK"
-//     type TEXT         type the text into the control that has the focus
+//     type TEXT         type the text, each character into the control that has
+//                       the focus when it arrives
 //     typepath PATH     type the whole path of PATH (%VARIABLES% expanded;
 //                       %SCRIPT_FOLDER% is the script's folder) the same way,
 //                       as a user answers a file or folder dialog
@@ -420,9 +421,16 @@ struct ScriptRun {
     std::wstring screenshot; // the --screenshot file
     bool screenshotTaken = false;
     bool unloaded = false;
+    // What a type step has still to type, a character a tick: a person's keys
+    // reach whatever has the focus when each arrives, so a key that opens an
+    // editor sends the next ones into it.
+    std::wstring typing;
+    size_t typingLine = 0;
 };
 
 ScriptRun g_run;
+
+void typeNextCharacter();
 
 constexpr DWORD kWindowWait = 20000;
 
@@ -632,12 +640,12 @@ bool runStep(const ScriptRun::Line& line)
     } else if (command == L"press") {
         if (!steps::press(g_run.picked, argument))
             return fail(g_run.picked ? "no control of that name or text is shown" : "no window was picked");
-    } else if (command == L"type") {
-        if (!steps::typeText(argument))
+    } else if (command == L"type" || command == L"typepath") {
+        if (!GetFocus())
             return fail("no control has the focus");
-    } else if (command == L"typepath") {
-        if (!steps::typeText(fullPath(expanded(argument))))
-            return fail("no control has the focus");
+        g_run.typing = command == L"type" ? argument : fullPath(expanded(argument));
+        g_run.typingLine = g_run.next - 1;
+        typeNextCharacter();
     } else if (command == L"cells") {
         // What the grid shows once the input posted before has been handled.
         for (int i = 0; i < 4; ++i) {
@@ -729,6 +737,16 @@ bool waitingForFocus(const std::wstring& command)
     return true;
 }
 
+void typeNextCharacter()
+{
+    const wchar_t c = g_run.typing.front();
+    g_run.typing.erase(0, 1);
+    if (!steps::typeCharacter(c)) {
+        g_run.typing.clear();
+        failStep(g_run.lines[g_run.typingLine], "no control has the focus");
+    }
+}
+
 // A step that waits for a window (or for the focus): true while it waits or
 // once it is done.
 bool windowStepDone(const ScriptRun::Line& line)
@@ -767,6 +785,9 @@ void CALLBACK scriptTick(HWND, UINT, UINT_PTR, DWORD)
             g_run.finished = true;
         else
             closePluginWindows();
+    } else if (!g_run.typing.empty()) {
+        // The last character was handled, with all it posted, before this tick.
+        typeNextCharacter();
     } else if (g_run.next >= g_run.lines.size()) {
         g_run.finished = g_run.depth == 0;
     } else if (!windowStepDone(g_run.lines[g_run.next])) {
