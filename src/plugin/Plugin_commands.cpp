@@ -160,6 +160,8 @@ void Plugin::selectLastSelection()
 
 bool Plugin::openDocumentCommand()
 {
+    // What an open editor holds counts as unsaved before the question.
+    gui::windowService().commitPendingEdit();
     const HWND owner = topicsWindowHandle();
     if (modified && !askWarning(owner, "message.NeedSaveData"))
         return false;

@@ -261,6 +261,9 @@ void Plugin::readSiblingCommandFile()
 
 void Plugin::importFromSibling(const std::wstring& path)
 {
+    // What an open editor holds goes into its topic before the question
+    // and before the topics can be replaced.
+    gui::windowService().commitPendingEdit();
     const size_t before = topicCount();
     // Asked once the archive has been read, so that an archive that gives
     // nothing never costs the open topics.

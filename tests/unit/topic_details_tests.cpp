@@ -15,6 +15,7 @@
 #include "controls/Ks_combo.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_multi_edit.h"
+#include "framework/Viewer_api.h"
 #include "gui/Forms.h"
 #include "gui/Gui_date_time_picker.h"
 #include "gui/Gui_edit_checklist.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <typeinfo>
@@ -711,6 +713,50 @@ TEST_F(DetailsGrid, SaveExportAndUnloadStoreWhatTheOpenEditorHolds)
     loaded = false;
     window = nullptr;
     EXPECT_EQ(host::callNames({"need_save_vlf", "need_save_changes"}).size(), 1u);
+}
+
+// A saved topic's title typed and not left, then the ribbon's open or the
+// issue server's import: the typed text is unsaved work, so the question
+// comes, and answered No the topic keeps what was typed.
+TEST_F(DetailsGrid, OpenAndTheIssueServerImportAskAboutWhatTheOpenEditorHolds)
+{
+    ScriptedUi ui;
+    ScriptedFileDialog files;
+    TempFolder temp;
+    Topic* topic = newTopic(L"Wall");
+    const std::wstring archive = temp.file(L"server.bcf");
+    exportBcfFile(*plugin, archive, FileFormat::bcf_2_1);
+    show(topic);
+
+    plugin->modified = false; // as after a save
+    typeInto(1, 0, L"Wall north");
+    plugin->on_button_click(plugin->btn_load);
+    pumpMessages();
+    ASSERT_EQ(ui.boxes.size(), 1u) << "the open asks before it goes on";
+    EXPECT_NE(ui.boxes[0].text.find(L"unsaved changes"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+    EXPECT_TRUE(files.openRequests.empty()) << "answered No, no file is chosen";
+    ASSERT_EQ(plugin->commentFile->topicCount(), 1);
+    EXPECT_EQ(plugin->commentFile->topicAt(0), topic);
+    EXPECT_EQ(topic->Title, L"Wall north");
+
+    // The sibling's answer to an import: the command file, then its message.
+    plugin->modified = false;
+    typeInto(1, 1, L"Cracked plaster");
+    const std::wstring command = plugin->commandFilePath();
+    fs::create_directories(fs::path(command).parent_path());
+    std::ofstream(fs::path(command), std::ios::binary) << "import\n" << wideToUtf8(archive);
+    viewer::PluginMessage empty{};
+    plugin->on_plugin_message(L"syncora.dll", &empty);
+    pumpMessages();
+    std::error_code ignored;
+    fs::remove(command, ignored);
+    ASSERT_EQ(ui.boxes.size(), 2u) << "the import asks before it replaces the topics";
+    EXPECT_NE(ui.boxes[1].text.find(L"issue server"), std::wstring::npos) << wideToUtf8(ui.boxes[1].text);
+    ASSERT_EQ(plugin->commentFile->topicCount(), 1);
+    EXPECT_EQ(plugin->commentFile->topicAt(0), topic);
+    EXPECT_EQ(topic->Title, L"Wall north");
+    EXPECT_EQ(topic->Description, L"Cracked plaster");
+    EXPECT_TRUE(plugin->modified) << "the typed text waits to be saved";
 }
 
 TEST_F(DetailsGrid, ANewTitleShowsInTheOtherTopicsRelatedTexts)
