@@ -17,7 +17,7 @@
 #include "gui/Picture_pane.h"
 #include "gui/Picture_view.h"
 #include "gui/Topic_card_painter.h"
-#include "gui/Topic_picture.h"
+#include "model/Topic_picture.h"
 #include "model/Topic.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Date_time.h"

@@ -1,6 +1,6 @@
 #include "gui/Gui_topics_availability.h"
 
-#include "gui/Topic_picture.h"
+#include "model/Topic_picture.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 

@@ -13,7 +13,7 @@
 #include "framework/Vcl_window.h"
 #include "gui/Gui_topics_availability.h"
 #include "gui/Topic_card_painter.h"
-#include "gui/Topic_picture.h"
+#include "model/Topic_picture.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"

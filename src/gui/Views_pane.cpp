@@ -14,7 +14,7 @@
 #include "framework/Ks_plugin_base.h"
 #include "gui/Edit_target.h"
 #include "gui/Editor_view.h"
-#include "gui/Topic_picture.h"
+#include "model/Topic_picture.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
@@ -224,6 +224,11 @@ void ViewsPane::buttonEditSnapshotClick()
                     copy.release();
             }
             comment->setSnapshot(std::move(annotated));
+        } else if (target.viewpoint != topic->viewpoint()) {
+            // A view of the topic that no comment names and that is not its
+            // main view: only the topic shows it.
+            annotateView(*target.viewpoint, std::move(annotated));
+            topic->previewImage.reset();
         } else {
             if (target.viewpoint->referenceCount() > 1) {
                 // The comments that share the topic's view keep its picture.

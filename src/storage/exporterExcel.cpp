@@ -3,6 +3,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
+#include "model/Topic_picture.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/File_dialog.h"
@@ -231,7 +232,7 @@ void Excel::writeTopic(const Topic& topic)
     const int documents = static_cast<int>(topic.DocumentReferences.size());
     const int related = static_cast<int>(topic.relatedTopicTexts.size());
     const int rows = 7 + (documents > 0 ? documents + 1 : 0) + (related > 0 ? related + 1 : 0);
-    addPictureBlock(4, rows, topic.snapshot());
+    addPictureBlock(4, rows, pictureOfTopic(topic).shown()); // the picture its card shows
     m_column = 4;
 
     fieldRow("column.Type.caption", topic.TopicType, "column.Author.caption", topic.CreationAuthor);

@@ -9,8 +9,10 @@
 #include "Scripted_file_dialog.h"
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
+#include "Xlsx_reader.h"
 
 #include "controls/Interactive_canvas.h"
+#include "gui/Comments_pane.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "gui/Editor_view.h"
@@ -104,6 +106,19 @@ protected:
         RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         Rendered rendered(grid, window.list().grid()->Width(), h + 2);
         return rendered.at(pictureWidthFor(h) / 2, h / 2);
+    }
+
+    // How many colours the first card's picture shows across its middle: a
+    // picture, not the card's background, when more than a few.
+    static size_t cardPictureColours(Tfrm_topics& window)
+    {
+        const int h = window.list().grid()->DefaultRowHeight();
+        Rendered card(window.list().grid()->Handle(), window.list().grid()->Width(), h + 2);
+        const int pw = pictureWidthFor(h);
+        std::set<uint32_t> across;
+        for (int x = pw / 4; x < pw * 3 / 4; x += 4)
+            across.insert(card.at(x, h / 2));
+        return across.size();
     }
 
     static uint32_t paneCentre(Tfrm_topics& window)
@@ -206,15 +221,46 @@ TEST_F(TopicPictures, TheLabelsSamplesCardShowsTheCommentsPicture)
     ASSERT_NE(window.list().current(), nullptr);
     EXPECT_EQ(window.list().current()->Title, L"Labels");
 
-    const int h = window.list().grid()->DefaultRowHeight();
-    Rendered card(window.list().grid()->Handle(), window.list().grid()->Width(), h + 2);
-    // A picture, not the card's background: the pixels across its middle vary.
-    const int pw = pictureWidthFor(h);
-    std::set<uint32_t> across;
-    for (int x = pw / 4; x < pw * 3 / 4; x += 4)
-        across.insert(card.at(x, h / 2));
-    EXPECT_GT(across.size(), 3u) << "the card shows a picture";
+    EXPECT_GT(cardPictureColours(window), 3u) << "the card shows a picture";
     EXPECT_NE(paneCentre(window), paneBackground(window)) << "the pane shows it too";
+}
+
+// Public samples whose topic keeps its only picture on a view that is not
+// its main view and that no comment names: the card and the pane show it,
+// and the Excel export holds it in the topic's block.
+TEST_F(TopicPictures, APictureOnAViewNothingNamesShowsInCardPaneAndWorkbook)
+{
+    const fs::path cases = fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases";
+    const fs::path samples[] = {
+        cases / "v2.1" / "Visualization" / "PerspectiveCamera" / "PerspectiveCamera.bcf",
+        cases / "v2.1" / "Visualization" / "OrthogonalCamera" / "OrthogonalCamera.bcf",
+        cases / "v2.1" / "Visualization" / "Component Selection" / "Component Selection.bcf",
+        cases / "v3.0" / "Visualization" / "Perspective camera" / "perspective camera.bcf",
+    };
+    for (const fs::path& sample : samples)
+        if (!fs::exists(sample))
+            GTEST_SKIP() << "the public BCF samples are not beside the project: " << sample.string();
+    for (const fs::path& sample : samples) {
+        SCOPED_TRACE(sample.filename().string());
+        Tfrm_topics& window = openAndClickFirstCard(sample.wstring());
+        const Topic* topic = window.list().current();
+        ASSERT_NE(topic, nullptr);
+        ASSERT_EQ(topic->viewpoint(), nullptr) << "the picture is not on a main view";
+        EXPECT_GT(cardPictureColours(window), 3u) << "the card shows a picture";
+        EXPECT_NE(paneCentre(window), paneBackground(window)) << "the pane shows it too";
+    }
+
+    // The last sample exported through a click on the window's Excel button.
+    const std::wstring book = temp.file(L"topics.xlsx");
+    files.choices = {book};
+    KS_custom_button* button = _frm_topics->comments().exportButton();
+    const LPARAM at = MAKELPARAM(button->Left() + 4, button->Top() + 4);
+    SendMessageW(button->Parent()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(button->Parent()->Handle(), WM_LBUTTONUP, 0, at);
+    pumpMessages();
+    const XlsxFile workbook(book);
+    ASSERT_EQ(workbook.pictures.size(), 1u) << "the topic's picture; the topic has no comments";
+    EXPECT_EQ(workbook.media.size(), 1u);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "gui/Topic_picture.h"
+#include "model/Topic_picture.h"
 
 #include "model/Comments.h"
 #include "model/Topic.h"
@@ -38,6 +38,9 @@ TopicPicture pictureOfTopic(const Topic& topic)
     for (const auto& comment : topic.comments)
         if (TopicPicture theirs = ofComment(comment.get()))
             return theirs;
+    for (const auto& [guid, view] : topic.viewpoints())
+        if (TopicPicture unnamed = ofView(view.get(), nullptr))
+            return unnamed;
     return TopicPicture{};
 }
 

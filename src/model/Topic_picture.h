@@ -1,6 +1,6 @@
-// Which picture stands for a topic. The card, the picture pane and the
-// snapshot editor all ask here, so a topic never shows one picture in its
-// card and another (or none) in the pane.
+// Which picture stands for a topic. The card, the picture pane, the
+// snapshot editor and the Excel export all ask here, so a topic never shows
+// one picture in its card and another (or none) elsewhere.
 #pragma once
 
 class Comment;
@@ -11,7 +11,8 @@ class MemoryStream;
 }
 
 struct TopicPicture {
-    // The comment whose view holds the picture; null for the topic's own.
+    // The comment whose view holds the picture; null for a view of the
+    // topic's own (its main view, or one that no comment names).
     Comment* comment = nullptr;
     // The view that holds it; null for a picture the open container keeps
     // for the topic without a view (nothing the editor can write back to).
@@ -29,9 +30,10 @@ struct TopicPicture {
 
 // The picture of a topic: its own (its main view's, else the one the
 // container keeps for it), else that of the first of its comments whose view
-// has one. A BCF 1.0 topic has its picture on its own view; a 2.x or 3.0
-// topic often only on the view its comment names. Empty streams count as no
-// picture.
+// has one, else that of its first view (in GUID order) that has one. A BCF
+// 1.0 topic has its picture on its own view; a 2.x or 3.0 topic often only
+// on the view its comment names, or on a view nothing names. Empty streams
+// count as no picture.
 TopicPicture pictureOfTopic(const Topic& topic);
 
 // The picture the pane shows for the topic: the current comment's when it
