@@ -3,10 +3,13 @@
 
 #include "controls/Cmpt_common.h"
 #include "controls/Ks_standard_grid.h"
+#include "gui/Shown_text.h"
 #include "model/Comments.h"
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/Image_list.h"
+
+#include <algorithm>
 
 int CommentPainter::FontSize = 8;
 vcl::TImageList* CommentPainter::footerImages = nullptr;
@@ -23,6 +26,8 @@ constexpr int kTextGap = 6;
 constexpr int kIconX = 18;
 constexpr int kIconY = 14;
 constexpr vcl::TColor kFooterGrey = RGB(128, 128, 128);
+// The tallest row where the screen's height is not known.
+constexpr int kTallestRowWithoutScreen = 600;
 // Word-wrapped as the in-place editor wraps the same text.
 constexpr UINT kTextFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
 constexpr UINT kFooterFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
@@ -108,11 +113,10 @@ void CommentPainter::paint(vcl::TCanvas& c, const RECT& cellRect, GridCellData* 
         return;
     c.Brush.setStyle(vcl::bsClear);
     c.Font.setColor(vcl::clBlack);
-    RECT r = text;
-    c.DrawText(comment->Text, r, kTextFormat);
+    drawWrapped(c, comment->Text, text, kTextFormat);
 
     c.Font.setColor(kFooterGrey);
-    r = footer;
+    RECT r = footer;
     c.DrawText(L"Created: " + comment->Author + L" - " + vcl::dateTimeText(comment->Date), r,
                kFooterFormat | DT_RIGHT);
     if (!comment->ModifiedAuthor.empty()) {
@@ -147,7 +151,10 @@ int CommentPainter::rowHeight(vcl::TCanvas& c, int width)
 {
     useCommentFont(c);
     const std::wstring measured = comment && !comment->Text.empty() ? comment->Text : std::wstring(L"Mg");
-    RECT r{kMargin, 0, width - kMargin, 0};
-    const int textHeight = c.DrawText(measured, r, kTextFormat | DT_CALCRECT);
+    // A row never needs to be taller than the screen: the rest of a long
+    // text could not be seen in it.
+    const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int most = screen > 0 ? screen : kTallestRowWithoutScreen;
+    const int textHeight = wrappedHeight(c, measured, width - 2 * kMargin, most, kTextFormat);
     return lineHeight(c) + textHeight + 30;
 }

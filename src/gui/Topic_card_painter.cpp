@@ -2,6 +2,7 @@
 
 #include "controls/Grid_cell_data.h"
 #include "controls/Ks_standard_grid.h"
+#include "gui/Shown_text.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/png/Png_image.h"
@@ -37,26 +38,6 @@ constexpr int kCountDigitWidth = 8;
 constexpr int kCountIconGap = 2;
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr COLORREF kBlue = RGB(41, 127, 185);
-
-// A text of several lines on one: each line break (CR LF, CR or LF) a blank.
-// A card shows one line of it: a text read from a file may be megabytes
-// long, and each paint would copy all of it.
-std::wstring oneLine(const std::wstring& text)
-{
-    constexpr size_t kLongestShown = 1024;
-    std::wstring line;
-    line.reserve(std::min(text.size(), kLongestShown));
-    for (size_t i = 0; i < text.size() && line.size() < kLongestShown; ++i) {
-        if (text[i] == L'\r' || text[i] == L'\n') {
-            if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
-                ++i;
-            line += L' ';
-        } else {
-            line += text[i];
-        }
-    }
-    return line;
-}
 
 bool statusLineShown()
 {
@@ -271,7 +252,10 @@ void TopicPainter::paint(vcl::TCanvas& target, const RECT& rect, GridCellData* c
         paintNoTopic();
         return;
     }
-    layout(rect, [&target](const std::wstring& text) { return target.TextWidth(text); });
+    const int width = rect.right - rect.left;
+    layout(rect, [&target, width](const std::wstring& text) {
+        return target.TextWidth(oneLine(text, charactersPerLine(target, width)));
+    });
     paintBackground();
     paintPicture();
     if (!ShowOnlyImages)
@@ -361,11 +345,13 @@ void TopicPainter::paintTexts()
         canvas->Font.setSize(size);
         canvas->Font.setStyle(style);
         canvas->Font.setColor(colour);
-        canvas->DrawText(t, r, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+        // One line of what fits: a text read from a file may be megabytes.
+        const std::wstring line = oneLine(t, charactersPerLine(*canvas, r.right - r.left));
+        canvas->DrawText(line, r, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     };
     text(rectTitle, topic->Title, 10, vcl::fsBold, cellText);
     if (ShowDescription)
-        text(rectDescription, oneLine(topic->Description), FontSize, 0, cellText);
+        text(rectDescription, topic->Description, FontSize, 0, cellText);
     if (ShowAuthor)
         text(rectAuthor, topic->CreationAuthor, FontSize, 0, secondary);
     if (ShowDate)

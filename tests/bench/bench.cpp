@@ -18,10 +18,13 @@
 #include "framework/Host_api.h"
 #include "framework/Import_report.h"
 #include "controls/Ks_common_grid.h"
+#include "gui/Comments_pane.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
 #include "gui/Picture_decoder.h"
 #include "gui/Picture_view.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
 #include "model/Viewpoint.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
@@ -601,6 +604,74 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
            snapshots.c_str(), peakMegabytes() - before);
 }
 
+// One topic whose one comment is `size` characters of sentences.
+void writeLongCommentArchive(const std::wstring& path, size_t size)
+{
+    std::mt19937_64 random(size);
+    std::string text;
+    while (text.size() < size)
+        text += "The plaster is cracked along the window frame. ";
+    text.resize(size);
+    const std::string topic = guidText(random);
+    Zip_Write_File zip(path, true);
+    writeEntry(zip, "bcf.version",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Version VersionId=\"2.1\">"
+               "<DetailedVersion>2.1</DetailedVersion></Version>");
+    writeEntry(zip, topic + "/markup.bcf",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" + topic +
+                   "\"><Title>A long comment</Title><CreationDate>2024-03-01T10:00:00Z</CreationDate>"
+                   "<CreationAuthor>author@example.com</CreationAuthor></Topic><Comment Guid=\"" +
+                   guidText(random) + "\"><Date>2024-03-01T10:00:00Z</Date><Author>author@example.com</Author>"
+                   "<Comment>" + text + "</Comment></Comment></Markup>");
+    if (!zip.close())
+        throw std::runtime_error("the long comment's archive was not written");
+}
+
+// A topic whose one comment is 1 KB, 64 KB and 1 MB long, each imported from
+// the issue server with the topics window open, then the comments grid
+// painted again: the paint shows a few lines, so its time stays that of the
+// shortest comment whatever the length.
+void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
+{
+    Tfrm_topics* window = _frm_topics;
+    if (!window)
+        fail("the topics window is not open");
+    const HWND comments = window->comments().grid()->Handle();
+    for (size_t size : {size_t(1) << 10, size_t(64) << 10, size_t(1) << 20}) {
+        const std::wstring path = (folder / (L"comment-" + std::to_wstring(size) + L".bcf")).wstring();
+        writeLongCommentArchive(path, size);
+        ui.answers.push_back(IDYES); // the open topics go
+        const Measured imported = measure([&] {
+            FILE* file = _wfopen(plugin.commandFilePath().c_str(), L"wb");
+            const std::string command = "import\n" + wideToUtf8(path);
+            fwrite(command.data(), 1, command.size(), file);
+            fclose(file);
+            viewer::PluginMessage empty{};
+            plugin.on_plugin_message(L"syncora.dll", &empty);
+            pumpMessages();
+        });
+        ui.answers.clear();
+        reportBoxes(ui, "the long comment's import");
+        if (!plugin.commentFile || plugin.commentFile->topicCount() != 1 ||
+            plugin.commentFile->topicAt(0)->comments.size() != 1 ||
+            plugin.commentFile->topicAt(0)->comments[0]->Text.size() != size)
+            fail("the long comment's import did not read its comment");
+        window->selectTopic(plugin.commentFile->topicAt(0));
+        pumpMessages();
+        const Measured painted = median(9, [&] {
+            RedrawWindow(comments, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            pumpMessages();
+        });
+        char name[64];
+        snprintf(name, sizeof name, "comment of %zu KB: import", size >> 10);
+        printRow(name, 1, imported, 0);
+        printRow("  comments painted (median)", 1, painted, 0);
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    printf("# a long comment: its paint keeps the time of the 1 KB one\n");
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
@@ -710,6 +781,7 @@ int main(int argc, char** argv)
     };
     if (only == "window") {
         benchTopicsWindow(*plugin, topics, snapshots);
+        benchLongComments(*plugin, folder, ui);
         return finish();
     }
 
@@ -792,5 +864,6 @@ int main(int argc, char** argv)
     host::state().fileWasAdded = false;
 
     benchTopicsWindow(*plugin, topics, snapshots);
+    benchLongComments(*plugin, folder, ui);
     return finish();
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -217,4 +218,60 @@ TEST(CommentPainter, DrawsNoIconWithoutImageLists)
     Comment comment;
     CommentPainter(&comment).paintIcon(icon.Canvas(), RECT{0, 0, 64, 80}, &cell);
     EXPECT_TRUE(inkColumns(icon, 0, 64, 0, 80).empty());
+}
+
+// A comment megabytes long: its row stops at the screen's height, and its
+// cell shows the lines that fit, the last ending with an ellipsis, exactly as
+// those lines would show on their own; the text beyond them changes nothing.
+TEST(CommentPainter, ALongTextShowsTheLinesThatFitAndItsRowStopsAtTheScreen)
+{
+    const int W = 400, H = 120;
+    vcl::TBitmap bitmap(W + 1, H + 1);
+    const int h = lineHeightOf(bitmap.Canvas());
+    const CommentLayout layout = commentLayout(W, H, h);
+    const int lines = (layout.text.bottom - layout.text.top) / h;
+    ASSERT_GE(lines, 2);
+    GridCellData cell;
+    cell.textElem.background = kBackground;
+    auto textPixels = [&](const std::wstring& text) {
+        Comment comment;
+        comment.Text = text;
+        bitmap.Canvas().Brush.setColor(RGB(0, 0, 0));
+        bitmap.Canvas().FillRect(RECT{0, 0, W + 1, H + 1});
+        CommentPainter(&comment).paint(bitmap.Canvas(), RECT{0, 0, W, H}, &cell);
+        std::vector<COLORREF> pixels;
+        for (int y = layout.text.top; y < layout.text.bottom; ++y)
+            for (int x = layout.text.left; x < layout.text.right; ++x)
+                pixels.push_back(bitmap.Canvas().Pixel(x, y));
+        return pixels;
+    };
+    auto repeated = [](const std::wstring& piece, size_t size) {
+        std::wstring text;
+        while (text.size() < size)
+            text += piece;
+        return text;
+    };
+    const size_t megabyte = 1 << 20;
+    const std::pair<const char*, const wchar_t*> breaks[] = {{"LF", L"\n"}, {"CR LF", L"\r\n"}, {"CR", L"\r"}};
+    for (const auto& [name, breakText] : breaks) {
+        SCOPED_TRACE(name);
+        const std::wstring line = std::wstring(L"Crack at the window") + breakText;
+        std::wstring shown;
+        for (int i = 0; i < lines; ++i)
+            shown += i + 1 < lines ? line : L"Crack at the window\u2026";
+        EXPECT_TRUE(textPixels(repeated(line, megabyte)) == textPixels(shown));
+    }
+    const std::wstring words = repeated(L"plaster ", megabyte);
+    const std::vector<COLORREF> wordPixels = textPixels(words);
+    EXPECT_TRUE(textPixels(words + words) == wordPixels) << "only the start shows";
+    EXPECT_FALSE(inkColumns(bitmap, 0, W, layout.text.top + (lines - 1) * h, layout.text.top + lines * h).empty())
+        << "the last line that fits is drawn";
+
+    Comment long1, long2;
+    long1.Text = words;
+    long2.Text = words + words;
+    const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int height = CommentPainter(&long1).rowHeight(bitmap.Canvas(), W);
+    EXPECT_EQ(CommentPainter(&long2).rowHeight(bitmap.Canvas(), W), height);
+    EXPECT_EQ(height, h + (screen > 0 ? screen : 600) + 30);
 }

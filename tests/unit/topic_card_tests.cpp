@@ -245,6 +245,43 @@ TEST_F(TopicCardPaint, AReplacedPictureIsDrawnAnew)
 // What a person reads on one line: a description's line breaks as blanks,
 // never as boxes; the comment count's bubble an image (fonts may lack the
 // emoji), left of the number, wider counts given the room they need.
+// The title reads on one line like the description; a text megabytes long
+// shows the start that fits with its ellipsis, as a short overlong one does.
+TEST_F(TopicCardPaint, TitleAndDescriptionShowOneLineOfWhatFits)
+{
+    CardSwitches switches(false, true, false, false, false, false, false, false, false);
+    const struct {
+        const char* part;
+        RECT rect;
+        std::wstring Topic::*field;
+    } parts[] = {
+        {"title", RECT{31, 3, W - 3, 19}, &Topic::Title},
+        {"description", RECT{31, 19, W - 3, 35}, &Topic::Description},
+    };
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.part);
+        auto pixels = [&](const std::wstring& text) {
+            Topic topic;
+            topic.*part.field = text;
+            paint(&topic, 0);
+            std::vector<COLORREF> shown;
+            for (int y = part.rect.top; y < part.rect.bottom; ++y)
+                for (int x = part.rect.left; x < part.rect.right; ++x)
+                    shown.push_back(at(x, y));
+            return shown;
+        };
+        const auto blanks = pixels(L"Crack along the frame, see");
+        EXPECT_NE(blanks, pixels(L"")) << "drawn";
+        EXPECT_TRUE(pixels(L"Crack\r\nalong\nthe frame,\rsee") == blanks) << "line breaks drawn as blanks";
+
+        std::wstring overlong;
+        for (int i = 0; overlong.size() < 400; ++i)
+            overlong += L"plaster " + std::to_wstring(i) + L"\n";
+        const std::wstring huge = overlong + std::wstring(4 << 20, L'w');
+        EXPECT_TRUE(pixels(huge) == pixels(overlong)) << "the start that fits, then the ellipsis";
+    }
+}
+
 TEST_F(TopicCardPaint, TextsReadOnOneLineAndTheCountShowsItsBubble)
 {
     CardSwitches switches(false, true, false, false, true, false, false, false, false);

@@ -1,0 +1,148 @@
+#include "gui/Shown_text.h"
+
+#include "platform/vcl/Canvas.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::wstring kEllipsis = L"\u2026";
+
+bool isLineBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
+bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// `at`, or one less where it would split a surrogate pair.
+size_t wholeCharacterAt(const std::wstring& text, size_t at)
+{
+    at = std::min(at, text.size());
+    if (at > 0 && at < text.size() && IS_HIGH_SURROGATE(text[at - 1]))
+        --at;
+    return at;
+}
+
+// Past the line break (CR LF, CR or LF) that starts at `at`, if one does.
+size_t pastLineBreak(const std::wstring& text, size_t at)
+{
+    if (at < text.size() && text[at] == L'\r') {
+        ++at;
+        if (at < text.size() && text[at] == L'\n')
+            ++at;
+    } else if (at < text.size() && text[at] == L'\n') {
+        ++at;
+    }
+    return at;
+}
+
+// The end of the line that starts at `at` in a rectangle `room` pixels wide:
+// up to a line break, breaking after a blank where a word would not fit and
+// inside a word only when it fills the line alone. At most `most`
+// characters are measured.
+size_t lineEnd(HDC dc, const std::wstring& text, size_t at, size_t most, int room)
+{
+    size_t end = wholeCharacterAt(text, at + most);
+    end = static_cast<size_t>(std::find_if(text.begin() + at, text.begin() + end, isLineBreak) - text.begin());
+    int fit = 0;
+    SIZE size{};
+    GetTextExtentExPointW(dc, text.data() + at, static_cast<int>(end - at), std::max(room, 0), &fit, nullptr, &size);
+    size_t stop = wholeCharacterAt(text, at + static_cast<size_t>(std::max(fit, 0)));
+    if (stop >= end)
+        return end;
+    if (isBlank(text[stop])) {
+        // The break falls between words: the blanks end this line.
+        while (stop < end && isBlank(text[stop]))
+            ++stop;
+        return stop;
+    }
+    size_t blank = stop;
+    while (blank > at && !isBlank(text[blank - 1]))
+        --blank;
+    if (blank > at)
+        return blank;
+    // Every line shows at least one character.
+    return stop > at ? stop : wholeCharacterAt(text, at + (IS_HIGH_SURROGATE(text[at]) ? 2 : 1));
+}
+
+std::wstring withoutTrailingBlanks(std::wstring line)
+{
+    while (!line.empty() && isBlank(line.back()))
+        line.pop_back();
+    return line;
+}
+
+// The lines of the text from its start that fit the rectangle, the last
+// ending with an ellipsis when text is left: only those are measured.
+void drawShownLines(vcl::TCanvas& canvas, const std::wstring& text, const RECT& rect, size_t lines,
+                    int lineHeight, size_t perLine)
+{
+    const int width = rect.right - rect.left;
+    const int ellipsisWidth = canvas.TextWidth(kEllipsis);
+    const HDC dc = canvas.Handle();
+    size_t at = 0;
+    for (size_t line = 0; line < lines && at < text.size(); ++line) {
+        const bool last = line + 1 == lines;
+        const size_t end = lineEnd(dc, text, at, perLine, width - (last ? ellipsisWidth : 0));
+        std::wstring shown = text.substr(at, end - at);
+        at = pastLineBreak(text, end);
+        if (last && at < text.size())
+            shown = withoutTrailingBlanks(std::move(shown)) + kEllipsis;
+        const int top = rect.top + static_cast<int>(line) * lineHeight;
+        RECT r{rect.left, top, rect.right, top + lineHeight};
+        canvas.DrawText(shown, r, DT_SINGLELINE | DT_NOPREFIX);
+    }
+}
+
+// Whether the text surely takes more than `lines` lines: no line holds more
+// than `perLine` characters and a line break.
+bool longerThan(const std::wstring& text, size_t lines, size_t perLine)
+{
+    return text.size() > lines * (perLine + 2);
+}
+
+} // namespace
+
+std::wstring oneLine(const std::wstring& text, size_t limit)
+{
+    const size_t n = wholeCharacterAt(text, limit);
+    std::wstring line;
+    line.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (isLineBreak(text[i])) {
+            if (text[i] == L'\r' && i + 1 < n && text[i + 1] == L'\n')
+                ++i;
+            line += L' ';
+        } else {
+            line += text[i];
+        }
+    }
+    return line;
+}
+
+size_t charactersPerLine(vcl::TCanvas& canvas, int width)
+{
+    int narrowest = canvas.TextWidth(L"i");
+    for (const wchar_t* narrow : {L" ", L".", L"l", L"'", L"|", L"!", L":"})
+        narrowest = std::min(narrowest, canvas.TextWidth(narrow));
+    return static_cast<size_t>(std::max(width, 0) / std::max(narrowest, 1)) + 1;
+}
+
+void drawWrapped(vcl::TCanvas& canvas, const std::wstring& text, const RECT& rect, UINT format)
+{
+    const int lineHeight = std::max(canvas.TextHeight(L"Mg"), 1);
+    const size_t lines = static_cast<size_t>(std::max(0L, (rect.bottom - rect.top) / lineHeight));
+    const size_t perLine = charactersPerLine(canvas, rect.right - rect.left);
+    if (!longerThan(text, lines + 1, perLine)) {
+        RECT r = rect;
+        canvas.DrawText(text, r, format);
+        return;
+    }
+    drawShownLines(canvas, text, rect, lines, lineHeight, perLine);
+}
+
+int wrappedHeight(vcl::TCanvas& canvas, const std::wstring& text, int width, int most, UINT format)
+{
+    const int lineHeight = std::max(canvas.TextHeight(L"Mg"), 1);
+    if (longerThan(text, static_cast<size_t>(std::max(most, 0) / lineHeight) + 1, charactersPerLine(canvas, width)))
+        return most;
+    RECT r{0, 0, width, 0};
+    return std::min(canvas.DrawText(text, r, format | DT_CALCRECT), most);
+}

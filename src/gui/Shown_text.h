@@ -1,0 +1,33 @@
+// Texts drawn at the cost of what shows: a text read from a file may be
+// megabytes long, and a card line or a comment cell shows a few hundred
+// characters of it. These lay out only what can reach the rectangle; the
+// whole text stays in the model and its editor.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+namespace vcl {
+class TCanvas;
+}
+
+// The text on one line, each line break (CR LF, CR or LF) a blank, cut
+// after `limit` characters (never inside a surrogate pair).
+std::wstring oneLine(const std::wstring& text, size_t limit);
+
+// The most characters a single line `width` pixels wide may hold in the
+// canvas's font: as many as its narrowest characters would take.
+size_t charactersPerLine(vcl::TCanvas& canvas, int width);
+
+// Word-wrapped text in a rectangle: the lines that fit whole, the last one
+// ending with an ellipsis when text is left over. A text short enough to
+// fit is drawn by the platform's wrapping (`format`, which holds
+// DT_WORDBREAK), as an edit control wraps it; a longer one is laid out one
+// shown line at a time.
+void drawWrapped(vcl::TCanvas& canvas, const std::wstring& text, const RECT& rect, UINT format);
+
+// The height the wrapped text needs at `width`, at most `most` pixels:
+// measured by the platform's wrapping unless the text surely takes more.
+int wrappedHeight(vcl::TCanvas& canvas, const std::wstring& text, int width, int most, UINT format);
