@@ -34,6 +34,9 @@ void Tfrm_topics::loadSettings()
 
     listPane->restore(settings->searchIn(), settings->SortBy, settings->SortOrder);
     updateQualityButtons();
+    // Last: nothing above may leave the dialogs a placement to follow into
+    // settings that a throw deletes.
+    placeDialogsBy(*settings);
 }
 
 void Tfrm_topics::limitPaneSizes()

@@ -5,6 +5,12 @@
 
 Settings::Settings(std::wstring filePath) : KS_config(std::move(filePath)) {}
 
+Settings::~Settings()
+{
+    if (g_windowsGeometry == &WindowsGeometry)
+        g_windowsGeometry = nullptr;
+}
+
 const vcl::PropertyList& Settings::publishedProperties() const
 {
     static const vcl::PropertyList properties{
@@ -127,9 +133,10 @@ std::unique_ptr<Settings> loadTopicsSettings(const std::wstring& dataFolder, vcl
             window.setTop(at.y);
         }
     }
-    g_windowsGeometry = &settings->WindowsGeometry;
     return settings;
 }
+
+void placeDialogsBy(Settings& settings) { g_windowsGeometry = &settings.WindowsGeometry; }
 
 void saveTopicsSettings(std::unique_ptr<Settings>& settings, const vcl::FormPlacement& window,
                         const std::string& formName)
@@ -137,8 +144,6 @@ void saveTopicsSettings(std::unique_ptr<Settings>& settings, const vcl::FormPlac
     if (!settings)
         return;
     settings->WindowsGeometry.storeWindow(formName, window, std::string());
-    if (g_windowsGeometry == &settings->WindowsGeometry)
-        g_windowsGeometry = nullptr;
     settings.reset();
 }
 

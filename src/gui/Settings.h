@@ -44,6 +44,8 @@ public:
     // Build as Stored<Settings>: the file is read after construction and
     // written before destruction.
     explicit Settings(std::wstring filePath);
+    // The dialogs stop placing themselves by these settings' placements.
+    ~Settings() override;
 
     const vcl::PropertyList& publishedProperties() const override;
 
@@ -100,15 +102,18 @@ public:
 POINT centredOn(const RECT& host, int width, int height);
 
 // Opens the settings file "topics.cfg" of the data folder (which ends with a
-// separator), places `window` by its stored placement under `formName` or,
-// without one, centres it on `hostWindow`, and lets the plugin's dialogs
-// place themselves by the stored placements (g_windowsGeometry).
+// separator) and places `window` by its stored placement under `formName`
+// or, without one, centres it on `hostWindow`.
 std::unique_ptr<Settings> loadTopicsSettings(const std::wstring& dataFolder, vcl::FormPlacement& window,
                                              const std::string& formName, HWND hostWindow);
 
+// From now on the plugin's dialogs place themselves by the settings' stored
+// placements (g_windowsGeometry), until the settings are deleted.
+void placeDialogsBy(Settings& settings);
+
 // Stores the window's placement under `formName`, then writes and deletes
-// the settings; the dialogs' placements go with them (g_windowsGeometry is
-// cleared). Nothing without settings.
+// the settings; the dialogs' placements go with them. Nothing without
+// settings.
 void saveTopicsSettings(std::unique_ptr<Settings>& settings, const vcl::FormPlacement& window,
                         const std::string& formName);
 

@@ -137,7 +137,8 @@ TEST(TopicsSettings, AWindowsRoundWritesTheFileBackUnchanged)
     EXPECT_EQ(form->Left(), 100);
     EXPECT_EQ(form->Top(), 50);
     EXPECT_EQ(form->Width(), 800);
-    EXPECT_EQ(g_windowsGeometry, &s->WindowsGeometry);
+    placeDialogsBy(*s);
+    ASSERT_EQ(g_windowsGeometry, &s->WindowsGeometry);
     ASSERT_NE(g_windowsGeometry->findById("frm_edit_lists"), nullptr) << "dialogs find their own placement";
 
     const CardSwitches cards = s->cardSwitches();
@@ -150,6 +151,14 @@ TEST(TopicsSettings, AWindowsRoundWritesTheFileBackUnchanged)
     EXPECT_EQ(s, nullptr);
     EXPECT_EQ(g_windowsGeometry, nullptr) << "nothing points into the deleted settings";
     EXPECT_EQ(readBytes(path), nonDefaultFile());
+
+    // Settings deleted on any other road (a window whose making failed)
+    // take the dialogs' placements with them too.
+    s = loadTopicsSettings(dir.path().wstring() + L"\\", *form, "frm_topics", nullptr);
+    EXPECT_EQ(g_windowsGeometry, nullptr) << "not before the window is made";
+    placeDialogsBy(*s);
+    s.reset();
+    EXPECT_EQ(g_windowsGeometry, nullptr);
 }
 
 TEST(TopicsSettings, WithoutAFileTheWindowIsCentredOnTheHostAndGetsTheDefaults)
