@@ -311,6 +311,41 @@ def reset_icon():
     ]
 
 
+# The snapshot editor's tool bar: its shapes, undo and redo, clear, the pen
+# sizes and the text size.
+
+
+def arrow_icon(two_heads=False):
+    shapes = [(segment(7, 25, 23, 9, 2.6), INK), (polygon((27, 5), (16, 9), (23, 16)), INK)]
+    if two_heads:
+        shapes.append((polygon((5, 27), (9, 16), (16, 23)), INK))
+    return shapes
+
+
+def ellipse_outline_icon():
+    return [(both(ellipse(16, 16, 13, 9.5), lambda x, y: not ellipse(16, 16, 10.4, 6.9)(x, y)), INK)]
+
+
+def rectangle_outline_icon():
+    return [(both(rect(4, 7, 28, 25), lambda x, y: not rect(6.6, 9.6, 25.4, 22.4)(x, y)), INK)]
+
+
+def text_icon():
+    return [(rect(6, 5, 26, 9), INK), (rect(14, 5, 18, 27), INK)]
+
+
+def turn_icon(backwards):
+    """Undo (backwards) or redo: an arc over the top with its head below one end."""
+    if backwards:
+        return [(arc(16, 19, 7, 10.5, 180, 360), INK), (polygon((1.5, 17), (15.5, 17), (8.5, 27)), INK)]
+    return [(arc(16, 19, 7, 10.5, 180, 360), INK), (polygon((16.5, 17), (30.5, 17), (23.5, 27)), INK)]
+
+
+def pen_icon(pixels):
+    half = pixels * 32.0 / 20 / 2
+    return [(rect(2, 16 - half, 30, 16 + half), INK)]
+
+
 # The grids' check boxes and radio buttons, one scheme per theme: border,
 # fill and mark colours.
 CHECK_SCHEMES = {
@@ -359,6 +394,20 @@ WINDOW_ICONS = {
     "ellipsis": (ellipsis_icon, (16,)),
     "default": (default_icon, (20,)),
     "reset": (reset_icon, (20,)),
+    "shape_arrow": (arrow_icon, (20,)),
+    "shape_double_arrow": (lambda: arrow_icon(True), (20,)),
+    "shape_ellipse": (ellipse_outline_icon, (20,)),
+    "shape_rectangle": (rectangle_outline_icon, (20,)),
+    "shape_text": (text_icon, (20,)),
+    "undo": (lambda: turn_icon(True), (20,)),
+    "redo": (lambda: turn_icon(False), (20,)),
+    "clear": (cross_icon, (20,)),
+    "pen_1": (lambda: pen_icon(1), (20,)),
+    "pen_2": (lambda: pen_icon(2), (20,)),
+    "pen_4": (lambda: pen_icon(4), (20,)),
+    "pen_8": (lambda: pen_icon(8), (20,)),
+    "text_larger": (lambda: plus_icon(INK), (20,)),
+    "text_smaller": (lambda: minus_icon(INK), (20,)),
 }
 for _scheme in CHECK_SCHEMES:
     # Only the white and black schemes draw a third state.

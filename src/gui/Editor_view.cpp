@@ -5,6 +5,7 @@
 #include "framework/Ks_plugin_base.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Gp_canvas.h"
+#include "platform/Icons.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Actions.h"
 #include "platform/vcl/Canvas.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -43,71 +43,11 @@ std::unique_ptr<png::PngImage> pngOf(const vcl::MemoryStream* stream)
     return png::PngImage::fromBytes(stream->data(), stream->bytes().size());
 }
 
-// The tool bar's pictures, drawn with the editor's own shapes.
-void addImage(vcl::TImageList& list, const std::function<void(dx::TdxGPCanvas&)>& draw)
-{
-    dx::TdxGPCanvas canvas(20, 20);
-    canvas.setHighQuality();
-    draw(canvas);
-    const std::unique_ptr<png::PngImage> png = canvas.png();
-    if (!png || list.addPng(png->bytes().data(), png->bytes().size()) < 0) {
-        // Keeps the indexes in step when GDI+ is not running.
-        const std::vector<uint32_t> empty(400, 0);
-        list.addPremultiplied(empty.data(), 20, 20);
-    }
-}
-
-void drawShape(dx::TdxGPCanvas& canvas, int type, int x1, int y1, int x2, int y2, float width)
-{
-    Shape s(type, x1, y1);
-    s.setSecondCorner(x2, y2);
-    s.width = width;
-    s.colour = RGB(40, 40, 40);
-    s.paint(canvas);
-}
-
-// An arrow of the icons' size: the shapes' own heads are drawn too wide here.
-void drawIconArrow(dx::TdxGPCanvas& canvas, POINT from, POINT to, bool twoHeads)
-{
-    const dx::GpPen pen{RGB(40, 40, 40), 2.0f, dx::GpDash::solid, 255};
-    canvas.line(from.x, from.y, to.x, to.y, pen);
-    const auto head = [&](POINT tip, POINT tail) {
-        const double angle = std::atan2(double(tail.y - tip.y), double(tail.x - tip.x));
-        auto barb = [&](double side) {
-            return POINT{static_cast<LONG>(std::lround(tip.x + 7 * std::cos(angle + side))),
-                         static_cast<LONG>(std::lround(tip.y + 7 * std::sin(angle + side)))};
-        };
-        canvas.polygon({tip, barb(0.45), barb(-0.45)}, pen.colour, 255, dx::GpPen{pen.colour, 1.0f});
-    };
-    head(to, from);
-    if (twoHeads)
-        head(from, to);
-}
-
+// The tool bar's pictures, in the order of ImageIndex.
 void fillImages(vcl::TImageList& list)
 {
-    const vcl::TColor ink = RGB(40, 40, 40);
-    const dx::GpPen pen{ink, 2.0f, dx::GpDash::solid, 255};
-    addImage(list, [](dx::TdxGPCanvas& c) { drawIconArrow(c, POINT{3, 17}, POINT{17, 3}, false); });
-    addImage(list, [](dx::TdxGPCanvas& c) { drawIconArrow(c, POINT{3, 17}, POINT{17, 3}, true); });
-    addImage(list, [](dx::TdxGPCanvas& c) { drawShape(c, shapeEllipse, 2, 4, 18, 16, 2); });
-    addImage(list, [](dx::TdxGPCanvas& c) { drawShape(c, shapeRectangle, 3, 4, 17, 16, 2); });
-    addImage(list, [](dx::TdxGPCanvas& c) { drawIconArrow(c, POINT{2, 10}, POINT{18, 10}, false); });
-    addImage(list, [ink](dx::TdxGPCanvas& c) { c.text(L"T", RECT{3, 0, 20, 20}, dx::GpFont{L"Tahoma", 12, true}, ink); });
-    addImage(list, [](dx::TdxGPCanvas& c) { drawIconArrow(c, POINT{18, 10}, POINT{2, 10}, false); });
-    addImage(list, [pen](dx::TdxGPCanvas& c) {
-        c.line(4, 4, 16, 16, pen);
-        c.line(16, 4, 4, 16, pen);
-    });
-    for (float width : {1.0f, 2.0f, 4.0f, 8.0f})
-        addImage(list, [ink, width](dx::TdxGPCanvas& c) {
-            c.line(1, 10, 19, 10, dx::GpPen{ink, width, dx::GpDash::solid, 255});
-        });
-    addImage(list, [pen](dx::TdxGPCanvas& c) {
-        c.line(3, 10, 17, 10, pen);
-        c.line(10, 3, 10, 17, pen);
-    });
-    addImage(list, [pen](dx::TdxGPCanvas& c) { c.line(3, 10, 17, 10, pen); });
+    addIcons(list, {"shape_arrow", "shape_double_arrow", "shape_ellipse", "shape_rectangle", "redo", "shape_text",
+                    "undo", "clear", "pen_1", "pen_2", "pen_4", "pen_8", "text_larger", "text_smaller"});
 }
 
 TdxBarButton* toolButton(TdxBarManager* manager, vcl::TComponent* owner, int image, vcl::TShortCut cut)

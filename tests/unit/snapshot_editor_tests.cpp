@@ -13,11 +13,15 @@
 #include "platform/Text_helpers.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/png/Png_image.h"
+#include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Hint_window.h"
+#include "platform/vcl/Image_list.h"
 #include "platform/vcl/Std_controls.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -381,6 +385,28 @@ TEST_F(SnapshotEditorTest, PicturesThatDoNotDecodeLeaveAnInertWindow)
 // The tool bar's items say what they do in a tip over the resting mouse, as
 // a tool bar does: after the pause; from one item to the next at once; never
 // over a label or the bar's empty part; put away by a press.
+// Each of the tool bar's pictures is an icon of its own: none blank, no two
+// alike.
+TEST_F(SnapshotEditorTest, EveryToolBarPictureIsAnIconOfItsOwn)
+{
+    open(300, 200);
+    vcl::TImageList& list = *editor->imageList;
+    ASSERT_EQ(list.Count(), 14);
+    std::set<std::vector<COLORREF>> seen;
+    for (int i = 0; i < list.Count(); ++i) {
+        vcl::TBitmap bitmap(20, 20);
+        bitmap.Canvas().Brush.setColor(RGB(255, 255, 255));
+        bitmap.Canvas().FillRect(RECT{0, 0, 20, 20});
+        list.Draw(bitmap.Canvas(), 0, 0, i);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                pixels.push_back(bitmap.Canvas().Pixel(x, y));
+        EXPECT_LT(std::count(pixels.begin(), pixels.end(), RGB(255, 255, 255)), 400) << "picture " << i;
+        EXPECT_TRUE(seen.insert(pixels).second) << "picture " << i << " repeats another";
+    }
+}
+
 TEST_F(SnapshotEditorTest, ToolBarItemsShowTheirHintsAsTips)
 {
     host::reset();
