@@ -370,7 +370,7 @@ void Tfrm_topics::refreshTopics(bool selectLastComment) { listPane->refresh(sele
 
 bool Tfrm_topics::selectTopic(Topic* topic) { return listPane->select(topic); }
 
-void Tfrm_topics::resetPictureView()
+void Tfrm_topics::forgetTopics()
 {
     // The container is being replaced: nothing of the old one may still
     // show, the overlay of a comment included.

@@ -110,7 +110,7 @@ public:
     // The container is about to be replaced: the window lets go of every
     // topic, comment and picture of it, so that nothing painted before the
     // next refresh reads what is freed.
-    void resetPictureView();
+    void forgetTopics();
     // The editors offered: the details grid's for `row` (-1: its current
     // row), and the comments' while a topic is current.
     void setRowEditors(int row);

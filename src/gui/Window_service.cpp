@@ -65,10 +65,10 @@ public:
         if (_frm_topics)
             _frm_topics->applyHostColors();
     }
-    void resetPictureView() override
+    void forgetTopics() override
     {
         if (_frm_topics)
-            _frm_topics->resetPictureView();
+            _frm_topics->forgetTopics();
     }
     void commitPendingEdit() override
     {

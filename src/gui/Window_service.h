@@ -33,8 +33,9 @@ public:
     virtual void restoreTopicsWindow() = 0;
     virtual void bringTopicsWindowToFront() = 0;
     virtual void applyHostColors() = 0;
-    // Forgets the picture shown for the old container.
-    virtual void resetPictureView() = 0;
+    // The container is about to be replaced: the window lets go of its
+    // topics, comments and pictures.
+    virtual void forgetTopics() = 0;
     // Stores what an open editor of the window holds, into the topic or
     // comment it was opened on, and closes it; the host is told of the
     // change. Run before the document is saved, exported, closed or dropped.

@@ -260,7 +260,7 @@ void Plugin::adoptCommentFile(std::unique_ptr<VLCommentFile> file)
     // The window lets go of the old topics before they are freed: a message
     // box before its next refresh lets it paint.
     if (gui::windowService().topicsWindowExists())
-        gui::windowService().resetPictureView();
+        gui::windowService().forgetTopics();
     commentFile.reset();
     commentFile = std::move(file);
     // The folder of the document that left is free now.

@@ -61,7 +61,7 @@ public:
     void restoreTopicsWindow() override {}
     void bringTopicsWindowToFront() override {}
     void applyHostColors() override {}
-    void resetPictureView() override {}
+    void forgetTopics() override {}
     void destroyColorForm() override {}
 
     bool chooseColor(Plugin&, uint32_t& chosen) override

@@ -80,7 +80,7 @@ public:
     void restoreTopicsWindow() override {}
     void bringTopicsWindowToFront() override { asked.push_back("front"); }
     void applyHostColors() override {}
-    void resetPictureView() override {}
+    void forgetTopics() override {}
     void destroyColorForm() override {}
 
 private:

@@ -65,7 +65,7 @@ public:
     void restoreTopicsWindow() override { asked.push_back("restore"); }
     void bringTopicsWindowToFront() override { asked.push_back("front"); }
     void applyHostColors() override { asked.push_back("colours"); }
-    void resetPictureView() override { asked.push_back("reset picture"); }
+    void forgetTopics() override { asked.push_back("forget topics"); }
     void destroyColorForm() override
     {
         if (colorForm)
@@ -522,7 +522,7 @@ TEST_F(LoadedPluginTest, UnloadDeletesTheWindowsOnce)
     windows.topics = true;
     windows.asked.clear();
     plugin->openCommentFile(L"");
-    EXPECT_EQ(windows.asked, std::vector<std::string>{"reset picture"});
+    EXPECT_EQ(windows.asked, std::vector<std::string>{"forget topics"});
 }
 
 TEST_F(LoadedPluginTest, SmallServices)

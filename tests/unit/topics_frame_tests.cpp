@@ -330,14 +330,14 @@ TEST_F(TopicsFrameTest, PicturesThatCannotBeShownLeaveTheBackgroundOnly)
     }
 }
 
-TEST_F(TopicsFrameTest, ResetForgetsTheStreamThePictureAndTheOverlay)
+TEST_F(TopicsFrameTest, ForgettingTheTopicsForgetsTheStreamThePictureAndTheOverlay)
 {
     vcl::MemoryStream picture(makePng(60, 40, 0xFF000000 | kBlue));
     vcl::MemoryStream overlay(makePng(60, 40, 0xFF000000 | kRed));
     window->picture().show(&picture, &overlay);
     EXPECT_FALSE(backgroundOnly());
     EXPECT_EQ(picture.position(), 0) << "the caller's stream is read, not moved";
-    window->resetPictureView();
+    window->forgetTopics();
     EXPECT_EQ(window->picture().view()->stream, nullptr);
     EXPECT_EQ(window->picture().view()->picture(), nullptr);
     EXPECT_EQ(window->picture().view()->overlay(), nullptr) << "no comment of the old container may show";

@@ -46,7 +46,7 @@ public:
     void restoreTopicsWindow() override {}
     void bringTopicsWindowToFront() override {}
     void applyHostColors() override {}
-    void resetPictureView() override {}
+    void forgetTopics() override {}
     void destroyColorForm() override {}
 
 private:
