@@ -530,18 +530,19 @@ TEST_F(TreeGrid, APressOnAnExpandSignKeepsTheChecks)
     EXPECT_EQ(g->Row(), g->getRowFromNodesMap(f["B"]));
     EXPECT_EQ(checkedNodes(g), (Names{"D", "C"})) << "another row's sign";
 
-    ASSERT_NE(g->Col(), 1);
+    clickCell(g, 2, f["B"], {VK_CONTROL});
+    ASSERT_EQ(g->Col(), 2);
     clickSign(g, f["B"]);
     EXPECT_FALSE(f["B"]->isExpanded());
-    EXPECT_EQ(checkedNodes(g), (Names{"D", "C"})) << "the current row's sign, another column current";
+    EXPECT_EQ(checkedNodes(g), (Names{"D", "C", "B"})) << "the current row's sign, another column current";
 
     // The current cell's own sign: the press before it was on the same row.
     clickCell(g, 1, f["A1"], {VK_CONTROL});
     ASSERT_EQ(g->Col(), 1);
-    ASSERT_EQ(g->CheckCount(), 3);
+    ASSERT_EQ(g->CheckCount(), 4);
     clickSign(g, f["A1"]);
     EXPECT_FALSE(f["A1"]->isExpanded());
-    EXPECT_EQ(checkedNodes(g), (Names{"D", "C", "A1"})) << "the current cell's sign";
+    EXPECT_EQ(checkedNodes(g), (Names{"D", "C", "B", "A1"})) << "the current cell's sign";
 
     // The header keeps the flat grids' rule: a click there clears.
     const RECT head = g->CellRect(2, 0);
