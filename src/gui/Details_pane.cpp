@@ -724,7 +724,7 @@ std::vector<std::wstring> DetailsPane::relatedTopicCandidates() const
     for (int32_t i = 0; i < file.topicCount(); ++i) {
         const Topic* other = file.topicAt(static_cast<size_t>(i));
         if (other && other->Guid != topic->Guid)
-            candidates.push_back(other->Title + L" (" + other->Guid + L")");
+            candidates.push_back(relatedTopicText(*other));
     }
     return candidates;
 }

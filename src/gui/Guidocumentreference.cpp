@@ -10,6 +10,7 @@
 #include "framework/Ks_plugin_base.h"
 #include "gui/Gui_adding_link.h"
 #include "model/Comments.h"
+#include "model/Entry_names.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Actions.h"
 #include "platform/vcl/File_dialog.h"
@@ -18,7 +19,6 @@
 #include "platform/vcl/Std_controls.h"
 #include "platform/vcl/Ui_service.h"
 #include "plugin/Plugin.h"
-#include "storage/Zip.h"
 
 #include <algorithm>
 #include <cmath>

@@ -111,6 +111,13 @@ void writeValueList(xml::Document& document, const std::wstring& name, const std
 void readValueList(const xml::Document& document, const std::wstring& name, std::vector<std::wstring>& list,
                    std::wstring& defaultValue);
 
+// How a topic is offered and shown as related to another: "Title (GUID)".
+// A title longer than kLongestRelatedTitle is cut there and ends in an
+// ellipsis: a topic named as related many times costs each naming a line,
+// not its whole title. The GUID after the last "(" is whole either way.
+constexpr size_t kLongestRelatedTitle = 200;
+std::wstring relatedTopicText(const Topic& related);
+
 class CommentFile {
 public:
     // Clears the two reading switches.
@@ -175,6 +182,8 @@ public:
     // to lose fields goes to the report by name. Read as `options` say; the
     // fields lost are counted afresh.
     void readCommentsBody(const xml::Document& document, ReadOptions options, ImportReport& report);
+    // Each topic's related-topic texts from its GUIDs (relatedTopicText of
+    // the topic found, else the GUID alone), and back.
     void updateRelatedTopicTexts();
     void updateRelatedTopicGuids();
     // Keeps a "Topic" element that did not read (see unreadTopics).

@@ -118,15 +118,28 @@ void CommentFile::keepUnreadTopic(const xml::Node& topic)
     unreadTopics->root().addCopy(topic);
 }
 
+std::wstring relatedTopicText(const Topic& related)
+{
+    const std::wstring& title = related.Title;
+    if (title.size() <= kLongestRelatedTitle)
+        return title + L" (" + related.Guid + L")";
+    // Not cut inside a surrogate pair.
+    size_t kept = kLongestRelatedTitle;
+    if (title[kept - 1] >= 0xD800 && title[kept - 1] <= 0xDBFF)
+        --kept;
+    return title.substr(0, kept) + L"\u2026 (" + related.Guid + L")";
+}
+
 void CommentFile::updateRelatedTopicTexts()
 {
     for (const auto& topic : topicList()) {
         topic->relatedTopicTexts.clear();
+        topic->relatedTopicTexts.reserve(topic->RelatedTopics.size());
         for (const ::Guid& guid : topic->RelatedTopics) {
             // A found topic shows as the topic it is, in the letters of its
             // own GUID: the text is what the related-topics dialog offers.
             const Topic* related = topicByGuid(guid);
-            topic->relatedTopicTexts.push_back(related ? related->Title + L" (" + related->Guid + L")" : guid.text());
+            topic->relatedTopicTexts.push_back(related ? relatedTopicText(*related) : guid.text());
         }
     }
 }

@@ -63,27 +63,70 @@ bool isPlainPath(const std::wstring& path)
     return true;
 }
 
-std::wstring upperAscii(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    return text;
-}
-
 bool startsWith(const std::wstring& text, const wchar_t* start)
 {
     return text.compare(0, std::wcslen(start), start) == 0;
 }
 
+template <class Text>
+Text foldedName(Text name)
+{
+    for (auto& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<typename Text::value_type>(c - 'a' + 'A');
+        else if (c == '\\')
+            c = '/';
+    }
+    return name;
+}
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "..", and the forms Windows trims to it (trailing dots and blanks).
+bool leadsUp(const std::wstring& element)
+{
+    if (element.find(L"..") == std::wstring::npos)
+        return false;
+    return element.find_first_not_of(L". ") == std::wstring::npos;
+}
+
 } // namespace
+
+const wchar_t kUnreadContainerFolder[] = L"unread-container";
+
+std::wstring foldedEntryName(std::wstring name) { return foldedName(std::move(name)); }
+
+std::string foldedEntryName(std::string utf8Name) { return foldedName(std::move(utf8Name)); }
+
+std::optional<std::wstring> safeExtractionPath(const std::wstring& folder, const std::wstring& entryName)
+{
+    if (entryName.empty() || isSeparator(entryName.front()) || entryName.find(L':') != std::wstring::npos)
+        return std::nullopt;
+    std::wstring relative;
+    size_t start = 0;
+    while (start <= entryName.size()) {
+        size_t end = start;
+        while (end < entryName.size() && !isSeparator(entryName[end]))
+            ++end;
+        const std::wstring element = entryName.substr(start, end - start);
+        if (leadsUp(element))
+            return std::nullopt;
+        relative += element;
+        if (end < entryName.size())
+            relative += L'\\';
+        start = end + 1;
+    }
+    std::wstring target = folder;
+    if (!target.empty() && !isSeparator(target.back()))
+        target += L'\\';
+    return target + relative;
+}
 
 bool isReservedEntryName(const std::wstring& name)
 {
-    std::wstring folded = upperAscii(name);
-    for (wchar_t& c : folded)
-        if (c == L'\\')
-            c = L'/';
+    const std::wstring folded = foldedEntryName(name);
+    if (startsWith(folded, foldedEntryName(kUnreadContainerFolder).c_str()))
+        return true;
     for (const wchar_t* root :
          {L"COMMENTS.XML", L"BCF.VERSION", L"PROJECT.BCFP", L"EXTENSIONS.XSD", L"REMARKON.VERSION"})
         if (folded == root)

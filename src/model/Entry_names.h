@@ -9,6 +9,7 @@
 #include "base/Guid.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // The GUID a name is made from: the text itself when it is a GUID, otherwise
@@ -45,11 +46,29 @@ enum class EntryKind {
 std::wstring entryName(EntryKind kind, const std::wstring& guid, const std::wstring& owner = std::wstring(),
                        size_t index = 0, const std::wstring& from = std::wstring());
 
+// The folder a project's container that did not read is kept in, beside
+// the one written in its place ("unread-container", "unread-container-2",
+// ...): every name that starts so is the plugin's.
+extern const wchar_t kUnreadContainerFolder[];
+
 // Whether the name is one the plugin gives its own entries: comments.xml,
 // the archive documents of a BCF archive, a topic's or comment's pictures
 // and view state, the markup, views, snapshots, bitmaps and comments'
-// entries in a topic's folder. A document never takes one.
+// entries in a topic's folder, and what is kept beside a container that did
+// not read. A document never takes one.
 bool isReservedEntryName(const std::wstring& name);
+
+// An entry name in the form that look-ups compare: A to Z upper-cased and
+// '\' turned into '/'. Two names that fold alike name one entry. The UTF-8
+// form folds the same bytes: no other byte of UTF-8 is one of these.
+std::wstring foldedEntryName(std::wstring name);
+std::string foldedEntryName(std::string utf8Name);
+
+// The file that the entry `entryName` extracts to inside `folder`, with '\'
+// separators; nothing when the name could lead outside the folder: an empty
+// or absolute name, a drive or stream name (any ':'), or a ".." element.
+// Every extraction of a name taken from an archive goes through this.
+std::optional<std::wstring> safeExtractionPath(const std::wstring& folder, const std::wstring& entryName);
 
 // The file-name part of a name read from a file, made safe as the last
 // element of a path: no separators, drive or stream colons, control or

@@ -168,8 +168,8 @@ public:
     std::wstring Description;
     std::unique_ptr<BimSnippet> bimSnippet;
     std::vector<DocumentReference> DocumentReferences;
-    // "Title (GUID)", in the letters of the topic found, or the GUID alone;
-    // kept by the container.
+    // relatedTopicText of each topic found, or the GUID alone; kept by the
+    // container.
     std::vector<std::wstring> relatedTopicTexts;
     std::vector<::Guid> RelatedTopics;
     uint64_t originPluginId = 0;

@@ -7,7 +7,7 @@
 #include "framework/Import_report.h"
 #include "gui/Window_service.h"
 #include "storage/Kept_entries.h"
-#include "storage/Zip.h"
+#include "model/Entry_names.h"
 
 #include <windows.h>
 

@@ -16,6 +16,9 @@
 
 namespace {
 
+// Documents of one name are kept apart in this many numbered folders at most.
+constexpr size_t kMostNumberedFolders = size_t(1) << 20;
+
 // The whole current entry; null when its size cannot be had or its bytes do
 // not all arrive (sizes come from headers that can lie).
 std::shared_ptr<const std::vector<uint8_t>> bytesOfCurrentEntry(Zip_File& zip)
@@ -46,19 +49,41 @@ std::shared_ptr<const std::vector<uint8_t>> bytesOfCurrentEntry(Zip_File& zip)
 // Where the entry goes in the folder. The entry name comes from a file: it
 // is the path only when it is a plain one that takes no name of ours;
 // otherwise the document goes under a name the entry-name helper makes,
-// beside whatever was extracted before.
+// beside whatever was extracted before: in the first free numbered folder
+// when the documents of that name fill folders 1 to n, and in a free one in
+// any case. The numbers are probed by doubling and then halving, so the n-th
+// document of one name costs a few look-ups on disk, not n.
 std::optional<std::wstring> extractionTarget(const std::wstring& folder, const std::wstring& entryName)
 {
-    for (size_t index = 0; index < 1000; ++index) {
-        const std::wstring name = ::entryName(EntryKind::document, std::wstring(), std::wstring(), index, entryName);
-        const std::optional<std::wstring> target = safeExtractionPath(folder, name);
-        if (!target)
-            return std::nullopt;
+    const auto targetAt = [&](size_t index) {
+        return safeExtractionPath(folder, ::entryName(EntryKind::document, std::wstring(), std::wstring(), index,
+                                                      entryName));
+    };
+    const auto taken = [](const std::wstring& target) {
         std::error_code ignored;
-        if (name == entryName || !std::filesystem::exists(std::filesystem::path(*target), ignored))
-            return target;
+        return std::filesystem::exists(std::filesystem::path(target), ignored);
+    };
+    const std::optional<std::wstring> first = targetAt(0);
+    if (!first)
+        return std::nullopt;
+    if (::entryName(EntryKind::document, std::wstring(), std::wstring(), 0, entryName) == entryName || !taken(*first))
+        return first;
+    // `used` is taken (0 stands for the first name), `free` is not.
+    size_t used = 0, free = 1;
+    while (taken(targetAt(free).value_or(std::wstring()))) {
+        if (free >= kMostNumberedFolders)
+            return std::nullopt;
+        used = free;
+        free *= 2;
     }
-    return std::nullopt;
+    while (free - used > 1) {
+        const size_t middle = used + (free - used) / 2;
+        if (taken(targetAt(middle).value_or(std::wstring())))
+            used = middle;
+        else
+            free = middle;
+    }
+    return targetAt(free);
 }
 
 } // namespace

@@ -7,8 +7,17 @@
 
 namespace {
 
+// The processors this process may run on: a host started on one processor
+// (or held to fewer than the machine has) gains nothing from more threads.
 unsigned processorCount()
 {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1)
+            ++count;
+        return count;
+    }
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors;
@@ -31,14 +40,19 @@ EntriesAhead::EntriesAhead(FileVLFReader& reader, std::vector<Planned> plan, uin
     m_byNumber.reserve(plan.size());
     for (const Planned& planned : plan) {
         const uint64_t size = planned.position.size;
-        // Empty and large entries, and those past what may be inflated, are
-        // the reader's own.
-        if (size == 0 || size > largestEntry || size > left)
+        const uint64_t stored = planned.position.compressedSize;
+        // A worker reads the stored bytes and holds the inflated ones: an
+        // entry costs the larger of the two.
+        const uint64_t cost = std::max(size, stored);
+        // Empty and large entries, those whose record declares more stored
+        // bytes than the entry can take (a worker would read them all), and
+        // those past what may be inflated, are the reader's own.
+        if (size == 0 || size > largestEntry || !Zip_File::plausiblyPacked(size, stored) || cost > left)
             continue;
         // The first plan of an entry stands; a repeat would be inflated twice.
         if (!m_byNumber.emplace(planned.position.number, m_items.size()).second)
             continue;
-        left -= size;
+        left -= cost;
         m_items.push_back(Item{planned, State::queued, false, {}});
     }
     if (m_items.size() < 2)

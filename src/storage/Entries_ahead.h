@@ -35,11 +35,13 @@ public:
     static constexpr unsigned mostThreads = 4;
 
     // Starts up to `mostThreads` - 1 workers (never more threads than
-    // processors) on the planned entries, in the plan's order, and attaches
-    // itself to `reader`, whose reads of whole entries then take what the
-    // workers inflated. In all they inflate at most `mostBytes`, and never
-    // more than the reader's archive may still give; the entries past that
-    // are left to the reader. With one processor nothing is read ahead.
+    // processors this process may use) on the planned entries, in the plan's
+    // order, and attaches itself to `reader`, whose reads of whole entries
+    // then take what the workers inflated. In all they read and inflate at
+    // most `mostBytes` (each entry counted by the larger of its stored and
+    // inflated sizes), and never more than the reader's archive may still
+    // give; the entries past that are left to the reader. With one processor
+    // nothing is read ahead.
     EntriesAhead(FileVLFReader& reader, std::vector<Planned> plan, uint64_t mostBytes);
     // Detaches from the reader, stops the workers and waits for each.
     ~EntriesAhead();

@@ -4,8 +4,10 @@
 
 #include "model/Entry_names.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 
 // The entries of the documents of one archive or container being written.
 // A document keeps the entry entryName gives it, moved into a numbered folder
@@ -19,4 +21,8 @@ public:
 
 private:
     std::map<std::wstring, std::wstring> m_sources; // folded entry name -> what it holds
+    // By folded file name: the next folder number to try, and the numbered
+    // entry each document took.
+    std::map<std::wstring, size_t> m_nextFolder;
+    std::map<std::pair<std::wstring, std::wstring>, std::wstring> m_numbered;
 };

@@ -1,5 +1,6 @@
 #include "storage/Zip.h"
 
+#include "model/Entry_names.h"
 #include "platform/Replacing_file.h"
 
 #include <minizip/unzip.h>
@@ -35,24 +36,9 @@ const char* passwordOf(const std::optional<std::string>& password)
     return password ? password->c_str() : nullptr;
 }
 
-char foldForLookup(char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<char>(c - 'a' + 'A');
-    if (c == '\\')
-        return '/';
-    return c;
-}
-
 // The key under which the index keeps a name: two names are the same entry
 // exactly when their keys are equal.
-std::string lookupKey(const char* name, size_t length)
-{
-    std::string key(name, length);
-    for (char& c : key)
-        c = foldForLookup(c);
-    return key;
-}
+std::string lookupKey(const char* name, size_t length) { return foldedEntryName(std::string(name, length)); }
 
 // A file read through a buffer. The library reads every directory record and
 // local header a few bytes at a time, each through a call of its file layer;
@@ -265,6 +251,15 @@ uint64_t Zip_File::defaultBudget(uint64_t archiveBytes)
     return archiveBytes > (most - fixed) / 8 ? most : archiveBytes * 8 + fixed;
 }
 
+bool Zip_File::plausiblyPacked(uint64_t size, uint64_t compressed)
+{
+    // zlib's compressBound with room to spare: stored blocks cost 5 bytes
+    // in 64 KB, and writers may end a stream with an empty block or two.
+    if (size > UINT64_MAX / 2)
+        return true;
+    return compressed <= size + (size >> 12) + (size >> 14) + (size >> 25) + 64;
+}
+
 Zip_File::Zip_File(const std::wstring& path, const char* password)
     : m_password(copyPassword(password))
     , m_path(path)
@@ -360,11 +355,14 @@ void Zip_File::buildIndex()
     const uint64_t fullSize = m_fullSize;
     const uint32_t internalAttributes = m_internalAttributes, externalAttributes = m_externalAttributes;
     const Time time = m_time;
+    const uint32_t crc = m_crc, method = m_method, flags = m_flags;
+    const uint64_t compressedSize = m_compressedSize;
     for (int err = unzGoToFirstFile(m_handle); err == UNZ_OK; err = unzGoToNextFile(m_handle)) {
         unz64_file_pos position;
         if (readCurrentInfo() && unzGetFilePos64(m_handle, &position) == UNZ_OK)
             m_index.emplace(lookupKey(m_name.data(), m_name.size()),
-                            IndexedPosition{position.pos_in_zip_directory, position.num_of_file, m_fullSize});
+                            IndexedPosition{position.pos_in_zip_directory, position.num_of_file, m_fullSize,
+                                            m_compressedSize});
     }
     if (hadPosition)
         unzGoToFilePos64(m_handle, &before);
@@ -375,6 +373,10 @@ void Zip_File::buildIndex()
     m_internalAttributes = internalAttributes;
     m_externalAttributes = externalAttributes;
     m_time = time;
+    m_crc = crc;
+    m_method = method;
+    m_flags = flags;
+    m_compressedSize = compressedSize;
 }
 
 bool Zip_File::locateFile(const char* utf8Name)
@@ -414,7 +416,8 @@ std::optional<Zip_File::Position> Zip_File::positionOf(const char* utf8Name)
     const auto found = m_index.find(lookupKey(utf8Name, length));
     if (found == m_index.end())
         return std::nullopt;
-    return Position{found->second.directoryOffset, found->second.number, found->second.size};
+    return Position{found->second.directoryOffset, found->second.number, found->second.size,
+                    found->second.compressedSize};
 }
 
 std::optional<Zip_File::Position> Zip_File::currentPosition() const
@@ -422,7 +425,7 @@ std::optional<Zip_File::Position> Zip_File::currentPosition() const
     unz64_file_pos position;
     if (!canPosition() || unzGetFilePos64(m_handle, &position) != UNZ_OK)
         return std::nullopt;
-    return Position{position.pos_in_zip_directory, position.num_of_file, m_fullSize};
+    return Position{position.pos_in_zip_directory, position.num_of_file, m_fullSize, m_compressedSize};
 }
 
 bool Zip_File::goTo(const Position& position)
@@ -535,6 +538,8 @@ bool Zip_File::charge(uint64_t bytes)
     return true;
 }
 
+void Zip_File::spend(uint64_t bytes) { m_budget -= std::min(bytes, m_budget); }
+
 int32_t Zip_File::read(void* buffer, int32_t count)
 {
     if (m_entryDone)
@@ -549,9 +554,14 @@ int32_t Zip_File::read(void* buffer, int32_t count)
     int32_t total = 0;
     while (total < count) {
         const int32_t wanted = std::min(count - total, readStep);
+        const ZPOS64_T before = unztell64(m_handle);
         const int got = unzReadCurrentFile(m_handle, out + total, static_cast<unsigned>(wanted));
-        if (got < 0)
+        if (got < 0) {
+            // Inflating up to the damage cost as much as a whole read: an
+            // archive of many damaged entries is bounded as one of whole ones.
+            spend(unztell64(m_handle) - before);
             return 0;
+        }
         if (got == 0)
             break;
         if (!charge(static_cast<uint64_t>(got))) {
@@ -580,8 +590,10 @@ bool Zip_File::extractCurrent(const std::wstring& target, const char* password)
         return false;
     unsigned char step[extractStep];
     for (;;) {
+        const ZPOS64_T before = unztell64(m_handle);
         const int got = unzReadCurrentFile(m_handle, step, sizeof step);
         if (got < 0) {
+            spend(unztell64(m_handle) - before);
             closeCurrent();
             return false;
         }
@@ -673,7 +685,8 @@ bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& po
     const uint32_t method = archive.m_method;
     // Encrypted entries, other methods and 64-bit sizes are Zip_File's.
     if ((archive.m_flags & 1) != 0 || (method != 0 && method != Z_DEFLATED) || size >= 0xFFFFFFFFu ||
-        compressed >= 0xFFFFFFFFu || size == 0 || (method == 0 && compressed < size))
+        compressed >= 0xFFFFFFFFu || size == 0 || (method == 0 && compressed < size) ||
+        !Zip_File::plausiblyPacked(size, compressed))
         return false;
 
     // The directory record, read again here for where the entry starts: it
@@ -932,55 +945,4 @@ bool Zip_Write_File::close()
     const bool closed = zipClose(m_handle, nullptr) == ZIP_OK;
     m_handle = nullptr;
     return finished && closed;
-}
-
-// ---------------------------------------------------------------------------
-
-namespace {
-
-bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// "..", and the forms Windows trims to it (trailing dots and blanks).
-bool leadsUp(const std::wstring& element)
-{
-    if (element.find(L"..") == std::wstring::npos)
-        return false;
-    return element.find_first_not_of(L". ") == std::wstring::npos;
-}
-
-} // namespace
-
-std::optional<std::wstring> safeExtractionPath(const std::wstring& folder, const std::wstring& entryName)
-{
-    if (entryName.empty() || isSeparator(entryName.front()) || entryName.find(L':') != std::wstring::npos)
-        return std::nullopt;
-    std::wstring relative;
-    size_t start = 0;
-    while (start <= entryName.size()) {
-        size_t end = start;
-        while (end < entryName.size() && !isSeparator(entryName[end]))
-            ++end;
-        const std::wstring element = entryName.substr(start, end - start);
-        if (leadsUp(element))
-            return std::nullopt;
-        relative += element;
-        if (end < entryName.size())
-            relative += L'\\';
-        start = end + 1;
-    }
-    std::wstring target = folder;
-    if (!target.empty() && !isSeparator(target.back()))
-        target += L'\\';
-    return target + relative;
-}
-
-std::wstring foldedEntryName(std::wstring name)
-{
-    for (wchar_t& c : name) {
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        else if (c == L'\\')
-            c = L'/';
-    }
-    return name;
 }

@@ -37,6 +37,10 @@ public:
     // real content (model text, XML) below an eighth and pictures hardly at
     // all, while a crafted entry shrinks a thousandfold.
     static uint64_t defaultBudget(uint64_t archiveBytes);
+    // Whether `compressed` stored bytes fit an entry of `size` bytes as
+    // deflate or storing writes it: the entry and a few bytes of block
+    // framing. A record that declares more points into other data.
+    static bool plausiblyPacked(uint64_t size, uint64_t compressed);
 
     // Why the last read or extraction of an entry was refused.
     enum class Refusal { none, tooLarge, overBudget };
@@ -62,8 +66,10 @@ public:
     struct Position {
         uint64_t directoryOffset = 0;
         uint64_t number = 0;
-        // The entry's uncompressed size as its record declares it.
+        // The entry's uncompressed and stored sizes as its record declares
+        // them.
         uint64_t size = 0;
+        uint64_t compressedSize = 0;
     };
     // The entry locateFile would find for that name; the current entry stays.
     std::optional<Position> positionOf(const char* utf8Name);
@@ -87,8 +93,9 @@ public:
     bool extractCurrent(const std::wstring& target, const char* password);
 
     // The bytes this archive may still inflate; every read and extraction
-    // takes from it, and an entry declared larger than what is left is
-    // refused before it is inflated. Set from the archive's size on opening.
+    // takes from it what it inflated, whether the entry then proves whole or
+    // damaged, and an entry declared larger than what is left is refused
+    // before it is inflated. Set from the archive's size on opening.
     uint64_t inflateBudget() const { return m_budget; }
     void setInflateBudget(uint64_t bytes) { m_budget = bytes; }
     // Set by a read or extraction refused for its size; cleared when another
@@ -134,6 +141,7 @@ private:
         uint64_t directoryOffset;
         uint64_t number;
         uint64_t size;
+        uint64_t compressedSize;
     };
 
     bool canPosition() const { return m_handle && m_entryCount != 0; }
@@ -143,6 +151,9 @@ private:
     bool admitCurrent();
     // Takes inflated bytes from the budget; false (and refused) past it.
     bool charge(uint64_t bytes);
+    // Takes what an inflate that failed produced, down to nothing left; the
+    // entry's failure stays what it is reported as.
+    void spend(uint64_t bytes);
 
     void* m_handle = nullptr;
     uint64_t m_entryCount = 0;
@@ -189,7 +200,9 @@ public:
 
     // The entry at `position` of `archive` (opened on the same file) into
     // `out`, which is sized to the entry; true only when all of it arrived
-    // and passed its checksum. The archive's budget plays no part.
+    // and passed its checksum. The archive's budget plays no part. An entry
+    // whose stored size is implausible for its size is refused unread, so
+    // no more is read than the entry can hold.
     bool inflate(Zip_File& archive, const Zip_File::Position& position, std::vector<uint8_t>& out);
 
 private:
@@ -251,13 +264,3 @@ private:
     // DOS date (high 16 bits) and time of the save.
     uint32_t m_savedAt = 0;
 };
-
-// The file that the entry `entryName` extracts to inside `folder`, with '\'
-// separators; nothing when the name could lead outside the folder: an empty
-// or absolute name, a drive or stream name (any ':'), or a ".." element.
-// Every extraction of a name taken from an archive goes through this.
-std::optional<std::wstring> safeExtractionPath(const std::wstring& folder, const std::wstring& entryName);
-
-// An entry name in the form that look-ups compare: A to Z upper-cased and
-// '\\' turned into '/'. Two names that fold alike name one entry.
-std::wstring foldedEntryName(std::wstring name);

@@ -7,10 +7,13 @@
 // the container read opens), deflating the bytes of the file that is written. Every box is answered by a script; a box that shows up is
 // reported, because a failed step would otherwise look fast.
 //
-//   remarkon_bench.exe N FOLDER [import|window] [full]   prints one table row
-//   per operation; with "import" it stops after the import, with "window" it
-//   goes on from the import to the topics window; with "full" each snapshot
-//   is a 1920 x 1080 capture instead of a picture of about 30 KB
+//   remarkon_bench.exe N FOLDER [import|window] [full] [one-thread]   prints one
+//   table row per operation; with "import" it stops after the import, with
+//   "window" it goes on from the import to the topics window; with "full" each
+//   snapshot is a 1920 x 1080 capture instead of a picture of about 30 KB;
+//   with "one-thread" the process runs on one processor, as on a host that
+//   has only one, where the import reads its pictures on its own thread: it
+//   prints the import and its floor only
 #include "Host.h"
 
 #include "base/Ks_localization.h"
@@ -467,6 +470,15 @@ void fail(const std::string& what)
     exit(1);
 }
 
+// The process may run on one of its processors only, from here on.
+void holdToOneProcessor()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0 ||
+        !SetProcessAffinityMask(GetCurrentProcess(), process & (~process + 1)))
+        fail("the process cannot be held to one processor");
+}
+
 class BenchPlugin : public Plugin {
 public:
     BenchPlugin() : Plugin(GetModuleHandleW(nullptr)) {}
@@ -675,7 +687,7 @@ void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: remarkon_bench N FOLDER [import|window] [full]\n");
+        fprintf(stderr, "usage: remarkon_bench N FOLDER [import|window] [full] [one-thread]\n");
         return 2;
     }
     const size_t topics = static_cast<size_t>(std::strtoul(argv[1], nullptr, 10));
@@ -683,12 +695,17 @@ int main(int argc, char** argv)
     fs::create_directories(folder);
     std::string only; // "import" or "window", else every operation
     bool fullSize = false;
+    bool oneThread = false;
     for (int i = 3; i < argc; ++i) {
         if (std::string(argv[i]) == "full")
             fullSize = true;
+        else if (std::string(argv[i]) == "one-thread")
+            oneThread = true;
         else
             only = argv[i];
     }
+    if (oneThread)
+        holdToOneProcessor();
     const std::wstring source =
         (folder / (L"topics-" + std::to_wstring(topics) + (fullSize ? L"-full" : L"") + L".bcf")).wstring();
     const std::wstring floorOut = (folder / L"floor.zip").wstring();
@@ -755,6 +772,11 @@ int main(int argc, char** argv)
         const Topic* topic = plugin->commentFile->topicAt(static_cast<size_t>(i));
         if (!topic->snapshot() || topic->comments.size() != 2)
             fail("the import lost a snapshot or a comment");
+    }
+    if (oneThread) {
+        printRow("import BCF 2.1, one thread", topics, imported, importFloor.seconds);
+        printRow("  floor: inflate all, kept", topics, importFloor, 0);
+        return 0;
     }
     printRow("import BCF 2.1", topics, imported, importFloor.seconds);
     printRow("  floor: inflate all, kept", topics, importFloor, 0);

@@ -1,6 +1,6 @@
 // Small BCF 2.1 archives made to cost a reader much more than their size: a
-// field of a megabyte, a list of a hundred thousand items, and many directory
-// records that all point at one highly compressible markup.
+// field of a megabyte, a list of a hundred thousand items, a long title named
+// many times, and many directory records that all point at one entry.
 #pragma once
 
 #include "Archive_files.h"
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace hostile {
 
@@ -106,10 +107,112 @@ inline void putLittleEndian(std::string& out, uint64_t value, int bytes)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+inline uint32_t crcOf(const std::string& bytes)
+{
+    return crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+}
+
+// Raw deflate of `text`, at `level`; Z_SYNC_FLUSH leaves the stream open.
+inline std::string deflated(const std::string& text, int level, int flush = Z_FINISH)
+{
+    std::string packed(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&packed[0]);
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, flush);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
+// An archive written byte by byte: local entries, then directory records
+// that may say what they like about them.
+class RawArchive {
+public:
+    struct Record {
+        std::string name;
+        uint32_t method, crc;
+        uint64_t packedSize, size, localOffset;
+    };
+
+    // A local entry; its offset. With `described` its header leaves crc and
+    // sizes to a descriptor (flag 3), so records may declare any.
+    uint64_t addLocal(const std::string& name, uint32_t method, uint32_t crc, const std::string& packed,
+                      uint64_t size, bool described = false)
+    {
+        const uint64_t offset = m_file.size();
+        header(m_file, false, Record{name, method, described ? 0 : crc, described ? 0 : packed.size(),
+                                     described ? 0 : size, 0},
+               described ? 8 : 0);
+        m_file += packed;
+        return offset;
+    }
+    // A stored entry and its record.
+    void addStored(const std::string& name, const std::string& bytes)
+    {
+        const uint64_t offset = addLocal(name, 0, crcOf(bytes), bytes, bytes.size());
+        m_records.push_back(Record{name, 0, crcOf(bytes), bytes.size(), bytes.size(), offset});
+    }
+    void addRecord(const Record& record) { m_records.push_back(record); }
+
+    void write(const std::wstring& path)
+    {
+        std::string file = m_file;
+        const uint64_t directoryOffset = file.size();
+        for (const Record& record : m_records)
+            header(file, true, record, 0);
+        const uint64_t directorySize = file.size() - directoryOffset;
+        putLittleEndian(file, 0x06054b50, 4);
+        putLittleEndian(file, 0, 4); // disks
+        putLittleEndian(file, m_records.size(), 2);
+        putLittleEndian(file, m_records.size(), 2);
+        putLittleEndian(file, directorySize, 4);
+        putLittleEndian(file, directoryOffset, 4);
+        putLittleEndian(file, 0, 2);
+        std::ofstream(std::filesystem::path(path), std::ios::binary)
+            .write(file.data(), static_cast<std::streamsize>(file.size()));
+    }
+
+private:
+    static void header(std::string& out, bool central, const Record& entry, uint32_t flags)
+    {
+        const uint32_t dosDate = (44u << 25) | (3u << 21) | (1u << 16); // 2024-03-01 00:00
+        putLittleEndian(out, central ? 0x02014b50 : 0x04034b50, 4);
+        if (central)
+            putLittleEndian(out, 20, 2); // made by
+        putLittleEndian(out, 20, 2);     // needed
+        putLittleEndian(out, flags, 2);
+        putLittleEndian(out, entry.method, 2);
+        putLittleEndian(out, dosDate, 4);
+        putLittleEndian(out, entry.crc, 4);
+        putLittleEndian(out, entry.packedSize, 4);
+        putLittleEndian(out, entry.size, 4);
+        putLittleEndian(out, entry.name.size(), 2);
+        putLittleEndian(out, 0, 2); // extra
+        if (central) {
+            putLittleEndian(out, 0, 2); // comment
+            putLittleEndian(out, 0, 2); // disk
+            putLittleEndian(out, 0, 2); // internal attributes
+            putLittleEndian(out, 0, 4); // external attributes
+            putLittleEndian(out, entry.localOffset, 4);
+        }
+        out += entry.name;
+    }
+
+    std::string m_file;
+    std::vector<Record> m_records;
+};
+
 // One deflated markup of `bytes` (mostly one long description) stored once,
 // and `records` directory records, each naming it markup of another topic
 // folder. Names keep one length, so each record reads as its own entry.
-inline void writeSharedMarkup(const std::wstring& path, unsigned records, size_t bytes)
+// `damaged`: the stream breaks off (a block of no valid type) 16 bytes
+// before its end, so every inflate of it fails after nearly all of it came
+// out.
+inline void writeSharedMarkup(const std::wstring& path, unsigned records, size_t bytes, bool damaged = false)
 {
     const std::string name = guidOf(1) + "/markup.bcf";
     const std::string attributes = " TopicType=\"Issue\" TopicStatus=\"Open\"";
@@ -117,66 +220,62 @@ inline void writeSharedMarkup(const std::wstring& path, unsigned records, size_t
     const std::string text = markup(guidOf(1), attributes,
                                     "<Description>" + std::string(bytes > frame ? bytes - frame : 0, 'x') +
                                         "</Description>");
+    const std::string packed = damaged ? deflated(text.substr(0, text.size() - 16), 9, Z_SYNC_FLUSH) + "\x07"
+                                       : deflated(text, 9);
 
-    std::string packed(compressBound(static_cast<uLong>(text.size())), '\0');
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&packed[0]);
-    stream.avail_out = static_cast<uInt>(packed.size());
-    deflate(&stream, Z_FINISH);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
-
-    const uint32_t dosDate = (44u << 25) | (3u << 21) | (1u << 16); // 2024-03-01 00:00
-    const auto header = [&](std::string& out, uint32_t signature, bool central, const std::string& entry,
-                            uint32_t method, uint32_t entryCrc, uint64_t packedSize, uint64_t size, uint64_t offset) {
-        putLittleEndian(out, signature, 4);
-        if (central)
-            putLittleEndian(out, 20, 2); // made by
-        putLittleEndian(out, 20, 2);     // needed
-        putLittleEndian(out, 0, 2);      // flags
-        putLittleEndian(out, method, 2);
-        putLittleEndian(out, dosDate, 4);
-        putLittleEndian(out, entryCrc, 4);
-        putLittleEndian(out, packedSize, 4);
-        putLittleEndian(out, size, 4);
-        putLittleEndian(out, entry.size(), 2);
-        putLittleEndian(out, 0, 2); // extra
-        if (central) {
-            putLittleEndian(out, 0, 2); // comment
-            putLittleEndian(out, 0, 2); // disk
-            putLittleEndian(out, 0, 2); // internal attributes
-            putLittleEndian(out, 0, 4); // external attributes
-            putLittleEndian(out, offset, 4);
-        }
-        out += entry;
-    };
-
-    const std::string version = kVersion;
-    const uint32_t versionCrc = crc32(0, reinterpret_cast<const Bytef*>(version.data()), static_cast<uInt>(version.size()));
-    std::string file;
-    header(file, 0x04034b50, false, "bcf.version", 0, versionCrc, version.size(), version.size(), 0);
-    file += version;
-    const uint64_t markupOffset = file.size();
-    header(file, 0x04034b50, false, name, 8, crc, packed.size(), text.size(), 0);
-    file += packed;
-
-    const uint64_t directoryOffset = file.size();
-    header(file, 0x02014b50, true, "bcf.version", 0, versionCrc, version.size(), version.size(), 0);
+    RawArchive archive;
+    archive.addStored("bcf.version", kVersion);
+    const uint64_t offset = archive.addLocal(name, 8, crcOf(text), packed, text.size());
     for (unsigned n = 1; n <= records; ++n)
-        header(file, 0x02014b50, true, guidOf(n) + "/markup.bcf", 8, crc, packed.size(), text.size(), markupOffset);
-    const uint64_t directorySize = file.size() - directoryOffset;
-    putLittleEndian(file, 0x06054b50, 4);
-    putLittleEndian(file, 0, 4); // disks
-    putLittleEndian(file, records + 1, 2);
-    putLittleEndian(file, records + 1, 2);
-    putLittleEndian(file, directorySize, 4);
-    putLittleEndian(file, directoryOffset, 4);
-    putLittleEndian(file, 0, 2);
-    std::ofstream(std::filesystem::path(path), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+        archive.addRecord({guidOf(n) + "/markup.bcf", 8, crcOf(text), packed.size(), text.size(), offset});
+    archive.write(path);
+}
+
+// One topic whose title is `titleBytes` long, named `namings` times as
+// related by another topic.
+inline void writeTitleNamedOften(const std::wstring& path, size_t titleBytes, size_t namings)
+{
+    std::string named = markup(guidOf(1), " TopicType=\"Issue\" TopicStatus=\"Open\"", "");
+    named.replace(named.find("<Title>Hostile</Title>"), std::string("<Title>Hostile</Title>").size(),
+                  "<Title>" + std::string(titleBytes, 't') + "</Title>");
+    std::string relations;
+    for (size_t n = 0; n < namings; ++n)
+        relations += "<RelatedTopic Guid=\"" + guidOf(1) + "\"/>";
+    writeArchive(path, {{"bcf.version", kVersion},
+                        {guidOf(1) + "/markup.bcf", named},
+                        {guidOf(2) + "/markup.bcf",
+                         markup(guidOf(2), " TopicType=\"Issue\" TopicStatus=\"Open\"", relations)}});
+}
+
+// `records` topics, each with a snapshot whose directory record declares a
+// picture of `declared` bytes and points at one local entry of `packedBytes`
+// of deflate data (stored blocks of noise).
+inline void writeSnapshotsOfOneEntry(const std::wstring& path, unsigned records, uint32_t declared,
+                                     size_t packedBytes)
+{
+    std::string noise(packedBytes, '\0');
+    uint32_t state = 2463534242u;
+    for (char& c : noise) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = static_cast<char>(state);
+    }
+    const std::string packed = deflated(noise, 0);
+    const uint32_t crc = crcOf(noise.substr(0, declared));
+
+    RawArchive archive;
+    archive.addStored("bcf.version", kVersion);
+    const uint64_t shared = archive.addLocal(guidOf(1) + "/snapshot.png", 8, crc, packed, declared, true);
+    for (unsigned n = 1; n <= records; ++n) {
+        const std::string view = "<Viewpoints Guid=\"" + guidOf(100000 + n) +
+                                 "\"><Snapshot>snapshot.png</Snapshot></Viewpoints>";
+        std::string text = markup(guidOf(n), " TopicType=\"Issue\" TopicStatus=\"Open\"", "");
+        text.insert(text.size() - std::string("</Markup>").size(), view);
+        archive.addStored(guidOf(n) + "/markup.bcf", text);
+        archive.addRecord({guidOf(n) + "/snapshot.png", 8, crc, packed.size(), declared, shared});
+    }
+    archive.write(path);
 }
 
 } // namespace hostile

@@ -3,6 +3,7 @@
 // can be made to fail.
 #include "Poisoned_heap.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,6 +13,21 @@ namespace {
 constexpr std::size_t kHeader = 16; // keeps the blocks' alignment
 int g_poisoning = 0;
 std::size_t g_failingFrom = 0; // 0: none fails
+// Bytes handed out and not taken back, and the most of them since an
+// AllocationPeak began (while one lives).
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+std::atomic<int> g_peaks{0};
+
+void count(std::size_t size)
+{
+    const std::size_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
+    if (g_peaks.load(std::memory_order_relaxed) == 0)
+        return;
+    std::size_t peak = g_peak.load(std::memory_order_relaxed);
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+}
 
 void* allocate(std::size_t size)
 {
@@ -21,6 +37,7 @@ void* allocate(std::size_t size)
     if (!block)
         throw std::bad_alloc();
     *static_cast<std::size_t*>(block) = size;
+    count(size);
     return static_cast<char*>(block) + kHeader;
 }
 
@@ -29,8 +46,10 @@ void release(void* data) noexcept
     if (!data)
         return;
     char* block = static_cast<char*>(data) - kHeader;
+    const std::size_t size = *reinterpret_cast<std::size_t*>(block);
+    g_live.fetch_sub(size, std::memory_order_relaxed);
     if (g_poisoning > 0)
-        std::memset(data, 0xDD, *reinterpret_cast<std::size_t*>(block));
+        std::memset(data, 0xDD, size);
     std::free(block);
 }
 
@@ -58,5 +77,19 @@ LargeAllocationsFail::LargeAllocationsFail(std::size_t bytes, bool armed)
 LargeAllocationsFail::~LargeAllocationsFail() { g_failingFrom = 0; }
 
 void LargeAllocationsFail::arm() { g_failingFrom = m_bytes; }
+
+AllocationPeak::AllocationPeak() : m_start(g_live.load())
+{
+    g_peak.store(m_start);
+    ++g_peaks;
+}
+
+AllocationPeak::~AllocationPeak() { --g_peaks; }
+
+std::size_t AllocationPeak::bytes() const
+{
+    const std::size_t peak = g_peak.load();
+    return peak > m_start ? peak - m_start : 0;
+}
 
 } // namespace testing_controls

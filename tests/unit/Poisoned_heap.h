@@ -32,4 +32,21 @@ private:
     std::size_t m_bytes;
 };
 
+// While an AllocationPeak lives, the most bytes that operator new had handed
+// out and not yet taken back at any one time, above those held when it
+// began: what a step took at its worst, on every thread, whatever it freed
+// before its end. Memory taken past operator new (malloc, the system's
+// heaps) is not counted.
+class AllocationPeak {
+public:
+    AllocationPeak();
+    ~AllocationPeak();
+    AllocationPeak(const AllocationPeak&) = delete;
+    AllocationPeak& operator=(const AllocationPeak&) = delete;
+    std::size_t bytes() const;
+
+private:
+    std::size_t m_start;
+};
+
 } // namespace testing_controls

@@ -211,6 +211,9 @@ TEST(EntryNames, AreMadeFromGuidsAndAnIndex)
         {EntryKind::document, L"", L"", 0, L"x/..", L"Documents\\document"},
         {EntryKind::document, L"", L"", 0, L"", L"Documents\\document"},
         {EntryKind::document, L"", L"", 0, L"what?.pdf ", L"Documents\\what.pdf"},
+        // What is kept beside a container that did not read is the plugin's.
+        {EntryKind::document, L"", L"", 0, L"unread-container\\comments.xml", L"Documents\\comments.xml"},
+        {EntryKind::document, L"", L"", 0, L"Unread-Container-2/plan.pdf", L"Documents\\plan.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(wideToUtf8(c.expected));
@@ -236,6 +239,31 @@ TEST(EntryNames, AreMadeFromGuidsAndAnIndex)
     const std::wstring longName = safeFileName(std::wstring(300, L'n') + L".pdf");
     EXPECT_EQ(longName.size(), 120u);
     EXPECT_EQ(longName.substr(116), L".pdf");
+}
+
+// Documents of one name each get an entry of their own, numbered in turn,
+// however many there are; a document named again keeps the entry it got.
+TEST(DocumentEntryNames, DocumentsOfOneNameAreNumberedInTurn)
+{
+    DocumentEntries entries;
+    EXPECT_EQ(entries.nameFor(L"plan.pdf", L"first"), L"plan.pdf");
+    EXPECT_EQ(entries.nameFor(L"PLAN.pdf", L"first"), L"PLAN.pdf") << "the same document, in other letters";
+    EXPECT_EQ(entries.nameFor(L"x\\plan.pdf", L"other"), L"x\\plan.pdf");
+    std::set<std::wstring> names;
+    for (int n = 1; n <= 5000; ++n) {
+        const std::wstring name = entries.nameFor(L"..\\plan.pdf", L"source " + std::to_wstring(n));
+        names.insert(foldedEntryName(name));
+        if (n == 1)
+            EXPECT_EQ(name, L"Documents\\plan.pdf");
+        if (n == 3000)
+            EXPECT_EQ(name, L"Documents\\2999\\plan.pdf");
+    }
+    EXPECT_EQ(names.size(), 5000u);
+    EXPECT_EQ(entries.nameFor(L"..\\plan.pdf", L"source 3000"), L"Documents\\2999\\plan.pdf");
+    EXPECT_EQ(entries.nameFor(L"plan.pdf", L"source 7"), L"Documents\\6\\plan.pdf");
+    // A plain name that is a numbered entry already taken moves on.
+    const std::wstring taken = entries.nameFor(L"Documents/12/plan.pdf", L"a new one");
+    EXPECT_EQ(names.count(foldedEntryName(taken)), 0u) << wideToUtf8(taken);
 }
 
 // An imported archive whose names would take entries of ours, or each

@@ -162,6 +162,12 @@ TEST_F(DocumentExtraction, FailuresAreReportedAndKeepTheLocalPath)
         EXPECT_EQ(reference.LocalPath, work() + m.target);
         EXPECT_EQ(readBytes(reference.LocalPath), "EVIL");
     }
+    // More of that name take the next numbered folders in turn.
+    for (int n = 2; n <= 40; ++n) {
+        DocumentReference reference(L"", L"", false, L"");
+        extractDocument(reference, path, work(), L"../evil.txt", nullptr);
+        ASSERT_EQ(reference.LocalPath, work() + L"Documents\\" + std::to_wstring(n) + L"\\evil.txt");
+    }
     EXPECT_FALSE(fs::exists(folder / L"evil.txt"));
     EXPECT_FALSE(fs::exists(folder / L"evil2.txt"));
     EXPECT_FALSE(fs::exists(folder / L"work" / L"evil.txt"));

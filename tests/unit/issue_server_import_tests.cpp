@@ -237,6 +237,11 @@ TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
         std::function<void(const Topic&)> keptWhole;
     };
     const Case cases[] = {
+        // Each failed inflate costs as a whole one: after four, the others
+        // are refused, and nothing of the archive reads.
+        {"500 records of one damaged 16 MB markup",
+         [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20, true); }, 0, nullptr,
+         nullptr},
         // Eight times the archive and 64 MB: four of the markups.
         {"500 records of one 16 MB markup",
          [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20); }, 4,
@@ -287,6 +292,53 @@ TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
         if (c.keptWhole && plugin->topicCount() == 1)
             c.keptWhole(*plugin->commentFile->topicAt(0));
     }
+}
+
+#include "Poisoned_heap.h"
+
+// Archives that name one part many times: a title of 200 KB named as
+// related 2000 times, and 3000 snapshot records pointing at one entry of
+// 32 MB of deflate data while each declares a picture of 1000 bytes. What the
+// import takes at its worst follows what the archive holds, not how often
+// it names it (each took the process past 700 MB, or 100 MB more, before).
+TEST_F(IssueServerImport, APartNamedManyTimesCostsTheImportAboutOnce)
+{
+    TempFolder folder;
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(300));
+    const fs::path archive = fs::path(folder.path()) / "hostile.bcf";
+
+    hostile::writeTitleNamedOften(archive.wstring(), 200 * 1024, 2000);
+    watchdog.step("the import of a title named 2000 times");
+    {
+        testing_controls::AllocationPeak peak;
+        importFromIssueServer(archive);
+        EXPECT_LT(peak.bytes(), 32u << 20);
+    }
+    ASSERT_EQ(plugin->topicCount(), 2);
+    const Topic* named = plugin->commentFile->topicByGuid(utf8ToWide(hostile::guidOf(1)));
+    Topic* naming = plugin->commentFile->topicByGuid(utf8ToWide(hostile::guidOf(2)));
+    ASSERT_TRUE(named && naming);
+    EXPECT_EQ(named->Title.size(), 200u * 1024);
+    ASSERT_EQ(naming->relatedTopicTexts.size(), 2000u);
+    const std::wstring& text = naming->relatedTopicTexts.back();
+    EXPECT_LT(text.size(), 300u);
+    EXPECT_EQ(text.substr(0, 3), L"ttt");
+    // The text still leads back to the topic: what the related-topics
+    // dialog commits keeps every GUID.
+    plugin->commentFile->updateRelatedTopicGuids();
+    EXPECT_EQ(naming->RelatedTopics, std::vector<::Guid>(2000, named->Guid));
+
+    hostile::writeSnapshotsOfOneEntry(archive.wstring(), 3000, 1000, 32u << 20);
+    watchdog.step("the import of 3000 records of one entry");
+    {
+        testing_controls::AllocationPeak peak;
+        importFromIssueServer(archive);
+        EXPECT_LT(peak.bytes(), 48u << 20);
+    }
+    EXPECT_EQ(plugin->topicCount(), 3000);
 }
 
 #include "Png_fixture.h"

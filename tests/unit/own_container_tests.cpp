@@ -12,6 +12,7 @@
 #include "framework/Helpfunctions.h"
 #include "model/Viewpoint.h"
 #include "storage/Vlf.h"
+#include "model/Entry_names.h"
 #include "storage/Zip.h"
 
 #include <windows.h>

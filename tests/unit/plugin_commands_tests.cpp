@@ -15,6 +15,7 @@
 #include "platform/vcl/Controls.h"
 #include "model/Comments.h"
 #include "storage/Vlf.h"
+#include "model/Entry_names.h"
 #include "storage/Zip.h"
 
 #include <filesystem>

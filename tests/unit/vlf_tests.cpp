@@ -2,6 +2,7 @@
 
 #include "framework/Host_api.h"
 #include "storage/Vlf.h"
+#include "model/Entry_names.h"
 #include "storage/Zip.h"
 
 #include "unit/Temp_folder.h"

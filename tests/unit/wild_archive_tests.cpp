@@ -1,6 +1,7 @@
 // Archives as other tools write them, and archives that unpack past what they
 // may: opened through the open command, and the export of what they gave.
 #include "unit/Archive_files.h"
+#include "unit/Hostile_archives.h"
 #include "unit/Language_keys.h"
 #include "unit/Plugin_fixture.h"
 #include "unit/Png_fixture.h"
@@ -389,6 +390,35 @@ TEST(ZipBudget, ReadsAndExtractionsTakeFromOneBudget)
 
     // A name longer than the format can hold names no entry.
     EXPECT_FALSE(zip.locateFile(std::string(70000, 'a').c_str()));
+}
+
+// Inflating an entry costs the budget what came out, whether the entry then
+// proves whole or damaged: records that all name one damaged markup are
+// refused as soon as their inflating has cost what whole ones would.
+TEST(ZipBudget, DamagedEntriesCostWhatTheyInflated)
+{
+    TempFolder folder;
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        const std::wstring path = folder.file(damaged ? L"damaged.zip" : L"whole.zip");
+        hostile::writeSharedMarkup(path, 10, 1 << 20, damaged);
+        Zip_File zip(path);
+        zip.setInflateBudget(3 * (1 << 20) + (1 << 19));
+        int read = 0, failed = 0, refused = 0;
+        std::string bytes(1 << 20, '\0');
+        for (unsigned n = 1; n <= 10; ++n) {
+            ASSERT_TRUE(zip.locateFile((hostile::guidOf(n) + "/markup.bcf").c_str()));
+            if (zip.read(&bytes[0], static_cast<int32_t>(bytes.size())) == static_cast<int32_t>(bytes.size()))
+                ++read;
+            else if (zip.refusal() == Zip_File::Refusal::overBudget)
+                ++refused;
+            else
+                ++failed;
+        }
+        EXPECT_EQ(read, damaged ? 0 : 3);
+        EXPECT_EQ(failed, damaged ? 3 : 0);
+        EXPECT_EQ(refused, 7);
+    }
 }
 
 TEST(ZipBudget, AnEntryOf4GbOrMoreIsRefusedThroughTheReader)

@@ -1,4 +1,5 @@
 #include "framework/Helpfunctions.h"
+#include "model/Entry_names.h"
 #include "storage/Zip.h"
 
 #include <minizip/zip.h>
