@@ -11,6 +11,7 @@
 #include "framework/Vcl_window.h"
 #include "gui/Gui_topics_availability.h"
 #include "gui/Guidocumentreference.h"
+#include "gui/Modal_step.h"
 #include "gui/Comment_painter.h"
 #include "gui/Topic_card_painter.h"
 #include "model/Comments.h"
@@ -171,6 +172,7 @@ void CommentsPane::showTopicKeepingComment(Comment* comment)
         return;
     currentTopic()->setCurrentComment(comment);
     host.showTopicPicture();
+    host.updateCommands();
 }
 
 int CommentsPane::currentRow() const { return gridComments->Row(); }
@@ -300,6 +302,8 @@ void CommentsPane::gridCommentsOnSelectCell(int, int row)
     Comment* comment = commentAt(currentTopic(), row, gridComments->Row());
     currentTopic()->setCurrentComment(comment);
     host.showTopicPicture();
+    // The view commands work on the current comment: their rule follows it.
+    host.updateCommands();
 }
 
 void CommentsPane::gridCommentsOnClick()
@@ -309,7 +313,6 @@ void CommentsPane::gridCommentsOnClick()
     Comment* comment = commentAt(currentTopic(), -1, gridComments->Row());
     currentTopic()->setCurrentComment(comment);
     host.showTopicPicture();
-    host.commentChosen();
     host.updateCommands();
 }
 
@@ -331,7 +334,6 @@ void CommentsPane::buttonAddCommentOnClick()
             plugin->setDataModified(true);
             showTopicKeepingComment(comment);
             window.setActiveControl(gridComments);
-            host.commentChosen();
         }
     }
     host.updateCommands();
@@ -363,8 +365,12 @@ void CommentsPane::buttonRemoveCommentOnClick()
     Topic* topic = currentTopic();
     Comment* comment = commentAt(topic, -1, gridComments->Row());
     if (topic && comment) {
-        if (askQuestion(window.Handle(), "message.RemoveCommentQuestion", comment->Text, std::wstring())) {
-            plugin->commentFile->deleteComment(topic, comment);
+        ModalSteps& steps = host.modalSteps();
+        const auto found = steps.run(steps.target(topic, comment), [&] {
+            return askQuestion(window.Handle(), "message.RemoveCommentQuestion", comment->Text, std::wstring());
+        });
+        if (found) {
+            plugin->commentFile->deleteComment(found->topic, found->comment);
             plugin->setDataModified(true);
             host.refreshTopics(false);
             // The rows follow the comments at once, so the next comment is
@@ -387,32 +393,31 @@ void CommentsPane::buttonRemoveCommentOnClick()
 void CommentsPane::buttonShowDocumentsClick()
 {
     host.commitPendingEdit();
-    if (!currentTopic()) {
+    Topic* topic = currentTopic();
+    if (!topic) {
         showError(window.Handle(), "message.NoActiveTopic");
         return;
     }
-    Comment* comment = commentAt(currentTopic(), -1, gridComments->Row());
+    Comment* comment = commentAt(topic, -1, gridComments->Row());
     if (!comment) {
         showError(window.Handle(), "message.NoActiveComment");
         return;
     }
     // A copy, as with the topic's dialogs: the comment is found again when
     // the dialog returns.
-    Topic* topic = currentTopic();
-    const ::Guid topicGuid = topic->Guid;
-    const ::Guid commentGuid = comment->Guid;
     std::vector<DocumentReference> references = comment->DocumentReferences;
-    if (!editDocumentReferences(&window, plugin, references, comment->locked))
+    const bool locked = comment->locked;
+    ModalSteps& steps = host.modalSteps();
+    const auto found = steps.run(steps.target(topic, comment),
+                                 [&] { return editDocumentReferences(&window, plugin, references, locked); });
+    if (!found)
         return;
-    topic = findTopicAgain(plugin->commentFile.get(), topic, topicGuid);
-    comment = findCommentAgain(topic, comment, commentGuid);
-    if (!comment) {
-        showError(window.Handle(), "message.TopicGoneDuringDialog");
-        return;
-    }
+    topic = found->topic;
+    comment = found->comment;
     comment->DocumentReferences = std::move(references);
     topic->modified = true;
     stamp(*comment, *plugin);
+    plugin->setDataModified(true);
     gridComments->UpdateView();
     if (topic == currentTopic())
         showTopicKeepingComment(comment);

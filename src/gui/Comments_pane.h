@@ -12,6 +12,7 @@ class KS_Panel;
 class KS_common_grid;
 class KS_custom_button;
 class KS_multi_edit;
+class ModalSteps;
 class Plugin;
 class Topic;
 struct CommandAvailability;
@@ -47,8 +48,8 @@ public:
         // After a commit into a topic, current or not (shown again or stamped).
         virtual void afterTopicCommit(Topic* topic) = 0;
         virtual void updateCommands() = 0;
-        // A comment was chosen: the view commands work on it.
-        virtual void commentChosen() = 0;
+        // The window's way to run a modal step (Modal_step.h).
+        virtual ModalSteps& modalSteps() = 0;
         // Whether new views are made for the sibling tool.
         virtual bool viewsForSibling() = 0;
 

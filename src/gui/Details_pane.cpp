@@ -1,9 +1,8 @@
 // The details grid: the current topic's fields as label and value cells, the
-// editors and dialogs of its cells, and what leaving an editor or closing a
-// dialog stores.
+// grid's definition, which editor or dialog each cell has and how it is asked
+// for. What leaving an editor or closing a dialog stores is Details_commits.cpp.
 #include "gui/Details_pane.h"
 
-#include "framework/Ks_plugin_base.h"
 #include "framework/Vcl_window.h"
 #include "gui/Pane_controls.h"
 
@@ -11,16 +10,11 @@
 #include "controls/Ks_combo.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_multi_edit.h"
-#include "gui/Gui_date_time_picker.h"
-#include "gui/Gui_edit_checklist.h"
-#include "gui/Guidocumentreference.h"
 #include "gui/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
-#include "platform/Text_helpers.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/Image_list.h"
-#include "plugin/Plugin.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,9 +47,6 @@ constexpr RowLabels kRowLabels[kInfoRowCount] = {
     {"column.ReferencedDocument.caption", "column.RelatedTopic.caption"},
 };
 
-// The document's value lists, by number.
-enum ValueList { kStatusList = 0, kTypeList = 1, kStageList = 2, kPriorityList = 3, kLabelList = 4, kSnippetTypeList = 5 };
-
 std::wstring joined(const std::vector<std::wstring>& texts, const std::wstring& separator)
 {
     std::wstring out;
@@ -65,32 +56,6 @@ std::wstring joined(const std::vector<std::wstring>& texts, const std::wstring& 
         out += texts[i];
     }
     return out;
-}
-
-// Line breaks typed into a one-line field become blanks.
-std::wstring withoutLineBreaks(const std::wstring& text)
-{
-    std::wstring out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
-            out += L' ';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-// Whether the text differs from what the editor was given when it opened.
-bool typedInto(const KS_multi_edit& editor) { return editor.getText() != editor.oldText; }
-
-BimSnippet& snippetOf(Topic& topic)
-{
-    if (!topic.bimSnippet)
-        topic.bimSnippet = std::make_unique<BimSnippet>();
-    return *topic.bimSnippet;
 }
 
 } // namespace
@@ -209,61 +174,6 @@ void DetailsPane::createEditors()
 
 Topic* DetailsPane::currentTopic() const { return host.shownTopic(); }
 
-void DetailsPane::beginEdit(vcl::TWinControl* editor)
-{
-    // One editor is open at a time: one open elsewhere was left.
-    host.detailEditOpens();
-    openEdit.begin(editor, currentTopic());
-}
-
-void DetailsPane::hideEditors()
-{
-    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference})
-        editor->setVisible(false);
-}
-
-void DetailsPane::commitEdit()
-{
-    vcl::TWinControl* editor = openEdit.editor;
-    if (!editor)
-        return;
-    KS_common_grid* grid = gridInfo;
-    // Left as the person leaves it, its exit storing it; an editor without
-    // the focus is stored directly.
-    if (editor->Focused())
-        window.setActiveControl(grid);
-    if (openEdit.editor == editor) {
-        bool allow = true;
-        if (editor == editTitle)
-            editTitleOnExit(allow);
-        else if (editor == editDescription)
-            editDescriptionOnExit(allow);
-        else if (editor == editAssignedTo)
-            editAssignedToOnExit(allow);
-        else if (editor == editBimsnippetReference)
-            editBimsnippetReferenceExit(allow);
-        else if (editor == comboStatus)
-            comboStatusOnExit();
-        else if (editor == comboType)
-            comboTypeOnExit();
-        else if (editor == comboStage)
-            comboStageOnExit();
-        else if (editor == comboPriority)
-            comboPriorityOnExit();
-        else if (editor == comboSnippetType)
-            comboSnippetTypeExit();
-    }
-    openEdit = EditTarget{};
-
-    // Closed, and the grid out of its editing, whether or not the commit's
-    // refresh hid it already: a click on a cell then selects, not edits.
-    if (auto* combo = dynamic_cast<KS_combo*>(editor); combo && combo->DroppedDown())
-        combo->setDroppedDown(false);
-    editor->setVisible(false);
-    if (grid->EditorMode())
-        grid->setEditorMode(false);
-}
-
 // ---- The grid
 
 void DetailsPane::initGrid()
@@ -324,21 +234,20 @@ void DetailsPane::initGrid()
                 beginEdit(editor);
         };
     }
-    editTitle->OnExit = [this](vcl::TComponent*, bool& allow) { editTitleOnExit(allow); };
-    editDescription->OnExit = [this](vcl::TComponent*, bool& allow) { editDescriptionOnExit(allow); };
-    editAssignedTo->OnExit = [this](vcl::TComponent*, bool& allow) { editAssignedToOnExit(allow); };
-    editBimsnippetReference->OnExit = [this](vcl::TComponent*, bool& allow) { editBimsnippetReferenceExit(allow); };
 
     comboStatus->OnEnter = [this](vcl::TComponent*) { comboStatusOnEnter(); };
     comboType->OnEnter = [this](vcl::TComponent*) { comboTypeOnEnter(); };
     comboStage->OnEnter = [this](vcl::TComponent*) { comboStageOnEnter(); };
     comboPriority->OnEnter = [this](vcl::TComponent*) { comboPriorityOnEnter(); };
     comboSnippetType->OnEnter = [this](vcl::TComponent*) { comboSnippetTypeEnter(); };
-    comboStatus->OnExit = [this](vcl::TComponent*) { comboStatusOnExit(); };
-    comboType->OnExit = [this](vcl::TComponent*) { comboTypeOnExit(); };
-    comboStage->OnExit = [this](vcl::TComponent*) { comboStageOnExit(); };
-    comboPriority->OnExit = [this](vcl::TComponent*) { comboPriorityOnExit(); };
-    comboSnippetType->OnExit = [this](vcl::TComponent*) { comboSnippetTypeExit(); };
+    // Leaving an editor stores it; the window never refuses the exit.
+    for (const EditorExit& exit : editorExits()) {
+        const auto store = exit.store;
+        if (auto* edit = dynamic_cast<KS_multi_edit*>(exit.editor))
+            edit->OnExit = [this, store](vcl::TComponent*, bool&) { (this->*store)(); };
+        else if (auto* combo = dynamic_cast<KS_combo*>(exit.editor))
+            combo->OnExit = [this, store](vcl::TComponent*) { (this->*store)(); };
+    }
     for (KS_combo* combo : {comboStatus, comboType, comboStage, comboPriority, comboSnippetType}) {
         combo->OnKeyDown = [this](vcl::TComponent*, WORD& key, vcl::TShiftState) { comboOnKeyDown(key); };
         combo->OnCloseUp = [this](vcl::TComponent*) { comboOnCloseUp(); };
@@ -517,262 +426,4 @@ void DetailsPane::infoCellEdit(int column, int row)
         gridInfo->setEditorMode(true);
         break;
     }
-}
-
-// ---- Text editors
-
-void DetailsPane::editTitleOnExit(bool&)
-{
-    Topic* topic = openEdit.take(editTitle, plugin->commentFile.get());
-    if (!topic || !typedInto(*editTitle) || topic->locked)
-        return;
-    std::wstring value = trimmedText(withoutLineBreaks(editTitle->getText()));
-    if (value == topic->Title)
-        return;
-    topic->modified = true;
-    plugin->setDataModified(true);
-    topic->Title = std::move(value);
-    plugin->topicChanged(topic, false);
-    if (plugin->commentFile)
-        plugin->commentFile->updateRelatedTopicTexts();
-    host.afterTopicCommit(topic);
-}
-
-void DetailsPane::editDescriptionOnExit(bool&)
-{
-    Topic* topic = openEdit.take(editDescription, plugin->commentFile.get());
-    if (!topic || !typedInto(*editDescription) || topic->locked)
-        return;
-    std::wstring value = trimmedText(editDescription->getText());
-    if (value != topic->Description)
-        topic->modified = true;
-    topic->Description = std::move(value);
-    plugin->topicChanged(topic, false);
-    plugin->setDataModified(true);
-    host.afterTopicCommit(topic);
-}
-
-void DetailsPane::editAssignedToOnExit(bool&)
-{
-    Topic* topic = openEdit.take(editAssignedTo, plugin->commentFile.get());
-    if (!topic || !typedInto(*editAssignedTo) || topic->locked)
-        return;
-    std::wstring value = trimmedText(withoutLineBreaks(editAssignedTo->getText()));
-    if (value != topic->AssignedTo)
-        topic->modified = true;
-    topic->AssignedTo = std::move(value);
-    plugin->topicChanged(topic, false);
-    plugin->setDataModified(true);
-    host.afterTopicCommit(topic);
-}
-
-void DetailsPane::editBimsnippetReferenceExit(bool&)
-{
-    Topic* topic = openEdit.take(editBimsnippetReference, plugin->commentFile.get());
-    if (!topic)
-        return;
-    BimSnippet& snippet = snippetOf(*topic);
-    std::wstring value = editBimsnippetReference->getText();
-    if (value == snippet.Reference || topic->locked)
-        return;
-    topic->modified = true;
-    snippet.Reference = std::move(value);
-    plugin->topicChanged(topic, false);
-    plugin->setDataModified(true);
-    host.afterTopicCommit(topic);
-}
-
-// ---- Value combos
-
-void DetailsPane::fillValueCombo(KS_combo* combo, int list, const std::wstring& current)
-{
-    std::vector<std::wstring> items{std::wstring()};
-    int selected = -1;
-    if (plugin->commentFile && list >= 0 && static_cast<size_t>(list) < plugin->commentFile->valueLists.size()) {
-        for (const std::wstring& text : plugin->commentFile->valueLists[static_cast<size_t>(list)]) {
-            items.push_back(text);
-            if (text == current)
-                selected = static_cast<int>(items.size()) - 1;
-        }
-    }
-    combo->setItems(items);
-    combo->setItemIndex(selected);
-}
-
-void DetailsPane::enterValueCombo(KS_combo* combo, int list, const std::wstring& current)
-{
-    escapePressed = false;
-    beginEdit(combo);
-    fillValueCombo(combo, list, current);
-    combo->setDroppedDown(true);
-}
-
-void DetailsPane::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
-{
-    Topic* topic = openEdit.take(combo, plugin->commentFile.get());
-    if (escapePressed || !topic || combo->ItemIndex() == -1)
-        return;
-    std::wstring value = combo->Text();
-    if (value == topic->*field)
-        return;
-    topic->modified = true;
-    topic->*field = std::move(value);
-    plugin->setDataModified(true);
-    host.afterTopicCommit(topic);
-}
-
-void DetailsPane::comboStatusOnEnter()
-{
-    enterValueCombo(comboStatus, kStatusList, currentTopic() ? currentTopic()->TopicStatus : std::wstring());
-}
-
-void DetailsPane::comboTypeOnEnter()
-{
-    enterValueCombo(comboType, kTypeList, currentTopic() ? currentTopic()->TopicType : std::wstring());
-}
-
-void DetailsPane::comboStageOnEnter()
-{
-    enterValueCombo(comboStage, kStageList, currentTopic() ? currentTopic()->Stage : std::wstring());
-}
-
-void DetailsPane::comboPriorityOnEnter()
-{
-    enterValueCombo(comboPriority, kPriorityList, currentTopic() ? currentTopic()->Priority : std::wstring());
-}
-
-void DetailsPane::comboSnippetTypeEnter()
-{
-    std::wstring current;
-    if (currentTopic())
-        current = snippetOf(*currentTopic()).SnippetType;
-    enterValueCombo(comboSnippetType, kSnippetTypeList, current);
-}
-
-void DetailsPane::comboStatusOnExit() { exitValueCombo(comboStatus, &Topic::TopicStatus); }
-
-void DetailsPane::comboTypeOnExit() { exitValueCombo(comboType, &Topic::TopicType); }
-
-void DetailsPane::comboStageOnExit() { exitValueCombo(comboStage, &Topic::Stage); }
-
-void DetailsPane::comboPriorityOnExit() { exitValueCombo(comboPriority, &Topic::Priority); }
-
-void DetailsPane::comboSnippetTypeExit()
-{
-    Topic* topic = openEdit.take(comboSnippetType, plugin->commentFile.get());
-    if (escapePressed || !topic || comboSnippetType->ItemIndex() == -1)
-        return;
-    BimSnippet& snippet = snippetOf(*topic);
-    std::wstring value = comboSnippetType->Text();
-    if (value == snippet.SnippetType)
-        return;
-    topic->modified = true;
-    snippet.SnippetType = std::move(value);
-    plugin->setDataModified(true);
-    host.afterTopicCommit(topic);
-}
-
-void DetailsPane::comboOnKeyDown(WORD key)
-{
-    // The combo puts its text back itself; the exit must not store it.
-    if (key == VK_ESCAPE)
-        escapePressed = true;
-}
-
-void DetailsPane::comboOnCloseUp() { window.setActiveControl(gridInfo); }
-
-// ---- Dialogs
-//
-// A dialog edits a copy: issue-server messages handled in its modal loop may
-// replace or delete the topic. The result goes to the topic found again by
-// its GUID; when it is gone the result is dropped, and the user told.
-
-Topic* DetailsPane::topicAfterDialog(Topic* topic, const ::Guid& guid)
-{
-    Topic* found = findTopicAgain(plugin->commentFile.get(), topic, guid);
-    if (!found)
-        showError(window.Handle(), "message.TopicGoneDuringDialog");
-    return found;
-}
-
-void DetailsPane::editLabels()
-{
-    Topic* topic = currentTopic();
-    if (!topic || !plugin->commentFile)
-        return;
-    const ::Guid guid = topic->Guid;
-    const std::vector<std::wstring> labelList = plugin->commentFile->valueLists[kLabelList];
-    std::vector<std::wstring> labels = topic->Labels;
-    const std::vector<std::wstring> before = labels;
-    if (!editChecklist(&window, plugin, labelList, labels, false))
-        return;
-    // OK on an unchanged choice stamps nothing.
-    if (labels == before || !(topic = topicAfterDialog(topic, guid)))
-        return;
-    topic->Labels = std::move(labels);
-    topic->modified = true;
-    host.afterTopicCommit(topic);
-}
-
-std::vector<std::wstring> DetailsPane::relatedTopicCandidates() const
-{
-    std::vector<std::wstring> candidates;
-    const Topic* topic = currentTopic();
-    if (!topic || !plugin->commentFile)
-        return candidates;
-    const CommentFile& file = *plugin->commentFile;
-    for (int32_t i = 0; i < file.topicCount(); ++i) {
-        const Topic* other = file.topicAt(static_cast<size_t>(i));
-        if (other && other->Guid != topic->Guid)
-            candidates.push_back(relatedTopicText(*other));
-    }
-    return candidates;
-}
-
-void DetailsPane::editRelatedTopics()
-{
-    Topic* topic = currentTopic();
-    if (!topic || !plugin->commentFile)
-        return;
-    const ::Guid guid = topic->Guid;
-    const std::vector<std::wstring> candidates = relatedTopicCandidates();
-    std::vector<std::wstring> related = topic->relatedTopicTexts;
-    const std::vector<std::wstring> before = related;
-    if (!editChecklist(&window, plugin, candidates, related, true))
-        return;
-    if (related == before || !(topic = topicAfterDialog(topic, guid)) || !plugin->commentFile)
-        return;
-    topic->relatedTopicTexts = std::move(related);
-    topic->modified = true;
-    plugin->commentFile->updateRelatedTopicGuids();
-    host.afterTopicCommit(topic);
-}
-
-void DetailsPane::editDueDate()
-{
-    Topic* topic = currentTopic();
-    if (!topic)
-        return;
-    const ::Guid guid = topic->Guid;
-    vcl::TDateTime due = topic->DueDate;
-    if (!pickDateTime(plugin, &window, due) || !(topic = topicAfterDialog(topic, guid)))
-        return;
-    topic->DueDate = due;
-    plugin->setDataModified(true);
-    topic->modified = true;
-    host.afterTopicCommit(topic);
-}
-
-void DetailsPane::editTopicDocuments()
-{
-    Topic* topic = currentTopic();
-    if (!topic)
-        return;
-    const ::Guid guid = topic->Guid;
-    std::vector<DocumentReference> references = topic->DocumentReferences;
-    if (!editDocumentReferences(&window, plugin, references, topic->locked) || !(topic = topicAfterDialog(topic, guid)))
-        return;
-    topic->DocumentReferences = std::move(references);
-    topic->modified = true;
-    host.afterTopicCommit(topic);
 }

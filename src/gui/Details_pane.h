@@ -9,12 +9,15 @@
 
 #include <windows.h>
 
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 class KS_combo;
 class KS_common_grid;
 class KS_multi_edit;
+class ModalSteps;
 class Plugin;
 class Topic;
 
@@ -60,6 +63,8 @@ public:
         // After a commit into a topic, current or not (shown again or stamped).
         virtual void afterTopicCommit(Topic* topic) = 0;
         virtual void updateCommands() = 0;
+        // The window's way to run a modal step (Modal_step.h).
+        virtual ModalSteps& modalSteps() = 0;
 
     protected:
         ~Host() = default;
@@ -128,10 +133,10 @@ private:
     void gridInfoOnExit();
     // Leaving an editor by an exit key keeps the cell.
     void gridInfoOnSelectNextCell(int oldCol, int oldRow, int& newCol, int& newRow, wchar_t exitKey);
-    void editTitleOnExit(bool& allow);
-    void editDescriptionOnExit(bool& allow);
-    void editAssignedToOnExit(bool& allow);
-    void editBimsnippetReferenceExit(bool& allow);
+    void editTitleOnExit();
+    void editDescriptionOnExit();
+    void editAssignedToOnExit();
+    void editBimsnippetReferenceExit();
     void comboStatusOnEnter();
     void comboTypeOnEnter();
     void comboStageOnEnter();
@@ -146,11 +151,19 @@ private:
     void comboOnCloseUp();
     void enterValueCombo(KS_combo* combo, int list, const std::wstring& current);
     void exitValueCombo(KS_combo* combo, std::wstring Topic::*field);
+    // Each editor with what leaving it stores: bound to its exit event, and
+    // run by commitEdit for an editor closed without the focus.
+    struct EditorExit {
+        vcl::TWinControl* editor;
+        void (DetailsPane::*store)();
+    };
+    std::array<EditorExit, 9> editorExits() const;
     // Remembers `editor` as the open one, editing the shown topic.
     void beginEdit(vcl::TWinControl* editor);
-    // The topic a dialog was opened on, found again when it returns; null,
-    // and the user told, when it is gone.
-    Topic* topicAfterDialog(Topic* topic, const ::Guid& guid);
+    // Runs a dialog of the shown topic as a modal step (`dialog` answers
+    // whether it gave a change); the topic found again when it returns, null
+    // when there is nothing to store.
+    Topic* topicAfterDialog(const std::function<bool()>& dialog);
 
     vcl::Window& window;
     Host& host;

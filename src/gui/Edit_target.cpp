@@ -1,4 +1,4 @@
-// What an open in-cell editor edits, and finding it again when it closes.
+// What an edit works on, and finding it again when it ends.
 #include "gui/Edit_target.h"
 
 #include "model/Comments.h"
@@ -7,17 +7,31 @@
 #include <memory>
 #include <utility>
 
+HeldTarget::HeldTarget(Topic* topic_, Comment* comment_) : topic(topic_), comment(topic_ ? comment_ : nullptr)
+{
+    if (topic)
+        topicGuid = topic->Guid;
+    if (comment)
+        commentGuid = comment->Guid;
+}
+
+Topic* HeldTarget::findAgain(const CommentFile* file, Comment** comment_) const
+{
+    if (comment_)
+        *comment_ = nullptr;
+    Topic* found = findTopicAgain(file, topic, topicGuid);
+    if (found && comment_)
+        *comment_ = findCommentAgain(found, comment, commentGuid);
+    return found;
+}
+
 void EditTarget::begin(vcl::TWinControl* editor_, Topic* topic_, Comment* comment_)
 {
     *this = EditTarget{};
     if (!editor_ || !topic_)
         return;
+    static_cast<HeldTarget&>(*this) = HeldTarget(topic_, comment_);
     editor = editor_;
-    topic = topic_;
-    topicGuid = topic_->Guid;
-    comment = comment_;
-    if (comment_)
-        commentGuid = comment_->Guid;
 }
 
 Topic* findTopicAgain(const CommentFile* file, Topic* topic, const ::Guid& guid)
@@ -36,10 +50,7 @@ Topic* EditTarget::take(vcl::TWinControl* editor_, const CommentFile* file, Comm
     if (!editor_ || editor != editor_)
         return nullptr;
     const EditTarget target = std::exchange(*this, EditTarget{});
-    Topic* found = findTopicAgain(file, target.topic, target.topicGuid);
-    if (found && comment_)
-        *comment_ = findCommentAgain(found, target.comment, target.commentGuid);
-    return found;
+    return target.findAgain(file, comment_);
 }
 
 Comment* findCommentAgain(Topic* topic, Comment* comment, const ::Guid& guid)

@@ -1,6 +1,7 @@
-// What an open in-cell editor edits, taken when it opened: its commit goes
-// there whatever became current since. The topic is found again by its GUID
-// (issue-server messages may replace or delete it meanwhile); the pointers
+// What an edit of the window works on, held across a time in which messages
+// may replace or delete it: an open in-cell editor, or a modal step (see
+// Modal_step.h). The topic and comment are found again by their GUIDs
+// (issue-server messages may replace or delete them meanwhile); the pointers
 // are only compared, never followed unchecked.
 #pragma once
 
@@ -14,12 +15,22 @@ namespace vcl {
 class TWinControl;
 }
 
-struct EditTarget {
-    vcl::TWinControl* editor = nullptr;
+// A topic, and a comment of it, kept with their GUIDs.
+struct HeldTarget {
     Topic* topic = nullptr;
     ::Guid topicGuid;
     Comment* comment = nullptr;
     ::Guid commentGuid;
+
+    HeldTarget() = default;
+    explicit HeldTarget(Topic* topic, Comment* comment = nullptr);
+    // The topic found again in `file` (null when it is gone), and its comment
+    // (null when it is gone or none was held).
+    Topic* findAgain(const CommentFile* file, Comment** comment = nullptr) const;
+};
+
+struct EditTarget : HeldTarget {
+    vcl::TWinControl* editor = nullptr;
 
     // Remembers `editor` as the open one, editing `topic` (and `comment`);
     // nothing is open without either.

@@ -126,12 +126,10 @@ bool editChecklist(vcl::TComponent* owner, Plugin* plugin, const std::vector<std
     if (dialog->ShowModal() != vcl::mrOk)
         return false;
     std::vector<std::wstring> checked = dialog->checkedItems();
-    // A text unchecked is as much a change as one checked: the host must hear
-    // of either, or the document could be closed without saving it.
+    // A text unchecked is as much a change as one checked. The caller tells
+    // the host once it has stored the choice: a choice it drops is no change.
     if (std::set<std::wstring>(checked.begin(), checked.end()) == dialog->selectedSet)
         return true;
     selectedItems.swap(checked);
-    if (plugin)
-        plugin->setDataModified(true);
     return true;
 }

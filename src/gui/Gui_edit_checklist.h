@@ -53,9 +53,9 @@ private:
 
 // Lets the user choose among `allItems` in the modal dialog, captioned for
 // labels or for related topics. True when it was closed with OK, whether or
-// not anything changed. When a text was checked or unchecked, the document
-// change is reported to the host and `selectedItems` becomes the checked
-// texts in list order; otherwise `selectedItems` stays exactly as it was, so
-// the caller learns of a change by comparing it with a copy.
+// not anything changed. When a text was checked or unchecked,
+// `selectedItems` becomes the checked texts in list order; otherwise it stays
+// exactly as it was, so the caller learns of a change by comparing it with a
+// copy. The caller stores the choice and tells the host of the change.
 bool editChecklist(vcl::TComponent* owner, Plugin* plugin, const std::vector<std::wstring>& allItems,
                    std::vector<std::wstring>& selectedItems, bool relatedTopicsMode);

@@ -1,5 +1,7 @@
 #include "gui/Gui_edit_lists.h"
 
+#include "gui/Modal_step.h"
+
 #include "controls/Control_building.h"
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
@@ -7,6 +9,7 @@
 #include "controls/Ks_line_edit.h"
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
+#include "gui/Modal_step.h"
 #include "model/Comments.h"
 #include "model/Defaultconfig.h"
 #include "plugin/Plugin.h"
@@ -482,16 +485,18 @@ void Tfrm_edit_lists::actionResetDefaultOnExecute()
     refreshGrid();
 }
 
-void editValueList(vcl::TComponent* owner, Plugin* plugin, uint8_t listIndex)
+void editValueList(vcl::TComponent* owner, Plugin* plugin, ModalSteps& steps, uint8_t listIndex)
 {
     if (!plugin || !plugin->commentFile || listIndex >= plugin->commentFile->valueLists.size())
         return;
     auto dialog = std::make_unique<Tfrm_edit_lists>(owner, listIndex, plugin);
     const std::vector<std::wstring> before = dialog->list.items;
     const int defaultBefore = dialog->list.defaultIndex;
-    if (dialog->ShowModal() != vcl::mrOk)
+    // The list goes to the document it was read from, found again.
+    const auto found = steps.run(steps.target(), [&] { return dialog->ShowModal() == vcl::mrOk; });
+    if (!found || !found->document)
         return;
-    CommentFile& file = *plugin->commentFile;
+    CommentFile& file = *found->document;
     file.defaults[listIndex] = dialog->list.defaultName();
     file.valueLists[listIndex].swap(dialog->list.items);
     dialog->list.items = file.valueLists[listIndex];

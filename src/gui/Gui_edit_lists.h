@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class ModalSteps;
 class Plugin;
 class KS_Panel;
 class KS_common_grid;
@@ -126,7 +127,7 @@ private:
     void setTexts();
 };
 
-// Edits list `listIndex` of the open document in the modal dialog. After OK
-// the document's list and default are replaced, and a change is reported to
-// the host and stored with the recent extensions.
-void editValueList(vcl::TComponent* owner, Plugin* plugin, uint8_t listIndex);
+// Edits list `listIndex` of the open document in the modal dialog, a step of
+// `steps`. After OK the document's list and default are replaced, and a
+// change is reported to the host and stored with the recent extensions.
+void editValueList(vcl::TComponent* owner, Plugin* plugin, ModalSteps& steps, uint8_t listIndex);

@@ -10,6 +10,7 @@
 #include "framework/Host_api.h"
 #include "gui/Checkboxes.h"
 #include "gui/Gui_topics_availability.h"
+#include "gui/Modal_step.h"
 #include "gui/Button_painters.h"
 #include "gui/Comment_painter.h"
 #include "gui/Comments_pane.h"
@@ -94,7 +95,10 @@ class Tfrm_topics::PaneHost final : public ListPane::Host,
                                     public DetailsPane::Host,
                                     public ViewsPane::Host {
 public:
-    explicit PaneHost(Tfrm_topics& window) : w(window) {}
+    explicit PaneHost(Tfrm_topics& window)
+        : steps(*window.plugin, [frame = &window] { return frame->Handle(); }), w(window)
+    {
+    }
 
     Plugin& plugin() override { return *w.plugin; }
     Topic* shownTopic() override { return w.listPane->current(); }
@@ -107,7 +111,8 @@ public:
     void clearPicture() override { w.picturePane->clear(); }
     void afterTopicCommit(Topic* topic) override { w.afterTopicCommit(topic); }
     void updateCommands() override { w.updateCommands(); }
-    void commentChosen() override { w.viewsPane->setCommentContext(true); }
+    CommandAvailability availableCommands() override { return w.availableCommands(); }
+    ModalSteps& modalSteps() override { return steps; }
     bool viewsForSibling() override { return w.viewsPane->forSibling(); }
     void commentViewReplaced() override { w.commentsPane->takeRowComment(); }
     bool editOpen() override { return w.detailsPane->hasOpenEdit() || w.commentsPane->hasOpenEdit(); }
@@ -116,8 +121,11 @@ public:
         w.detailsPane->hideEditors();
         w.commentsPane->hideEditor();
     }
-    void topicChosen() override { w.viewsPane->setCommentContext(false); }
     void imagesOnlyChanged() override { w.applyImagesOnlyLayout(); }
+
+    // Every modal step of the window runs here, so that each finds its
+    // target again after its loop.
+    ModalSteps steps;
 
 private:
     Tfrm_topics& w;
@@ -130,6 +138,8 @@ CommentsPane::Host& Tfrm_topics::commentsHost() { return *paneHost; }
 DetailsPane::Host& Tfrm_topics::detailsHost() { return *paneHost; }
 
 ViewsPane::Host& Tfrm_topics::viewsHost() { return *paneHost; }
+
+ModalSteps& Tfrm_topics::modalSteps() { return paneHost->steps; }
 
 RECT limitSizing(RECT proposed, WPARAM edge, int minWidth)
 {
@@ -351,7 +361,7 @@ void Tfrm_topics::setRowEditors(int row)
     commentsPane->offerEditor(listPane->current() != nullptr);
 }
 
-void Tfrm_topics::updateCommands()
+CommandAvailability Tfrm_topics::availableCommands()
 {
     CommandState state;
     state.topic = listPane->current();
@@ -360,7 +370,12 @@ void Tfrm_topics::updateCommands()
     const User user = plugin->currentUser();
     state.userName = user.name;
     state.administrator = user.editEverything;
-    const CommandAvailability a = availableCommands(state);
+    return ::availableCommands(state);
+}
+
+void Tfrm_topics::updateCommands()
+{
+    const CommandAvailability a = availableCommands();
     listPane->enableCommands(a);
     commentsPane->enableCommands(a);
     viewsPane->enableCommands(a);
@@ -376,6 +391,7 @@ void Tfrm_topics::forgetTopics()
     // show, the overlay of a comment included.
     picturePane->clear();
     listPane->forget();
+    modalSteps().documentReplaced();
 }
 
 void Tfrm_topics::showCurrentTopic(bool selectLastComment)

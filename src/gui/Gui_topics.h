@@ -29,6 +29,8 @@ class TdxBarSubItem;
 class TdxBarSeparator;
 class TdxRibbon;
 class TdxRibbonPopupMenu;
+struct CommandAvailability;
+class ModalSteps;
 
 namespace vcl {
 class TImageList;
@@ -118,6 +120,8 @@ public:
     void refreshTopics(bool selectLastComment);
     bool selectTopic(Topic* topic);
     void updateCommands();
+    // What the commands' rule allows now (Gui_topics_availability.h).
+    CommandAvailability availableCommands();
 
     // The window's form name, under which its placement is stored.
     static constexpr const char* kFormName = "frm_topics";
@@ -133,6 +137,8 @@ private:
     CommentsPane::Host& commentsHost();
     DetailsPane::Host& detailsHost();
     ViewsPane::Host& viewsHost();
+    // The one way the window runs a modal step (Modal_step.h).
+    ModalSteps& modalSteps();
     std::unique_ptr<ListPane> listPane;
     std::unique_ptr<PicturePane> picturePane;
     std::unique_ptr<CommentsPane> commentsPane;

@@ -13,14 +13,31 @@ Comment* commentAt(const Topic* topic, int row, int currentRow)
     return topic->commentAt(static_cast<size_t>(row));
 }
 
+ViewTarget viewTargetOf(Topic* topic)
+{
+    return ViewTarget{topic, topic ? topic->currentComment() : nullptr};
+}
+
+TopicPicture editedPictureOf(const ViewTarget& target)
+{
+    if (!target.topic)
+        return TopicPicture{};
+    // The pane shows the topic's picture for a comment without one of its
+    // own; that picture is not the comment's to annotate.
+    const TopicPicture shown = shownPictureOf(*target.topic);
+    if (target.comment && shown.comment != target.comment)
+        return TopicPicture{};
+    return shown;
+}
+
 namespace {
 
-// The picture the view shows is the one the editor opens. Only its author
-// (the comment's, or the topic's for its own) annotates it, unless the user
-// may edit everything; a picture without a view has nowhere to go back to.
-bool snapshotEditable(const Topic& topic, const CommandState& state)
+// Only the author of the picture's owner (the comment's, or the topic's for
+// its own) annotates it, unless the user may edit everything; a picture
+// without a view has nowhere to go back to.
+bool snapshotEditable(Topic& topic, const CommandState& state)
 {
-    const TopicPicture picture = shownPictureOf(topic);
+    const TopicPicture picture = editedPictureOf(viewTargetOf(&topic));
     if (!picture.viewpoint)
         return false;
     const std::wstring& author = picture.comment ? picture.comment->Author : topic.CreationAuthor;
@@ -32,7 +49,7 @@ bool snapshotEditable(const Topic& topic, const CommandState& state)
 CommandAvailability availableCommands(const CommandState& state)
 {
     CommandAvailability a;
-    const Topic* topic = state.topic;
+    Topic* topic = state.topic;
     if (!topic)
         return a;
     const bool open = !topic->locked;

@@ -3,13 +3,15 @@
 // The window feeds the state and enables its controls by the answer.
 #pragma once
 
+#include "model/Topic_picture.h"
+
 #include <string>
 
 class Comment;
 class Topic;
 
 struct CommandState {
-    const Topic* topic = nullptr; // the current topic
+    Topic* topic = nullptr; // the current topic
     int commentRow = -1;          // the comments grid's current row
     bool modelLoaded = false;     // the host has at least one model file loaded
     std::wstring userName;
@@ -37,6 +39,18 @@ struct CommandAvailability {
 // The topic's comment at `row`, or at `currentRow` when `row` is -1; null
 // without a topic, for a negative row or past the last comment.
 Comment* commentAt(const Topic* topic, int row, int currentRow);
+
+// What Go to view, Replace view and Edit picture work on, all three: the
+// topic's current comment when it has one, else the topic itself.
+struct ViewTarget {
+    Topic* topic = nullptr;
+    Comment* comment = nullptr;
+};
+ViewTarget viewTargetOf(Topic* topic);
+
+// The picture Edit picture annotates for `target`: a comment's own (none when
+// its view holds no picture), else the topic's picture (Topic_picture.h).
+TopicPicture editedPictureOf(const ViewTarget& target);
 
 // Without a topic nothing is available.
 CommandAvailability availableCommands(const CommandState& state);

@@ -3,11 +3,12 @@
 #include "gui/Gui_topics.h"
 
 #include "controls/Ks_custom_button.h"
+#include "gui/Excel_export.h"
 #include "gui/Gui_edit_lists.h"
+#include "gui/Modal_step.h"
 #include "model/Defaultconfig.h"
 #include "plugin/Plugin.h"
 #include "platform/dx/Dx_controls.h"
-#include "storage/exporterExcel.h"
 
 #include <cstdint>
 
@@ -33,19 +34,18 @@ void Tfrm_topics::bindSettingsMenu()
     }
 }
 
-void Tfrm_topics::buttonEditStatusListOnClick() { editValueList(this, plugin, 0); }
-void Tfrm_topics::buttonEditTypeListOnClick() { editValueList(this, plugin, 1); }
-void Tfrm_topics::buttonEditStageListOnClick() { editValueList(this, plugin, 2); }
-void Tfrm_topics::buttonEditPriorityListOnClick() { editValueList(this, plugin, 3); }
-void Tfrm_topics::buttonEditLabelListOnClick() { editValueList(this, plugin, 4); }
-void Tfrm_topics::buttonEditBymSnippetTypeListClick() { editValueList(this, plugin, 5); }
+void Tfrm_topics::buttonEditStatusListOnClick() { editValueList(this, plugin, modalSteps(), 0); }
+void Tfrm_topics::buttonEditTypeListOnClick() { editValueList(this, plugin, modalSteps(), 1); }
+void Tfrm_topics::buttonEditStageListOnClick() { editValueList(this, plugin, modalSteps(), 2); }
+void Tfrm_topics::buttonEditPriorityListOnClick() { editValueList(this, plugin, modalSteps(), 3); }
+void Tfrm_topics::buttonEditLabelListOnClick() { editValueList(this, plugin, modalSteps(), 4); }
+void Tfrm_topics::buttonEditBymSnippetTypeListClick() { editValueList(this, plugin, modalSteps(), 5); }
 
 void Tfrm_topics::buttonExportExcelOnClick()
 {
     commitPendingEdit();
     // The quality is read now: a change in the menu counts at the next export.
-    exporter::Excel excel(*plugin, plugin->commentFile.get());
-    excel.exportTopics(std::wstring(), static_cast<int>(settings->ExcelImagesExportQuality));
+    ExcelExportCommand(*plugin, modalSteps()).run(std::wstring(), static_cast<int>(settings->ExcelImagesExportQuality));
 }
 
 void Tfrm_topics::buttonImportFromBimCollabClick() { plugin->sendCommandFile("extensions"); }

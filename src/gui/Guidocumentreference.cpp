@@ -576,7 +576,8 @@ bool editDocumentReferences(vcl::TWinControl* owner, Plugin* plugin, std::vector
         return false;
     if (!documentReferencesDiffer(dialog->references, references))
         return false;
-    plugin->setDataModified(true);
+    // The caller tells the host once it has stored them: references it drops
+    // are no change.
     references = dialog->references;
     return true;
 }

@@ -28,7 +28,8 @@ class TWinControl;
 } // namespace vcl
 
 // Shows the references in a modal dialog over `owner`; the list is written
-// back only after OK and only when something differs. True when it was.
+// back only after OK and only when something differs. True when it was; the
+// caller stores the list and tells the host of the change.
 bool editDocumentReferences(vcl::TWinControl* owner, Plugin* plugin, std::vector<DocumentReference>& references,
                             bool readOnly);
 

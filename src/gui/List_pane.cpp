@@ -12,6 +12,7 @@
 #include "framework/Ks_plugin_base.h"
 #include "framework/Vcl_window.h"
 #include "gui/Gui_topics_availability.h"
+#include "gui/Modal_step.h"
 #include "gui/Topic_card_painter.h"
 #include "model/Topic_picture.h"
 #include "model/Comments.h"
@@ -86,11 +87,6 @@ void ListPane::connect()
         gridTopicsOnCellDrawBackground(canvas, rect, cell, defaultDrawing);
     };
     gridTopics->OnClick = [this](vcl::TComponent*) { gridTopicsOnClick(); };
-    // A click of either button on a card works on the topic, so the view
-    // commands ask about and replace the topic's view.
-    gridTopics->OnBeforeMouseDown = [this](KS_standard_grid*, vcl::TMouseButton, vcl::TShiftState, int, int) {
-        host.topicChosen();
-    };
     gridTopics->OnDblClick = [this](vcl::TComponent*) { gridTopicsOnDblClick(); };
     gridTopics->OnTopLeftChanged = [this](vcl::TComponent*) { decodeCardsAhead(); };
     gridTopics->OnMouseMove = [this](vcl::TControl*, vcl::TShiftState, int x, int y) { gridTopicsMouseMove(x, y); };
@@ -219,10 +215,8 @@ void ListPane::gridTopicsOnSelectCell(int, int row, bool& canSelect)
 
 void ListPane::gridTopicsOnClick()
 {
-    if (currentTopic) {
+    if (currentTopic)
         currentTopic->setCurrentComment(nullptr);
-        host.topicChosen();
-    }
     updateCommands();
 }
 
@@ -234,6 +228,7 @@ void ListPane::gridTopicsOnDblClick()
     plugin->gotoTopicView(currentTopic);
     currentTopic->setCurrentComment(nullptr);
     showTopicPicture();
+    updateCommands();
 }
 
 void ListPane::updateIssueServerButton()
@@ -344,7 +339,6 @@ void ListPane::buttonAddTopicClick()
         window.setActiveControl(gridTopics);
     }
     plugin->updateTopicsButton();
-    host.topicChosen();
     plugin->enableSaveButtons(true);
     plugin->enableUpdateButton(false);
     plugin->currentTopic = currentTopic;
@@ -354,25 +348,15 @@ void ListPane::buttonAddTopicClick()
 void ListPane::buttonRemoveTopicClick()
 {
     commitPendingEdit();
-    if (Topic* topic = currentTopic) {
-        if (askQuestion(window.Handle(), "message.RemoveTopicQuestion", topic->Title)) {
-            host.clearPicture();
-            // Told while the topic is still there: with the last topic gone
-            // the plugin would no longer pass the change on to the host.
-            plugin->setDataModified(true);
-            // Nothing may reach the topic once it is deleted: not the list,
-            // not a paint, not the window's or the plugin's current topic.
-            filter.removeTopic(topic);
-            currentTopic = nullptr;
-            if (plugin->currentTopic == topic)
-                plugin->currentTopic = nullptr;
-            gridTopics->setRowCount(static_cast<int>(filter.topics.size()));
-            plugin->commentFile->deleteTopic(topic);
-            plugin->gotoTopicView(nullptr);
-            refresh(true);
-            window.setActiveControl(gridTopics);
-            plugin->updateTopicsButton();
-        }
+    if (currentTopic) {
+        ModalSteps& steps = host.modalSteps();
+        const Topic& asked = *currentTopic;
+        // The topic removed is the one of the GUID asked about: a reopen
+        // during the question may have replaced it.
+        if (const auto found = steps.run(steps.target(currentTopic), [&] {
+                return askQuestion(window.Handle(), "message.RemoveTopicQuestion", asked.Title);
+            }))
+            removeTopic(found->topic);
     }
     updateIssueServerButton();
     plugin->currentTopic = currentTopic;
@@ -381,6 +365,27 @@ void ListPane::buttonRemoveTopicClick()
         plugin->enableSaveButtons(false);
     }
     updateCommands();
+}
+
+void ListPane::removeTopic(Topic* topic)
+{
+    host.clearPicture();
+    // Told while the topic is still there: with the last topic gone the
+    // plugin would no longer pass the change on to the host.
+    plugin->setDataModified(true);
+    // Nothing may reach the topic once it is deleted: not the list, not a
+    // paint, not the window's or the plugin's current topic.
+    filter.removeTopic(topic);
+    if (currentTopic == topic)
+        currentTopic = nullptr;
+    if (plugin->currentTopic == topic)
+        plugin->currentTopic = nullptr;
+    gridTopics->setRowCount(static_cast<int>(filter.topics.size()));
+    plugin->commentFile->deleteTopic(topic);
+    plugin->gotoTopicView(nullptr);
+    refresh(true);
+    window.setActiveControl(gridTopics);
+    plugin->updateTopicsButton();
 }
 
 void ListPane::useDecoder(std::shared_ptr<PictureDecoder> decoder)

@@ -18,6 +18,7 @@
 class KS_Panel;
 class KS_common_grid;
 class KS_custom_button;
+class ModalSteps;
 class PictureDecoder;
 class Plugin;
 class Topic;
@@ -58,8 +59,8 @@ public:
         virtual void showCurrentTopic(bool selectLastComment) = 0;
         virtual void showTopicPicture() = 0;
         virtual void clearPicture() = 0;
-        // A card was clicked: the view commands work on its topic.
-        virtual void topicChosen() = 0;
+        // The window's way to run a modal step (Modal_step.h).
+        virtual ModalSteps& modalSteps() = 0;
         // Whether new views are made for the sibling tool.
         virtual bool viewsForSibling() = 0;
         virtual void updateCommands() = 0;
@@ -173,6 +174,8 @@ private:
     void gridTopicsOnDblClick();
     void buttonAddTopicClick();
     void buttonRemoveTopicClick();
+    // Deletes the topic from the document and the list; another becomes current.
+    void removeTopic(Topic* topic);
     void connectSearchAndMenus();
     void editSearchOnChange();
     void editSearchOnKeyDown(WORD& key, unsigned shift);

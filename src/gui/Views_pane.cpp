@@ -12,8 +12,8 @@
 #include "controls/Ks_custom_button.h"
 #include "framework/Host_api.h"
 #include "framework/Ks_plugin_base.h"
-#include "gui/Edit_target.h"
 #include "gui/Editor_view.h"
+#include "gui/Modal_step.h"
 #include "model/Topic_picture.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
@@ -134,39 +134,33 @@ void ViewsPane::connectViewCommands()
 void ViewsPane::buttonGotoViewOnClick()
 {
     host.commitPendingEdit();
-    if (!currentTopic())
+    const ViewTarget target = viewTargetOf(currentTopic());
+    if (!target.topic)
         return;
-    if (currentTopic()->currentComment())
-        plugin->gotoCommentView(currentTopic());
+    if (target.comment)
+        plugin->gotoCommentView(target.topic);
     else
-        plugin->gotoTopicView(currentTopic());
-}
-
-ViewsPane::ViewTarget ViewsPane::viewTarget() const
-{
-    ViewTarget target;
-    target.topic = currentTopic();
-    if (target.topic && onComment)
-        target.comment = target.topic->currentComment();
-    return target;
+        plugin->gotoTopicView(target.topic);
 }
 
 void ViewsPane::buttonReplaceViewOnClick()
 {
     host.commitPendingEdit();
-    const ViewTarget target = viewTarget();
-    if (!target.topic)
+    const ViewTarget target = viewTargetOf(currentTopic());
+    // The rule is asked again: the button may have been enabled for another target.
+    if (!target.topic || !host.availableCommands().buttonMenuReplaceView)
         return;
-    const ::Guid topicGuid = target.topic->Guid;
-    const ::Guid commentGuid = target.comment ? target.comment->Guid : ::Guid();
-    if (!askQuestion(window.Handle(), target.comment ? "message.ReplaceImageComment" : "message.ReplaceImage",
-                     target.topic->Title))
+    ModalSteps& steps = host.modalSteps();
+    const auto found = steps.run(steps.target(target.topic, target.comment), [&] {
+        return askQuestion(window.Handle(), target.comment ? "message.ReplaceImageComment" : "message.ReplaceImage",
+                           target.topic->Title);
+    });
+    if (!found)
         return;
-    // The question's loop may have let messages replace or delete them.
-    Topic* topic = findTopicAgain(plugin->commentFile.get(), target.topic, topicGuid);
-    Comment* comment = findCommentAgain(topic, target.comment, commentGuid);
-    if (!topic || (target.comment && !comment))
-        return;
+    Topic* topic = found->topic;
+    Comment* comment = found->comment;
+    if (topic->locked)
+        return; // a replacement that came locked
     topic->modified = true;
     topic->setReplacingView(true);
 
@@ -192,52 +186,69 @@ void ViewsPane::buttonReplaceViewOnClick()
     topic->setReplacingView(false);
 }
 
+namespace {
+
+// Writes the annotated picture into the view that holds the target's picture
+// now; false when it holds none any more. A view shared with other owners is
+// copied first, so that they keep the unedited picture.
+bool storeAnnotation(Topic& topic, Comment* comment, std::unique_ptr<vcl::MemoryStream> annotated)
+{
+    const TopicPicture now = editedPictureOf(ViewTarget{&topic, comment});
+    if (!now.viewpoint)
+        return false;
+    if (now.comment) {
+        if (now.viewpoint->referenceCount() > 1) {
+            auto copy = std::make_unique<Viewpoint>(*now.viewpoint);
+            if (now.comment->setViewpoint(copy.get(), topic))
+                copy.release();
+        }
+        now.comment->setSnapshot(std::move(annotated));
+        return true;
+    }
+    Viewpoint* view = now.viewpoint;
+    if (view == topic.viewpoint() && view->referenceCount() > 1) {
+        // The comments that share the topic's view keep its picture.
+        topic.setViewpoint(new Viewpoint(*view));
+        view = topic.viewpoint();
+    }
+    annotateView(*view, std::move(annotated));
+    topic.previewImage.reset();
+    return true;
+}
+
+} // namespace
+
 void ViewsPane::buttonEditSnapshotClick()
 {
     host.commitPendingEdit();
     Topic* topic = currentTopic();
-    if (!topic)
+    // The author rule is asked again on the target the editor would open.
+    if (!topic || !host.availableCommands().buttonEditSnapshot)
         return;
-    // What the picture view shows is what is annotated: the current
-    // comment's picture, else the topic's own or its first comment's.
-    const TopicPicture target = shownPictureOf(*topic);
+    // What the picture view shows is what is annotated.
+    const TopicPicture target = editedPictureOf(viewTargetOf(topic));
     if (!target.viewpoint)
         return;
-    vcl::MemoryStream* preEdit = target.original ? target.original : target.current;
-    vcl::MemoryStream* picture = target.shown();
+    const vcl::MemoryStream* preEdit = target.original ? target.original : target.current;
+    const vcl::MemoryStream* picture = target.shown();
     if (!decodes(picture))
         return; // nothing to annotate
 
+    // The editor copies both pictures as it opens; nothing of the topic is
+    // read once its loop runs.
     vcl::MemoryStream output;
-    {
+    ModalSteps& steps = host.modalSteps();
+    const auto found = steps.run(steps.target(topic, target.comment), [&] {
         TEditorView editor(&window, preEdit, picture);
         editor.setTexts(plugin->handle);
         editor.execute(&output);
-    }
-    if (output.size() > 0) {
-        auto annotated = std::make_unique<vcl::MemoryStream>(output.bytes());
-        if (Comment* comment = target.comment) {
-            if (comment->viewpoint()->referenceCount() > 1) {
-                // The other owners keep the unedited picture.
-                auto copy = std::make_unique<Viewpoint>(*comment->viewpoint());
-                if (comment->setViewpoint(copy.get(), *topic))
-                    copy.release();
-            }
-            comment->setSnapshot(std::move(annotated));
-        } else if (target.viewpoint != topic->viewpoint()) {
-            // A view of the topic that no comment names and that is not its
-            // main view: only the topic shows it.
-            annotateView(*target.viewpoint, std::move(annotated));
-            topic->previewImage.reset();
-        } else {
-            if (target.viewpoint->referenceCount() > 1) {
-                // The comments that share the topic's view keep its picture.
-                topic->setViewpoint(new Viewpoint(*target.viewpoint));
-            }
-            annotateView(*topic->viewpoint(), std::move(annotated));
-            topic->previewImage.reset();
-        }
-        plugin->setDataModified(true);
+        return output.size() > 0;
+    });
+    if (found) {
+        if (storeAnnotation(*found->topic, found->comment, std::make_unique<vcl::MemoryStream>(output.bytes())))
+            plugin->setDataModified(true);
+        else
+            steps.dropped();
     }
     host.showTopicPicture();
     host.updateCommands();

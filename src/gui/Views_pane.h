@@ -1,7 +1,7 @@
 // The topics window's views tool bar: going to the current topic's or
 // comment's view, replacing it by the host's current view, annotating its
-// snapshot, and the topic's 3-D label with its menu; and which of the two,
-// topic or comment, these commands work on.
+// snapshot, and the topic's 3-D label with its menu. The three view commands
+// work on one target (viewTargetOf, Gui_topics_availability.h).
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 class KS_Panel;
 class KS_custom_button;
 class Comment;
+class ModalSteps;
 class Plugin;
 class Topic;
 class TdxBarButton;
@@ -37,6 +38,10 @@ public:
         virtual void refreshTopics(bool selectLastComment) = 0;
         virtual void showTopicPicture() = 0;
         virtual void updateCommands() = 0;
+        // What the rule allows now, for the shown topic and its comment.
+        virtual CommandAvailability availableCommands() = 0;
+        // The window's way to run a modal step (Modal_step.h).
+        virtual ModalSteps& modalSteps() = 0;
         // A comment's view was replaced: its row's comment is current again
         // and shows its new picture.
         virtual void commentViewReplaced() = 0;
@@ -55,16 +60,6 @@ public:
     // window's bar manager; the commands connected.
     void createMenus(TdxBarManager* manager);
 
-    // What replacing the view works on and asks about: the shown topic, and
-    // its current comment only after a click in the comments or a new
-    // comment (a click on a card works on the topic).
-    struct ViewTarget {
-        Topic* topic = nullptr;
-        Comment* comment = nullptr;
-    };
-    ViewTarget viewTarget() const;
-    bool commentContext() const { return onComment; }
-    void setCommentContext(bool comment) { onComment = comment; }
     // Whether new views are made for the sibling tool.
     bool forSibling() const;
     // The sibling tool's box is shown only where the tool is.
@@ -110,7 +105,6 @@ private:
     vcl::Window& window;
     Host& host;
     Plugin* plugin;
-    bool onComment = false;
     KS_Panel* panelToolbar = nullptr;
     KS_custom_button* buttonGotoView = nullptr;
     KS_custom_button* buttonReplaceView = nullptr;

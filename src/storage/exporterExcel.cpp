@@ -6,7 +6,6 @@
 #include "model/Topic_picture.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
-#include "platform/vcl/File_dialog.h"
 #include "storage/Storage_host.h"
 
 #include <algorithm>
@@ -94,42 +93,25 @@ double fitFactor(int width, int height, int areaWidth, int areaHeight, double ma
     return factor;
 }
 
-void Excel::exportTopics(const std::wstring& fileName, int imageMode)
+std::wstring proposedWorkbookName(const std::wstring& fileName, const std::wstring& modelFileName)
 {
-    try {
-        for (;;) {
-            try {
-                run(fileName, imageMode);
-                return;
-            } catch (const xls::CreateError&) {
-                if (!askQuestion(m_host.hostWindowHandle(), "message.CantWriteFile", m_targetPath))
-                    return;
-            } catch (const CancelExportException&) {
-                return;
-            } catch (const std::exception& e) {
-                showError(m_host.boxOwner(), "message.Error", utf8ToWide(e.what()));
-                return;
-            } catch (...) {
-                showError(m_host.boxOwner(), "message.UnknownError");
-                return;
-            }
-        }
-    } catch (...) {
-        // Showing the failure failed too; the host goes on regardless.
-    }
+    if (!fileName.empty())
+        return withoutFolderAndExtension(fileName);
+    // Made here, so it has no extension to lose: a model named
+    // "house.v2.ifc" proposes "house.v2 - Comments".
+    const std::wstring model = withoutFolderAndExtension(modelFileName);
+    return model.empty() ? translateText("text.comments") : model + L" - " + translateText("text.comments");
 }
 
-void Excel::run(const std::wstring& fileName, int imageMode)
+void Excel::write(const std::wstring& path, int imageMode)
 {
-    m_fileName = fileName;
     m_imageMode = imageMode;
     reset();
-    chooseTarget();
     createWorkbook();
     setUpPage();
     writeSheet();
-    m_workbook->write(m_targetPath);
-    shellOpen(m_host.hostWindowHandle(), m_targetPath);
+    m_workbook->write(path);
+    m_workbook.reset();
 }
 
 void Excel::reset()
@@ -139,27 +121,6 @@ void Excel::reset()
     m_column = 0;
     m_row = 0;
     m_pictures.clear();
-}
-
-void Excel::chooseTarget()
-{
-    ui::SaveDialogRequest request;
-    request.owner = m_host.hostWindowHandle();
-    request.filter = translateText("filter.Xlsx");
-    request.defaultExtension = L".xlsx";
-    if (!m_targetPath.empty() || !m_fileName.empty()) {
-        request.fileName = withoutFolderAndExtension(!m_targetPath.empty() ? m_targetPath : m_fileName);
-    } else {
-        // Made here, so it has no extension to lose: a model named
-        // "house.v2.ifc" proposes "house.v2 - Comments".
-        const std::wstring model = withoutFolderAndExtension(m_host.loadedIfcFileName());
-        request.fileName = model.empty() ? translateText("text.comments")
-                                         : model + L" - " + translateText("text.comments");
-    }
-    std::wstring chosen;
-    if (!ui::fileDialogService().saveFile(request, chosen) || chosen.empty())
-        throw CancelExportException();
-    m_targetPath = chosen;
 }
 
 void Excel::createWorkbook()

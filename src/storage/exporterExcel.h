@@ -6,7 +6,6 @@
 #include "platform/vcl/Memory_stream.h"
 #include "platform/xls/Workbook.h"
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,12 +24,6 @@ struct ProjectInfo {
 
 namespace exporter {
 
-// The user cancelled the choice of the target file.
-class CancelExportException : public std::exception {
-public:
-    const char* what() const noexcept override { return ""; }
-};
-
 // A merged block of cells waiting for its picture.
 struct ImageExportData {
     int column = 0;
@@ -44,6 +37,11 @@ struct ImageExportData {
 // areaWidth x areaHeight less `margin` of each side: the smaller of the two
 // sides' factors, so both fit; a picture that fits already is never enlarged (1).
 double fitFactor(int width, int height, int areaWidth, int areaHeight, double margin);
+
+// The name a save dialog proposes for the workbook: `fileName` without its
+// folder and extension, else one made from the loaded model's file name
+// ("house - Comments"), else the comments text alone.
+std::wstring proposedWorkbookName(const std::wstring& fileName, const std::wstring& modelFileName);
 
 class Excel {
 public:
@@ -61,13 +59,10 @@ public:
     Excel(const Excel&) = delete;
     Excel& operator=(const Excel&) = delete;
 
-    // Asks for the target file (proposing `fileName`, or a name made from the
-    // loaded model), writes every topic of the document and opens the
-    // workbook. Failures are reported to the user here; nothing is raised.
-    void exportTopics(const std::wstring& fileName, int imageMode);
-
-    // The file chosen last; a retry proposes it.
-    const std::wstring& targetPath() const { return m_targetPath; }
+    // Writes every topic of the document into a new workbook at `path`, its
+    // pictures by `imageMode`. Raises xls::CreateError when the file cannot
+    // be made there, other exceptions for other failures; shows nothing.
+    void write(const std::wstring& path, int imageMode);
 
 private:
     enum class Style {
@@ -83,9 +78,7 @@ private:
         CreatedValue,
     };
 
-    void run(const std::wstring& fileName, int imageMode);
     void reset();
-    void chooseTarget();
     void createWorkbook();
     void setUpPage();
     void writeSheet();
@@ -106,9 +99,7 @@ private:
 
     StorageHost& m_host;
     const CommentFile* m_document;
-    std::wstring m_fileName;
     int m_imageMode = Low;
-    std::wstring m_targetPath;
     std::unique_ptr<xls::Workbook> m_workbook;
     xls::Worksheet* m_sheet = nullptr;
     int m_column = 0;

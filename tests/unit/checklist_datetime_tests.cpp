@@ -164,7 +164,7 @@ struct Toggle {
 
 } // namespace
 
-TEST_F(ChecklistDateDialogs, CheckListShowsOfferedThenChosenTextsAndReportsEveryChange)
+TEST_F(ChecklistDateDialogs, CheckListShowsOfferedThenChosenTextsAndAnswersEveryChange)
 {
     struct Case {
         const char* name;
@@ -175,7 +175,7 @@ TEST_F(ChecklistDateDialogs, CheckListShowsOfferedThenChosenTextsAndReportsEvery
         std::vector<std::wstring> shown;
         bool result;
         std::vector<std::wstring> after;
-        bool reported;
+        bool changed; // what the caller sees by comparing with its copy
     };
     const Case cases[] = {
         {"chosen texts no longer offered come last, checked; OK alone changes nothing",
@@ -237,7 +237,8 @@ TEST_F(ChecklistDateDialogs, CheckListShowsOfferedThenChosenTextsAndReportsEvery
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(selected, c.after);
-        EXPECT_EQ(changesReported(), c.reported ? 1u : 0u);
+        EXPECT_EQ(selected != c.selected, c.changed);
+        EXPECT_EQ(changesReported(), 0u) << "the caller tells the host once it has stored the choice";
         EXPECT_EQ(activeForm<Tfrm_edit_checklist>(), nullptr) << "the dialog is gone";
     }
 }

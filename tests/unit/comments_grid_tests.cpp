@@ -16,6 +16,7 @@
 #include "controls/Ks_multi_edit.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
+#include "gui/Gui_topics_availability.h"
 #include "gui/Comment_painter.h"
 #include "model/Comments.h"
 #include "platform/Text_helpers.h"
@@ -159,7 +160,6 @@ TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext
     open();
     Topic* topic = newTopic(1);
     showTopic(topic);
-    window->views().setCommentContext(false);
 
     press(window->comments().addButton());
     ASSERT_EQ(topic->comments.size(), 2u);
@@ -169,7 +169,7 @@ TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext
     EXPECT_EQ(topic->currentComment(), added);
     EXPECT_EQ(grid->Row(), 1);
     EXPECT_EQ(grid->RowCount(), 2);
-    EXPECT_TRUE(window->views().commentContext()) << "a following view replacement asks about the comment";
+    EXPECT_EQ(viewTargetOf(topic).comment, added) << "a following view replacement asks about the comment";
     // The whole topic shows again: its change mark became its stamp.
     EXPECT_FALSE(topic->modified);
     EXPECT_EQ(topic->ModifiedAuthor, plugin->currentUser().name);
@@ -428,7 +428,7 @@ TEST_F(CommentsPane, ACommentWhosePictureDoesNotDecodeIsSelectedQuietly)
     EXPECT_EQ(topic->currentComment(), comment);
     click(grid, cellMiddle(1, 0));
     EXPECT_EQ(topic->currentComment(), comment);
-    EXPECT_TRUE(window->views().commentContext());
+    EXPECT_EQ(viewTargetOf(topic).comment, comment);
 }
 
 TEST_F(CommentsPane, TheGridDrawsEachCommentWithItsFooterAndIcon)

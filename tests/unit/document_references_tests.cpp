@@ -486,7 +486,7 @@ TEST_F(DocumentDialogTest, RemovingThreeCheckedRowsLeavesTheOthersAndMarksTheDoc
     EXPECT_FALSE(editEnabled);
     ASSERT_EQ(references.size(), 1u);
     EXPECT_EQ(references[0].Guid, kept);
-    EXPECT_TRUE(plugin->modified);
+    EXPECT_FALSE(plugin->modified) << "the caller tells the host once it has stored them";
 }
 
 TEST_F(DocumentDialogTest, ANameAddedEarlierInTheSameDialogIsTaken)
@@ -706,7 +706,7 @@ TEST_F(DocumentDialogTest, ADescriptionEditedBackIsNoChange)
             },
         });
         EXPECT_EQ(edit(references), !back);
-        EXPECT_EQ(plugin->modified, !back);
+        EXPECT_FALSE(plugin->modified) << "the caller tells the host";
     }
     EXPECT_EQ(references[0].Description, L"Another text");
 }

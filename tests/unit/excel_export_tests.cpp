@@ -9,6 +9,8 @@
 #include "unit/Topic_fixture.h"
 #include "unit/Xlsx_reader.h"
 
+#include "gui/Excel_export.h"
+#include "gui/Modal_step.h"
 #include "model/Viewpoint.h"
 #include "platform/png/Png_image.h"
 #include "platform/Text_helpers.h"
@@ -67,6 +69,7 @@ protected:
         plugin->setUserName(L"Łucja Nowak");
         host::state().texts["text.comments"] = L"Uwagi";
         host::state().texts["message.CantWriteFile"] = L"Cannot write %s";
+        steps = std::make_unique<ModalSteps>(*plugin, [] { return HWND(nullptr); });
     }
 
     void TearDown() override
@@ -97,13 +100,14 @@ protected:
     void exportTo(const std::wstring& path, int mode = exporter::Excel::Low)
     {
         dialog.choices.push_back(path);
-        exporter::Excel excel(*plugin, plugin->commentFile.get());
-        excel.exportTopics(L"", mode);
+        ExcelExportCommand(*plugin, *steps).run(L"", mode);
     }
 
     ScriptedUi ui;
     ScriptedFileDialog dialog;
     TempFolder temp;
+    // The topics window's steps; its boxes have no owner here.
+    std::unique_ptr<ModalSteps> steps;
 };
 
 } // namespace
@@ -494,8 +498,7 @@ TEST_F(ExcelExport, ProposedNameComesFromTheFileNameElseTheModelElseTheComments)
         if (!c.model.empty())
             host::state().modelFiles.push_back(c.model);
         dialog.requests.clear();
-        exporter::Excel excel(*plugin, plugin->commentFile.get());
-        excel.exportTopics(c.fileName, exporter::Excel::Low);
+        ExcelExportCommand(*plugin, *steps).run(c.fileName, exporter::Excel::Low);
         ASSERT_EQ(dialog.requests.size(), 1u);
         EXPECT_EQ(dialog.requests[0].fileName, c.proposed) << c.fileName << " " << c.model;
     }
@@ -519,8 +522,7 @@ TEST_F(ExcelExport, EmptyContainerWithoutModelGivesTheHeaderAlone)
 TEST_F(ExcelExport, CancelledDialogEndsTheExportSilently)
 {
     addTopic(L"t");
-    exporter::Excel excel(*plugin, plugin->commentFile.get());
-    excel.exportTopics(L"", exporter::Excel::High);
+    ExcelExportCommand(*plugin, *steps).run(L"", exporter::Excel::High);
     EXPECT_EQ(dialog.requests.size(), 1u);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(ui.opened.empty());
@@ -544,8 +546,7 @@ TEST_F(ExcelExport, OtherFailuresAreShownOverTheTopicsWindowAndGoNoFurther)
         ui.boxes.clear();
         dialog.whileShown = c.fault;
         dialog.choices = {temp.file(L"nie.xlsx")};
-        exporter::Excel excel(*plugin, plugin->commentFile.get());
-        EXPECT_NO_THROW(excel.exportTopics(L"", exporter::Excel::Low));
+        EXPECT_NO_THROW(ExcelExportCommand(*plugin, *steps).run(L"", exporter::Excel::Low));
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text, c.shown);
         EXPECT_EQ(ui.boxes[0].owner, nullptr) << "the topics window's, none here; not the host's";
@@ -583,8 +584,8 @@ TEST_F(ExcelExport, TargetThatCannotBeWrittenKeepsTheOldFileAndOffersARetry)
     ui.answers = {IDYES};
     dialog.requests.clear();
     dialog.choices = {locked, temp.file(L"drugi.xlsx")};
-    exporter::Excel excel(*plugin, plugin->commentFile.get());
-    excel.exportTopics(L"", exporter::Excel::Low);
+    ExcelExportCommand excel(*plugin, *steps);
+    excel.run(L"", exporter::Excel::Low);
     ASSERT_EQ(dialog.requests.size(), 2u);
     EXPECT_EQ(dialog.requests[1].fileName, L"zablokowany");
     EXPECT_EQ(ui.boxes.size(), 1u);

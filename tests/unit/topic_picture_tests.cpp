@@ -143,8 +143,9 @@ protected:
 TEditorView* openEditor() { return dynamic_cast<TEditorView*>(vcl::TWinControl::fromHandle(GetActiveWindow())); }
 
 // A BCF 1.0 topic has its picture on its own view, its comments none: with
-// its comment clicked the pane still shows the topic's picture, and the
-// editor opens and annotates it.
+// its comment clicked the pane still shows the topic's picture, which is not
+// the comment's to annotate; with the card clicked again the view commands
+// work on the topic, and the editor opens and annotates its picture.
 TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
 {
     const std::string guid = "a1a1a1a1-0000-4000-8000-000000000001";
@@ -172,10 +173,17 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
     EXPECT_TRUE(bluish(cardPictureCentre(window))) << std::hex << cardPictureCentre(window);
     EXPECT_TRUE(bluish(paneCentre(window))) << std::hex << paneCentre(window);
 
-    // The editor opens the picture the pane shows; saved, the topic's view
-    // keeps the unedited picture beside the annotated one.
     plugin->user.editEverything = true;
     window.updateCommands();
+    EXPECT_FALSE(window.views().editSnapshotButton()->Enabled()) << "the comment has no picture of its own";
+    const int h = window.list().grid()->DefaultRowHeight();
+    SendMessageW(window.list().grid()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, h / 2));
+    SendMessageW(window.list().grid()->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(200, h / 2));
+    pumpMessages();
+    ASSERT_EQ(topic->currentComment(), nullptr);
+
+    // The editor opens the picture the pane shows; saved, the topic's view
+    // keeps the unedited picture beside the annotated one.
     ASSERT_TRUE(window.views().editSnapshotButton()->Enabled());
     bool opened = false;
     testing_controls::runInLoop({[&] {

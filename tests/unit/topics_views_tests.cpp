@@ -80,6 +80,23 @@ protected:
 
     double cameraX() const { return host::state().camera.viewPoint[0]; }
 
+    // A click of the left or right button in the middle of a row of the grid.
+    void clickGrid(KS_common_grid* grid, int row, bool right)
+    {
+        const RECT r = grid->CellRect(1, row);
+        const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        testing_controls::SystemMenuCloser closer;
+        PostMessageW(grid->Handle(), right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, pos);
+        PostMessageW(grid->Handle(), right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, pos);
+        pumpMessages();
+    }
+
+    int cardRow(const Topic* t)
+    {
+        const auto& shown = window->list().topics();
+        return static_cast<int>(std::find(shown.begin(), shown.end(), t) - shown.begin());
+    }
+
     HWND hostWindow = nullptr;
     Topic* topic = nullptr;
     Comment* comment = nullptr;
@@ -99,7 +116,6 @@ TEST_F(TopicsViews, ReplaceThenGoToTheViewOfTheCommentOrTheTopic)
     // No: nothing changes.
     moveCamera(11);
     ui.answers = {IDNO};
-    window->views().setCommentContext(true);
     click(window->views().replaceViewButton());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(comment->ModifiedDate, 0);
@@ -127,7 +143,6 @@ TEST_F(TopicsViews, ReplaceThenGoToTheViewOfTheCommentOrTheTopic)
     EXPECT_NE(cameraX(), 11);
 
     // With no comment the topic's view is replaced.
-    window->views().setCommentContext(false);
     ui.answers = {IDYES};
     const std::wstring topicGuid = topic->viewpoint()->Guid;
     moveCamera(22);
@@ -139,9 +154,10 @@ TEST_F(TopicsViews, ReplaceThenGoToTheViewOfTheCommentOrTheTopic)
     EXPECT_EQ(cameraX(), 22);
 }
 
-// The question names what is replaced, along the person's path: a click on
-// the card (then the button, or the list's menu) works on the topic, a click
-// on a comment on the comment.
+// The question names what is replaced, along the person's path: after a
+// click on a card (then the button, or the list's menu) or on a comment, the
+// newest comment is current and its view is the one replaced; a second click
+// on the shown card lets the comment go, and the topic's view is replaced.
 TEST_F(TopicsViews, ReplaceViewReplacesWhatItsQuestionNames)
 {
     ScriptedUi ui;
@@ -151,28 +167,17 @@ TEST_F(TopicsViews, ReplaceViewReplacesWhatItsQuestionNames)
     ASSERT_NE(other, nullptr);
     window->refreshTopics(false);
 
-    auto clickGrid = [&](KS_common_grid* grid, int row, bool right) {
-        const RECT r = grid->CellRect(1, row);
-        const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        testing_controls::SystemMenuCloser closer;
-        PostMessageW(grid->Handle(), right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, pos);
-        PostMessageW(grid->Handle(), right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, pos);
-        pumpMessages();
-    };
-    auto cardRow = [&](const Topic* t) {
-        const auto& shown = window->list().topics();
-        return static_cast<int>(std::find(shown.begin(), shown.end(), t) - shown.begin());
-    };
-    enum Path { cardThenButton, cardThenMenu, commentThenButton };
+    enum Path { cardThenButton, cardThenMenu, commentThenButton, cardAgainThenButton };
     struct Case {
         const char* name;
         Path path;
         bool commentReplaced;
     };
     const Case cases[] = {
-        {"card click, then the button", cardThenButton, false},
-        {"right click on the card, then the list menu", cardThenMenu, false},
+        {"card click, then the button", cardThenButton, true},
+        {"right click on the card, then the list menu", cardThenMenu, true},
         {"comment click, then the button", commentThenButton, true},
+        {"the shown card clicked again, then the button", cardAgainThenButton, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,9 +187,12 @@ TEST_F(TopicsViews, ReplaceViewReplacesWhatItsQuestionNames)
         ASSERT_EQ(window->list().current(), other);
         clickGrid(window->list().grid(), cardRow(topic), c.path == cardThenMenu);
         ASSERT_EQ(window->list().current(), topic);
+        ASSERT_EQ(topic->currentComment(), comment) << "the newest comment is selected";
         if (c.path == commentThenButton)
             clickGrid(window->comments().grid(), 0, false);
-        ASSERT_EQ(topic->currentComment(), comment) << "the newest comment is selected either way";
+        if (c.path == cardAgainThenButton)
+            clickGrid(window->list().grid(), cardRow(topic), false);
+        EXPECT_EQ(topic->currentComment(), c.commentReplaced ? comment : nullptr);
 
         const std::wstring topicView = topic->viewpoint()->Guid;
         const std::wstring commentView = comment->viewpoint() ? comment->viewpoint()->Guid : L"";

@@ -1,0 +1,64 @@
+// The topics window's one way to run a modal step: a dialog, the snapshot
+// editor, a file dialog or a question. A modal loop lets messages in (the
+// issue server's, other plugins') that may replace the open document or
+// remove the topic or comment the step was taken for. A step keeps their
+// GUIDs across the loop and hands its result only to what it finds again
+// afterwards; when that is gone the result is dropped and the person is told
+// once, with the same words whatever the step was.
+//
+//   if (const auto found = steps.run({document, topic}, [&] { return dialogSaidOk(); }))
+//       store(found->topic);   // never the topic held before the loop
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class Comment;
+class CommentFile;
+class Plugin;
+class Topic;
+
+// What a step is taken for: the open document and, in it, a topic and one of
+// its comments (either may be null: a step for the whole document or topic).
+struct StepTarget {
+    CommentFile* document = nullptr;
+    Topic* topic = nullptr;
+    Comment* comment = nullptr;
+};
+
+class ModalSteps {
+public:
+    // Steps for the open document of `plugin`; the word said when a result
+    // is dropped is owned by the window `boxOwner` answers.
+    ModalSteps(Plugin& plugin, std::function<HWND()> boxOwner) : plugin(plugin), boxOwner(std::move(boxOwner)) {}
+    ModalSteps(const ModalSteps&) = delete;
+    ModalSteps& operator=(const ModalSteps&) = delete;
+
+    // The open document is being replaced: a step running now finds nothing
+    // of its target afterwards, even should the new document take the old
+    // one's address.
+    void documentReplaced() { ++replacements; }
+
+    // Runs `loop`, the step's modal part, for `target`; it answers whether
+    // the person gave a result (OK, Yes, Save). The target is then found
+    // again: the same document, its topic by GUID (a replacement counts) and
+    // that topic's comment by GUID. Answers what was found, or nothing when
+    // there is no result or when something of the target is gone, which the
+    // person is told.
+    std::optional<StepTarget> run(const StepTarget& target, const std::function<bool()>& loop);
+
+    // Tells the person that the step's result was dropped: what it was for
+    // went away during the loop.
+    void dropped();
+
+    // The open document as a step target, with `topic` and `comment`.
+    StepTarget target(Topic* topic = nullptr, Comment* comment = nullptr) const;
+
+private:
+    Plugin& plugin;
+    std::function<HWND()> boxOwner;
+    unsigned replacements = 0;
+};
