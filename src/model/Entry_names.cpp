@@ -1,5 +1,7 @@
 #include "model/Entry_names.h"
 
+#include "platform/Text_helpers.h"
+
 #include <cstdint>
 #include <cwchar>
 
@@ -33,10 +35,7 @@ std::wstring safeExtension(const std::wstring& from)
 
 bool isDeviceName(const std::wstring& name)
 {
-    std::wstring stem = name.substr(0, name.find(L'.'));
-    for (wchar_t& c : stem)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
+    const std::wstring stem = asciiUpper(name.substr(0, name.find(L'.')));
     if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL")
         return true;
     return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
@@ -63,14 +62,6 @@ bool isPlainPath(const std::wstring& path)
     return true;
 }
 
-std::wstring upperAscii(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    return text;
-}
-
 bool startsWith(const std::wstring& text, const wchar_t* start)
 {
     return text.compare(0, std::wcslen(start), start) == 0;
@@ -80,7 +71,7 @@ bool startsWith(const std::wstring& text, const wchar_t* start)
 
 bool isReservedEntryName(const std::wstring& name)
 {
-    std::wstring folded = upperAscii(name);
+    std::wstring folded = asciiUpper(name);
     for (wchar_t& c : folded)
         if (c == L'\\')
             c = L'/';

@@ -1,6 +1,7 @@
 #include "storage/Zip.h"
 
 #include "platform/Replacing_file.h"
+#include "platform/Text_helpers.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -35,14 +36,7 @@ const char* passwordOf(const std::optional<std::string>& password)
     return password ? password->c_str() : nullptr;
 }
 
-char foldForLookup(char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<char>(c - 'a' + 'A');
-    if (c == '\\')
-        return '/';
-    return c;
-}
+char foldForLookup(char c) { return c == '\\' ? '/' : asciiUpper(c); }
 
 // The key under which the index keeps a name: two names are the same entry
 // exactly when their keys are equal.
@@ -976,11 +970,7 @@ std::optional<std::wstring> safeExtractionPath(const std::wstring& folder, const
 
 std::wstring foldedEntryName(std::wstring name)
 {
-    for (wchar_t& c : name) {
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        else if (c == L'\\')
-            c = L'/';
-    }
+    for (wchar_t& c : name)
+        c = c == L'\\' ? L'/' : asciiUpper(c);
     return name;
 }
