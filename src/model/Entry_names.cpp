@@ -1,5 +1,6 @@
 #include "model/Entry_names.h"
 
+#include "platform/File_names.h"
 #include "platform/Text_helpers.h"
 
 #include <cstdint>
@@ -20,8 +21,7 @@ uint64_t hashOf(const std::wstring& text, uint64_t seed)
 // ".png" of "x/pic.png": at most a few letters and digits, or nothing.
 std::wstring safeExtension(const std::wstring& from)
 {
-    const size_t separator = from.find_last_of(L"\\/");
-    const std::wstring name = separator == std::wstring::npos ? from : from.substr(separator + 1);
+    const std::wstring name = fileNameOf(from);
     const size_t dot = name.rfind(L'.');
     if (dot == std::wstring::npos || dot + 1 == name.size() || name.size() - dot - 1 > 10)
         return std::wstring();
@@ -109,9 +109,8 @@ std::wstring nameGuid(const std::wstring& text)
 
 std::wstring safeFileName(const std::wstring& from)
 {
-    const size_t separator = from.find_last_of(L"\\/:");
     std::wstring name;
-    for (wchar_t c : separator == std::wstring::npos ? from : from.substr(separator + 1))
+    for (wchar_t c : fileNameOf(from))
         if (c >= 0x20 && std::wcschr(L"<>\"|?*", c) == nullptr)
             name += c;
     while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
