@@ -1,4 +1,5 @@
 #include "Host.h"
+#include "Host_children.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -15,6 +16,7 @@ namespace host {
 namespace {
 
 State* g_state = new State; // never freed: plugins may call in during exit
+std::map<HostId, std::vector<HostId>> g_children;
 
 // Logged forms of an id array and of a colour.
 struct Ids {
@@ -237,7 +239,10 @@ void reset()
 {
     delete g_state;
     g_state = new State;
+    g_children.clear();
 }
+
+void setChildren(HostId parent, std::vector<HostId> children) { g_children[parent] = std::move(children); }
 
 std::vector<std::string> callNames(const std::set<std::string>& only)
 {
@@ -339,10 +344,16 @@ HOST_EXPORT HostId VIEWER_CALL get_project(HostHandle h, HostId id)
     return findObject(id) ? 1 : 0;
 }
 
-HOST_EXPORT int32_t VIEWER_CALL get_childs(HostHandle h, HostId id, HostId*, int32_t capacity)
+HOST_EXPORT int32_t VIEWER_CALL get_childs(HostHandle h, HostId id, HostId* children, int32_t capacity)
 {
     log("get_childs", h, id, capacity);
-    return 0;
+    const auto found = g_children.find(id);
+    if (found == g_children.end())
+        return 0;
+    const std::vector<HostId>& known = found->second;
+    if (children)
+        std::copy_n(known.begin(), std::min<size_t>(known.size(), static_cast<size_t>(std::max(capacity, 0))), children);
+    return static_cast<int32_t>(known.size());
 }
 
 // project sub-files

@@ -1,5 +1,7 @@
 #include "base/Guid.h"
 
+#include "platform/Text_helpers.h"
+
 #include <ostream>
 #include <utility>
 
@@ -21,12 +23,7 @@ bool isGuid(const std::wstring& text)
     return true;
 }
 
-Guid::Guid(std::wstring text) : m_text(std::move(text)), m_folded(m_text), m_valid(isGuid(m_text))
-{
-    for (wchar_t& c : m_folded)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-}
+Guid::Guid(std::wstring text) : m_text(std::move(text)), m_folded(asciiUpper(m_text)), m_valid(isGuid(m_text)) {}
 
 Guid::Guid(const wchar_t* text) : Guid(std::wstring(text ? text : L"")) {}
 

@@ -2,6 +2,7 @@
 
 #include "base/Ks_codepage.h"
 #include "base/Ks_file.h"
+#include "platform/Text_helpers.h"
 
 #include <windows.h>
 
@@ -14,14 +15,12 @@
 
 namespace {
 
-int asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
 // stricmp of the C locale: letters A to Z without case, bytes compared unsigned.
 int compareIgnoringCase(std::string_view a, std::string_view b)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const int d = asciiLower(static_cast<unsigned char>(a[i])) - asciiLower(static_cast<unsigned char>(b[i]));
+        const int d = static_cast<unsigned char>(asciiLower(a[i])) - static_cast<unsigned char>(asciiLower(b[i]));
         if (d != 0)
             return d;
     }

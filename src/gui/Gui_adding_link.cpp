@@ -8,6 +8,7 @@
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
 #include "model/Documentreference.h"
+#include "platform/File_names.h"
 #include "platform/Text_helpers.h"
 #include "platform/Icons.h"
 #include "platform/vcl/Image_list.h"
@@ -84,7 +85,7 @@ LinkCheck checkTargetName(const LinkFields& fields)
     const std::wstring& target = fields.target;
     if (target.empty())
         return failed("message.EmptyTargetFilePath");
-    const std::wstring name = linkFileName(target);
+    const std::wstring name = fileNameOf(target);
     if (name.empty())
         return failed("message.EmptyTargetFileName");
     if (name.size() > kLongestName)
@@ -92,7 +93,7 @@ LinkCheck checkTargetName(const LinkFields& fields)
     // The whole last element, so that a stream name ("a.txt:s") is refused too.
     if (holdsForbidden(name) || holdsForbidden(splitAtBackslash(target).back()))
         return failed("message.InvalidCharacterTargetFileName");
-    if (linkFileExtension(name) != linkFileExtension(fields.source))
+    if (extensionOf(name) != extensionOf(fields.source))
         return failed("message.MismatchTargetFileExtension");
     // Normalising turns "." and ".." into empty elements; a leading one is
     // an absolute name.
@@ -137,20 +138,6 @@ std::wstring normalizedTargetPath(const std::wstring& text)
         result += normalizedElement(elements[i]);
     }
     return result;
-}
-
-std::wstring linkFileName(const std::wstring& path)
-{
-    const size_t last = path.find_last_of(L"\\/:");
-    return last == std::wstring::npos ? path : path.substr(last + 1);
-}
-
-std::wstring linkFileExtension(const std::wstring& path)
-{
-    const size_t dot = path.rfind(L'.');
-    if (dot == std::wstring::npos || path.find_first_of(L"\\/", dot) != std::wstring::npos)
-        return std::wstring();
-    return path.substr(dot);
 }
 
 LinkFields normalizedLinkFields(LinkFields fields)

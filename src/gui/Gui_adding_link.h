@@ -30,10 +30,6 @@ class TLabel;
 // element loses blanks and control characters at both ends, then trailing
 // dots and blanks, until it ends with neither.
 std::wstring normalizedTargetPath(const std::wstring& text);
-// The part after the last "\", "/" or ":".
-std::wstring linkFileName(const std::wstring& path);
-// From the last dot of the file name, dot included; empty without one.
-std::wstring linkFileExtension(const std::wstring& path);
 
 struct LinkFields {
     bool internal = false;

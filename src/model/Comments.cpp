@@ -1,8 +1,10 @@
 #include "model/Comments.h"
 
 #include "framework/Helpfunctions.h"
+#include "framework/Import_report.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Viewpoint.h"
+#include "platform/File_names.h"
 
 #include <windows.h>
 
@@ -21,12 +23,6 @@ bool isOwnFolderName(const std::wstring& name)
     if (last == std::wstring::npos)
         return false;
     return name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
-}
-
-std::wstring fileNamePart(const std::wstring& path)
-{
-    const size_t separator = path.find_last_of(L"\\/:");
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
 }
 
 std::wstring withoutTrailingSeparator(const std::wstring& folder)
@@ -116,7 +112,7 @@ ContainerFolders containerFolders(const std::wstring& dataFolder, const std::wst
             folders.previewedDocuments = base + previewedDocumentsText + L"\\";
         return folders;
     }
-    const std::wstring name = fileNamePart(path);
+    const std::wstring name = fileNameOf(path);
     if (isOwnFolderName(name))
         folders.working = base + name + L"\\";
     const std::wstring previewed = name + L" - " + previewedDocumentsText;
@@ -353,6 +349,81 @@ void CommentFile::replaceTopics(std::vector<std::pair<Topic*, std::unique_ptr<To
     for (const std::unique_ptr<Topic>& old : removed) {
         removeSnapshot(old->Guid);
         setViewStateBytes(old.get(), nullptr);
+    }
+}
+
+void CommentFile::takeTopicsInFront(CommentFile& other, ImportReport& report)
+{
+    takeWorkingFolderOf(other);
+    std::set<::Guid> held;
+    for (const auto& topic : topicList())
+        held.insert(topic->Guid);
+    struct Moved {
+        Topic* topic;
+        std::unique_ptr<vcl::MemoryStream> picture;
+        std::shared_ptr<const std::vector<uint8_t>> viewState;
+    };
+    std::vector<Moved> moved;
+    std::vector<std::unique_ptr<Topic>> front;
+    for (std::unique_ptr<Topic>& topic : other.topicList()) {
+        if (!held.insert(topic->Guid).second) {
+            report.add(ImportReport::duplicateTopic, topic->Title + L" (" + topic->Guid + L")");
+            continue;
+        }
+        Moved entry{topic.get(), nullptr, other.sharedViewStateBytes(topic.get())};
+        if (const vcl::MemoryStream* picture = other.snapshotStream(topic.get())) {
+            entry.picture = std::make_unique<vcl::MemoryStream>();
+            entry.picture->loadFrom(*picture);
+        }
+        moved.push_back(std::move(entry));
+        release(*topic);
+        adopt(*topic);
+        front.push_back(std::move(topic));
+    }
+    auto& left = other.topicList();
+    left.erase(std::remove(left.begin(), left.end(), nullptr), left.end());
+    auto& topics = topicList();
+    topics.insert(topics.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
+    for (Moved& entry : moved) {
+        other.removeSnapshot(entry.topic->Guid);
+        if (entry.picture)
+            setSnapshot(entry.topic, std::move(entry.picture));
+        if (entry.viewState)
+            setViewStateBytes(entry.topic, entry.viewState);
+    }
+    if (other.unreadTopics) {
+        for (const xml::Node& topic : other.unreadTopics->root().children())
+            keepUnreadTopic(topic);
+        for (auto& entry : other.unreadTopicEntries)
+            unreadTopicEntries.push_back(std::move(entry));
+        other.unreadTopics.reset();
+        other.unreadTopicEntries.clear();
+    }
+}
+
+void CommentFile::takeWorkingFolderOf(CommentFile& other)
+{
+    const std::wstring from = other.workingFolder;
+    // Whatever happens to the folder, it is no longer the other's to remove
+    // with it: its files stay where the topics find them.
+    other.workingFolder.clear();
+    if (from.empty() || workingFolder.empty())
+        return;
+    std::wstring to;
+    for (int number = 1; to.empty() || GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES; ++number)
+        to = workingFolder + L"joined-" + std::to_wstring(number) + L"\\";
+    if (!MoveFileExW(withoutTrailingSeparator(from).c_str(), withoutTrailingSeparator(to).c_str(), 0))
+        return;
+    const auto movedReference = [&](DocumentReference& reference) {
+        if (!reference.isExternal && reference.LocalPath.compare(0, from.size(), from) == 0)
+            reference.LocalPath = to + reference.LocalPath.substr(from.size());
+    };
+    for (const auto& topic : other.topicList()) {
+        for (DocumentReference& reference : topic->DocumentReferences)
+            movedReference(reference);
+        for (const auto& comment : topic->comments)
+            for (DocumentReference& reference : comment->DocumentReferences)
+                movedReference(reference);
     }
 }
 

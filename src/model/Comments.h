@@ -120,7 +120,6 @@ std::wstring relatedTopicText(const Topic& related);
 
 class CommentFile {
 public:
-    // Clears the two reading switches.
     CommentFile();
     virtual ~CommentFile();
 
@@ -141,6 +140,11 @@ public:
     // As replaceTopic for each pair in turn, in one walk over the list: for
     // many topics at once. Each old topic goes with its picture and view state.
     void replaceTopics(std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> replacements);
+    // Moves the topics of `other` in front of this document's own, each with
+    // its picture, view state and the files of its internal documents, and
+    // the topics `other` kept unread after those of this one. A topic whose
+    // GUID this document holds already stays behind, told in `report`.
+    void takeTopicsInFront(CommentFile& other, ImportReport& report);
     // The first in list order.
     virtual Topic* topicByGuid(const ::Guid& guid) const = 0;
     virtual Comment* newComment(Topic* topic) = 0;
@@ -220,6 +224,12 @@ protected:
     // released, so that a topic reaches the document it is in.
     void adopt(Topic& topic) { topic.m_document = this; }
     static void release(Topic& topic) { topic.m_document = nullptr; }
+
+private:
+    // The working folder of `other`, with its documents' files, into one of
+    // this document's folders; their paths follow. One that cannot be moved
+    // stays where it is, no longer removed with `other`.
+    void takeWorkingFolderOf(CommentFile& other);
 };
 
 class VLCommentFile : public CommentFile {

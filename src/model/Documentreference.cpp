@@ -4,6 +4,7 @@
 
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
+#include "platform/File_names.h"
 #include "platform/vcl/Number_text.h"
 
 #include <algorithm>
@@ -75,8 +76,7 @@ std::wstring documentsPath(const std::wstring& path)
 {
     if (path.empty())
         return std::wstring();
-    const size_t separator = path.find_last_of(L"\\/:");
-    return L"Documents\\" + (separator == std::wstring::npos ? path : path.substr(separator + 1));
+    return L"Documents\\" + fileNameOf(path);
 }
 
 std::wstring toBackslashes(const std::wstring& text)

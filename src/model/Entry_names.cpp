@@ -1,5 +1,8 @@
 #include "model/Entry_names.h"
 
+#include "platform/File_names.h"
+#include "platform/Text_helpers.h"
+
 #include <cstdint>
 #include <cwchar>
 
@@ -18,8 +21,7 @@ uint64_t hashOf(const std::wstring& text, uint64_t seed)
 // ".png" of "x/pic.png": at most a few letters and digits, or nothing.
 std::wstring safeExtension(const std::wstring& from)
 {
-    const size_t separator = from.find_last_of(L"\\/");
-    const std::wstring name = separator == std::wstring::npos ? from : from.substr(separator + 1);
+    const std::wstring name = fileNameOf(from);
     const size_t dot = name.rfind(L'.');
     if (dot == std::wstring::npos || dot + 1 == name.size() || name.size() - dot - 1 > 10)
         return std::wstring();
@@ -33,10 +35,7 @@ std::wstring safeExtension(const std::wstring& from)
 
 bool isDeviceName(const std::wstring& name)
 {
-    std::wstring stem = name.substr(0, name.find(L'.'));
-    for (wchar_t& c : stem)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
+    const std::wstring stem = asciiUpper(name.substr(0, name.find(L'.')));
     if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL")
         return true;
     return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
@@ -71,12 +70,8 @@ bool startsWith(const std::wstring& text, const wchar_t* start)
 template <class Text>
 Text foldedName(Text name)
 {
-    for (auto& c : name) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<typename Text::value_type>(c - 'a' + 'A');
-        else if (c == '\\')
-            c = '/';
-    }
+    for (auto& c : name)
+        c = c == '\\' ? '/' : asciiUpper(c);
     return name;
 }
 
@@ -161,9 +156,8 @@ std::wstring nameGuid(const std::wstring& text)
 
 std::wstring safeFileName(const std::wstring& from)
 {
-    const size_t separator = from.find_last_of(L"\\/:");
     std::wstring name;
-    for (wchar_t c : separator == std::wstring::npos ? from : from.substr(separator + 1))
+    for (wchar_t c : fileNameOf(from))
         if (c >= 0x20 && std::wcschr(L"<>\"|?*", c) == nullptr)
             name += c;
     while (!name.empty() && (name.back() == L'.' || name.back() == L' '))

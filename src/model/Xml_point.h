@@ -2,6 +2,7 @@
 // "X", "Y" and "Z", numbers with "." as decimal separator.
 #pragma once
 
+#include "platform/Text_helpers.h"
 #include "platform/vcl/Number_text.h"
 #include "platform/xml/Xml_document.h"
 
@@ -26,7 +27,7 @@ inline double numberOf(const std::wstring& text)
     std::wstring word;
     for (wchar_t c : text)
         if (c != L' ' && c != L'\t' && c != L'\r' && c != L'\n')
-            word += static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+            word += asciiLower(c);
     if (!word.empty() && (word[0] == L'-' || word[0] == L'+'))
         word.erase(0, 1);
     if (word == L"nan" || word == L"inf" || word == L"infinity")

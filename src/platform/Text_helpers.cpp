@@ -70,6 +70,28 @@ std::wstring newGuidText(bool lowerCase)
     return result;
 }
 
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+wchar_t asciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+wchar_t asciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+std::wstring asciiUpper(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = asciiUpper(c);
+    return text;
+}
+
+std::wstring asciiLower(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = asciiLower(c);
+    return text;
+}
+
 std::wstring trimmedText(const std::wstring& text)
 {
     size_t begin = 0;

@@ -14,6 +14,15 @@ std::wstring ansiToWide(const std::string& text);
 // `ansi` then holds it in that code page. Texts that pass can be text keys.
 bool ansiRoundTrip(const std::wstring& text, std::string& ansi);
 
+// The letters A to Z in one case, every other character as it is: names of
+// files, entries and elements compare so, whatever the user's locale.
+char asciiUpper(char c);
+char asciiLower(char c);
+wchar_t asciiUpper(wchar_t c);
+wchar_t asciiLower(wchar_t c);
+std::wstring asciiUpper(std::wstring text);
+std::wstring asciiLower(std::wstring text);
+
 // Without the blanks and control characters at both ends.
 std::wstring trimmedText(const std::wstring& text);
 

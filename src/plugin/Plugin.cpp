@@ -6,6 +6,7 @@
 #include "framework/Host_api.h"
 #include "gui/Window_service.h"
 #include "model/Defaultconfig.h"
+#include "platform/Text_helpers.h"
 #include "platform/dx/Dx_pack.h"
 #include "platform/vcl/Screen_cursor.h"
 #include "plugin/User_settings.h"
@@ -238,8 +239,9 @@ std::wstring Plugin::pluginVersionText()
 
 void Plugin::openCommentFile(const std::wstring& path)
 {
-    commentFile.reset();
-    adoptCommentFile(makeCommentFile(path));
+    // As every document read aside: its folder takes the place of the old
+    // one's once the window has let go of the old topics and they are gone.
+    adoptCommentFile(makeDetachedCommentFile(path));
 }
 
 std::unique_ptr<VLCommentFile> Plugin::makeCommentFile(const std::wstring& path)
@@ -405,12 +407,8 @@ bool isX64PluginPathText(const std::wstring& path)
 {
     static const std::wstring wanted = L"plugins_x64\\remarkon.dll";
     std::wstring folded = path;
-    for (wchar_t& c : folded) {
-        if (c == L'/')
-            c = L'\\';
-        else if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
+    for (wchar_t& c : folded)
+        c = c == L'/' ? L'\\' : asciiLower(c);
     return folded.find(wanted) != std::wstring::npos;
 }
 

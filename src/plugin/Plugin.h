@@ -245,9 +245,9 @@ public:
     bool writeCommentsContainer(VLFWriter& writer);
     // Why a container did not read as a whole (see storage/Own_container.h).
     using ContainerFault = ::ContainerFault;
-    // Reads the entries into `document`, which the caller has just made fresh
-    // (or, for a project whose topics stay, the open one); internal documents
-    // are extracted from `archivePath`, topic by topic. Shows nothing:
+    // Reads the entries into `document`, which the caller has just made
+    // fresh; internal documents are extracted from `archivePath`, topic by
+    // topic. Shows nothing:
     // problems go to `report`, and a container that does not read as a whole
     // (a newer version, comments.xml cut short or unreadable, any failure on
     // the way) returns false with the fault. No comments.xml at all reads as
@@ -266,9 +266,11 @@ public:
     // The error box of a fault, else the report's one box.
     void showReadOutcome(const ContainerFault& fault, const ImportReport& report, const std::wstring& path);
     void writeCommentsXml(vcl::MemoryStream& stream);
-    // Copies a file on disk into one entry. False, after an error box and
-    // without an entry, when the file is not there; other failures raise.
-    bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName) override;
+    // Copies a file on disk into one entry. False, with a line in `report`
+    // and without an entry, when the file is not there or cannot be reached;
+    // other failures raise.
+    bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName,
+                           ImportReport& report) override;
     // Writes an internal document into the entry: from its file, which others
     // may hold open for reading and writing, else from the bytes kept for it.
     // False, without an entry, when there is neither: told in `report`,

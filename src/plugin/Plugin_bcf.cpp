@@ -8,6 +8,7 @@
 #include "framework/Import_report.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Viewpoint.h"
+#include "platform/File_names.h"
 #include "storage/Bcf.h"
 #include "storage/Entry_names.h"
 #include "storage/Vlf.h"
@@ -23,20 +24,6 @@
 
 namespace {
 
-std::wstring lowerAscii(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return text;
-}
-
-std::wstring fileNamePart(const std::wstring& path)
-{
-    const size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
-
 // Offers to open the archive's first ".ifc" entry in the host; true when the
 // user agreed and the model went to the host. The model comes out of the
 // reader's archive, within what that archive may still inflate.
@@ -48,7 +35,7 @@ bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std
         if (name.size() <= 3)
             return false;
         const size_t dot = name.rfind(L'.');
-        return dot != std::wstring::npos && lowerAscii(name.substr(dot)) == L".ifc";
+        return dot != std::wstring::npos && asciiLower(name.substr(dot)) == L".ifc";
     });
     Zip_File* zip = reader.archive();
     if (model == entries.end() || !zip)
@@ -61,7 +48,7 @@ bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std
         return false;
     }
     const HWND owner = topicsWindowHandle();
-    if (!askQuestion(owner, "message.OpenIfcFromBCFQuestion", fileNamePart(archivePath), *model))
+    if (!askQuestion(owner, "message.OpenIfcFromBCFQuestion", fileNameOf(archivePath), *model))
         return false;
 
     const std::wstring folder = plugin.dataFolder() + L"IfcFiles_TMP\\";

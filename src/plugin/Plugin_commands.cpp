@@ -5,13 +5,13 @@
 #include "framework/Import_report.h"
 #include "framework/Host_api.h"
 #include "gui/Window_service.h"
+#include "platform/File_names.h"
 #include "platform/vcl/File_dialog.h"
 #include "platform/vcl/Screen_cursor.h"
 #include "plugin/User_settings.h"
 #include "storage/Import.h"
 #include "storage/Vlf.h"
 
-#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -19,28 +19,6 @@ namespace {
 
 // Entry names of our own container sit under this folder inside a zip file.
 const wchar_t kContainerPrefix[] = L"remarkon\\";
-
-std::wstring upperText(std::wstring text)
-{
-    for (wchar_t& c : text)
-        c = static_cast<wchar_t>(std::towupper(c));
-    return text;
-}
-
-// The file name part of a path: after the last '\', '/' or drive colon.
-std::wstring fileNameOf(const std::wstring& path)
-{
-    const size_t separator = path.find_last_of(L"\\/:");
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
-
-// From the last dot of the file name on, dot included; empty without one.
-std::wstring extensionOf(const std::wstring& path)
-{
-    const std::wstring name = fileNameOf(path);
-    const size_t dot = name.rfind(L'.');
-    return dot == std::wstring::npos ? std::wstring() : name.substr(dot);
-}
 
 std::wstring withoutExtension(const std::wstring& name)
 {
@@ -194,29 +172,28 @@ bool Plugin::openDocumentCommand()
 bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& modelPath)
 {
     const HWND owner = topicsWindowHandle();
-    const std::wstring extension = upperText(extensionOf(path));
+    const std::wstring extension = asciiUpper(extensionOf(path));
     if (extension == L".COMMENTS") {
-        // The old format lives beside the model whatever file was chosen; it
-        // is checked first so that an unreadable one does not cost the open topics.
-        if (modelPath.empty()) {
-            showError(owner, "message.OldCommentsFileNeedsModel");
-            return false;
-        }
+        // The old format lives beside the model whatever file was chosen. It
+        // is read aside and put in place once read: a file that does not
+        // read does not cost the open topics.
         const std::wstring oldFile = modelPath + L".comments";
-        int32_t version = 0;
-        std::vector<old::Comment> records;
-        if (!old::readCommentsFile(oldFile, version, records)) {
-            showError(owner, "message.OldCommentsFileUnreadable", oldFile);
-            return false;
-        }
-        // Made aside and put in place once made: the open topics stay if it fails.
         std::unique_ptr<VLCommentFile> file;
+        OldCommentsImport outcome = OldCommentsImport::unreadable;
         try {
             file = makeDetachedCommentFile(path);
-            importCommentRecords(*this, *file, version, records);
+            outcome = importCommentsFile(modelPath, *this, *file);
         } catch (...) {
             discardCommentFile(*this, std::move(file));
             showError(owner, "message.LoadFileError", oldFile);
+            return false;
+        }
+        if (outcome != OldCommentsImport::imported) {
+            discardCommentFile(*this, std::move(file));
+            if (outcome == OldCommentsImport::noModel)
+                showError(owner, "message.OldCommentsFileNeedsModel");
+            else
+                showError(owner, "message.OldCommentsFileUnreadable", oldFile);
             return false;
         }
         adoptCommentFile(std::move(file));
@@ -272,7 +249,7 @@ bool Plugin::saveDocumentCommand()
         filterIndex = 1;
     const FileFormat format = formats[static_cast<size_t>(filterIndex) - 1];
     const std::wstring extension = format.extension();
-    if (upperText(extension) != upperText(extensionOf(name)))
+    if (asciiUpper(extension) != asciiUpper(extensionOf(name)))
         name += extension;
 
     bool ok = false;

@@ -103,22 +103,6 @@ void moveDocuments(Topic& topic, const std::wstring& from, const std::wstring& t
             move(reference);
 }
 
-xml::Node childByName(const xml::Node& parent, const wchar_t* name)
-{
-    for (const xml::Node& child : parent.children())
-        if (child.name() == name || child.localName() == name)
-            return child;
-    return xml::Node();
-}
-
-std::wstring asciiLowerCased(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return text;
-}
-
 } // namespace
 
 std::wstring Plugin::commandFilePath() { return dataFolder() + kCommandFileName; }
@@ -377,7 +361,7 @@ bool Plugin::loadExtensionsFromBcf(const std::wstring& path)
         if (!readEntry(reader, entry.c_str(), bytes))
             throw std::runtime_error("the schema entry ends early");
         const xml::Document schema = xml::Document::parse(bytes);
-        if (const xml::Node redefine = childByName(schema.root(), L"redefine")) {
+        if (const xml::Node redefine = schema.root().childWithLocalName(L"redefine")) {
             for (const xml::Node& child : redefine.children())
                 if (child.localName() == L"simpleType")
                     readExtensionRestrictions(child);
@@ -443,7 +427,7 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
         const size_t slash = entry.find(L'/');
         if (slash == std::wstring::npos || entry.find(L'/', slash + 1) != std::wstring::npos)
             continue;
-        if (asciiLowerCased(entry.substr(slash + 1)) != L"markup.bcf")
+        if (asciiLower(entry.substr(slash + 1)) != L"markup.bcf")
             continue;
         const std::wstring guid = entry.substr(0, slash);
         if (!isGuid(guid)) {

@@ -6,6 +6,7 @@
 #include "framework/Host_api.h"
 #include "framework/Import_report.h"
 #include "gui/Window_service.h"
+#include "platform/File_names.h"
 #include "storage/Kept_entries.h"
 #include "model/Entry_names.h"
 
@@ -19,35 +20,13 @@ namespace {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// Where the file name of a path starts.
-size_t fileNameStart(const std::wstring& path)
-{
-    const size_t separator = path.find_last_of(L"\\/:");
-    return separator == std::wstring::npos ? 0 : separator + 1;
-}
-
-// The extension with its dot, as the path writes it; empty without one.
-std::wstring extensionOf(const std::wstring& path)
-{
-    const size_t dot = path.rfind(L'.');
-    return dot == std::wstring::npos || dot < fileNameStart(path) ? std::wstring() : path.substr(dot);
-}
-
-std::wstring asciiUpper(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    return text;
-}
-
 bool isProject(const std::wstring& path) { return asciiUpper(extensionOf(path)) == L".VLF"; }
 
 // The folder of the path without a trailing separator, then "\~$" and the
 // file name without its extension.
 std::wstring hiddenFolderOf(const std::wstring& path)
 {
-    const size_t nameStart = fileNameStart(path);
+    const size_t nameStart = path.size() - fileNameOf(path).size();
     std::wstring folder = path.substr(0, nameStart);
     while (!folder.empty() && isSeparator(folder.back()))
         folder.pop_back();
@@ -137,22 +116,21 @@ bool holdProjectEntries(Plugin& plugin, PluginVLFReader& reader)
     }
 }
 
-// The project's topics in place of the open ones (beside them when `keep`):
+// The project's topics in place of the open ones (after them when `keep`):
 // read aside, then put in place. A container that does not read leaves no
-// topics, and its entries are kept for the project's next save. What there
-// is to tell waits in `report` and `fault` for the load's one box.
+// topics (the open ones when `keep`), and its entries are kept for the
+// project's next save. What there is to tell waits in `report` and `fault`
+// for the load's one box.
 void loadProjectContainer(Plugin& plugin, bool keep, ImportReport& report, Plugin::ContainerFault& fault)
 {
     PluginVLFReader reader(plugin.handle, std::wstring());
-    if (keep) {
-        // The topics of an archive whose model this is stay; the project's
-        // own are read after them.
-        if (plugin.commentFile)
-            plugin.readCommentsContainer(reader, *plugin.commentFile, plugin.modelPath, report, fault);
-    } else if (std::unique_ptr<VLCommentFile> file =
-                   plugin.readContainerDetached(reader, plugin.modelPath, report, &fault)) {
+    if (std::unique_ptr<VLCommentFile> file = plugin.readContainerDetached(reader, plugin.modelPath, report, &fault)) {
+        // The topics of an archive whose model this is stay, in front of
+        // the project's own.
+        if (keep && plugin.commentFile)
+            file->takeTopicsInFront(*plugin.commentFile, report);
         plugin.adoptCommentFile(std::move(file));
-    } else {
+    } else if (!keep) {
         plugin.openCommentFile(std::wstring());
     }
     plugin.enableSaveButtons(plugin.topicCount() != 0);

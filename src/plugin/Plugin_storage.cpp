@@ -65,7 +65,8 @@ bool Plugin::writeCommentsContainer(VLFWriter& writer)
     return true;
 }
 
-bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
+bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName,
+                               ImportReport& report)
 {
     // A reference that names no document has nothing to copy.
     if (entryName.empty())
@@ -73,12 +74,11 @@ bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, cons
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
         const DWORD code = GetLastError();
-        const char* key = code == ERROR_FILE_NOT_FOUND ? "message.FileNotFound"
-                          : code == ERROR_ACCESS_DENIED ? "message.AccesDeniedToFile"
-                                                        : "message.UnableToOpenFile";
         // A document that was never extracted has no path: its name in the
         // archive tells the user which one it is.
-        showError(topicsWindowHandle(), key, path.empty() ? entryName : path);
+        report.add(code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ImportReport::missingFile
+                                                                                : ImportReport::unreadableFile,
+                   path.empty() ? entryName : path);
         return false;
     }
     copyFileIntoEntry(writer, path, entryName);

@@ -65,7 +65,7 @@ bool namesMarkup(const std::wstring& entry)
         return false;
     for (size_t i = 0; i < length; ++i) {
         const wchar_t c = entry[start + i];
-        if ((c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c) != markup[i])
+        if (asciiLower(c) != markup[i])
             return false;
     }
     return true;
@@ -77,7 +77,7 @@ bool namesPicture(const std::wstring& entry)
     const size_t dot = entry.rfind(L'.');
     if (dot == std::wstring::npos || entry.size() - dot > 5)
         return false;
-    const std::wstring extension = lowerAscii(entry.substr(dot + 1));
+    const std::wstring extension = asciiLower(entry.substr(dot + 1));
     return extension == L"png" || extension == L"jpg" || extension == L"jpeg";
 }
 
@@ -125,7 +125,7 @@ bool wantsFixedViewpoint(const Topic& topic, const std::wstring& folder, EntryNa
     if (topic.viewpoint())
         return false;
     for (const auto& [guid, viewpoint] : topic.viewpoints())
-        if (lowerAscii(viewpoint->ViewpointFileName) == L"viewpoint.bcfv")
+        if (asciiLower(viewpoint->ViewpointFileName) == L"viewpoint.bcfv")
             return false;
     return entries.has(folder + L"/viewpoint.bcfv");
 }
@@ -187,9 +187,10 @@ MarkupForm markupForm(FileVLFReader& reader, const std::vector<std::wstring>& en
         try {
             const xml::Document document = parseEntry(reader, entry);
             const xml::Node root = document.root();
-            if (childNamed(root, L"Viewpoints"))
+            if (root.childWithLocalName(L"Viewpoints"))
                 return MarkupForm::bcf2x;
-            if (const xml::Node topic = childNamed(root, L"Topic"); topic && childNamed(topic, L"Viewpoints"))
+            if (const xml::Node topic = root.childWithLocalName(L"Topic");
+                topic && topic.childWithLocalName(L"Viewpoints"))
                 return MarkupForm::bcf30;
         } catch (...) {
             // A markup that does not read tells nothing; its topic is

@@ -74,11 +74,10 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
 // Replaces each bitmap's picture by the entry its reference names from the
 // archive's root, else from `folder` (the topic's), when there is one.
 void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::wstring& folder, ImportReport* report);
-// The whole entry, or null when it does not open or ends early.
-std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name);
 // A picture entry, or null when it is absent (a problem of the import when
-// `reportMissing`) or a PNG whose structure is damaged or beyond the limits
-// (a problem of the import, and treated as absent); problems go to `report`,
+// `reportMissing`), there but not read (too large, or damaged in the
+// archive) or a PNG whose structure is damaged or beyond the limits (each a
+// problem of the import, and treated as absent); problems go to `report`,
 // when given.
 std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing,
                                                      ImportReport* report);

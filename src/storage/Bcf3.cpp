@@ -1,5 +1,7 @@
 #include "storage/Bcf3.h"
 
+#include "platform/Text_helpers.h"
+
 namespace {
 
 // Elements of a 3.0 Topic that the 2.1 Topic holds as they are.
@@ -76,14 +78,6 @@ void convertTopic(const xml::Node& from, xml::Node root, std::set<std::wstring>&
     }
 }
 
-std::wstring upperAscii(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    return text;
-}
-
 } // namespace
 
 bool isBcf3Version(const std::wstring& versionId) { return versionId.rfind(L"3.", 0) == 0; }
@@ -121,7 +115,7 @@ xml::Document visualizationAs21(const xml::Document& visualization, std::set<std
             xml::Node made = root.addChild(L"Bitmap");
             for (const xml::Node& part : bitmap.children()) {
                 if (part.name() == L"Format")
-                    made.addChild(L"Bitmap").setText(upperAscii(part.text()));
+                    made.addChild(L"Bitmap").setText(asciiUpper(part.text()));
                 else
                     made.addCopy(part);
             }

@@ -132,7 +132,7 @@ FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& en
 void readValueListRestriction(const xml::Node& simpleType, CommentFile* document)
 {
     const std::wstring name = simpleType.requiredAttribute(L"name");
-    const xml::Node restriction = childNamed(simpleType, L"restriction");
+    const xml::Node restriction = simpleType.childWithLocalName(L"restriction");
     if (!restriction)
         throw xml::Error("xs:simpleType " + wideToUtf8(name) + " has no restriction");
     std::vector<std::wstring> values;
@@ -173,7 +173,7 @@ bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entr
             // A schema that fails halfway leaves every list as it was.
             const auto before = container.valueLists;
             try {
-                if (const xml::Node redefine = childNamed(schema.root(), L"redefine"))
+                if (const xml::Node redefine = schema.root().childWithLocalName(L"redefine"))
                     for (const xml::Node& child : redefine.children())
                         if (child.localName() == L"simpleType")
                             readValueListRestriction(child, &container);

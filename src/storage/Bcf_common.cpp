@@ -44,32 +44,16 @@ void writeStream(VLFWriter& writer, const std::wstring& name, const vcl::MemoryS
     writeBytes(writer, name, stream.data(), stream.bytes().size());
 }
 
-std::wstring lowerAscii(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return text;
-}
-
 // The last root entry (no '/' in its name) that is `name` in any letter case.
 std::wstring findRootEntry(const std::vector<std::wstring>& entries, const wchar_t* name)
 {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (it->find(L'/') == std::wstring::npos && lowerAscii(*it) == name)
+        if (it->find(L'/') == std::wstring::npos && asciiLower(*it) == name)
             return *it;
     return std::wstring();
 }
 
 // The first child whose qualified or local name is `name`.
-xml::Node childNamed(const xml::Node& parent, const wchar_t* name)
-{
-    for (const xml::Node& child : parent.children())
-        if (child.name() == name || child.localName() == name)
-            return child;
-    return xml::Node();
-}
-
 xml::Document parseEntry(VLFReader& reader, const std::wstring& name)
 {
     std::string bytes;
@@ -91,12 +75,6 @@ std::wstring folderOf(const std::wstring& entry)
 {
     const size_t separator = entry.find_last_of(L"\\/");
     return separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
-}
-
-std::wstring fileNamePart(const std::wstring& path)
-{
-    const size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
 }
 
 HostId projectOfModel(StorageHost& host)

@@ -8,6 +8,7 @@
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
+#include "platform/File_names.h"
 #include "platform/png/Png_image.h"
 #include "storage/Storage_host.h"
 #include "storage/Bcf3.h"
@@ -86,8 +87,29 @@ ExportHeader exportHeader(StorageHost& host)
     for (const HostId project : projects)
         header.projectGuids.push_back(ifcGuidOf(host, project));
     header.modelPath = loadedModelPath(host);
-    header.fileName = fileNamePart(header.modelPath);
+    header.fileName = fileNameOf(header.modelPath);
     return header;
+}
+
+// The model inside the archive, under the entry the documents' names give
+// it: a document that is the model file is the same entry, written once. A
+// model that is gone is a line of the export's report.
+void embedModel(StorageHost& host, FileVLFWriter& writer, xml::Node file, const std::wstring& modelPath,
+                const std::wstring& fileName, ExportState& state)
+{
+    std::error_code error;
+    if (modelPath.empty() || fileName.empty() || !std::filesystem::exists(std::filesystem::path(modelPath), error)) {
+        state.report->add(ImportReport::missingFile, modelPath.empty() ? fileName : modelPath);
+        return;
+    }
+    DocumentReference model;
+    model.LocalPath = modelPath;
+    const std::wstring entry = state.documents.nameFor(fileName, host.documentSourceOf(model));
+    const bool first = state.written.insert(foldedEntryName(entry)).second;
+    if (first && !host.writeDocumentFile(writer, modelPath, entry, *state.report))
+        return;
+    file.setAttribute(L"isExternal", L"false");
+    file.addChild(L"Reference").setText(toForwardSlashes(entry));
 }
 
 void writeHeader(StorageHost& host, FileVLFWriter& writer, xml::Node root, ExportState& state)
@@ -115,14 +137,7 @@ void writeHeader(StorageHost& host, FileVLFWriter& writer, xml::Node root, Expor
         if (!state.embedModel || state.modelHandled)
             continue;
         state.modelHandled = true;
-        std::error_code error;
-        if (!modelPath.empty() && std::filesystem::exists(std::filesystem::path(modelPath), error)) {
-            file.setAttribute(L"isExternal", L"false");
-            file.addChild(L"Reference").setText(fileName);
-            host.writeDocumentFile(writer, modelPath, fileName);
-        } else {
-            showError(host.boxOwner(), "message.FileNotFound", modelPath);
-        }
+        embedModel(host, writer, file, modelPath, fileName, state);
     }
 }
 
@@ -135,21 +150,6 @@ void writeViewpointsEntry(FileVLFWriter& writer, xml::Node root, const std::wstr
                        viewpoint, format, state.documentFormat, state.modelObjects);
     writeSnapshots(writer, folder, viewpoint, main);
     writeViewpointBitmaps(writer, viewpoint);
-}
-
-// The GUID of the view an export makes for a topic kept as a picture and a
-// view state: made from the topic's GUID, so the same at every export.
-std::wstring madeViewGuid(const std::wstring& topicGuid)
-{
-    const std::wstring folded = lowerAscii(topicGuid);
-    const uint64_t high = hashTextWithSeed(hashText(L"view made for the archive"), folded.c_str());
-    const uint64_t low = hashTextWithSeed(high, folded.c_str());
-    wchar_t text[40];
-    swprintf(text, 40, L"%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(high >> 32),
-             static_cast<unsigned>((high >> 16) & 0xffff), static_cast<unsigned>(high & 0xfff),
-             static_cast<unsigned>(((low >> 48) & 0x3fff) | 0x8000),
-             static_cast<unsigned long long>(low & 0xffffffffffffull));
-    return text;
 }
 
 // What the export renames or makes for the archive, given back to the topic
@@ -265,9 +265,10 @@ void writeTopic(StorageHost& host, FileVLFWriter& writer, CommentFile& container
             }
         if (Viewpoint* made = topic.viewpoint()) {
             // Under a GUID of its own that every export of the topic gives
-            // it, so that the archive does not change from one to the next.
+            // it, so that the archive does not change from one to the next:
+            // made from the topic's GUID in any letter case.
             auto stable = std::make_unique<Viewpoint>(*made);
-            stable->Guid = madeViewGuid(topic.Guid);
+            stable->Guid = nameGuid(L"view made for the archive of " + asciiUpper(topic.Guid));
             stable->generateViewpointFileName();
             stable->generateSnapshotFileName();
             if (stable->OriginalSnapshot)

@@ -28,25 +28,22 @@
 
 using namespace bcf;
 
-std::unique_ptr<vcl::MemoryStream> readEntryStream(VLFReader& reader, const std::wstring& name)
-{
-    std::vector<uint8_t> bytes;
-    if (!readEntry(reader, name.c_str(), bytes))
-        return nullptr;
-    return std::make_unique<vcl::MemoryStream>(std::move(bytes));
-}
-
 std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing,
                                                      ImportReport* report)
 {
-    std::unique_ptr<vcl::MemoryStream> picture = readEntryStream(reader, name);
-    if (!picture) {
-        if (sizeRefused(reader))
-            addProblem(report, ImportReport::tooLarge, name);
-        else if (reportMissing)
+    if (!reader.open(name.c_str())) {
+        if (reportMissing)
             addProblem(report, ImportReport::missingFile, name);
         return nullptr;
     }
+    // There but not read: past what the archive may inflate, or damaged
+    // (its checksum, its data).
+    std::vector<uint8_t> bytes;
+    if (!readCurrentEntry(reader, bytes)) {
+        addProblem(report, sizeRefused(reader) ? ImportReport::tooLarge : ImportReport::unreadableFile, name);
+        return nullptr;
+    }
+    auto picture = std::make_unique<vcl::MemoryStream>(std::move(bytes));
     // Only what claims to be a PNG is checked: other pictures travel as they are.
     const png::PngFault fault = png::checkPng(picture->data(), picture->bytes().size(), false);
     if (fault != png::PngFault::none && fault != png::PngFault::notPng) {
@@ -189,7 +186,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
         return MarkupRead::unreadable;
     }
     const xml::Node root = document.root();
-    const xml::Node topicNode = childNamed(root, L"Topic");
+    const xml::Node topicNode = root.childWithLocalName(L"Topic");
     if (!topicNode)
         return MarkupRead::unreadable;
     const Guid folderGuid = topic.Guid;

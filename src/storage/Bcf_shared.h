@@ -38,15 +38,11 @@ void writeBytes(VLFWriter& writer, const std::wstring& name, const void* data, s
 void writeDocument(VLFWriter& writer, const std::wstring& name, const xml::Document& document);
 void writeStream(VLFWriter& writer, const std::wstring& name, const vcl::MemoryStream& stream);
 
-std::wstring lowerAscii(std::wstring text);
 // The last root entry (no '/' in its name) that is `name` in any letter case.
 std::wstring findRootEntry(const std::vector<std::wstring>& entries, const wchar_t* name);
-// The first child whose qualified or local name is `name`.
-xml::Node childNamed(const xml::Node& parent, const wchar_t* name);
 xml::Document parseEntry(VLFReader& reader, const std::wstring& name);
 // The entry that the last open() made current.
 xml::Document parseCurrentEntry(VLFReader& reader);
-std::wstring fileNamePart(const std::wstring& path);
 // The entry's folder: its name up to the last separator, empty for a root entry.
 std::wstring folderOf(const std::wstring& entry);
 

@@ -216,19 +216,15 @@ void importCommentRecords(StorageHost& host, CommentFile& file, int32_t version,
     HostApi::invalidate(host.hostHandle());
 }
 
-void importCommentsFile(const std::wstring& modelPath, StorageHost& host, CommentFile& file)
+OldCommentsImport importCommentsFile(const std::wstring& modelPath, StorageHost& host, CommentFile& file)
 {
     // The file lies beside the model: without one there is nothing to read,
     // and ".comments" alone would name a file of whatever folder is current.
-    if (modelPath.empty()) {
-        showError(host.boxOwner(), "message.OldCommentsFileNeedsModel");
-        return;
-    }
-    const std::wstring path = modelPath + L".comments";
+    if (modelPath.empty())
+        return OldCommentsImport::noModel;
     int32_t version = 0;
     std::vector<old::Comment> records;
-    const bool read = old::readCommentsFile(path, version, records);
+    const bool read = old::readCommentsFile(modelPath + L".comments", version, records);
     importCommentRecords(host, file, read ? version : 0, records);
-    if (!read)
-        showError(host.boxOwner(), "message.OldCommentsFileUnreadable", path);
+    return read ? OldCommentsImport::imported : OldCommentsImport::unreadable;
 }

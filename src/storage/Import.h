@@ -73,8 +73,15 @@ bool readCommentsFile(const std::wstring& path, int32_t& version, std::vector<Co
 // viewpoint, kept by `file` whatever document is open. Shows nothing.
 void importCommentRecords(StorageHost& host, CommentFile& file, int32_t version, std::vector<old::Comment>& records);
 
+// What the import of a comments file found, for its caller to tell.
+enum class OldCommentsImport {
+    imported,   // every record of the file (perhaps none) is a topic
+    noModel,    // no model is loaded, so there is no file to read
+    unreadable, // the file is missing, damaged or of another version: no topic
+};
+
 // Makes a topic in `file` (fresh, made by the caller) from every record of
 // the loaded model's comments file, each with the record's view set up in
 // the host and kept as the topic's viewpoint. A file that cannot be read
-// imports nothing and is reported; so is a call without a model.
-void importCommentsFile(const std::wstring& modelPath, StorageHost& host, CommentFile& file);
+// imports nothing. Shows nothing: the caller tells what the result says.
+OldCommentsImport importCommentsFile(const std::wstring& modelPath, StorageHost& host, CommentFile& file);

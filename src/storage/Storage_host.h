@@ -46,8 +46,9 @@ public:
     virtual void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView, ModelObjects* objects) = 0;
 
     // Documents into an archive: a file on disk, and an internal document of
-    // the open topics (see the plugin's declarations for what they tell).
-    virtual bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName) = 0;
+    // the open topics; false, and a line of the report, when it is not written.
+    virtual bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName,
+                                   ImportReport& report) = 0;
     virtual bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference,
                                     const std::wstring& entryName, ImportReport& report) = 0;
     // What tells one document's bytes from another's when entries are named.

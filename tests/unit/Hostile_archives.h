@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace hostile {
@@ -276,6 +277,30 @@ inline void writeSnapshotsOfOneEntry(const std::wstring& path, unsigned records,
         archive.addRecord({guidOf(n) + "/snapshot.png", 8, crc, packed.size(), declared, shared});
     }
     archive.write(path);
+}
+
+// The archive's bytes with the entry `name` damaged: one byte of its stored
+// data changed, or the checksum that its local header and its directory
+// record give. The entry must be stored once, with its directory record.
+inline std::string damaged(std::string bytes, const std::string& name, bool data)
+{
+    const auto field = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
+    int found = 0;
+    for (const auto& [signature, nameAt, crcAt] : {std::tuple<std::string, size_t, size_t>{"PK\x03\x04", 30, 14},
+                                                   std::tuple<std::string, size_t, size_t>{"PK\x01\x02", 46, 16}}) {
+        const size_t lengthAt = nameAt == 30 ? 26 : 28;
+        for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1)) {
+            if (field(at + lengthAt) != name.size() || bytes.compare(at + nameAt, name.size(), name) != 0)
+                continue;
+            ++found;
+            if (!data)
+                bytes[at + crcAt] ^= 0x5a;
+            else if (nameAt == 30)
+                bytes[at + 30 + name.size() + field(at + 28) + 8] ^= 0x5a;
+        }
+    }
+    EXPECT_EQ(found, 2) << name;
+    return bytes;
 }
 
 } // namespace hostile

@@ -1,6 +1,7 @@
 // BCF archives: version detection, export and import round trips in every
 // BCF format, the public sample archives and damaged or hostile archives.
 #include "Archive_files.h"
+#include "Hostile_archives.h"
 #include "Language_keys.h"
 #include "Plugin_fixture.h"
 #include "Png_fixture.h"
@@ -572,6 +573,12 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
          "message.Import.MissingFiles", utf8ToWide(kSecond) + L"/viewpoint.bcfv"},
         {"damaged picture",
          zipBytes(folder, replaced(goodArchive(), kSecond + "/snapshot.png", pngBytes('2').substr(0, 40))), both,
+         "message.Import.UnreadableFiles", utf8ToWide(kSecond) + L"/snapshot.png"},
+        {"picture failing its checksum",
+         hostile::damaged(zipBytes(folder, goodArchive()), kSecond + "/snapshot.png", false), both,
+         "message.Import.UnreadableFiles", utf8ToWide(kSecond) + L"/snapshot.png"},
+        {"picture whose data is damaged",
+         hostile::damaged(zipBytes(folder, goodArchive()), kSecond + "/snapshot.png", true), both,
          "message.Import.UnreadableFiles", utf8ToWide(kSecond) + L"/snapshot.png"},
     };
     const std::wstring path = folder.file(L"damaged.bcf");

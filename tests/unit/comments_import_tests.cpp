@@ -83,7 +83,6 @@ protected:
         LoadedPluginTest::SetUp();
         load();
         host::State& h = host::state();
-        h.texts["message.OldCommentsFileUnreadable"] = L"unreadable: %s";
         h.modelPath = temp.file(L"house.ifc");
         h.modelFiles = {h.modelPath};
         host::Object wall, door, window;
@@ -277,11 +276,12 @@ TEST_F(CommentsImport, DamagedFilesImportNothingAndSaySo)
             writeBytes(path, c.bytes);
         host::state().calls.clear();
         ui.boxes.clear();
-        importCommentsFile(host::state().modelPath, *plugin, *plugin->commentFile);
+        EXPECT_EQ(importCommentsFile(host::state().modelPath, *plugin, *plugin->commentFile),
+                  OldCommentsImport::unreadable)
+            << c.name;
         EXPECT_EQ(plugin->topicCount(), 0u) << c.name;
         EXPECT_EQ(plugin->commentFile->fileFormat, FileFormat::none) << c.name;
-        ASSERT_EQ(ui.boxes.size(), 1u) << c.name;
-        EXPECT_EQ(ui.boxes[0].text, L"unreadable: " + path) << c.name;
+        EXPECT_TRUE(ui.boxes.empty()) << c.name << ": the open command tells the user";
         EXPECT_EQ(host::callNames({"set_view_state", "invalidate"}),
                   (std::vector<std::string>{"set_view_state", "invalidate"}))
             << c.name << ": the view is still given back";
@@ -300,11 +300,11 @@ TEST_F(CommentsImport, WithoutAModelThereIsNoFileToRead)
     writeBytes(temp.file(L".comments"), file(2, {Record()}));
     plugin->openCommentFile(L"");
     host::state().calls.clear();
-    importCommentsFile(L"", *plugin, *plugin->commentFile);
+    const OldCommentsImport outcome = importCommentsFile(L"", *plugin, *plugin->commentFile);
     SetCurrentDirectoryW(previous);
+    EXPECT_EQ(outcome, OldCommentsImport::noModel);
     EXPECT_EQ(plugin->topicCount(), 0u);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, L"message.OldCommentsFileNeedsModel");
+    EXPECT_TRUE(ui.boxes.empty()) << "the open command tells the user";
     EXPECT_TRUE(host::callNames({"set_view_state", "set_camera_pos"}).empty());
 }
 

@@ -359,8 +359,7 @@ std::string numberedPng(unsigned number)
     return std::string(out.begin(), out.end());
 }
 
-// Damages the entry `name`: one byte of its stored data changed, or the
-// checksum that its local header and its directory record give.
+// Damages the entry `name` of the archive on disk (see hostile::damaged).
 void damageEntry(const fs::path& archive, const std::string& name, bool data)
 {
     std::string bytes;
@@ -368,23 +367,7 @@ void damageEntry(const fs::path& archive, const std::string& name, bool data)
         std::ifstream in(archive, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const auto field = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
-    int found = 0;
-    for (const auto& [signature, nameAt, crcAt] : {std::tuple<std::string, size_t, size_t>{"PK\x03\x04", 30, 14},
-                                                   std::tuple<std::string, size_t, size_t>{"PK\x01\x02", 46, 16}}) {
-        const size_t lengthAt = nameAt == 30 ? 26 : 28;
-        for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1)) {
-            if (field(at + lengthAt) != name.size() || bytes.compare(at + nameAt, name.size(), name) != 0)
-                continue;
-            ++found;
-            if (!data)
-                bytes[at + crcAt] ^= 0x5a;
-            else if (nameAt == 30)
-                bytes[at + 30 + name.size() + field(at + 28) + 8] ^= 0x5a;
-        }
-    }
-    ASSERT_EQ(found, 2) << name;
-    std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << hostile::damaged(bytes, name, data);
 }
 
 } // namespace
@@ -450,13 +433,11 @@ TEST_F(IssueServerImport, ManyTopicsKeepTheirOwnPicturesAndTheReportTheirOrder)
             if (text.find(L"message.Import.Problems") != std::wstring::npos)
                 report = text;
         const auto named = [](unsigned n) { return utf8ToWide(hostile::guidOf(n)) + L"/snapshot.png"; };
-        EXPECT_NE(report.find(L"message.Import.MissingFiles [4] [" + named(7) + L", " + named(19) + L", " +
-                              named(64) + L", …]"),
+        // A picture that is there but fails its checksum is damaged, not missing.
+        EXPECT_NE(report.find(L"message.Import.UnreadableFiles [8] [" + named(7) + L", " + named(11) + L", " +
+                              named(19) + L", …]"),
                   std::wstring::npos)
             << wideToUtf8(report);
-        EXPECT_NE(report.find(L"message.Import.UnreadableFiles [4] [" + named(11) + L", " + named(40) + L", " +
-                              named(77) + L", …]"),
-                  std::wstring::npos)
-            << wideToUtf8(report);
+        EXPECT_EQ(report.find(L"message.Import.MissingFiles"), std::wstring::npos) << wideToUtf8(report);
     }
 }

@@ -1323,6 +1323,79 @@ TEST_F(OwnContainer, TheNextLoadAfterAKeptDocumentReplacesItAgain)
     EXPECT_EQ(file().topicCount(), 0);
 }
 
+// A project loaded for the open topics (those of an archive whose model it
+// is): its container is read into a document of its own, which the open
+// topics join in front, with their pictures and document files; a project
+// topic of the same GUID stands. A container that fails on the way costs the
+// open topics nothing.
+TEST_F(OwnContainer, AProjectLoadedForTheOpenTopicsIsReadAsideAndTheyJoinItInFront)
+{
+    loadSample();
+    const std::wstring project = temp.file(L"house.VLF");
+    plugin->openCommentFile(L"");
+    Topic* saved = file().newTopic();
+    saved->Title = L"From the project";
+    file().setSnapshot(saved, streamOf(bytesOf(std::string("project picture"))));
+    Topic* shared = file().newTopic();
+    shared->Title = L"The project's copy";
+    const std::wstring sharedGuid = shared->Guid;
+    plugin->on_model_save_v2();
+    ASSERT_EQ(host::state().subFiles.count(saved->Guid + L".png"), 1u);
+    const std::wstring savedPicture = saved->Guid + L".png";
+
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "the project's container fails" : "the project's container reads");
+        plugin->openCommentFile(temp.file(L"archive.bcf"));
+        Topic* open = file().newTopic();
+        open->Title = L"Open before";
+        file().setSnapshot(open, streamOf(bytesOf(std::string("open picture"))));
+        ASSERT_FALSE(file().workingFolder.empty());
+        const std::wstring document = file().workingFolder + L"notes.txt";
+        writeBytes(document, "the open topic's notes");
+        DocumentReference notes(L"Notes", L"Documents\\notes.txt", false, L"Documents\\notes.txt");
+        notes.LocalPath = document;
+        open->DocumentReferences = {notes};
+        Topic* copy = file().newTopic();
+        copy->Guid = sharedGuid;
+        copy->Title = L"The archive's copy";
+
+        // The host fails at the first read of the project topic's picture.
+        bool thrown = !failing;
+        host::state().onCall = [&](const host::Call& call) {
+            if (!thrown && call.name == "begin_read_vlf_v2" && call.args.find(savedPicture) != std::wstring::npos) {
+                thrown = true;
+                throw std::bad_alloc();
+            }
+        };
+        plugin->keepDocumentOnNextLoad = true;
+        host::state().modelPath = project;
+        ui.boxes.clear();
+        EXPECT_TRUE(plugin->on_model_load_v2(0));
+        host::state().onCall = nullptr;
+
+        std::vector<std::wstring> titles;
+        for (int32_t i = 0; i < file().topicCount(); ++i)
+            titles.push_back(file().topicAt(static_cast<size_t>(i))->Title);
+        if (failing) {
+            EXPECT_EQ(titles, (std::vector<std::wstring>{L"Open before", L"The archive's copy"}))
+                << "half a container is not taken";
+            EXPECT_EQ(file().topicAt(0), open);
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(titles, (std::vector<std::wstring>{L"Open before", L"From the project", L"The project's copy"}));
+        EXPECT_EQ(file().topicAt(0), open) << "the open topic itself, not a copy";
+        EXPECT_EQ(bytesOf(file().snapshotStream(open)), bytesOf(std::string("open picture")));
+        EXPECT_EQ(bytesOf(file().snapshotStream(file().topicAt(1))), bytesOf(std::string("project picture")));
+        const std::wstring moved = open->DocumentReferences.at(0).LocalPath;
+        EXPECT_EQ(moved.rfind(file().workingFolder, 0), 0u) << wideToUtf8(moved);
+        EXPECT_EQ(readBytes(fs::path(moved)), "the open topic's notes");
+        ASSERT_EQ(ui.boxes.size(), 1u) << "the archive's copy of a project topic is told";
+        EXPECT_NE(ui.boxes[0].text.find(L"message.Import.DuplicateTopics"), std::wstring::npos)
+            << wideToUtf8(ui.boxes[0].text);
+    }
+}
+
 TEST_F(OwnContainer, ProjectSubFilesAreCopiedIntoItsHiddenFolderOnly)
 {
     loadSample();

@@ -1,5 +1,6 @@
 // The ribbon's commands, clicked as the host clicks them, with the dialogs'
 // answers scripted and the host's calls and the open topics checked after.
+#include "Host_children.h"
 #include "unit/Language_keys.h"
 #include "unit/Modal_steps.h"
 #include "unit/Plugin_fixture.h"
@@ -492,6 +493,14 @@ TEST_F(PluginCommands, UnreadableFilesKeepTheOpenTopics)
         EXPECT_EQ(titles(), std::vector<std::wstring>{L"Still here"}) << c.chosen;
         EXPECT_EQ(plugin->documentName, L"open.rmk") << c.chosen;
     }
+
+    // Without a model there is no old comments file to read.
+    host::state().modelPath.clear();
+    ui.boxes.clear();
+    dialogs.choices = {temp.file(L"any.comments")};
+    click(plugin->btn_load);
+    EXPECT_EQ(shown(), std::vector<std::wstring>{L"message.OldCommentsFileNeedsModel|"});
+    EXPECT_EQ(titles(), std::vector<std::wstring>{L"Still here"});
 }
 
 TEST_F(PluginCommands, UnsavedChangesAreKeptUnlessTheUserAgrees)
@@ -612,6 +621,72 @@ TEST_F(PluginCommands, ADocumentSharedByATopicAndItsCommentIsSavedOnce)
         }
         EXPECT_EQ(copies, 1);
         ui.boxes.clear();
+    }
+}
+
+// The model asked into a BCF archive: one that is gone is a line of the
+// export's one report, never a box in the middle of the write; one that a
+// topic also names as its document is one entry, which the header names.
+TEST_F(PluginCommands, TheModelInABcfExportIsOneEntryOrOneReportLine)
+{
+    loadSample();
+    host::setChildren(plugin->allObjects(), {kSouthWall}); // the model's one project
+    const std::wstring model = temp.file(L"house.ifc");
+    Topic* topic = topicTitled(L"With the model");
+    const struct {
+        const char* name;
+        bool modelThere;
+        bool modelAsDocument;
+    } cases[] = {
+        {"model gone", false, false},
+        {"model gone, named by a document", false, true},
+        {"model there", true, false},
+        {"model there, named by a document", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(model);
+        if (c.modelThere)
+            writeBytes(model, "ISO-10303-21;");
+        host::state().modelPath = model;
+        topic->DocumentReferences.clear();
+        if (c.modelAsDocument) {
+            DocumentReference document(L"The model", L"house.ifc", false, L"house.ifc");
+            document.LocalPath = model;
+            topic->DocumentReferences = {document};
+        }
+        ui.boxes.clear();
+        ui.answers = {IDYES}; // the model goes into the archive
+        const std::wstring path = temp.file(L"with model.bcfzip");
+        saveAs(path, entryOf(FileFormat::bcf_2_1));
+
+        ASSERT_TRUE(fs::exists(path)) << "the archive is written either way";
+        std::vector<std::wstring> boxes = problems();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.front(), L"message.SaveWithIfcProject|");
+        boxes.erase(boxes.begin());
+        int copies = 0;
+        std::string markup;
+        Zip_File zip(path);
+        for (bool more = zip.first(); more; more = zip.next()) {
+            const std::wstring name = foldedEntryName(utf8ToWide(zip.currentName()));
+            copies += name == L"HOUSE.IFC";
+            if (name.size() > 10 && name.compare(name.size() - 10, 10, L"MARKUP.BCF") == 0) {
+                markup.assign(zip.currentSize(), '\0');
+                zip.read(&markup[0], static_cast<int32_t>(markup.size()));
+            }
+        }
+        if (c.modelThere) {
+            EXPECT_EQ(boxes, std::vector<std::wstring>{});
+            EXPECT_EQ(copies, 1);
+            EXPECT_NE(markup.find("<Reference>house.ifc</Reference>"), std::string::npos) << markup;
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << "one report, no box of its own";
+            EXPECT_EQ(boxes[0].rfind(L"message.Save.Problems|", 0), 0u) << wideToUtf8(boxes[0]);
+            EXPECT_NE(boxes[0].find(L"message.Import.MissingFiles"), std::wstring::npos) << wideToUtf8(boxes[0]);
+            EXPECT_EQ(copies, 0);
+            EXPECT_EQ(markup.find("<Reference>"), std::string::npos) << markup;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "unit/Language_keys.h"
 #include "unit/Plugin_fixture.h"
+#include "unit/Temp_folder.h"
 
 #include "controls/Cmpt_common.h"
 #include "controls/Ks_captionpanel.h"
@@ -9,7 +10,12 @@
 #include "platform/dx/Dx_pack.h"
 #include "platform/vcl/Hint_window.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <set>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -65,7 +71,13 @@ public:
     void restoreTopicsWindow() override { asked.push_back("restore"); }
     void bringTopicsWindowToFront() override { asked.push_back("front"); }
     void applyHostColors() override { asked.push_back("colours"); }
-    void forgetTopics() override { asked.push_back("forget topics"); }
+    void forgetTopics() override
+    {
+        asked.push_back("forget topics");
+        if (onForgetTopics)
+            onForgetTopics();
+    }
+    std::function<void()> onForgetTopics;
     void destroyColorForm() override
     {
         if (colorForm)
@@ -523,6 +535,55 @@ TEST_F(LoadedPluginTest, UnloadDeletesTheWindowsOnce)
     windows.asked.clear();
     plugin->openCommentFile(L"");
     EXPECT_EQ(windows.asked, std::vector<std::string>{"forget topics"});
+}
+
+// Every way the open topics are replaced lets the window go of them while
+// they still live, and the new document's working folder holds nothing of
+// the old one's, also when both are made for one path.
+TEST_F(LoadedPluginTest, ReplacingTheOpenTopicsTellsTheWindowWhileTheyLive)
+{
+    load();
+    FakeWindows windows;
+    windows.topics = true;
+    TempFolder temp;
+    const std::wstring model = temp.file(L"house.ifc");
+    // Working folders are made for a model or file, not for an empty path.
+    host::state().modelPath = model;
+    plugin->openCommentFile(model);
+    const struct {
+        const char* name;
+        std::function<void()> replace;
+    } cases[] = {
+        {"the same model again", [&] { plugin->on_model_load_v2(0); }},
+        {"another model", [&] {
+             host::state().modelPath = temp.file(L"other.ifc");
+             plugin->on_model_load_v2(0);
+         }},
+        {"an empty document", [&] { plugin->openCommentFile(L""); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommentFile* old = plugin->commentFile.get();
+        ASSERT_NE(old, nullptr);
+        const std::wstring oldFolder = plugin->commentFile->workingFolder;
+        ASSERT_FALSE(oldFolder.empty());
+        const std::wstring leftOver = oldFolder + L"extracted.txt";
+        writeBytes(leftOver, "a document of the old topics");
+        bool oldStillOpen = false;
+        windows.onForgetTopics = [&] { oldStillOpen = plugin->commentFile.get() == old; };
+        windows.asked.clear();
+
+        c.replace();
+
+        windows.onForgetTopics = nullptr;
+        EXPECT_NE(std::find(windows.asked.begin(), windows.asked.end(), "forget topics"), windows.asked.end());
+        EXPECT_TRUE(oldStillOpen) << "the window lets go before the old topics are freed";
+        ASSERT_NE(plugin->commentFile.get(), nullptr);
+        const std::wstring folder = plugin->commentFile->workingFolder;
+        if (!folder.empty())
+            EXPECT_TRUE(fs::is_directory(fs::path(folder))) << wideToUtf8(folder);
+        EXPECT_FALSE(fs::exists(fs::path(leftOver))) << "nothing of the old document stays";
+    }
 }
 
 TEST_F(LoadedPluginTest, SmallServices)

@@ -139,6 +139,14 @@ Node Node::child(const std::wstring& name) const
     return Node(childNamed(m_node, name));
 }
 
+Node Node::childWithLocalName(const std::wstring& name) const
+{
+    for (const Node& c : children())
+        if (c.name() == name || c.localName() == name)
+            return c;
+    return Node();
+}
+
 Node Node::requiredChild(const std::wstring& name) const
 {
     Node c = child(name);

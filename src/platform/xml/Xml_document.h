@@ -51,6 +51,9 @@ public:
     std::vector<Node> children() const;
     // The first element child with exactly this name, or a null Node.
     Node child(const std::wstring& name) const;
+    // The first element child whose qualified or local name is this one (an
+    // element written with or without a namespace prefix), or a null Node.
+    Node childWithLocalName(const std::wstring& name) const;
     // As child(), but a missing child raises xml::Error.
     Node requiredChild(const std::wstring& name) const;
     // Appends a new element child.

@@ -1,0 +1,14 @@
+#include "platform/File_names.h"
+
+std::wstring fileNameOf(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+std::wstring extensionOf(const std::wstring& path)
+{
+    const std::wstring name = fileNameOf(path);
+    const size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? std::wstring() : name.substr(dot);
+}
