@@ -259,10 +259,13 @@ void Plugin::on_model_save_v2()
             keptProject.writeTo(writer, std::wstring(), nullptr);
             return;
         }
-        if (!writeCommentsContainer(writer))
-            return;
+        // The host need not keep a sub-file that a save does not write: what
+        // is kept goes first, so that a container that fails on the way
+        // leaves it written all the same.
         keptProject.writeTo(writer, keptProjectUnread ? besideFolder(keptProject.names()) : std::wstring(),
                             isKeptBeside);
+        if (!writeCommentsContainer(writer))
+            return;
     } catch (...) {
         showError(topicsWindowHandle(), "message.SaveError");
         return;

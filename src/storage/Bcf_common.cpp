@@ -93,6 +93,25 @@ std::wstring folderOf(const std::wstring& entry)
     return separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
 }
 
+// Whether the entry's file name is "markup.bcf" in any letter case, asked of
+// every entry without copying its name.
+bool namesMarkup(const std::wstring& entry)
+{
+    static const wchar_t markup[] = L"markup.bcf";
+    const size_t length = sizeof markup / sizeof markup[0] - 1;
+    if (entry.size() < length)
+        return false;
+    const size_t start = entry.size() - length;
+    if (start > 0 && entry[start - 1] != L'\\' && entry[start - 1] != L'/')
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = entry[start + i];
+        if ((c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c) != markup[i])
+            return false;
+    }
+    return true;
+}
+
 std::wstring fileNamePart(const std::wstring& path)
 {
     const size_t separator = path.find_last_of(L"\\/");
@@ -125,17 +144,6 @@ void addProblem(ImportReport* report, ImportReport::Kind kind, const std::wstrin
 {
     if (report)
         report->add(kind, name);
-}
-
-std::wstring versionIdOf(VLFReader& reader, const std::vector<std::wstring>& entries)
-{
-    try {
-        const std::wstring name = findRootEntry(entries, L"bcf.version");
-        if (!name.empty())
-            return parseEntry(reader, name).root().requiredAttribute(L"VersionId");
-    } catch (...) {
-    }
-    return std::wstring();
 }
 
 } // namespace bcf

@@ -22,6 +22,7 @@
 #include "platform/xml/Xml_document.h"
 #include "storage/Document_extraction.h"
 #include "storage/Entry_names.h"
+#include "storage/Raw_inflate.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
@@ -43,6 +44,15 @@ namespace {
 
 const wchar_t kCommentsEntry[] = L"comments.xml";
 const wchar_t* const kOwnFolder = ownContainerFolder;
+
+// A document whose bytes cannot all be had (a file cut short or locked on the
+// way, stored bytes that do not check, no room for a buffer): that document
+// alone is left out. A writer's failed step raises something else and ends
+// the save.
+class DocumentNotCopied : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A document is copied through one buffer of at most this size.
 const size_t kDocumentBuffer = 64u * 1024 * 1024;
@@ -228,14 +238,18 @@ std::wstring earlierEntryName(EntryKind kind, const std::wstring& guid, const st
 }
 
 // An entry of ours, under the name this code writes or, failing that, under
-// the one containers written before gave it.
+// the one containers written before gave it. An earlier name is made of GUID
+// texts as a file gave them: looked up only when it stays a plain name inside
+// the container.
 bool readOurEntry(EntryReader& entries, EntryKind kind, const std::wstring& guid, const std::wstring& owner,
                   std::string& bytes)
 {
-    if (entries.read(entryName(kind, guid, owner), bytes))
+    const std::wstring made = entryName(kind, guid, owner);
+    if (entries.read(made, bytes))
         return true;
     const std::wstring earlier = earlierEntryName(kind, guid, owner);
-    return earlier != entryName(kind, guid, owner) && entries.read(earlier, bytes);
+    return earlier != made && safeExtractionPath(std::wstring(), earlier).has_value() &&
+           entries.read(earlier, bytes);
 }
 
 // The GUIDs that name more than one topic or comment: a topic's, and
@@ -347,9 +361,10 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
     // Linking names the bitmaps anew; a view kept whole keeps its names.
     std::vector<std::pair<Viewpoint*, std::vector<std::wstring>>> bitmapNames;
     for (const Topic::ListedViewpoint& listed : topic.listedViewpoints) {
-        // Its GUID names its entries.
-        if (!isGuid(listed.guid)) {
-            entries.report().add(ImportReport::unreadableFile, topic.Guid + L"\\viewpoint_" + listed.guid);
+        // A GUID that is none (another tool's "view-1") names its entries
+        // through the entry-name maker, as the save did.
+        if (listed.guid.empty()) {
+            entries.report().add(ImportReport::unreadableFile, topic.Guid + L"\\viewpoint_");
             continue;
         }
         if (topic.viewpointByGuid(listed.guid)) {
@@ -624,6 +639,48 @@ void writeCommentPictures(VLFWriter& writer, const Topic& topic, const Comment& 
                         *viewpoint->Snapshot);
 }
 
+// A name that no document of the file takes and no entry was written under.
+std::wstring unwrittenDocumentName(const std::wstring& name, const std::set<std::wstring>& taken,
+                                   const NamingWriter& writer)
+{
+    for (size_t index = 1;; ++index) {
+        const std::wstring free = entryName(EntryKind::document, std::wstring(), std::wstring(), index, name);
+        if (!taken.count(foldedEntryName(free)) && !writer.written(free))
+            return free;
+    }
+}
+
+// Every internal document once, however many topics and comments share it.
+// One that cannot be copied costs itself alone, told in `report`; one cut
+// short after its entry opened is named in comments.xml under a name no
+// entry has, so that the part written is never read as the document.
+void writeDocuments(NamingWriter& writer, CommentFile& file, ImportReport& report)
+{
+    std::set<std::wstring> taken;
+    forEachDocument(file, [&](DocumentReference& reference) {
+        if (reference.hasInternalDocument())
+            taken.insert(foldedEntryName(reference.InternalName));
+    });
+    std::map<std::wstring, std::wstring> cutShort; // folded name -> the name comments.xml gives it
+    forEachDocument(file, [&](DocumentReference& reference) {
+        if (!reference.hasInternalDocument())
+            return;
+        const std::wstring folded = foldedEntryName(reference.InternalName);
+        if (const auto cut = cutShort.find(folded); cut != cutShort.end()) {
+            reference.InternalName = cut->second;
+            return;
+        }
+        if (writer.written(reference.InternalName) ||
+            writeDocumentEntry(writer, reference, reference.InternalName, report) ||
+            !writer.written(reference.InternalName))
+            return;
+        const std::wstring free = unwrittenDocumentName(reference.InternalName, taken, writer);
+        taken.insert(foldedEntryName(free));
+        cutShort.emplace(folded, free);
+        reference.InternalName = free;
+    });
+}
+
 // Bytes of an unread topic are written back under the name they were read
 // from, as long as it stays inside the container and is not comments.xml.
 bool mayKeepEntry(const std::wstring& name)
@@ -713,11 +770,7 @@ bool writeCommentsContainer(VLFWriter& target, CommentFile& file, ContainerHost&
             for (const auto& entry : commentFile->topicAt(i)->viewpoints())
                 writeBitmaps(entry.second->bitmaps());
 
-        // A document that several topics or comments share is one entry.
-        forEachDocument(*commentFile, [&](DocumentReference& reference) {
-            if (reference.hasInternalDocument() && !writer.written(reference.InternalName))
-                writeDocumentEntry(writer, reference, reference.InternalName, report);
-        });
+        writeDocuments(writer, *commentFile, report);
 
         // What the topics that did not read had, unless a read topic now
         // writes an entry of that name; never in the place of comments.xml.
@@ -746,62 +799,17 @@ namespace {
 
 // Stored bytes into an entry of a writer that takes no stored entries (the
 // host's project): inflated in steps, whatever their size, and checked
-// against the size and checksum they were stored with. Any failure raises.
+// against the size and checksum they were stored with. Bytes that do not
+// check are the document's fault; a writer's failed step raises.
 void writeInflated(VLFWriter& writer, const std::wstring& name, const Zip_Raw_Entry& entry)
 {
     throwIfFalse(writer.open(name.c_str()));
-    if (entry.method != Z_DEFLATED) {
-        if (entry.data.size() != entry.uncompressedSize)
-            throw std::runtime_error("stored entry");
-        uLong crc = crc32(0, Z_NULL, 0);
-        size_t done = 0;
-        do {
-            const size_t step = std::min(entry.data.size() - done, kWriteStep);
-            throwIfFalse(writer.write(entry.data.data() + done, static_cast<int32_t>(step)));
-            crc = crc32(crc, entry.data.data() + done, static_cast<uInt>(step));
-            done += step;
-        } while (done < entry.data.size());
-        if (crc != entry.crc)
-            throw std::runtime_error("stored entry");
-        return;
-    }
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        throw std::runtime_error("inflateInit");
-    struct End {
-        z_stream& stream;
-        ~End() { inflateEnd(&stream); }
-    } end{stream};
-    std::vector<uint8_t> out(256 * 1024);
-    uLong crc = crc32(0, Z_NULL, 0);
-    uint64_t total = 0;
-    size_t fed = 0;
-    int result = Z_OK;
-    bool wrote = false;
-    while (result != Z_STREAM_END) {
-        if (stream.avail_in == 0 && fed < entry.data.size()) {
-            const size_t step = std::min<size_t>(entry.data.size() - fed, 1u << 30);
-            stream.next_in = const_cast<Bytef*>(entry.data.data() + fed);
-            stream.avail_in = static_cast<uInt>(step);
-            fed += step;
-        }
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
-        result = inflate(&stream, Z_NO_FLUSH);
-        if (result != Z_OK && result != Z_STREAM_END)
-            throw std::runtime_error("inflate");
-        const size_t produced = out.size() - stream.avail_out;
-        if (produced == 0 && result == Z_OK && stream.avail_in == 0 && fed == entry.data.size())
-            throw std::runtime_error("inflate"); // cut short
-        if (produced > 0 || !wrote) {
-            throwIfFalse(writer.write(out.data(), static_cast<int32_t>(produced)));
-            wrote = true;
-        }
-        crc = crc32(crc, out.data(), static_cast<uInt>(produced));
-        total += produced;
-    }
-    if (total != entry.uncompressedSize || crc != entry.crc)
-        throw std::runtime_error("stored entry");
+    const InflateOutcome outcome = inflateRaw(entry, [&](const uint8_t* data, size_t size) {
+        throwIfFalse(writer.write(data, static_cast<int32_t>(size)));
+        return true;
+    });
+    if (outcome != InflateOutcome::whole)
+        throw DocumentNotCopied("stored entry");
 }
 
 // Opens a document for copying. Others may go on reading and writing it: a
@@ -812,12 +820,23 @@ HANDLE openForCopy(const std::wstring& path)
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
-// Copies the open file into one entry; any failed step raises.
+// Reads the next `size` bytes of the file; a file cut short or locked on the
+// way is the document's fault.
+void readChunk(HANDLE file, uint8_t* buffer, DWORD size)
+{
+    DWORD got = 0;
+    if (size > 0 && (!ReadFile(file, buffer, size, &got, nullptr) || got != size))
+        throw DocumentNotCopied("ReadFile");
+}
+
+// Copies the open file into one entry. The first chunk, the whole file when
+// it fits, is read before the entry opens, so a document that does not read
+// leaves no entry behind; a writer's failed step raises.
 void copyIntoEntry(VLFWriter& writer, HANDLE file, const std::wstring& entryName)
 {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file, &size) || size.QuadPart < 0)
-        throw std::runtime_error("GetFileSize");
+        throw DocumentNotCopied("GetFileSize");
     uint64_t left = static_cast<uint64_t>(size.QuadPart);
 
     size_t capacity = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(left, 1), kDocumentBuffer));
@@ -828,20 +847,22 @@ void copyIntoEntry(VLFWriter& writer, HANDLE file, const std::wstring& entryName
             break;
         } catch (const std::bad_alloc&) {
             if (capacity == 1)
-                throw;
+                throw DocumentNotCopied("no room");
             capacity /= 2;
         }
     }
 
+    DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(left, capacity));
+    readChunk(file, buffer.data(), chunk);
     throwIfFalse(writer.open(entryName.c_str()));
-    do {
-        const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(left, capacity));
-        DWORD got = 0;
-        if (chunk > 0 && (!ReadFile(file, buffer.data(), chunk, &got, nullptr) || got != chunk))
-            throw std::runtime_error("ReadFile");
+    for (;;) {
         throwIfFalse(writer.write(buffer.data(), static_cast<int32_t>(chunk)));
         left -= chunk;
-    } while (left > 0);
+        if (left == 0)
+            break;
+        chunk = static_cast<DWORD>(std::min<uint64_t>(left, capacity));
+        readChunk(file, buffer.data(), chunk);
+    }
 }
 
 } // namespace
@@ -865,11 +886,12 @@ std::wstring documentSource(const DocumentReference& reference)
     return L"none " + reference.InternalName;
 }
 
-bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, const std::wstring& entryName,
-                        ImportReport& report)
+namespace {
+
+// Writes the document from its file, else from the bytes kept for it; false
+// when there is neither.
+bool writeDocumentBytes(VLFWriter& writer, const DocumentReference& reference, const std::wstring& entryName)
 {
-    if (entryName.empty())
-        return false;
     if (!reference.LocalPath.empty()) {
         FileHandle file(openForCopy(reference.LocalPath));
         if (file.valid()) {
@@ -887,6 +909,27 @@ bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, c
         if (!writer.writeStored(entryName.c_str(), *reference.KeptStored))
             writeInflated(writer, entryName, *reference.KeptStored);
         return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, const std::wstring& entryName,
+                        ImportReport& report)
+{
+    if (entryName.empty())
+        return false;
+    const std::wstring& named = reference.LocalPath.empty() ? entryName : reference.LocalPath;
+    try {
+        if (writeDocumentBytes(writer, reference, entryName))
+            return true;
+    } catch (const DocumentNotCopied&) {
+        report.add(ImportReport::unreadableFile, named);
+        return false;
+    } catch (const std::bad_alloc&) {
+        report.add(ImportReport::unreadableFile, named);
+        return false;
     }
     // A document that was never extracted was told when it was read.
     if (!reference.LocalPath.empty()) {
@@ -955,11 +998,17 @@ private:
         // holds text and models that shrink far more than the budget allows
         // for) is not inflated: its stored bytes are kept and written back
         // as they were.
-        if (m_archive->locateFile(wideToUtf8(entry).c_str()) && overBudget() && keepStored(reference))
-            return;
+        if (m_archive->locateFile(wideToUtf8(entry).c_str()) && overBudget()) {
+            const Kept kept = keepStored(reference);
+            if (kept == Kept::damaged)
+                report.add(ImportReport::unreadableFile, entry);
+            if (kept != Kept::noRoom)
+                return;
+        }
         extractDocument(reference, *m_archive, m_folder, entry, &report);
         // One whose size was declared smaller than it inflates to, refused
-        // on the way: kept as stored as well.
+        // on the way: kept as stored as well, unless its bytes do not check
+        // (the refusal said so already).
         if (reference.LocalPath.empty() && !reference.KeptBytes && m_archive->refusal() != Zip_File::Refusal::none &&
             m_archive->locateFile(wideToUtf8(entry).c_str()))
             keepStored(reference);
@@ -971,16 +1020,23 @@ private:
                m_archive->currentFullSize() > Zip_File::largestEntry;
     }
 
-    bool keepStored(DocumentReference& reference)
+    enum class Kept { kept, damaged, noRoom };
+
+    // The stored bytes are checked now, once: a save then writes them as
+    // they are, and bytes that do not inflate to what they declare are told
+    // here instead of failing every save.
+    Kept keepStored(DocumentReference& reference)
     {
         try {
             auto stored = std::make_shared<Zip_Raw_Entry>();
             if (!m_archive->readCurrentRaw(*stored))
-                return false;
+                return Kept::noRoom;
+            if (inflateRaw(*stored, [](const uint8_t*, size_t) { return true; }) != InflateOutcome::whole)
+                return Kept::damaged;
             reference.KeptStored = std::move(stored);
-            return true;
+            return Kept::kept;
         } catch (const std::bad_alloc&) {
-            return false;
+            return Kept::noRoom;
         }
     }
 
