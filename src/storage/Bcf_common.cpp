@@ -3,6 +3,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
+#include "storage/Entry_writer.h"
 #include "storage/Storage_host.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
@@ -22,15 +23,7 @@ std::wstring schemaLocation(bool release20, const wchar_t* file)
 
 void writeBytes(VLFWriter& writer, const std::wstring& name, const void* data, size_t size)
 {
-    throwIfFalse(writer.open(name.c_str()));
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    // The writer takes 32-bit counts; one call even for an empty entry.
-    do {
-        const size_t step = std::min<size_t>(size, Zip_File::readStep);
-        throwIfFalse(writer.write(bytes, static_cast<int32_t>(step)));
-        bytes += step;
-        size -= step;
-    } while (size != 0);
+    writeEntry(writer, name, data, size);
 }
 
 void writeDocument(VLFWriter& writer, const std::wstring& name, const xml::Document& document)

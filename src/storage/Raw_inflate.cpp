@@ -32,7 +32,7 @@ InflateOutcome takeStored(const uint8_t* data, size_t size, uint64_t expectedSiz
 } // namespace
 
 InflateOutcome inflateRaw(const uint8_t* data, size_t size, int method, uint64_t expectedSize, uint32_t expectedCrc,
-                          const InflatedPiece& take, size_t step)
+                          const InflatedPiece& take, size_t step, z_stream_s* reuse)
 {
     step = std::max<size_t>(std::min(step, kLargestFeed), 1);
     if (method == 0)
@@ -40,13 +40,18 @@ InflateOutcome inflateRaw(const uint8_t* data, size_t size, int method, uint64_t
     if (method != Z_DEFLATED)
         return InflateOutcome::damaged;
 
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+    z_stream own{};
+    if (reuse ? inflateReset(reuse) != Z_OK : inflateInit2(&own, -MAX_WBITS) != Z_OK)
         return InflateOutcome::damaged;
     struct End {
-        z_stream& stream;
-        ~End() { inflateEnd(&stream); }
-    } end{stream};
+        z_stream* stream;
+        ~End()
+        {
+            if (stream)
+                inflateEnd(stream);
+        }
+    } end{reuse ? nullptr : &own};
+    z_stream& stream = reuse ? *reuse : own;
 
     std::vector<uint8_t> out(static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(expectedSize, 1), step)));
     uLong crc = crc32(0, Z_NULL, 0);

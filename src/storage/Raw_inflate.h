@@ -8,6 +8,7 @@
 #include <functional>
 
 struct Zip_Raw_Entry;
+struct z_stream_s;
 
 // Takes each inflated piece in order; false stops the inflate.
 using InflatedPiece = std::function<bool(const uint8_t* data, size_t size)>;
@@ -23,6 +24,8 @@ enum class InflateOutcome {
 // and never more than `expectedSize` in all. The inflate stops at the
 // declared size, whether or not the deflate stream ends there, as the zip
 // library does. At least one piece is handed out, empty for an empty entry.
+// `reuse`, a raw inflate stream set up by its owner, saves making one for
+// each entry.
 InflateOutcome inflateRaw(const uint8_t* data, size_t size, int method, uint64_t expectedSize, uint32_t expectedCrc,
-                          const InflatedPiece& take, size_t step = 256 * 1024);
+                          const InflatedPiece& take, size_t step = 256 * 1024, z_stream_s* reuse = nullptr);
 InflateOutcome inflateRaw(const Zip_Raw_Entry& entry, const InflatedPiece& take, size_t step = 256 * 1024);

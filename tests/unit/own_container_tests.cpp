@@ -1160,6 +1160,9 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
              return big;
          }},
     };
+    for (const char* key : {"message.Import.TooLarge", "message.Import.TooLarge.one", "message.Import.MissingFiles",
+                            "message.Import.MissingFiles.one", "message.Save.Problems"})
+        host::state().texts[key] = w(key) + L" [%s] [%s]";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plugin->openCommentFile(L"");
@@ -1245,8 +1248,11 @@ TEST_F(DamagedContainer, TopicsAddedAfterwardsAreSavedBesideTheOnesThatDidNotRea
 }
 
 // No room to hold a container that did not read: the load says it is not
-// kept, and no save writes over it until it is held. A save that finds room
-// holds it then, from the project as the host still has it.
+// kept. A save that finds room holds it then, from the project as the host
+// still has it; one without room writes it straight from the project. Either
+// way it is written beside the new topics, whether the host keeps the
+// sub-files a save does not write or not. A save that cannot find it all in
+// the project writes nothing over it.
 TEST_F(DamagedContainer, AKeepWithoutRoomIsToldAndNoSaveWritesOverTheOldContainer)
 {
     Entries damaged = stored;
@@ -1255,9 +1261,17 @@ TEST_F(DamagedContainer, AKeepWithoutRoomIsToldAndNoSaveWritesOverTheOldContaine
     damaged[L"host\\model.ifc"] = bytesOf(std::string("ISO-10303-21;"));
     damaged[L"other.cfg"] = bytesOf(std::string("theirs"));
     const size_t noRoom = 128 * 1024;
+    const auto ours = [](const std::wstring& name) { return name != L"host\\model.ifc" && name != L"other.cfg"; };
 
-    for (const bool roomAtSave : {false, true}) {
-        SCOPED_TRACE(roomAtSave ? "room at the save" : "no room at the save either");
+    enum class AtSave { room, noRoom, entryGone };
+    for (const AtSave atSave : {AtSave::noRoom, AtSave::room, AtSave::entryGone}) {
+        // The stand-in host's log of calls must not need room of its own
+        // while large blocks fail.
+        host::state().calls.clear();
+        host::state().calls.reserve(1u << 16);
+        SCOPED_TRACE(atSave == AtSave::room     ? "room at the save"
+                     : atSave == AtSave::noRoom ? "no room at the save either"
+                                                : "an entry gone from the project at the save");
         {
             // From the moment the plugin lists the project's entries to keep them.
             testing_controls::LargeAllocationsFail fail(noRoom, false);
@@ -1272,38 +1286,48 @@ TEST_F(DamagedContainer, AKeepWithoutRoomIsToldAndNoSaveWritesOverTheOldContaine
         plugin->newTopic(false)->Title = L"New";
         ASSERT_TRUE(plugin->modified);
 
-        // The host's save keeps what the plugin does not write.
         ui.boxes.clear();
-        {
-            testing_controls::LargeAllocationsFail fail(noRoom, !roomAtSave);
-            plugin->on_model_save_v2();
+        Entries before = damaged;
+        if (atSave == AtSave::entryGone) {
+            const auto gone = std::find_if(before.begin(), before.end(),
+                                           [&](const auto& entry) { return ours(entry.first) && entry.first != L"comments.xml"; });
+            ASSERT_NE(gone, before.end());
+            before.erase(gone);
+            host::state().subFiles = before;
         }
-        host::state().onCall = nullptr;
-        const Entries saved(host::state().subFiles.begin(), host::state().subFiles.end());
-        if (!roomAtSave) {
+        if (atSave == AtSave::entryGone) {
+            // The host's save keeps what the plugin does not write.
+            plugin->on_model_save_v2();
+            const Entries saved(host::state().subFiles.begin(), host::state().subFiles.end());
             ASSERT_EQ(ui.boxes.size(), 1u);
             EXPECT_NE(ui.boxes[0].text.find(L"message.KeptContainerNotWritten"), std::wstring::npos);
             EXPECT_TRUE(plugin->modified);
-            EXPECT_EQ(saved, damaged) << "nothing written over";
-        } else {
-            EXPECT_TRUE(ui.boxes.empty());
-            EXPECT_FALSE(plugin->modified);
-            for (const auto& [name, bytes] : damaged) {
-                const bool ours = name != L"host\\model.ifc" && name != L"other.cfg";
-                EXPECT_EQ(saved.count(L"unread-container\\" + name), ours ? 1u : 0u) << wideToUtf8(name);
-                if (ours)
-                    EXPECT_EQ(saved.at(L"unread-container\\" + name), bytes) << wideToUtf8(name);
-            }
+            EXPECT_EQ(saved, before) << "nothing written over";
+            continue;
+        }
+        {
+            // The project as the host has it is there to be read during the
+            // save; what is kept beside the new topics is written anew.
+            testing_controls::LargeAllocationsFail fail(noRoom, atSave == AtSave::noRoom);
+            plugin->on_model_save_v2();
+        }
+        const Entries saved(host::state().subFiles.begin(), host::state().subFiles.end());
+        EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
+        EXPECT_FALSE(plugin->modified);
+        for (const auto& [name, bytes] : damaged) {
+            EXPECT_EQ(saved.count(L"unread-container\\" + name), ours(name) ? 1u : 0u) << wideToUtf8(name);
+            if (ours(name))
+                EXPECT_EQ(saved.at(L"unread-container\\" + name), bytes) << wideToUtf8(name);
         }
 
         // Read again: the old container's bytes are in the project still.
-        EXPECT_EQ(loadProject(saved), roomAtSave ? 0u : 1u);
-        EXPECT_EQ(titles(), roomAtSave ? std::vector<std::wstring>{L"New"} : std::vector<std::wstring>{});
+        EXPECT_EQ(loadProject(saved), 0u);
+        EXPECT_EQ(titles(), std::vector<std::wstring>{L"New"});
         const Entries again = saveProject();
         for (const auto& [name, bytes] : damaged) {
-            if (name == L"host\\model.ifc" || name == L"other.cfg")
+            if (!ours(name))
                 continue;
-            const std::wstring kept = roomAtSave ? L"unread-container\\" + name : name;
+            const std::wstring kept = L"unread-container\\" + name;
             ASSERT_EQ(again.count(kept), 1u) << wideToUtf8(kept);
             EXPECT_EQ(again.at(kept), bytes) << wideToUtf8(kept);
         }
