@@ -7,6 +7,7 @@
 #include "framework/Import_report.h"
 #include "gui/Window_service.h"
 #include "platform/File_names.h"
+#include "storage/Entry_writer.h"
 #include "storage/Kept_entries.h"
 #include "model/Entry_names.h"
 
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -78,17 +81,17 @@ std::wstring besideFolder(const std::vector<std::wstring>& names)
     }
 }
 
-// Holds the project's entries that a save must write back: every sub-file
-// of ours when the container did not read, else those kept beside a
-// container before. At the load, the names found are remembered first; at a
-// save that follows a load whose keep failed, every one of them must still
-// be there. False when they could not all be held.
-bool holdProjectEntries(Plugin& plugin, PluginVLFReader& reader)
+// The project's entries that a save must write back: every sub-file of ours
+// when the container did not read, else those kept beside a container
+// before. At the load, the names found are remembered first; at a save that
+// follows a load whose keep failed, every one of them must still be there.
+// False when they cannot be named.
+bool projectEntriesToKeep(Plugin& plugin, PluginVLFReader& reader, std::vector<std::wstring>& ours)
 {
     try {
         std::vector<std::wstring> names;
         reader.listEntries(names);
-        std::vector<std::wstring> ours;
+        ours.clear();
         if (plugin.keptProjectUnread) {
             // Documents are ours when comments.xml names them.
             std::string xml;
@@ -100,19 +103,57 @@ bool holdProjectEntries(Plugin& plugin, PluginVLFReader& reader)
         }
         if (!plugin.keptProjectLost) {
             plugin.keptProjectNames = ours;
-        } else {
-            if (!plugin.keptProjectNames)
-                return false;
-            std::set<std::wstring> found;
-            for (const std::wstring& name : ours)
-                found.insert(foldedEntryName(name));
-            for (const std::wstring& name : *plugin.keptProjectNames)
-                if (!found.count(foldedEntryName(name)))
-                    return false;
+            return true;
         }
-        return plugin.keptProject.hold(reader, ours);
+        if (!plugin.keptProjectNames)
+            return false;
+        std::set<std::wstring> found;
+        for (const std::wstring& name : ours)
+            found.insert(foldedEntryName(name));
+        for (const std::wstring& name : *plugin.keptProjectNames)
+            if (!found.count(foldedEntryName(name)))
+                return false;
+        return true;
     } catch (...) {
         return false;
+    }
+}
+
+// Holds the project's entries that a save must write back, on disk. False
+// when they could not all be held.
+bool holdProjectEntries(Plugin& plugin, PluginVLFReader& reader)
+{
+    std::vector<std::wstring> ours;
+    return projectEntriesToKeep(plugin, reader, ours) && plugin.keptProject.hold(reader, ours);
+}
+
+// Where a kept entry goes at a save: beside the new container in `folder`,
+// unless it was kept beside one before.
+std::wstring keptTarget(const std::wstring& name, const std::wstring& folder)
+{
+    return folder.empty() || isKeptBeside(name) ? name : folder + name;
+}
+
+// The project's entries that could not be held, written straight from the
+// project as the host has it through one small buffer: the host need not
+// keep a sub-file that its save is not given. Raises when one does not
+// arrive whole or a writer's step fails.
+void streamProjectEntries(const std::vector<std::wstring>& names, PluginVLFReader& reader, VLFWriter& writer,
+                          const std::wstring& folder)
+{
+    std::vector<uint8_t> buffer(64 * 1024);
+    for (const std::wstring& name : names) {
+        if (!reader.open(name.c_str()))
+            throw std::runtime_error("kept entry");
+        const int64_t size = reader.size();
+        if (size < 0)
+            throw std::runtime_error("kept entry");
+        writeEntryInPieces(writer, keptTarget(name, folder), static_cast<uint64_t>(size), buffer,
+                           [&reader](uint8_t* piece, size_t bytes) {
+                               if (bytes > 0 && reader.read(piece, static_cast<int32_t>(bytes)) !=
+                                                    static_cast<int32_t>(bytes))
+                                   throw std::runtime_error("kept entry");
+                           });
     }
 }
 
@@ -219,28 +260,41 @@ void Plugin::on_main_form_close() { gui::windowService().commitPendingEdit(); }
 void Plugin::on_model_save_v2()
 {
     gui::windowService().commitPendingEdit();
+    PluginVLFReader reader(handle, std::wstring());
+    // Entries that could not be held at the load are held now, from the
+    // project as the host has it, or else written straight from it.
+    std::optional<std::vector<std::wstring>> streamed;
     if (keptProjectLost) {
-        // Held now, from the project as the host has it, or nothing is
-        // written over it.
-        PluginVLFReader reader(handle, std::wstring());
         keptProjectLost = !holdProjectEntries(*this, reader);
-        if (keptProjectLost) {
+        std::vector<std::wstring> names;
+        if (keptProjectLost && projectEntriesToKeep(*this, reader, names))
+            streamed = std::move(names);
+        if (keptProjectLost && !streamed) {
             showError(topicsWindowHandle(), "message.KeptContainerNotWritten");
             return;
         }
     }
+    const std::vector<std::wstring>& keptNames = streamed ? *streamed : keptProject.names();
+    const auto writeKept = [&](VLFWriter& writer, const std::wstring& folder) {
+        if (streamed)
+            streamProjectEntries(*streamed, reader, writer, folder);
+        else
+            keptProject.writeTo(writer, folder, isKeptBeside);
+    };
     PluginVLFWriter writer(handle, std::wstring());
     try {
         if (keptProjectUnread && topicCount() == 0 && commentFile && !commentFile->unreadTopics) {
             // Nothing of the user's own yet: the container that did not read
             // goes back into the project as it was.
-            keptProject.writeTo(writer, std::wstring(), nullptr);
+            writeKept(writer, std::wstring());
             return;
         }
+        // The host need not keep a sub-file that a save does not write: what
+        // is kept goes first, so that a container that fails on the way
+        // leaves it written all the same.
+        writeKept(writer, keptProjectUnread ? besideFolder(keptNames) : std::wstring());
         if (!writeCommentsContainer(writer))
             return;
-        keptProject.writeTo(writer, keptProjectUnread ? besideFolder(keptProject.names()) : std::wstring(),
-                            isKeptBeside);
     } catch (...) {
         showError(topicsWindowHandle(), "message.SaveError");
         return;

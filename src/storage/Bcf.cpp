@@ -52,24 +52,6 @@ private:
     std::set<std::wstring> m_folded;
 };
 
-// Whether the entry's file name is "markup.bcf" in any letter case, asked of
-// every entry without copying its name.
-bool namesMarkup(const std::wstring& entry)
-{
-    static const wchar_t markup[] = L"markup.bcf";
-    const size_t length = sizeof markup / sizeof markup[0] - 1;
-    if (entry.size() < length)
-        return false;
-    const size_t start = entry.size() - length;
-    if (start > 0 && entry[start - 1] != L'\\' && entry[start - 1] != L'/')
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        const wchar_t c = entry[start + i];
-        if (asciiLower(c) != markup[i])
-            return false;
-    }
-    return true;
-}
 
 // Whether the entry's name ends as a snapshot's does, in any letter case.
 bool namesPicture(const std::wstring& entry)
@@ -169,37 +151,6 @@ const char* unreadableArchiveReason(const FileVLFReader& reader, size_t listed, 
     return hadMarkups ? "message.NotBcfArchive.NoTopicReads" : "message.NotBcfArchive.NoTopics";
 }
 
-// The version ids whose archives have a reader of their own.
-bool knownVersionId(const std::wstring& id)
-{
-    return id == L"1.0" || id == L"2.0" || id == L"2.1" || isBcf3Version(id);
-}
-
-enum class MarkupForm { bcf2x, bcf30 };
-
-// The form of the archive's markups: views listed beside the topic (2.x) or
-// inside it (3.0). Stops at the first markup that lists views.
-MarkupForm markupForm(FileVLFReader& reader, const std::vector<std::wstring>& entries)
-{
-    for (const std::wstring& entry : entries) {
-        if (!namesMarkup(entry))
-            continue;
-        try {
-            const xml::Document document = parseEntry(reader, entry);
-            const xml::Node root = document.root();
-            if (root.childWithLocalName(L"Viewpoints"))
-                return MarkupForm::bcf2x;
-            if (const xml::Node topic = root.childWithLocalName(L"Topic");
-                topic && topic.childWithLocalName(L"Viewpoints"))
-                return MarkupForm::bcf30;
-        } catch (...) {
-            // A markup that does not read tells nothing; its topic is
-            // reported when it is read.
-        }
-    }
-    return MarkupForm::bcf2x;
-}
-
 } // namespace
 
 ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandle host,
@@ -212,20 +163,10 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
         report.add(ImportReport::unreadableFile, reader.path);
 
     ArchiveState state;
-    const std::wstring versionId = versionIdOf(reader, entries);
-    state.newer = isBcf3Version(versionId);
-    FileFormat format = readBcfVersion(reader, entries);
-    const bool hasVersion = !findRootEntry(entries, L"bcf.version").empty();
-    if (hasVersion && !knownVersionId(versionId)) {
-        // A version document says the archive is no 1.0 one, even when it
-        // cannot say which: read as 1.0, the views its markups list would be
-        // left out in silence. The markups' form decides, and it is said.
-        const bool viewsInsideTopics = markupForm(reader, entries) == MarkupForm::bcf30;
-        report.add(ImportReport::versionGuessed,
-                            std::wstring(L"bcf.version (BCF ") + (viewsInsideTopics ? L"3.0" : L"2.1") + L")");
-        format = FileFormat::bcf_2_1;
-        state.newer = viewsInsideTopics;
-    }
+    const ArchiveVersion version = readArchiveVersion(reader, entries, report);
+    const FileFormat format = version.format;
+    const bool hasVersion = version.present;
+    state.newer = version.newer;
     reader.setFormat(format);
     container.fileFormat = format;
     if (format.isBcf2x()) {

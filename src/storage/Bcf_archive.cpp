@@ -100,33 +100,122 @@ void writeBcfProject(StorageHost& host, FileVLFWriter& writer, const std::wstrin
     writeDocument(writer, L"project.bcfp", document);
 }
 
-FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& entries)
+namespace {
+
+// bcf.version as the archive holds it: its VersionId and DetailedVersion,
+// both empty when it is missing or does not read.
+struct VersionDocument {
+    bool present = false; // at the archive's root, whether it reads or not
+    std::wstring id;
+    std::wstring detailed;
+};
+
+VersionDocument readVersionDocument(VLFReader& reader, const std::vector<std::wstring>& entries)
 {
-    FileFormat format = FileFormat::bcf_1_0;
+    VersionDocument version;
     try {
         const std::wstring name = findRootEntry(entries, L"bcf.version");
-        if (name.empty())
-            return format;
+        version.present = !name.empty();
+        if (!version.present)
+            return version;
         const xml::Document document = parseEntry(reader, name);
         const xml::Node root = document.root();
-        const std::wstring version = root.requiredAttribute(L"VersionId");
-        // A later version is read through the 2.1 readers (rewritten first)
-        // and kept as 2.1.
-        if (version == L"2.1" || isBcf3Version(version))
-            format = FileFormat::bcf_2_1;
-        else if (version == L"2.0")
-            format = FileFormat::bcf_2_0;
-        if (const xml::Node detailed = root.child(L"DetailedVersion")) {
-            const std::wstring text = detailed.text();
-            if (text == L"2.1 KUBUS BV")
-                format = FileFormat::bcf_2_1_bimcollab;
-            else if (text == L"2.0 KUBUS BV")
-                format = FileFormat::bcf_2_0_bimcollab;
-        }
+        version.id = root.requiredAttribute(L"VersionId");
+        if (const xml::Node detailed = root.child(L"DetailedVersion"))
+            version.detailed = detailed.text();
     } catch (...) {
         // What was reached so far stands.
     }
+    return version;
+}
+
+// The format a version document names; BCF 1.0 for none. A later version is
+// read through the 2.1 readers (rewritten first) and kept as 2.1.
+FileFormat formatOf(const VersionDocument& version)
+{
+    FileFormat format = FileFormat::bcf_1_0;
+    if (version.id.empty())
+        return format;
+    if (version.id == L"2.1" || isBcf3Version(version.id))
+        format = FileFormat::bcf_2_1;
+    else if (version.id == L"2.0")
+        format = FileFormat::bcf_2_0;
+    if (version.detailed == L"2.1 KUBUS BV")
+        format = FileFormat::bcf_2_1_bimcollab;
+    else if (version.detailed == L"2.0 KUBUS BV")
+        format = FileFormat::bcf_2_0_bimcollab;
     return format;
+}
+
+// The version ids whose archives have a reader of their own.
+bool knownVersionId(const std::wstring& id)
+{
+    return id == L"1.0" || id == L"2.0" || id == L"2.1" || isBcf3Version(id);
+}
+
+enum class MarkupForm {
+    fixedView, // at most the one view of fixed file names a 1.0 archive has
+    bcf2x,     // views listed beside the topic under files of their own
+    bcf30,     // views inside the topic
+};
+
+// What the markups' shape says of their version: the first markup that lists
+// views of BCF 3.0 or of 2.x decides; markups whose only view is the fixed
+// one of every version decide nothing.
+MarkupForm markupForm(VLFReader& reader, const std::vector<std::wstring>& entries)
+{
+    for (const std::wstring& entry : entries) {
+        if (!namesMarkup(entry))
+            continue;
+        try {
+            const xml::Document document = parseEntry(reader, entry);
+            const xml::Node root = document.root();
+            if (const xml::Node topic = childNamed(root, L"Topic"); topic && childNamed(topic, L"Viewpoints"))
+                return MarkupForm::bcf30;
+            for (const xml::Node& views : root.children()) {
+                if (views.localName() != L"Viewpoints")
+                    continue;
+                const std::wstring file = lowerAscii(views.child(L"Viewpoint").text());
+                if (!file.empty() && file != L"viewpoint.bcfv")
+                    return MarkupForm::bcf2x;
+            }
+        } catch (...) {
+            // A markup that does not read tells nothing; its topic is
+            // reported when it is read.
+        }
+    }
+    return MarkupForm::fixedView;
+}
+
+} // namespace
+
+FileFormat readBcfVersion(VLFReader& reader, const std::vector<std::wstring>& entries)
+{
+    return formatOf(readVersionDocument(reader, entries));
+}
+
+ArchiveVersion bcf::readArchiveVersion(VLFReader& reader, const std::vector<std::wstring>& entries,
+                                       ImportReport& report)
+{
+    const VersionDocument document = readVersionDocument(reader, entries);
+    ArchiveVersion version;
+    version.present = document.present;
+    version.format = formatOf(document);
+    version.newer = isBcf3Version(document.id);
+    if (document.present && knownVersionId(document.id))
+        return version;
+    // A version document that cannot say which version, or none where the
+    // markups list views a 1.0 archive does not have: read as 1.0, those views
+    // would be left out in silence. The markups' shape decides, and it is said.
+    const MarkupForm form = markupForm(reader, entries);
+    if (!document.present && form == MarkupForm::fixedView)
+        return version; // a 1.0 archive, which has no version document
+    const bool viewsInsideTopics = form == MarkupForm::bcf30;
+    report.add(ImportReport::versionGuessed,
+               std::wstring(L"bcf.version (BCF ") + (viewsInsideTopics ? L"3.0" : L"2.1") + L")");
+    version.format = FileFormat::bcf_2_1;
+    version.newer = viewsInsideTopics;
+    return version;
 }
 
 void readValueListRestriction(const xml::Node& simpleType, CommentFile* document)

@@ -3,6 +3,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
+#include "storage/Entry_writer.h"
 #include "storage/Storage_host.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
@@ -22,15 +23,7 @@ std::wstring schemaLocation(bool release20, const wchar_t* file)
 
 void writeBytes(VLFWriter& writer, const std::wstring& name, const void* data, size_t size)
 {
-    throwIfFalse(writer.open(name.c_str()));
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    // The writer takes 32-bit counts; one call even for an empty entry.
-    do {
-        const size_t step = std::min<size_t>(size, Zip_File::readStep);
-        throwIfFalse(writer.write(bytes, static_cast<int32_t>(step)));
-        bytes += step;
-        size -= step;
-    } while (size != 0);
+    writeEntry(writer, name, data, size);
 }
 
 void writeDocument(VLFWriter& writer, const std::wstring& name, const xml::Document& document)
@@ -77,6 +70,25 @@ std::wstring folderOf(const std::wstring& entry)
     return separator == std::wstring::npos ? std::wstring() : entry.substr(0, separator);
 }
 
+// Whether the entry's file name is "markup.bcf" in any letter case, asked of
+// every entry without copying its name.
+bool namesMarkup(const std::wstring& entry)
+{
+    static const wchar_t markup[] = L"markup.bcf";
+    const size_t length = sizeof markup / sizeof markup[0] - 1;
+    if (entry.size() < length)
+        return false;
+    const size_t start = entry.size() - length;
+    if (start > 0 && entry[start - 1] != L'\\' && entry[start - 1] != L'/')
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = entry[start + i];
+        if (asciiLower(c) != markup[i])
+            return false;
+    }
+    return true;
+}
+
 HostId projectOfModel(StorageHost& host)
 {
     const std::vector<uint64_t>& objects = host.modelObjectIds();
@@ -103,17 +115,6 @@ void addProblem(ImportReport* report, ImportReport::Kind kind, const std::wstrin
 {
     if (report)
         report->add(kind, name);
-}
-
-std::wstring versionIdOf(VLFReader& reader, const std::vector<std::wstring>& entries)
-{
-    try {
-        const std::wstring name = findRootEntry(entries, L"bcf.version");
-        if (!name.empty())
-            return parseEntry(reader, name).root().requiredAttribute(L"VersionId");
-    } catch (...) {
-    }
-    return std::wstring();
 }
 
 } // namespace bcf

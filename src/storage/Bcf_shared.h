@@ -6,6 +6,7 @@
 #include "base/Guid.h"
 #include "framework/Host_api.h"
 #include "framework/Import_report.h"
+#include "model/Fileformat.h"
 #include "model/Read_options.h"
 #include "platform/xml/Xml_document.h"
 
@@ -45,6 +46,8 @@ xml::Document parseEntry(VLFReader& reader, const std::wstring& name);
 xml::Document parseCurrentEntry(VLFReader& reader);
 // The entry's folder: its name up to the last separator, empty for a root entry.
 std::wstring folderOf(const std::wstring& entry);
+// Whether the entry's file name is "markup.bcf" in any letter case.
+bool namesMarkup(const std::wstring& entry);
 
 HostId projectOfModel(StorageHost& host);
 std::wstring ifcGuidOf(StorageHost& host, HostId id);
@@ -52,9 +55,19 @@ std::wstring ifcGuidOf(StorageHost& host, HostId id);
 std::wstring loadedModelPath(StorageHost& host);
 bool modelLoaded(StorageHost& host);
 
-// The VersionId of the archive's version document; empty without one or
-// when it does not read.
-std::wstring versionIdOf(VLFReader& reader, const std::vector<std::wstring>& entries);
+// The version an archive's markups are read in.
+struct ArchiveVersion {
+    FileFormat format = FileFormat::bcf_1_0;
+    bool newer = false;   // BCF 3.0: read through the 2.1 readers
+    bool present = false; // the archive has a version document
+};
+
+// The version bcf.version names. One that is missing where the markups list
+// views of their own files, damaged or unknown is decided by the markups'
+// shape, and the guess goes to `report`; without one and without such views,
+// the archive is a 1.0 one.
+ArchiveVersion readArchiveVersion(VLFReader& reader, const std::vector<std::wstring>& entries,
+                                  ImportReport& report);
 
 enum class MarkupRead { read, absent, unreadable };
 

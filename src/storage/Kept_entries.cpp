@@ -3,6 +3,7 @@
 #include "platform/File_handle.h"
 #include "platform/Text_helpers.h"
 #include "storage/Entry_names.h"
+#include "storage/Entry_writer.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
@@ -155,19 +156,13 @@ void KeptEntries::writeTo(VLFWriter& writer, const std::wstring& folder, bool (*
         LARGE_INTEGER size{};
         if (!file.valid() || !GetFileSizeEx(file.get(), &size))
             throw std::runtime_error("kept entry");
-        if (!writer.open(target.c_str()))
-            throw std::runtime_error("begin_write");
-        uint64_t left = static_cast<uint64_t>(size.QuadPart);
-        // At least one write, so that an empty entry is written as one too.
-        do {
-            const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(left, buffer.size()));
-            DWORD got = 0;
-            if (chunk > 0 && (!ReadFile(file.get(), buffer.data(), chunk, &got, nullptr) || got != chunk))
-                throw std::runtime_error("kept entry");
-            if (!writer.write(buffer.data(), static_cast<int32_t>(chunk)))
-                throw std::runtime_error("write");
-            left -= chunk;
-        } while (left > 0);
+        writeEntryInPieces(writer, target, static_cast<uint64_t>(size.QuadPart), buffer,
+                           [&file](uint8_t* piece, size_t bytes) {
+                               DWORD got = 0;
+                               if (bytes > 0 && (!ReadFile(file.get(), piece, static_cast<DWORD>(bytes), &got, nullptr) ||
+                                                 got != static_cast<DWORD>(bytes)))
+                                   throw std::runtime_error("kept entry");
+                           });
     }
 }
 

@@ -75,8 +75,9 @@ void writeCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStrea
 void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream, ImportReport& report);
 
 // Writes every entry of the file, comments.xml last; what could not go into
-// the container (documents) is added to `report`. False when a step failed
-// (what was written stays written). The user's view comes back either way.
+// the container (documents) is added to `report` and costs only itself.
+// False when a writer's step failed (what was written stays written). The
+// user's view comes back either way.
 bool writeCommentsContainer(VLFWriter& writer, CommentFile& file, ContainerHost& plugin, ImportReport& report);
 
 // Reads the entries into `file`, which the caller has just made fresh;
@@ -92,8 +93,10 @@ bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& 
 // Writes an internal document into the entry: from its file, which others
 // may hold open for reading and writing, else from the bytes kept for it.
 // False, without an entry, when there is neither: told in `report`, unless
-// the document was never extracted (told when it was read). A file that
-// opens but does not read whole raises.
+// the document was never extracted (told when it was read). A document whose
+// bytes cannot all be had (a file cut short or locked on the way, no room
+// for its buffer) is told in `report` and false too; what was written of it
+// stays. A writer's failed step raises.
 bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, const std::wstring& entryName,
                         ImportReport& report);
 // Copies the file at `path` into one entry; any failed step, opening the

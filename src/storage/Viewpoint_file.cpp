@@ -2,6 +2,7 @@
 
 #include "framework/Helpfunctions.h"
 #include "model/Viewpoint.h"
+#include "storage/Entry_writer.h"
 #include "storage/Vlf.h"
 
 #include <climits>
@@ -12,9 +13,7 @@ void writeViewpointFile(VLFWriter& writer, const std::wstring& entryName, Viewpo
 {
     const bool normalise = normalisesVisibility(viewpoint, format, documentFormat);
     const std::string bytes = viewpoint.writeVisualization(format, normalise, objects).save();
-    throwIfFalse(writer.open(entryName.c_str()));
-    throwIfFalse(bytes.size() <= static_cast<size_t>(INT32_MAX) &&
-                 writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+    writeEntry(writer, entryName, bytes.data(), bytes.size());
 }
 
 bool readViewpointFile(VLFReader& reader, const std::wstring& entryName, Viewpoint& viewpoint, FileFormat format)

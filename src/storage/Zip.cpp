@@ -2,6 +2,7 @@
 
 #include "model/Entry_names.h"
 #include "platform/Replacing_file.h"
+#include "storage/Raw_inflate.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -730,24 +731,14 @@ bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& po
     input.resize(used);
     if (!readAt(dataOffset, input.data(), used))
         return false;
-    out.resize(static_cast<size_t>(size));
-    if (method == 0) {
-        std::memcpy(out.data(), input.data(), out.size());
-    } else {
-        // The library stops at the entry's size, whether or not the stream
-        // ends there; so does this.
-        z_stream& stream = m_stream->stream;
-        if (inflateReset(&stream) != Z_OK)
-            return false;
-        stream.next_in = input.data();
-        stream.avail_in = static_cast<uInt>(used);
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
-        const int result = ::inflate(&stream, Z_SYNC_FLUSH);
-        if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || stream.avail_out != 0)
-            return false;
-    }
-    return crc32(crc32(0, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())) == archive.m_crc;
+    out.clear();
+    out.reserve(static_cast<size_t>(size));
+    const auto append = [&out](const uint8_t* piece, size_t bytes) {
+        out.insert(out.end(), piece, piece + bytes);
+        return true;
+    };
+    return inflateRaw(input.data(), used, static_cast<int>(method), size, archive.m_crc, append,
+                      static_cast<size_t>(size), &m_stream->stream) == InflateOutcome::whole;
 }
 
 // ---------------------------------------------------------------------------

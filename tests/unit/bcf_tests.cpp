@@ -711,6 +711,8 @@ TEST_F(BcfImportReport, AVersionThatDoesNotTellIsDecidedByTheMarkupsAndSaid)
         {"views inside the topic", "<Version VersionId=\"x\"/>", inside, 1, L"bcf.version (BCF 3.0)"},
         {"damaged, no views anywhere", "<Version", bare, 0, L"bcf.version (BCF 2.1)"},
         {"missing: a 1.0 archive", none, bare, 0, nullptr},
+        {"missing, views listed under files of their own", none, listed, 1, L"bcf.version (BCF 2.1)"},
+        {"missing, views inside the topic", none, inside, 1, L"bcf.version (BCF 3.0)"},
     };
     const std::wstring path = folder.file(L"version.bcf");
     for (const auto& c : cases) {

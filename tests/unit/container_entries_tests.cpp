@@ -614,6 +614,90 @@ TEST_F(ContainerEntries, ImportedViewsComeBackOnceWhateverTheirGuidsLookLike)
     }
 }
 
+// Views whose GUIDs are no plain GUIDs keep them, with their cameras and
+// their comments' links, through the import, a save and an open without a
+// model, in a container file and in the project alike. An archive without
+// its version document whose markups list views of their own files is read
+// as the 2.x archive it is, and that is said.
+TEST_F(ContainerEntries, ViewsKeepTheGuidsTheyCameWith)
+{
+    const auto vis = [](int x) {
+        return "<VisualizationInfo><Components/><PerspectiveCamera><CameraViewPoint><X>" + std::to_string(x) +
+               "</X><Y>2</Y><Z>3</Z></CameraViewPoint><CameraDirection><X>0</X><Y>1</Y><Z>0</Z></CameraDirection>"
+               "<CameraUpVector><X>0</X><Y>0</Y><Z>1</Z></CameraUpVector><FieldOfView>60</FieldOfView>"
+               "</PerspectiveCamera></VisualizationInfo>";
+    };
+    const std::string version = "<?xml version=\"1.0\"?><Version VersionId=\"2.1\"><DetailedVersion>2.1"
+                                "</DetailedVersion></Version>";
+    const struct {
+        const char* name;
+        std::string main, other;
+        bool withVersion;
+    } cases[] = {
+        {"braced GUIDs", "{2b000000-0000-4000-8000-000000000001}", "{2b000000-0000-4000-8000-000000000002}", true},
+        {"names", "view-1", "view-2", true},
+        {"short names", "v1", "v2", true},
+        {"names, no version document", "view-1", "view-2", false},
+    };
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    host::state().texts["message.Import.VersionGuessed"] = L"message.Import.VersionGuessed [%s] [%s]";
+    for (const auto& c : cases) {
+        const std::string markup =
+            markupOf(kTopicA, "",
+                     "<Comment Guid=\"c0c0c0c0-0000-4000-8000-000000000001\"><Date>2024-05-06T07:08:09Z</Date>"
+                     "<Author>ana</Author><Comment>see</Comment><Viewpoint Guid=\"" + c.other + "\"/></Comment>"
+                     "<Viewpoints Guid=\"" + c.main + "\"><Viewpoint>viewpoint.bcfv</Viewpoint>"
+                     "<Snapshot>snapshot.png</Snapshot></Viewpoints>"
+                     "<Viewpoints Guid=\"" + c.other + "\"><Viewpoint>v2.bcfv</Viewpoint><Snapshot>s2.png</Snapshot>"
+                     "</Viewpoints>");
+        Entries archive = {{kTopicA + "/markup.bcf", markup},
+                           {kTopicA + "/viewpoint.bcfv", vis(1)},
+                           {kTopicA + "/snapshot.png", tinyPng('s')},
+                           {kTopicA + "/v2.bcfv", vis(7)},
+                           {kTopicA + "/s2.png", tinyPng('t')}};
+        if (c.withVersion)
+            archive.push_back({"bcf.version", version});
+        // Each view's camera by its GUID, and the GUID the comment shows.
+        const auto state = [&] {
+            std::map<std::wstring, double> cameras;
+            std::wstring linked;
+            if (file().topicCount() != 1)
+                return std::make_pair(cameras, linked);
+            const Topic& topic = *file().topicAt(0);
+            for (const auto& [guid, viewpoint] : topic.viewpoints())
+                cameras[viewpoint->Guid] = viewpoint->Camera.viewPoint[0];
+            if (!topic.comments.empty() && topic.comments[0]->viewpoint())
+                linked = topic.comments[0]->viewpoint()->Guid;
+            return std::make_pair(cameras, linked);
+        };
+        const auto expected = std::make_pair(
+            std::map<std::wstring, double>{{utf8ToWide(c.main), 1.0}, {utf8ToWide(c.other), 7.0}}, utf8ToWide(c.other));
+        for (Home home : {Home::Project, Home::File}) {
+            SCOPED_TRACE(std::string(c.name) + (home == Home::Project ? ", project" : ", container file"));
+            restart();
+            useModel(false);
+            ui.boxes.clear();
+            importArchive(archive);
+            EXPECT_EQ(state(), expected) << "imported";
+            if (c.withVersion) {
+                EXPECT_TRUE(errors().empty()) << wideToUtf8(errors().empty() ? L"" : errors()[0]);
+            } else {
+                ASSERT_EQ(ui.boxes.size(), 1u);
+                EXPECT_NE(ui.boxes[0].text.find(L"bcf.version (BCF 2.1)"), std::wstring::npos)
+                    << wideToUtf8(ui.boxes[0].text);
+            }
+            for (int round = 0; round < 2; ++round) {
+                save(home);
+                ui.boxes.clear();
+                reopen(home);
+                EXPECT_TRUE(errors().empty()) << "round " << round << ": "
+                                              << wideToUtf8(errors().empty() ? L"" : errors()[0]);
+                EXPECT_EQ(state(), expected) << "round " << round;
+            }
+        }
+    }
+}
+
 // A listed view whose entry is missing is told when the container is read,
 // and its comment keeps the picture stored with the view.
 TEST_F(ContainerEntries, AListedViewWithoutItsEntryIsTold)

@@ -11,6 +11,7 @@
 
 #include "framework/Helpfunctions.h"
 #include "model/Viewpoint.h"
+#include "platform/File_handle.h"
 #include "storage/Vlf.h"
 #include "model/Entry_names.h"
 #include "storage/Zip.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -1069,6 +1071,152 @@ TEST_F(DamagedContainer, ADocumentPastTheInflateBudgetIsWrittenBackAsItWasStored
     EXPECT_TRUE(saved.at(kPackedDocument) == document);
 }
 
+// The bytes of the named entry in a zip file with its checksum changed, in
+// the local header and in the directory alike.
+void spoilChecksum(const std::wstring& path, const std::string& entry)
+{
+    std::string bytes = readBytes(fs::path(path));
+    size_t patched = 0;
+    for (const auto& [signature, nameAt, crcAt] :
+         {std::tuple<std::string, size_t, size_t>{"PK\x03\x04", 30, 14}, {"PK\x01\x02", 46, 16}}) {
+        for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1)) {
+            if (bytes.compare(at + nameAt, entry.size(), entry) != 0)
+                continue;
+            bytes[at + crcAt] ^= 0x5a;
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2u);
+    writeBytes(fs::path(path), bytes);
+}
+
+// A document that cannot be copied, checked or held costs that document
+// alone: the project save writes every other entry and comments.xml, one
+// line names the lost document, and the reload has every topic and the
+// other document. The host here keeps nothing the save does not write.
+TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectSave)
+{
+    const std::wstring notes = temp.file(L"notes.txt");
+    writeBytes(fs::path(notes), "NOTES");
+    const std::wstring notesEntry = L"Documents\\notes.txt";
+    const std::wstring packed = temp.file(L"packed source.ifc");
+    writeBytes(fs::path(packed), textOf(packedDocument()));
+
+    // The topics with both documents, in an own container file; the packed
+    // one is past that file's inflate budget, so its stored bytes are kept.
+    const auto containerWithBoth = [&](const std::wstring& path) {
+        file().topicAt(0)->DocumentReferences = {DocumentReference(L"Model", packed, false, kPackedDocument),
+                                                 DocumentReference(L"Notes", notes, false, notesEntry)};
+        ASSERT_TRUE(plugin->saveContainerFile(path));
+    };
+    const struct {
+        const char* name;
+        // Makes the open topics hold the document that will be lost; the
+        // name a report gives it.
+        std::function<std::wstring()> prepare;
+    } cases[] = {
+        {"stored bytes with a wrong checksum",
+         [&] {
+             const std::wstring path = temp.file(L"checksum.rmk");
+             containerWithBoth(path);
+             spoilChecksum(path, "remarkon/Documents/model.ifc");
+             plugin->openContainerFile(path);
+             return std::wstring(L"remarkon\\") + kPackedDocument;
+         }},
+        {"stored bytes too large to hold",
+         [&] {
+             const std::wstring path = temp.file(L"no room.rmk");
+             containerWithBoth(path);
+             size_t stored = 0;
+             {
+                 Zip_File archive(path);
+                 Zip_Raw_Entry raw;
+                 EXPECT_TRUE(archive.locateFile("remarkon/Documents/model.ifc"));
+                 EXPECT_TRUE(archive.readCurrentRaw(raw));
+                 stored = raw.data.size();
+             }
+             testing_controls::LargeAllocationsFail fail(stored);
+             plugin->openContainerFile(path);
+             return std::wstring(L"remarkon\\") + kPackedDocument;
+         }},
+        {"a file cut short while it is copied",
+         [&] {
+             // Past one copy buffer, so that the file is read again after
+             // the first write of its entry; the editor cuts it then.
+             const std::wstring big = temp.file(L"big.ifc");
+             writeBytes(fs::path(big), std::string((64u << 20) + 4096, 'x'));
+             file().topicAt(0)->DocumentReferences = {DocumentReference(L"Model", big, false, L"Documents\\big.ifc"),
+                                                      DocumentReference(L"Notes", notes, false, notesEntry)};
+             host::state().onCall = [big](const host::Call& call) {
+                 if (call.name != "write_vlf_v2" || host::state().writeName != L"Documents\\big.ifc" ||
+                     fs::file_size(fs::path(big)) < 1024)
+                     return;
+                 FileHandle cut(CreateFileW(big.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                 LARGE_INTEGER end{};
+                 end.QuadPart = 16;
+                 SetFilePointerEx(cut.get(), end, nullptr, FILE_BEGIN);
+                 SetEndOfFile(cut.get());
+             };
+             return big;
+         }},
+    };
+    for (const char* key : {"message.Import.TooLarge", "message.Import.TooLarge.one", "message.Import.MissingFiles",
+                            "message.Import.MissingFiles.one", "message.Save.Problems"})
+        host::state().texts[key] = w(key) + L" [%s] [%s]";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugin->openCommentFile(L"");
+        ASSERT_EQ(loadProject(stored), 0u);
+        ASSERT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second"}));
+        ui.boxes.clear();
+        const std::wstring lost = c.prepare();
+        ASSERT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second"}));
+        plugin->newTopic(false)->Title = L"Third";
+
+        const Entries saved = saveProject();
+        host::state().onCall = nullptr;
+        // Told once, by the open or by the save; never the save's failure.
+        size_t lines = 0;
+        for (const ShownBox& box : ui.boxes) {
+            EXPECT_EQ(box.text.find(L"message.SaveError"), std::wstring::npos) << wideToUtf8(box.text);
+            for (size_t at = box.text.find(lost); at != std::wstring::npos; at = box.text.find(lost, at + 1))
+                ++lines;
+        }
+        EXPECT_EQ(lines, 1u);
+        EXPECT_FALSE(plugin->modified);
+        ASSERT_EQ(saved.count(L"comments.xml"), 1u);
+        ASSERT_EQ(saved.count(notesEntry), 1u);
+        EXPECT_EQ(textOf(saved.at(notesEntry)), "NOTES");
+
+        // The project file as the host keeps it, where documents are looked for.
+        const std::wstring path = temp.file(L"house.VLF");
+        {
+            FileVLFWriter writer(path, FileFormat::comments_2, L"remarkon\\", true);
+            for (const auto& [name, bytes] : saved) {
+                ASSERT_TRUE(writer.open(name.c_str()));
+                ASSERT_TRUE(writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+            }
+            ASSERT_TRUE(writer.close());
+        }
+        host::state().subFiles = saved;
+        host::state().modelPath = path;
+        ui.boxes.clear();
+        plugin->on_model_load_v2(0);
+        EXPECT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second", L"Third"}));
+        // The lost document is missing, told once; never read in part.
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text.find(L"notes.txt"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+        ASSERT_EQ(file().topicAt(0)->DocumentReferences.size(), 2u);
+        const DocumentReference& model = file().topicAt(0)->DocumentReferences[0];
+        EXPECT_TRUE(model.LocalPath.empty()) << wideToUtf8(model.LocalPath);
+        EXPECT_NE(ui.boxes[0].text.find(model.InternalName), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+        const DocumentReference& read = file().topicAt(0)->DocumentReferences[1];
+        EXPECT_EQ(read.InternalName, notesEntry);
+        EXPECT_EQ(readBytes(fs::path(read.LocalPath)), "NOTES");
+    }
+}
+
 TEST_F(DamagedContainer, TopicsAddedAfterwardsAreSavedBesideTheOnesThatDidNotRead)
 {
     Entries damaged = stored;
@@ -1101,8 +1249,11 @@ TEST_F(DamagedContainer, TopicsAddedAfterwardsAreSavedBesideTheOnesThatDidNotRea
 }
 
 // No room to hold a container that did not read: the load says it is not
-// kept, and no save writes over it until it is held. A save that finds room
-// holds it then, from the project as the host still has it.
+// kept. A save that finds room holds it then, from the project as the host
+// still has it; one without room writes it straight from the project. Either
+// way it is written beside the new topics, whether the host keeps the
+// sub-files a save does not write or not. A save that cannot find it all in
+// the project writes nothing over it.
 TEST_F(DamagedContainer, AKeepWithoutRoomIsToldAndNoSaveWritesOverTheOldContainer)
 {
     Entries damaged = stored;
@@ -1111,9 +1262,17 @@ TEST_F(DamagedContainer, AKeepWithoutRoomIsToldAndNoSaveWritesOverTheOldContaine
     damaged[L"host\\model.ifc"] = bytesOf(std::string("ISO-10303-21;"));
     damaged[L"other.cfg"] = bytesOf(std::string("theirs"));
     const size_t noRoom = 128 * 1024;
+    const auto ours = [](const std::wstring& name) { return name != L"host\\model.ifc" && name != L"other.cfg"; };
 
-    for (const bool roomAtSave : {false, true}) {
-        SCOPED_TRACE(roomAtSave ? "room at the save" : "no room at the save either");
+    enum class AtSave { room, noRoom, entryGone };
+    for (const AtSave atSave : {AtSave::noRoom, AtSave::room, AtSave::entryGone}) {
+        // The stand-in host's log of calls must not need room of its own
+        // while large blocks fail.
+        host::state().calls.clear();
+        host::state().calls.reserve(1u << 16);
+        SCOPED_TRACE(atSave == AtSave::room     ? "room at the save"
+                     : atSave == AtSave::noRoom ? "no room at the save either"
+                                                : "an entry gone from the project at the save");
         {
             // From the moment the plugin lists the project's entries to keep them.
             testing_controls::LargeAllocationsFail fail(noRoom, false);
@@ -1128,38 +1287,48 @@ TEST_F(DamagedContainer, AKeepWithoutRoomIsToldAndNoSaveWritesOverTheOldContaine
         plugin->newTopic(false)->Title = L"New";
         ASSERT_TRUE(plugin->modified);
 
-        // The host's save keeps what the plugin does not write.
         ui.boxes.clear();
-        {
-            testing_controls::LargeAllocationsFail fail(noRoom, !roomAtSave);
-            plugin->on_model_save_v2();
+        Entries before = damaged;
+        if (atSave == AtSave::entryGone) {
+            const auto gone = std::find_if(before.begin(), before.end(),
+                                           [&](const auto& entry) { return ours(entry.first) && entry.first != L"comments.xml"; });
+            ASSERT_NE(gone, before.end());
+            before.erase(gone);
+            host::state().subFiles = before;
         }
-        host::state().onCall = nullptr;
-        const Entries saved(host::state().subFiles.begin(), host::state().subFiles.end());
-        if (!roomAtSave) {
+        if (atSave == AtSave::entryGone) {
+            // The host's save keeps what the plugin does not write.
+            plugin->on_model_save_v2();
+            const Entries saved(host::state().subFiles.begin(), host::state().subFiles.end());
             ASSERT_EQ(ui.boxes.size(), 1u);
             EXPECT_NE(ui.boxes[0].text.find(L"message.KeptContainerNotWritten"), std::wstring::npos);
             EXPECT_TRUE(plugin->modified);
-            EXPECT_EQ(saved, damaged) << "nothing written over";
-        } else {
-            EXPECT_TRUE(ui.boxes.empty());
-            EXPECT_FALSE(plugin->modified);
-            for (const auto& [name, bytes] : damaged) {
-                const bool ours = name != L"host\\model.ifc" && name != L"other.cfg";
-                EXPECT_EQ(saved.count(L"unread-container\\" + name), ours ? 1u : 0u) << wideToUtf8(name);
-                if (ours)
-                    EXPECT_EQ(saved.at(L"unread-container\\" + name), bytes) << wideToUtf8(name);
-            }
+            EXPECT_EQ(saved, before) << "nothing written over";
+            continue;
+        }
+        {
+            // The project as the host has it is there to be read during the
+            // save; what is kept beside the new topics is written anew.
+            testing_controls::LargeAllocationsFail fail(noRoom, atSave == AtSave::noRoom);
+            plugin->on_model_save_v2();
+        }
+        const Entries saved(host::state().subFiles.begin(), host::state().subFiles.end());
+        EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
+        EXPECT_FALSE(plugin->modified);
+        for (const auto& [name, bytes] : damaged) {
+            EXPECT_EQ(saved.count(L"unread-container\\" + name), ours(name) ? 1u : 0u) << wideToUtf8(name);
+            if (ours(name))
+                EXPECT_EQ(saved.at(L"unread-container\\" + name), bytes) << wideToUtf8(name);
         }
 
         // Read again: the old container's bytes are in the project still.
-        EXPECT_EQ(loadProject(saved), roomAtSave ? 0u : 1u);
-        EXPECT_EQ(titles(), roomAtSave ? std::vector<std::wstring>{L"New"} : std::vector<std::wstring>{});
+        EXPECT_EQ(loadProject(saved), 0u);
+        EXPECT_EQ(titles(), std::vector<std::wstring>{L"New"});
         const Entries again = saveProject();
         for (const auto& [name, bytes] : damaged) {
-            if (name == L"host\\model.ifc" || name == L"other.cfg")
+            if (!ours(name))
                 continue;
-            const std::wstring kept = roomAtSave ? L"unread-container\\" + name : name;
+            const std::wstring kept = L"unread-container\\" + name;
             ASSERT_EQ(again.count(kept), 1u) << wideToUtf8(kept);
             EXPECT_EQ(again.at(kept), bytes) << wideToUtf8(kept);
         }
