@@ -170,12 +170,12 @@ MarkupForm markupForm(VLFReader& reader, const std::vector<std::wstring>& entrie
         try {
             const xml::Document document = parseEntry(reader, entry);
             const xml::Node root = document.root();
-            if (const xml::Node topic = childNamed(root, L"Topic"); topic && childNamed(topic, L"Viewpoints"))
+            if (const xml::Node topic = root.childWithLocalName(L"Topic"); topic && topic.childWithLocalName(L"Viewpoints"))
                 return MarkupForm::bcf30;
             for (const xml::Node& views : root.children()) {
                 if (views.localName() != L"Viewpoints")
                     continue;
-                const std::wstring file = lowerAscii(views.child(L"Viewpoint").text());
+                const std::wstring file = asciiLower(views.child(L"Viewpoint").text());
                 if (!file.empty() && file != L"viewpoint.bcfv")
                     return MarkupForm::bcf2x;
             }

@@ -1,5 +1,6 @@
 // Our own container in a zip file and in the host's project, and what the
 // plugin does when the host loads a model or project and saves its project.
+#include "platform/Text_helpers.h"
 #include "unit/Language_keys.h"
 #include "unit/Plugin_fixture.h"
 #include "unit/Poisoned_heap.h"
@@ -779,14 +780,6 @@ using Entries = std::map<std::wstring, std::vector<uint8_t>>;
 
 std::string textOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::wstring upperAscii(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    return text;
-}
-
 // A project with two topics, each with its views and pictures, as stored.
 class DamagedContainer : public OwnContainer {
 protected:
@@ -897,7 +890,7 @@ std::vector<Damage> damages()
              ASSERT_NE(twin.find(title), std::string::npos);
              twin.replace(twin.find(title), title.size(), "<Title>Twin</Title>");
              const size_t guid = twin.find("Guid=\"") + 6;
-             twin.replace(guid, 36, wideToUtf8(upperAscii(first)));
+             twin.replace(guid, 36, wideToUtf8(asciiUpper(first)));
              xml.insert(xml.find("</REMARKON>"), twin);
              e[L"comments.xml"] = bytesOf(xml);
          },
@@ -912,7 +905,7 @@ std::vector<Damage> damages()
              ASSERT_NE(at, std::string::npos);
              const std::string element = xml.substr(at, xml.find("/>", at) + 2 - at);
              std::string twin = element;
-             twin.replace(17, 36, wideToUtf8(upperAscii(view)));
+             twin.replace(17, 36, wideToUtf8(asciiUpper(view)));
              xml.insert(at + element.size(), twin);
              e[L"comments.xml"] = bytesOf(xml);
          },
