@@ -99,8 +99,9 @@ TEST_F(TopicCommands, AvailabilityFollowsTopicModelRowAndAuthor)
         {"another author's comment", true, false, true, 1, 1, L"ann", false, "1111111111110"},
         {"another author's comment, administrator", true, false, true, 1, 1, L"ann", true, "1111111111111"},
         {"the user's name differs in case only", true, false, true, 0, 0, L"Ann", false, "1111111111110"},
-        // The picture shown then is the topic's: its first comment's, Ann's.
-        {"locked comment without a view", true, false, true, 2, 2, L"ann", false, "1110111111111"},
+        // The picture shown then is the topic's, not the current comment's:
+        // the comment is the target, so there is nothing of its own to annotate.
+        {"locked comment without a view", true, false, true, 2, 2, L"ann", false, "1110111111110"},
         {"no current comment, row past the last", true, false, true, 5, -1, L"ann", false, "1110111111101"},
         {"no current comment, another user", true, false, true, 5, -1, L"bob", false, "1110111111100"},
         {"a view without a picture", true, false, true, 0, 0, L"ann", true, "1111111111110"},
