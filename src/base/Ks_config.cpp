@@ -5,6 +5,7 @@
 #include "base/Xml_simple_dom.h"
 #include "platform/Replacing_file.h"
 #include "platform/Text_helpers.h"
+#include "platform/vcl/Work_area.h"
 
 #include <windows.h>
 
@@ -486,21 +487,6 @@ BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT rect, LPARAM list)
     return TRUE;
 }
 
-// How far apart two rectangles are (0 when they touch or overlap), squared.
-int64_t distanceSquared(const RECT& a, const RECT& b)
-{
-    const int64_t dx = std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
-    const int64_t dy = std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom});
-    return dx * dx + dy * dy;
-}
-
-int64_t overlapArea(const RECT& a, const RECT& b)
-{
-    const int64_t w = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left);
-    const int64_t h = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top);
-    return w > 0 && h > 0 ? w * h : 0;
-}
-
 } // namespace
 
 std::string KS_window_config::restoreWindow(vcl::FormPlacement& form) const
@@ -523,15 +509,7 @@ std::string KS_window_config::restoreWindow(vcl::FormPlacement& form, const std:
     const int32_t width = Width != kNotSet ? Width : form.Width();
     const int32_t height = Height != kNotSet ? Height : form.Height();
     const RECT stored{left, top, static_cast<LONG>(int64_t{left} + width), static_cast<LONG>(int64_t{top} + height)};
-    // The monitor with the most of the rectangle, else the closest one.
-    const RECT* nearest = &monitors.front();
-    for (const RECT& m : monitors) {
-        const int64_t area = overlapArea(stored, m);
-        const int64_t best = overlapArea(stored, *nearest);
-        if (area > best || (area == 0 && best == 0 && distanceSquared(stored, m) < distanceSquared(stored, *nearest)))
-            nearest = &m;
-    }
-    return restoreWindow(form, *nearest);
+    return restoreWindow(form, vcl::workAreaOf(stored, monitors));
 }
 
 

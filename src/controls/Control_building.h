@@ -1,6 +1,6 @@
 // The helpers every window builds its controls with: a control made, named,
-// placed and parented in one step, a borderless panel along a side, and a
-// dialog sized by its client area.
+// placed and parented in one step, a borderless panel along a side, a
+// dialog sized by its client area and kept on its monitor.
 #pragma once
 
 #include "controls/Ks_captionpanel.h"
@@ -28,3 +28,7 @@ KS_Panel* sidePanel(vcl::TComponent* owner, vcl::TWinControl* parent, const wcha
 
 // Sizes the form so that its client area is `width` by `height`.
 void setDialogClientSize(vcl::TForm& form, int width, int height);
+
+// Keeps a form whole on the monitor it lies on: no taller than the work
+// area, and moved up as far as its bottom needs.
+void keepOnWorkArea(vcl::TForm& form);

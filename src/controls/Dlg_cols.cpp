@@ -11,38 +11,8 @@
 
 namespace {
 
-// Unchecked, checked, and both again greyed for locked entries; 13 x 13, 24-bit.
-HIMAGELIST makeCheckImages()
-{
-    constexpr int size = 13;
-    HIMAGELIST list = ImageList_Create(size, size, ILC_COLOR24, 4, 0);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP strip = CreateCompatibleBitmap(screen, size * 4, size);
-    ReleaseDC(nullptr, screen);
-    const HGDIOBJ old = SelectObject(dc, strip);
-    const UINT states[] = {0, DFCS_CHECKED, DFCS_INACTIVE, DFCS_CHECKED | DFCS_INACTIVE};
-    for (int i = 0; i < 4; ++i) {
-        RECT r{i * size, 0, (i + 1) * size, size};
-        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | states[i]);
-    }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ImageList_Add(list, strip, nullptr);
-    DeleteObject(strip);
-    return list;
-}
-
 // The chooser's three glyphs: default (a dot), up and down (triangles).
 void addGlyphs(vcl::TImageList& images) { addIcons(images, {"dot", "up", "down"}); }
-
-std::wstring oneLine(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c == L'\r' || c == L'\n')
-            c = L' ';
-    return text;
-}
 
 } // namespace
 
@@ -61,7 +31,7 @@ std::vector<ColumnChooserEntry> columnChooserEntries(KS_column_grid& grid)
             continue;
         ColumnChooserEntry entry;
         entry.position = position;
-        entry.text = oneLine(column->Caption);
+        entry.text = KS_column_chooser_list::oneLine(column->Caption);
         if (position == 0 && entry.text.empty())
             entry.text = getLibraryText(7);
         entry.state = grid.getColHidden(id) ? 0 : 1;
@@ -143,9 +113,7 @@ Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(nullptr), m_grid(grid)
     btn_dolicz->setParent(pnl_check);
     list = new KS_column_chooser_list(this);
     list->Columns = {vcl::TListColumn{L"", 25, false}, vcl::TListColumn{getLibraryText(1), 100, true}};
-    HIMAGELIST checks = makeCheckImages();
-    list->setStateImages(checks);
-    ImageList_Destroy(checks);
+    list->showStateImages(nullptr);
     list->setAlign(vcl::alClient);
     list->setParent(pnl_main);
     // The entries stand for the grid's positions: what a position shows
@@ -181,18 +149,12 @@ void Tdlg_cols::DoShow()
         columnChooserClientHeight(list->headerHeight() + 4, itemHeight, list->itemCount(), fixed,
                                   (work.bottom - work.top) - frame);
     setBounds(Left(), Top(), Width(), std::max(client, MinClientHeight) + frame);
-    // Kept on its monitor.
-    const int top = std::max<int>(work.top, std::min<int>(Top(), work.bottom - Height()));
-    setBounds(Left(), top, Width(), Height());
+    keepOnWorkArea(*this);
     if (list->itemCount() > 1)
         list->setSelected(1);
 }
 
 void Tdlg_cols::list_custom_draw_item(int item, COLORREF& textColour) { list->drawColour(item, textColour); }
-
-void Tdlg_cols::list_mouse_down(vcl::TMouseButton button, int x, int y) { list->press(button, x, y); }
-
-void Tdlg_cols::list_mouse_up(vcl::TMouseButton button, int x, int y) { list->release(button, x, y); }
 
 void Tdlg_cols::move_up_click() { list->moveSelected(-1); }
 

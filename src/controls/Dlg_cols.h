@@ -54,8 +54,6 @@ public:
     KS_column_chooser_list* list;
     vcl::TImageList images_cols;
 
-    void list_mouse_down(vcl::TMouseButton button, int x, int y);
-    void list_mouse_up(vcl::TMouseButton button, int x, int y);
     void list_custom_draw_item(int item, COLORREF& textColour);
     void btn_default_click();
     void move_up_click();

@@ -1,10 +1,80 @@
 #include "controls/Ks_column_chooser_list.h"
 
+#include "platform/vcl/Bitmap.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+constexpr int kCheckSize = 13;
+
+// 13 x 13 check boxes, 24-bit: unchecked, checked, and both greyed.
+HIMAGELIST drawnCheckBoxes()
+{
+    HIMAGELIST list = ImageList_Create(kCheckSize, kCheckSize, ILC_COLOR24, 4, 0);
+    if (!list)
+        return nullptr;
+    vcl::TBitmap strip;
+    strip.setSize(kCheckSize * 4, kCheckSize);
+    const UINT states[] = {0, DFCS_CHECKED, DFCS_INACTIVE, DFCS_CHECKED | DFCS_INACTIVE};
+    for (int i = 0; i < 4; ++i) {
+        RECT r{i * kCheckSize, 0, (i + 1) * kCheckSize, kCheckSize};
+        DrawFrameControl(strip.Canvas().Handle(), &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | states[i]);
+    }
+    // The list copies the bitmap; it must not stay selected while it does.
+    HBITMAP copy = static_cast<HBITMAP>(CopyImage(strip.Handle(), IMAGE_BITMAP, kCheckSize * 4, kCheckSize, 0));
+    ImageList_Add(list, copy, nullptr);
+    DeleteObject(copy);
+    return list;
+}
+
+// The pictures of our image list as a system image list, on white.
+HIMAGELIST copiedPictures(vcl::TImageList& images)
+{
+    const int w = std::max(images.Width, 1);
+    const int h = std::max(images.Height, 1);
+    HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR24, images.Count(), 0);
+    if (!list)
+        return nullptr;
+    for (int i = 0; i < images.Count(); ++i) {
+        vcl::TBitmap picture;
+        picture.setSize(w, h);
+        vcl::TCanvas& canvas = picture.Canvas();
+        RECT r{0, 0, w, h};
+        FillRect(canvas.Handle(), &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        images.Draw(canvas, 0, 0, i);
+        HBITMAP copy = static_cast<HBITMAP>(CopyImage(picture.Handle(), IMAGE_BITMAP, w, h, 0));
+        ImageList_Add(list, copy, nullptr);
+        DeleteObject(copy);
+    }
+    return list;
+}
+
+} // namespace
 
 KS_column_chooser_list::KS_column_chooser_list(vcl::TComponent* owner) : vcl::TListView(owner)
 {
     OnCustomDrawItem = [this](vcl::TListView*, int item, COLORREF& colour) { drawColour(item, colour); };
+}
+
+std::wstring KS_column_chooser_list::oneLine(std::wstring caption)
+{
+    for (wchar_t& c : caption)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    return caption;
+}
+
+// The list view keeps a copy of what it is given.
+void KS_column_chooser_list::showStateImages(vcl::TImageList* images)
+{
+    HIMAGELIST list = images ? copiedPictures(*images) : drawnCheckBoxes();
+    setStateImages(list);
+    if (list)
+        ImageList_Destroy(list);
 }
 
 bool KS_column_chooser_list::isLocked(int item) const

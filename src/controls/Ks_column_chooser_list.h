@@ -6,9 +6,11 @@
 // Entries trade places with a neighbour; the first entry never moves.
 #pragma once
 
+#include "platform/vcl/Image_list.h"
 #include "platform/vcl/List_view.h"
 
 #include <functional>
+#include <string>
 
 class KS_column_chooser_list : public vcl::TListView {
 public:
@@ -29,6 +31,12 @@ public:
 
     // The entry whose state image the left button went down on; -1 for none.
     int pressedItem = -1;
+
+    // A column's caption as one line of the list: line breaks become blanks.
+    static std::wstring oneLine(std::wstring caption);
+    // The state images: the pictures of `images` on white, or, without any,
+    // drawn check boxes (unchecked, checked, and both greyed for locked).
+    void showStateImages(vcl::TImageList* images);
 
     bool isLocked(int item) const;
     // The shown state flipped; false (nothing done) for a locked entry or none.

@@ -1,8 +1,8 @@
 #include "controls/Ks_column_dialog.h"
 
 #include "base/Ks_localization.h"
+#include "controls/Control_building.h"
 #include "controls/Ks_plan.h"
-#include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Ui_service.h"
 
 #include <algorithm>
@@ -24,20 +24,6 @@ constexpr int kTextUp = 89;
 constexpr int kTextDown = 90;
 constexpr int kTextDefaults = 91;
 
-KS_Panel* panel(vcl::TWinControl* parent, vcl::TComponent* owner, vcl::TAlign align, int size, intptr_t tag)
-{
-    auto* p = new KS_Panel(owner);
-    p->setBevelOuter(vcl::bvNone);
-    if (align == vcl::alLeft || align == vcl::alRight)
-        p->setWidth(size);
-    else if (align != vcl::alClient)
-        p->setHeight(size);
-    p->setAlign(align);
-    p->Tag = tag;
-    p->setParent(parent);
-    return p;
-}
-
 vcl::TButton* button(vcl::TWinControl* parent, vcl::TComponent* owner, int left, const std::wstring& caption)
 {
     auto* b = new vcl::TButton(owner);
@@ -45,35 +31,6 @@ vcl::TButton* button(vcl::TWinControl* parent, vcl::TComponent* owner, int left,
     b->setCaption(caption);
     b->setParent(parent);
     return b;
-}
-
-std::wstring oneLine(std::wstring text)
-{
-    std::replace(text.begin(), text.end(), L'\n', L' ');
-    return text;
-}
-
-// The pictures of our image list as a system image list, on white.
-HIMAGELIST systemImageList(vcl::TImageList& images)
-{
-    const int w = std::max(images.Width, 1);
-    const int h = std::max(images.Height, 1);
-    HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR24, images.Count(), 0);
-    if (!list)
-        return nullptr;
-    for (int i = 0; i < images.Count(); ++i) {
-        vcl::TBitmap picture;
-        picture.setSize(w, h);
-        vcl::TCanvas& canvas = picture.Canvas();
-        RECT r{0, 0, w, h};
-        FillRect(canvas.Handle(), &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        images.Draw(canvas, 0, 0, i);
-        // The list copies the bitmap; it must not stay selected while it does.
-        HBITMAP copy = static_cast<HBITMAP>(CopyImage(picture.Handle(), IMAGE_BITMAP, w, h, 0));
-        ImageList_Add(list, copy, nullptr);
-        DeleteObject(copy);
-    }
-    return list;
 }
 
 // RAII for a registry key.
@@ -112,10 +69,12 @@ TColumnDialog::TColumnDialog() : TSizeForm(nullptr)
     Position = vcl::poMainFormCenter;
     setCaption(getLibraryText(kTextCaption));
 
-    panelBottom = panel(this, this, vcl::alBottom, 33, 2);
+    panelBottom = sidePanel(this, this, nullptr, vcl::alBottom, 33);
+    panelBottom->Tag = 2;
     panelBottom->setBorderWidth(4);
     panelBottom->setParentColor(true);
-    panelButtons = panel(panelBottom, this, vcl::alRight, 195, -1);
+    panelButtons = sidePanel(this, panelBottom, nullptr, vcl::alRight, 195);
+    panelButtons->Tag = -1;
     panelButtons->setParentColor(true);
     buttonOk = button(panelButtons, this, 0, getLibraryText(kTextOk));
     buttonOk->Default = true;
@@ -123,14 +82,16 @@ TColumnDialog::TColumnDialog() : TSizeForm(nullptr)
     buttonCancel = button(panelButtons, this, 100, getLibraryText(kTextCancel));
     buttonCancel->Cancel = true;
     buttonCancel->ModalResult = vcl::mrCancel;
-    panelLine = panel(this, this, vcl::alBottom, 2, 0);
+    panelLine = sidePanel(this, this, nullptr, vcl::alBottom, 2);
     panelLine->setBevelOuter(vcl::bvLowered);
-    panelTools = panel(this, this, vcl::alRight, 32, 1);
+    panelTools = sidePanel(this, this, nullptr, vcl::alRight, 32);
+    panelTools->Tag = 1;
     panelTools->setBorderWidth(2);
     panelTools->setShowHint(true);
-    panelToolsLine = panel(this, this, vcl::alRight, 2, 0);
+    panelToolsLine = sidePanel(this, this, nullptr, vcl::alRight, 2);
     panelToolsLine->setBevelOuter(vcl::bvLowered);
-    panelList = panel(this, this, vcl::alClient, 0, 1);
+    panelList = sidePanel(this, this, nullptr, vcl::alClient, 0);
+    panelList->Tag = 1;
 
     listColumns = new KS_column_chooser_list(this);
     listColumns->setAlign(vcl::alClient);
@@ -138,6 +99,7 @@ TColumnDialog::TColumnDialog() : TSizeForm(nullptr)
     listColumns->setParentColor(false);
     listColumns->Columns = {vcl::TListColumn{L"", 25, false}, vcl::TListColumn{getLibraryText(kTextName), 100, true}};
     listColumns->setParent(panelList);
+    listColumns->showStateImages(nullptr); // until the owner gives its own
     listColumns->OnSelectItem = [this](vcl::TListView*, int item, bool selected) {
         if (selected)
             updateButtons(item);
@@ -201,7 +163,7 @@ void TColumnDialog::fill(TColumns& columns)
 int TColumnDialog::addItem(TColumn& column, int position)
 {
     vcl::TListItem entry;
-    entry.SubItem = oneLine(column.Caption());
+    entry.SubItem = KS_column_chooser_list::oneLine(column.Caption());
     entry.StateIndex = column.Visible() ? 1 : 0;
     entry.Data = reinterpret_cast<intptr_t>(&column);
     if (position < 0 || position >= listColumns->itemCount())
@@ -252,10 +214,6 @@ void TColumnDialog::restoreDefaults()
     updateButtons(listColumns->Selected());
 }
 
-void TColumnDialog::pressItem(vcl::TMouseButton button, int x, int y) { listColumns->press(button, x, y); }
-
-void TColumnDialog::releaseItem(vcl::TMouseButton button, int x, int y) { listColumns->release(button, x, y); }
-
 // The column that a toggled one names follows it.
 void TColumnDialog::toggleLinked(int item)
 {
@@ -299,15 +257,13 @@ void TColumnDialog::setStateImages(vcl::TImageList* images)
     if (images == stateImages)
         return;
     stateImages = images;
-    HIMAGELIST list = images ? systemImageList(*images) : nullptr;
-    listColumns->setStateImages(list);
-    if (list)
-        ImageList_Destroy(list);
+    listColumns->showStateImages(images);
 }
 
 void TColumnDialog::beforeShow()
 {
     TSizeForm::beforeShow();
+    keepOnWorkArea(*this); // a long list scrolls
     listColumns->setColor(vcl::clWhite);
     listColumns->Font().setSize(listColumns->Font().Size() + 1);
 }

@@ -33,8 +33,6 @@ public:
     void moveUp();
     void moveDown();
     void restoreDefaults();
-    void pressItem(vcl::TMouseButton button, int x, int y);
-    void releaseItem(vcl::TMouseButton button, int x, int y);
     // The items' order and visibility onto the columns.
     void apply();
     void setButtonImages(vcl::TImageList* images);

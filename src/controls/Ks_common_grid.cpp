@@ -1,6 +1,7 @@
 #include "controls/Ks_common_grid.h"
 
 #include "platform/Text_helpers.h"
+#include "platform/vcl/Work_area.h"
 
 #include <algorithm>
 
@@ -25,46 +26,6 @@ bool g_fontsBuilt = false;
 
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
-
-// How much of `a` lies on `b`; 0 when they do not meet.
-long long overlap(const RECT& a, const RECT& b)
-{
-    const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
-    const long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    return w > 0 && h > 0 ? w * h : 0;
-}
-
-long long distance(const RECT& a, const RECT& b)
-{
-    const long long dx = std::max({0L, b.left - a.right, a.left - b.right});
-    const long long dy = std::max({0L, b.top - a.bottom, a.top - b.bottom});
-    return dx * dx + dy * dy;
-}
-
-// The monitor the cell lies on most, else the nearest one; null without any.
-const RECT* monitorOf(const RECT& cell, const std::vector<RECT>& monitors)
-{
-    const RECT* best = nullptr;
-    long long bestOverlap = 0;
-    for (const RECT& m : monitors) {
-        const long long o = overlap(cell, m);
-        if (o > bestOverlap) {
-            bestOverlap = o;
-            best = &m;
-        }
-    }
-    if (best)
-        return best;
-    long long bestDistance = 0;
-    for (const RECT& m : monitors) {
-        const long long d = distance(cell, m);
-        if (!best || d < bestDistance) {
-            bestDistance = d;
-            best = &m;
-        }
-    }
-    return best;
-}
 
 } // namespace
 
@@ -131,10 +92,10 @@ CellHintPlan planCellHint(const CellHintInput& input, const std::vector<RECT>& m
     const int y = input.cell.top + t.top;
     RECT r{x - 1, y - 1, x + input.textSize.cx + 6, input.cell.bottom - 3};
     r.bottom = std::max<LONG>(r.bottom, y + input.textSize.cy + 1);
-    const RECT* monitor = monitorOf(input.cell, monitors);
-    if (monitor && width(r) > width(*monitor)) {
-        r.left = monitor->left + 1;
-        r.right = monitor->right - 1;
+    const RECT monitor = monitors.empty() ? r : vcl::workAreaOf(input.cell, monitors);
+    if (width(r) > width(monitor)) {
+        r.left = monitor.left + 1;
+        r.right = monitor.right - 1;
         r.bottom = r.top + (wrappedHeight ? wrappedHeight(width(r) - 2) : input.textSize.cy) + 2;
         plan.multiLine = true;
     }

@@ -71,8 +71,6 @@ struct CellHintPlan {
 CellHintPlan planCellHint(const CellHintInput& input, const std::vector<RECT>& monitors,
                           const std::function<int(int width)>& wrappedHeight);
 
-// The work areas of the monitors, in the platform's order.
-
 using TSortColEvent = std::function<int(KS_standard_grid* sender, int sortColId, void* a, void* b)>;
 using TCanSortColEvent = std::function<bool(KS_standard_grid* sender, int sortColId)>;
 

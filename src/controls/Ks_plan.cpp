@@ -92,8 +92,10 @@ HWND TPlan::rangeWindow() { return HandleAllocated() ? Handle() : nullptr; }
 
 void TPlan::rangeChanged(const TRange& range)
 {
-    if (&range == static_cast<const TRange*>(&Rows))
+    if (&range == static_cast<const TRange*>(&Rows)) {
         invalidateColumns();
+        placeEditor();
+    }
     invalidateChart();
 }
 
@@ -101,6 +103,7 @@ void TPlan::columnsLaidOut()
 {
     Days.recalc();
     invalidateColumns();
+    placeEditor();
 }
 
 void TPlan::columnsReplaced()

@@ -212,7 +212,9 @@ public:
     vcl::TTimer* autoScrollTimer() const { return m_autoScroll.get(); }
 
     // The in-place editor (key 0 for a click) and the cell hint.
-    void openEditor(TRow* row, TColumn* column, WORD key);
+    // True when an editor opened; false also when an open editor's value
+    // was refused again and it stays.
+    bool openEditor(TRow* row, TColumn* column, WORD key);
     void closeEditor(bool commit);
     vcl::TWinControl* activeEditor() const { return m_editor; }
     vcl::TEdit* textEditor() const { return m_textEditor; }
@@ -358,6 +360,10 @@ private:
     void dropEditor();
     // The rows were rebuilt: the editor follows its node, or is dropped.
     void reanchorEditor();
+    // The editor over its cell, or hidden while its row is out of view.
+    void placeEditor();
+    // Scrolls the editor's row into view and focuses the editor.
+    void revealEditor();
     void hideClosedEditors();
     static bool isEditorMessage(UINT message);
 
@@ -397,6 +403,9 @@ private:
     // opened the editor anew.
     unsigned m_editSession = 0;
     bool m_inEditorExit = false;
+    // Hidden while its row is scrolled out of view.
+    bool m_editorParked = false;
+    bool m_placingEditor = false;
     // A press commits the editor itself once the chart has the focus.
     bool m_pressing = false;
     TRow* m_hintRow = nullptr;

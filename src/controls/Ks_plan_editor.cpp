@@ -151,16 +151,22 @@ void TPlan::editorKeyDown(WORD& key)
     closeEditor(commit);
 }
 
-void TPlan::openEditor(TRow* row, TColumn* column, WORD key)
+bool TPlan::openEditor(TRow* row, TColumn* column, WORD key)
 {
-    closeEditor(false);
+    // An editor still open holds a value its owner refused: it is offered
+    // once more, and when refused again it stays, brought into view, and
+    // nothing else opens.
+    if (m_editor && !finishEditor(true, true)) {
+        revealEditor();
+        return false;
+    }
     if (!row || !column || column->Editor == etNone || ReadOnly)
-        return;
+        return false;
     TCell cell = makeCell(*row, *column);
     if (OnCellSetData)
         OnCellSetData(this, cell);
     if (cell.disabled)
-        return;
+        return false;
     m_opening = TEditorValue{};
     m_opening.type = column->Editor;
     switch (column->Editor) {
@@ -169,7 +175,7 @@ void TPlan::openEditor(TRow* row, TColumn* column, WORD key)
         editorFor(etText)->setText(cell.text);
         break;
     case etMultiLine:
-        return;
+        return false;
     case etNumber:
         editorFor(etNumber)->setText(cell.text);
         m_opening.number = textToIntDef(cell.text, 0);
@@ -186,25 +192,27 @@ void TPlan::openEditor(TRow* row, TColumn* column, WORD key)
         m_opening.checked = !cell.checked;
         if (OnEditorExit && (key == 0 || key == VK_RETURN || key == VK_SPACE))
             OnEditorExit(this, *row, *column, m_opening);
-        return;
+        return false;
     default:
-        return;
+        return false;
     }
     m_editor = editorFor(column->Editor);
     m_editRow = row;
     m_editColumn = column;
     m_editNode = row->node;
     ++m_editSession;
+    m_editorParked = false;
     m_editor->setBounds(column->Left, rowTop(*row), column->Width() - 1, Rows.RowHeight - 1);
     m_editor->setVisible(true);
     m_editor->SetFocus();
+    return true;
 }
 
 void TPlan::closeEditor(bool commit) { finishEditor(commit, true); }
 
 bool TPlan::finishEditor(bool commit, bool refocus)
 {
-    if (!m_editor || !m_editor->Visible())
+    if (!m_editor)
         return true;
     if (m_inEditorExit)
         return false; // the owner's handler is deciding on this value
@@ -249,6 +257,7 @@ bool TPlan::finishEditor(bool commit, bool refocus)
     m_editRow = nullptr;
     m_editColumn = nullptr;
     m_editNode = nullptr;
+    m_editorParked = false;
     if (!refocus) {
         if (HandleAllocated())
             PostMessageW(Handle(), hideEditorsMessage(), 0, 0);
@@ -262,7 +271,7 @@ bool TPlan::finishEditor(bool commit, bool refocus)
 
 void TPlan::editorFocusLost(vcl::TWinControl* editor, HWND to)
 {
-    if (editor != m_editor || m_pressing || m_inEditorExit)
+    if (editor != m_editor || m_pressing || m_inEditorExit || m_placingEditor)
         return;
     // The focus moving into the editor's own parts (a child window, the
     // picker's drop-down calendar, owned by the form) is not leaving it.
@@ -279,6 +288,7 @@ void TPlan::dropEditor()
     m_editRow = nullptr;
     m_editColumn = nullptr;
     m_editNode = nullptr;
+    m_editorParked = false;
     ++m_editSession;
     if (HandleAllocated())
         PostMessageW(Handle(), hideEditorsMessage(), 0, 0);
@@ -294,7 +304,50 @@ void TPlan::reanchorEditor()
         return;
     }
     m_editRow = Rows[static_cast<size_t>(found->second)];
-    m_editor->setBounds(m_editColumn->Left, rowTop(*m_editRow), m_editColumn->Width() - 1, Rows.RowHeight - 1);
+    placeEditor();
+}
+
+// Over its cell while the row shows; hidden while the row is scrolled
+// away, the text kept. A focused editor hands the focus to the chart as it
+// hides and takes it back when its row returns; neither move is the focus
+// leaving the editor.
+void TPlan::placeEditor()
+{
+    if (!m_editor || !m_editRow || !m_editColumn || m_painting)
+        return;
+    const int index = m_editRow->index;
+    const bool shows = index >= Rows.Position && index <= Rows.Last;
+    const bool wasPlacing = std::exchange(m_placingEditor, true);
+    if (shows) {
+        m_editor->setBounds(m_editColumn->Left, rowTop(*m_editRow), m_editColumn->Width() - 1, Rows.RowHeight - 1);
+        if (m_editorParked) {
+            m_editorParked = false;
+            m_editor->setVisible(true);
+            if (HandleAllocated() && GetFocus() == Handle())
+                m_editor->SetFocus();
+        }
+    } else if (!m_editorParked) {
+        m_editorParked = true;
+        if (m_editor->HandleAllocated() && focusWithin(m_editor->Handle(), m_editor == m_dateEditor, GetFocus()) &&
+            CanFocus())
+            SetFocus();
+        m_editor->setVisible(false);
+    }
+    m_placingEditor = wasPlacing;
+}
+
+void TPlan::revealEditor()
+{
+    if (!m_editor || !m_editRow)
+        return;
+    const int index = m_editRow->index;
+    if (index < Rows.Position)
+        Rows.setPosition(index);
+    else if (index > Rows.Last)
+        Rows.setPosition(Rows.Position + index - Rows.Last);
+    placeEditor();
+    if (m_editor && m_editor->Visible() && m_editor->CanFocus())
+        m_editor->SetFocus();
 }
 
 void TPlan::hideClosedEditors()

@@ -132,8 +132,10 @@ bool TPlan::pressOnRow(vcl::TMouseButton button, int x, int y, TRow& row, TColum
     const unsigned rebuilds = m_rebuilds;
     if (&row != m_selectedRow || col != m_selectedColumn)
         selectCell(&row, col);
-    else if (col && !treeSign && button == vcl::mbLeft)
-        openEditor(&row, col, 0); // only the left button edits: a right press is for the menu
+    // Only the left button edits: a right press is for the menu. An editor
+    // still open kept a value refused a moment ago: it is not asked twice.
+    else if (col && !treeSign && button == vcl::mbLeft && !m_editor)
+        openEditor(&row, col, 0);
     if (rebuilds != m_rebuilds) {
         hit = nullptr; // the owner rebuilt the rows: the press has nothing left to act on
         return true;
@@ -550,8 +552,7 @@ void TPlan::KeyDown(WORD& key, vcl::TShiftState shift)
     const wchar_t typed = charFromVirtualKey(key);
     if (key != VK_RETURN && (typed < 32 || typed > 255))
         return;
-    openEditor(m_selectedRow, m_selectedColumn, key);
-    if (m_editor && key != VK_RETURN)
+    if (openEditor(m_selectedRow, m_selectedColumn, key) && key != VK_RETURN)
         postKeyWithShift(m_editor, key, shift);
 }
 

@@ -193,6 +193,9 @@ public:
     // without events; the count follows.
     void setCheckBit(int row, bool checked);
     void replaceCheckBits(std::vector<bool> bits);
+    // Clearing and checking all reach the items that have no row now (a
+    // collapsed node's children); true when any changed. Only with checks on.
+    virtual bool setChecksBeyondRows(bool) { return false; }
 
     // ---- Drawing steps and cell queries
 
@@ -354,6 +357,7 @@ protected:
     void mouseWheel(WPARAM wParam);
     // Check bits as many as rows; bits of removed rows leave the count.
     void resizeChecks();
+    void countChecks();
 
     GridSelectCell m_selectCell;
     GridEditorCell m_editorCell;

@@ -50,7 +50,8 @@ void KS_standard_grid::setCheckBit(int row, bool checked)
     if (row < 0 || static_cast<size_t>(row) >= m_checks.size() || m_checks[static_cast<size_t>(row)] == checked)
         return;
     m_checks[static_cast<size_t>(row)] = checked;
-    m_checkCount += checked ? 1 : -1;
+    if (m_useChecks)
+        m_checkCount += checked ? 1 : -1;
 }
 
 void KS_standard_grid::replaceCheckBits(std::vector<bool> bits)
@@ -59,18 +60,21 @@ void KS_standard_grid::replaceCheckBits(std::vector<bool> bits)
     const size_t size = std::max(bits.size(), static_cast<size_t>(std::max(RowCount(), 0)));
     m_checks = std::move(bits);
     m_checks.resize(size, false);
-    m_checkCount = static_cast<int>(std::count(m_checks.begin(), m_checks.end(), true));
+    countChecks();
+}
+
+// With checks off the bits are kept but none counts.
+void KS_standard_grid::countChecks()
+{
+    m_checkCount = m_useChecks ? static_cast<int>(std::count(m_checks.begin(), m_checks.end(), true)) : 0;
 }
 
 // A row added later never starts checked: the bits of removed rows are
 // cleared with them.
 void KS_standard_grid::resizeChecks()
 {
-    const size_t rows = static_cast<size_t>(RowCount());
-    for (size_t i = rows; i < m_checks.size(); ++i)
-        if (m_checks[i])
-            --m_checkCount;
-    m_checks.resize(rows, false);
+    m_checks.resize(static_cast<size_t>(std::max(RowCount(), 0)), false);
+    countChecks();
 }
 
 void KS_standard_grid::setChecks(int row, bool value)
@@ -84,6 +88,8 @@ void KS_standard_grid::ClearChecks()
     bool changed = false;
     for (int row = 0; row < RowCount(); ++row)
         changed |= checkRow(row, false);
+    if (m_useChecks)
+        changed |= setChecksBeyondRows(false);
     m_checkCount = 0;
     if (changed && OnCheckChanged)
         OnCheckChanged(this, TRange{0, RowCount() - 1});
@@ -94,6 +100,8 @@ void KS_standard_grid::CheckAll()
     bool changed = false;
     for (int row = FixedRows(); row < RowCount(); ++row)
         changed |= checkRow(row, true);
+    if (m_useChecks)
+        changed |= setChecksBeyondRows(true);
     if (changed && OnCheckChanged)
         OnCheckChanged(this, TRange{0, RowCount() - 1});
 }

@@ -13,6 +13,15 @@ bool shiftHeld() { return GetKeyState(VK_SHIFT) < 0; }
 
 bool hasChildren(const Smp_Node* node) { return node && node->firstChild; }
 
+// The node after `node` in its rows were every node expanded.
+Smp_Node* nextThroughCollapsed(const Smp_Node* node)
+{
+    Smp_Node* next = (node->flags & Smp_Node::ChildrenHidden) ? node->nextSkippingChildren() : node->next();
+    while (next && (next->flags & Smp_Node::Hidden))
+        next = next->nextSkippingChildren();
+    return next;
+}
+
 } // namespace
 
 // ---- Life
@@ -147,7 +156,7 @@ int KS_tree_grid::countGridRows()
     m_nodeRows.clear();
     int rootLevelCount = 0;
     for (Smp_Node* root : m_roots)
-        appendRootRows(root, rootLevelCount);
+        appendRootNodes(root, rootLevelCount, false, rowNodes, m_nodeRows);
     if (!m_additionalRowsOnTop && AdditionalsRows > 0)
         rowNodes.insert(rowNodes.end(), static_cast<size_t>(AdditionalsRows), nullptr);
     reloadChecksFromNodes();
@@ -168,15 +177,18 @@ void KS_tree_grid::reloadChecksFromNodes()
 }
 
 // A root stands for itself and its following siblings. A node that an
-// earlier root already placed ends the walk, so no node gets two rows.
-void KS_tree_grid::appendRootRows(Smp_Node* root, int& rootLevelCount)
+// earlier root already placed ends the walk, so no node gets two rows. With
+// `throughCollapsed` the walk also enters collapsed nodes: the rows they
+// would add when expanded.
+void KS_tree_grid::appendRootNodes(Smp_Node* root, int& rootLevelCount, bool throughCollapsed,
+                                   std::vector<Smp_Node*>& nodes, NodeIndex& placed)
 {
     Smp_Node* node = getFirstVisibleNode(root);
     if (!node)
         return;
     const int rootDepth = root->depth;
-    for (; node; node = node->nextVisible()) {
-        if (node->depth < rootDepth || m_nodeRows.count(node))
+    for (; node; node = throughCollapsed ? nextThroughCollapsed(node) : node->nextVisible()) {
+        if (node->depth < rootDepth || placed.count(node))
             return;
         if (m_rootCount != 0 && node->depth == rootDepth && rootLevelCount >= m_rootCount)
             return;
@@ -187,8 +199,8 @@ void KS_tree_grid::appendRootRows(Smp_Node* root, int& rootLevelCount)
             continue;
         if (node->depth == rootDepth)
             ++rootLevelCount;
-        m_nodeRows[node] = static_cast<int>(rowNodes.size());
-        rowNodes.push_back(node);
+        placed[node] = static_cast<int>(nodes.size());
+        nodes.push_back(node);
     }
 }
 
@@ -315,6 +327,8 @@ bool KS_tree_grid::getChecks(int row)
 // last rebuild is unchecked here with its event and repaint.
 bool KS_tree_grid::checkRow(int row, bool checked)
 {
+    if (!UseChecks())
+        return false;
     Smp_Node* node = getItem(row);
     if (node)
         setCheckBit(row, (node->flags & Smp_Node::Checked) != 0);
@@ -330,6 +344,24 @@ void KS_tree_grid::SetChecksFromNodes()
     for (int row = 0; row < static_cast<int>(rowNodes.size()); ++row)
         if (Smp_Node* node = rowNodes[static_cast<size_t>(row)])
             KS_common_grid::checkRow(row, (node->flags & Smp_Node::Checked) != 0);
+}
+
+// The nodes under collapsed ones: the rows have taken care of the rest.
+bool KS_tree_grid::setChecksBeyondRows(bool checked)
+{
+    std::vector<Smp_Node*> nodes;
+    NodeIndex placed;
+    int rootLevelCount = 0;
+    for (Smp_Node* root : m_roots)
+        appendRootNodes(root, rootLevelCount, true, nodes, placed);
+    bool changed = false;
+    for (Smp_Node* node : nodes) {
+        if (m_nodeRows.count(node) || ((node->flags & Smp_Node::Checked) != 0) == checked)
+            continue;
+        node->setChecked(checked);
+        changed = true;
+    }
+    return changed;
 }
 
 void KS_tree_grid::check_branch(int row, bool checked)
@@ -435,6 +467,8 @@ void KS_tree_grid::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, i
         node->setExpanded(OnTreeSignClick(this, node, node->isExpanded()));
     if (at.X != Col() || at.Y != Row())
         KS_common_grid::MouseDown(button, shift, x, y);
+    // A sign press is no click on the row: its release keeps the checks.
+    NotCheckMouseUp();
     setRow(at.Y);
     ForceRedraw(true);
 }

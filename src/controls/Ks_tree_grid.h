@@ -100,6 +100,7 @@ public:
 
     bool getChecks(int row) override;
     bool checkRow(int row, bool checked) override;
+    bool setChecksBeyondRows(bool checked) override;
     void SetChecksFromNodes();
     // The row and the following rows whose node is deeper than its node.
     void check_branch(int row, bool checked);
@@ -121,7 +122,9 @@ protected:
     void WndProc(vcl::TMessage& message) override;
 
 private:
-    void appendRootRows(Smp_Node* root, int& rootLevelCount);
+    using NodeIndex = std::unordered_map<const Smp_Node*, int>;
+    void appendRootNodes(Smp_Node* root, int& rootLevelCount, bool throughCollapsed, std::vector<Smp_Node*>& nodes,
+                         NodeIndex& placed);
     void reloadChecksFromNodes();
     void updateRealTreeColumn();
     bool isTreeCell() { return (cellData().flags & gcfTreeCell) != 0; }
@@ -129,7 +132,7 @@ private:
     void setTreeItemsVisible(bool visible);
 
     std::vector<Smp_Node*> m_roots;
-    std::unordered_map<const Smp_Node*, int> m_nodeRows;
+    NodeIndex m_nodeRows;
     int m_treeColumnId = 1;
     int m_realTreeColumnId = 1;
     int m_rootCount = 0;

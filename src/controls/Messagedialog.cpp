@@ -1,6 +1,7 @@
 #include "controls/Messagedialog.h"
 
 #include "base/Ks_localization.h"
+#include "controls/Control_building.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Work_area.h"
 
@@ -110,16 +111,6 @@ public:
         vcl::TButton::WndProc(message);
     }
 };
-
-KS_Panel* makePanel(vcl::TComponent* owner, vcl::TWinControl* parent, vcl::TAlign align, RECT bounds)
-{
-    auto* panel = new KS_Panel(owner);
-    panel->setBevelOuter(vcl::bvNone);
-    panel->setBounds(bounds.left, bounds.top, bounds.right, bounds.bottom);
-    panel->setAlign(align);
-    panel->setParent(parent);
-    return panel;
-}
 
 } // namespace
 
@@ -247,7 +238,7 @@ Tdlg_message::Tdlg_message()
     Font().setSize(8);
     OnShow = [this](vcl::TComponent* sender) { FormShow(sender); };
 
-    pnl_btns = makePanel(this, this, vcl::alBottom, {0, 83, 251, 20});
+    pnl_btns = sidePanel(this, this, nullptr, vcl::alBottom, 20);
     pnl_btns->Tag = 2;
     check_dont_show = new vcl::TCheckBox(this);
     check_dont_show->Name = L"check_dont_show";
@@ -255,17 +246,17 @@ Tdlg_message::Tdlg_message()
     check_dont_show->setVisible(false);
     check_dont_show->setCaption(getLibraryText(50));
     check_dont_show->setParent(pnl_btns);
-    pnl_line = makePanel(this, this, vcl::alBottom, {0, 81, 251, 2});
+    pnl_line = sidePanel(this, this, nullptr, vcl::alBottom, 2);
     pnl_line->setBevelOuter(vcl::bvLowered);
-    pnl_main = makePanel(this, this, vcl::alTop, {0, 0, 251, 56});
-    pnl_icon = makePanel(this, pnl_main, vcl::alLeft, {0, 0, 56, 56});
+    pnl_main = sidePanel(this, this, nullptr, vcl::alTop, 56);
+    pnl_icon = sidePanel(this, pnl_main, nullptr, vcl::alLeft, 56);
     pnl_icon->setBorderWidth(12);
     image = new MessageIcon(this);
     image->setBounds(12, 12, 32, 32);
     image->setParent(pnl_icon);
-    pnl_message = makePanel(this, pnl_main, vcl::alClient, {56, 0, 195, 56});
+    pnl_message = sidePanel(this, pnl_main, nullptr, vcl::alClient, 0);
     pnl_message->setBorderWidth(12);
-    pnl_space = makePanel(this, pnl_message, vcl::alTop, {12, 12, 171, 1});
+    pnl_space = sidePanel(this, pnl_message, nullptr, vcl::alTop, 1);
 }
 
 Tdlg_message::~Tdlg_message()

@@ -5,6 +5,7 @@
 #include "Scripted_ui.h"
 
 #include "platform/vcl/Std_controls.h"
+#include "platform/vcl/Work_area.h"
 
 #include <deque>
 #include <functional>
@@ -308,6 +309,52 @@ TEST_F(ModalTest, GoesThroughTheUiServiceAndCentresOnItsOwner)
     EXPECT_NEAR((h.left + h.right) / 2, (d.left + d.right) / 2, 1);
     EXPECT_NEAR((h.top + h.bottom) / 2, (d.top + d.bottom) / 2, 1);
 }
+namespace {
+std::vector<RECT> g_monitors;
+std::vector<RECT> laidOutMonitors() { return g_monitors; }
+} // namespace
+
+// A centred form stays whole on the monitor its centre falls on, whichever
+// monitor holds the most of what it is centred on, and wherever the primary
+// monitor is.
+TEST_F(ModalTest, ACentredFormStaysOnTheMonitorItIsCentredOn)
+{
+    struct Case {
+        const char* what;
+        TPosition position;
+        RECT host; // left, top, width, height
+        std::vector<RECT> monitors;
+        RECT expected;
+    };
+    const Case cases[] = {
+        // The host's centre (300, 250) lies on the lower right monitor; the
+        // left one holds the most of the host.
+        {"the owner's centre on a monitor holding less of it", poOwnerFormCenter, {50, 50, 500, 400},
+         {{0, 0, 290, 1000}, {290, 0, 1400, 240}, {290, 240, 1400, 1000}},
+         {290, 240, 290 + 240, 240 + 120}},
+        {"the screen of an owner left of the primary monitor", poScreenCenter, {-600, 50, 500, 400},
+         {{-1200, 0, 0, 1000}, {0, 0, 1000, 1000}},
+         {-720, 440, -720 + 240, 440 + 120}},
+    };
+    const WorkAreasSource saved = setWorkAreasSource(&laidOutMonitors);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_monitors = c.monitors;
+        host->setBounds(c.host.left, c.host.top, c.host.right, c.host.bottom);
+        auto form = dialog();
+        form->Position = c.position;
+        form->Show();
+        pumpMessages();
+        RECT r{};
+        GetWindowRect(form->Handle(), &r);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+    setWorkAreasSource(saved);
+}
+
 // Whatever frees a modal form while its loop runs, the loop ends without
 // touching it again and gives the host back its input and activation.
 TEST_F(ModalTest, AFormFreedWhileItsLoopRunsEndsTheLoop)

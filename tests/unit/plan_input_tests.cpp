@@ -9,6 +9,7 @@
 #include "controls/Ks_plan.h"
 #include "platform/vcl/Date_pickers.h"
 #include "platform/vcl/Edit.h"
+#include "platform/vcl/Work_area.h"
 
 #include <gtest/gtest.h>
 
@@ -847,6 +848,7 @@ TEST_F(PlanEditorFocus, TheEditorCommitsIntoTheCellItOpenedOnWhenTheFocusLeaves)
         const char* how;
         std::function<void()> leave;
         HWND focus; // where the focus is afterwards; null: anywhere outside the chart
+        bool frees = false;
     };
     const Case cases[] = {
         {"Enter", [&] { pressKey(plan->textEditor(), VK_RETURN); }, plan->Handle()},
@@ -859,16 +861,27 @@ TEST_F(PlanEditorFocus, TheEditorCommitsIntoTheCellItOpenedOnWhenTheFocusLeaves)
              pumpMessages();
          },
          window.Handle()},
-        // Last: the form stays hidden.
         {"the form closing",
          [&] {
              PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
              pumpMessages();
          },
          nullptr},
+        // Last: the form and the chart are gone.
+        {"the form freed",
+         [&] {
+             vcl::TForm* freed = form.release();
+             const AliveToken::Watch alive = freed->aliveWatch();
+             freed->OnClose = [](vcl::TComponent*, vcl::TCloseAction& action) { action = vcl::caFree; };
+             PostMessageW(freed->Handle(), WM_CLOSE, 0, 0);
+             pumpMessages();
+             EXPECT_FALSE(alive) << "the form was released";
+         },
+         nullptr, true},
     };
     for (const Case& c : cases) {
         window.Hide();
+        form->Show();
         SetForegroundWindow(form->Handle());
         pumpMessages();
         exits.clear();
@@ -880,6 +893,8 @@ TEST_F(PlanEditorFocus, TheEditorCommitsIntoTheCellItOpenedOnWhenTheFocusLeaves)
         EXPECT_EQ(exits[0].row, 2) << c.how;
         EXPECT_EQ(exits[0].col, 0) << c.how;
         EXPECT_EQ(exits[0].value.text, L"Typed in row 2") << c.how;
+        if (c.frees)
+            continue;
         EXPECT_EQ(plan->activeEditor(), nullptr) << c.how;
         EXPECT_FALSE(plan->textEditor()->Visible()) << c.how;
         EXPECT_FALSE(IsWindowVisible(plan->textEditor()->Handle())) << c.how;
@@ -890,7 +905,6 @@ TEST_F(PlanEditorFocus, TheEditorCommitsIntoTheCellItOpenedOnWhenTheFocusLeaves)
             EXPECT_NE(GetFocus(), plan->textEditor()->Handle()) << c.how;
         }
     }
-    EXPECT_FALSE(IsWindowVisible(form->Handle()));
 }
 
 TEST_F(PlanEditorFocus, ARefusedValueStaysInTheEditorWhenTheFocusLeaves)
@@ -913,6 +927,56 @@ TEST_F(PlanEditorFocus, ARefusedValueStaysInTheEditorWhenTheFocusLeaves)
     EXPECT_EQ(exits[1].value.text, L"Bad");
     EXPECT_EQ(plan->activeEditor(), nullptr);
     EXPECT_EQ(plan->selectedRow()->index, 1);
+}
+
+TEST_F(PlanEditorFocus, ARefusedValueStaysWithItsRowAsTheRowsScroll)
+{
+    build(20);
+    acceptEdits = false;
+    ASSERT_TRUE(openOnRow(2, L"Bad"));
+    pressKey(plan->textEditor(), VK_RETURN);
+    ASSERT_EQ(exits.size(), 1u);
+    auto scrollTo = [&](int position) {
+        PostMessageW(plan->Handle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), 0);
+        pumpMessages();
+    };
+    auto editorTop = [&] { return plan->textEditor()->BoundsRect().top; };
+
+    scrollTo(1);
+    ASSERT_EQ(plan->Rows.Position, 1);
+    EXPECT_EQ(editorTop(), 50 + 24) << "it moved up with its row";
+    EXPECT_TRUE(IsWindowVisible(plan->textEditor()->Handle()));
+
+    scrollTo(3);
+    EXPECT_FALSE(IsWindowVisible(plan->textEditor()->Handle())) << "its row is out of view";
+    EXPECT_EQ(plan->activeEditor(), plan->textEditor());
+    EXPECT_EQ(GetFocus(), plan->Handle());
+
+    scrollTo(0);
+    EXPECT_TRUE(IsWindowVisible(plan->textEditor()->Handle()));
+    EXPECT_EQ(editorTop(), 50 + 48);
+    EXPECT_EQ(GetFocus(), plan->textEditor()->Handle()) << "back into the editor";
+    EXPECT_EQ(plan->textEditor()->Text(), L"Bad");
+
+    // A letter typed into the chart offers the value once more and, refused,
+    // brings the editor back rather than opening another.
+    scrollTo(3);
+    const size_t asked = exits.size();
+    pressKey(plan, 'Q');
+    ASSERT_EQ(exits.size(), asked + 1);
+    EXPECT_EQ(plan->activeEditor(), plan->textEditor());
+    EXPECT_TRUE(IsWindowVisible(plan->textEditor()->Handle()));
+    EXPECT_EQ(plan->textEditor()->Text(), L"Bad") << "the letter is not typed into it";
+    EXPECT_EQ(editorTop(), 50 + 24 * (2 - plan->Rows.Position));
+    EXPECT_EQ(GetFocus(), plan->textEditor()->Handle());
+
+    acceptEdits = true;
+    pressKey(plan->textEditor(), VK_RETURN);
+    EXPECT_EQ(plan->activeEditor(), nullptr);
+    for (const Exit& e : exits) {
+        EXPECT_EQ(e.row, 2);
+        EXPECT_EQ(e.value.text, L"Bad");
+    }
 }
 
 TEST_F(PlanEditorFocus, ARebuildMovesTheEditorWithItsNodeOrDropsIt)
@@ -1102,7 +1166,7 @@ protected:
     {
         PlanInput::SetUp();
         TColumn& third = plan->Columns().add();
-        third.setCaption(L"Two\nlines");
+        third.setCaption(L"Two\r\nlines");
         third.setWidth(50);
         third.DefaultVisible = false;
         auto* checks = new vcl::TImageList(form.get());
@@ -1132,7 +1196,7 @@ TEST_F(PlanColumnDialog, TheChooserButtonOpensTheDialogWithOneItemPerColumn)
     ui.inside = [&](TColumnDialog& d) {
         EXPECT_EQ(d.listColumns->itemCount(), 3);
         EXPECT_EQ(states(d), (std::vector<int>{3, 1, 1})) << "the first locked";
-        EXPECT_EQ(d.listColumns->item(2)->SubItem, L"Two lines");
+        EXPECT_EQ(d.listColumns->item(2)->SubItem, L"Two  lines");
         EXPECT_EQ(d.listColumns->Selected(), 0);
         EXPECT_EQ(d.ClientHeight(), 3 * 21 + 60);
         struct Case {
@@ -1151,6 +1215,28 @@ TEST_F(PlanColumnDialog, TheChooserButtonOpensTheDialogWithOneItemPerColumn)
     openDialog();
     EXPECT_EQ(ui.shown, 1);
     EXPECT_FALSE(plan->chooserPressed);
+}
+
+namespace {
+std::vector<RECT> lowScreen() { return {RECT{0, 0, 1000, 400}}; }
+} // namespace
+
+TEST_F(PlanColumnDialog, ALongListKeepsTheDialogWithinTheWorkArea)
+{
+    for (int i = 0; i < 30; ++i)
+        plan->Columns().add().setCaption(L"Column " + std::to_wstring(i));
+    const vcl::WorkAreasSource saved = vcl::setWorkAreasSource(&lowScreen);
+    RECT shown{};
+    ui.inside = [&](TColumnDialog& d) {
+        GetWindowRect(d.Handle(), &shown);
+        return vcl::mrCancel;
+    };
+    openDialog();
+    vcl::setWorkAreasSource(saved);
+    ASSERT_EQ(ui.shown, 1);
+    EXPECT_GE(shown.top, 0);
+    EXPECT_LE(shown.bottom, 400);
+    EXPECT_GT(shown.bottom - shown.top, 200) << "as tall as the work area lets it";
 }
 
 TEST_F(PlanColumnDialog, ALinkedColumnFollowsOnlyTheColumnThatNamesIt)

@@ -478,3 +478,137 @@ TEST_F(TreeGrid, ChecksFollowTheirNodesThroughCollapseExpandAndSort)
     EXPECT_EQ(iterated(), (Names{"C", "A1"}));
     EXPECT_EQ(painted(), (Names{"A1", "C"}));
 }
+
+namespace {
+
+// Clicks as a person makes them: posted to the grid's queue with the keys
+// held, then the queue drained.
+void click(KS_tree_grid* g, int x, int y, std::initializer_list<int> keys = {})
+{
+    HeldKeys held(keys);
+    WPARAM state = 0;
+    for (int key : keys)
+        state |= key == VK_CONTROL ? MK_CONTROL : key == VK_SHIFT ? MK_SHIFT : 0;
+    PostMessageW(g->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | state, MAKELPARAM(x, y));
+    PostMessageW(g->Handle(), WM_LBUTTONUP, state, MAKELPARAM(x, y));
+    pumpMessages();
+}
+
+void clickCell(KS_tree_grid* g, int col, Smp_Node* node, std::initializer_list<int> keys = {})
+{
+    const RECT r = g->CellRect(col, g->getRowFromNodesMap(node));
+    click(g, r.right - 4, (r.top + r.bottom) / 2, keys);
+}
+
+void clickSign(KS_tree_grid* g, Smp_Node* node)
+{
+    const RECT r = g->CellRect(1, g->getRowFromNodesMap(node));
+    click(g, r.left + g->GetNodeOffset(node, true) - 9, (r.top + r.bottom) / 2);
+}
+
+std::vector<std::string> checkedNodes(KS_tree_grid* g)
+{
+    std::vector<std::string> names;
+    GridCheckIterator it{0, g};
+    for (int r = it.first(); r != -1; r = it.next())
+        names.push_back(nameOf(g->getItem(r)));
+    return names;
+}
+
+} // namespace
+
+TEST_F(TreeGrid, APressOnAnExpandSignKeepsTheChecks)
+{
+    using Names = std::vector<std::string>;
+    KS_tree_grid* g = defined(f["A"]);
+    clickCell(g, 2, f["C"], {VK_CONTROL});
+    clickCell(g, 2, f["D"], {VK_CONTROL});
+    ASSERT_EQ(g->CheckCount(), 2);
+
+    clickSign(g, f["B"]);
+    EXPECT_TRUE(f["B"]->isExpanded());
+    EXPECT_EQ(g->Row(), g->getRowFromNodesMap(f["B"]));
+    EXPECT_EQ(checkedNodes(g), (Names{"D", "C"})) << "another row's sign";
+
+    clickCell(g, 2, f["B"], {VK_CONTROL});
+    ASSERT_EQ(g->Col(), 2);
+    clickSign(g, f["B"]);
+    EXPECT_FALSE(f["B"]->isExpanded());
+    EXPECT_EQ(checkedNodes(g), (Names{"D", "C", "B"})) << "the current row's sign, another column current";
+
+    // The current cell's own sign: the press before it was on the same row.
+    clickCell(g, 1, f["A1"], {VK_CONTROL});
+    ASSERT_EQ(g->Col(), 1);
+    ASSERT_EQ(g->CheckCount(), 4);
+    clickSign(g, f["A1"]);
+    EXPECT_FALSE(f["A1"]->isExpanded());
+    EXPECT_EQ(checkedNodes(g), (Names{"D", "C", "B", "A1"})) << "the current cell's sign";
+
+    // The header keeps the flat grids' rule: a click there clears.
+    const RECT head = g->CellRect(2, 0);
+    click(g, head.left + 5, (head.top + head.bottom) / 2);
+    EXPECT_EQ(g->CheckCount(), 0);
+}
+
+TEST_F(TreeGrid, ClearingAndCheckingAllReachTheNodesUnderCollapsedOnes)
+{
+    using Names = std::vector<std::string>;
+    KS_tree_grid* g = defined(f["A"]);
+    SetFocus(g->Handle());
+    clickSign(g, f["B"]);
+    clickCell(g, 2, f["B1"], {VK_CONTROL});
+    clickCell(g, 2, f["C"], {VK_CONTROL});
+    clickSign(g, f["B"]);
+    ASSERT_EQ(checkedNodes(g), Names{"C"});
+
+    // A plain click on an unchecked row clears every check.
+    clickCell(g, 2, f["D"]);
+    ASSERT_EQ(g->CheckCount(), 0);
+    clickSign(g, f["B"]);
+    EXPECT_EQ(g->CheckCount(), 0) << "B1's check came back";
+    EXPECT_FALSE(f["B1"]->flags & Smp_Node::Checked);
+
+    // Ctrl+A with B and A1 collapsed checks what their expanding shows.
+    clickSign(g, f["B"]);
+    clickSign(g, f["A1"]);
+    {
+        HeldKeys ctrl({VK_CONTROL});
+        pressKey(g, 'A');
+    }
+    ASSERT_EQ(g->CheckCount(), 6);
+    clickSign(g, f["B"]);
+    clickSign(g, f["A1"]);
+    EXPECT_EQ(checkedNodes(g), (Names{"D", "C", "B1", "B", "A3", "A1b", "A1a", "A1", "A"}));
+    EXPECT_FALSE(f["A2"]->flags & Smp_Node::Checked) << "a hidden node is never a row";
+    EXPECT_FALSE(f["A3x"]->flags & Smp_Node::Checked) << "nor are the children of A3";
+
+    // A click in the check column keeps only that row checked.
+    clickSign(g, f["B"]);
+    clickCell(g, 0, f["C"]);
+    clickSign(g, f["B"]);
+    EXPECT_EQ(checkedNodes(g), Names{"C"});
+}
+
+TEST_F(TreeGrid, WithChecksOffNothingCountsAsChecked)
+{
+    f["D"]->setChecked(true);
+    KS_tree_grid* g = defined(f["A"]);
+    ASSERT_EQ(g->CheckCount(), 1);
+
+    g->setUseChecks(false);
+    EXPECT_EQ(g->CheckCount(), 0);
+    clickSign(g, f["B"]); // the rows are rebuilt from the nodes
+    EXPECT_EQ(g->CheckCount(), 0);
+    EXPECT_FALSE(g->IsChecked());
+    GridCheckIterator it{0, g};
+    EXPECT_EQ(it.first(), g->Row()) << "nothing checked: the walk gives the current row";
+    EXPECT_EQ(it.next(), -1);
+    clickCell(g, 0, f["C"]);
+    clickCell(g, 2, f["B1"], {VK_CONTROL});
+    EXPECT_FALSE(f["C"]->flags & Smp_Node::Checked);
+    EXPECT_FALSE(f["B1"]->flags & Smp_Node::Checked);
+
+    // The owner's check is kept for when checks come back on.
+    g->setUseChecks(true);
+    EXPECT_EQ(checkedNodes(g), std::vector<std::string>{"D"});
+}

@@ -116,18 +116,13 @@ void TForm::placeOnShow()
         GetWindowRect(around, &area);
     else
         area = workAreaOf(ownerWindow());
+    // Kept whole on the monitor it is centred on.
+    const POINT centre{area.left + (area.right - area.left) / 2, area.top + (area.bottom - area.top) / 2};
+    const RECT work = workAreaAt(centre);
     int x = area.left + (area.right - area.left - Width()) / 2;
     int y = area.top + (area.bottom - area.top - Height()) / 2;
-    // Kept on the monitor it lands on.
-    const RECT work = workAreaOf(HWND{});
-    if (around) {
-        const RECT nearby = workAreaOf(around);
-        x = std::max(static_cast<int>(nearby.left), std::min(x, static_cast<int>(nearby.right) - Width()));
-        y = std::max(static_cast<int>(nearby.top), std::min(y, static_cast<int>(nearby.bottom) - Height()));
-    } else {
-        x = std::max(static_cast<int>(work.left), x);
-        y = std::max(static_cast<int>(work.top), y);
-    }
+    x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - Width()));
+    y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - Height()));
     setBounds(x, y, Width(), Height());
 }
 
@@ -178,6 +173,9 @@ void TForm::Close()
             ShowWindow(Handle(), SW_MINIMIZE);
         break;
     case caFree:
+        // Hidden first: the focus leaves its control while the form and
+        // everything on it are whole, so an editor can still commit.
+        Hide();
         Release();
         break;
     default:

@@ -35,18 +35,21 @@ WorkAreasSource setWorkAreasSource(WorkAreasSource source)
 
 std::vector<RECT> workAreas() { return g_source(); }
 
-RECT workAreaOf(const RECT& anchor)
+RECT workAreaOf(const RECT& anchor) { return workAreaOf(anchor, workAreas()); }
+
+RECT workAreaOf(const RECT& anchor, const std::vector<RECT>& areas)
 {
-    const std::vector<RECT> areas = workAreas();
+    // In 64 bits: a stored placement may hold any 32-bit values.
+    using Wide = long long;
     const RECT* best = nullptr;
-    long long bestShare = 0, bestDistance = 0;
+    Wide bestShare = 0, bestDistance = 0;
     for (const RECT& area : areas) {
-        const long long w = std::min(anchor.right, area.right) - std::max(anchor.left, area.left);
-        const long long h = std::min(anchor.bottom, area.bottom) - std::max(anchor.top, area.top);
-        const long long share = w > 0 && h > 0 ? w * h : 0;
-        const long long dx = std::max<long long>({0, area.left - anchor.right, anchor.left - area.right});
-        const long long dy = std::max<long long>({0, area.top - anchor.bottom, anchor.top - area.bottom});
-        const long long distance = dx * dx + dy * dy;
+        const Wide w = Wide{std::min(anchor.right, area.right)} - std::max(anchor.left, area.left);
+        const Wide h = Wide{std::min(anchor.bottom, area.bottom)} - std::max(anchor.top, area.top);
+        const Wide share = w > 0 && h > 0 ? w * h : 0;
+        const Wide dx = std::max<Wide>({0, Wide{area.left} - anchor.right, Wide{anchor.left} - area.right});
+        const Wide dy = std::max<Wide>({0, Wide{area.top} - anchor.bottom, Wide{anchor.top} - area.bottom});
+        const Wide distance = dx * dx + dy * dy;
         if (!best || share > bestShare || (share == bestShare && share == 0 && distance < bestDistance)) {
             best = &area;
             bestShare = share;

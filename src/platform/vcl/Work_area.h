@@ -20,6 +20,9 @@ std::vector<RECT> workAreas();
 // The work area of the monitor that holds most of `anchor`, the nearest one
 // when it lies on none; the whole anchor when there is no monitor at all.
 RECT workAreaOf(const RECT& anchor);
+// The same rule over rectangles of the caller's (monitor rectangles, or
+// work areas laid out by a test).
+RECT workAreaOf(const RECT& anchor, const std::vector<RECT>& areas);
 // The work area of the monitor a point lies on, or the nearest one.
 RECT workAreaAt(POINT at);
 // The work area of the monitor a window lies on; the primary monitor's (the
