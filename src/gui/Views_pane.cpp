@@ -10,6 +10,7 @@
 #include "platform/vcl/Std_ctrls.h"
 
 #include "controls/Ks_custom_button.h"
+#include "controls/Shown_text.h"
 #include "framework/Host_api.h"
 #include "framework/Ks_plugin_base.h"
 #include "gui/Edit_target.h"
@@ -160,7 +161,7 @@ void ViewsPane::buttonReplaceViewOnClick()
     const ::Guid topicGuid = target.topic->Guid;
     const ::Guid commentGuid = target.comment ? target.comment->Guid : ::Guid();
     if (!askQuestion(window.Handle(), target.comment ? "message.ReplaceImageComment" : "message.ReplaceImage",
-                     target.topic->Title))
+                     shownStart(target.topic->Title, kQuotedCharacters)))
         return;
     // The question's loop may have let messages replace or delete them.
     Topic* topic = findTopicAgain(plugin->commentFile.get(), target.topic, topicGuid);
