@@ -1,5 +1,7 @@
 #include "controls/Drawhtml.h"
 
+#include "controls/Shown_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
@@ -30,6 +32,19 @@ SIZE DcTextDevice::measure(const wchar_t* text, int count)
 int DcTextDevice::drawText(const wchar_t* text, int count, RECT& rect, UINT format)
 {
     return DrawTextW(m_dc, text, count, &rect, format);
+}
+
+int DcTextDevice::drawWrapped(const std::wstring& text, RECT& rect, UINT format)
+{
+    if (!(format & DT_CALCRECT))
+        return ::drawWrapped(m_dc, text, rect, format);
+    const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int most = screen > 0 ? screen : 1200;
+    if (surelyTaller(m_dc, text, rect.right - rect.left, most)) {
+        rect.bottom = rect.top + most;
+        return most;
+    }
+    return DrawTextW(m_dc, text.c_str(), static_cast<int>(text.size()), &rect, format);
 }
 
 void DcTextDevice::selectStyle(int style)
@@ -475,9 +490,16 @@ int drawnLength(const std::wstring& text)
 
 } // namespace
 
+int TextDevice::drawWrapped(const std::wstring& text, RECT& rect, UINT format)
+{
+    return drawText(text.c_str(), drawnLength(text), rect, format);
+}
+
 int drawTextOrHtml(const UTF_Text& text, TextDevice& device, RECT& rect, UINT format)
 {
     const int length = drawnLength(text.text);
+    if (!text.html && (format & DT_WORDBREAK))
+        return device.drawWrapped(text.text, rect, format | DT_NOPREFIX);
     if (!text.html)
         return device.drawText(text.text.c_str(), length, rect, format | DT_NOPREFIX);
     if (format & DT_CENTER) {
@@ -501,7 +523,11 @@ int drawTextInCell(TextDevice& device, int padding, vcl::TColor colour, UINT for
                    const RECT& rect)
 {
     // Only what can be drawn is copied: a cell may hold a text of megabytes.
-    const UTF_Text t(text.size() > kLongestDrawnText + 1 ? text.substr(0, kLongestDrawnText + 1) : text);
+    // Wrapped plain text is laid out a shown line at a time, so a screenful
+    // of it costs no more than what the cell shows.
+    const bool markup = !text.empty() && text[0] == L'\x0163';
+    const size_t limit = markup || !(format & DT_WORDBREAK) ? kLongestDrawnText + 1 : screenfulOfCharacters() + 1;
+    const UTF_Text t(text.size() > limit ? text.substr(0, limit) : text);
     RECT r{rect.left + padding / 2, rect.top + 2, rect.right - padding / 2, rect.bottom - 2};
     const UINT f = format | DT_EDITCONTROL;
     int height = 0;
@@ -511,7 +537,8 @@ int drawTextInCell(TextDevice& device, int padding, vcl::TColor colour, UINT for
         if ((format & DT_VCENTER) && (format & DT_WORDBREAK)) {
             RECT measured = r;
             drawTextOrHtml(t, device, measured, format | DT_CALCRECT | DT_EDITCONTROL);
-            const int shift = ((r.bottom - r.top) - (measured.bottom - measured.top)) / 2;
+            // A text taller than the cell shows its start.
+            const int shift = std::max(0, static_cast<int>((r.bottom - r.top) - (measured.bottom - measured.top)) / 2);
             r.top += shift;
             r.bottom -= shift;
         }

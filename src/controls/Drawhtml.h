@@ -30,6 +30,9 @@ public:
     virtual SIZE measure(const wchar_t* text, int count) = 0;
     // DrawTextW: the height drawn (or, with DT_CALCRECT, the rectangle measured).
     virtual int drawText(const wchar_t* text, int count, RECT& rect, UINT format) = 0;
+    // Plain text wrapped in the rectangle (`format` holds DT_WORDBREAK), as
+    // drawText does; a device may lay out only the lines the rectangle shows.
+    virtual int drawWrapped(const std::wstring& text, RECT& rect, UINT format);
     // Style bits (1 bold, 2 italic, 4 underline, 8 superscript, 16
     // subscript) over the font selected when the layout began; 0 is that font.
     virtual void selectStyle(int style) = 0;
@@ -56,6 +59,9 @@ public:
 
     SIZE measure(const wchar_t* text, int count) override;
     int drawText(const wchar_t* text, int count, RECT& rect, UINT format) override;
+    // Measures up to the screen's height and draws the lines that fit, the
+    // last with an ellipsis when text is left.
+    int drawWrapped(const std::wstring& text, RECT& rect, UINT format) override;
     void selectStyle(int style) override;
     COLORREF textColor() override { return GetTextColor(m_dc); }
     void setTextColor(COLORREF colour) override { SetTextColor(m_dc, colour); }

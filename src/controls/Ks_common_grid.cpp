@@ -1,5 +1,6 @@
 #include "controls/Ks_common_grid.h"
 
+#include "controls/Shown_text.h"
 #include "platform/Text_helpers.h"
 #include "platform/vcl/Work_area.h"
 
@@ -362,7 +363,7 @@ void KS_common_grid::updateCellHint(int x, int y)
         return;
     if (OnCellTextRect)
         OnCellTextRect(this, textRect(), cellData());
-    const std::wstring text = cellData().text;
+    const std::wstring text = shownStart(cellData().text, kQuotedCharacters);
     if (text.empty()) {
         hideHint();
         return;

@@ -3,7 +3,7 @@
 
 #include "controls/Cmpt_common.h"
 #include "controls/Ks_standard_grid.h"
-#include "gui/Shown_text.h"
+#include "controls/Shown_text.h"
 #include "model/Comments.h"
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Date_time.h"

@@ -7,6 +7,7 @@
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_multi_edit.h"
+#include "controls/Shown_text.h"
 #include "framework/Ks_plugin_base.h"
 #include "framework/Vcl_window.h"
 #include "gui/Gui_topics_availability.h"
@@ -231,7 +232,8 @@ void CommentsPane::gridCommentsOnCellData(GridCellData& cell)
         return;
     }
     cell.clearDrawParts(0x3D); // the painter draws text and lines
-    cell.text = comment->Text;
+    // The painter draws from the comment; its editor gets the whole text.
+    cell.text = cell.forEditor ? comment->Text : comment->Text.substr(0, screenfulOfCharacters() + 1);
     if (cell.columnId == kCommentColumn) {
         if (!comment->locked)
             cell.setEditable();
@@ -367,7 +369,8 @@ void CommentsPane::buttonRemoveCommentOnClick()
     if (topic && comment) {
         ModalSteps& steps = host.modalSteps();
         const auto found = steps.run(steps.target(topic, comment), [&] {
-            return askQuestion(window.Handle(), "message.RemoveCommentQuestion", comment->Text, std::wstring());
+            return askQuestion(window.Handle(), "message.RemoveCommentQuestion", shownStart(comment->Text, kQuotedCharacters),
+                               std::wstring());
         });
         if (found) {
             plugin->commentFile->deleteComment(found->topic, found->comment);

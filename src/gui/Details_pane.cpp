@@ -10,6 +10,7 @@
 #include "controls/Ks_combo.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_multi_edit.h"
+#include "controls/Shown_text.h"
 #include "gui/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
@@ -60,8 +61,9 @@ std::wstring joined(const std::vector<std::wstring>& texts, const std::wstring& 
 
 } // namespace
 
-InfoCellValue infoCellValue(const Topic* topic, int column, int row)
+InfoCellValue infoCellValue(const Topic* topic, int column, int row, size_t longest)
 {
+    const auto start = [longest](const std::wstring& text) { return text.substr(0, longest); };
     InfoCellValue value;
     if (!topic || column == 0 || (column == 2 && !DetailsPane::isSpanRow(row)))
         return value;
@@ -69,10 +71,10 @@ InfoCellValue infoCellValue(const Topic* topic, int column, int row)
     const BimSnippet* snippet = topic->bimSnippet.get();
     switch (row) {
     case 0:
-        value.text = topic->Title;
+        value.text = start(topic->Title);
         break;
     case 1:
-        value.text = topic->Description;
+        value.text = start(topic->Description);
         break;
     case 2:
         value = first ? InfoCellValue{topic->TopicType, RGB(215, 120, 0)} : InfoCellValue{topic->CreationAuthor, kGrey};
@@ -88,7 +90,7 @@ InfoCellValue infoCellValue(const Topic* topic, int column, int row)
         value = InfoCellValue{topic->labelsText(), kGrey};
         break;
     case 6:
-        value = first ? InfoCellValue{topic->AssignedTo, kBlack}
+        value = first ? InfoCellValue{start(topic->AssignedTo), kBlack}
                       : InfoCellValue{topic->DueDate != 0 ? vcl::dateValueText(topic->DueDate) : L"", kBlack};
         break;
     case 7:
@@ -98,7 +100,7 @@ InfoCellValue infoCellValue(const Topic* topic, int column, int row)
     case 8:
         value.colour = kBlack;
         if (snippet)
-            value.text = first ? snippet->Reference : snippet->SnippetType;
+            value.text = start(first ? snippet->Reference : snippet->SnippetType);
         break;
     case 9:
         value.colour = kBlack;
@@ -106,7 +108,7 @@ InfoCellValue infoCellValue(const Topic* topic, int column, int row)
             value.text = joined(documentDescriptions(topic->DocumentReferences), L" | ");
         } else {
             for (const std::wstring& related : topic->relatedTopicTexts)
-                value.text += related + L"\n";
+                value.text += start(related) + L"\n";
         }
         break;
     default:
@@ -321,7 +323,9 @@ void DetailsPane::gridInfoOnCellData(GridCellData& cell)
     if (c == 0)
         return;
 
-    InfoCellValue value = infoCellValue(currentTopic(), c, r);
+    // A cell shows at most a screenful of a long text; its editor gets all.
+    const size_t longest = cell.forEditor ? std::wstring::npos : screenfulOfCharacters() + 1;
+    InfoCellValue value = infoCellValue(currentTopic(), c, r, longest);
     cell.text = std::move(value.text);
     if (currentTopic() && value.colour != clNotSet)
         cell.textColorOverride = value.colour == kGrey ? static_cast<vcl::TColor>(TopicPainter::secondaryTextColour())

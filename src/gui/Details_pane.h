@@ -43,7 +43,8 @@ struct InfoCellValue {
     std::wstring text;
     vcl::TColor colour = clNotSet;
 };
-InfoCellValue infoCellValue(const Topic* topic, int column, int row);
+// A free text longer than `longest` characters gives its start only.
+InfoCellValue infoCellValue(const Topic* topic, int column, int row, size_t longest = std::wstring::npos);
 // Whether the topic's cell (column id, row) may be edited: nothing without a
 // topic or in the label column, most cells only while it is unlocked.
 bool infoCellEditable(const Topic* topic, int column, int row);

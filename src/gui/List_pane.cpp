@@ -9,6 +9,7 @@
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_multi_edit.h"
+#include "controls/Shown_text.h"
 #include "framework/Ks_plugin_base.h"
 #include "framework/Vcl_window.h"
 #include "gui/Gui_topics_availability.h"
@@ -315,8 +316,9 @@ std::wstring ListPane::topicHint(Topic* topic) const
         if (shown && !text.empty())
             hint += text + after;
     };
-    line(t.Title, true, L"\n");
-    line(t.Description, TopicPainter::ShowDescription, L"\n");
+    // The hint quotes the start of a long title or description.
+    line(shownStart(t.Title, kQuotedCharacters), true, L"\n");
+    line(shownStart(t.Description, kQuotedCharacters), TopicPainter::ShowDescription, L"\n");
     line(t.CreationAuthor, TopicPainter::ShowAuthor, L"\n");
     line(vcl::dateTimeText(t.CreationDate), TopicPainter::ShowDate, L"\n");
     line(t.TopicType, TopicPainter::ShowType, L" ");
@@ -354,7 +356,7 @@ void ListPane::buttonRemoveTopicClick()
         // The topic removed is the one of the GUID asked about: a reopen
         // during the question may have replaced it.
         if (const auto found = steps.run(steps.target(currentTopic), [&] {
-                return askQuestion(window.Handle(), "message.RemoveTopicQuestion", asked.Title);
+                return askQuestion(window.Handle(), "message.RemoveTopicQuestion", shownStart(asked.Title, kQuotedCharacters));
             }))
             removeTopic(found->topic);
     }

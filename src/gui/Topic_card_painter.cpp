@@ -2,7 +2,7 @@
 
 #include "controls/Grid_cell_data.h"
 #include "controls/Ks_standard_grid.h"
-#include "gui/Shown_text.h"
+#include "controls/Shown_text.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/png/Png_image.h"

@@ -10,6 +10,7 @@
 #include "platform/vcl/Std_ctrls.h"
 
 #include "controls/Ks_custom_button.h"
+#include "controls/Shown_text.h"
 #include "framework/Host_api.h"
 #include "framework/Ks_plugin_base.h"
 #include "gui/Editor_view.h"
@@ -153,7 +154,7 @@ void ViewsPane::buttonReplaceViewOnClick()
     ModalSteps& steps = host.modalSteps();
     const auto found = steps.run(steps.target(target.topic, target.comment), [&] {
         return askQuestion(window.Handle(), target.comment ? "message.ReplaceImageComment" : "message.ReplaceImage",
-                           target.topic->Title);
+                           shownStart(target.topic->Title, kQuotedCharacters));
     });
     if (!found)
         return;

@@ -22,6 +22,7 @@
 #include "framework/Import_report.h"
 #include "controls/Ks_common_grid.h"
 #include "gui/Comments_pane.h"
+#include "gui/Details_pane.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
 #include "gui/Picture_decoder.h"
@@ -616,8 +617,12 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
            snapshots.c_str(), peakMegabytes() - before);
 }
 
-// One topic whose one comment is `size` characters of sentences.
-void writeLongCommentArchive(const std::wstring& path, size_t size)
+// Where the long text of a topic goes.
+enum class LongText { comment, description };
+
+// One topic with one comment, its comment or its description `size`
+// characters of sentences.
+void writeLongTextArchive(const std::wstring& path, size_t size, LongText where)
 {
     std::mt19937_64 random(size);
     std::string text;
@@ -625,33 +630,46 @@ void writeLongCommentArchive(const std::wstring& path, size_t size)
         text += "The plaster is cracked along the window frame. ";
     text.resize(size);
     const std::string topic = guidText(random);
+    const bool inComment = where == LongText::comment;
     Zip_Write_File zip(path, true);
     writeEntry(zip, "bcf.version",
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Version VersionId=\"2.1\">"
                "<DetailedVersion>2.1</DetailedVersion></Version>");
     writeEntry(zip, topic + "/markup.bcf",
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" + topic +
-                   "\"><Title>A long comment</Title><CreationDate>2024-03-01T10:00:00Z</CreationDate>"
-                   "<CreationAuthor>author@example.com</CreationAuthor></Topic><Comment Guid=\"" +
+                   "\"><Title>A long text</Title><CreationDate>2024-03-01T10:00:00Z</CreationDate>"
+                   "<CreationAuthor>author@example.com</CreationAuthor>" +
+                   (inComment ? "" : "<Description>" + text + "</Description>") + "</Topic><Comment Guid=\"" +
                    guidText(random) + "\"><Date>2024-03-01T10:00:00Z</Date><Author>author@example.com</Author>"
-                   "<Comment>" + text + "</Comment></Comment></Markup>");
+                   "<Comment>" + (inComment ? text : "A short comment") + "</Comment></Comment></Markup>");
     if (!zip.close())
-        throw std::runtime_error("the long comment's archive was not written");
+        throw std::runtime_error("the long text's archive was not written");
 }
 
-// A topic whose one comment is 1 KB, 64 KB and 1 MB long, each imported from
-// the issue server with the topics window open, then the comments grid
-// painted again: the paint shows a few lines, so its time stays that of the
-// shortest comment whatever the length.
+// A topic whose one comment is 1 KB, 64 KB and 1 MB long, then one whose
+// description is 16 MB, each imported from the issue server with the topics
+// window open, then the grid showing the text painted again: the paint
+// shows a few lines, so its time stays that of the shortest text whatever
+// the length.
 void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
 {
     Tfrm_topics* window = _frm_topics;
     if (!window)
         fail("the topics window is not open");
-    const HWND comments = window->comments().grid()->Handle();
-    for (size_t size : {size_t(1) << 10, size_t(64) << 10, size_t(1) << 20}) {
-        const std::wstring path = (folder / (L"comment-" + std::to_wstring(size) + L".bcf")).wstring();
-        writeLongCommentArchive(path, size);
+    const struct {
+        size_t size;
+        LongText where;
+        const char* name;
+        HWND grid;
+    } cases[] = {
+        {size_t(1) << 10, LongText::comment, "comment", window->comments().grid()->Handle()},
+        {size_t(64) << 10, LongText::comment, "comment", window->comments().grid()->Handle()},
+        {size_t(1) << 20, LongText::comment, "comment", window->comments().grid()->Handle()},
+        {size_t(16) << 20, LongText::description, "description", window->details().grid()->Handle()},
+    };
+    for (const auto& c : cases) {
+        const std::wstring path = (folder / (L"long-" + std::to_wstring(c.size) + L".bcf")).wstring();
+        writeLongTextArchive(path, c.size, c.where);
         ui.answers.push_back(IDYES); // the open topics go
         const Measured imported = measure([&] {
             FILE* file = _wfopen(plugin.commandFilePath().c_str(), L"wb");
@@ -663,25 +681,30 @@ void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
             pumpMessages();
         });
         ui.answers.clear();
-        reportBoxes(ui, "the long comment's import");
-        if (!plugin.commentFile || plugin.commentFile->topicCount() != 1 ||
-            plugin.commentFile->topicAt(0)->comments.size() != 1 ||
-            plugin.commentFile->topicAt(0)->comments[0]->Text.size() != size)
-            fail("the long comment's import did not read its comment");
+        reportBoxes(ui, "the long text's import");
+        const Topic* topic =
+            plugin.commentFile && plugin.commentFile->topicCount() == 1 ? plugin.commentFile->topicAt(0) : nullptr;
+        const size_t read = !topic                              ? 0
+                            : c.where == LongText::description ? topic->Description.size()
+                            : topic->comments.size() == 1      ? topic->comments[0]->Text.size()
+                                                                : 0;
+        if (read != c.size)
+            fail("the long text's import did not read it");
         window->selectTopic(plugin.commentFile->topicAt(0));
         pumpMessages();
         const Measured painted = median(9, [&] {
-            RedrawWindow(comments, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            RedrawWindow(c.grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
             pumpMessages();
         });
         char name[64];
-        snprintf(name, sizeof name, "comment of %zu KB: import", size >> 10);
+        snprintf(name, sizeof name, "%s of %zu KB: import", c.name, c.size >> 10);
         printRow(name, 1, imported, 0);
-        printRow("  comments painted (median)", 1, painted, 0);
+        printRow(c.where == LongText::comment ? "  comments painted (median)" : "  details painted (median)", 1,
+                 painted, 0);
         std::error_code ignored;
         fs::remove(path, ignored);
     }
-    printf("# a long comment: its paint keeps the time of the 1 KB one\n");
+    printf("# a long comment or description: its paint keeps the time of the 1 KB comment\n");
 }
 
 int main(int argc, char** argv)

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -329,4 +331,53 @@ TEST(DrawHtml, RealContextRedIsRedBoldIsWiderAndNothingLeaks)
     }
     EXPECT_EQ(liveGdiObjects(), before) << "style fonts are deleted at the end of each call";
     EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), entryFont);
+}
+
+// A wrapped plain text megabytes long in a cell four lines high: the cell
+// shows those four lines, the last ending with an ellipsis, exactly as they
+// show on their own, whatever the alignment; the text past them changes
+// nothing, and its measure stops at the screen's height.
+TEST(DrawHtml, ALongWrappedCellTextShowsTheLinesThatFitThenAnEllipsis)
+{
+    vcl::TBitmap bitmap(260, 100);
+    vcl::TCanvas& canvas = bitmap.Canvas();
+    canvas.Font.setName(L"Tahoma");
+    canvas.Font.setHeight(-13);
+    const int lineHeight = canvas.TextHeight(L"Mg");
+    // Padding 4 and the 2-pixel margins leave four whole lines.
+    const RECT cell{0, 0, 260, 4 * lineHeight + 4};
+    auto pixels = [&](const std::wstring& text, UINT format) {
+        canvas.Brush.setColor(vcl::clWhite);
+        canvas.FillRect(RECT{0, 0, 260, 100});
+        drawTextInCell(canvas.fontHandle(), 4, vcl::clBlack, format, text, cell);
+        std::vector<uint32_t> all;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 260; ++x)
+                all.push_back(bitmap.ScanLine(y)[x] & 0xFFFFFF);
+        return all;
+    };
+    auto repeated = [](const std::wstring& piece, size_t size) {
+        std::wstring text;
+        while (text.size() < size)
+            text += piece;
+        return text;
+    };
+    const size_t megabyte = 1 << 20;
+    const std::wstring lines = repeated(L"Crack at the window\n", megabyte);
+    const std::wstring shown = repeated(L"Crack at the window\n", 3 * 20) + L"Crack at the window\u2026";
+    const std::wstring words = repeated(L"plaster ", megabyte);
+    const std::pair<const char*, UINT> formats[] = {
+        {"left", DT_WORDBREAK}, {"centred vertically", DT_WORDBREAK | DT_VCENTER}, {"right", DT_WORDBREAK | DT_RIGHT}};
+    for (const auto& [name, format] : formats) {
+        SCOPED_TRACE(name);
+        const std::vector<uint32_t> drawn = pixels(lines, format);
+        EXPECT_TRUE(drawn == pixels(shown, format)) << "the lines that fit, then an ellipsis";
+        EXPECT_NE(std::count(drawn.begin(), drawn.end(), 0xFFFFFFu), static_cast<long>(drawn.size()));
+        EXPECT_TRUE(pixels(words + words, format) == pixels(words, format)) << "only the start shows";
+    }
+
+    const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int measured = drawTextInCell(canvas.fontHandle(), 4, 0, DT_WORDBREAK | DT_CALCRECT, words, cell);
+    EXPECT_EQ(measured, (screen > 0 ? screen : 1200) + 4);
+    EXPECT_EQ(drawTextInCell(canvas.fontHandle(), 4, 0, DT_WORDBREAK | DT_CALCRECT, words + words, cell), measured);
 }

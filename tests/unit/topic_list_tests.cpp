@@ -11,6 +11,7 @@
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_splitter.h"
+#include "controls/Shown_text.h"
 #include "gui/Forms.h"
 #include "gui/Gui_topics.h"
 #include "gui/Topic_card_painter.h"
@@ -347,6 +348,25 @@ TEST_F(TopicListTest, HintsFollowTheShowSwitches)
     EXPECT_TRUE(window.list().grid()->ShowHint());
     window.list().gridTopicsMouseMove(40, window.list().grid()->ClientHeight() - 2);
     EXPECT_FALSE(window.list().grid()->ShowHint());
+}
+
+// A megabyte title and description: the hint quotes their starts.
+TEST_F(TopicListTest, AHintQuotesTheStartOfALongTitleAndDescription)
+{
+    Topic* topic = addTopics({L"Title"})[0];
+    const std::wstring title(1 << 20, L't'), description(1 << 20, L'd');
+    topic->Title = title;
+    topic->Description = description;
+    topic->CreationAuthor.clear();
+    Tfrm_topics& window = open();
+    const bool saved = TopicPainter::ShowDescription;
+    TopicPainter::ShowDescription = true;
+    const std::wstring hint = window.list().topicHint(topic);
+    TopicPainter::ShowDescription = saved;
+    const std::wstring quotedTitle = title.substr(0, kQuotedCharacters) + L"\u2026\n";
+    const std::wstring quotedDescription = description.substr(0, kQuotedCharacters) + L"\u2026\n";
+    EXPECT_EQ(hint.substr(0, quotedTitle.size() + quotedDescription.size()), quotedTitle + quotedDescription);
+    EXPECT_LT(hint.size(), 3 * kQuotedCharacters);
 }
 
 TEST_F(TopicListTest, SortButtonsFlipAndKeepTheDirection)

@@ -1,4 +1,4 @@
-#include "gui/Shown_text.h"
+#include "controls/Shown_text.h"
 
 #include "platform/vcl/Canvas.h"
 
@@ -7,6 +7,20 @@
 namespace {
 
 const std::wstring kEllipsis = L"\u2026";
+
+int textWidth(HDC dc, const std::wstring& text)
+{
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+int lineHeightOf(HDC dc)
+{
+    SIZE size{};
+    GetTextExtentPoint32W(dc, L"Mg", 2, &size);
+    return std::max(static_cast<int>(size.cy), 1);
+}
 
 bool isLineBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -71,14 +85,15 @@ std::wstring withoutTrailingBlanks(std::wstring line)
 
 // The lines of the text from its start that fit the rectangle, the last
 // ending with an ellipsis when text is left: only those are measured.
-void drawShownLines(vcl::TCanvas& canvas, const std::wstring& text, const RECT& rect, size_t lines,
-                    int lineHeight, size_t perLine)
+int drawShownLines(HDC dc, const std::wstring& text, const RECT& rect, UINT format, size_t lines, int lineHeight,
+                   size_t perLine)
 {
+    const UINT aligned = format & (DT_CENTER | DT_RIGHT);
     const int width = rect.right - rect.left;
-    const int ellipsisWidth = canvas.TextWidth(kEllipsis);
-    const HDC dc = canvas.Handle();
+    const int ellipsisWidth = textWidth(dc, kEllipsis);
     size_t at = 0;
-    for (size_t line = 0; line < lines && at < text.size(); ++line) {
+    size_t line = 0;
+    for (; line < lines && at < text.size(); ++line) {
         const bool last = line + 1 == lines;
         const size_t end = lineEnd(dc, text, at, perLine, width - (last ? ellipsisWidth : 0));
         std::wstring shown = text.substr(at, end - at);
@@ -87,8 +102,9 @@ void drawShownLines(vcl::TCanvas& canvas, const std::wstring& text, const RECT& 
             shown = withoutTrailingBlanks(std::move(shown)) + kEllipsis;
         const int top = rect.top + static_cast<int>(line) * lineHeight;
         RECT r{rect.left, top, rect.right, top + lineHeight};
-        canvas.DrawText(shown, r, DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &r, DT_SINGLELINE | DT_NOPREFIX | aligned);
     }
+    return static_cast<int>(line) * lineHeight;
 }
 
 // Whether the text surely takes more than `lines` lines: no line holds more
@@ -96,6 +112,15 @@ void drawShownLines(vcl::TCanvas& canvas, const std::wstring& text, const RECT& 
 bool longerThan(const std::wstring& text, size_t lines, size_t perLine)
 {
     return text.size() > lines * (perLine + 2);
+}
+
+// The canvas's context as its DrawText uses it: measuring nothing selects
+// the font, its colour and the brush's background.
+HDC textContext(vcl::TCanvas& canvas)
+{
+    RECT none{};
+    canvas.DrawText(std::wstring(), none, DT_CALCRECT);
+    return canvas.Handle();
 }
 
 } // namespace
@@ -117,32 +142,65 @@ std::wstring oneLine(const std::wstring& text, size_t limit)
     return line;
 }
 
-size_t charactersPerLine(vcl::TCanvas& canvas, int width)
+std::wstring shownStart(const std::wstring& text, size_t limit)
 {
-    int narrowest = canvas.TextWidth(L"i");
+    if (text.size() <= limit)
+        return text;
+    return text.substr(0, wholeCharacterAt(text, limit)) + kEllipsis;
+}
+
+size_t screenfulOfCharacters()
+{
+    // No readable font has lines under 8 pixels or characters under 2.
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const size_t lines = static_cast<size_t>(height > 0 ? height : 1200) / 8 + 1;
+    const size_t perLine = static_cast<size_t>(width > 0 ? width : 1920) / 2 + 2;
+    return lines * perLine;
+}
+
+size_t charactersPerLine(HDC dc, int width)
+{
+    int narrowest = textWidth(dc, L"i");
     for (const wchar_t* narrow : {L" ", L".", L"l", L"'", L"|", L"!", L":"})
-        narrowest = std::min(narrowest, canvas.TextWidth(narrow));
+        narrowest = std::min(narrowest, textWidth(dc, narrow));
     return static_cast<size_t>(std::max(width, 0) / std::max(narrowest, 1)) + 1;
+}
+
+size_t charactersPerLine(vcl::TCanvas& canvas, int width) { return charactersPerLine(canvas.fontHandle(), width); }
+
+int drawWrapped(HDC dc, const std::wstring& text, const RECT& rect, UINT format)
+{
+    const int lineHeight = lineHeightOf(dc);
+    const size_t lines = static_cast<size_t>(std::max(0L, (rect.bottom - rect.top) / lineHeight));
+    const size_t perLine = charactersPerLine(dc, rect.right - rect.left);
+    if (!longerThan(text, lines + 1, perLine)) {
+        RECT r = rect;
+        return DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+    }
+    return drawShownLines(dc, text, rect, format, lines, lineHeight, perLine);
 }
 
 void drawWrapped(vcl::TCanvas& canvas, const std::wstring& text, const RECT& rect, UINT format)
 {
-    const int lineHeight = std::max(canvas.TextHeight(L"Mg"), 1);
-    const size_t lines = static_cast<size_t>(std::max(0L, (rect.bottom - rect.top) / lineHeight));
-    const size_t perLine = charactersPerLine(canvas, rect.right - rect.left);
-    if (!longerThan(text, lines + 1, perLine)) {
-        RECT r = rect;
-        canvas.DrawText(text, r, format);
-        return;
-    }
-    drawShownLines(canvas, text, rect, lines, lineHeight, perLine);
+    drawWrapped(textContext(canvas), text, rect, format);
+}
+
+bool surelyTaller(HDC dc, const std::wstring& text, int width, int height)
+{
+    return longerThan(text, static_cast<size_t>(std::max(height, 0) / lineHeightOf(dc)) + 1,
+                      charactersPerLine(dc, width));
+}
+
+int wrappedHeight(HDC dc, const std::wstring& text, int width, int most, UINT format)
+{
+    if (surelyTaller(dc, text, width, most))
+        return most;
+    RECT r{0, 0, width, 0};
+    return std::min(DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_CALCRECT), most);
 }
 
 int wrappedHeight(vcl::TCanvas& canvas, const std::wstring& text, int width, int most, UINT format)
 {
-    const int lineHeight = std::max(canvas.TextHeight(L"Mg"), 1);
-    if (longerThan(text, static_cast<size_t>(std::max(most, 0) / lineHeight) + 1, charactersPerLine(canvas, width)))
-        return most;
-    RECT r{0, 0, width, 0};
-    return std::min(canvas.DrawText(text, r, format | DT_CALCRECT), most);
+    return wrappedHeight(textContext(canvas), text, width, most, format);
 }
