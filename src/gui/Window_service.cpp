@@ -1,9 +1,9 @@
 #include "gui/Window_service.h"
 
 #include "gui/Forms.h"
-#include "gui/Gui_color.h"
-#include "gui/Gui_topics.h"
-#include "gui/Gui_user.h"
+#include "gui/dialogs/Gui_color.h"
+#include "gui/window/Gui_topics.h"
+#include "gui/dialogs/Gui_user.h"
 #include "plugin/Plugin.h"
 #include "platform/vcl/Std_ctrls.h"
 

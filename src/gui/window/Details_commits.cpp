@@ -1,0 +1,365 @@
+// What the details grid stores: leaving one of its editors, and closing one
+// of its dialogs. Each commit goes to the topic the editor or dialog was
+// opened on, found again.
+#include "gui/window/Details_pane.h"
+
+#include "controls/Ks_combo.h"
+#include "controls/Ks_common_grid.h"
+#include "controls/Ks_multi_edit.h"
+#include "framework/Vcl_window.h"
+#include "gui/dialogs/Gui_date_time_picker.h"
+#include "gui/dialogs/Gui_edit_checklist.h"
+#include "gui/dialogs/Gui_document_reference.h"
+#include "gui/window/Modal_step.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
+#include "platform/Text_helpers.h"
+#include "plugin/Plugin.h"
+
+#include <memory>
+
+namespace {
+
+// The document's value lists, by number.
+enum ValueList { kStatusList = 0, kTypeList = 1, kStageList = 2, kPriorityList = 3, kLabelList = 4, kSnippetTypeList = 5 };
+
+// Line breaks typed into a one-line field become blanks.
+std::wstring withoutLineBreaks(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            out += L' ';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Whether the text differs from what the editor was given when it opened.
+bool typedInto(const KS_multi_edit& editor) { return editor.getText() != editor.oldText; }
+
+BimSnippet& snippetOf(Topic& topic)
+{
+    if (!topic.bimSnippet)
+        topic.bimSnippet = std::make_unique<BimSnippet>();
+    return *topic.bimSnippet;
+}
+
+} // namespace
+
+void DetailsPane::beginEdit(vcl::TWinControl* editor)
+{
+    // One editor is open at a time: one open elsewhere was left.
+    host.detailEditOpens();
+    openEdit.begin(editor, currentTopic());
+}
+
+void DetailsPane::hideEditors()
+{
+    for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference})
+        editor->setVisible(false);
+}
+
+std::array<DetailsPane::EditorExit, 9> DetailsPane::editorExits() const
+{
+    return {{
+        {editTitle, &DetailsPane::editTitleOnExit},
+        {editDescription, &DetailsPane::editDescriptionOnExit},
+        {editAssignedTo, &DetailsPane::editAssignedToOnExit},
+        {editBimsnippetReference, &DetailsPane::editBimsnippetReferenceExit},
+        {comboStatus, &DetailsPane::comboStatusOnExit},
+        {comboType, &DetailsPane::comboTypeOnExit},
+        {comboStage, &DetailsPane::comboStageOnExit},
+        {comboPriority, &DetailsPane::comboPriorityOnExit},
+        {comboSnippetType, &DetailsPane::comboSnippetTypeExit},
+    }};
+}
+
+void DetailsPane::commitEdit()
+{
+    vcl::TWinControl* editor = openEdit.editor;
+    if (!editor)
+        return;
+    KS_common_grid* grid = gridInfo;
+    // Left as the person leaves it, its exit storing it; an editor without
+    // the focus is stored directly.
+    if (editor->Focused())
+        window.setActiveControl(grid);
+    if (openEdit.editor == editor) {
+        for (const EditorExit& exit : editorExits())
+            if (exit.editor == editor)
+                (this->*exit.store)();
+    }
+    openEdit = EditTarget{};
+
+    // Closed, and the grid out of its editing, whether or not the commit's
+    // refresh hid it already: a click on a cell then selects, not edits.
+    if (auto* combo = dynamic_cast<KS_combo*>(editor); combo && combo->DroppedDown())
+        combo->setDroppedDown(false);
+    editor->setVisible(false);
+    if (grid->EditorMode())
+        grid->setEditorMode(false);
+}
+
+// ---- Text editors
+
+void DetailsPane::editTitleOnExit()
+{
+    Topic* topic = openEdit.take(editTitle, plugin->commentFile.get());
+    if (!topic || !typedInto(*editTitle) || topic->locked)
+        return;
+    std::wstring value = trimmedText(withoutLineBreaks(editTitle->getText()));
+    if (value == topic->Title)
+        return;
+    topic->modified = true;
+    plugin->setDataModified(true);
+    topic->Title = std::move(value);
+    plugin->topicChanged(topic, false);
+    if (plugin->commentFile)
+        plugin->commentFile->updateRelatedTopicTexts();
+    host.afterTopicCommit(topic);
+}
+
+void DetailsPane::editDescriptionOnExit()
+{
+    Topic* topic = openEdit.take(editDescription, plugin->commentFile.get());
+    if (!topic || !typedInto(*editDescription) || topic->locked)
+        return;
+    std::wstring value = trimmedText(editDescription->getText());
+    if (value != topic->Description)
+        topic->modified = true;
+    topic->Description = std::move(value);
+    plugin->topicChanged(topic, false);
+    plugin->setDataModified(true);
+    host.afterTopicCommit(topic);
+}
+
+void DetailsPane::editAssignedToOnExit()
+{
+    Topic* topic = openEdit.take(editAssignedTo, plugin->commentFile.get());
+    if (!topic || !typedInto(*editAssignedTo) || topic->locked)
+        return;
+    std::wstring value = trimmedText(withoutLineBreaks(editAssignedTo->getText()));
+    if (value != topic->AssignedTo)
+        topic->modified = true;
+    topic->AssignedTo = std::move(value);
+    plugin->topicChanged(topic, false);
+    plugin->setDataModified(true);
+    host.afterTopicCommit(topic);
+}
+
+void DetailsPane::editBimsnippetReferenceExit()
+{
+    Topic* topic = openEdit.take(editBimsnippetReference, plugin->commentFile.get());
+    if (!topic)
+        return;
+    BimSnippet& snippet = snippetOf(*topic);
+    std::wstring value = editBimsnippetReference->getText();
+    if (value == snippet.Reference || topic->locked)
+        return;
+    topic->modified = true;
+    snippet.Reference = std::move(value);
+    plugin->topicChanged(topic, false);
+    plugin->setDataModified(true);
+    host.afterTopicCommit(topic);
+}
+
+// ---- Value combos
+
+void DetailsPane::fillValueCombo(KS_combo* combo, int list, const std::wstring& current)
+{
+    std::vector<std::wstring> items{std::wstring()};
+    int selected = -1;
+    if (plugin->commentFile && list >= 0 && static_cast<size_t>(list) < plugin->commentFile->valueLists.size()) {
+        for (const std::wstring& text : plugin->commentFile->valueLists[static_cast<size_t>(list)]) {
+            items.push_back(text);
+            if (text == current)
+                selected = static_cast<int>(items.size()) - 1;
+        }
+    }
+    combo->setItems(items);
+    combo->setItemIndex(selected);
+}
+
+void DetailsPane::enterValueCombo(KS_combo* combo, int list, const std::wstring& current)
+{
+    escapePressed = false;
+    beginEdit(combo);
+    fillValueCombo(combo, list, current);
+    combo->setDroppedDown(true);
+}
+
+void DetailsPane::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
+{
+    Topic* topic = openEdit.take(combo, plugin->commentFile.get());
+    if (escapePressed || !topic || combo->ItemIndex() == -1)
+        return;
+    std::wstring value = combo->Text();
+    if (value == topic->*field)
+        return;
+    topic->modified = true;
+    topic->*field = std::move(value);
+    plugin->setDataModified(true);
+    host.afterTopicCommit(topic);
+}
+
+void DetailsPane::comboStatusOnEnter()
+{
+    enterValueCombo(comboStatus, kStatusList, currentTopic() ? currentTopic()->TopicStatus : std::wstring());
+}
+
+void DetailsPane::comboTypeOnEnter()
+{
+    enterValueCombo(comboType, kTypeList, currentTopic() ? currentTopic()->TopicType : std::wstring());
+}
+
+void DetailsPane::comboStageOnEnter()
+{
+    enterValueCombo(comboStage, kStageList, currentTopic() ? currentTopic()->Stage : std::wstring());
+}
+
+void DetailsPane::comboPriorityOnEnter()
+{
+    enterValueCombo(comboPriority, kPriorityList, currentTopic() ? currentTopic()->Priority : std::wstring());
+}
+
+void DetailsPane::comboSnippetTypeEnter()
+{
+    std::wstring current;
+    if (currentTopic())
+        current = snippetOf(*currentTopic()).SnippetType;
+    enterValueCombo(comboSnippetType, kSnippetTypeList, current);
+}
+
+void DetailsPane::comboStatusOnExit() { exitValueCombo(comboStatus, &Topic::TopicStatus); }
+
+void DetailsPane::comboTypeOnExit() { exitValueCombo(comboType, &Topic::TopicType); }
+
+void DetailsPane::comboStageOnExit() { exitValueCombo(comboStage, &Topic::Stage); }
+
+void DetailsPane::comboPriorityOnExit() { exitValueCombo(comboPriority, &Topic::Priority); }
+
+void DetailsPane::comboSnippetTypeExit()
+{
+    Topic* topic = openEdit.take(comboSnippetType, plugin->commentFile.get());
+    if (escapePressed || !topic || comboSnippetType->ItemIndex() == -1)
+        return;
+    BimSnippet& snippet = snippetOf(*topic);
+    std::wstring value = comboSnippetType->Text();
+    if (value == snippet.SnippetType)
+        return;
+    topic->modified = true;
+    snippet.SnippetType = std::move(value);
+    plugin->setDataModified(true);
+    host.afterTopicCommit(topic);
+}
+
+void DetailsPane::comboOnKeyDown(WORD key)
+{
+    // The combo puts its text back itself; the exit must not store it.
+    if (key == VK_ESCAPE)
+        escapePressed = true;
+}
+
+void DetailsPane::comboOnCloseUp() { window.setActiveControl(gridInfo); }
+
+// ---- Dialogs
+//
+// A dialog edits a copy: issue-server messages handled in its modal loop may
+// replace or delete the topic. The result goes to the topic found again by
+// its GUID; when it is gone the result is dropped, and the user told.
+
+Topic* DetailsPane::topicAfterDialog(const std::function<bool()>& dialog)
+{
+    ModalSteps& steps = host.modalSteps();
+    const auto found = steps.run(steps.target(currentTopic()), dialog);
+    return found ? found->topic : nullptr;
+}
+
+void DetailsPane::editLabels()
+{
+    const Topic* shown = currentTopic();
+    if (!shown || !plugin->commentFile)
+        return;
+    const std::vector<std::wstring> labelList = plugin->commentFile->valueLists[kLabelList];
+    std::vector<std::wstring> labels = shown->Labels;
+    const std::vector<std::wstring> before = labels;
+    // OK on an unchanged choice stamps nothing.
+    Topic* topic = topicAfterDialog(
+        [&] { return editChecklist(&window, plugin, labelList, labels, false) && labels != before; });
+    if (!topic)
+        return;
+    topic->Labels = std::move(labels);
+    topic->modified = true;
+    plugin->setDataModified(true);
+    host.afterTopicCommit(topic);
+}
+
+std::vector<std::wstring> DetailsPane::relatedTopicCandidates() const
+{
+    std::vector<std::wstring> candidates;
+    const Topic* topic = currentTopic();
+    if (!topic || !plugin->commentFile)
+        return candidates;
+    const CommentFile& file = *plugin->commentFile;
+    for (int32_t i = 0; i < file.topicCount(); ++i) {
+        const Topic* other = file.topicAt(static_cast<size_t>(i));
+        if (other && other->Guid != topic->Guid)
+            candidates.push_back(relatedTopicText(*other));
+    }
+    return candidates;
+}
+
+void DetailsPane::editRelatedTopics()
+{
+    const Topic* shown = currentTopic();
+    if (!shown || !plugin->commentFile)
+        return;
+    const std::vector<std::wstring> candidates = relatedTopicCandidates();
+    std::vector<std::wstring> related = shown->relatedTopicTexts;
+    const std::vector<std::wstring> before = related;
+    Topic* topic = topicAfterDialog(
+        [&] { return editChecklist(&window, plugin, candidates, related, true) && related != before; });
+    if (!topic)
+        return;
+    topic->relatedTopicTexts = std::move(related);
+    topic->modified = true;
+    plugin->commentFile->updateRelatedTopicGuids();
+    plugin->setDataModified(true);
+    host.afterTopicCommit(topic);
+}
+
+void DetailsPane::editDueDate()
+{
+    const Topic* shown = currentTopic();
+    if (!shown)
+        return;
+    vcl::TDateTime due = shown->DueDate;
+    Topic* topic = topicAfterDialog([&] { return pickDateTime(plugin, &window, due); });
+    if (!topic)
+        return;
+    topic->DueDate = due;
+    plugin->setDataModified(true);
+    topic->modified = true;
+    host.afterTopicCommit(topic);
+}
+
+void DetailsPane::editTopicDocuments()
+{
+    const Topic* shown = currentTopic();
+    if (!shown)
+        return;
+    std::vector<DocumentReference> references = shown->DocumentReferences;
+    const bool locked = shown->locked;
+    Topic* topic = topicAfterDialog([&] { return editDocumentReferences(&window, plugin, references, locked); });
+    if (!topic)
+        return;
+    topic->DocumentReferences = std::move(references);
+    topic->modified = true;
+    plugin->setDataModified(true);
+    host.afterTopicCommit(topic);
+}

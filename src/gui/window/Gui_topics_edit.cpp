@@ -1,0 +1,34 @@
+// The topics window's open edit: the commit that stores what the open editor
+// of the details or the comments holds into what it was opened on, before
+// anything else happens to the window or the document.
+#include "gui/window/Gui_topics.h"
+
+#include "controls/Ks_combo.h"
+#include "controls/Ks_common_grid.h"
+#include "controls/Ks_multi_edit.h"
+#include "model/Comments.h"
+#include "model/Topic.h"
+#include "platform/vcl/Date_time.h"
+#include "plugin/Plugin.h"
+
+#include <algorithm>
+
+void Tfrm_topics::afterTopicCommit(Topic* topic)
+{
+    if (topic && topic != listPane->current() && topic->modified) {
+        // Not shown again now: stamped as its showing would have.
+        topic->ModifiedDate = vcl::now();
+        topic->ModifiedAuthor = plugin->currentUser().name;
+        topic->modified = false;
+    }
+    refreshTopics(false);
+}
+
+void Tfrm_topics::commitPendingEdit()
+{
+    if (commentsPane->hasOpenEdit()) {
+        commentsPane->commitEdit();
+        return;
+    }
+    detailsPane->commitEdit();
+}

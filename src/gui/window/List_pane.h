@@ -1,0 +1,307 @@
+// The topics window's list pane: the topics as cards in a grid, their count,
+// the search box and what it searches in, the sort and show menus, the
+// cards' pictures, adding and removing topics, and which topic is current.
+#pragma once
+
+#include "gui/painters/Card_pictures.h"
+#include "gui/window/Filter.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KS_Panel;
+class KS_common_grid;
+class KS_custom_button;
+class ModalSteps;
+class PictureDecoder;
+class Plugin;
+class Topic;
+class TdxBarButton;
+class TdxBarManager;
+class TdxBarSeparator;
+class TdxRibbon;
+class TdxRibbonPopupMenu;
+enum class SortColumn : int32_t;
+enum class SortType : int32_t;
+struct CommandAvailability;
+struct GridCellData;
+
+namespace png {
+class PngImage;
+}
+
+namespace vcl {
+class TCanvas;
+class TCustomEdit;
+class TImageList;
+class Window;
+} // namespace vcl
+
+class ListPane {
+public:
+    // What the pane needs of the window around it.
+    class Host {
+    public:
+        virtual Plugin& plugin() = 0;
+        virtual void commitPendingEdit() = 0;
+        // Whether an editor of the details or the comments is open.
+        virtual bool editOpen() = 0;
+        // The editors hidden before the rows change under them.
+        virtual void hideEditors() = 0;
+        // The current topic was set, to another one or the same again: the
+        // other panes show it.
+        virtual void showCurrentTopic(bool selectLastComment) = 0;
+        virtual void showTopicPicture() = 0;
+        virtual void clearPicture() = 0;
+        // The window's way to run a modal step (Modal_step.h).
+        virtual ModalSteps& modalSteps() = 0;
+        // Whether new views are made for the sibling tool.
+        virtual bool viewsForSibling() = 0;
+        virtual void updateCommands() = 0;
+        // The picture-only switch changed: the window is laid out again.
+        virtual void imagesOnlyChanged() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // Makes the pane on the left of `window`, which owns its controls and is
+    // the parent of its dialogs. `smallImages` holds the clear-filter cross,
+    // `buttonImages` the pictures of the other buttons.
+    ListPane(vcl::Window& window, Host& host, vcl::TImageList* smallImages, vcl::TImageList* buttonImages);
+    ListPane(const ListPane&) = delete;
+    ListPane& operator=(const ListPane&) = delete;
+
+    // The show, sort and search-in menus and the list's own menu, in the
+    // window's bar manager; the window links the items of its panes into
+    // the list's menu.
+    void createMenus(TdxBarManager* manager);
+    // The menus open from their buttons and the list, styled by `ribbon`.
+    void attachPopups(TdxRibbon* ribbon);
+    void setTexts();
+    // The grid's columns; then its events and the pane's commands.
+    void initGrid();
+    void connect();
+
+    KS_Panel* panel() const { return panelTopics; }
+    KS_Panel* captionPanel() const { return panelTopicsText; }
+    KS_Panel* searchPanel() const { return panelSearch; }
+    KS_Panel* buttonBar() const { return panelTopicButtons; }
+    KS_common_grid* grid() const { return gridTopics; }
+    vcl::TCustomEdit* searchBox() const { return editSearch; }
+    KS_custom_button* filterButton() const { return buttonFilter; }
+    KS_custom_button* clearFilterButton() const { return buttonClearFilter; }
+    KS_custom_button* addButton() const { return buttonAddTopic; }
+    KS_custom_button* removeButton() const { return buttonRemoveTopic; }
+    KS_custom_button* sortButton() const { return buttonSort; }
+    TdxRibbonPopupMenu* listMenu() const { return popupTopics; }
+    TdxRibbonPopupMenu* sortMenu() const { return popupSort; }
+    TdxBarButton* removeMenuItem() const { return buttonMenuRemoveTopic; }
+    TdxBarButton* searchAllItem() const { return buttonFilterSelectAll; }
+    // The search-in item of the field, in the order of the search-in switches.
+    TdxBarButton* searchInItem(size_t field) const;
+    // The sort item of the column (None: the item that keeps the order).
+    TdxBarButton* sortItem(SortColumn column) const;
+    // The show item of one of the card painter's switches; null for another.
+    TdxBarButton* showItem(const bool& cardSwitch) const;
+
+    // ---- The list
+    // The topic whose details and comments are shown; null for none.
+    Topic* current() const { return currentTopic; }
+    // The topics that pass the filter, in the list's order.
+    const std::vector<Topic*>& topics() const { return filter.topics; }
+    // Entry `row` of the filtered list (-1: the grid's current row); null outside it.
+    Topic* topicAt(int row) const;
+    // Sorts and filters the document's topics again and shows them; the
+    // current topic stays current while it passes. `onlyTheSearch`: nothing
+    // but the search changed since the last refresh, so a list sorted by this
+    // pane keeps its order without being checked again.
+    void refresh(bool selectLastComment, bool onlyTheSearch = false);
+    // Makes the topic current and its card the grid's row; false when it is
+    // not in the list.
+    bool select(Topic* topic);
+    // The document is about to go: no row, no current topic, no picture
+    // left of it.
+    void forget();
+    // Cards with pictures are as tall as the list is wide.
+    void updateCardHeight();
+    void enableCommands(const CommandAvailability& available);
+
+    // ---- The search and the order, as the settings keep them
+    const SearchFields& searchIn() const { return filter.searchIn; }
+    SortColumn sortedBy() const;
+    SortType sortDirection() const;
+    // Before the first refresh, which sorts and searches by them.
+    void restore(const SearchFields& searchIn, SortColumn sortBy, SortType direction);
+
+    // ---- Picture-only mode: the buttons without captions, the search box
+    // without its clear button and the pane `width` pixels wide.
+    void applyImagesOnly(bool imagesOnly, int width);
+
+    // ---- The cards
+    std::wstring topicHint(Topic* topic) const;
+    void gridTopicsMouseMove(int x, int y);
+    // The cards' pictures as they are drawn.
+    CardPictures& pictures() { return cardPictures; }
+    // Pictures too large to decode in a paint are decoded by `decoder`; the
+    // cards are painted again as they come.
+    void useDecoder(std::shared_ptr<PictureDecoder> decoder);
+    // The switches of the show, sort and search-in menus as they open.
+    void popupViewSettingsOnPopup();
+
+private:
+    void commitPendingEdit() { host.commitPendingEdit(); }
+    void showCurrentTopic(bool selectLastComment) { host.showCurrentTopic(selectLastComment); }
+    void showTopicPicture() { host.showTopicPicture(); }
+    void updateCommands() { host.updateCommands(); }
+    void setCurrentTopicFromRow(int row, bool selectLastComment);
+    // The list's row moved to the topic, nothing else told; the row, or -1
+    // when the topic is not listed.
+    int moveRowTo(const Topic* topic);
+    void updateTopicCount();
+    void updateIssueServerButton();
+    void gridTopicsOnSelectCell(int column, int row, bool& canSelect);
+    void gridTopicsOnCellData(GridCellData& cell);
+    void gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
+                                        bool& defaultDrawing);
+    void gridTopicsOnClick();
+    void gridTopicsOnDblClick();
+    void buttonAddTopicClick();
+    void buttonRemoveTopicClick();
+    // Deletes the topic from the document and the list; another becomes current.
+    void removeTopic(Topic* topic);
+    void connectSearchAndMenus();
+    void editSearchOnChange();
+    void editSearchOnKeyDown(WORD& key, unsigned shift);
+    void editSearchOnKeyPress(wchar_t& key);
+    void buttonClearFilterOnClick();
+    void buttonFilterOnClick();
+    void buttonFilterSelectAllOnClick();
+    void buttonHideClosedOnClick();
+    void buttonSortByOnClick(TdxBarButton* sender);
+    // Flips one card switch (picture-only lays the window out again).
+    void buttonShowOnClick(TdxBarButton* sender);
+    // The show items of the menu with the card painter's switch each flips.
+    using ShowSwitches = std::array<std::pair<TdxBarButton*, bool*>, 9>;
+    ShowSwitches showSwitches() const;
+    void readSearchInButtons(bool all, bool value);
+    TdxBarButton* searchInButton(size_t field) const;
+    void updateSearchInButtons();
+    void updateSortButtons();
+    // The sort column of a sort button (0 for no sort), -1 for another.
+    int sortColumnOf(const TdxBarButton* button) const;
+    // Each card's picture at the size of its box: the picture of the topic
+    // (pictureOfTopic), decoded once and kept in the card pictures.
+    png::PngImage* cardPicture(const Topic* topic, SIZE box);
+    void decodeCardsAhead();
+
+    vcl::Window& window;
+    Host& host;
+    Plugin* plugin;
+    Filter filter;
+    Topic* currentTopic = nullptr;
+    int sortColumn = 0;
+    int sortOrder = 0;
+    // The document, its topic count and the column and direction of the
+    // last sort this pane asked for.
+    struct LastSort {
+        const void* file = nullptr;
+        int32_t count = -1;
+        int column = -1;
+        int order = -1;
+        bool operator==(const LastSort& o) const
+        {
+            return file == o.file && count == o.count && column == o.column && order == o.order;
+        }
+    };
+    LastSort lastSort;
+    void sortTopics();
+    CardPictures cardPictures;
+
+    KS_Panel* panelTopics = nullptr;
+    KS_Panel* panelTopicsText = nullptr;
+    KS_Panel* panelSearch = nullptr;
+    vcl::TCustomEdit* editSearch = nullptr;
+    KS_custom_button* buttonFilter = nullptr;
+    KS_custom_button* buttonClearFilter = nullptr;
+    KS_common_grid* gridTopics = nullptr;
+    KS_Panel* panelTopicButtons = nullptr;
+    KS_custom_button* buttonAddTopic = nullptr;
+    KS_custom_button* buttonRemoveTopic = nullptr;
+    KS_custom_button* buttonSort = nullptr;
+    KS_custom_button* buttonViewSettings = nullptr;
+
+    TdxRibbonPopupMenu* popupViewSettings = nullptr;
+    TdxBarSeparator* separatorShow = nullptr;
+    TdxBarButton* buttonShowOnlyImages = nullptr;
+    TdxBarButton* buttonShowDescription = nullptr;
+    TdxBarButton* buttonShowType = nullptr;
+    TdxBarButton* buttonShowAuthor = nullptr;
+    TdxBarButton* buttonShowStatus = nullptr;
+    TdxBarButton* buttonShowDate = nullptr;
+    TdxBarButton* buttonShowPriority = nullptr;
+    TdxBarButton* buttonShowStage = nullptr;
+    TdxBarButton* buttonShowLabels = nullptr;
+    TdxBarButton* buttonHideClosed = nullptr;
+    // Made with the others, linked into no menu.
+    TdxBarButton* buttonShowModifiedAuthor = nullptr;
+    TdxBarButton* buttonShowAssignedTo = nullptr;
+    TdxBarButton* buttonShowReferencedDocument = nullptr;
+    TdxBarButton* buttonShowRelatedTopic = nullptr;
+    TdxBarButton* buttonShowBimSnippetType = nullptr;
+    TdxBarButton* buttonShowBimSnippetReference = nullptr;
+    TdxBarButton* buttonShowModifiedDate = nullptr;
+    TdxBarButton* buttonShowDueDate = nullptr;
+
+    TdxRibbonPopupMenu* popupSort = nullptr;
+    TdxBarSeparator* separatorSortBy = nullptr;
+    TdxBarButton* buttonNoSort = nullptr;
+    TdxBarButton* buttonSortTitle = nullptr;
+    TdxBarButton* buttonSortDescription = nullptr;
+    TdxBarButton* buttonSortType = nullptr;
+    TdxBarButton* buttonSortAuthor = nullptr;
+    TdxBarButton* buttonSortStatus = nullptr;
+    TdxBarButton* buttonSortDate = nullptr;
+    TdxBarButton* buttonSortPriority = nullptr;
+    TdxBarButton* buttonSortStage = nullptr;
+    TdxBarButton* buttonSortLabels = nullptr;
+    TdxBarButton* buttonSortAssignedTo = nullptr;
+    TdxBarButton* buttonSortDueDate = nullptr;
+    TdxBarButton* buttonSortModifiedAuthor = nullptr;
+    TdxBarButton* buttonSortModifiedDate = nullptr;
+    TdxBarButton* buttonSortBimSnippetReference = nullptr;
+    TdxBarButton* buttonSortBimSnippetType = nullptr;
+    TdxBarButton* buttonSortDocumentReferences = nullptr;
+    TdxBarButton* buttonSortRelatedTopics = nullptr;
+
+    TdxRibbonPopupMenu* popupFilter = nullptr;
+    TdxBarSeparator* separatorSearchIn = nullptr;
+    TdxBarButton* buttonFilterSelectAll = nullptr;
+    // In the order of the search-in switches.
+    TdxBarButton* buttonFilterTitle = nullptr;
+    TdxBarButton* buttonFilterDescription = nullptr;
+    TdxBarButton* buttonFilterType = nullptr;
+    TdxBarButton* buttonFilterAuthor = nullptr;
+    TdxBarButton* buttonFilterStatus = nullptr;
+    TdxBarButton* buttonFilterCreationDate = nullptr;
+    TdxBarButton* buttonFilterPriority = nullptr;
+    TdxBarButton* buttonFilterStage = nullptr;
+    TdxBarButton* buttonFilterLabels = nullptr;
+    TdxBarButton* buttonFilterAssignedTo = nullptr;
+    TdxBarButton* buttonFilterDueDate = nullptr;
+    TdxBarButton* buttonFilterModifiedAuthor = nullptr;
+    TdxBarButton* buttonFilterModifiedDate = nullptr;
+    TdxBarButton* buttonFilterBimSnippetReference = nullptr;
+    TdxBarButton* buttonFilterBimSnippetType = nullptr;
+    TdxBarButton* buttonFilterDocumentReferences = nullptr;
+    TdxBarButton* buttonFilterRelatedTopics = nullptr;
+
+    TdxRibbonPopupMenu* popupTopics = nullptr;
+    TdxBarButton* buttonMenuRemoveTopic = nullptr;
+};
