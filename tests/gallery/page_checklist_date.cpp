@@ -6,8 +6,8 @@
 
 #include "controls/Control_building.h"
 #include "framework/Plugin_base.h"
-#include "gui/Gui_date_time_picker.h"
-#include "gui/Gui_edit_checklist.h"
+#include "gui/dialogs/Gui_date_time_picker.h"
+#include "gui/dialogs/Gui_edit_checklist.h"
 #include "platform/dx/Dx_check_list_box.h"
 #include "plugin/Plugin.h"
 

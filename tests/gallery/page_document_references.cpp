@@ -7,8 +7,8 @@
 #include "controls/Control_building.h"
 #include "controls/Ks_tree_grid.h"
 #include "framework/Plugin_base.h"
-#include "gui/Gui_adding_link.h"
-#include "gui/Guidocumentreference.h"
+#include "gui/dialogs/Gui_adding_link.h"
+#include "gui/dialogs/Gui_document_reference.h"
 #include "plugin/Plugin.h"
 
 #include <set>

@@ -7,7 +7,7 @@
 #include "Gallery_texts.h"
 
 #include "controls/Interactive_canvas.h"
-#include "gui/Editor_view.h"
+#include "gui/editor/Editor_view.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Gp_canvas.h"
 #include "platform/png/Png_image.h"

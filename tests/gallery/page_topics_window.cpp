@@ -6,7 +6,7 @@
 #include "Gallery_plugin.h"
 
 #include "framework/Plugin_base.h"
-#include "gui/Gui_topics.h"
+#include "gui/window/Gui_topics.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/dx/Gp_canvas.h"

@@ -6,8 +6,8 @@
 
 #include "controls/Ks_common_grid.h"
 #include "framework/Plugin_base.h"
-#include "gui/Gui_edit_lists.h"
-#include "gui/Gui_user.h"
+#include "gui/dialogs/Gui_edit_lists.h"
+#include "gui/dialogs/Gui_user.h"
 #include "model/Comments.h"
 #include "plugin/Plugin.h"
 #include "platform/dx/Dx_color_dialog.h"

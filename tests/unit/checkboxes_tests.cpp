@@ -2,7 +2,7 @@
 #include "Control_fixture.h"
 
 #include "controls/Ks_standard_grid.h"
-#include "gui/Checkboxes.h"
+#include "gui/painters/Checkboxes.h"
 #include "platform/dx/Dx_pack.h"
 #include "platform/vcl/Bitmap.h"
 

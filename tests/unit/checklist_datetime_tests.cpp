@@ -5,8 +5,8 @@
 #include "Plugin_fixture.h"
 #include "Scripted_ui.h"
 
-#include "gui/Gui_date_time_picker.h"
-#include "gui/Gui_edit_checklist.h"
+#include "gui/dialogs/Gui_date_time_picker.h"
+#include "gui/dialogs/Gui_edit_checklist.h"
 #include "model/Comments.h"
 #include "platform/dx/Dx_check_list_box.h"
 #include "platform/dx/Dx_pack.h"

@@ -3,7 +3,7 @@
 #include "Topic_fixture.h"
 
 #include "controls/Grid_cell_data.h"
-#include "gui/Comment_painter.h"
+#include "gui/painters/Comment_painter.h"
 #include "model/Comments.h"
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Image_list.h"

@@ -2,8 +2,8 @@
 // arrow's geometry, and the tools' small state machines.
 #include "Png_fixture.h"
 
-#include "gui/Shapes.h"
-#include "gui/Tools.h"
+#include "gui/editor/Shapes.h"
+#include "gui/editor/Tools.h"
 #include "platform/dx/Gp_canvas.h"
 #include "platform/png/Png_image.h"
 

@@ -9,8 +9,8 @@
 #include "unit/Topic_fixture.h"
 #include "unit/Xlsx_reader.h"
 
-#include "gui/Excel_export.h"
-#include "gui/Modal_step.h"
+#include "gui/window/Excel_export.h"
+#include "gui/window/Modal_step.h"
 #include "model/Viewpoint.h"
 #include "platform/png/Png_image.h"
 #include "platform/Text_helpers.h"

@@ -6,7 +6,7 @@
 #include "framework/Boundary.h"
 #include "framework/Helpfunctions.h"
 #include "gui/Forms.h"
-#include "gui/Gui_topics.h"
+#include "gui/window/Gui_topics.h"
 
 #include <windows.h>
 

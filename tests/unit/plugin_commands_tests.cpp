@@ -11,7 +11,7 @@
 
 #include "base/Ks_config.h"
 #include "framework/Helpfunctions.h"
-#include "gui/Gui_user.h"
+#include "gui/dialogs/Gui_user.h"
 #include "gui/Window_service.h"
 #include "platform/vcl/Controls.h"
 #include "model/Comments.h"

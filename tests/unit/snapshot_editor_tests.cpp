@@ -9,7 +9,7 @@
 
 #include "controls/Interactive_canvas.h"
 #include "framework/Host_api.h"
-#include "gui/Editor_view.h"
+#include "gui/editor/Editor_view.h"
 #include "platform/Text_helpers.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/png/Png_image.h"

@@ -4,7 +4,7 @@
 
 #include "controls/Grid_cell_data.h"
 #include "controls/Ks_standard_grid.h"
-#include "gui/Topic_card_painter.h"
+#include "gui/painters/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/png/Png_image.h"

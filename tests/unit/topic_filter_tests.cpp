@@ -2,7 +2,7 @@
 // which topics pass, the list it keeps, and the replace helper it is built on.
 #include "Topic_fixture.h"
 
-#include "gui/Filter.h"
+#include "gui/window/Filter.h"
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"
 

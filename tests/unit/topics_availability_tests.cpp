@@ -1,6 +1,6 @@
 // Which commands of the topics window are available, and the comment of a
 // comments-grid row.
-#include "gui/Gui_topics_availability.h"
+#include "gui/window/Gui_topics_availability.h"
 
 #include "model/Comments.h"
 #include "model/Topic.h"

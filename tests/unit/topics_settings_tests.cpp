@@ -1,7 +1,7 @@
 // The topics window's settings file: every property in its place, the
 // window's placement, and the dialogs' placements while the settings live.
 #include "framework/Ks_window.h"
-#include "gui/Settings.h"
+#include "gui/window/Settings.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Controls.h"
 

@@ -2,7 +2,7 @@
 #include "unit/Temp_folder.h"
 
 #include "framework/Helpfunctions.h"
-#include "gui/Gui_user.h"
+#include "gui/dialogs/Gui_user.h"
 #include "model/Defaultconfig.h"
 
 #include <filesystem>
