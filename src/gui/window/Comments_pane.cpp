@@ -163,6 +163,18 @@ bool CommentsPane::selectComment(Comment* comment)
     return true;
 }
 
+void CommentsPane::commentEdited(Topic& topic, Comment& comment)
+{
+    topic.modified = true;
+    stamp(comment, *plugin);
+    plugin->setDataModified(true);
+    gridComments->UpdateView();
+    if (&topic == currentTopic())
+        showTopicKeepingComment(&comment);
+    else
+        host.afterTopicCommit(&topic);
+}
+
 void CommentsPane::showTopicKeepingComment(Comment* comment)
 {
     host.showCurrentTopic(false);
@@ -350,15 +362,8 @@ void CommentsPane::editCommentOnExit(bool&)
     std::wstring text = trimmedText(editComment->getText());
     if (text == comment->Text)
         return;
-    topic->modified = true;
     comment->Text = std::move(text);
-    stamp(*comment, *plugin);
-    plugin->setDataModified(true);
-    gridComments->UpdateView();
-    if (topic == currentTopic())
-        showTopicKeepingComment(comment);
-    else
-        host.afterTopicCommit(topic);
+    commentEdited(*topic, *comment);
 }
 
 void CommentsPane::buttonRemoveCommentOnClick()
@@ -418,12 +423,5 @@ void CommentsPane::buttonShowDocumentsClick()
     topic = found->topic;
     comment = found->comment;
     comment->DocumentReferences = std::move(references);
-    topic->modified = true;
-    stamp(*comment, *plugin);
-    plugin->setDataModified(true);
-    gridComments->UpdateView();
-    if (topic == currentTopic())
-        showTopicKeepingComment(comment);
-    else
-        host.afterTopicCommit(topic);
+    commentEdited(*topic, *comment);
 }

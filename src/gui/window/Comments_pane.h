@@ -122,6 +122,9 @@ private:
     // The whole current topic shown again (its stamp, details and comments)
     // with `comment` still the current one, which the list's refresh clears.
     void showTopicKeepingComment(Comment* comment);
+    // An edit stored into `comment` of `topic`: stamped, told to the host,
+    // and shown where the topic is shown.
+    void commentEdited(Topic& topic, Comment& comment);
 
     vcl::Window& window;
     Host& host;
