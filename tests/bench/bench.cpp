@@ -15,6 +15,7 @@
 //   has only one, where the import reads its pictures on its own thread: it
 //   prints the import and its floor only
 #include "Host.h"
+#include "unit/Window_controls.h"
 
 #include "base/Ks_localization.h"
 #include "framework/Helpfunctions.h"
@@ -58,6 +59,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using window_controls::menuItem;
+using window_controls::named;
 
 constexpr int32_t kHandle = 7;
 constexpr size_t kModelObjects = 4000;
@@ -554,13 +558,13 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
     if (!window || window->list().grid()->RowCount() != static_cast<int>(topics))
         fail("the topics window does not list every topic");
     const HWND grid = window->list().grid()->Handle();
-    const HWND search = window->list().searchBox()->Handle();
+    const HWND search = named<vcl::TCustomEdit>(*window, L"editSearch")->Handle();
     auto repaint = [grid] {
         RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         pumpMessages();
     };
     const Measured sort = measure([&] {
-        window->list().sortItem(SortColumn::Title)->Click();
+        menuItem(*window, L"buttonSortTitle")->Click();
         repaint();
     });
     // Typing one letter and taking it back again, one keystroke each.

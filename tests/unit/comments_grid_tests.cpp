@@ -9,6 +9,7 @@
 #include "Scripted_ui.h"
 #include "Standin_calls.h"
 #include "Topic_fixture.h"
+#include "Window_controls.h"
 
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
@@ -26,6 +27,9 @@
 #include <filesystem>
 
 namespace {
+
+using window_controls::named;
+using window_controls::windowButton;
 
 namespace fs = std::filesystem;
 using testing_controls::pumpMessages;
@@ -85,8 +89,8 @@ protected:
         ASSERT_TRUE(window->selectTopic(topic));
         topic->setCurrentComment(nullptr);
         grid->setRowCount(std::max<int>(static_cast<int>(topic->comments.size()), 1));
-        grid->setColEditors(0, window->comments().editor());
-        grid->setColEditors(1, window->comments().editor());
+        grid->setColEditors(0, named<KS_multi_edit>(*window, L"editComment"));
+        grid->setColEditors(1, named<KS_multi_edit>(*window, L"editComment"));
         PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
         window->comments().updateCommentCount();
         window->updateCommands();
@@ -121,7 +125,7 @@ protected:
     void openEditor(int row)
     {
         click(grid, cellMiddle(1, row), true);
-        ASSERT_TRUE(window->comments().editor()->Visible());
+        ASSERT_TRUE(named<KS_multi_edit>(*window, L"editComment")->Visible());
     }
 
     HWND hostWindow = nullptr;
@@ -141,7 +145,7 @@ TEST_F(CommentsPane, ATopicWithoutCommentsShowsOneMessageRowThatNeverEdits)
     click(grid, cellMiddle(1, 0), true);
     click(grid, cellMiddle(2, 0));
     testing_controls::pressKey(grid, VK_RETURN);
-    EXPECT_FALSE(window->comments().editor()->Visible());
+    EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible());
     EXPECT_EQ(topic->currentComment(), nullptr);
 }
 
@@ -161,7 +165,7 @@ TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext
     Topic* topic = newTopic(1);
     showTopic(topic);
 
-    press(window->comments().addButton());
+    press(windowButton(*window, L"buttonAddComment"));
     ASSERT_EQ(topic->comments.size(), 2u);
     Comment* added = topic->comments.back().get();
     EXPECT_EQ(added->Text, L"New comment");
@@ -174,8 +178,8 @@ TEST_F(CommentsPane, AddingACommentSelectsItAndMakesItCurrentInTheCommentContext
     EXPECT_FALSE(topic->modified);
     EXPECT_EQ(topic->ModifiedAuthor, plugin->currentUser().name);
     EXPECT_EQ(window->comments().captionPanel()->Caption(), L"Comments (2)");
-    EXPECT_TRUE(window->comments().removeButton()->Enabled());
-    EXPECT_TRUE(window->comments().documentsButton()->Enabled());
+    EXPECT_TRUE(windowButton(*window, L"buttonRemoveComment")->Enabled());
+    EXPECT_TRUE(windowButton(*window, L"buttonShowDocuments")->Enabled());
 }
 
 // What is typed into a comment goes to that comment, whatever the person
@@ -198,11 +202,11 @@ TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
         openEditor(0);
         ASSERT_EQ(grid->Row(), 0);
         EXPECT_EQ(window->comments().editedComment(), edited);
-        testing_controls::typeText(window->comments().editor(), L"Typed here");
+        testing_controls::typeText(named<KS_multi_edit>(*window, L"editComment"), L"Typed here");
         const size_t reportedBefore = host::callNames({"need_save_vlf", "need_save_changes"}).size();
 
         if (next == addComment) {
-            press(window->comments().addButton());
+            press(windowButton(*window, L"buttonAddComment"));
             ASSERT_EQ(topic->comments.size(), 3u);
             EXPECT_EQ(topic->comments.back()->Text, L"New comment") << "the new comment keeps its own text";
             EXPECT_EQ(topic->currentComment(), topic->comments.back().get());
@@ -224,7 +228,7 @@ TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
         EXPECT_EQ(edited->ModifiedAuthor, plugin->currentUser().name);
         EXPECT_EQ(topic->comments[1]->Text, L"Comment 2");
         EXPECT_GT(host::callNames({"need_save_vlf", "need_save_changes"}).size(), reportedBefore);
-        EXPECT_FALSE(window->comments().editor()->Visible());
+        EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible());
     }
 }
 
@@ -241,14 +245,14 @@ TEST_F(CommentsPane, TypingGrowsTheRowAndLeavingStoresTrimmedTextWithAStamp)
     std::wstring longText = L"  ";
     for (int i = 0; i < 60; ++i)
         longText += L"plaster ";
-    testing_controls::typeText(window->comments().editor(), longText);
+    testing_controls::typeText(named<KS_multi_edit>(*window, L"editComment"), longText);
     EXPECT_GT(grid->RowHeights(1), before + 20) << "the row follows the text being typed";
     EXPECT_EQ(comment->Text, L"Comment 2") << "nothing is stored while typing";
     EXPECT_TRUE(comment->ModifiedAuthor.empty());
 
-    const std::wstring typed = window->comments().editor()->getText();
-    testing_controls::pressKey(window->comments().editor(), VK_RETURN);
-    EXPECT_FALSE(window->comments().editor()->Visible());
+    const std::wstring typed = named<KS_multi_edit>(*window, L"editComment")->getText();
+    testing_controls::pressKey(named<KS_multi_edit>(*window, L"editComment"), VK_RETURN);
+    EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible());
     EXPECT_EQ(comment->Text, trimmedText(typed));
     EXPECT_EQ(comment->Text.rfind(L"plaster", 0), 0u) << "stored trimmed";
     EXPECT_EQ(comment->ModifiedAuthor, plugin->currentUser().name);
@@ -290,8 +294,8 @@ TEST_F(CommentsPane, AClosedEditorsTextNeverSizesAnotherRow)
     std::wstring longText;
     for (int i = 0; i < 60; ++i)
         longText += L"plaster ";
-    testing_controls::typeText(window->comments().editor(), longText);
-    testing_controls::pressKey(window->comments().editor(), VK_RETURN);
+    testing_controls::typeText(named<KS_multi_edit>(*window, L"editComment"), longText);
+    testing_controls::pressKey(named<KS_multi_edit>(*window, L"editComment"), VK_RETURN);
     ASSERT_GT(grid->RowHeights(1), plain + 20);
 
     click(grid, cellMiddle(1, 0));
@@ -308,8 +312,8 @@ TEST_F(CommentsPane, LeavingTheEditorWithoutAChangeStoresAndStampsNothing)
     Comment* comment = topic->comments[0].get();
     for (WORD key : {VK_RETURN, VK_ESCAPE}) {
         openEditor(0);
-        testing_controls::pressKey(window->comments().editor(), key);
-        EXPECT_FALSE(window->comments().editor()->Visible()) << key;
+        testing_controls::pressKey(named<KS_multi_edit>(*window, L"editComment"), key);
+        EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible()) << key;
         EXPECT_EQ(comment->Text, L"Comment 1");
         EXPECT_TRUE(comment->ModifiedAuthor.empty());
         EXPECT_EQ(comment->ModifiedDate, 0);
@@ -324,7 +328,7 @@ TEST_F(CommentsPane, ALockedCommentNeverOpensTheEditor)
     topic->comments[0]->locked = true;
     showTopic(topic);
     click(grid, cellMiddle(1, 0), true);
-    EXPECT_FALSE(window->comments().editor()->Visible());
+    EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible());
 }
 
 TEST_F(CommentsPane, RemovingAsksAndTheLastRemovalClearsTheCurrentComment)
@@ -336,26 +340,26 @@ TEST_F(CommentsPane, RemovingAsksAndTheLastRemovalClearsTheCurrentComment)
 
     // No: nothing changes.
     ui.answers = {IDNO};
-    press(window->comments().removeButton());
+    press(windowButton(*window, L"buttonRemoveComment"));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(L"Comment 2"), std::wstring::npos) << "the question names the comment";
     EXPECT_EQ(topic->comments.size(), 2u);
 
     // Yes on the last row: the comment before it becomes current.
     ui.answers = {IDYES};
-    press(window->comments().removeButton());
+    press(windowButton(*window, L"buttonRemoveComment"));
     ASSERT_EQ(topic->comments.size(), 1u);
     EXPECT_EQ(topic->comments[0]->Text, L"Comment 1");
     EXPECT_EQ(topic->currentComment(), topic->comments[0].get());
-    EXPECT_TRUE(window->comments().documentsButton()->Enabled());
+    EXPECT_TRUE(windowButton(*window, L"buttonShowDocuments")->Enabled());
     EXPECT_EQ(window->comments().captionPanel()->Caption(), L"Comments (1)");
 
     ui.answers = {IDYES};
-    press(window->comments().removeButton());
+    press(windowButton(*window, L"buttonRemoveComment"));
     EXPECT_TRUE(topic->comments.empty());
     EXPECT_EQ(topic->currentComment(), nullptr);
-    EXPECT_FALSE(window->comments().documentsButton()->Enabled());
-    EXPECT_FALSE(window->comments().removeButton()->Enabled());
+    EXPECT_FALSE(windowButton(*window, L"buttonShowDocuments")->Enabled());
+    EXPECT_FALSE(windowButton(*window, L"buttonRemoveComment")->Enabled());
     EXPECT_EQ(grid->RowCount(), 1);
     EXPECT_EQ(grid->GetCellText(1, 0), L"No comments");
 }
@@ -387,7 +391,7 @@ TEST_F(CommentsPane, EnterOrDoubleClickOnTheIconCellAsksForTheDocuments)
         pumpMessages();
         EXPECT_EQ(grid->editorRecord().columnId, 2);
         EXPECT_EQ(grid->editorRecord().row, 0);
-        EXPECT_FALSE(window->comments().editor()->Visible());
+        EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible());
     }
     EXPECT_TRUE(ui.boxes.empty()) << "a comment is there: no error";
     EXPECT_EQ(topic->comments[0]->DocumentReferences.size(), 1u);

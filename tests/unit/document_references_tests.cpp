@@ -8,6 +8,7 @@
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
 #include "Topic_fixture.h"
+#include "Window_controls.h"
 
 #include "controls/Ks_tree_grid.h"
 #include "controls/Ks_check_box.h"
@@ -31,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+using window_controls::named;
+using window_controls::windowButton;
 
 namespace fs = std::filesystem;
 using testing_controls::pumpMessages;
@@ -751,8 +755,8 @@ TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLoc
     ASSERT_TRUE(window->selectTopic(topic));
     topic->setCurrentComment(nullptr);
     window->comments().grid()->setRowCount(1);
-    window->comments().grid()->setColEditors(0, window->comments().editor());
-    window->comments().grid()->setColEditors(1, window->comments().editor());
+    window->comments().grid()->setColEditors(0, named<KS_multi_edit>(*window, L"editComment"));
+    window->comments().grid()->setColEditors(1, named<KS_multi_edit>(*window, L"editComment"));
     PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
     window->comments().updateCommentCount();
     pumpMessages();
@@ -775,8 +779,8 @@ TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLoc
                 click(dialog->buttonOk);
             },
         });
-        EXPECT_TRUE(window->comments().documentsButton()->Enabled());
-        click(window->comments().documentsButton());
+        EXPECT_TRUE(windowButton(*window, L"buttonShowDocuments")->Enabled());
+        click(windowButton(*window, L"buttonShowDocuments"));
         EXPECT_EQ(boxTexts(), std::vector<std::wstring>{});
         EXPECT_TRUE(shownOnce);
         EXPECT_EQ(addEnabled, !locked);

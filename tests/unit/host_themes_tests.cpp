@@ -2,6 +2,7 @@
 // with their colours: every text must stand out from what it is drawn on.
 #include "Control_fixture.h"
 #include "Plugin_fixture.h"
+#include "Window_controls.h"
 
 #include "controls/Grid_cell_data.h"
 #include "controls/Ks_captionpanel.h"
@@ -20,6 +21,8 @@
 #include <filesystem>
 
 namespace {
+
+using window_controls::windowButton;
 
 namespace fs = std::filesystem;
 
@@ -76,7 +79,7 @@ TEST_F(HostThemes, EveryTextTheWindowPaintsReadsInEveryTheme)
         plugin->on_gui_colors_change();
         const TEXT_ELEM& cells = w.list().grid()->textElemTable()[1];
         const KS_Colors& grid = w.list().grid()->Colors;
-        const vcl::TColor buttonText = w.list().addButton()->Font().Color();
+        const vcl::TColor buttonText = windowButton(w, L"buttonAddTopic")->Font().Color();
         const struct {
             const char* what;
             vcl::TColor text, background;

@@ -1,16 +1,17 @@
 // The details grid of the topics window over the stand-in host: which cells
 // edit, what each cell shows, which editor or dialog Enter, a double click or
 // a click opens, and what leaving an editor or closing a dialog stores.
+#include "Archive_files.h"
 #include "Control_fixture.h"
 #include "Language_keys.h"
 #include "Menu_closer.h"
 #include "Modal_steps.h"
 #include "Plugin_fixture.h"
-#include "Scripted_ui.h"
 #include "Scripted_file_dialog.h"
+#include "Scripted_ui.h"
 #include "Temp_folder.h"
-#include "Archive_files.h"
 #include "Topic_fixture.h"
+#include "Window_controls.h"
 
 #include "controls/Ks_combo.h"
 #include "controls/Ks_common_grid.h"
@@ -37,6 +38,9 @@
 #include <typeinfo>
 
 namespace {
+
+using window_controls::menuItem;
+using window_controls::named;
 
 namespace fs = std::filesystem;
 using testing_controls::pressKey;
@@ -153,13 +157,17 @@ protected:
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
+    // The details' editors, found in the window by name.
+    KS_multi_edit* textEditor(const wchar_t* name) const { return named<KS_multi_edit>(*window, name); }
+    KS_combo* valueCombo(const wchar_t* name) const { return named<KS_combo>(*window, name); }
+
     // The editor open over the details grid, null when none is.
     vcl::TWinControl* openEditor()
     {
         for (vcl::TWinControl* e : std::initializer_list<vcl::TWinControl*>{
-                 window->details().titleEditor(), window->details().descriptionEditor(), window->details().assignedToEditor(), window->details().snippetReferenceEditor(),
-                 window->details().statusCombo(), window->details().typeCombo(), window->details().stageCombo(), window->details().priorityCombo(),
-                 window->details().snippetTypeCombo()})
+                 textEditor(L"editTitle"), textEditor(L"editDescription"), textEditor(L"editAssignedTo"),
+                 textEditor(L"editBimsnippetReference"), valueCombo(L"comboStatus"), valueCombo(L"comboType"),
+                 valueCombo(L"comboStage"), valueCombo(L"comboPriority"), valueCombo(L"comboSnippetType")})
             if (e->Visible())
                 return e;
         return nullptr;
@@ -234,15 +242,15 @@ TEST_F(DetailsGrid, EachRowGetsItsEditorsAndTheCommentsGridItsEditorWithATopic)
     show(newTopic(L"Wall"));
     using Editors = std::pair<vcl::TWinControl*, vcl::TWinControl*>;
     const Editors expected[kInfoRowCount] = {
-        {window->details().titleEditor(), window->details().titleEditor()},
-        {window->details().descriptionEditor(), window->details().descriptionEditor()},
-        {window->details().typeCombo(), nullptr},
-        {window->details().statusCombo(), nullptr},
-        {window->details().priorityCombo(), window->details().stageCombo()},
+        {textEditor(L"editTitle"), textEditor(L"editTitle")},
+        {textEditor(L"editDescription"), textEditor(L"editDescription")},
+        {valueCombo(L"comboType"), nullptr},
+        {valueCombo(L"comboStatus"), nullptr},
+        {valueCombo(L"comboPriority"), valueCombo(L"comboStage")},
         {nullptr, nullptr},
-        {window->details().assignedToEditor(), nullptr},
+        {textEditor(L"editAssignedTo"), nullptr},
         {nullptr, nullptr},
-        {window->details().snippetReferenceEditor(), window->details().snippetTypeCombo()},
+        {textEditor(L"editBimsnippetReference"), valueCombo(L"comboSnippetType")},
         {nullptr, nullptr},
     };
     for (int row = 0; row < kInfoRowCount; ++row) {
@@ -250,11 +258,11 @@ TEST_F(DetailsGrid, EachRowGetsItsEditorsAndTheCommentsGridItsEditorWithATopic)
         EXPECT_EQ(grid->getColEditorsById(1), expected[row].first) << "row " << row;
         EXPECT_EQ(grid->getColEditorsById(3), expected[row].second) << "row " << row;
     }
-    EXPECT_EQ(window->comments().grid()->getColEditorsById(0), window->comments().editor());
-    EXPECT_EQ(window->comments().grid()->getColEditorsById(1), window->comments().editor());
+    EXPECT_EQ(window->comments().grid()->getColEditorsById(0), textEditor(L"editComment"));
+    EXPECT_EQ(window->comments().grid()->getColEditorsById(1), textEditor(L"editComment"));
 
     // A search that finds nothing leaves no topic current.
-    window->list().searchBox()->setText(L"no such topic");
+    named<vcl::TCustomEdit>(*window, L"editSearch")->setText(L"no such topic");
     ASSERT_EQ(window->list().current(), nullptr);
     window->setRowEditors(-1);
     EXPECT_EQ(grid->getColEditorsById(1), nullptr);
@@ -337,7 +345,7 @@ TEST_F(DetailsGrid, CellsShowTheTopicsFieldsInTheirColours)
 
     topic->DueDate = 0;
     EXPECT_EQ(grid->GetCellText(3, 6), L"");
-    window->list().searchBox()->setText(L"no such topic");
+    named<vcl::TCustomEdit>(*window, L"editSearch")->setText(L"no such topic");
     ASSERT_EQ(window->list().current(), nullptr);
     EXPECT_EQ(grid->GetCellText(1, 0), L"");
     EXPECT_EQ(grid->GetCellText(0, 0), L"Title ");
@@ -409,9 +417,9 @@ TEST_F(DetailsGrid, EnterOpensTheEditorOrDialogOfTheCell)
     ui.shown.clear();
     moveTo(1, 6);
     pressKey(grid, VK_RETURN);
-    EXPECT_EQ(openEditor(), window->details().assignedToEditor());
+    EXPECT_EQ(openEditor(), textEditor(L"editAssignedTo"));
     EXPECT_TRUE(ui.shown.empty());
-    pressKey(window->details().assignedToEditor(), VK_ESCAPE);
+    pressKey(textEditor(L"editAssignedTo"), VK_ESCAPE);
     pumpMessages();
 
     // A double click on the labels opens their dialog.
@@ -427,7 +435,7 @@ TEST_F(DetailsGrid, ATitleEditedInASortedListTakesItsPlaceAsTheSearchIsTyped)
     Topic* edited = newTopic(L"apple tree");
     newTopic(L"banana tree");
     show(edited);
-    window->list().sortItem(SortColumn::Title)->Click();
+    menuItem(*window, L"buttonSortTitle")->Click();
     ASSERT_EQ(window->list().topicAt(0), edited);
 
     // The title typed but not committed: the search box's first key does it.
@@ -440,13 +448,13 @@ TEST_F(DetailsGrid, ATitleEditedInASortedListTakesItsPlaceAsTheSearchIsTyped)
     };
     const std::vector<std::wstring> sorted{L"banana tree", L"cherry tree", L"zebra tree"};
     for (const wchar_t* typed : {L"t", L"tr", L"tre", L"tree"}) {
-        window->list().searchBox()->setText(std::wstring());
-        testing_controls::typeText(window->list().searchBox(), typed);
+        named<vcl::TCustomEdit>(*window, L"editSearch")->setText(std::wstring());
+        testing_controls::typeText(named<vcl::TCustomEdit>(*window, L"editSearch"), typed);
         EXPECT_EQ(titles(), sorted) << wideToUtf8(typed);
     }
     // Typed on with nothing edited, a topic added meanwhile still sorts in.
     newTopic(L"acorn tree");
-    window->list().searchBox()->setText(L"tre");
+    named<vcl::TCustomEdit>(*window, L"editSearch")->setText(L"tre");
     EXPECT_EQ(titles(), (std::vector<std::wstring>{L"acorn tree", L"banana tree", L"cherry tree", L"zebra tree"}));
 }
 
@@ -463,10 +471,11 @@ TEST_F(DetailsGrid, ClicksInTheTitleRowReachItsValueAndItsEditor)
 
     // A click anywhere in the current title's value opens its editor.
     click(middleOf(3, 0));
-    EXPECT_EQ(openEditor(), window->details().titleEditor());
-    EXPECT_EQ(window->details().titleEditor()->getText(), L"Wall");
+    EXPECT_EQ(openEditor(), textEditor(L"editTitle"));
+    EXPECT_EQ(textEditor(L"editTitle")->getText(), L"Wall");
     const RECT span = grid->RectAfter(0, 0);
-    EXPECT_LE(window->details().titleEditor()->Left() + window->details().titleEditor()->Width(), span.right - 18)
+    const KS_multi_edit* title = textEditor(L"editTitle");
+    EXPECT_LE(title->Left() + title->Width(), span.right - 18)
         << "the editor leaves the edit mark visible";
 }
 
@@ -486,7 +495,7 @@ TEST_F(DetailsGrid, ALockedTopicOpensOnlyTheStatusAndTheDocuments)
             if (openEditor() || !ui.shown.empty())
                 opened.emplace_back(col, row);
             if (vcl::TWinControl* editor = openEditor()) {
-                EXPECT_EQ(editor, window->details().statusCombo());
+                EXPECT_EQ(editor, valueCombo(L"comboStatus"));
                 window->setActiveControl(grid);
                 pumpMessages();
             }
@@ -638,7 +647,7 @@ TEST_F(DetailsGrid, AValueChosenInAComboGoesToItsTopicWhatEverBecameCurrent)
     Topic* b = newTopic(L"Roof");
     show(a);
     KS_combo* combo = dynamic_cast<KS_combo*>(typeInto(1, 3, L""));
-    ASSERT_EQ(combo, window->details().statusCombo());
+    ASSERT_EQ(combo, valueCombo(L"comboStatus"));
     pressKey(combo, VK_DOWN); // from "Open" to "In progress"
     // The list moves on before the combo is left: a message selects B.
     window->selectTopic(b);
@@ -768,9 +777,9 @@ TEST_F(DetailsGrid, ANewTitleShowsInTheOtherTopicsRelatedTexts)
     show(wall);
     moveTo(1, 0);
     pressKey(grid, VK_RETURN);
-    ASSERT_EQ(openEditor(), window->details().titleEditor());
-    testing_controls::typeText(window->details().titleEditor(), L"Wall north");
-    pressKey(window->details().titleEditor(), VK_RETURN);
+    ASSERT_EQ(openEditor(), textEditor(L"editTitle"));
+    testing_controls::typeText(textEditor(L"editTitle"), L"Wall north");
+    pressKey(textEditor(L"editTitle"), VK_RETURN);
     pumpMessages();
     EXPECT_EQ(wall->Title, L"Wall north");
     EXPECT_EQ(roof->relatedTopicTexts, std::vector<std::wstring>{L"Wall north (" + wall->Guid + L")"});
@@ -784,8 +793,8 @@ TEST_F(DetailsGrid, LeavingTheSnippetReferenceEditorMakesTheSnippet)
     EXPECT_EQ(grid->GetCellText(1, 8), L"");
     moveTo(1, 8);
     pressKey(grid, VK_RETURN);
-    ASSERT_EQ(openEditor(), window->details().snippetReferenceEditor());
-    pressKey(window->details().snippetReferenceEditor(), VK_TAB);
+    ASSERT_EQ(openEditor(), textEditor(L"editBimsnippetReference"));
+    pressKey(textEditor(L"editBimsnippetReference"), VK_TAB);
     pumpMessages();
     ASSERT_NE(topic->bimSnippet, nullptr) << "made on leaving, nothing typed";
     EXPECT_EQ(topic->bimSnippet->Reference, L"");
@@ -847,11 +856,11 @@ TEST_F(DetailsGrid, EnteringTheSnippetTypeComboMakesTheSnippet)
     show(topic);
     moveTo(3, 8);
     pressKey(grid, VK_RETURN);
-    ASSERT_EQ(openEditor(), window->details().snippetTypeCombo());
+    ASSERT_EQ(openEditor(), valueCombo(L"comboSnippetType"));
     EXPECT_NE(topic->bimSnippet, nullptr);
-    EXPECT_EQ(window->details().snippetTypeCombo()->ItemIndex(), -1) << "no type yet";
+    EXPECT_EQ(valueCombo(L"comboSnippetType")->ItemIndex(), -1) << "no type yet";
     for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN})
-        pressKey(window->details().snippetTypeCombo(), key);
+        pressKey(valueCombo(L"comboSnippetType"), key);
     pumpMessages();
     EXPECT_EQ(topic->bimSnippet->SnippetType, L"IFC4");
 }
@@ -860,13 +869,14 @@ TEST_F(DetailsGrid, AValueComboSelectsTheLastEqualTextAfterItsEmptyItem)
 {
     show(newTopic(L"Wall"));
     plugin->commentFile->valueLists[0] = {L"Open", L"Closed", L"Open"};
-    window->details().fillValueCombo(window->details().statusCombo(), 0, L"Open");
-    EXPECT_EQ(window->details().statusCombo()->Items(), (std::vector<std::wstring>{L"", L"Open", L"Closed", L"Open"}));
-    EXPECT_EQ(window->details().statusCombo()->ItemIndex(), 3);
-    window->details().fillValueCombo(window->details().statusCombo(), 0, L"Rejected");
-    EXPECT_EQ(window->details().statusCombo()->ItemIndex(), -1);
-    window->details().fillValueCombo(window->details().statusCombo(), 0, L"");
-    EXPECT_EQ(window->details().statusCombo()->ItemIndex(), -1) << "only the list's own texts are looked for";
+    KS_combo* status = valueCombo(L"comboStatus");
+    window->details().fillValueCombo(status, 0, L"Open");
+    EXPECT_EQ(status->Items(), (std::vector<std::wstring>{L"", L"Open", L"Closed", L"Open"}));
+    EXPECT_EQ(status->ItemIndex(), 3);
+    window->details().fillValueCombo(status, 0, L"Rejected");
+    EXPECT_EQ(status->ItemIndex(), -1);
+    window->details().fillValueCombo(status, 0, L"");
+    EXPECT_EQ(status->ItemIndex(), -1) << "only the list's own texts are looked for";
 }
 
 // ---- Dialogs

@@ -6,6 +6,7 @@
 #include "Png_fixture.h"
 #include "Scripted_ui.h"
 #include "Topic_fixture.h"
+#include "Window_controls.h"
 
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
@@ -29,6 +30,24 @@
 #include <map>
 
 namespace {
+
+using window_controls::menuItem;
+using window_controls::named;
+using window_controls::windowButton;
+
+// The list's menus, opened from their buttons as a person opens them.
+bool chooseSort(Tfrm_topics& window, const wchar_t* item)
+{
+    return window_controls::chooseFromMenu(window, L"buttonSort", L"popupSort", item);
+}
+bool chooseSearchIn(Tfrm_topics& window, const wchar_t* item)
+{
+    return window_controls::chooseFromMenu(window, L"buttonFilter", L"popupFilter", item);
+}
+bool chooseShown(Tfrm_topics& window, const wchar_t* item)
+{
+    return window_controls::chooseFromMenu(window, L"buttonViewSettings", L"popupViewSettings", item);
+}
 
 namespace fs = std::filesystem;
 using testing_controls::pressKey;
@@ -103,8 +122,8 @@ protected:
 
     void search(Tfrm_topics& window, const std::wstring& text)
     {
-        window.list().searchBox()->setText(std::wstring());
-        testing_controls::typeText(window.list().searchBox(), text);
+        named<vcl::TCustomEdit>(window, L"editSearch")->setText(std::wstring());
+        testing_controls::typeText(named<vcl::TCustomEdit>(window, L"editSearch"), text);
     }
 
     HWND hostWindow = nullptr;
@@ -136,24 +155,24 @@ TEST_F(TopicListTest, ASearchFiltersEveryKeystrokeAndMovesTheCurrentTopic)
     // Ctrl+Backspace empties the box in one step and types nothing.
     {
         testing_controls::HeldKeys ctrl({VK_CONTROL});
-        PostMessageW(window.list().searchBox()->Handle(), WM_KEYDOWN, VK_BACK, 1);
-        PostMessageW(window.list().searchBox()->Handle(), WM_CHAR, 127, 1);
+        PostMessageW(named<vcl::TCustomEdit>(window, L"editSearch")->Handle(), WM_KEYDOWN, VK_BACK, 1);
+        PostMessageW(named<vcl::TCustomEdit>(window, L"editSearch")->Handle(), WM_CHAR, 127, 1);
         pumpMessages();
     }
-    EXPECT_EQ(window.list().searchBox()->Text(), L"");
+    EXPECT_EQ(named<vcl::TCustomEdit>(window, L"editSearch")->Text(), L"");
     EXPECT_EQ(window.list().grid()->RowCount(), 3);
 
     // One search field off: the filter button shows it, select-all is released.
     search(window, L"sill");
-    window.list().searchInItem(0)->Click();
+    ASSERT_TRUE(chooseSearchIn(window, L"buttonFilterTitle"));
     EXPECT_EQ(window.list().grid()->RowCount(), 0);
-    EXPECT_EQ(window.list().filterButton()->ImageIndex(), 11);
-    EXPECT_FALSE(window.list().searchAllItem()->Down());
-    window.list().searchInItem(0)->Click();
+    EXPECT_EQ(windowButton(window, L"buttonFilter")->ImageIndex(), 11);
+    EXPECT_FALSE(menuItem(window, L"buttonFilterSelectAll")->Down());
+    ASSERT_TRUE(chooseSearchIn(window, L"buttonFilterTitle"));
     EXPECT_EQ(window.list().grid()->RowCount(), 1);
-    EXPECT_EQ(window.list().filterButton()->ImageIndex(), 10);
-    EXPECT_TRUE(window.list().searchAllItem()->Down());
-    click(window.list().clearFilterButton());
+    EXPECT_EQ(windowButton(window, L"buttonFilter")->ImageIndex(), 10);
+    EXPECT_TRUE(menuItem(window, L"buttonFilterSelectAll")->Down());
+    click(windowButton(window, L"buttonClearFilter"));
     EXPECT_EQ(window.list().grid()->RowCount(), 3);
 }
 
@@ -173,7 +192,7 @@ TEST_F(TopicListTest, ADatesTextFindsItsTopicAmongThousands)
     Tfrm_topics& window = open();
     ASSERT_EQ(window.list().grid()->RowCount(), 6000);
     auto searchDateOf = [&](const Topic* topic) {
-        window.list().searchBox()->setText(vcl::dateTimeText(topic->CreationDate));
+        named<vcl::TCustomEdit>(window, L"editSearch")->setText(vcl::dateTimeText(topic->CreationDate));
         return listedTitles(window);
     };
     for (const int i : {0, 1, 2047, 4095, 4096, 4097, 5999})
@@ -182,7 +201,7 @@ TEST_F(TopicListTest, ADatesTextFindsItsTopicAmongThousands)
     const std::wstring before = vcl::dateTimeText(topics[10]->CreationDate);
     topics[10]->CreationDate = topics[20]->CreationDate;
     EXPECT_EQ(searchDateOf(topics[20]), (std::vector<std::wstring>{L"Topic 10", L"Topic 20"}));
-    window.list().searchBox()->setText(before);
+    named<vcl::TCustomEdit>(window, L"editSearch")->setText(before);
     EXPECT_EQ(window.list().grid()->RowCount(), 0);
 }
 
@@ -253,24 +272,24 @@ TEST_F(TopicListTest, AddAndRemoveKeepTheListTheHostAndTheCurrentTopicRight)
 {
     Tfrm_topics& window = open();
     EXPECT_EQ(window.list().captionPanel()->Caption(), L"0 topics");
-    click(window.list().addButton());
+    click(windowButton(window, L"buttonAddTopic"));
     ASSERT_EQ(window.list().grid()->RowCount(), 1);
     Topic* added = window.list().current();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(window.list().topicAt(0), added);
     EXPECT_EQ(plugin->currentTopic, added);
-    EXPECT_TRUE(window.list().removeButton()->Enabled());
+    EXPECT_TRUE(windowButton(window, L"buttonRemoveTopic")->Enabled());
 
     ScriptedUi ui;
     ui.answers = {IDNO};
-    click(window.list().removeButton());
+    click(windowButton(window, L"buttonRemoveTopic"));
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(plugin->commentFile->topicCount(), 1);
     EXPECT_EQ(window.list().current(), added);
 
     host::state().calls.clear();
     ui.answers = {IDYES};
-    click(window.list().removeButton());
+    click(windowButton(window, L"buttonRemoveTopic"));
     EXPECT_EQ(plugin->commentFile->topicCount(), 0);
     EXPECT_EQ(window.list().grid()->RowCount(), 0);
     EXPECT_EQ(window.list().current(), nullptr);
@@ -279,7 +298,7 @@ TEST_F(TopicListTest, AddAndRemoveKeepTheListTheHostAndTheCurrentTopicRight)
     // Removing the last topic still reaches the host.
     const auto told = host::callNames({"need_save_changes", "need_save_vlf"});
     EXPECT_FALSE(told.empty());
-    EXPECT_FALSE(window.list().removeButton()->Enabled());
+    EXPECT_FALSE(windowButton(window, L"buttonRemoveTopic")->Enabled());
 }
 
 TEST_F(TopicListTest, AnEditedTopicIsStampedWhenItIsShownAgain)
@@ -374,29 +393,30 @@ TEST_F(TopicListTest, SortButtonsFlipAndKeepTheDirection)
     addTopics({L"b", L"c", L"a"});
     Tfrm_topics& window = open();
     struct Step {
-        SortColumn clicked;
+        const wchar_t* clicked;
         SortColumn column;
         SortType order;
         const wchar_t* first;
     } steps[] = {
-        {SortColumn::Title, SortColumn::Title, SortType::Ascending, L"a"},
-        {SortColumn::Title, SortColumn::Title, SortType::Descending, L"c"},
-        {SortColumn::Status, SortColumn::Status, SortType::Descending, nullptr},
-        {SortColumn::None, SortColumn::None, SortType::None, nullptr},
-        {SortColumn::Priority, SortColumn::Priority, SortType::Ascending, nullptr},
+        {L"buttonSortTitle", SortColumn::Title, SortType::Ascending, L"a"},
+        {L"buttonSortTitle", SortColumn::Title, SortType::Descending, L"c"},
+        {L"buttonSortStatus", SortColumn::Status, SortType::Descending, nullptr},
+        {L"buttonNoSort", SortColumn::None, SortType::None, nullptr},
+        {L"buttonSortPriority", SortColumn::Priority, SortType::Ascending, nullptr},
     };
     for (const Step& s : steps) {
-        window.list().sortItem(s.clicked)->Click();
+        SCOPED_TRACE(wideToUtf8(s.clicked));
+        ASSERT_TRUE(chooseSort(window, s.clicked));
         EXPECT_EQ(window.list().sortedBy(), s.column);
         EXPECT_EQ(window.list().sortDirection(), s.order);
         if (s.first)
             EXPECT_EQ(window.list().topicAt(0)->Title, s.first);
-        EXPECT_EQ(window.list().sortItem(SortColumn::None)->Down(), s.column == SortColumn::None);
+        EXPECT_EQ(menuItem(window, L"buttonNoSort")->Down(), s.column == SortColumn::None);
     }
     // The current topic stays current across a sort.
     window.selectTopic(window.list().topicAt(2));
     Topic* current = window.list().current();
-    window.list().sortItem(SortColumn::Title)->Click();
+    ASSERT_TRUE(chooseSort(window, L"buttonSortTitle"));
     EXPECT_EQ(window.list().current(), current);
     EXPECT_EQ(window.list().topicAt(window.list().grid()->Row()), current);
 }
@@ -407,18 +427,18 @@ TEST_F(TopicListTest, PictureOnlyCardsAndTheShowMenu)
     Tfrm_topics& window = open();
     const bool saved = TopicPainter::ShowOnlyImages;
     TopicPainter::ShowOnlyImages = false;
-    window.list().showItem(TopicPainter::ShowOnlyImages)->Click();
+    ASSERT_TRUE(chooseShown(window, L"buttonShowOnlyImages"));
     EXPECT_TRUE(TopicPainter::ShowOnlyImages);
     EXPECT_EQ(window.list().grid()->DefaultRowHeight(), 100);
-    EXPECT_FALSE(window.list().showItem(TopicPainter::ShowDescription)->Enabled);
-    EXPECT_FALSE(window.list().showItem(TopicPainter::ShowDescription)->Down());
-    window.list().showItem(TopicPainter::ShowOnlyImages)->Click();
+    EXPECT_FALSE(menuItem(window, L"buttonShowDescription")->Enabled);
+    EXPECT_FALSE(menuItem(window, L"buttonShowDescription")->Down());
+    ASSERT_TRUE(chooseShown(window, L"buttonShowOnlyImages"));
     EXPECT_FALSE(TopicPainter::ShowOnlyImages);
-    EXPECT_TRUE(window.list().showItem(TopicPainter::ShowDescription)->Enabled);
-    EXPECT_EQ(window.list().showItem(TopicPainter::ShowDescription)->Down(), TopicPainter::ShowDescription);
+    EXPECT_TRUE(menuItem(window, L"buttonShowDescription")->Enabled);
+    EXPECT_EQ(menuItem(window, L"buttonShowDescription")->Down(), TopicPainter::ShowDescription);
     const int before = window.list().grid()->DefaultRowHeight();
     const bool description = TopicPainter::ShowDescription;
-    window.list().showItem(TopicPainter::ShowDescription)->Click();
+    ASSERT_TRUE(chooseShown(window, L"buttonShowDescription"));
     EXPECT_NE(window.list().grid()->DefaultRowHeight(), before);
     TopicPainter::ShowDescription = description;
     TopicPainter::ShowOnlyImages = saved;
@@ -519,7 +539,7 @@ TEST_F(TopicListTest, CardPicturesAreDecodedOnceAndTheLeastRecentlyUsedGoFirst)
     const HWND grid = window.list().grid()->Handle();
     // What the search leaves shown is painted; the decodes so far after it.
     auto show = [&](const std::wstring& text) {
-        window.list().searchBox()->setText(text);
+        named<vcl::TCustomEdit>(window, L"editSearch")->setText(text);
         pumpMessages();
         RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         return pictures.decodes();

@@ -9,6 +9,7 @@
 #include "Scripted_file_dialog.h"
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
+#include "Window_controls.h"
 #include "Xlsx_reader.h"
 
 #include "controls/Interactive_canvas.h"
@@ -33,6 +34,8 @@
 #include <set>
 
 namespace {
+
+using window_controls::windowButton;
 
 namespace fs = std::filesystem;
 using testing_controls::pumpMessages;
@@ -175,7 +178,7 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
 
     plugin->user.editEverything = true;
     window.updateCommands();
-    EXPECT_FALSE(window.views().editSnapshotButton()->Enabled()) << "the comment has no picture of its own";
+    EXPECT_FALSE(windowButton(window, L"buttonEditSnapshot")->Enabled()) << "the comment has no picture of its own";
     const int h = window.list().grid()->DefaultRowHeight();
     SendMessageW(window.list().grid()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, h / 2));
     SendMessageW(window.list().grid()->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(200, h / 2));
@@ -184,7 +187,7 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
 
     // The editor opens the picture the pane shows; saved, the topic's view
     // keeps the unedited picture beside the annotated one.
-    ASSERT_TRUE(window.views().editSnapshotButton()->Enabled());
+    ASSERT_TRUE(windowButton(window, L"buttonEditSnapshot")->Enabled());
     bool opened = false;
     testing_controls::runInLoop({[&] {
         TEditorView* editor = openEditor();
@@ -199,8 +202,9 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
         pumpMessages();
         PostMessageW(editor->buttonSave->Handle(), BM_CLICK, 0, 0);
     }});
-    const HWND bar = window.views().editSnapshotButton()->Parent()->Handle();
-    const LPARAM at = MAKELPARAM(window.views().editSnapshotButton()->Left() + 4, window.views().editSnapshotButton()->Top() + 4);
+    const HWND bar = windowButton(window, L"buttonEditSnapshot")->Parent()->Handle();
+    const KS_custom_button* edit = windowButton(window, L"buttonEditSnapshot");
+    const LPARAM at = MAKELPARAM(edit->Left() + 4, edit->Top() + 4);
     PostMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(bar, WM_LBUTTONUP, 0, at);
     pumpMessages();

@@ -5,6 +5,7 @@
 #include "Control_fixture.h"
 #include "Plugin_fixture.h"
 #include "Png_fixture.h"
+#include "Window_controls.h"
 
 #include "Poisoned_heap.h"
 
@@ -24,6 +25,9 @@
 #include <filesystem>
 
 namespace {
+
+using window_controls::clickMenuItem;
+using window_controls::windowButton;
 
 using testing_controls::pumpMessages;
 using testing_controls::Rendered;
@@ -372,7 +376,7 @@ TEST(TopicsButtonPainters, ArrowSitsCentredInTheDropDownStrip)
 TEST_F(TopicsFrameTest, MenuButtonHoveredAndPressedShowsTheHostFillAndItsArrow)
 {
     KS_Panel& bar = *window->list().buttonBar();
-    KS_custom_button& sort = *window->list().sortButton();
+    KS_custom_button& sort = *windowButton(*window, L"buttonSort");
     ASSERT_TRUE(sort.hasDropDown());
     const RECT b = sort.BoundsRect();
     RECT arrow = dropDownArrowRect(sort.ClientRect(), sort.DropDownWidth, sort.Vertical);
@@ -482,28 +486,6 @@ TEST_F(TopicsFrameTest, HostThemeGivesTheMenusRibbonStyleAndAccent)
     }
 }
 
-// Clicks an item where an open level of the menu shows it.
-void clickMenuItem(TdxBarCustomPopupMenu& menu, TdxBarItem* item)
-{
-    RECT screen{};
-    ASSERT_TRUE(menu.itemRect(item, screen)) << "the item shows";
-    const POINT centre{(screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2};
-    for (HWND level : menu.openWindows()) {
-        RECT r{};
-        GetWindowRect(level, &r);
-        if (!PtInRect(&r, centre))
-            continue;
-        POINT p = centre;
-        ScreenToClient(level, &p);
-        SendMessageW(level, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-        SendMessageW(level, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-        SendMessageW(level, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-        pumpMessages();
-        return;
-    }
-    ADD_FAILURE() << "no open level holds the item";
-}
-
 TEST_F(TopicsFrameTest, QualityItemsAreOneRadioGroupThatTheSettingsKeep)
 {
     KS_custom_button& settingsButton = *window->comments().settingsButton();
@@ -514,13 +496,13 @@ TEST_F(TopicsFrameTest, QualityItemsAreOneRadioGroupThatTheSettingsKeep)
     pumpMessages();
     TdxRibbonPopupMenu& menu = *window->popupSettings;
     ASSERT_FALSE(menu.openWindows().empty()) << "the settings button opens its menu";
-    clickMenuItem(menu, window->buttonImagesQualityExcel);
+    ASSERT_TRUE(clickMenuItem(menu, window->buttonImagesQualityExcel)) << "the item shows";
     ASSERT_EQ(menu.openWindows().size(), 2u) << "the quality sub-menu opens";
 
     TdxBarButton* const items[] = {window->buttonImagesLowQualityExcel, window->buttonImagesMediumQualityExcel,
                                    window->buttonImagesHighQualityExcel};
     for (int chosen : {2, 0}) {
-        clickMenuItem(menu, items[chosen]);
+        ASSERT_TRUE(clickMenuItem(menu, items[chosen])) << "the item shows";
         EXPECT_EQ(static_cast<int>(window->settings->ExcelImagesExportQuality), chosen);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(items[i]->Down(), i == chosen) << "chosen " << chosen << ", item " << i;

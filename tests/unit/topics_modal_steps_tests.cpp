@@ -15,6 +15,7 @@
 #include "Standin_calls.h"
 #include "Temp_folder.h"
 #include "Topic_fixture.h"
+#include "Window_controls.h"
 
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
@@ -43,6 +44,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using window_controls::windowButton;
 
 using testing_controls::pumpMessages;
 
@@ -229,11 +232,11 @@ TEST_F(TopicsModalSteps, WhatAStepWasForGoesDuringItsLoopItsResultIsDroppedWithO
         };
     };
     const Case cases[] = {
-        {"the snapshot editor", topicRemoved, [this] { click(window->views().editSnapshotButton()); }},
-        {"Replace view's question", topicRemoved, [this] { click(window->views().replaceViewButton()); }},
-        {"Remove topic's question", topicRemoved, [this] { click(window->list().removeButton()); }},
-        {"Remove comment's question", topicRemoved, [this] { click(window->comments().removeButton()); }},
-        {"the comment's documents", topicRemoved, [this] { click(window->comments().documentsButton()); }},
+        {"the snapshot editor", topicRemoved, [this] { click(windowButton(*window, L"buttonEditSnapshot")); }},
+        {"Replace view's question", topicRemoved, [this] { click(windowButton(*window, L"buttonReplaceView")); }},
+        {"Remove topic's question", topicRemoved, [this] { click(windowButton(*window, L"buttonRemoveTopic")); }},
+        {"Remove comment's question", topicRemoved, [this] { click(windowButton(*window, L"buttonRemoveComment")); }},
+        {"the comment's documents", topicRemoved, [this] { click(windowButton(*window, L"buttonShowDocuments")); }},
         {"the labels", topicRemoved, cell(1, 5)},
         {"the due date", topicRemoved, cell(3, 6)},
         {"the topic's documents", topicRemoved, cell(1, 9)},
@@ -336,7 +339,7 @@ TEST_F(TopicsModalSteps, RemoveTopicRemovesTheTopicAReopenPutInItsPlace)
         plugin->on_plugin_message(L"syncora.dll", &empty);
         ASSERT_EQ(plugin->commentFile->topicCount(), 2);
     };
-    click(window->list().removeButton());
+    click(windowButton(*window, L"buttonRemoveTopic"));
     ASSERT_EQ(ui.interrupt, nullptr) << "the question was asked";
     ASSERT_EQ(plugin->commentFile->topicCount(), 1);
     EXPECT_EQ(plugin->commentFile->topicAt(0), roof);
@@ -370,7 +373,7 @@ TEST_F(TopicsModalSteps, ACardClickGivesTheViewCommandsOneTargetAndItsAuthorRule
     clickRow(window->list().grid(), cardRow(topic));
     ASSERT_EQ(window->list().current(), topic);
     ASSERT_EQ(topic->currentComment(), theirs) << "the newest comment is current";
-    EXPECT_FALSE(window->views().editSnapshotButton()->Enabled()) << "the rule followed the current comment";
+    EXPECT_FALSE(windowButton(*window, L"buttonEditSnapshot")->Enabled()) << "the rule followed the current comment";
 
     // A click that raced the enabling: the handler asks the rule itself.
     const std::vector<uint8_t> picture = theirs->snapshot()->bytes();
@@ -379,20 +382,20 @@ TEST_F(TopicsModalSteps, ACardClickGivesTheViewCommandsOneTargetAndItsAuthorRule
         opened = dynamic_cast<TEditorView*>(&form) != nullptr;
         return static_cast<int>(vcl::mrOk);
     };
-    window->views().editSnapshotButton()->OnClick(window->views().editSnapshotButton());
+    windowButton(*window, L"buttonEditSnapshot")->OnClick(windowButton(*window, L"buttonEditSnapshot"));
     pumpMessages();
     EXPECT_FALSE(opened);
     EXPECT_EQ(theirs->snapshot()->bytes(), picture);
 
     host::state().camera.viewPoint[0] = 99;
-    click(window->views().gotoViewButton());
+    click(windowButton(*window, L"buttonGotoView"));
     EXPECT_EQ(host::state().camera.viewPoint[0], 33) << "the newest comment's view";
 
     const std::wstring topicView = topic->viewpoint()->Guid.text();
     const std::wstring ownView = own->viewpoint()->Guid.text();
     const std::wstring theirView = theirs->viewpoint()->Guid.text();
     ui.answers = {IDYES};
-    click(window->views().replaceViewButton());
+    click(windowButton(*window, L"buttonReplaceView"));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, L"Comment of " + topic->Title + L"?");
     EXPECT_NE(theirs->viewpoint()->Guid.text(), theirView);
@@ -402,8 +405,8 @@ TEST_F(TopicsModalSteps, ACardClickGivesTheViewCommandsOneTargetAndItsAuthorRule
     // The user's own comment: the editor opens on its picture.
     clickRow(window->comments().grid(), 0);
     ASSERT_EQ(topic->currentComment(), own);
-    EXPECT_TRUE(window->views().editSnapshotButton()->Enabled());
-    click(window->views().editSnapshotButton());
+    EXPECT_TRUE(windowButton(*window, L"buttonEditSnapshot")->Enabled());
+    click(windowButton(*window, L"buttonEditSnapshot"));
     EXPECT_TRUE(opened);
     EXPECT_NE(own->originalSnapshot(), nullptr) << "annotated";
 }

@@ -7,6 +7,7 @@
 #include "Png_fixture.h"
 #include "Scripted_ui.h"
 #include "Standin_calls.h"
+#include "Window_controls.h"
 
 #include "controls/Interactive_canvas.h"
 #include "controls/Ks_common_grid.h"
@@ -25,6 +26,10 @@
 #include <filesystem>
 
 namespace {
+
+using window_controls::menuItem;
+using window_controls::named;
+using window_controls::windowButton;
 
 using testing_controls::HeldKeys;
 using testing_controls::pumpMessages;
@@ -116,12 +121,12 @@ TEST_F(TopicsViews, ReplaceThenGoToTheViewOfTheCommentOrTheTopic)
     // No: nothing changes.
     moveCamera(11);
     ui.answers = {IDNO};
-    click(window->views().replaceViewButton());
+    click(windowButton(*window, L"buttonReplaceView"));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(comment->ModifiedDate, 0);
 
     ui.answers = {IDYES};
-    click(window->views().replaceViewButton());
+    click(windowButton(*window, L"buttonReplaceView"));
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].text, L"Comment of " + topic->Title + L"?");
     EXPECT_GT(comment->ModifiedDate, 0) << "the comment's date changed";
@@ -133,12 +138,12 @@ TEST_F(TopicsViews, ReplaceThenGoToTheViewOfTheCommentOrTheTopic)
     EXPECT_NE(comment->viewpoint()->Snapshot, nullptr);
 
     moveCamera(99);
-    click(window->views().gotoViewButton());
+    click(windowButton(*window, L"buttonGotoView"));
     EXPECT_EQ(cameraX(), 11) << "the comment's new view";
 
     topic->setCurrentComment(nullptr);
     moveCamera(99);
-    click(window->views().gotoViewButton());
+    click(windowButton(*window, L"buttonGotoView"));
     EXPECT_NE(cameraX(), 99) << "the topic's view";
     EXPECT_NE(cameraX(), 11);
 
@@ -146,11 +151,11 @@ TEST_F(TopicsViews, ReplaceThenGoToTheViewOfTheCommentOrTheTopic)
     ui.answers = {IDYES};
     const std::wstring topicGuid = topic->viewpoint()->Guid;
     moveCamera(22);
-    click(window->views().replaceViewButton());
+    click(windowButton(*window, L"buttonReplaceView"));
     EXPECT_NE(topic->viewpoint()->Guid, topicGuid);
     EXPECT_EQ(ui.boxes.back().text, L"Topic " + topic->Title + L"?");
     moveCamera(99);
-    click(window->views().gotoViewButton());
+    click(windowButton(*window, L"buttonGotoView"));
     EXPECT_EQ(cameraX(), 22);
 }
 
@@ -199,9 +204,9 @@ TEST_F(TopicsViews, ReplaceViewReplacesWhatItsQuestionNames)
         ui.answers = {IDYES};
         ui.boxes.clear();
         if (c.path == cardThenMenu)
-            window->views().menuReplaceViewItem()->Click();
+            menuItem(*window, L"buttonMenuReplaceView")->Click();
         else
-            click(window->views().replaceViewButton());
+            click(windowButton(*window, L"buttonReplaceView"));
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text, (c.commentReplaced ? L"Comment of " : L"Topic ") + topic->Title + L"?");
         EXPECT_EQ(topic->viewpoint()->Guid != topicView, !c.commentReplaced) << "the topic's view";
@@ -215,7 +220,7 @@ TEST_F(TopicsViews, ReplacingWithoutAModelGoesOnWithoutAPicture)
     ScriptedUi ui;
     ui.answers = {IDYES};
     host::state().objects.clear(); // the host renders nothing
-    window->views().menuReplaceViewItem()->Click();
+    menuItem(*window, L"buttonMenuReplaceView")->Click();
     ASSERT_NE(comment->viewpoint(), nullptr);
     EXPECT_FALSE(topic->replacingView());
 }
@@ -249,7 +254,7 @@ TEST_F(TopicsViews, EditingASnapshotSharedWithTheTopicCopiesItOnce)
                 PostMessageW(editor->buttonSave->Handle(), BM_CLICK, 0, 0);
             },
         });
-        click(window->views().editSnapshotButton());
+        click(windowButton(*window, L"buttonEditSnapshot"));
     };
 
     drawAndSave(10);
@@ -279,7 +284,7 @@ TEST_F(TopicsViews, ABrokenSnapshotOpensNoEditor)
             PostMessageW(editor->buttonCancel->Handle(), BM_CLICK, 0, 0);
         }
     }});
-    click(window->views().editSnapshotButton());
+    click(windowButton(*window, L"buttonEditSnapshot"));
     pumpMessages();
     EXPECT_FALSE(opened);
     EXPECT_EQ(comment->snapshot()->size(), 3);
@@ -289,11 +294,11 @@ TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)
 {
     // Without a label the menu offers only placing one.
     window->views().popupTooltipOnPopup();
-    EXPECT_FALSE(window->views().removeTooltipItem()->Enabled);
-    EXPECT_FALSE(window->views().customTextItem()->Enabled);
-    EXPECT_TRUE(window->views().setPositionItem()->Enabled);
+    EXPECT_FALSE(menuItem(*window, L"buttonRemoveTooltip")->Enabled);
+    EXPECT_FALSE(named<TdxBarSubItem>(*window, L"subItemCustomText")->Enabled);
+    EXPECT_TRUE(menuItem(*window, L"buttonSetPosition")->Enabled);
 
-    window->views().setPositionItem()->Click();
+    menuItem(*window, L"buttonSetPosition")->Click();
     topic->tooltip = std::make_unique<Tooltip>();
     topic->tooltip->IfcGuid = L"0abcdefghijklmnopqrstu";
     topic->tooltip->Bottom = true;
@@ -301,10 +306,10 @@ TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)
     plugin->topicChanged(topic, true);
 
     window->views().popupTooltipOnPopup();
-    EXPECT_TRUE(window->views().removeTooltipItem()->Enabled);
-    EXPECT_TRUE(window->views().bottomItem()->Down());
+    EXPECT_TRUE(menuItem(*window, L"buttonRemoveTooltip")->Enabled);
+    EXPECT_TRUE(menuItem(*window, L"buttonBottom")->Down());
     window->views().subItemCustomTextOnPopup();
-    EXPECT_EQ(window->views().customTitleEdit()->Text(), L"Old");
+    EXPECT_EQ(named<TdxBarEdit>(*window, L"editCustomTitle")->Text(), L"Old");
     EXPECT_EQ(topic->tooltip->Text, L"Old") << "filling the edit changes nothing";
 
     // Each keystroke rebuilds the label and has the host redraw it.
@@ -312,14 +317,14 @@ TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)
     for (wchar_t c : std::wstring(L"A label that is far too long to fit")) {
         typed += c;
         const size_t redraws = host::callNames({"invalidate"}).size();
-        window->views().customTitleEdit()->setText(typed);
+        named<TdxBarEdit>(*window, L"editCustomTitle")->setText(typed);
         EXPECT_EQ(topic->tooltip->Text, typed.substr(0, 25));
         if (typed.size() <= 25)
             EXPECT_EQ(host::callNames({"invalidate"}).size(), redraws + 1) << typed;
     }
     EXPECT_EQ(topic->tooltip->Text.size(), 25u);
 
-    window->views().bottomItem()->Click(); // up
+    menuItem(*window, L"buttonBottom")->Click(); // up
     EXPECT_FALSE(topic->tooltip->Bottom);
 
     // A second topic without a label stays without one.
@@ -328,12 +333,12 @@ TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)
     window->views().buttonHideAllTooltipsClick();
     EXPECT_FALSE(topic->tooltip->shown);
     const size_t invalidates = host::callNames({"invalidate"}).size();
-    window->views().showAllTooltipsItem()->Click();
+    menuItem(*window, L"buttonShowAllTooltips")->Click();
     EXPECT_TRUE(topic->tooltip->shown);
     EXPECT_EQ(other->tooltip, nullptr);
     EXPECT_EQ(host::callNames({"invalidate"}).size(), invalidates + 1);
 
-    window->views().removeTooltipItem()->Click();
+    menuItem(*window, L"buttonRemoveTooltip")->Click();
     EXPECT_EQ(topic->tooltip, nullptr);
 }
 

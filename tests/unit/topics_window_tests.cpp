@@ -4,6 +4,7 @@
 #include "Control_fixture.h"
 #include "Language_keys.h"
 #include "Plugin_fixture.h"
+#include "Window_controls.h"
 
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_custom_button.h"
@@ -22,6 +23,10 @@
 #include <fstream>
 
 namespace {
+
+using window_controls::menuItem;
+using window_controls::named;
+using window_controls::windowButton;
 
 namespace fs = std::filesystem;
 using testing_controls::pumpMessages;
@@ -139,8 +144,8 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
     EXPECT_EQ(window.panelMain->Left(), 350 + window.splitter->Width());
     EXPECT_EQ(window.panelMain->Width(), 1004 - 350 - window.splitter->Width());
     // The clear-filter button sits right of the filter button, 25 square.
-    EXPECT_GT(window.list().clearFilterButton()->Left(), window.list().filterButton()->Left());
-    EXPECT_EQ(window.list().clearFilterButton()->Width(), 25);
+    EXPECT_GT(windowButton(window, L"buttonClearFilter")->Left(), windowButton(window, L"buttonFilter")->Left());
+    EXPECT_EQ(windowButton(window, L"buttonClearFilter")->Width(), 25);
 
     RECT host{}, own{};
     GetWindowRect(hostWindow, &host);
@@ -149,18 +154,18 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
     EXPECT_EQ(own.top, (host.top + host.bottom - (own.bottom - own.top)) / 2);
 
     // Every search field on, medium export quality, no sort.
-    EXPECT_EQ(window.list().filterButton()->ImageIndex(), 10);
-    EXPECT_TRUE(window.list().searchAllItem()->Down());
+    EXPECT_EQ(windowButton(window, L"buttonFilter")->ImageIndex(), 10);
+    EXPECT_TRUE(menuItem(window, L"buttonFilterSelectAll")->Down());
     EXPECT_TRUE(window.buttonImagesMediumQualityExcel->Down());
     EXPECT_FALSE(window.buttonImagesLowQualityExcel->Down());
-    EXPECT_EQ(window.views().customTitleEdit()->MaxLength, 25);
+    EXPECT_EQ(named<TdxBarEdit>(window, L"editCustomTitle")->MaxLength, 25);
 
     // Without a topic no command of a topic or comment is available.
-    EXPECT_FALSE(window.comments().addButton()->Enabled());
-    EXPECT_FALSE(window.views().gotoViewButton()->Enabled());
+    EXPECT_FALSE(windowButton(window, L"buttonAddComment")->Enabled());
+    EXPECT_FALSE(windowButton(window, L"buttonGotoView")->Enabled());
     EXPECT_FALSE(window.comments().exportButton()->Enabled());
-    EXPECT_FALSE(window.list().removeMenuItem()->Enabled);
-    EXPECT_TRUE(window.list().addButton()->Enabled());
+    EXPECT_FALSE(menuItem(window, L"buttonMenuRemoveTopic")->Enabled);
+    EXPECT_TRUE(windowButton(window, L"buttonAddTopic")->Enabled());
 }
 
 TEST_F(TopicsWindowTest, SizingKeepsTheMainPaneAtLeast480Wide)
@@ -233,13 +238,13 @@ TEST_F(TopicsWindowTest, StoredSettingsComeBackAndAreWrittenBackUnchanged)
     EXPECT_EQ(window.list().panel()->Width(), 400);
     EXPECT_FALSE(TopicPainter::ShowAuthor);
     EXPECT_FALSE(window.list().searchIn()[2]);
-    EXPECT_EQ(window.list().filterButton()->ImageIndex(), 11) << "a search field is off";
+    EXPECT_EQ(windowButton(window, L"buttonFilter")->ImageIndex(), 11) << "a search field is off";
     EXPECT_TRUE(window.buttonImagesHighQualityExcel->Down());
     EXPECT_EQ(window.list().sortedBy(), SortColumn::Date);
     EXPECT_EQ(window.list().sortDirection(), SortType::Descending);
     window.list().popupViewSettingsOnPopup();
-    EXPECT_EQ(window.list().sortItem(SortColumn::Date)->ImageIndex, 7);
-    EXPECT_FALSE(window.list().showItem(TopicPainter::ShowAuthor)->Down());
+    EXPECT_EQ(menuItem(window, L"buttonSortDate")->ImageIndex, 7);
+    EXPECT_FALSE(menuItem(window, L"buttonShowAuthor")->Down());
 
     // The window's own placement is added; the rest comes back as read.
     unload();
@@ -268,16 +273,16 @@ TEST_F(TopicsWindowTest, PictureOnlyLayoutKeepsTheStoredListWidth)
     Tfrm_topics& window = open();
     EXPECT_EQ(window.list().panel()->Width(), 157);
     EXPECT_FALSE(window.splitter->Enabled());
-    EXPECT_FALSE(window.list().clearFilterButton()->Visible());
-    EXPECT_TRUE(window.list().addButton()->Caption().empty());
-    EXPECT_TRUE(window.list().showItem(TopicPainter::ShowOnlyImages)->Down());
+    EXPECT_FALSE(windowButton(window, L"buttonClearFilter")->Visible());
+    EXPECT_TRUE(windowButton(window, L"buttonAddTopic")->Caption().empty());
+    EXPECT_TRUE(menuItem(window, L"buttonShowOnlyImages")->Down());
 
     TopicPainter::ShowOnlyImages = false;
     window.applyImagesOnlyLayout();
     EXPECT_EQ(window.list().panel()->Width(), 380) << "the stored width, not the picture-only one";
     EXPECT_TRUE(window.splitter->Enabled());
-    EXPECT_TRUE(window.list().clearFilterButton()->Visible());
-    EXPECT_GT(window.list().clearFilterButton()->Left(), window.list().filterButton()->Left());
+    EXPECT_TRUE(windowButton(window, L"buttonClearFilter")->Visible());
+    EXPECT_GT(windowButton(window, L"buttonClearFilter")->Left(), windowButton(window, L"buttonFilter")->Left());
 
     TopicPainter::ShowOnlyImages = true;
     window.applyImagesOnlyLayout();
@@ -364,9 +369,9 @@ TEST_F(TopicsWindowTest, WithoutTheHostTextFunctionCaptionsAreEmptyAndImagesStay
     Tfrm_topics& window = open();
     EXPECT_TRUE(window.Text().empty());
     EXPECT_TRUE(window.comments().exportButton()->Caption().empty());
-    EXPECT_TRUE(window.list().showItem(TopicPainter::ShowOnlyImages)->Caption.empty());
+    EXPECT_TRUE(menuItem(window, L"buttonShowOnlyImages")->Caption.empty());
     EXPECT_EQ(window.comments().exportButton()->ImageIndex(), 13);
-    EXPECT_EQ(window.list().addButton()->ImageIndex(), 3);
+    EXPECT_EQ(windowButton(window, L"buttonAddTopic")->ImageIndex(), 3);
 }
 
 TEST_F(TopicsWindowTest, ImportItemAndIssueServerBoxFollowTheSiblingAndTheFolder)
@@ -387,7 +392,7 @@ TEST_F(TopicsWindowTest, ImportItemAndIssueServerBoxFollowTheSiblingAndTheFolder
             host::state().plugins[L"syncora.dll"].state = 2;
         plugin->modulePath = c.path;
         Tfrm_topics& window = open();
-        EXPECT_EQ(window.views().siblingViewBox()->Visible(), c.box) << c.path;
+        EXPECT_EQ(named<vcl::TCheckBox>(window, L"bimcollabView")->Visible(), c.box) << c.path;
         EXPECT_EQ(window.buttonImportFromBimCollab->Visible, c.import) << c.path;
         unload();
     }
@@ -411,7 +416,8 @@ TEST_F(TopicsWindowTest, HostThemeChoosesMenuSkinAndCheckBoxImages)
         if (c.skin) {
             ASSERT_NE(window.ribbon->ColorScheme(), nullptr) << c.theme;
             EXPECT_STREQ(window.ribbon->ColorScheme()->Name(), c.skin) << c.theme;
-            EXPECT_EQ(window.list().sortMenu()->skin(), window.ribbon->ColorScheme()) << "the menus follow the ribbon";
+            EXPECT_EQ(named<TdxRibbonPopupMenu>(window, L"popupSort")->skin(), window.ribbon->ColorScheme())
+                << "the menus follow the ribbon";
         } else {
             EXPECT_EQ(window.ribbon->ColorScheme(), nullptr) << c.theme;
         }

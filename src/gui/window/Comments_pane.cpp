@@ -23,6 +23,7 @@
 #include "plugin/Plugin.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
@@ -60,6 +61,17 @@ CommentsPane::CommentsPane(vcl::Window& window, Host& host, vcl::TWinControl* pa
     buttonExportExcel = button(owner, panelCommentsButtons, L"buttonExportExcel", vcl::alRight, 1, buttonImages, 13);
     gridComments = make<KS_common_grid>(owner, panelComments, L"gridComments", vcl::alClient, RECT{0, 19, 720, 157});
     editComment = cellEdit(owner, panelComments, L"editComment");
+}
+
+void CommentsPane::setTexts()
+{
+    auto setButton = [this](KS_custom_button* b, const std::string& stem) {
+        b->setCaption(window.getText(("button." + stem + ".caption").c_str()));
+        b->setHint(window.getText(("button." + stem + ".hint").c_str()));
+    };
+    setButton(buttonAddComment, "AddComment");
+    setButton(buttonRemoveComment, "RemoveComment");
+    setButton(buttonShowDocuments, "Documents");
 }
 
 void CommentsPane::initGrid()

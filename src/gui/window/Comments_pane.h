@@ -66,14 +66,13 @@ public:
     // The grid's columns and events; after the window's other grids.
     void initGrid();
 
+    // Captions and hints of the pane's own buttons from the window's text table.
+    void setTexts();
+    // The pane's panel and the parts of it the window lays out and colours.
     KS_Panel* panel() const { return panelComments; }
     KS_Panel* captionPanel() const { return panelCommentsText; }
     KS_Panel* buttonBar() const { return panelCommentsButtons; }
     KS_common_grid* grid() const { return gridComments; }
-    KS_multi_edit* editor() const { return editComment; }
-    KS_custom_button* addButton() const { return buttonAddComment; }
-    KS_custom_button* removeButton() const { return buttonRemoveComment; }
-    KS_custom_button* documentsButton() const { return buttonShowDocuments; }
     // The window's settings and export buttons sit on the pane's bar.
     KS_custom_button* settingsButton() const { return buttonSettings; }
     KS_custom_button* exportButton() const { return buttonExportExcel; }

@@ -86,16 +86,8 @@ public:
 
     static bool isSpanRow(int row);
 
+    // The grid the window lays out and colours.
     KS_common_grid* grid() const { return gridInfo; }
-    KS_multi_edit* titleEditor() const { return editTitle; }
-    KS_multi_edit* descriptionEditor() const { return editDescription; }
-    KS_multi_edit* assignedToEditor() const { return editAssignedTo; }
-    KS_multi_edit* snippetReferenceEditor() const { return editBimsnippetReference; }
-    KS_combo* statusCombo() const { return comboStatus; }
-    KS_combo* typeCombo() const { return comboType; }
-    KS_combo* stageCombo() const { return comboStage; }
-    KS_combo* priorityCombo() const { return comboPriority; }
-    KS_combo* snippetTypeCombo() const { return comboSnippetType; }
 
     // The grid's editors for `row` (-1: its current row).
     void setRowEditors(int row);

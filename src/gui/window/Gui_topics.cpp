@@ -263,7 +263,6 @@ void Tfrm_topics::installCommentPainterImages()
 
 void Tfrm_topics::prepareControls()
 {
-    viewsPane->customTitleEdit()->MaxLength = 25;
     const bool sibling = plugin->isSiblingPresent();
     viewsPane->showSiblingBox(sibling);
     buttonImportFromBimCollab->Visible = sibling && plugin->isX64PluginPath();

@@ -21,9 +21,7 @@ void Tfrm_topics::createMenus()
 
     listPane->createMenus(m);
     viewsPane->createMenus(m);
-    link(listPane->listMenu()->ItemLinks,
-         {viewsPane->menuGotoViewItem(), viewsPane->menuReplaceViewItem(), viewsPane->menuTooltipItem(), nullptr,
-          listPane->removeMenuItem()});
+    listPane->linkListMenu(viewsPane->listMenuItems());
 
     separatorEdit = item<TdxBarSeparator>(m, L"separatorEdit");
     buttonEditTypeList = item<TdxBarButton>(m, L"buttonEditTypeList");
@@ -69,7 +67,7 @@ void Tfrm_topics::createPopups()
     ribbon = new TdxRibbon(this);
     ribbon->Name = L"ribbon";
     popupSettings->setRibbon(ribbon);
-    new TdxPopup(viewsPane->tooltipButton(), ribbon, viewsPane->tooltipMenu());
+    viewsPane->attachPopups(ribbon);
     listPane->attachPopups(ribbon);
     new TdxPopup(commentsPane->settingsButton(), ribbon, popupSettings);
 }

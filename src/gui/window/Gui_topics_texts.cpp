@@ -23,48 +23,24 @@ void Tfrm_topics::setTexts()
         item->Caption = caption(stem);
         item->Hint = hint(stem);
     };
-    auto setButton = [&](vcl::TControl* control, const std::string& stem) {
-        control->setCaption(caption(stem));
-        control->setHint(hint(stem));
-    };
 
     listPane->setTexts();
-    for (KS_custom_button* b : {commentsPane->addButton(), commentsPane->removeButton()})
-        setButton(b, keyStem(b->Name));
-    setButton(commentsPane->exportButton(), "ExportExcel");
-    setBar(buttonImagesQualityExcel, keyStem(buttonImagesQualityExcel->Name));
-    setButton(viewsPane->replaceViewButton(), "ReplaceView");
-    setButton(viewsPane->tooltipButton(), "Tooltip");
+    commentsPane->setTexts();
+    viewsPane->setTexts();
+    KS_custom_button* exportButton = commentsPane->exportButton();
+    exportButton->setCaption(caption("ExportExcel"));
+    exportButton->setHint(hint("ExportExcel"));
+    commentsPane->settingsButton()->setHint(getText("button.Settings.hint"));
     TdxBarItem* const menuItems[] = {
-        viewsPane->setPositionItem(),
-        viewsPane->bottomItem(),
-        viewsPane->removeTooltipItem(),
-        buttonEditTypeList,
-        buttonEditStatusList,
-        buttonEditStageList,
-        buttonEditPriorityList,
-        buttonEditLabelList,
-        buttonEditBymSnippetTypeList,
-        buttonImportFromBimCollab,
-        buttonResetExtensions,
-        viewsPane->showAllTooltipsItem(),
-        viewsPane->hideAllTooltipsItem(),
+        buttonImagesQualityExcel, buttonEditTypeList,        buttonEditStatusList,
+        buttonEditStageList,      buttonEditPriorityList,    buttonEditLabelList,
+        buttonEditBymSnippetTypeList, buttonImportFromBimCollab, buttonResetExtensions,
     };
     for (TdxBarItem* item : menuItems)
         setBar(item, keyStem(item->Name));
-    setButton(viewsPane->editSnapshotButton(), "EditSnapshot");
-
-    setButton(viewsPane->gotoViewButton(), "GoToView");
-    setBar(viewsPane->menuGotoViewItem(), "GoToView");
-    setBar(viewsPane->menuReplaceViewItem(), "ReplaceView");
-    setBar(viewsPane->menuTooltipItem(), "Tooltip");
-    setButton(commentsPane->documentsButton(), "Documents");
-    setButton(viewsPane->siblingViewBox(), "BimcollabView");
-    setBar(viewsPane->customTextItem(), "CustomText");
     setBar(buttonImagesLowQualityExcel, "LowQuality");
     setBar(buttonImagesMediumQualityExcel, "MediumQuality");
     setBar(buttonImagesHighQualityExcel, "HighQuality");
-    commentsPane->settingsButton()->setHint(getText("button.Settings.hint"));
     separatorEdit->Caption = getText("separator.Edit.caption");
     separatorSettings->Caption = getText("separator.Settings.caption");
     panelSelectedTopic->setCaption(getText("panel.SelectedTopic.caption"));

@@ -1,6 +1,7 @@
 // The topic list: its controls, rebuilding it, the current topic, the
 // cards' cells and hint, and adding and removing topics.
 #include "gui/window/List_pane.h"
+#include "gui/window/List_pane_menus.h"
 
 #include "gui/window/Pane_controls.h"
 
@@ -56,6 +57,8 @@ ListPane::ListPane(vcl::Window& window, Host& host, vcl::TImageList* smallImages
     gridTopics = make<KS_common_grid>(owner, panelTopics, L"gridTopics", vcl::alClient, RECT{0, 48, 280, 600});
 }
 
+ListPane::~ListPane() = default;
+
 void ListPane::initGrid()
 {
     gridTopics->resetColCount(2);
@@ -74,7 +77,7 @@ void ListPane::initGrid()
 void ListPane::enableCommands(const CommandAvailability& a)
 {
     buttonRemoveTopic->setEnabled(a.buttonRemoveTopic);
-    buttonMenuRemoveTopic->Enabled = a.buttonMenuRemoveTopic;
+    menus->removeTopicItem()->Enabled = a.buttonMenuRemoveTopic;
 }
 
 void ListPane::connect()
@@ -93,7 +96,7 @@ void ListPane::connect()
     gridTopics->OnMouseMove = [this](vcl::TControl*, vcl::TShiftState, int x, int y) { gridTopicsMouseMove(x, y); };
     buttonAddTopic->OnClick = [this](vcl::TComponent*) { buttonAddTopicClick(); };
     buttonRemoveTopic->OnClick = [this](vcl::TComponent*) { buttonRemoveTopicClick(); };
-    buttonMenuRemoveTopic->OnClick = [this](vcl::TComponent*) { buttonRemoveTopicClick(); };
+    menus->removeTopicItem()->OnClick = [this](vcl::TComponent*) { buttonRemoveTopicClick(); };
     connectSearchAndMenus();
 }
 
@@ -393,4 +396,22 @@ void ListPane::removeTopic(Topic* topic)
 void ListPane::useDecoder(std::shared_ptr<PictureDecoder> decoder)
 {
     cardPictures.useDecoder(std::move(decoder), [this] { gridTopics->invalidate(); });
+}
+
+void ListPane::applyImagesOnly(bool imagesOnly, int width)
+{
+    buttonAddTopic->setAutoSize(false);
+    buttonRemoveTopic->setAutoSize(false);
+    if (imagesOnly) {
+        buttonAddTopic->setCaption(std::wstring());
+        buttonRemoveTopic->setCaption(std::wstring());
+    } else {
+        buttonAddTopic->setCaption(window.getText("button.AddTopic.caption"));
+        buttonRemoveTopic->setCaption(window.getText("button.RemoveTopic.caption"));
+    }
+    panelTopics->setWidth(width);
+    buttonAddTopic->setAutoSize(true);
+    buttonRemoveTopic->setAutoSize(true);
+    buttonClearFilter->setVisible(!imagesOnly);
+    buttonClearFilter->setLeft(buttonFilter->Left() + buttonFilter->Width() + 1);
 }

@@ -8,11 +8,9 @@
 
 #include <windows.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 class KS_Panel;
@@ -22,11 +20,11 @@ class ModalSteps;
 class PictureDecoder;
 class Plugin;
 class Topic;
+class ListMenus;
 class TdxBarButton;
+class TdxBarItem;
 class TdxBarManager;
-class TdxBarSeparator;
 class TdxRibbon;
-class TdxRibbonPopupMenu;
 enum class SortColumn : int32_t;
 enum class SortType : int32_t;
 struct CommandAvailability;
@@ -75,13 +73,15 @@ public:
     // the parent of its dialogs. `smallImages` holds the clear-filter cross,
     // `buttonImages` the pictures of the other buttons.
     ListPane(vcl::Window& window, Host& host, vcl::TImageList* smallImages, vcl::TImageList* buttonImages);
+    ~ListPane();
     ListPane(const ListPane&) = delete;
     ListPane& operator=(const ListPane&) = delete;
 
     // The show, sort and search-in menus and the list's own menu, in the
-    // window's bar manager; the window links the items of its panes into
-    // the list's menu.
+    // window's bar manager.
     void createMenus(TdxBarManager* manager);
+    // The list's menu: the window's `items`, then removing the topic.
+    void linkListMenu(const std::vector<TdxBarItem*>& items);
     // The menus open from their buttons and the list, styled by `ribbon`.
     void attachPopups(TdxRibbon* ribbon);
     void setTexts();
@@ -89,27 +89,12 @@ public:
     void initGrid();
     void connect();
 
+    // The pane's panel and the parts of it the window lays out and colours.
     KS_Panel* panel() const { return panelTopics; }
     KS_Panel* captionPanel() const { return panelTopicsText; }
     KS_Panel* searchPanel() const { return panelSearch; }
     KS_Panel* buttonBar() const { return panelTopicButtons; }
     KS_common_grid* grid() const { return gridTopics; }
-    vcl::TCustomEdit* searchBox() const { return editSearch; }
-    KS_custom_button* filterButton() const { return buttonFilter; }
-    KS_custom_button* clearFilterButton() const { return buttonClearFilter; }
-    KS_custom_button* addButton() const { return buttonAddTopic; }
-    KS_custom_button* removeButton() const { return buttonRemoveTopic; }
-    KS_custom_button* sortButton() const { return buttonSort; }
-    TdxRibbonPopupMenu* listMenu() const { return popupTopics; }
-    TdxRibbonPopupMenu* sortMenu() const { return popupSort; }
-    TdxBarButton* removeMenuItem() const { return buttonMenuRemoveTopic; }
-    TdxBarButton* searchAllItem() const { return buttonFilterSelectAll; }
-    // The search-in item of the field, in the order of the search-in switches.
-    TdxBarButton* searchInItem(size_t field) const;
-    // The sort item of the column (None: the item that keeps the order).
-    TdxBarButton* sortItem(SortColumn column) const;
-    // The show item of one of the card painter's switches; null for another.
-    TdxBarButton* showItem(const bool& cardSwitch) const;
 
     // ---- The list
     // The topic whose details and comments are shown; null for none.
@@ -187,15 +172,9 @@ private:
     void buttonSortByOnClick(TdxBarButton* sender);
     // Flips one card switch (picture-only lays the window out again).
     void buttonShowOnClick(TdxBarButton* sender);
-    // The show items of the menu with the card painter's switch each flips.
-    using ShowSwitches = std::array<std::pair<TdxBarButton*, bool*>, 9>;
-    ShowSwitches showSwitches() const;
     void readSearchInButtons(bool all, bool value);
-    TdxBarButton* searchInButton(size_t field) const;
     void updateSearchInButtons();
     void updateSortButtons();
-    // The sort column of a sort button (0 for no sort), -1 for another.
-    int sortColumnOf(const TdxBarButton* button) const;
     // Each card's picture at the size of its box: the picture of the topic
     // (pictureOfTopic), decoded once and kept in the card pictures.
     png::PngImage* cardPicture(const Topic* topic, SIZE box);
@@ -237,71 +216,5 @@ private:
     KS_custom_button* buttonSort = nullptr;
     KS_custom_button* buttonViewSettings = nullptr;
 
-    TdxRibbonPopupMenu* popupViewSettings = nullptr;
-    TdxBarSeparator* separatorShow = nullptr;
-    TdxBarButton* buttonShowOnlyImages = nullptr;
-    TdxBarButton* buttonShowDescription = nullptr;
-    TdxBarButton* buttonShowType = nullptr;
-    TdxBarButton* buttonShowAuthor = nullptr;
-    TdxBarButton* buttonShowStatus = nullptr;
-    TdxBarButton* buttonShowDate = nullptr;
-    TdxBarButton* buttonShowPriority = nullptr;
-    TdxBarButton* buttonShowStage = nullptr;
-    TdxBarButton* buttonShowLabels = nullptr;
-    TdxBarButton* buttonHideClosed = nullptr;
-    // Made with the others, linked into no menu.
-    TdxBarButton* buttonShowModifiedAuthor = nullptr;
-    TdxBarButton* buttonShowAssignedTo = nullptr;
-    TdxBarButton* buttonShowReferencedDocument = nullptr;
-    TdxBarButton* buttonShowRelatedTopic = nullptr;
-    TdxBarButton* buttonShowBimSnippetType = nullptr;
-    TdxBarButton* buttonShowBimSnippetReference = nullptr;
-    TdxBarButton* buttonShowModifiedDate = nullptr;
-    TdxBarButton* buttonShowDueDate = nullptr;
-
-    TdxRibbonPopupMenu* popupSort = nullptr;
-    TdxBarSeparator* separatorSortBy = nullptr;
-    TdxBarButton* buttonNoSort = nullptr;
-    TdxBarButton* buttonSortTitle = nullptr;
-    TdxBarButton* buttonSortDescription = nullptr;
-    TdxBarButton* buttonSortType = nullptr;
-    TdxBarButton* buttonSortAuthor = nullptr;
-    TdxBarButton* buttonSortStatus = nullptr;
-    TdxBarButton* buttonSortDate = nullptr;
-    TdxBarButton* buttonSortPriority = nullptr;
-    TdxBarButton* buttonSortStage = nullptr;
-    TdxBarButton* buttonSortLabels = nullptr;
-    TdxBarButton* buttonSortAssignedTo = nullptr;
-    TdxBarButton* buttonSortDueDate = nullptr;
-    TdxBarButton* buttonSortModifiedAuthor = nullptr;
-    TdxBarButton* buttonSortModifiedDate = nullptr;
-    TdxBarButton* buttonSortBimSnippetReference = nullptr;
-    TdxBarButton* buttonSortBimSnippetType = nullptr;
-    TdxBarButton* buttonSortDocumentReferences = nullptr;
-    TdxBarButton* buttonSortRelatedTopics = nullptr;
-
-    TdxRibbonPopupMenu* popupFilter = nullptr;
-    TdxBarSeparator* separatorSearchIn = nullptr;
-    TdxBarButton* buttonFilterSelectAll = nullptr;
-    // In the order of the search-in switches.
-    TdxBarButton* buttonFilterTitle = nullptr;
-    TdxBarButton* buttonFilterDescription = nullptr;
-    TdxBarButton* buttonFilterType = nullptr;
-    TdxBarButton* buttonFilterAuthor = nullptr;
-    TdxBarButton* buttonFilterStatus = nullptr;
-    TdxBarButton* buttonFilterCreationDate = nullptr;
-    TdxBarButton* buttonFilterPriority = nullptr;
-    TdxBarButton* buttonFilterStage = nullptr;
-    TdxBarButton* buttonFilterLabels = nullptr;
-    TdxBarButton* buttonFilterAssignedTo = nullptr;
-    TdxBarButton* buttonFilterDueDate = nullptr;
-    TdxBarButton* buttonFilterModifiedAuthor = nullptr;
-    TdxBarButton* buttonFilterModifiedDate = nullptr;
-    TdxBarButton* buttonFilterBimSnippetReference = nullptr;
-    TdxBarButton* buttonFilterBimSnippetType = nullptr;
-    TdxBarButton* buttonFilterDocumentReferences = nullptr;
-    TdxBarButton* buttonFilterRelatedTopics = nullptr;
-
-    TdxRibbonPopupMenu* popupTopics = nullptr;
-    TdxBarButton* buttonMenuRemoveTopic = nullptr;
+    std::unique_ptr<ListMenus> menus;
 };

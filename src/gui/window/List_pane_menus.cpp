@@ -1,290 +1,192 @@
-// The list pane's menus: the show menu of the card switches, the sort menu,
-// the search-in menu and the list's own menu, with their texts and the
-// states their items show; and the pane in picture-only mode.
-#include "gui/window/List_pane.h"
+// The list pane's menus: their items made and linked, their texts, and the
+// marks the items show as a menu opens.
+#include "gui/window/List_pane_menus.h"
 #include "gui/window/Menu_building.h"
 
-#include "controls/Ks_captionpanel.h"
-#include "controls/Ks_common_grid.h"
-#include "controls/Ks_custom_button.h"
-#include "framework/Ks_window.h"
 #include "framework/Vcl_window.h"
 #include "gui/painters/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "platform/dx/Dx_controls.h"
 
 #include <string>
-#include <utility>
 
 using namespace menu_building;
 
-void ListPane::createMenus(TdxBarManager* m)
+namespace {
+
+// The name of an item: `prefix` then `field`.
+std::wstring itemName(const wchar_t* prefix, const wchar_t* field) { return std::wstring(prefix) + field; }
+
+// The fields of the sort items after the one that keeps the order, in the
+// order of the sort columns.
+constexpr const wchar_t* kSortFields[] = {
+    L"Title",        L"Description",    L"Type",          L"Author",
+    L"Status",       L"Date",           L"Priority",      L"Stage",
+    L"Labels",       L"AssignedTo",     L"DueDate",       L"ModifiedAuthor",
+    L"ModifiedDate", L"BimSnippetReference", L"BimSnippetType", L"DocumentReferences",
+    L"RelatedTopics",
+};
+
+// The fields of the search-in items, in the order of the search-in switches.
+constexpr const wchar_t* kSearchInFields[] = {
+    L"Title",        L"Description",    L"Type",          L"Author",
+    L"Status",       L"CreationDate",   L"Priority",      L"Stage",
+    L"Labels",       L"AssignedTo",     L"DueDate",       L"ModifiedAuthor",
+    L"ModifiedDate", L"BimSnippetReference", L"BimSnippetType", L"DocumentReferences",
+    L"RelatedTopics",
+};
+
+// The show items for fields the cards do not show; the first four grey
+// with picture-only.
+constexpr const wchar_t* kUnshownFields[] = {
+    L"ModifiedAuthor", L"AssignedTo",   L"ModifiedDate",   L"DueDate",
+    L"ReferencedDocument", L"RelatedTopic", L"BimSnippetType", L"BimSnippetReference",
+};
+constexpr size_t kUnshownGreyed = 4;
+
+} // namespace
+
+ListMenus::ListMenus(vcl::TComponent* owner, TdxBarManager* m)
 {
-    vcl::TComponent* owner = &window;
-    separatorShow = item<TdxBarSeparator>(m, L"separatorShow");
-    buttonShowOnlyImages = check(m, L"buttonShowOnlyImages");
-    buttonShowDescription = check(m, L"buttonShowDescription");
-    buttonShowType = check(m, L"buttonShowType");
-    buttonShowAuthor = check(m, L"buttonShowAuthor");
-    buttonShowStatus = check(m, L"buttonShowStatus");
-    buttonShowDate = check(m, L"buttonShowDate");
-    buttonShowPriority = check(m, L"buttonShowPriority");
-    buttonShowStage = check(m, L"buttonShowStage");
-    buttonShowLabels = check(m, L"buttonShowLabels");
-    buttonHideClosed = check(m, L"buttonHideClosed");
-    TdxBarButton** unlinked[] = {&buttonShowModifiedAuthor,     &buttonShowAssignedTo,   &buttonShowReferencedDocument,
-                                 &buttonShowRelatedTopic,       &buttonShowBimSnippetType,
-                                 &buttonShowBimSnippetReference, &buttonShowModifiedDate, &buttonShowDueDate};
-    const wchar_t* unlinkedNames[] = {L"buttonShowModifiedAuthor",      L"buttonShowAssignedTo",
-                                   L"buttonShowReferencedDocument",  L"buttonShowRelatedTopic",
-                                   L"buttonShowBimSnippetType",      L"buttonShowBimSnippetReference",
-                                   L"buttonShowModifiedDate",        L"buttonShowDueDate"};
-    for (size_t i = 0; i < std::size(unlinked); ++i) {
-        *unlinked[i] = check(m, unlinkedNames[i]);
-        (*unlinked[i])->Visible = false;
+    showSeparator = item<TdxBarSeparator>(m, L"separatorShow");
+    const std::pair<const wchar_t*, bool*> switches[] = {
+        {L"OnlyImages", &TopicPainter::ShowOnlyImages}, {L"Description", &TopicPainter::ShowDescription},
+        {L"Type", &TopicPainter::ShowType},             {L"Author", &TopicPainter::ShowAuthor},
+        {L"Status", &TopicPainter::ShowStatus},         {L"Date", &TopicPainter::ShowDate},
+        {L"Priority", &TopicPainter::ShowPriority},     {L"Stage", &TopicPainter::ShowStage},
+        {L"Labels", &TopicPainter::ShowLabels},
+    };
+    static_assert(std::size(switches) == std::tuple_size_v<decltype(shown)>);
+    for (size_t i = 0; i < shown.size(); ++i)
+        shown[i] = {check(m, itemName(L"buttonShow", switches[i].first).c_str()), switches[i].second};
+    hideClosed = check(m, L"buttonHideClosed");
+    static_assert(std::size(kUnshownFields) == std::tuple_size_v<decltype(unshown)>);
+    for (size_t i = 0; i < unshown.size(); ++i) {
+        unshown[i] = check(m, itemName(L"buttonShow", kUnshownFields[i]).c_str());
+        unshown[i]->Visible = false;
     }
-    popupViewSettings = menu(owner, m, L"popupViewSettings");
-    link(popupViewSettings->ItemLinks,
-         {separatorShow, buttonShowOnlyImages, nullptr, buttonShowDescription, buttonShowType, buttonShowAuthor,
-          buttonShowStatus, buttonShowDate, buttonShowPriority, buttonShowStage, buttonShowLabels, nullptr,
-          buttonHideClosed});
+    show = menu(owner, m, L"popupViewSettings");
+    show->ItemLinks.Add(showSeparator);
+    for (size_t i = 0; i < shown.size(); ++i)
+        show->ItemLinks.Add(shown[i].button, i == 1); // a line under picture-only
+    show->ItemLinks.Add(hideClosed, true);
 
-    separatorSortBy = item<TdxBarSeparator>(m, L"separatorSortBy");
-    buttonNoSort = check(m, L"buttonNoSort");
-    buttonSortTitle = check(m, L"buttonSortTitle");
-    buttonSortDescription = check(m, L"buttonSortDescription");
-    buttonSortType = check(m, L"buttonSortType");
-    buttonSortAuthor = check(m, L"buttonSortAuthor");
-    buttonSortStatus = check(m, L"buttonSortStatus");
-    buttonSortDate = check(m, L"buttonSortDate");
-    buttonSortPriority = check(m, L"buttonSortPriority");
-    buttonSortStage = check(m, L"buttonSortStage");
-    buttonSortLabels = check(m, L"buttonSortLabels");
-    buttonSortAssignedTo = check(m, L"buttonSortAssignedTo");
-    buttonSortDueDate = check(m, L"buttonSortDueDate");
-    buttonSortModifiedAuthor = check(m, L"buttonSortModifiedAuthor");
-    buttonSortModifiedDate = check(m, L"buttonSortModifiedDate");
-    buttonSortBimSnippetReference = check(m, L"buttonSortBimSnippetReference");
-    buttonSortBimSnippetType = check(m, L"buttonSortBimSnippetType");
-    buttonSortDocumentReferences = check(m, L"buttonSortDocumentReferences");
-    buttonSortRelatedTopics = check(m, L"buttonSortRelatedTopics");
-    popupSort = menu(owner, m, L"popupSort");
-    link(popupSort->ItemLinks,
-         {separatorSortBy, buttonNoSort, nullptr, buttonSortTitle, buttonSortDescription, buttonSortType,
-          buttonSortAuthor, buttonSortStatus, buttonSortDate, buttonSortPriority, buttonSortStage, buttonSortLabels,
-          buttonSortAssignedTo, buttonSortDueDate, buttonSortModifiedAuthor, buttonSortModifiedDate,
-          buttonSortBimSnippetReference, buttonSortBimSnippetType, buttonSortDocumentReferences,
-          buttonSortRelatedTopics});
+    sortSeparator = item<TdxBarSeparator>(m, L"separatorSortBy");
+    sortItems[0] = check(m, L"buttonNoSort");
+    static_assert(std::size(kSortFields) + 1 == kSortItems);
+    static_assert(kSortItems == static_cast<size_t>(SortColumn::RelatedTopics) + 1);
+    for (size_t i = 1; i < kSortItems; ++i)
+        sortItems[i] = check(m, itemName(L"buttonSort", kSortFields[i - 1]).c_str());
+    sort = menu(owner, m, L"popupSort");
+    sort->ItemLinks.Add(sortSeparator);
+    for (size_t i = 0; i < kSortItems; ++i)
+        sort->ItemLinks.Add(sortItems[i], i == 1); // a line under keeping the order
 
-    separatorSearchIn = item<TdxBarSeparator>(m, L"separatorSearchIn");
-    buttonFilterSelectAll = check(m, L"buttonFilterSelectAll");
-    buttonFilterTitle = check(m, L"buttonFilterTitle");
-    buttonFilterDescription = check(m, L"buttonFilterDescription");
-    buttonFilterType = check(m, L"buttonFilterType");
-    buttonFilterAuthor = check(m, L"buttonFilterAuthor");
-    buttonFilterStatus = check(m, L"buttonFilterStatus");
-    buttonFilterCreationDate = check(m, L"buttonFilterCreationDate");
-    buttonFilterPriority = check(m, L"buttonFilterPriority");
-    buttonFilterStage = check(m, L"buttonFilterStage");
-    buttonFilterLabels = check(m, L"buttonFilterLabels");
-    buttonFilterAssignedTo = check(m, L"buttonFilterAssignedTo");
-    buttonFilterDueDate = check(m, L"buttonFilterDueDate");
-    buttonFilterModifiedAuthor = check(m, L"buttonFilterModifiedAuthor");
-    buttonFilterModifiedDate = check(m, L"buttonFilterModifiedDate");
-    buttonFilterBimSnippetReference = check(m, L"buttonFilterBimSnippetReference");
-    buttonFilterBimSnippetType = check(m, L"buttonFilterBimSnippetType");
-    buttonFilterDocumentReferences = check(m, L"buttonFilterDocumentReferences");
-    buttonFilterRelatedTopics = check(m, L"buttonFilterRelatedTopics");
-    popupFilter = menu(owner, m, L"popupFilter");
-    link(popupFilter->ItemLinks,
-         {separatorSearchIn, buttonFilterSelectAll, nullptr, buttonFilterTitle, buttonFilterDescription,
-          buttonFilterType, buttonFilterAuthor, buttonFilterStatus, buttonFilterCreationDate, buttonFilterPriority,
-          buttonFilterStage, buttonFilterLabels, buttonFilterAssignedTo, buttonFilterDueDate,
-          buttonFilterModifiedAuthor, buttonFilterModifiedDate, buttonFilterBimSnippetReference,
-          buttonFilterBimSnippetType, buttonFilterDocumentReferences, buttonFilterRelatedTopics});
+    searchInSeparator = item<TdxBarSeparator>(m, L"separatorSearchIn");
+    searchAll = check(m, L"buttonFilterSelectAll");
+    static_assert(std::size(kSearchInFields) == kSearchInItems);
+    for (size_t i = 0; i < kSearchInItems; ++i)
+        searchInItems[i] = check(m, itemName(L"buttonFilter", kSearchInFields[i]).c_str());
+    searchIn = menu(owner, m, L"popupFilter");
+    searchIn->ItemLinks.Add(searchInSeparator);
+    searchIn->ItemLinks.Add(searchAll);
+    for (size_t i = 0; i < kSearchInItems; ++i)
+        searchIn->ItemLinks.Add(searchInItems[i], i == 0); // a line under all fields
 
-    buttonMenuRemoveTopic = item<TdxBarButton>(m, L"buttonMenuRemoveTopic");
-    popupTopics = menu(owner, m, L"popupTopics");
-
-    for (TdxRibbonPopupMenu* marked : {popupViewSettings, popupSort, popupFilter})
-        marked->OnPopup = [this](vcl::TComponent*) { popupViewSettingsOnPopup(); };
+    removeTopic = item<TdxBarButton>(m, L"buttonMenuRemoveTopic");
+    list = menu(owner, m, L"popupTopics");
 }
 
-void ListPane::attachPopups(TdxRibbon* ribbon)
+void ListMenus::linkListMenu(const std::vector<TdxBarItem*>& others)
 {
-    popupSort->setRibbon(ribbon);
-    popupViewSettings->setRibbon(ribbon);
-    new TdxPopup(gridTopics, ribbon, popupTopics);
-    new TdxPopup(buttonFilter, ribbon, popupFilter);
-    new TdxPopup(buttonSort, ribbon, popupSort);
-    new TdxPopup(buttonViewSettings, ribbon, popupViewSettings);
+    for (TdxBarItem* item : others)
+        list->ItemLinks.Add(item);
+    list->ItemLinks.Add(removeTopic, true);
 }
 
-void ListPane::setTexts()
+void ListMenus::setTexts(vcl::Window& window)
 {
-    auto text = [this](const std::string& stem, const char* part) {
+    auto text = [&window](const std::string& stem, const char* part) {
         return window.getText(("button." + stem + part).c_str());
     };
     auto setBar = [&](TdxBarItem* item, const std::string& stem) {
         item->Caption = text(stem, ".caption");
         item->Hint = text(stem, ".hint");
     };
-    for (KS_custom_button* b : {buttonAddTopic, buttonRemoveTopic}) {
-        const std::string stem = keyStem(b->Name);
-        b->setCaption(text(stem, ".caption"));
-        b->setHint(text(stem, ".hint"));
-    }
-    TdxBarItem* const items[] = {
-        buttonShowOnlyImages,         buttonShowDescription,        buttonShowType,
-        buttonShowAuthor,             buttonShowStatus,             buttonShowDate,
-        buttonShowPriority,           buttonShowStage,              buttonShowLabels,
-        buttonShowAssignedTo,         buttonShowDueDate,            buttonShowModifiedAuthor,
-        buttonShowModifiedDate,       buttonShowBimSnippetReference, buttonShowBimSnippetType,
-        buttonShowReferencedDocument, buttonShowRelatedTopic,       buttonHideClosed,
-        buttonFilterSelectAll,        buttonFilterTitle,            buttonFilterDescription,
-        buttonFilterType,             buttonFilterAuthor,           buttonFilterStatus,
-        buttonFilterCreationDate,     buttonFilterPriority,         buttonFilterStage,
-        buttonFilterLabels,           buttonFilterAssignedTo,       buttonFilterDueDate,
-        buttonFilterModifiedAuthor,   buttonFilterModifiedDate,     buttonFilterBimSnippetReference,
-        buttonFilterBimSnippetType,   buttonFilterDocumentReferences, buttonFilterRelatedTopics,
-        buttonNoSort,                 buttonSortTitle,              buttonSortDescription,
-        buttonSortType,               buttonSortAuthor,             buttonSortStatus,
-        buttonSortDate,               buttonSortPriority,           buttonSortStage,
-        buttonSortLabels,             buttonSortAssignedTo,         buttonSortDueDate,
-        buttonSortModifiedAuthor,     buttonSortModifiedDate,       buttonSortBimSnippetReference,
-        buttonSortBimSnippetType,     buttonSortDocumentReferences, buttonSortRelatedTopics,
-    };
-    for (TdxBarItem* item : items)
-        setBar(item, keyStem(item->Name));
-    setBar(buttonMenuRemoveTopic, "RemoveTopic");
-    buttonFilter->setHint(window.getText("button.Filter.hint"));
-    buttonClearFilter->setHint(window.getText("button.ClearFilter.hint"));
-    buttonSort->setHint(window.getText("button.SortSettings.hint"));
-    buttonViewSettings->setHint(window.getText("button.ViewSettings.hint"));
-    separatorShow->Caption = window.getText("separator.Show.caption");
-    separatorSearchIn->Caption = window.getText("separator.SearchIn.caption");
-    separatorSortBy->Caption = window.getText("separator.SortBy.caption");
+    auto setOwn = [&](TdxBarItem* item) { setBar(item, keyStem(item->Name)); };
+    for (const ShowItem& s : shown)
+        setOwn(s.button);
+    for (TdxBarButton* b : unshown)
+        setOwn(b);
+    setOwn(hideClosed);
+    setOwn(searchAll);
+    for (TdxBarButton* b : searchInItems)
+        setOwn(b);
+    for (TdxBarButton* b : sortItems)
+        setOwn(b);
+    setBar(removeTopic, "RemoveTopic");
+    showSeparator->Caption = window.getText("separator.Show.caption");
+    searchInSeparator->Caption = window.getText("separator.SearchIn.caption");
+    sortSeparator->Caption = window.getText("separator.SortBy.caption");
 }
 
-ListPane::ShowSwitches ListPane::showSwitches() const
+TdxBarButton* ListMenus::searchInItem(size_t field) const
 {
-    return {{
-        {buttonShowOnlyImages, &TopicPainter::ShowOnlyImages}, {buttonShowDescription, &TopicPainter::ShowDescription},
-        {buttonShowAuthor, &TopicPainter::ShowAuthor},         {buttonShowDate, &TopicPainter::ShowDate},
-        {buttonShowStatus, &TopicPainter::ShowStatus},         {buttonShowType, &TopicPainter::ShowType},
-        {buttonShowStage, &TopicPainter::ShowStage},           {buttonShowPriority, &TopicPainter::ShowPriority},
-        {buttonShowLabels, &TopicPainter::ShowLabels},
-    }};
+    return field < searchInItems.size() ? searchInItems[field] : nullptr;
 }
 
-TdxBarButton* ListPane::showItem(const bool& cardSwitch) const
+TdxBarButton* ListMenus::sortItem(SortColumn column) const
 {
-    for (const auto& [button, on] : showSwitches())
-        if (on == &cardSwitch)
-            return button;
+    const auto i = static_cast<size_t>(column);
+    return i < sortItems.size() ? sortItems[i] : nullptr;
+}
+
+bool* ListMenus::cardSwitchOf(const TdxBarItem* item) const
+{
+    for (const ShowItem& s : shown)
+        if (s.button == item)
+            return s.cardSwitch;
     return nullptr;
 }
 
-void ListPane::popupViewSettingsOnPopup()
+int ListMenus::sortColumnOf(const TdxBarItem* item) const
+{
+    for (size_t i = 0; i < sortItems.size(); ++i)
+        if (sortItems[i] == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool ListMenus::isPictureOnly(const TdxBarItem* item) const { return item == shown[0].button; }
+
+void ListMenus::markShowItems(bool hideClosedTopics)
 {
     const bool p = TopicPainter::ShowOnlyImages;
-    buttonShowOnlyImages->setDown(p);
-    const std::pair<TdxBarButton*, bool> shows[] = {
-        {buttonShowDescription, TopicPainter::ShowDescription}, {buttonShowType, TopicPainter::ShowType},
-        {buttonShowAuthor, TopicPainter::ShowAuthor},           {buttonShowStatus, TopicPainter::ShowStatus},
-        {buttonShowDate, TopicPainter::ShowDate},               {buttonShowPriority, TopicPainter::ShowPriority},
-        {buttonShowStage, TopicPainter::ShowStage},             {buttonShowLabels, TopicPainter::ShowLabels},
-    };
-    for (const auto& [b, on] : shows) {
-        b->setDown(on && !p);
-        b->Enabled = !p;
+    shown[0].button->setDown(p);
+    for (size_t i = 1; i < shown.size(); ++i) {
+        shown[i].button->setDown(*shown[i].cardSwitch && !p);
+        shown[i].button->Enabled = !p;
     }
-    for (TdxBarButton* b : {buttonShowModifiedDate, buttonShowModifiedAuthor, buttonShowDueDate, buttonShowAssignedTo})
-        b->Enabled = !p;
-    buttonHideClosed->setDown(filter.hideClosed);
-    updateSortButtons();
+    for (size_t i = 0; i < kUnshownGreyed; ++i)
+        unshown[i]->Enabled = !p;
+    hideClosed->setDown(hideClosedTopics);
 }
 
-void ListPane::applyImagesOnly(bool imagesOnly, int width)
+void ListMenus::markSearchIn(const SearchFields& fields, bool everywhere)
 {
-    buttonAddTopic->setAutoSize(false);
-    buttonRemoveTopic->setAutoSize(false);
-    if (imagesOnly) {
-        buttonAddTopic->setCaption(std::wstring());
-        buttonRemoveTopic->setCaption(std::wstring());
-    } else {
-        buttonAddTopic->setCaption(window.getText("button.AddTopic.caption"));
-        buttonRemoveTopic->setCaption(window.getText("button.RemoveTopic.caption"));
-    }
-    panelTopics->setWidth(width);
-    buttonAddTopic->setAutoSize(true);
-    buttonRemoveTopic->setAutoSize(true);
-    buttonClearFilter->setVisible(!imagesOnly);
-    buttonClearFilter->setLeft(buttonFilter->Left() + buttonFilter->Width() + 1);
+    for (size_t i = 0; i < fields.size(); ++i)
+        searchInItems[i]->setDown(fields[i]);
+    searchAll->setDown(everywhere);
 }
 
-void ListPane::restore(const SearchFields& searchIn, SortColumn sortBy, SortType direction)
+void ListMenus::markSort(int column, int order)
 {
-    filter.searchIn = searchIn;
-    sortColumn = static_cast<int>(sortBy);
-    sortOrder = static_cast<int>(direction);
-    updateSearchInButtons();
-}
-
-SortColumn ListPane::sortedBy() const { return static_cast<SortColumn>(sortColumn); }
-
-SortType ListPane::sortDirection() const { return static_cast<SortType>(sortOrder); }
-
-TdxBarButton* ListPane::searchInItem(size_t field) const
-{
-    return field < filter.searchIn.size() ? searchInButton(field) : nullptr;
-}
-
-TdxBarButton* ListPane::searchInButton(size_t field) const
-{
-    TdxBarButton* const buttons[] = {
-        buttonFilterTitle,          buttonFilterDescription,   buttonFilterType,
-        buttonFilterAuthor,         buttonFilterStatus,        buttonFilterCreationDate,
-        buttonFilterPriority,       buttonFilterStage,         buttonFilterLabels,
-        buttonFilterAssignedTo,     buttonFilterDueDate,       buttonFilterModifiedAuthor,
-        buttonFilterModifiedDate,   buttonFilterBimSnippetReference, buttonFilterBimSnippetType,
-        buttonFilterDocumentReferences, buttonFilterRelatedTopics,
-    };
-    static_assert(std::size(buttons) == std::tuple_size_v<SearchFields>);
-    return buttons[field];
-}
-
-void ListPane::updateSearchInButtons()
-{
-    for (size_t i = 0; i < filter.searchIn.size(); ++i)
-        searchInButton(i)->setDown(filter.searchIn[i]);
-    const bool all = filter.searchesEverywhere();
-    buttonFilter->setImageIndex(all ? 10 : 11);
-    buttonFilterSelectAll->setDown(all);
-}
-
-TdxBarButton* ListPane::sortItem(SortColumn column) const
-{
-    TdxBarButton* const buttons[] = {
-        buttonNoSort,          buttonSortTitle,          buttonSortDescription,         buttonSortType,
-        buttonSortAuthor,      buttonSortStatus,         buttonSortDate,                buttonSortPriority,
-        buttonSortStage,       buttonSortLabels,         buttonSortAssignedTo,          buttonSortDueDate,
-        buttonSortModifiedAuthor, buttonSortModifiedDate, buttonSortBimSnippetReference, buttonSortBimSnippetType,
-        buttonSortDocumentReferences, buttonSortRelatedTopics,
-    };
-    const auto i = static_cast<size_t>(column);
-    return i < std::size(buttons) ? buttons[i] : nullptr;
-}
-
-void ListPane::updateSortButtons()
-{
-    buttonNoSort->setDown(sortColumn == 0);
-    for (int column = 1; column <= static_cast<int>(SortColumn::RelatedTopics); ++column) {
+    sortItems[0]->setDown(column == 0);
+    for (size_t i = 1; i < sortItems.size(); ++i) {
         int image = -1;
-        if (column == sortColumn)
-            image = sortOrder == 1 ? 8 : sortOrder == 2 ? 7 : -1;
-        TdxBarButton* button = sortItem(static_cast<SortColumn>(column));
-        button->ImageIndex = image;
-        button->setDown(image != -1);
+        if (static_cast<int>(i) == column)
+            image = order == 1 ? 8 : order == 2 ? 7 : -1;
+        sortItems[i]->ImageIndex = image;
+        sortItems[i]->setDown(image != -1);
     }
 }

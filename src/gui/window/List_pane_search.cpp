@@ -1,16 +1,22 @@
 // Above and below the topic list: the search box and its search-in menu,
-// hiding closed topics, the sort menu and the card switches of the show menu.
+// hiding closed topics, the sort menu and the card switches of the show menu,
+// with the texts of the pane's buttons and menus.
 #include "gui/window/List_pane.h"
+#include "gui/window/List_pane_menus.h"
+#include "gui/window/Menu_building.h"
 
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
+#include "framework/Ks_window.h"
+#include "framework/Vcl_window.h"
 #include "gui/painters/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
 
-#include <utility>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -19,6 +25,39 @@ constexpr WORD kBackspace = 8;
 constexpr wchar_t kCtrlBackspaceCharacter = 127;
 
 } // namespace
+
+void ListPane::createMenus(TdxBarManager* manager)
+{
+    menus = std::make_unique<ListMenus>(&window, manager);
+    for (TdxRibbonPopupMenu* marked : {menus->showMenu(), menus->sortMenu(), menus->searchInMenu()})
+        marked->OnPopup = [this](vcl::TComponent*) { popupViewSettingsOnPopup(); };
+}
+
+void ListPane::linkListMenu(const std::vector<TdxBarItem*>& items) { menus->linkListMenu(items); }
+
+void ListPane::attachPopups(TdxRibbon* ribbon)
+{
+    menus->sortMenu()->setRibbon(ribbon);
+    menus->showMenu()->setRibbon(ribbon);
+    new TdxPopup(gridTopics, ribbon, menus->listMenu());
+    new TdxPopup(buttonFilter, ribbon, menus->searchInMenu());
+    new TdxPopup(buttonSort, ribbon, menus->sortMenu());
+    new TdxPopup(buttonViewSettings, ribbon, menus->showMenu());
+}
+
+void ListPane::setTexts()
+{
+    for (KS_custom_button* b : {buttonAddTopic, buttonRemoveTopic}) {
+        const std::string stem = menu_building::keyStem(b->Name);
+        b->setCaption(window.getText(("button." + stem + ".caption").c_str()));
+        b->setHint(window.getText(("button." + stem + ".hint").c_str()));
+    }
+    menus->setTexts(window);
+    buttonFilter->setHint(window.getText("button.Filter.hint"));
+    buttonClearFilter->setHint(window.getText("button.ClearFilter.hint"));
+    buttonSort->setHint(window.getText("button.SortSettings.hint"));
+    buttonViewSettings->setHint(window.getText("button.ViewSettings.hint"));
+}
 
 void ListPane::connectSearchAndMenus()
 {
@@ -29,18 +68,15 @@ void ListPane::connectSearchAndMenus()
     editSearch->OnKeyPress = [this](vcl::TComponent*, wchar_t& key) { editSearchOnKeyPress(key); };
     buttonClearFilter->OnClick = [this](vcl::TComponent*) { buttonClearFilterOnClick(); };
     for (size_t i = 0; i < filter.searchIn.size(); ++i)
-        searchInButton(i)->OnClick = [this](vcl::TComponent*) { buttonFilterOnClick(); };
-    buttonFilterSelectAll->OnClick = [this](vcl::TComponent*) { buttonFilterSelectAllOnClick(); };
-    buttonHideClosed->OnClick = [this](vcl::TComponent*) { buttonHideClosedOnClick(); };
-    for (TdxBarButton* sort :
-         {buttonNoSort, buttonSortTitle, buttonSortDescription, buttonSortType, buttonSortAuthor, buttonSortStatus,
-          buttonSortDate, buttonSortPriority, buttonSortStage, buttonSortLabels, buttonSortAssignedTo,
-          buttonSortDueDate, buttonSortModifiedAuthor, buttonSortModifiedDate, buttonSortBimSnippetReference,
-          buttonSortBimSnippetType, buttonSortDocumentReferences, buttonSortRelatedTopics})
+        menus->searchInItem(i)->OnClick = [this](vcl::TComponent*) { buttonFilterOnClick(); };
+    menus->searchAllItem()->OnClick = [this](vcl::TComponent*) { buttonFilterSelectAllOnClick(); };
+    menus->hideClosedItem()->OnClick = [this](vcl::TComponent*) { buttonHideClosedOnClick(); };
+    menus->forEachSortItem([this](TdxBarButton* sort) {
         sort->OnClick = [this, sort](vcl::TComponent*) { buttonSortByOnClick(sort); };
-    for (TdxBarButton* show : {buttonShowOnlyImages, buttonShowDescription, buttonShowAuthor, buttonShowDate,
-                               buttonShowStatus, buttonShowType, buttonShowStage, buttonShowPriority, buttonShowLabels})
+    });
+    menus->forEachShowItem([this](TdxBarButton* show) {
         show->OnClick = [this, show](vcl::TComponent*) { buttonShowOnClick(show); };
+    });
 }
 
 void ListPane::editSearchOnChange()
@@ -69,7 +105,7 @@ void ListPane::buttonClearFilterOnClick() { editSearch->setText(std::wstring());
 void ListPane::readSearchInButtons(bool all, bool value)
 {
     for (size_t i = 0; i < filter.searchIn.size(); ++i)
-        filter.searchIn[i] = all ? value : searchInButton(i)->Down();
+        filter.searchIn[i] = all ? value : menus->searchInItem(i)->Down();
 }
 
 void ListPane::buttonFilterOnClick()
@@ -81,7 +117,7 @@ void ListPane::buttonFilterOnClick()
 
 void ListPane::buttonFilterSelectAllOnClick()
 {
-    readSearchInButtons(true, buttonFilterSelectAll->Down());
+    readSearchInButtons(true, menus->searchAllItem()->Down());
     updateSearchInButtons();
     refresh(false);
 }
@@ -94,18 +130,10 @@ void ListPane::buttonHideClosedOnClick()
     refresh(false);
 }
 
-int ListPane::sortColumnOf(const TdxBarButton* button) const
-{
-    for (int column = 0; column <= static_cast<int>(SortColumn::RelatedTopics); ++column)
-        if (sortItem(static_cast<SortColumn>(column)) == button)
-            return column;
-    return -1;
-}
-
 void ListPane::buttonSortByOnClick(TdxBarButton* sender)
 {
     commitPendingEdit();
-    const int column = sortColumnOf(sender);
+    const int column = menus->sortColumnOf(sender);
     if (column < 0)
         return;
     if (column == 0) {
@@ -131,14 +159,39 @@ void ListPane::buttonSortByOnClick(TdxBarButton* sender)
 
 void ListPane::buttonShowOnClick(TdxBarButton* sender)
 {
-    for (const auto& [button, on] : showSwitches()) {
-        if (button != sender)
-            continue;
-        *on = !*on;
-        updateCardHeight();
-        if (sender == buttonShowOnlyImages)
-            host.imagesOnlyChanged();
-        gridTopics->invalidate();
+    bool* on = menus->cardSwitchOf(sender);
+    if (!on)
         return;
-    }
+    *on = !*on;
+    updateCardHeight();
+    if (menus->isPictureOnly(sender))
+        host.imagesOnlyChanged();
+    gridTopics->invalidate();
 }
+
+void ListPane::popupViewSettingsOnPopup()
+{
+    menus->markShowItems(filter.hideClosed);
+    updateSortButtons();
+}
+
+void ListPane::restore(const SearchFields& searchIn, SortColumn sortBy, SortType direction)
+{
+    filter.searchIn = searchIn;
+    sortColumn = static_cast<int>(sortBy);
+    sortOrder = static_cast<int>(direction);
+    updateSearchInButtons();
+}
+
+SortColumn ListPane::sortedBy() const { return static_cast<SortColumn>(sortColumn); }
+
+SortType ListPane::sortDirection() const { return static_cast<SortType>(sortOrder); }
+
+void ListPane::updateSearchInButtons()
+{
+    const bool all = filter.searchesEverywhere();
+    menus->markSearchIn(filter.searchIn, all);
+    buttonFilter->setImageIndex(all ? 10 : 11);
+}
+
+void ListPane::updateSortButtons() { menus->markSort(sortColumn, sortOrder); }

@@ -12,6 +12,7 @@
 #include "controls/Ks_custom_button.h"
 #include "controls/Shown_text.h"
 #include "framework/Host_api.h"
+#include "framework/Ks_window.h"
 #include "framework/Ks_plugin_base.h"
 #include "gui/editor/Editor_view.h"
 #include "gui/window/Modal_step.h"
@@ -24,7 +25,9 @@
 #include "platform/vcl/Date_time.h"
 #include "plugin/Plugin.h"
 
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -109,6 +112,40 @@ void ViewsPane::createMenus(TdxBarManager* m)
                                         buttonRemoveTooltip, nullptr, buttonShowAllTooltips, nullptr,
                                         buttonHideAllTooltips});
     connectViewCommands();
+}
+
+void ViewsPane::attachPopups(TdxRibbon* ribbon) { new TdxPopup(buttonTooltip, ribbon, popupTooltip); }
+
+std::vector<TdxBarItem*> ViewsPane::listMenuItems() const
+{
+    return {buttonMenuGotoView, buttonMenuReplaceView, buttonMenuTooltip};
+}
+
+void ViewsPane::setTexts()
+{
+    auto text = [this](const std::string& stem, const char* part) {
+        return window.getText(("button." + stem + part).c_str());
+    };
+    auto setBar = [&](TdxBarItem* item, const std::string& stem) {
+        item->Caption = text(stem, ".caption");
+        item->Hint = text(stem, ".hint");
+    };
+    auto setButton = [&](vcl::TControl* control, const std::string& stem) {
+        control->setCaption(text(stem, ".caption"));
+        control->setHint(text(stem, ".hint"));
+    };
+    setButton(buttonGotoView, "GoToView");
+    setButton(buttonReplaceView, "ReplaceView");
+    setButton(buttonTooltip, "Tooltip");
+    setButton(buttonEditSnapshot, "EditSnapshot");
+    setButton(bimcollabView, "BimcollabView");
+    for (TdxBarItem* item : std::initializer_list<TdxBarItem*>{buttonSetPosition, buttonBottom, buttonRemoveTooltip,
+                                                               buttonShowAllTooltips, buttonHideAllTooltips})
+        setBar(item, menu_building::keyStem(item->Name));
+    setBar(subItemCustomText, "CustomText");
+    setBar(buttonMenuGotoView, "GoToView");
+    setBar(buttonMenuReplaceView, "ReplaceView");
+    setBar(buttonMenuTooltip, "Tooltip");
 }
 
 void ViewsPane::connectViewCommands()

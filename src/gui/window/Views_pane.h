@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 class KS_Panel;
 class KS_custom_button;
 class Comment;
@@ -14,8 +16,10 @@ class Plugin;
 class Topic;
 class TdxBarButton;
 class TdxBarEdit;
+class TdxBarItem;
 class TdxBarManager;
 class TdxBarSubItem;
+class TdxRibbon;
 class TdxRibbonPopupMenu;
 struct CommandAvailability;
 
@@ -66,24 +70,14 @@ public:
     void showSiblingBox(bool shown);
     void enableCommands(const CommandAvailability& available);
 
+    // Captions and hints from the window's text table.
+    void setTexts();
+    // The label's menu opens from its button, styled by `ribbon`.
+    void attachPopups(TdxRibbon* ribbon);
+    // The bar the window lays out and colours.
     KS_Panel* toolbar() const { return panelToolbar; }
-    KS_custom_button* gotoViewButton() const { return buttonGotoView; }
-    KS_custom_button* replaceViewButton() const { return buttonReplaceView; }
-    KS_custom_button* tooltipButton() const { return buttonTooltip; }
-    KS_custom_button* editSnapshotButton() const { return buttonEditSnapshot; }
-    vcl::TCheckBox* siblingViewBox() const { return bimcollabView; }
-    TdxRibbonPopupMenu* tooltipMenu() const { return popupTooltip; }
-    TdxBarButton* setPositionItem() const { return buttonSetPosition; }
-    TdxBarButton* bottomItem() const { return buttonBottom; }
-    TdxBarSubItem* customTextItem() const { return subItemCustomText; }
-    TdxBarEdit* customTitleEdit() const { return editCustomTitle; }
-    TdxBarButton* removeTooltipItem() const { return buttonRemoveTooltip; }
-    TdxBarButton* showAllTooltipsItem() const { return buttonShowAllTooltips; }
-    TdxBarButton* hideAllTooltipsItem() const { return buttonHideAllTooltips; }
-    // The items of the list's menu.
-    TdxBarButton* menuGotoViewItem() const { return buttonMenuGotoView; }
-    TdxBarButton* menuReplaceViewItem() const { return buttonMenuReplaceView; }
-    TdxBarSubItem* menuTooltipItem() const { return buttonMenuTooltip; }
+    // The pane's items of the list's menu.
+    std::vector<TdxBarItem*> listMenuItems() const;
 
     // The label menu's items follow the shown topic's label as it opens.
     void popupTooltipOnPopup();
