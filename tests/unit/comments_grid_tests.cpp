@@ -89,8 +89,8 @@ protected:
         ASSERT_TRUE(window->selectTopic(topic));
         topic->setCurrentComment(nullptr);
         grid->setRowCount(std::max<int>(static_cast<int>(topic->comments.size()), 1));
-        grid->setColEditors(0, named<KS_multi_edit>(*window, L"editComment"));
-        grid->setColEditors(1, named<KS_multi_edit>(*window, L"editComment"));
+        grid->setColEditors(0, commentEditor());
+        grid->setColEditors(1, commentEditor());
         PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
         window->comments().updateCommentCount();
         window->updateCommands();
@@ -125,8 +125,11 @@ protected:
     void openEditor(int row)
     {
         click(grid, cellMiddle(1, row), true);
-        ASSERT_TRUE(named<KS_multi_edit>(*window, L"editComment")->Visible());
+        ASSERT_TRUE(commentEditor()->Visible());
     }
+
+    // The editor of a comment's text, found in the window by name.
+    KS_multi_edit* commentEditor() const { return named<KS_multi_edit>(*window, L"editComment"); }
 
     HWND hostWindow = nullptr;
     Tfrm_topics* window = nullptr;
@@ -145,7 +148,7 @@ TEST_F(CommentsPane, ATopicWithoutCommentsShowsOneMessageRowThatNeverEdits)
     click(grid, cellMiddle(1, 0), true);
     click(grid, cellMiddle(2, 0));
     testing_controls::pressKey(grid, VK_RETURN);
-    EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible());
+    EXPECT_FALSE(commentEditor()->Visible());
     EXPECT_EQ(topic->currentComment(), nullptr);
 }
 
@@ -202,7 +205,7 @@ TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
         openEditor(0);
         ASSERT_EQ(grid->Row(), 0);
         EXPECT_EQ(window->comments().editedComment(), edited);
-        testing_controls::typeText(named<KS_multi_edit>(*window, L"editComment"), L"Typed here");
+        testing_controls::typeText(commentEditor(), L"Typed here");
         const size_t reportedBefore = host::callNames({"need_save_vlf", "need_save_changes"}).size();
 
         if (next == addComment) {
@@ -228,7 +231,7 @@ TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
         EXPECT_EQ(edited->ModifiedAuthor, plugin->currentUser().name);
         EXPECT_EQ(topic->comments[1]->Text, L"Comment 2");
         EXPECT_GT(host::callNames({"need_save_vlf", "need_save_changes"}).size(), reportedBefore);
-        EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible());
+        EXPECT_FALSE(commentEditor()->Visible());
     }
 }
 
@@ -245,14 +248,14 @@ TEST_F(CommentsPane, TypingGrowsTheRowAndLeavingStoresTrimmedTextWithAStamp)
     std::wstring longText = L"  ";
     for (int i = 0; i < 60; ++i)
         longText += L"plaster ";
-    testing_controls::typeText(named<KS_multi_edit>(*window, L"editComment"), longText);
+    testing_controls::typeText(commentEditor(), longText);
     EXPECT_GT(grid->RowHeights(1), before + 20) << "the row follows the text being typed";
     EXPECT_EQ(comment->Text, L"Comment 2") << "nothing is stored while typing";
     EXPECT_TRUE(comment->ModifiedAuthor.empty());
 
-    const std::wstring typed = named<KS_multi_edit>(*window, L"editComment")->getText();
-    testing_controls::pressKey(named<KS_multi_edit>(*window, L"editComment"), VK_RETURN);
-    EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible());
+    const std::wstring typed = commentEditor()->getText();
+    testing_controls::pressKey(commentEditor(), VK_RETURN);
+    EXPECT_FALSE(commentEditor()->Visible());
     EXPECT_EQ(comment->Text, trimmedText(typed));
     EXPECT_EQ(comment->Text.rfind(L"plaster", 0), 0u) << "stored trimmed";
     EXPECT_EQ(comment->ModifiedAuthor, plugin->currentUser().name);
@@ -294,8 +297,8 @@ TEST_F(CommentsPane, AClosedEditorsTextNeverSizesAnotherRow)
     std::wstring longText;
     for (int i = 0; i < 60; ++i)
         longText += L"plaster ";
-    testing_controls::typeText(named<KS_multi_edit>(*window, L"editComment"), longText);
-    testing_controls::pressKey(named<KS_multi_edit>(*window, L"editComment"), VK_RETURN);
+    testing_controls::typeText(commentEditor(), longText);
+    testing_controls::pressKey(commentEditor(), VK_RETURN);
     ASSERT_GT(grid->RowHeights(1), plain + 20);
 
     click(grid, cellMiddle(1, 0));
@@ -312,8 +315,8 @@ TEST_F(CommentsPane, LeavingTheEditorWithoutAChangeStoresAndStampsNothing)
     Comment* comment = topic->comments[0].get();
     for (WORD key : {VK_RETURN, VK_ESCAPE}) {
         openEditor(0);
-        testing_controls::pressKey(named<KS_multi_edit>(*window, L"editComment"), key);
-        EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible()) << key;
+        testing_controls::pressKey(commentEditor(), key);
+        EXPECT_FALSE(commentEditor()->Visible()) << key;
         EXPECT_EQ(comment->Text, L"Comment 1");
         EXPECT_TRUE(comment->ModifiedAuthor.empty());
         EXPECT_EQ(comment->ModifiedDate, 0);
@@ -328,7 +331,7 @@ TEST_F(CommentsPane, ALockedCommentNeverOpensTheEditor)
     topic->comments[0]->locked = true;
     showTopic(topic);
     click(grid, cellMiddle(1, 0), true);
-    EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible());
+    EXPECT_FALSE(commentEditor()->Visible());
 }
 
 TEST_F(CommentsPane, RemovingAsksAndTheLastRemovalClearsTheCurrentComment)
@@ -391,7 +394,7 @@ TEST_F(CommentsPane, EnterOrDoubleClickOnTheIconCellAsksForTheDocuments)
         pumpMessages();
         EXPECT_EQ(grid->editorRecord().columnId, 2);
         EXPECT_EQ(grid->editorRecord().row, 0);
-        EXPECT_FALSE(named<KS_multi_edit>(*window, L"editComment")->Visible());
+        EXPECT_FALSE(commentEditor()->Visible());
     }
     EXPECT_TRUE(ui.boxes.empty()) << "a comment is there: no error";
     EXPECT_EQ(topic->comments[0]->DocumentReferences.size(), 1u);

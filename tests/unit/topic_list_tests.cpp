@@ -120,10 +120,12 @@ protected:
         return titles;
     }
 
+    static vcl::TCustomEdit* searchBox(Tfrm_topics& window) { return named<vcl::TCustomEdit>(window, L"editSearch"); }
+
     void search(Tfrm_topics& window, const std::wstring& text)
     {
-        named<vcl::TCustomEdit>(window, L"editSearch")->setText(std::wstring());
-        testing_controls::typeText(named<vcl::TCustomEdit>(window, L"editSearch"), text);
+        searchBox(window)->setText(std::wstring());
+        testing_controls::typeText(searchBox(window), text);
     }
 
     HWND hostWindow = nullptr;
@@ -155,11 +157,11 @@ TEST_F(TopicListTest, ASearchFiltersEveryKeystrokeAndMovesTheCurrentTopic)
     // Ctrl+Backspace empties the box in one step and types nothing.
     {
         testing_controls::HeldKeys ctrl({VK_CONTROL});
-        PostMessageW(named<vcl::TCustomEdit>(window, L"editSearch")->Handle(), WM_KEYDOWN, VK_BACK, 1);
-        PostMessageW(named<vcl::TCustomEdit>(window, L"editSearch")->Handle(), WM_CHAR, 127, 1);
+        PostMessageW(searchBox(window)->Handle(), WM_KEYDOWN, VK_BACK, 1);
+        PostMessageW(searchBox(window)->Handle(), WM_CHAR, 127, 1);
         pumpMessages();
     }
-    EXPECT_EQ(named<vcl::TCustomEdit>(window, L"editSearch")->Text(), L"");
+    EXPECT_EQ(searchBox(window)->Text(), L"");
     EXPECT_EQ(window.list().grid()->RowCount(), 3);
 
     // One search field off: the filter button shows it, select-all is released.
@@ -192,7 +194,7 @@ TEST_F(TopicListTest, ADatesTextFindsItsTopicAmongThousands)
     Tfrm_topics& window = open();
     ASSERT_EQ(window.list().grid()->RowCount(), 6000);
     auto searchDateOf = [&](const Topic* topic) {
-        named<vcl::TCustomEdit>(window, L"editSearch")->setText(vcl::dateTimeText(topic->CreationDate));
+        searchBox(window)->setText(vcl::dateTimeText(topic->CreationDate));
         return listedTitles(window);
     };
     for (const int i : {0, 1, 2047, 4095, 4096, 4097, 5999})
@@ -201,7 +203,7 @@ TEST_F(TopicListTest, ADatesTextFindsItsTopicAmongThousands)
     const std::wstring before = vcl::dateTimeText(topics[10]->CreationDate);
     topics[10]->CreationDate = topics[20]->CreationDate;
     EXPECT_EQ(searchDateOf(topics[20]), (std::vector<std::wstring>{L"Topic 10", L"Topic 20"}));
-    named<vcl::TCustomEdit>(window, L"editSearch")->setText(before);
+    searchBox(window)->setText(before);
     EXPECT_EQ(window.list().grid()->RowCount(), 0);
 }
 
@@ -539,7 +541,7 @@ TEST_F(TopicListTest, CardPicturesAreDecodedOnceAndTheLeastRecentlyUsedGoFirst)
     const HWND grid = window.list().grid()->Handle();
     // What the search leaves shown is painted; the decodes so far after it.
     auto show = [&](const std::wstring& text) {
-        named<vcl::TCustomEdit>(window, L"editSearch")->setText(text);
+        searchBox(window)->setText(text);
         pumpMessages();
         RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         return pictures.decodes();

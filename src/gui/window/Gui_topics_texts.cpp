@@ -1,4 +1,5 @@
-// The topics window's captions and hints from the host's text table, by key.
+// The topics window's captions and hints from the host's text table, by key;
+// each pane sets those of its own controls.
 #include "gui/window/Gui_topics.h"
 #include "gui/window/Menu_building.h"
 
@@ -6,7 +7,6 @@
 #include "controls/Ks_custom_button.h"
 #include "gui/painters/Topic_card_painter.h"
 #include "platform/dx/Dx_controls.h"
-#include "platform/vcl/Std_ctrls.h"
 
 #include <string>
 

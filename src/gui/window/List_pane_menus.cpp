@@ -15,31 +15,29 @@ using namespace menu_building;
 namespace {
 
 // The name of an item: `prefix` then `field`.
-std::wstring itemName(const wchar_t* prefix, const wchar_t* field) { return std::wstring(prefix) + field; }
+std::wstring itemName(const wchar_t* prefix, const std::wstring& field) { return prefix + field; }
 
 // The fields of the sort items after the one that keeps the order, in the
-// order of the sort columns.
-constexpr const wchar_t* kSortFields[] = {
-    L"Title",        L"Description",    L"Type",          L"Author",
-    L"Status",       L"Date",           L"Priority",      L"Stage",
-    L"Labels",       L"AssignedTo",     L"DueDate",       L"ModifiedAuthor",
-    L"ModifiedDate", L"BimSnippetReference", L"BimSnippetType", L"DocumentReferences",
+// order of the sort columns, which is also the order of the search-in switches.
+constexpr const wchar_t* kFields[] = {
+    L"Title",          L"Description",        L"Type",         L"Author",
+    L"Status",         L"Date",               L"Priority",     L"Stage",
+    L"Labels",         L"AssignedTo",         L"DueDate",      L"ModifiedAuthor",
+    L"ModifiedDate",   L"BimSnippetReference", L"BimSnippetType", L"DocumentReferences",
     L"RelatedTopics",
 };
 
-// The fields of the search-in items, in the order of the search-in switches.
-constexpr const wchar_t* kSearchInFields[] = {
-    L"Title",        L"Description",    L"Type",          L"Author",
-    L"Status",       L"CreationDate",   L"Priority",      L"Stage",
-    L"Labels",       L"AssignedTo",     L"DueDate",       L"ModifiedAuthor",
-    L"ModifiedDate", L"BimSnippetReference", L"BimSnippetType", L"DocumentReferences",
-    L"RelatedTopics",
-};
+// The field of a search-in item: its date item says which date it searches.
+std::wstring searchInField(size_t field)
+{
+    const std::wstring name = kFields[field];
+    return name == L"Date" ? L"CreationDate" : name;
+}
 
 // The show items for fields the cards do not show; the first four grey
 // with picture-only.
 constexpr const wchar_t* kUnshownFields[] = {
-    L"ModifiedAuthor", L"AssignedTo",   L"ModifiedDate",   L"DueDate",
+    L"ModifiedAuthor",     L"AssignedTo",   L"ModifiedDate",   L"DueDate",
     L"ReferencedDocument", L"RelatedTopic", L"BimSnippetType", L"BimSnippetReference",
 };
 constexpr size_t kUnshownGreyed = 4;
@@ -73,10 +71,10 @@ ListMenus::ListMenus(vcl::TComponent* owner, TdxBarManager* m)
 
     sortSeparator = item<TdxBarSeparator>(m, L"separatorSortBy");
     sortItems[0] = check(m, L"buttonNoSort");
-    static_assert(std::size(kSortFields) + 1 == kSortItems);
+    static_assert(std::size(kFields) + 1 == kSortItems);
     static_assert(kSortItems == static_cast<size_t>(SortColumn::RelatedTopics) + 1);
     for (size_t i = 1; i < kSortItems; ++i)
-        sortItems[i] = check(m, itemName(L"buttonSort", kSortFields[i - 1]).c_str());
+        sortItems[i] = check(m, itemName(L"buttonSort", kFields[i - 1]).c_str());
     sort = menu(owner, m, L"popupSort");
     sort->ItemLinks.Add(sortSeparator);
     for (size_t i = 0; i < kSortItems; ++i)
@@ -84,9 +82,9 @@ ListMenus::ListMenus(vcl::TComponent* owner, TdxBarManager* m)
 
     searchInSeparator = item<TdxBarSeparator>(m, L"separatorSearchIn");
     searchAll = check(m, L"buttonFilterSelectAll");
-    static_assert(std::size(kSearchInFields) == kSearchInItems);
+    static_assert(std::size(kFields) == kSearchInItems);
     for (size_t i = 0; i < kSearchInItems; ++i)
-        searchInItems[i] = check(m, itemName(L"buttonFilter", kSearchInFields[i]).c_str());
+        searchInItems[i] = check(m, itemName(L"buttonFilter", searchInField(i)).c_str());
     searchIn = menu(owner, m, L"popupFilter");
     searchIn->ItemLinks.Add(searchInSeparator);
     searchIn->ItemLinks.Add(searchAll);
