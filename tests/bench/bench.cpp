@@ -607,7 +607,9 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
         repaint();
     });
     const Measured ended = measure(settle);
-    if (window->list().grid()->Row() <= first + 18)
+    // Eighteen page downs pass more than eighteen cards, unless the list ends first.
+    const int lastRow = static_cast<int>(topics) - 1;
+    if (window->list().grid()->Row() < std::min(first + 19, lastRow))
         fail("the list did not page down");
     printRow("topics window: open", topics, opened, 0);
     printRow("  filter keystroke (median)", topics, keystroke, 0);
