@@ -55,35 +55,35 @@ void Plugin::on_button_click(int32_t id)
     // Ids of buttons that were not made are 0: a click never matches them.
     bool endLabelPlacing = true;
     if (id == 0) {
-    } else if (id == btn_topics) {
+    } else if (id == m_buttons.topics) {
         showTopicsWindow(*this, nullptr, false);
-    } else if (id == btn_new_topic) {
+    } else if (id == m_buttons.newTopic) {
         Topic* topic = newTopic(false);
         showTopicsWindow(*this, topic, false);
         updateTopicsButton();
-    } else if (id == btn_set_color) {
+    } else if (id == m_buttons.setColor) {
         enableColorMenu();
-    } else if (id == btn_custom) {
+    } else if (id == m_buttons.custom) {
         colorSelection();
-    } else if (id == btn_original) {
+    } else if (id == m_buttons.original) {
         removeColorOfSelection();
-    } else if (id == btn_last_selection) {
+    } else if (id == m_buttons.lastSelection) {
         selectLastSelection();
-    } else if (id == btn_default_state) {
+    } else if (id == m_buttons.defaultState) {
         restoreDefaultState();
-    } else if (id == btn_load) {
+    } else if (id == m_buttons.load) {
         endLabelPlacing = openDocumentCommand();
-    } else if (id == btn_save) {
+    } else if (id == m_buttons.save) {
         endLabelPlacing = saveDocumentCommand();
-    } else if (id == btn_load_bimcollab) {
+    } else if (id == m_buttons.loadBimcollab) {
         loadFromIssueServer();
-    } else if (id == btn_save_bimcollab) {
+    } else if (id == m_buttons.saveBimcollab) {
         saveToIssueServer();
-    } else if (id == btn_user) {
+    } else if (id == m_buttons.user) {
         userCommand();
-    } else if (id == btn_replace_default_state) {
+    } else if (id == m_buttons.replaceDefaultState) {
         replaceDefaultState();
-    } else if (id == btn_update_bimcollab) {
+    } else if (id == m_buttons.updateBimcollab) {
         updateOnIssueServer();
     }
     if (endLabelPlacing)
@@ -95,9 +95,9 @@ void Plugin::on_button_click(int32_t id)
 void Plugin::enableColorMenu()
 {
     const bool selection = HostApi::get_selected(handle, nullptr, 0) != 0;
-    HostApi::enable_button(handle, btn_custom, selection);
-    HostApi::enable_button(handle, btn_original, selection);
-    HostApi::enable_button(handle, btn_last_selection, !lastSelectionIds.empty());
+    HostApi::enable_button(handle, m_buttons.custom, selection);
+    HostApi::enable_button(handle, m_buttons.original, selection);
+    HostApi::enable_button(handle, m_buttons.lastSelection, !lastSelectionIds.empty());
 }
 
 void Plugin::colorSelection()
@@ -155,7 +155,7 @@ bool Plugin::openDocumentCommand()
         const size_t before = topicCount();
         utils::WinControlRedrawBlocker frozen(topicsWindowHandle());
         if (readDocumentFile(chosen, modelPath)) {
-            documentName = chosen;
+            m_documentName = chosen;
             if (before != 0 || topicCount() != 0) {
                 setDataModified(true); // the host keeps the project's changes to save
                 modified = false;      // what was just opened needs no question
@@ -310,10 +310,10 @@ void Plugin::updateOnIssueServer()
     const std::wstring path = dataFolder() + L"BCF_tmp.bcf";
     removeTemporaryFile(path);
     const HWND owner = topicsWindowHandle();
-    if (!currentTopic)
+    if (!m_currentTopic)
         showError(owner, "message.BIMcollab.NoTopicSelected");
-    else if (currentTopic->Guid.empty())
+    else if (m_currentTopic->Guid.empty())
         showError(owner, "message.MissingTopicGuid");
     else
-        sendSiblingCommand(path, L"update", currentTopic->Guid);
+        sendSiblingCommand(path, L"update", m_currentTopic->Guid);
 }

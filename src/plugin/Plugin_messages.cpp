@@ -200,7 +200,7 @@ void Plugin::removeTopicsOfPlugin(uint64_t pluginId)
     const size_t before = topicCount();
     if (commentFile)
         commentFile->removeTopicsOfOrigin(pluginId);
-    currentTopic = nullptr;
+    m_currentTopic = nullptr;
     tooltipPlacing = false;
     modified = true;
     // The host must ask to save what another plugin removed, also when no
@@ -268,7 +268,7 @@ void Plugin::importFromSibling(const std::wstring& path)
     }
     if (declined)
         return;
-    HostApi::enable_button(handle, btn_topics, true);
+    HostApi::enable_button(handle, m_buttons.topics, true);
     if (imported && (before != 0 || topicCount() != 0)) {
         // The host learns that the project changed; the topics themselves are
         // as the issue server has them.
@@ -384,17 +384,23 @@ void Plugin::saveRecentExtensions()
 {
     // The one blank before the entry name is how the file has always been
     // written; the loader takes the first entry whatever its name.
-    FileVLFWriter writer(recentExtensionsPath, defaultSaveFormat, L" ", true);
+    FileVLFWriter writer(m_recentExtensionsPath, defaultSaveFormat, L" ", true);
     if (!commentFile)
         throw std::runtime_error("no open topics");
     writeExtensionsXsd(writer, *commentFile);
     writer.close();
 }
 
+void Plugin::forgetRecentExtensions()
+{
+    if (!m_recentExtensionsPath.empty())
+        DeleteFileW(m_recentExtensionsPath.c_str());
+}
+
 void Plugin::loadRecentExtensions()
 {
     try {
-        loadExtensionsFromBcf(recentExtensionsPath);
+        loadExtensionsFromBcf(m_recentExtensionsPath);
     } catch (...) {
         // The lists stay as they are.
     }
@@ -447,8 +453,8 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
         Topic* old = found != openByGuid.end() ? found->second : nullptr;
         if (!old)
             report.add(ImportReport::unknownTopic, guid);
-        if (old && old == currentTopic) {
-            currentTopic = nullptr;
+        if (old && old == m_currentTopic) {
+            m_currentTopic = nullptr;
             tooltipPlacing = false;
         }
         replacements.emplace_back(old, std::move(topic));

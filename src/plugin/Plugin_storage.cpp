@@ -12,12 +12,9 @@
 
 #include <string>
 
-namespace {
-
-// The plugin as the container's reader and writer need it.
-class PluginContainerHost final : public ContainerHost {
+class Plugin::ContainerSide final : public ContainerHost {
 public:
-    explicit PluginContainerHost(Plugin& plugin) : m_plugin(plugin) {}
+    explicit ContainerSide(Plugin& plugin) : m_plugin(plugin) {}
 
     HostHandle host() override { return m_plugin.handle; }
     int32_t containerVersion() override { return m_plugin.containerVersion; }
@@ -35,6 +32,8 @@ private:
     Plugin& m_plugin;
 };
 
+namespace {
+
 // A number that keeps the working folders of detached reads apart.
 unsigned g_detachedReads = 0;
 
@@ -46,7 +45,7 @@ const wchar_t Plugin::unreadEntriesFolder[] = L"unread-container\\";
 
 void Plugin::writeCommentsXml(vcl::MemoryStream& stream)
 {
-    PluginContainerHost host(*this);
+    ContainerSide host(*this);
     ::writeCommentsXml(commentFile.get(), host, stream);
 }
 
@@ -54,7 +53,7 @@ bool Plugin::writeCommentsContainer(VLFWriter& writer)
 {
     if (!commentFile)
         return false;
-    PluginContainerHost host(*this);
+    ContainerSide host(*this);
     // What could not go into the container, told once when the save is done.
     ImportReport report;
     if (!::writeCommentsContainer(writer, *commentFile, host, report)) {
@@ -85,7 +84,7 @@ bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, cons
     return true;
 }
 
-std::wstring Plugin::documentSource(const DocumentReference& reference) { return ::documentSource(reference); }
+std::wstring Plugin::documentSourceOf(const DocumentReference& reference) const { return documentSource(reference); }
 
 bool Plugin::writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, const std::wstring& entryName,
                                 ImportReport& report)
@@ -113,7 +112,7 @@ bool Plugin::readCommentsContainer(VLFReader& reader, CommentFile& document, con
                                    ImportReport& report, ContainerFault& fault)
 {
     fault = ContainerFault();
-    PluginContainerHost host(*this);
+    ContainerSide host(*this);
     return ::readCommentsContainer(reader, document, host, archivePath, report, fault);
 }
 

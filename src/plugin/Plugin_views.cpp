@@ -58,7 +58,7 @@ Topic* Plugin::newTopic(bool bimcollabView)
     topic->CreationAuthor = user.name;
     topic->Title = translate("new_topic_title");
     topic->Index = commentFile->topicCount() - 1;
-    currentTopic = topic;
+    m_currentTopic = topic;
     topic->setCurrentComment(newComment(topic, bimcollabView));
     tooltipPlacing = false;
     enableSaveButtons(true);
@@ -87,8 +87,8 @@ Viewpoint* Plugin::captureTopicViewpoint(Topic* topic, bool bimcollabView)
     Viewpoint* viewpoint = made.release(); // the topic's map owns it now
     topic->setViewpoint(viewpoint);
     viewpoint->fillFromHost(bimcollabView);
-    viewpoint->setLines(viewLines);
-    viewpoint->setBitmaps(viewBitmaps, topic->Guid, true);
+    viewpoint->setLines(m_viewMarkup.lines);
+    viewpoint->setBitmaps(m_viewMarkup.bitmaps, topic->Guid, true);
     captureTopicViewState(topic);
     return viewpoint;
 }
@@ -102,8 +102,8 @@ Viewpoint* Plugin::captureCommentViewpoint(Topic* topic, Comment* comment, bool 
     Viewpoint* viewpoint = comment->setViewpoint(made.get(), *topic);
     made.release(); // the topic's map owns it now
     viewpoint->fillFromHost(bimcollabView);
-    viewpoint->setLines(viewLines);
-    viewpoint->setBitmaps(viewBitmaps, topic->Guid, true);
+    viewpoint->setLines(m_viewMarkup.lines);
+    viewpoint->setBitmaps(m_viewMarkup.bitmaps, topic->Guid, true);
     captureCommentViewState(comment);
     return viewpoint;
 }
@@ -190,7 +190,7 @@ void Plugin::makeTopicViewState(Topic* topic)
     CommentFile* file = topic ? topic->document() : nullptr;
     if (!file || !topic->viewpoint() || !modelLoaded())
         return;
-    setViewState(defaultViewState);
+    setViewState(m_defaultView.viewState);
     topic->viewpoint()->applyToHost();
     auto bytes = newBytes();
     getViewState(*bytes);
@@ -201,7 +201,7 @@ void Plugin::makeCommentViewState(Comment* comment)
 {
     if (!comment || !comment->viewpoint() || !modelLoaded())
         return;
-    setViewState(defaultViewState);
+    setViewState(m_defaultView.viewState);
     comment->viewpoint()->applyToHost();
     auto bytes = newBytes();
     getViewState(*bytes);
@@ -231,7 +231,7 @@ void Plugin::makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView, M
     // Whether or not it moved to the viewpoint, the container's copy goes.
     file->removeSnapshot(topic->Guid);
     topic->viewpoint()->fillFromHost(bimcollabView, objects);
-    setViewState(defaultViewState);
+    setViewState(m_defaultView.viewState);
     notifyClashPlugin();
 }
 
@@ -247,7 +247,7 @@ void Plugin::makeCommentViewpointFromViewState(Topic* topic, Comment* comment, b
         made.release(); // the topic's map owns it now
     }
     comment->viewpoint()->fillFromHost(bimcollabView, objects);
-    setViewState(defaultViewState);
+    setViewState(m_defaultView.viewState);
     notifyClashPlugin();
 }
 
@@ -305,19 +305,17 @@ void Plugin::replaceView(Topic* topic, bool bimcollabView, bool newSnapshot)
 
 void Plugin::gotoTopicView(Topic* topic)
 {
-    currentTopic = topic;
+    m_currentTopic = topic;
     tooltipPlacing = false;
     if (topic && modelLoaded()) {
         tooltipLabel(topic, labelRecord);
         const std::vector<uint8_t>* bytes = commentFile ? commentFile->viewStateBytes(topic) : nullptr;
         if (bytes && !bytes->empty()) {
             setViewState(*bytes);
-            viewLines = topic->lines();
-            viewBitmaps = topic->bitmaps();
+            showMarkup({topic->lines(), topic->bitmaps()});
         } else if (Viewpoint* viewpoint = topic->viewpoint()) {
             viewpoint->applyToHost();
-            viewLines = viewpoint->lines();
-            viewBitmaps = viewpoint->bitmaps();
+            showMarkup({viewpoint->lines(), viewpoint->bitmaps()});
         } else {
             return; // nothing to show: the view stays as it is
         }
@@ -328,19 +326,17 @@ void Plugin::gotoTopicView(Topic* topic)
 
 void Plugin::gotoCommentView(Topic* topic)
 {
-    currentTopic = topic;
+    m_currentTopic = topic;
     tooltipPlacing = false;
     if (topic && modelLoaded()) {
         tooltipLabel(topic, labelRecord);
         if (Comment* comment = topic->currentComment()) {
             if (comment->viewStateBytes && !comment->viewStateBytes->empty()) {
                 setViewState(*comment->viewStateBytes);
-                viewLines = comment->lines();
-                viewBitmaps = comment->bitmaps();
+                showMarkup({comment->lines(), comment->bitmaps()});
             } else if (Viewpoint* viewpoint = comment->viewpoint()) {
                 viewpoint->applyToHost();
-                viewLines = viewpoint->lines();
-                viewBitmaps = viewpoint->bitmaps();
+                showMarkup({viewpoint->lines(), viewpoint->bitmaps()});
             } else {
                 return;
             }
@@ -352,13 +348,12 @@ void Plugin::gotoCommentView(Topic* topic)
 
 void Plugin::restoreDefaultState()
 {
-    setViewState(defaultViewState);
-    viewLines = defaultLines;
-    viewBitmaps = defaultBitmaps;
+    setViewState(m_defaultView.viewState);
+    showMarkup(m_defaultView.markup);
     HostApi::clear_measure(handle);
     notifyClashPlugin();
     HostApi::invalidate(handle);
-    currentTopic = nullptr;
+    m_currentTopic = nullptr;
     tooltipPlacing = false;
     if (gui::windowService().topicsWindowExists())
         gui::windowService().refreshTopics(false);
@@ -366,9 +361,8 @@ void Plugin::restoreDefaultState()
 
 void Plugin::replaceDefaultState()
 {
-    getViewState(defaultViewState);
-    defaultLines = viewLines;
-    defaultBitmaps = viewBitmaps;
+    getViewState(m_defaultView.viewState);
+    m_defaultView.markup = m_viewMarkup;
 }
 
 void Plugin::rememberSelection()
@@ -403,7 +397,7 @@ void Plugin::clearObjectIdCaches()
 
 void Plugin::beginTooltipPlacement(Topic* topic)
 {
-    if (topic == currentTopic)
+    if (topic == m_currentTopic)
         HostApi::invalidate(handle);
     else
         gotoTopicView(topic);
@@ -412,7 +406,7 @@ void Plugin::beginTooltipPlacement(Topic* topic)
 
 void Plugin::topicChanged(Topic* topic, bool go)
 {
-    if (topic == currentTopic) {
+    if (topic == m_currentTopic) {
         tooltipLabel(topic, labelRecord);
         HostApi::invalidate(handle);
     } else if (go) {
@@ -463,11 +457,11 @@ void Plugin::tooltipLabel(Topic* topic, viewer::Label& record)
 
 void Plugin::on_selection_change()
 {
-    if (!currentTopic || !tooltipPlacing || !HostApi::get_clicked_pos(handle, &labelRecord.anchor))
+    if (!m_currentTopic || !tooltipPlacing || !HostApi::get_clicked_pos(handle, &labelRecord.anchor))
         return;
-    if (!currentTopic->tooltip)
-        currentTopic->tooltip = std::make_unique<Tooltip>();
-    Tooltip& tooltip = *currentTopic->tooltip;
+    if (!m_currentTopic->tooltip)
+        m_currentTopic->tooltip = std::make_unique<Tooltip>();
+    Tooltip& tooltip = *m_currentTopic->tooltip;
     tooltip.X = labelRecord.anchor.position[0];
     tooltip.Y = labelRecord.anchor.position[1];
     tooltip.Z = labelRecord.anchor.position[2];
@@ -475,7 +469,7 @@ void Plugin::on_selection_change()
     info.ifcGuid = nullptr;
     HostApi::get_object_info2(handle, &labelRecord.anchor.objectId, &info, 1);
     tooltip.IfcGuid = info.ifcGuid ? info.ifcGuid : L"";
-    tooltipLabel(currentTopic, labelRecord);
+    tooltipLabel(m_currentTopic, labelRecord);
     tooltipPlacing = false;
     setDataModified(true);
 }
@@ -492,7 +486,7 @@ void Plugin::on_draw()
             HostApi::draw_label(handle, &label);
         }
     }
-    for (const Line& line : viewLines) {
+    for (const Line& line : m_viewMarkup.lines) {
         viewer::LineRecord record{};
         std::copy(std::begin(line.start), std::end(line.start), record.start);
         std::copy(std::begin(line.end), std::end(line.end), record.end);
@@ -502,7 +496,7 @@ void Plugin::on_draw()
         record.value2 = line.hostValue2;
         HostApi::draw_absolute_line(handle, &record);
     }
-    for (const Bitmap& bitmap : viewBitmaps) {
+    for (const Bitmap& bitmap : m_viewMarkup.bitmaps) {
         const std::vector<uint8_t>& png = bitmap.image.bytes();
         if (png.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
             continue;
@@ -520,6 +514,6 @@ void Plugin::on_draw()
 void Plugin::on_context_menu()
 {
     if (HostApi::get_all_objects(handle, nullptr, 0) > 0)
-        HostApi::add_context_button(handle, btn_new_topic);
+        HostApi::add_context_button(handle, m_buttons.newTopic);
 }
 
