@@ -1607,9 +1607,12 @@ TEST_F(OwnContainer, ProjectSaveWritesIntoTheProjectAndClearsTheMark)
     EXPECT_FALSE(host::state().needSaveVlf);
     EXPECT_EQ(host::state().subFiles.count(topic->Guid + L".vs"), 1u) << "made on the way";
 
-    // With no topic the mark is not the plugin's to clear.
+    // With no topic the mark is not the plugin's to clear: the last topic was
+    // removed, as the list removes one, after the mark was set.
     plugin->openCommentFile(L"");
-    PluginTestAccess::modified(*plugin) = true;
+    Topic* removed = file().newTopic();
+    plugin->setDataModified(true);
+    file().deleteTopic(removed);
     plugin->on_model_save_v2();
     EXPECT_TRUE(plugin->isModified());
 }

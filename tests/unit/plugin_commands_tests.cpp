@@ -408,7 +408,7 @@ TEST_F(PluginCommands, SaveInEachFormatAndOpenAgain)
         plugin->openCommentFile(L"");
         topicTitled(L"Leak in the roof");
         topicTitled(L"Crack");
-        PluginTestAccess::modified(*plugin) = true;
+        plugin->setDataModified(true);
         PluginTestAccess::placingTooltip(*plugin) = true;
         const int entry = entryOf(c.format);
         ASSERT_GT(entry, 0) << c.name;
@@ -494,7 +494,7 @@ TEST_F(PluginCommands, UnreadableFilesKeepTheOpenTopics)
     plugin->openCommentFile(temp.file(L"open.rmk"));
     topicTitled(L"Still here");
     PluginTestAccess::documentName(*plugin) = L"open.rmk";
-    PluginTestAccess::modified(*plugin) = false;
+    plugin->setDataModified(false);
     for (const auto& c : cases) {
         ui.boxes.clear();
         dialogs.choices = {temp.file(c.chosen)};
@@ -516,7 +516,7 @@ TEST_F(PluginCommands, UnreadableFilesKeepTheOpenTopics)
 TEST_F(PluginCommands, UnsavedChangesAreKeptUnlessTheUserAgrees)
 {
     topicTitled(L"Unsaved");
-    PluginTestAccess::modified(*plugin) = true;
+    plugin->setDataModified(true);
     PluginTestAccess::placingTooltip(*plugin) = true;
     ui.answers = {IDNO};
     click(plugin->buttons().load);
@@ -564,7 +564,7 @@ TEST_F(PluginCommands, AFailedSaveKeepsThePreviousFile)
     EXPECT_TRUE(plugin->isModified());
 
     // The archive is written but cannot take the target's place.
-    PluginTestAccess::modified(*plugin) = false;
+    plugin->setDataModified(false);
     saveAs(temp.file(L"folder.rmk"), entryOf(FileFormat::comments_2));
     EXPECT_EQ(shown(), std::vector<std::wstring>{L"message.SaveError|"});
     EXPECT_TRUE(fs::is_directory(temp.path() / L"folder.rmk"));

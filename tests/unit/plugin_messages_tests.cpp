@@ -327,7 +327,7 @@ TEST_F(PluginMessages, RemoveDeletesOnlyTheSendersTopicsAndRefreshes)
     topicFrom(kOther, L"two");
     plugin->setCurrentTopic(mine);
     PluginTestAccess::placingTooltip(*plugin) = true;
-    PluginTestAccess::modified(*plugin) = false;
+    plugin->setDataModified(false);
     windows.asked.clear();
     host::state().calls.clear();
 

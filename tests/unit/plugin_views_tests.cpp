@@ -495,7 +495,7 @@ TEST_F(PluginViews, ReplacedViewGoesToTheCurrentCommentElseToTheTopic)
 
     // A topic without a view and without a comment has nothing to replace.
     Topic* bare = file().newTopic();
-    PluginTestAccess::modified(*plugin) = false;
+    plugin->setDataModified(false);
     plugin->replaceView(bare, false, false);
     EXPECT_EQ(bare->viewpoint(), nullptr);
     EXPECT_FALSE(plugin->isModified());
@@ -728,7 +728,7 @@ TEST_F(PluginViews, AClickWhilePlacingAnchorsTheLabelOfTheCurrentTopic)
     plugin->beginTooltipPlacement(topic);
     EXPECT_EQ(plugin->currentTopic(), topic);
     EXPECT_TRUE(plugin->placingTooltip());
-    PluginTestAccess::modified(*plugin) = false;
+    plugin->setDataModified(false);
     plugin->on_selection_change();
     ASSERT_NE(topic->tooltip, nullptr);
     EXPECT_EQ(topic->tooltip->IfcGuid, L"2sN7vbhE93tOhF0YsQx3ML");

@@ -728,7 +728,7 @@ TEST_F(DetailsGrid, OpenAndTheIssueServerImportAskAboutWhatTheOpenEditorHolds)
     exportBcfFile(*plugin, archive, FileFormat::bcf_2_1);
     show(topic);
 
-    PluginTestAccess::modified(*plugin) = false; // as after a save
+    plugin->setDataModified(false); // as after a save
     typeInto(1, 0, L"Wall north");
     plugin->on_button_click(plugin->buttons().load);
     pumpMessages();
@@ -740,7 +740,7 @@ TEST_F(DetailsGrid, OpenAndTheIssueServerImportAskAboutWhatTheOpenEditorHolds)
     EXPECT_EQ(topic->Title, L"Wall north");
 
     // The sibling's answer to an import: the command file, then its message.
-    PluginTestAccess::modified(*plugin) = false;
+    plugin->setDataModified(false);
     typeInto(1, 1, L"Cracked plaster");
     const std::wstring command = plugin->commandFilePath();
     fs::create_directories(fs::path(command).parent_path());

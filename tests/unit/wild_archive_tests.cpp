@@ -316,7 +316,7 @@ TEST_F(WildArchives, WhatOtherToolsWriteIsReadAsFarAsItGoes)
         SCOPED_TRACE(c.name);
         writeBytes(fs::path(path), c.bytes);
         plugin->openCommentFile(L"");
-        PluginTestAccess::modified(*plugin) = false;
+        plugin->setDataModified(false);
         open(path);
         std::vector<std::wstring> titles;
         for (int32_t i = 0; i < container().topicCount(); ++i)
@@ -468,7 +468,7 @@ TEST_F(WildArchives, ExportingChangesNothingThatASaveOrTheNextExportWrites)
     for (const std::wstring& path : archives) {
         SCOPED_TRACE(wideToUtf8(path));
         plugin->openCommentFile(L"");
-        PluginTestAccess::modified(*plugin) = false;
+        plugin->setDataModified(false);
         ui.answers = {IDNO}; // no model from the archive
         open(path);
         ASSERT_GT(container().topicCount(), 0);
@@ -597,7 +597,7 @@ TEST_F(WildArchives, AnOwnContainersDocumentsShareItsArchivesBudget)
     ASSERT_LT(fs::file_size(fs::path(path)), 1024u * 1024);
 
     plugin->openCommentFile(L"");
-    PluginTestAccess::modified(*plugin) = false;
+    plugin->setDataModified(false);
     open(path);
     ASSERT_EQ(container().topicCount(), 1);
     const Topic& read = *container().topicAt(0);
