@@ -117,10 +117,17 @@ public:
     void setViewState(const std::vector<uint8_t>& bytes) override;
     // A viewpoint filled from the stored view-state bytes (for the BCF writer
     // and our own container's reader); the default view is restored after.
-    // It works on the document that holds the topic; `objects`, when given,
+    // They work on the document that holds the topic; `objects`, when given,
     // are the model's objects the caller asked for once.
     void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView,
                                          ModelObjects* objects = nullptr) override;
+    void makeCommentViewpointFromViewState(Topic* topic, Comment* comment, bool bimcollabView,
+                                           ModelObjects* objects = nullptr) override;
+    // View-state bytes made by applying the viewpoint (for writers of our own
+    // container); the host's view is left as the viewpoint made it.
+    void makeTopicViewState(Topic* topic) override;
+    void makeCommentViewState(Comment* comment) override;
+    int32_t containerVersion() const override { return m_containerVersion; }
     // The current view becomes the view of the topic's current comment, else
     // of the topic, with a new picture when asked.
     void replaceView(Topic* topic, bool bimcollabView, bool newSnapshot) override;
@@ -203,14 +210,6 @@ public:
     // and nothing changed, when the host has none.
     bool captureTopicViewState(Topic* topic);
     bool captureCommentViewState(Comment* comment);
-    // View-state bytes made by applying the viewpoint (for writers of our own
-    // container); the host's view is left as the viewpoint made it.
-    void makeTopicViewState(Topic* topic);
-    void makeCommentViewState(Comment* comment);
-    // A viewpoint of the comment filled from its stored view-state bytes, as
-    // makeTopicViewpointFromViewState does for the topic.
-    void makeCommentViewpointFromViewState(Topic* topic, Comment* comment, bool bimcollabView,
-                                           ModelObjects* objects = nullptr);
     // What the 3-D view draws besides the model from its next draw on: the
     // markup of the view gone to, which new views capture.
     const ViewMarkup& viewMarkup() const { return m_viewMarkup; }
@@ -323,8 +322,6 @@ protected:
     virtual std::wstring ownModulePath() const;
 
 private:
-    // The plugin as the readers and writers of its own container need it.
-    class ContainerSide;
     // What tests set up and read of the model load's own state.
     friend class PluginTestAccess;
 
@@ -439,7 +436,7 @@ private:
     std::vector<uint64_t> objectIdCache;
     KeptProject keptProject;
     // The Version comments.xml is written with, and the highest one read.
-    int32_t containerVersion = 2;
+    int32_t m_containerVersion = 2;
 
     // The 3-D view.
     ViewMarkup m_viewMarkup;

@@ -12,26 +12,6 @@
 
 #include <string>
 
-class Plugin::ContainerSide final : public ContainerHost {
-public:
-    explicit ContainerSide(Plugin& plugin) : m_plugin(plugin) {}
-
-    HostHandle host() override { return m_plugin.handle; }
-    int32_t containerVersion() override { return m_plugin.containerVersion; }
-    std::wstring pluginVersionText() override { return m_plugin.pluginVersionText(); }
-    void getViewState(std::vector<uint8_t>& bytes) override { m_plugin.getViewState(bytes); }
-    void setViewState(const std::vector<uint8_t>& bytes) override { m_plugin.setViewState(bytes); }
-    void makeTopicViewState(Topic& topic) override { m_plugin.makeTopicViewState(&topic); }
-    void makeCommentViewState(Comment& comment) override { m_plugin.makeCommentViewState(&comment); }
-    void makeCommentViewpointFromViewState(Topic& topic, Comment& comment, ModelObjects& objects) override
-    {
-        m_plugin.makeCommentViewpointFromViewState(&topic, &comment, false, &objects);
-    }
-
-private:
-    Plugin& m_plugin;
-};
-
 namespace {
 
 // A number that keeps the working folders of detached reads apart.
@@ -45,18 +25,16 @@ const wchar_t Plugin::unreadEntriesFolder[] = L"unread-container\\";
 
 void Plugin::writeCommentsXml(vcl::MemoryStream& stream)
 {
-    ContainerSide host(*this);
-    ::writeCommentsXml(commentFile.get(), host, stream);
+    ::writeCommentsXml(commentFile.get(), *this, stream);
 }
 
 bool Plugin::writeCommentsContainer(VLFWriter& writer)
 {
     if (!commentFile)
         return false;
-    ContainerSide host(*this);
     // What could not go into the container, told once when the save is done.
     ImportReport report;
-    if (!::writeCommentsContainer(writer, *commentFile, host, report)) {
+    if (!::writeCommentsContainer(writer, *commentFile, *this, report)) {
         showError(topicsWindowHandle(), "message.SaveError");
         return false;
     }
@@ -112,8 +90,7 @@ bool Plugin::readCommentsContainer(VLFReader& reader, CommentFile& document, con
                                    ImportReport& report, ContainerFault& fault)
 {
     fault = ContainerFault();
-    ContainerSide host(*this);
-    return ::readCommentsContainer(reader, document, host, archivePath, report, fault);
+    return ::readCommentsContainer(reader, document, *this, archivePath, report, fault);
 }
 
 std::unique_ptr<VLCommentFile> Plugin::makeDetachedCommentFile(const std::wstring& path)

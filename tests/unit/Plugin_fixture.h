@@ -38,7 +38,7 @@ public:
     static const std::wstring& modelPath(const Plugin& plugin) { return plugin.modelPath; }
     static const std::wstring& hiddenFolderPath(const Plugin& plugin) { return plugin.hiddenFolderPath; }
     // The Version this plugin reads up to: an older or newer plugin.
-    static int32_t& containerVersion(Plugin& plugin) { return plugin.containerVersion; }
+    static int32_t& containerVersion(Plugin& plugin) { return plugin.m_containerVersion; }
     // What the window's commands and the open command leave behind.
     static bool& placingTooltip(Plugin& plugin) { return plugin.tooltipPlacing; }
     static bool& modified(Plugin& plugin) { return plugin.modified; }
