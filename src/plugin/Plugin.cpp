@@ -62,8 +62,8 @@ Plugin::Plugin(HINSTANCE instance)
     displayName = L"Remarkon";
     // Room for the longest label line (25 characters and "..."), so that
     // rewriting a text never moves it away from a record that points to it.
-    labelLine1.reserve(32);
-    labelLine2.reserve(32);
+    m_labelLine1.reserve(32);
+    m_labelLine2.reserve(32);
 }
 
 Plugin::~Plugin() = default;
@@ -91,8 +91,8 @@ void Plugin::on_plugin_load(int32_t h, uint8_t flag, HWND window)
     readUser();
     updateButtons(true);
     enableSaveButtons(false);
-    defaultExtension = L".bcf";
-    defaultSaveFormat = FileFormat::bcf_2_1;
+    m_defaultExtension = L".bcf";
+    m_defaultSaveFormat = FileFormat::bcf_2_1;
     m_recentExtensionsPath = dataFolder() + L"ExtensionsRecentFile" + L".bcf";
 }
 
@@ -207,7 +207,7 @@ void Plugin::on_plugin_unload()
     // The base layers' unload stays out: the localizer, the theme follower
     // and the library's text hook live until the DLL goes.
     gui::windowService().commitPendingEdit();
-    commentFile.reset();
+    m_commentFile.reset();
     m_currentTopic = nullptr;
     gui::windowService().destroyColorForm();
     gui::windowService().destroyTopicsWindow();
@@ -257,20 +257,20 @@ std::unique_ptr<VLCommentFile> Plugin::makeCommentFile(const std::wstring& path)
 
 void Plugin::adoptCommentFile(std::unique_ptr<VLCommentFile> file)
 {
-    if (commentFile && file)
-        releaseSharedFolders(*commentFile, *file);
+    if (m_commentFile && file)
+        releaseSharedFolders(*m_commentFile, *file);
     // The window lets go of the old topics before they are freed: a message
     // box before its next refresh lets it paint.
     if (gui::windowService().topicsWindowExists())
         gui::windowService().forgetTopics();
-    commentFile.reset();
-    commentFile = std::move(file);
+    m_commentFile.reset();
+    m_commentFile = std::move(file);
     // The folder of the document that left is free now.
-    if (commentFile)
-        commentFile->settleWorkingFolder();
+    if (m_commentFile)
+        m_commentFile->settleWorkingFolder();
     m_currentTopic = nullptr;
-    tooltipPlacing = false;
-    modified = false;
+    m_tooltipPlacing = false;
+    m_modified = false;
     m_documentName.clear();
     enableSaveButtons(false);
 }
@@ -303,12 +303,12 @@ void Plugin::tellHostDataModified(bool flag)
         HostApi::need_save_vlf(handle, flag);
     else
         HostApi::need_save_changes(handle, flag);
-    modified = flag;
+    m_modified = flag;
 }
 
 size_t Plugin::topicCount() const
 {
-    return commentFile ? static_cast<size_t>(std::max(commentFile->topicCount(), 0)) : 0;
+    return m_commentFile ? static_cast<size_t>(std::max(m_commentFile->topicCount(), 0)) : 0;
 }
 
 void Plugin::updateTopicsButton()
@@ -439,17 +439,17 @@ bool Plugin::isSiblingPresent()
     return status.state != 0 && status.state != 1;
 }
 
-void Plugin::setUserName(const std::wstring& name) { user.name = name.empty() ? L"unknown" : name; }
+void Plugin::setUserName(const std::wstring& name) { m_user.name = name.empty() ? L"unknown" : name; }
 
 void Plugin::updateEditLocks()
 {
-    if (!commentFile)
+    if (!m_commentFile)
         return;
     const auto othersWrote = [this](const std::wstring& author) {
-        return !user.editEverything && author != user.name;
+        return !m_user.editEverything && author != m_user.name;
     };
-    for (int32_t i = 0; i < commentFile->topicCount(); ++i) {
-        Topic* topic = commentFile->topicAt(static_cast<size_t>(i));
+    for (int32_t i = 0; i < m_commentFile->topicCount(); ++i) {
+        Topic* topic = m_commentFile->topicAt(static_cast<size_t>(i));
         topic->locked = othersWrote(topic->CreationAuthor);
         // A comment cannot change under a later one that stays: the lock
         // runs from the last comment back to the first.

@@ -104,9 +104,9 @@ public:
     HostHandle hostHandle() const override { return handle; }
     HWND boxOwner() const override;
     HWND hostWindowHandle() const override { return hostWindow; }
-    std::wstring userName() const override { return user.name; }
+    std::wstring userName() const override { return m_user.name; }
     HostId allObjects() const override { return allObjectsId; }
-    const std::vector<uint64_t>& modelObjectIds() const override { return objectIdCache; }
+    const std::vector<uint64_t>& modelObjectIds() const override { return m_objectIdCache; }
     std::wstring loadedIfcFileName() override;
     // Appends one entry for each loaded model file the host lists (objects
     // of kind 1), with its "FileName" and "Time Stamp" properties.
@@ -175,7 +175,7 @@ public:
     // --- the open document and what the window shows of it ---
 
     // The open topics; null before the load and after the unload.
-    VLCommentFile* document() const { return commentFile.get(); }
+    VLCommentFile* document() const { return m_commentFile.get(); }
     // The number of topics of the open document.
     size_t topicCount() const;
     // Replaces the open topics by an empty document for `path`.
@@ -188,7 +188,7 @@ public:
     // The topics imported from the issue server, which it can update.
     const std::set<::Guid>& trackedTopicGuids() const { return m_trackedTopicGuids; }
     // Whether the open topics changed since they were opened or saved.
-    bool isModified() const { return modified; }
+    bool isModified() const { return m_modified; }
     // The modified mark; the host learns of it only while there are topics.
     void setDataModified(bool flag);
     // Locks every topic and comment of the open container that the user may
@@ -221,7 +221,7 @@ public:
     void replaceDefaultState();
     // The objects selected before the last colouring, and taking the host's
     // current selection as them.
-    const std::vector<uint64_t>& lastSelection() const { return lastSelectionIds; }
+    const std::vector<uint64_t>& lastSelection() const { return m_lastSelectionIds; }
     void rememberSelection();
 
     // Shows the view of the topic (or of its current comment) and makes it
@@ -231,7 +231,7 @@ public:
     // The next click in the view places the topic's label.
     void beginTooltipPlacement(Topic* topic);
     // Whether the next click in the view places the current topic's label.
-    bool placingTooltip() const { return tooltipPlacing; }
+    bool placingTooltip() const { return m_tooltipPlacing; }
     void topicChanged(Topic* topic, bool go);
     void removeTooltip(Topic* topic);
     // The topic's label record; its texts are the plugin's own, so each call
@@ -256,7 +256,7 @@ public:
     // --- the user, the settings and the host's colours ---
 
     void setUserName(const std::wstring& name);
-    User currentUser() const { return user; }
+    User currentUser() const { return m_user; }
     // The default value lists, read from default.cfg on first use (the data
     // folder is not known at DLL attach) and written back with the plugin's end.
     DefaultConfig& defaultConfig();
@@ -322,7 +322,8 @@ protected:
     virtual std::wstring ownModulePath() const;
 
 private:
-    // What tests set up and read of the model load's own state.
+    // Tests set up and read, through this one class, the state that no
+    // single command leaves: what a load, an import or a command left behind.
     friend class PluginTestAccess;
 
     // The ribbon.
@@ -415,40 +416,40 @@ private:
                                              const std::wstring& guid, ImportReport& report);
 
     RibbonButtons m_buttons;
-    std::unique_ptr<VLCommentFile> commentFile; // the open topics
+    std::unique_ptr<VLCommentFile> m_commentFile; // the open topics
     Topic* m_currentTopic = nullptr;            // not owned
     std::wstring m_documentName;
-    bool modified = false;
+    bool m_modified = false;
     std::set<::Guid> m_trackedTopicGuids;
-    User user;
+    User m_user;
     std::unique_ptr<DefaultConfig> m_defaultConfig;
     std::wstring m_recentExtensionsPath;
-    FileFormat defaultSaveFormat;
-    std::wstring defaultExtension;
+    FileFormat m_defaultSaveFormat;
+    std::wstring m_defaultExtension;
 
     // The loaded model or project.
-    std::wstring modelPath;
+    std::wstring m_modelPath;
     // Beside the loaded project: "~$" + the project's name without extension.
-    std::wstring hiddenFolderPath;
+    std::wstring m_hiddenFolderPath;
     // The next model load is of the model an imported archive carried: its
     // topics stay open.
-    bool keepDocumentOnNextLoad = false;
-    std::vector<uint64_t> objectIdCache;
-    KeptProject keptProject;
+    bool m_keepDocumentOnNextLoad = false;
+    std::vector<uint64_t> m_objectIdCache;
+    KeptProject m_keptProject;
     // The Version comments.xml is written with, and the highest one read.
     int32_t m_containerVersion = 2;
 
     // The 3-D view.
     ViewMarkup m_viewMarkup;
     DefaultView m_defaultView;
-    std::vector<uint64_t> lastSelectionIds;
-    bool tooltipPlacing = false;
-    viewer::Label labelRecord{}; // points to labelLine1 and labelLine2
-    std::wstring labelLine1;
-    std::wstring labelLine2;
+    std::vector<uint64_t> m_lastSelectionIds;
+    bool m_tooltipPlacing = false;
+    viewer::Label m_labelRecord{}; // points to labelLine1 and labelLine2
+    std::wstring m_labelLine1;
+    std::wstring m_labelLine2;
     // The objects that labels hang on, by IFC GUID, as the loaded model
     // answered: the view draws the labels on every frame.
-    std::unordered_map<std::wstring, HostId> labelAnchorIds;
+    std::unordered_map<std::wstring, HostId> m_labelAnchorIds;
 };
 
 // Drops a document that was read but is not wanted. A working folder that

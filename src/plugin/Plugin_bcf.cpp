@@ -115,13 +115,13 @@ bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bo
     bool failed = false;
     bool adopted = false;
     try {
-        if (openIfcFromBcf(handle, dataFolder() + L"IfcFiles_TMP\\", keepDocumentOnNextLoad, reader,
+        if (openIfcFromBcf(handle, dataFolder() + L"IfcFiles_TMP\\", m_keepDocumentOnNextLoad, reader,
                            read.archive.entries, report))
             m_defaultView = DefaultView();
         adoptCommentFile(std::move(read.container));
         adopted = true;
         notifyClashPlugin();
-        CommentFile& container = *commentFile;
+        CommentFile& container = *m_commentFile;
         const int32_t count = container.topicCount();
         if (count > 0) {
             m_currentTopic = container.topicAt(static_cast<size_t>(count - 1));
@@ -136,13 +136,13 @@ bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bo
         failed = true;
         if (read.container)
             discardCommentFile(*this, std::move(read.container));
-        if (!commentFile)
+        if (!m_commentFile)
             openCommentFile(std::wstring());
     }
     if (HostApi::get_loaded_ifc_files_count(handle) > 0)
         updateButtons(false);
-    if (commentFile)
-        commentFile->sortTopicsByIndex();
+    if (m_commentFile)
+        m_commentFile->sortTopicsByIndex();
     if (failed)
         showError(owner, "message.LoadFileError", reader.path);
     else
@@ -155,7 +155,7 @@ bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bo
 bool Plugin::exportBcf(FileVLFWriter& writer)
 {
     const HWND owner = topicsWindowHandle();
-    CommentFile* container = commentFile.get();
+    CommentFile* container = m_commentFile.get();
     if (!container || container->topicCount() == 0) {
         showWarning(owner, "message.NoTopicCreated");
         return false;
@@ -188,7 +188,7 @@ bool Plugin::exportBcf(FileVLFWriter& writer)
 
 std::vector<FileFormat> Plugin::saveFormats()
 {
-    const FileFormat own = commentFile ? commentFile->fileFormat : FileFormat();
+    const FileFormat own = m_commentFile ? m_commentFile->fileFormat : FileFormat();
     if (own.isNone())
         return saveFormatsFor(FileFormat::none);
     if (HostApi::get_loaded_ifc_files_count(handle) == 0 && own.isComments2())
@@ -201,8 +201,8 @@ std::vector<FileFormat> Plugin::saveFormats()
             std::max(0, HostApi::get_all_objects(handle, ids.data(), static_cast<int32_t>(ids.size())))));
     // Another format rebuilds every viewpoint against the loaded model.
     std::sort(ids.begin(), ids.end());
-    for (int32_t index = 0; index < commentFile->topicCount(); ++index) {
-        const Topic* topic = commentFile->topicAt(static_cast<size_t>(index));
+    for (int32_t index = 0; index < m_commentFile->topicCount(); ++index) {
+        const Topic* topic = m_commentFile->topicAt(static_cast<size_t>(index));
         if (topic->viewpoint() && !topic->viewpoint()->matchesSortedModel(ids))
             return saveFormatsFor(own);
         for (const auto& comment : topic->comments)

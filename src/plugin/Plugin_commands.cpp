@@ -87,7 +87,7 @@ void Plugin::on_button_click(int32_t id)
         updateOnIssueServer();
     }
     if (endLabelPlacing)
-        tooltipPlacing = false;
+        m_tooltipPlacing = false;
 }
 
 // --- colours --------------------------------------------------------------------
@@ -97,7 +97,7 @@ void Plugin::enableColorMenu()
     const bool selection = HostApi::get_selected(handle, nullptr, 0) != 0;
     HostApi::enable_button(handle, m_buttons.custom, selection);
     HostApi::enable_button(handle, m_buttons.original, selection);
-    HostApi::enable_button(handle, m_buttons.lastSelection, !lastSelectionIds.empty());
+    HostApi::enable_button(handle, m_buttons.lastSelection, !m_lastSelectionIds.empty());
 }
 
 void Plugin::colorSelection()
@@ -128,9 +128,9 @@ void Plugin::forgetSelectionAfterColoring()
 
 void Plugin::selectLastSelection()
 {
-    if (lastSelectionIds.empty())
+    if (m_lastSelectionIds.empty())
         return;
-    HostApi::select_many(handle, lastSelectionIds.data(), static_cast<int32_t>(lastSelectionIds.size()), 2);
+    HostApi::select_many(handle, m_lastSelectionIds.data(), static_cast<int32_t>(m_lastSelectionIds.size()), 2);
     HostApi::invalidate(handle);
 }
 
@@ -141,7 +141,7 @@ bool Plugin::openDocumentCommand()
     // What an open editor holds counts as unsaved before the question.
     gui::windowService().commitPendingEdit();
     const HWND owner = topicsWindowHandle();
-    if (modified && !askWarning(owner, "message.NeedSaveData"))
+    if (m_modified && !askWarning(owner, "message.NeedSaveData"))
         return false;
 
     ui::OpenDialogRequest request;
@@ -158,7 +158,7 @@ bool Plugin::openDocumentCommand()
             m_documentName = chosen;
             if (before != 0 || topicCount() != 0) {
                 setDataModified(true); // the host keeps the project's changes to save
-                modified = false;      // what was just opened needs no question
+                m_modified = false;      // what was just opened needs no question
             }
             updateEditLocks();
             updateTopicsButton();
@@ -266,7 +266,7 @@ bool Plugin::saveDocumentCommand()
         ok = false;
         showError(owner, "message.SaveError");
     }
-    modified = !ok;
+    m_modified = !ok;
     return false;
 }
 
@@ -274,7 +274,7 @@ bool Plugin::saveDocumentCommand()
 
 void Plugin::userCommand()
 {
-    bool editEverything = user.editEverything;
+    bool editEverything = m_user.editEverything;
     if (gui::windowService().showUserDialog(*this, editEverything) != 1)
         return;
     {
@@ -282,7 +282,7 @@ void Plugin::userCommand()
         Stored<UserSettings> settings(userConfigPath());
         setUserName(currentUserName(settings, static_cast<uint8_t>(settings.UserType)));
     }
-    user.editEverything = editEverything;
+    m_user.editEverything = editEverything;
     updateEditLocks();
     if (gui::windowService().topicsWindowExists())
         gui::windowService().refreshTopics(false);
@@ -299,7 +299,7 @@ void Plugin::loadFromIssueServer()
 void Plugin::saveToIssueServer()
 {
     gui::windowService().commitPendingEdit();
-    const std::wstring path = dataFolder() + L"BCF_tmp" + defaultExtension;
+    const std::wstring path = dataFolder() + L"BCF_tmp" + m_defaultExtension;
     removeTemporaryFile(path);
     sendSiblingCommand(path, L"export", std::wstring());
 }

@@ -181,19 +181,19 @@ void showProjectOutcome(const KeptProject& kept, const std::wstring& projectPath
 void Plugin::loadProjectContainer(bool keep, ImportReport& report, ContainerFault& fault)
 {
     PluginVLFReader reader(handle, std::wstring());
-    if (std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, modelPath, report, &fault)) {
+    if (std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, m_modelPath, report, &fault)) {
         // The topics of an archive whose model this is stay, in front of
         // the project's own.
-        if (keep && commentFile)
-            file->takeTopicsInFront(*commentFile, report);
+        if (keep && m_commentFile)
+            file->takeTopicsInFront(*m_commentFile, report);
         adoptCommentFile(std::move(file));
     } else if (!keep) {
         openCommentFile(std::wstring());
     }
     enableSaveButtons(topicCount() != 0);
-    keptProject.unread = static_cast<bool>(fault);
-    keptProject.lost = !holdProjectEntries(keptProject, reader);
-    if (keptProject.lost && !fault)
+    m_keptProject.unread = static_cast<bool>(fault);
+    m_keptProject.lost = !holdProjectEntries(m_keptProject, reader);
+    if (m_keptProject.lost && !fault)
         report.add(ImportReport::unreadableFile, unreadEntriesFolder);
 }
 
@@ -203,14 +203,14 @@ bool Plugin::on_model_load_v2(uint8_t)
     clearObjectIdCaches();
 
     const wchar_t* path = HostApi::get_loaded_ifc_path(handle);
-    modelPath = path ? path : L"";
-    hiddenFolderPath = hiddenFolderOf(modelPath);
+    m_modelPath = path ? path : L"";
+    m_hiddenFolderPath = hiddenFolderOf(m_modelPath);
     cpp::PluginBase::on_model_load();
 
     // A file added to a model: the topics and views stay.
     const bool added = HostApi::file_was_added(handle) != 0;
-    if (added && !modelPath.empty() && !isProject(modelPath)) {
-        refreshObjectIds(handle, objectIdCache, true);
+    if (added && !m_modelPath.empty() && !isProject(m_modelPath)) {
+        refreshObjectIds(handle, m_objectIdCache, true);
         return true;
     }
 
@@ -218,36 +218,36 @@ bool Plugin::on_model_load_v2(uint8_t)
     getViewState(m_defaultView.viewState);
     m_defaultView.markup = ViewMarkup();
     if (added) {
-        refreshObjectIds(handle, objectIdCache, true);
+        refreshObjectIds(handle, m_objectIdCache, true);
         return true;
     }
 
     // A new model or project.
-    lastSelectionIds.clear();
-    keptProject.entries.clear();
-    keptProject.unread = false;
-    keptProject.lost = false;
-    keptProject.names.reset();
-    const bool keep = keepDocumentOnNextLoad;
-    keepDocumentOnNextLoad = false;
-    const bool project = !modelPath.empty() && isProject(modelPath);
+    m_lastSelectionIds.clear();
+    m_keptProject.entries.clear();
+    m_keptProject.unread = false;
+    m_keptProject.lost = false;
+    m_keptProject.names.reset();
+    const bool keep = m_keepDocumentOnNextLoad;
+    m_keepDocumentOnNextLoad = false;
+    const bool project = !m_modelPath.empty() && isProject(m_modelPath);
     ImportReport report;
     ContainerFault fault;
     if (project) {
         loadProjectContainer(keep, report, fault);
         updateEditLocks();
     } else if (!keep) {
-        openCommentFile(modelPath);
+        openCommentFile(m_modelPath);
     }
     if (gui::windowService().topicsWindowExists())
         gui::windowService().refreshTopics(false);
     updateButtons(false);
-    refreshObjectIds(handle, objectIdCache, false);
+    refreshObjectIds(handle, m_objectIdCache, false);
     extractVlfFiles();
     // Once the load is done, so that what the user does while it is shown
     // meets a loaded model.
     if (project)
-        showProjectOutcome(keptProject, modelPath, fault, report);
+        showProjectOutcome(m_keptProject, m_modelPath, fault, report);
     return true;
 }
 
@@ -262,26 +262,26 @@ void Plugin::on_model_save_v2()
     // Entries that could not be held at the load are held now, from the
     // project as the host has it, or else written straight from it.
     std::optional<std::vector<std::wstring>> streamed;
-    if (keptProject.lost) {
-        keptProject.lost = !holdProjectEntries(keptProject, reader);
+    if (m_keptProject.lost) {
+        m_keptProject.lost = !holdProjectEntries(m_keptProject, reader);
         std::vector<std::wstring> names;
-        if (keptProject.lost && projectEntriesToKeep(keptProject, reader, names))
+        if (m_keptProject.lost && projectEntriesToKeep(m_keptProject, reader, names))
             streamed = std::move(names);
-        if (keptProject.lost && !streamed) {
+        if (m_keptProject.lost && !streamed) {
             showError(topicsWindowHandle(), "message.KeptContainerNotWritten");
             return;
         }
     }
-    const std::vector<std::wstring>& keptNames = streamed ? *streamed : keptProject.entries.names();
+    const std::vector<std::wstring>& keptNames = streamed ? *streamed : m_keptProject.entries.names();
     const auto writeKept = [&](VLFWriter& writer, const std::wstring& folder) {
         if (streamed)
             streamProjectEntries(*streamed, reader, writer, folder);
         else
-            keptProject.entries.writeTo(writer, folder, isKeptBeside);
+            m_keptProject.entries.writeTo(writer, folder, isKeptBeside);
     };
     PluginVLFWriter writer(handle, std::wstring());
     try {
-        if (keptProject.unread && topicCount() == 0 && commentFile && !commentFile->unreadTopics) {
+        if (m_keptProject.unread && topicCount() == 0 && m_commentFile && !m_commentFile->unreadTopics) {
             // Nothing of the user's own yet: the container that did not read
             // goes back into the project as it was.
             writeKept(writer, std::wstring());
@@ -290,7 +290,7 @@ void Plugin::on_model_save_v2()
         // The host need not keep a sub-file that a save does not write: what
         // is kept goes first, so that a container that fails on the way
         // leaves it written all the same.
-        writeKept(writer, keptProject.unread ? besideFolder(keptNames) : std::wstring());
+        writeKept(writer, m_keptProject.unread ? besideFolder(keptNames) : std::wstring());
         if (!writeCommentsContainer(writer))
             return;
     } catch (...) {
@@ -303,9 +303,9 @@ void Plugin::on_model_save_v2()
 void Plugin::extractVlfFiles()
 {
     // Exactly ".VLF": a project named in other letters is read but not copied.
-    if (extensionOf(modelPath) != L".VLF")
+    if (extensionOf(m_modelPath) != L".VLF")
         return;
-    hiddenFolderPath = hiddenFolderOf(modelPath);
+    m_hiddenFolderPath = hiddenFolderOf(m_modelPath);
 
     // Copied first: the host's list need not outlive the calls that follow.
     std::vector<std::wstring> names;
@@ -314,10 +314,10 @@ void Plugin::extractVlfFiles()
     for (const std::wstring& name : names) {
         // A name from the project never leads out of the hidden folder, and
         // a sub-file that does not open is not saved under another's name.
-        const std::optional<std::wstring> target = safeExtractionPath(hiddenFolderPath, name);
+        const std::optional<std::wstring> target = safeExtractionPath(m_hiddenFolderPath, name);
         if (!target || !HostApi::begin_read_vlf_v2(handle, name.c_str()))
             continue;
         HostApi::save_vlf_sub_file_v2(handle, target->c_str());
     }
-    SetFileAttributesW(hiddenFolderPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesW(m_hiddenFolderPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
 }

@@ -25,16 +25,16 @@ const wchar_t Plugin::unreadEntriesFolder[] = L"unread-container\\";
 
 void Plugin::writeCommentsXml(vcl::MemoryStream& stream)
 {
-    ::writeCommentsXml(commentFile.get(), *this, stream);
+    ::writeCommentsXml(m_commentFile.get(), *this, stream);
 }
 
 bool Plugin::writeCommentsContainer(VLFWriter& writer)
 {
-    if (!commentFile)
+    if (!m_commentFile)
         return false;
     // What could not go into the container, told once when the save is done.
     ImportReport report;
-    if (!::writeCommentsContainer(writer, *commentFile, *this, report)) {
+    if (!::writeCommentsContainer(writer, *m_commentFile, *this, report)) {
         showError(topicsWindowHandle(), "message.SaveError");
         return false;
     }

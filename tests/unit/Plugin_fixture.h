@@ -31,21 +31,21 @@ protected:
 class PluginTestAccess {
 public:
     // Set by an import that hands its archive's model to the host.
-    static bool& keepDocumentOnNextLoad(Plugin& plugin) { return plugin.keepDocumentOnNextLoad; }
+    static bool& keepDocumentOnNextLoad(Plugin& plugin) { return plugin.m_keepDocumentOnNextLoad; }
     // What earlier loads left.
-    static std::vector<uint64_t>& objectIdCache(Plugin& plugin) { return plugin.objectIdCache; }
+    static std::vector<uint64_t>& objectIdCache(Plugin& plugin) { return plugin.m_objectIdCache; }
     static DefaultView& defaultView(Plugin& plugin) { return plugin.m_defaultView; }
-    static const std::wstring& modelPath(const Plugin& plugin) { return plugin.modelPath; }
-    static const std::wstring& hiddenFolderPath(const Plugin& plugin) { return plugin.hiddenFolderPath; }
+    static const std::wstring& modelPath(const Plugin& plugin) { return plugin.m_modelPath; }
+    static const std::wstring& hiddenFolderPath(const Plugin& plugin) { return plugin.m_hiddenFolderPath; }
     // The Version this plugin reads up to: an older or newer plugin.
     static int32_t& containerVersion(Plugin& plugin) { return plugin.m_containerVersion; }
     // What the window's commands and the open command leave behind.
-    static bool& placingTooltip(Plugin& plugin) { return plugin.tooltipPlacing; }
-    static bool& modified(Plugin& plugin) { return plugin.modified; }
+    static bool& placingTooltip(Plugin& plugin) { return plugin.m_tooltipPlacing; }
+    static bool& modified(Plugin& plugin) { return plugin.m_modified; }
     static std::wstring& documentName(Plugin& plugin) { return plugin.m_documentName; }
     // What the issue-server exchange writes.
-    static const std::wstring& issueServerExtension(const Plugin& plugin) { return plugin.defaultExtension; }
-    static FileFormat issueServerFormat(const Plugin& plugin) { return plugin.defaultSaveFormat; }
+    static const std::wstring& issueServerExtension(const Plugin& plugin) { return plugin.m_defaultExtension; }
+    static FileFormat issueServerFormat(const Plugin& plugin) { return plugin.m_defaultSaveFormat; }
 };
 
 // Answers the user dialog that the user's button opens; everything else goes
