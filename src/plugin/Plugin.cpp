@@ -62,8 +62,8 @@ Plugin::Plugin(HINSTANCE instance)
     displayName = L"Remarkon";
     // Room for the longest label line (25 characters and "..."), so that
     // rewriting a text never moves it away from a record that points to it.
-    labelLine1.reserve(32);
-    labelLine2.reserve(32);
+    m_labelLine1.reserve(32);
+    m_labelLine2.reserve(32);
 }
 
 Plugin::~Plugin() = default;
@@ -91,9 +91,9 @@ void Plugin::on_plugin_load(int32_t h, uint8_t flag, HWND window)
     readUser();
     updateButtons(true);
     enableSaveButtons(false);
-    defaultExtension = L".bcf";
-    defaultSaveFormat = FileFormat::bcf_2_1;
-    recentExtensionsPath = dataFolder() + L"ExtensionsRecentFile" + L".bcf";
+    m_defaultExtension = L".bcf";
+    m_defaultSaveFormat = FileFormat::bcf_2_1;
+    m_recentExtensionsPath = dataFolder() + L"ExtensionsRecentFile" + L".bcf";
 }
 
 void Plugin::createRibbon()
@@ -101,52 +101,52 @@ void Plugin::createRibbon()
     const std::wstring caption = translate("grp_comments");
     const int32_t group = HostApi::create_group(handle, 0, caption.c_str());
 
-    btn_user = HostApi::create_button(handle, group, buttonCallback);
-    setButtonTexts(btn_user, "btn_user", true);
-    setButtonImages(btn_user, "btn_user");
+    m_buttons.user = HostApi::create_button(handle, group, buttonCallback);
+    setButtonTexts(m_buttons.user, "btn_user", true);
+    setButtonImages(m_buttons.user, "btn_user");
 
-    btn_import_export = HostApi::create_sub_button(handle, group, false);
-    setButtonTexts(btn_import_export, "btn_import_export", true);
-    setButtonImages(btn_import_export, "btn_import_export");
+    m_buttons.importExport = HostApi::create_sub_button(handle, group, false);
+    setButtonTexts(m_buttons.importExport, "btn_import_export", true);
+    setButtonImages(m_buttons.importExport, "btn_import_export");
 
-    btn_load = addMenuButton(btn_import_export, "btn_load");
-    btn_save = addMenuButton(btn_import_export, "btn_save");
+    m_buttons.load = addMenuButton(m_buttons.importExport, "btn_load");
+    m_buttons.save = addMenuButton(m_buttons.importExport, "btn_save");
 
     if (isX64PluginPath() && isSiblingPresent()) {
         const std::wstring syncImage = pluginFilePath(L"btn_update_bimcollab_small.png");
-        btn_load_bimcollab = addMenuButton(btn_import_export, "btn_load_bimcollab");
-        HostApi::set_button_small_image(handle, btn_load_bimcollab, syncImage.c_str());
-        btn_save_bimcollab = addMenuButton(btn_import_export, "btn_save_bimcollab");
-        HostApi::set_button_small_image(handle, btn_save_bimcollab, syncImage.c_str());
-        btn_update_bimcollab = HostApi::create_button(handle, group, buttonCallback);
-        setButtonTexts(btn_update_bimcollab, "btn_update_bimcollab", true);
-        setButtonImages(btn_update_bimcollab, "btn_update_bimcollab");
-        HostApi::enable_button(handle, btn_update_bimcollab, false);
+        m_buttons.loadBimcollab = addMenuButton(m_buttons.importExport, "btn_load_bimcollab");
+        HostApi::set_button_small_image(handle, m_buttons.loadBimcollab, syncImage.c_str());
+        m_buttons.saveBimcollab = addMenuButton(m_buttons.importExport, "btn_save_bimcollab");
+        HostApi::set_button_small_image(handle, m_buttons.saveBimcollab, syncImage.c_str());
+        m_buttons.updateBimcollab = HostApi::create_button(handle, group, buttonCallback);
+        setButtonTexts(m_buttons.updateBimcollab, "btn_update_bimcollab", true);
+        setButtonImages(m_buttons.updateBimcollab, "btn_update_bimcollab");
+        HostApi::enable_button(handle, m_buttons.updateBimcollab, false);
     }
 
     HostApi::begin_control_group(handle);
 
-    btn_topics = HostApi::create_button(handle, group, buttonCallback);
-    setButtonTexts(btn_topics, "btn_topics", true);
-    setButtonImages(btn_topics, "btn_topics");
+    m_buttons.topics = HostApi::create_button(handle, group, buttonCallback);
+    setButtonTexts(m_buttons.topics, "btn_topics", true);
+    setButtonImages(m_buttons.topics, "btn_topics");
 
     // Reached only from the 3-D view's context menu.
-    btn_new_topic = HostApi::create_button(handle, -1, buttonCallback);
-    setButtonTexts(btn_new_topic, "btn_new_topic", false);
-    setButtonImages(btn_new_topic, "btn_topics");
+    m_buttons.newTopic = HostApi::create_button(handle, -1, buttonCallback);
+    setButtonTexts(m_buttons.newTopic, "btn_new_topic", false);
+    setButtonImages(m_buttons.newTopic, "btn_topics");
 
-    btn_set_color = HostApi::create_sub_button2(handle, group, false, buttonCallback);
-    setButtonTexts(btn_set_color, "btn_set_color", true);
-    setButtonImages(btn_set_color, "btn_set_color");
-    btn_custom = addMenuButton(btn_set_color, "btn_custom");
-    btn_original = addMenuButton(btn_set_color, "btn_original");
-    HostApi::add_separator(handle, btn_set_color, 0);
-    btn_last_selection = addMenuButton(btn_set_color, "btn_last_selection");
+    m_buttons.setColor = HostApi::create_sub_button2(handle, group, false, buttonCallback);
+    setButtonTexts(m_buttons.setColor, "btn_set_color", true);
+    setButtonImages(m_buttons.setColor, "btn_set_color");
+    m_buttons.custom = addMenuButton(m_buttons.setColor, "btn_custom");
+    m_buttons.original = addMenuButton(m_buttons.setColor, "btn_original");
+    HostApi::add_separator(handle, m_buttons.setColor, 0);
+    m_buttons.lastSelection = addMenuButton(m_buttons.setColor, "btn_last_selection");
 
-    btn_default_state = HostApi::create_dropdown_button(handle, group, buttonCallback);
-    setButtonTexts(btn_default_state, "btn_default_state", true);
-    setButtonImages(btn_default_state, "btn_default_state");
-    btn_replace_default_state = addMenuButton(btn_default_state, "btn_replace_default_state");
+    m_buttons.defaultState = HostApi::create_dropdown_button(handle, group, buttonCallback);
+    setButtonTexts(m_buttons.defaultState, "btn_default_state", true);
+    setButtonImages(m_buttons.defaultState, "btn_default_state");
+    m_buttons.replaceDefaultState = addMenuButton(m_buttons.defaultState, "btn_replace_default_state");
 }
 
 void Plugin::readUser()
@@ -207,8 +207,8 @@ void Plugin::on_plugin_unload()
     // The base layers' unload stays out: the localizer, the theme follower
     // and the library's text hook live until the DLL goes.
     gui::windowService().commitPendingEdit();
-    commentFile.reset();
-    currentTopic = nullptr;
+    m_commentFile.reset();
+    m_currentTopic = nullptr;
     gui::windowService().destroyColorForm();
     gui::windowService().destroyTopicsWindow();
     KS_common_grid::deinitialize_static_variables();
@@ -257,36 +257,36 @@ std::unique_ptr<VLCommentFile> Plugin::makeCommentFile(const std::wstring& path)
 
 void Plugin::adoptCommentFile(std::unique_ptr<VLCommentFile> file)
 {
-    if (commentFile && file)
-        releaseSharedFolders(*commentFile, *file);
+    if (m_commentFile && file)
+        releaseSharedFolders(*m_commentFile, *file);
     // The window lets go of the old topics before they are freed: a message
     // box before its next refresh lets it paint.
     if (gui::windowService().topicsWindowExists())
         gui::windowService().forgetTopics();
-    commentFile.reset();
-    commentFile = std::move(file);
+    m_commentFile.reset();
+    m_commentFile = std::move(file);
     // The folder of the document that left is free now.
-    if (commentFile)
-        commentFile->settleWorkingFolder();
-    currentTopic = nullptr;
-    tooltipPlacing = false;
-    modified = false;
-    documentName.clear();
+    if (m_commentFile)
+        m_commentFile->settleWorkingFolder();
+    m_currentTopic = nullptr;
+    m_tooltipPlacing = false;
+    m_modified = false;
+    m_documentName.clear();
     enableSaveButtons(false);
 }
 
 void discardCommentFile(Plugin& plugin, std::unique_ptr<VLCommentFile> file)
 {
-    if (file && plugin.commentFile)
-        releaseSharedFolders(*file, *plugin.commentFile);
+    if (file && plugin.document())
+        releaseSharedFolders(*file, *plugin.document());
     file.reset();
 }
 
 void Plugin::updateButtons(bool disable)
 {
     const bool enable = !disable && HostApi::get_all_objects(handle, nullptr, 0) > 0;
-    HostApi::enable_button(handle, btn_set_color, enable);
-    HostApi::enable_button(handle, btn_default_state, enable);
+    HostApi::enable_button(handle, m_buttons.setColor, enable);
+    HostApi::enable_button(handle, m_buttons.defaultState, enable);
     updateTopicsButton();
 }
 
@@ -303,32 +303,32 @@ void Plugin::tellHostDataModified(bool flag)
         HostApi::need_save_vlf(handle, flag);
     else
         HostApi::need_save_changes(handle, flag);
-    modified = flag;
+    m_modified = flag;
 }
 
 size_t Plugin::topicCount() const
 {
-    return commentFile ? static_cast<size_t>(std::max(commentFile->topicCount(), 0)) : 0;
+    return m_commentFile ? static_cast<size_t>(std::max(m_commentFile->topicCount(), 0)) : 0;
 }
 
 void Plugin::updateTopicsButton()
 {
     const std::wstring text = translate("btn_topics") + std::wstring(L" (") + std::to_wstring(topicCount()) + L")";
     const std::wstring hint = translate("btn_topics.hint");
-    HostApi::set_button_text(handle, btn_topics, text.c_str(), hint.c_str());
+    HostApi::set_button_text(handle, m_buttons.topics, text.c_str(), hint.c_str());
 }
 
 void Plugin::enableSaveButtons(bool enable)
 {
-    HostApi::enable_button(handle, btn_save, enable);
-    if (btn_save_bimcollab > 0)
-        HostApi::enable_button(handle, btn_save_bimcollab, enable);
+    HostApi::enable_button(handle, m_buttons.save, enable);
+    if (m_buttons.saveBimcollab > 0)
+        HostApi::enable_button(handle, m_buttons.saveBimcollab, enable);
 }
 
 void Plugin::enableUpdateButton(bool enable)
 {
-    if (btn_update_bimcollab > 0)
-        HostApi::enable_button(handle, btn_update_bimcollab, enable);
+    if (m_buttons.updateBimcollab > 0)
+        HostApi::enable_button(handle, m_buttons.updateBimcollab, enable);
 }
 
 DefaultConfig& Plugin::defaultConfig()
@@ -439,17 +439,17 @@ bool Plugin::isSiblingPresent()
     return status.state != 0 && status.state != 1;
 }
 
-void Plugin::setUserName(const std::wstring& name) { user.name = name.empty() ? L"unknown" : name; }
+void Plugin::setUserName(const std::wstring& name) { m_user.name = name.empty() ? L"unknown" : name; }
 
 void Plugin::updateEditLocks()
 {
-    if (!commentFile)
+    if (!m_commentFile)
         return;
     const auto othersWrote = [this](const std::wstring& author) {
-        return !user.editEverything && author != user.name;
+        return !m_user.editEverything && author != m_user.name;
     };
-    for (int32_t i = 0; i < commentFile->topicCount(); ++i) {
-        Topic* topic = commentFile->topicAt(static_cast<size_t>(i));
+    for (int32_t i = 0; i < m_commentFile->topicCount(); ++i) {
+        Topic* topic = m_commentFile->topicAt(static_cast<size_t>(i));
         topic->locked = othersWrote(topic->CreationAuthor);
         // A comment cannot change under a later one that stays: the lock
         // runs from the last comment back to the first.

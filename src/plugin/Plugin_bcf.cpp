@@ -26,9 +26,10 @@ namespace {
 
 // Offers to open the archive's first ".ifc" entry in the host; true when the
 // user agreed and the model went to the host. The model comes out of the
-// reader's archive, within what that archive may still inflate.
-bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std::wstring>& entries,
-                    ImportReport& report)
+// reader's archive, within what that archive may still inflate, through
+// `folder`. `keepOnNextLoad` is set while the host loads it.
+bool openIfcFromBcf(HostHandle handle, const std::wstring& folder, bool& keepOnNextLoad, FileVLFReader& reader,
+                    const std::vector<std::wstring>& entries, ImportReport& report)
 {
     const std::wstring& archivePath = reader.path;
     const auto model = std::find_if(entries.begin(), entries.end(), [](const std::wstring& name) {
@@ -51,7 +52,6 @@ bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std
     if (!askQuestion(owner, "message.OpenIfcFromBCFQuestion", fileNameOf(archivePath), *model))
         return false;
 
-    const std::wstring folder = plugin.dataFolder() + L"IfcFiles_TMP\\";
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     // The name comes from the archive: it must not lead out of the folder.
     const std::optional<std::wstring> target = safeExtractionPath(folder, *model);
@@ -67,12 +67,12 @@ bool openIfcFromBcf(Plugin& plugin, FileVLFReader& reader, const std::vector<std
     }
     // Kept for the load the host makes of it; a host that does not take the
     // model makes none, and the next load of another model is not this one.
-    plugin.keepDocumentOnNextLoad = true;
-    if (!HostApi::load_ifc(plugin.handle, target->c_str())) {
-        plugin.keepDocumentOnNextLoad = false;
+    keepOnNextLoad = true;
+    if (!HostApi::load_ifc(handle, target->c_str())) {
+        keepOnNextLoad = false;
         return false;
     }
-    HostApi::invalidate(plugin.handle);
+    HostApi::invalidate(handle);
     return true;
 }
 
@@ -82,34 +82,25 @@ struct ImportRead {
     ArchiveRead archive;
 };
 
-// The archive read into a document of its own.
-ImportRead readDetached(Plugin& plugin, FileVLFReader& reader, ImportReport& report)
-{
-    ImportRead result;
-    result.container = plugin.makeDetachedCommentFile(reader.path);
-    const wchar_t* unknown = plugin.translate("unknown");
-    try {
-        result.archive = readArchive(reader, *result.container, plugin.handle, unknown ? unknown : L"", report);
-    } catch (...) {
-        discardCommentFile(plugin, std::move(result.container));
-        throw;
-    }
-    return result;
-}
+} // namespace
+
+HWND Plugin::boxOwner() const { return topicsWindowHandle(); }
 
 // Reads the archive into a document of its own; only when something could be
 // read, and `confirmReplace` (when given) agrees, it replaces the open
 // document. An archive that gives nothing changes nothing and says why in one
 // error box; the smaller problems of an import are told in one box at its end.
-// True when the open document was replaced.
-bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::function<bool()>& confirmReplace)
+bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bool()>& confirmReplace)
 {
     const HWND owner = topicsWindowHandle();
     ImportReport report;
     ImportRead read;
     try {
-        read = readDetached(plugin, reader, report);
+        read.container = makeDetachedCommentFile(reader.path);
+        const wchar_t* unknown = translate("unknown");
+        read.archive = readArchive(reader, *read.container, handle, unknown ? unknown : L"", report);
     } catch (...) {
+        discardCommentFile(*this, std::move(read.container));
         showError(owner, "message.LoadFileError", reader.path);
         return false;
     }
@@ -118,42 +109,40 @@ bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::funct
         return false;
     }
     if (confirmReplace && !confirmReplace()) {
-        discardCommentFile(plugin, std::move(read.container));
+        discardCommentFile(*this, std::move(read.container));
         return false;
     }
     bool failed = false;
     bool adopted = false;
     try {
-        if (openIfcFromBcf(plugin, reader, read.archive.entries, report)) {
-            plugin.defaultViewState.clear();
-            plugin.defaultLines.clear();
-            plugin.defaultBitmaps.clear();
-        }
-        plugin.adoptCommentFile(std::move(read.container));
+        if (openIfcFromBcf(handle, dataFolder() + L"IfcFiles_TMP\\", m_keepDocumentOnNextLoad, reader,
+                           read.archive.entries, report))
+            m_defaultView = DefaultView();
+        adoptCommentFile(std::move(read.container));
         adopted = true;
-        plugin.notifyClashPlugin();
-        CommentFile& container = *plugin.commentFile;
+        notifyClashPlugin();
+        CommentFile& container = *m_commentFile;
         const int32_t count = container.topicCount();
         if (count > 0) {
-            plugin.currentTopic = container.topicAt(static_cast<size_t>(count - 1));
-            plugin.enableSaveButtons(true);
+            m_currentTopic = container.topicAt(static_cast<size_t>(count - 1));
+            enableSaveButtons(true);
         }
         if (track)
             for (int32_t index = 0; index < count; ++index)
-                plugin.trackedTopicGuids.insert(container.topicAt(static_cast<size_t>(index))->Guid);
+                m_trackedTopicGuids.insert(container.topicAt(static_cast<size_t>(index))->Guid);
     } catch (...) {
         // Before the swap the user's topics are still the open ones; after
         // it the imported ones are. Either way nothing is dropped.
         failed = true;
         if (read.container)
-            discardCommentFile(plugin, std::move(read.container));
-        if (!plugin.commentFile)
-            plugin.openCommentFile(std::wstring());
+            discardCommentFile(*this, std::move(read.container));
+        if (!m_commentFile)
+            openCommentFile(std::wstring());
     }
-    if (HostApi::get_loaded_ifc_files_count(plugin.handle) > 0)
-        plugin.updateButtons(false);
-    if (plugin.commentFile)
-        plugin.commentFile->sortTopicsByIndex();
+    if (HostApi::get_loaded_ifc_files_count(handle) > 0)
+        updateButtons(false);
+    if (m_commentFile)
+        m_commentFile->sortTopicsByIndex();
     if (failed)
         showError(owner, "message.LoadFileError", reader.path);
     else
@@ -163,54 +152,43 @@ bool readBcf(Plugin& plugin, FileVLFReader& reader, bool track, const std::funct
 
 // Writes the open document in the writer's format; false when nothing was
 // written (no topic) or an error was reported.
-bool writeBcf(Plugin& plugin, FileVLFWriter& writer)
+bool Plugin::exportBcf(FileVLFWriter& writer)
 {
     const HWND owner = topicsWindowHandle();
-    CommentFile* container = plugin.commentFile.get();
+    CommentFile* container = m_commentFile.get();
     if (!container || container->topicCount() == 0) {
         showWarning(owner, "message.NoTopicCreated");
         return false;
     }
-    plugin.notifyClashPlugin();
+    notifyClashPlugin();
     ImportReport report;
     std::vector<uint8_t> viewState;
-    const bool withModel = HostApi::get_loaded_ifc_files_count(plugin.handle) > 0;
+    const bool withModel = HostApi::get_loaded_ifc_files_count(handle) > 0;
     if (withModel)
-        plugin.getViewState(viewState);
+        getViewState(viewState);
     try {
         std::function<bool()> embedModel;
         if (withModel)
             embedModel = [owner] { return askQuestion(owner, "message.SaveWithIfcProject"); };
-        writeBcfArchive(plugin, writer, *container, viewState, embedModel, report);
+        writeBcfArchive(*this, writer, *container, viewState, embedModel, report);
     } catch (...) {
         // The view the user had comes back even when the export did not.
         if (withModel)
-            plugin.setViewState(viewState);
-        HostApi::invalidate(plugin.handle);
+            setViewState(viewState);
+        HostApi::invalidate(handle);
         showError(owner, "message.SaveError");
         return false;
     }
     if (withModel)
-        plugin.setViewState(viewState);
-    HostApi::invalidate(plugin.handle);
+        setViewState(viewState);
+    HostApi::invalidate(handle);
     report.show(owner, std::wstring(), "message.Save.Problems");
     return true;
 }
 
-} // namespace
-
-HWND Plugin::boxOwner() const { return topicsWindowHandle(); }
-
-bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bool()>& confirmReplace)
-{
-    return readBcf(*this, reader, track, confirmReplace);
-}
-
-bool Plugin::exportBcf(FileVLFWriter& writer) { return writeBcf(*this, writer); }
-
 std::vector<FileFormat> Plugin::saveFormats()
 {
-    const FileFormat own = commentFile ? commentFile->fileFormat : FileFormat();
+    const FileFormat own = m_commentFile ? m_commentFile->fileFormat : FileFormat();
     if (own.isNone())
         return saveFormatsFor(FileFormat::none);
     if (HostApi::get_loaded_ifc_files_count(handle) == 0 && own.isComments2())
@@ -223,8 +201,8 @@ std::vector<FileFormat> Plugin::saveFormats()
             std::max(0, HostApi::get_all_objects(handle, ids.data(), static_cast<int32_t>(ids.size())))));
     // Another format rebuilds every viewpoint against the loaded model.
     std::sort(ids.begin(), ids.end());
-    for (int32_t index = 0; index < commentFile->topicCount(); ++index) {
-        const Topic* topic = commentFile->topicAt(static_cast<size_t>(index));
+    for (int32_t index = 0; index < m_commentFile->topicCount(); ++index) {
+        const Topic* topic = m_commentFile->topicAt(static_cast<size_t>(index));
         if (topic->viewpoint() && !topic->viewpoint()->matchesSortedModel(ids))
             return saveFormatsFor(own);
         for (const auto& comment : topic->comments)

@@ -55,39 +55,39 @@ void Plugin::on_button_click(int32_t id)
     // Ids of buttons that were not made are 0: a click never matches them.
     bool endLabelPlacing = true;
     if (id == 0) {
-    } else if (id == btn_topics) {
+    } else if (id == m_buttons.topics) {
         showTopicsWindow(*this, nullptr, false);
-    } else if (id == btn_new_topic) {
+    } else if (id == m_buttons.newTopic) {
         Topic* topic = newTopic(false);
         showTopicsWindow(*this, topic, false);
         updateTopicsButton();
-    } else if (id == btn_set_color) {
+    } else if (id == m_buttons.setColor) {
         enableColorMenu();
-    } else if (id == btn_custom) {
+    } else if (id == m_buttons.custom) {
         colorSelection();
-    } else if (id == btn_original) {
+    } else if (id == m_buttons.original) {
         removeColorOfSelection();
-    } else if (id == btn_last_selection) {
+    } else if (id == m_buttons.lastSelection) {
         selectLastSelection();
-    } else if (id == btn_default_state) {
+    } else if (id == m_buttons.defaultState) {
         restoreDefaultState();
-    } else if (id == btn_load) {
+    } else if (id == m_buttons.load) {
         endLabelPlacing = openDocumentCommand();
-    } else if (id == btn_save) {
+    } else if (id == m_buttons.save) {
         endLabelPlacing = saveDocumentCommand();
-    } else if (id == btn_load_bimcollab) {
+    } else if (id == m_buttons.loadBimcollab) {
         loadFromIssueServer();
-    } else if (id == btn_save_bimcollab) {
+    } else if (id == m_buttons.saveBimcollab) {
         saveToIssueServer();
-    } else if (id == btn_user) {
+    } else if (id == m_buttons.user) {
         userCommand();
-    } else if (id == btn_replace_default_state) {
+    } else if (id == m_buttons.replaceDefaultState) {
         replaceDefaultState();
-    } else if (id == btn_update_bimcollab) {
+    } else if (id == m_buttons.updateBimcollab) {
         updateOnIssueServer();
     }
     if (endLabelPlacing)
-        tooltipPlacing = false;
+        m_tooltipPlacing = false;
 }
 
 // --- colours --------------------------------------------------------------------
@@ -95,9 +95,9 @@ void Plugin::on_button_click(int32_t id)
 void Plugin::enableColorMenu()
 {
     const bool selection = HostApi::get_selected(handle, nullptr, 0) != 0;
-    HostApi::enable_button(handle, btn_custom, selection);
-    HostApi::enable_button(handle, btn_original, selection);
-    HostApi::enable_button(handle, btn_last_selection, !lastSelectionIds.empty());
+    HostApi::enable_button(handle, m_buttons.custom, selection);
+    HostApi::enable_button(handle, m_buttons.original, selection);
+    HostApi::enable_button(handle, m_buttons.lastSelection, !m_lastSelectionIds.empty());
 }
 
 void Plugin::colorSelection()
@@ -128,9 +128,9 @@ void Plugin::forgetSelectionAfterColoring()
 
 void Plugin::selectLastSelection()
 {
-    if (lastSelectionIds.empty())
+    if (m_lastSelectionIds.empty())
         return;
-    HostApi::select_many(handle, lastSelectionIds.data(), static_cast<int32_t>(lastSelectionIds.size()), 2);
+    HostApi::select_many(handle, m_lastSelectionIds.data(), static_cast<int32_t>(m_lastSelectionIds.size()), 2);
     HostApi::invalidate(handle);
 }
 
@@ -141,7 +141,7 @@ bool Plugin::openDocumentCommand()
     // What an open editor holds counts as unsaved before the question.
     gui::windowService().commitPendingEdit();
     const HWND owner = topicsWindowHandle();
-    if (modified && !askWarning(owner, "message.NeedSaveData"))
+    if (m_modified && !askWarning(owner, "message.NeedSaveData"))
         return false;
 
     ui::OpenDialogRequest request;
@@ -155,10 +155,10 @@ bool Plugin::openDocumentCommand()
         const size_t before = topicCount();
         utils::WinControlRedrawBlocker frozen(topicsWindowHandle());
         if (readDocumentFile(chosen, modelPath)) {
-            documentName = chosen;
+            m_documentName = chosen;
             if (before != 0 || topicCount() != 0) {
                 setDataModified(true); // the host keeps the project's changes to save
-                modified = false;      // what was just opened needs no question
+                m_modified = false;      // what was just opened needs no question
             }
             updateEditLocks();
             updateTopicsButton();
@@ -266,7 +266,7 @@ bool Plugin::saveDocumentCommand()
         ok = false;
         showError(owner, "message.SaveError");
     }
-    modified = !ok;
+    m_modified = !ok;
     return false;
 }
 
@@ -274,7 +274,7 @@ bool Plugin::saveDocumentCommand()
 
 void Plugin::userCommand()
 {
-    bool editEverything = user.editEverything;
+    bool editEverything = m_user.editEverything;
     if (gui::windowService().showUserDialog(*this, editEverything) != 1)
         return;
     {
@@ -282,7 +282,7 @@ void Plugin::userCommand()
         Stored<UserSettings> settings(userConfigPath());
         setUserName(currentUserName(settings, static_cast<uint8_t>(settings.UserType)));
     }
-    user.editEverything = editEverything;
+    m_user.editEverything = editEverything;
     updateEditLocks();
     if (gui::windowService().topicsWindowExists())
         gui::windowService().refreshTopics(false);
@@ -299,7 +299,7 @@ void Plugin::loadFromIssueServer()
 void Plugin::saveToIssueServer()
 {
     gui::windowService().commitPendingEdit();
-    const std::wstring path = dataFolder() + L"BCF_tmp" + defaultExtension;
+    const std::wstring path = dataFolder() + L"BCF_tmp" + m_defaultExtension;
     removeTemporaryFile(path);
     sendSiblingCommand(path, L"export", std::wstring());
 }
@@ -310,10 +310,10 @@ void Plugin::updateOnIssueServer()
     const std::wstring path = dataFolder() + L"BCF_tmp.bcf";
     removeTemporaryFile(path);
     const HWND owner = topicsWindowHandle();
-    if (!currentTopic)
+    if (!m_currentTopic)
         showError(owner, "message.BIMcollab.NoTopicSelected");
-    else if (currentTopic->Guid.empty())
+    else if (m_currentTopic->Guid.empty())
         showError(owner, "message.MissingTopicGuid");
     else
-        sendSiblingCommand(path, L"update", currentTopic->Guid);
+        sendSiblingCommand(path, L"update", m_currentTopic->Guid);
 }

@@ -171,7 +171,7 @@ void Plugin::runPluginCommand(uint64_t senderId, viewer::PluginMessage& message)
         // The handle is only compared with the open topics, never followed
         // before it was found among them.
         Topic* topic = reinterpret_cast<Topic*>(handleAddress);
-        if (!commentFile || !commentFile->containsTopic(topic)) {
+        if (!m_commentFile || !m_commentFile->containsTopic(topic)) {
             message.code = 2;
             break;
         }
@@ -198,11 +198,11 @@ void Plugin::refreshAfterPluginCommand()
 void Plugin::removeTopicsOfPlugin(uint64_t pluginId)
 {
     const size_t before = topicCount();
-    if (commentFile)
-        commentFile->removeTopicsOfOrigin(pluginId);
-    currentTopic = nullptr;
-    tooltipPlacing = false;
-    modified = true;
+    if (m_commentFile)
+        m_commentFile->removeTopicsOfOrigin(pluginId);
+    m_currentTopic = nullptr;
+    m_tooltipPlacing = false;
+    m_modified = true;
     // The host must ask to save what another plugin removed, also when no
     // topic is left.
     if (topicCount() != before)
@@ -258,7 +258,7 @@ void Plugin::importFromSibling(const std::wstring& path)
     };
     bool imported = false;
     {
-        FileVLFReader reader(path, defaultSaveFormat, L"");
+        FileVLFReader reader(path, m_defaultSaveFormat, L"");
         reader.usePrefix = false;
         try {
             imported = importBcf(reader, true, confirm);
@@ -268,12 +268,12 @@ void Plugin::importFromSibling(const std::wstring& path)
     }
     if (declined)
         return;
-    HostApi::enable_button(handle, btn_topics, true);
+    HostApi::enable_button(handle, m_buttons.topics, true);
     if (imported && (before != 0 || topicCount() != 0)) {
         // The host learns that the project changed; the topics themselves are
         // as the issue server has them.
         setDataModified(true);
-        modified = false;
+        m_modified = false;
     }
     updateEditLocks();
     updateTopicsButton();
@@ -298,7 +298,7 @@ void Plugin::removeTemporaryFile(const std::wstring& path)
 void Plugin::sendSiblingCommand(const std::wstring& bcfPath, const std::wstring& command,
                                 const std::wstring& argument)
 {
-    FileVLFWriter writer(bcfPath, defaultSaveFormat, L"", true);
+    FileVLFWriter writer(bcfPath, m_defaultSaveFormat, L"", true);
     if (!exportBcf(writer)) {
         writer.discard(); // the export has said why
         return;
@@ -311,7 +311,7 @@ void Plugin::sendSiblingCommand(const std::wstring& bcfPath, const std::wstring&
     }
 
     sendCommandFile(
-        wideToUtf8(command + L"\n" + dataFolder() + L"BCF_tmp" + defaultExtension + L"\n" + argument + L"\n"));
+        wideToUtf8(command + L"\n" + dataFolder() + L"BCF_tmp" + m_defaultExtension + L"\n" + argument + L"\n"));
 }
 
 bool Plugin::sendCommandFile(const std::string& content)
@@ -342,7 +342,7 @@ bool Plugin::sendCommandFile(const std::string& content)
 
 bool Plugin::loadExtensionsFromBcf(const std::wstring& path)
 {
-    FileVLFReader reader(path, defaultSaveFormat, L"");
+    FileVLFReader reader(path, m_defaultSaveFormat, L"");
     reader.usePrefix = false;
     std::vector<std::wstring> entries;
     reader.listEntries(entries);
@@ -355,7 +355,7 @@ bool Plugin::loadExtensionsFromBcf(const std::wstring& path)
         return false;
     }
     // A schema that fails halfway leaves every list as it was.
-    const auto before = commentFile ? commentFile->valueLists : decltype(commentFile->valueLists)();
+    const auto before = m_commentFile ? m_commentFile->valueLists : decltype(m_commentFile->valueLists)();
     try {
         std::string bytes;
         if (!readEntry(reader, entry.c_str(), bytes))
@@ -368,8 +368,8 @@ bool Plugin::loadExtensionsFromBcf(const std::wstring& path)
         }
         return true;
     } catch (...) {
-        if (commentFile)
-            commentFile->valueLists = before;
+        if (m_commentFile)
+            m_commentFile->valueLists = before;
         showError(topicsWindowHandle(), "message.BIMcollab.ExtensionsLoadedError");
         return false;
     }
@@ -377,24 +377,30 @@ bool Plugin::loadExtensionsFromBcf(const std::wstring& path)
 
 void Plugin::readExtensionRestrictions(const xml::Node& simpleType)
 {
-    readValueListRestriction(simpleType, commentFile.get());
+    readValueListRestriction(simpleType, m_commentFile.get());
 }
 
 void Plugin::saveRecentExtensions()
 {
     // The one blank before the entry name is how the file has always been
     // written; the loader takes the first entry whatever its name.
-    FileVLFWriter writer(recentExtensionsPath, defaultSaveFormat, L" ", true);
-    if (!commentFile)
+    FileVLFWriter writer(m_recentExtensionsPath, m_defaultSaveFormat, L" ", true);
+    if (!m_commentFile)
         throw std::runtime_error("no open topics");
-    writeExtensionsXsd(writer, *commentFile);
+    writeExtensionsXsd(writer, *m_commentFile);
     writer.close();
+}
+
+void Plugin::forgetRecentExtensions()
+{
+    if (!m_recentExtensionsPath.empty())
+        DeleteFileW(m_recentExtensionsPath.c_str());
 }
 
 void Plugin::loadRecentExtensions()
 {
     try {
-        loadExtensionsFromBcf(recentExtensionsPath);
+        loadExtensionsFromBcf(m_recentExtensionsPath);
     } catch (...) {
         // The lists stay as they are.
     }
@@ -402,9 +408,9 @@ void Plugin::loadRecentExtensions()
 
 void Plugin::reopenTopicsFromBcf(const std::wstring& path)
 {
-    if (!commentFile)
+    if (!m_commentFile)
         return;
-    FileVLFReader reader(path, defaultSaveFormat, L"");
+    FileVLFReader reader(path, m_defaultSaveFormat, L"");
     if (!reader.isOpen()) {
         showError(topicsWindowHandle(), "message.LoadFileError", path);
         return;
@@ -417,8 +423,8 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     // what takes their places once every topic is read: found and put in
     // place once for all of them.
     std::unordered_map<Guid, Topic*> openByGuid;
-    for (int32_t index = 0; index < commentFile->topicCount(); ++index) {
-        Topic* open = commentFile->topicAt(static_cast<size_t>(index));
+    for (int32_t index = 0; index < m_commentFile->topicCount(); ++index) {
+        Topic* open = m_commentFile->topicAt(static_cast<size_t>(index));
         openByGuid.emplace(static_cast<const Guid&>(open->Guid), open);
     }
     std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> replacements;
@@ -447,15 +453,15 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
         Topic* old = found != openByGuid.end() ? found->second : nullptr;
         if (!old)
             report.add(ImportReport::unknownTopic, guid);
-        if (old && old == currentTopic) {
-            currentTopic = nullptr;
-            tooltipPlacing = false;
+        if (old && old == m_currentTopic) {
+            m_currentTopic = nullptr;
+            m_tooltipPlacing = false;
         }
         replacements.emplace_back(old, std::move(topic));
     }
     const bool changed = !replacements.empty();
     // The old topics go with their pictures and view states.
-    commentFile->replaceTopics(std::move(replacements));
+    m_commentFile->replaceTopics(std::move(replacements));
     if (changed) {
         setDataModified(true);
         updateEditLocks();
@@ -470,7 +476,7 @@ std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const st
     // A document of its own with a working folder of its own: the documents
     // join the open ones only with a topic that read.
     std::unique_ptr<VLCommentFile> scratch = makeCommentFile(std::wstring());
-    const std::wstring openFolder = commentFile->workingFolder;
+    const std::wstring openFolder = m_commentFile->workingFolder;
     if (!openFolder.empty()) {
         std::wstring own = openFolder;
         while (!own.empty() && (own.back() == L'\\' || own.back() == L'/'))
@@ -480,8 +486,8 @@ std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const st
         scratch->workingFolder = own;
         CreateDirectoryW(own.c_str(), nullptr);
     }
-    scratch->previewedDocumentsFolder = commentFile->previewedDocumentsFolder;
-    scratch->fileFormat = commentFile->fileFormat;
+    scratch->previewedDocumentsFolder = m_commentFile->previewedDocumentsFolder;
+    scratch->fileFormat = m_commentFile->fileFormat;
     Topic* topic = scratch->newTopic();
     topic->Guid = guid;
     const bool read = readMarkup(reader, entry, *topic, *scratch, handle, &report);

@@ -41,14 +41,14 @@ std::wstring hiddenFolderOf(const std::wstring& path)
 }
 
 // The model's object ids; with onlyWhenChanged a cache of the same size stays.
-void refreshObjectIds(Plugin& plugin, bool onlyWhenChanged)
+void refreshObjectIds(HostHandle handle, std::vector<uint64_t>& ids, bool onlyWhenChanged)
 {
-    const int32_t count = std::max(HostApi::get_all_objects(plugin.handle, nullptr, 0), 0);
-    if (onlyWhenChanged && static_cast<size_t>(count) == plugin.objectIdCache.size())
+    const int32_t count = std::max(HostApi::get_all_objects(handle, nullptr, 0), 0);
+    if (onlyWhenChanged && static_cast<size_t>(count) == ids.size())
         return;
-    plugin.objectIdCache.assign(static_cast<size_t>(count), 0);
+    ids.assign(static_cast<size_t>(count), 0);
     if (count > 0)
-        HostApi::get_all_objects(plugin.handle, plugin.objectIdCache.data(), count);
+        HostApi::get_all_objects(handle, ids.data(), count);
 }
 
 bool startsWithFolded(const std::wstring& text, const std::wstring& start)
@@ -86,13 +86,13 @@ std::wstring besideFolder(const std::vector<std::wstring>& names)
 // before. At the load, the names found are remembered first; at a save that
 // follows a load whose keep failed, every one of them must still be there.
 // False when they cannot be named.
-bool projectEntriesToKeep(Plugin& plugin, PluginVLFReader& reader, std::vector<std::wstring>& ours)
+bool projectEntriesToKeep(KeptProject& kept, PluginVLFReader& reader, std::vector<std::wstring>& ours)
 {
     try {
         std::vector<std::wstring> names;
         reader.listEntries(names);
         ours.clear();
-        if (plugin.keptProjectUnread) {
+        if (kept.unread) {
             // Documents are ours when comments.xml names them.
             std::string xml;
             if (reader.open(L"comments.xml") && !readCurrentEntry(reader, xml))
@@ -101,16 +101,16 @@ bool projectEntriesToKeep(Plugin& plugin, PluginVLFReader& reader, std::vector<s
         } else {
             std::copy_if(names.begin(), names.end(), std::back_inserter(ours), isKeptBeside);
         }
-        if (!plugin.keptProjectLost) {
-            plugin.keptProjectNames = ours;
+        if (!kept.lost) {
+            kept.names = ours;
             return true;
         }
-        if (!plugin.keptProjectNames)
+        if (!kept.names)
             return false;
         std::set<std::wstring> found;
         for (const std::wstring& name : ours)
             found.insert(foldedEntryName(name));
-        for (const std::wstring& name : *plugin.keptProjectNames)
+        for (const std::wstring& name : *kept.names)
             if (!found.count(foldedEntryName(name)))
                 return false;
         return true;
@@ -121,10 +121,10 @@ bool projectEntriesToKeep(Plugin& plugin, PluginVLFReader& reader, std::vector<s
 
 // Holds the project's entries that a save must write back, on disk. False
 // when they could not all be held.
-bool holdProjectEntries(Plugin& plugin, PluginVLFReader& reader)
+bool holdProjectEntries(KeptProject& kept, PluginVLFReader& reader)
 {
     std::vector<std::wstring> ours;
-    return projectEntriesToKeep(plugin, reader, ours) && plugin.keptProject.hold(reader, ours);
+    return projectEntriesToKeep(kept, reader, ours) && kept.entries.hold(reader, ours);
 }
 
 // Where a kept entry goes at a save: beside the new container in `folder`,
@@ -157,45 +157,45 @@ void streamProjectEntries(const std::vector<std::wstring>& names, PluginVLFReade
     }
 }
 
-// The project's topics in place of the open ones (after them when `keep`):
-// read aside, then put in place. A container that does not read leaves no
-// topics (the open ones when `keep`), and its entries are kept for the
-// project's next save. What there is to tell waits in `report` and `fault`
-// for the load's one box.
-void loadProjectContainer(Plugin& plugin, bool keep, ImportReport& report, Plugin::ContainerFault& fault)
-{
-    PluginVLFReader reader(plugin.handle, std::wstring());
-    if (std::unique_ptr<VLCommentFile> file = plugin.readContainerDetached(reader, plugin.modelPath, report, &fault)) {
-        // The topics of an archive whose model this is stay, in front of
-        // the project's own.
-        if (keep && plugin.commentFile)
-            file->takeTopicsInFront(*plugin.commentFile, report);
-        plugin.adoptCommentFile(std::move(file));
-    } else if (!keep) {
-        plugin.openCommentFile(std::wstring());
-    }
-    plugin.enableSaveButtons(plugin.topicCount() != 0);
-    plugin.keptProjectUnread = static_cast<bool>(fault);
-    plugin.keptProjectLost = !holdProjectEntries(plugin, reader);
-    if (plugin.keptProjectLost && !fault)
-        report.add(ImportReport::unreadableFile, Plugin::unreadEntriesFolder);
-}
-
 // The one box of a project load.
-void showProjectOutcome(Plugin& plugin, const Plugin::ContainerFault& fault, const ImportReport& report)
+void showProjectOutcome(const KeptProject& kept, const std::wstring& projectPath, const Plugin::ContainerFault& fault,
+                        const ImportReport& report)
 {
     const HWND owner = topicsWindowHandle();
     if (fault) {
         const std::wstring why = formatText(translateText(fault.key), {fault.arg1, fault.arg2});
         // Kept only when the keep holds: until then saves leave the project's container as it is.
-        showError(owner, plugin.keptProjectLost ? "message.UnreadContainerNotKept" : "message.UnreadContainerKept",
+        showError(owner, kept.lost ? "message.UnreadContainerNotKept" : "message.UnreadContainerKept",
                   why);
     } else {
-        report.show(owner, plugin.modelPath);
+        report.show(owner, projectPath);
     }
 }
 
 } // namespace
+
+// Read aside, then put in place. A container that does not read leaves no
+// topics (the open ones when `keep`), and its entries are kept for the
+// project's next save. What there is to tell waits in `report` and `fault`
+// for the load's one box.
+void Plugin::loadProjectContainer(bool keep, ImportReport& report, ContainerFault& fault)
+{
+    PluginVLFReader reader(handle, std::wstring());
+    if (std::unique_ptr<VLCommentFile> file = readContainerDetached(reader, m_modelPath, report, &fault)) {
+        // The topics of an archive whose model this is stay, in front of
+        // the project's own.
+        if (keep && m_commentFile)
+            file->takeTopicsInFront(*m_commentFile, report);
+        adoptCommentFile(std::move(file));
+    } else if (!keep) {
+        openCommentFile(std::wstring());
+    }
+    enableSaveButtons(topicCount() != 0);
+    m_keptProject.unread = static_cast<bool>(fault);
+    m_keptProject.lost = !holdProjectEntries(m_keptProject, reader);
+    if (m_keptProject.lost && !fault)
+        report.add(ImportReport::unreadableFile, unreadEntriesFolder);
+}
 
 bool Plugin::on_model_load_v2(uint8_t)
 {
@@ -203,53 +203,51 @@ bool Plugin::on_model_load_v2(uint8_t)
     clearObjectIdCaches();
 
     const wchar_t* path = HostApi::get_loaded_ifc_path(handle);
-    modelPath = path ? path : L"";
-    hiddenFolderPath = hiddenFolderOf(modelPath);
+    m_modelPath = path ? path : L"";
+    m_hiddenFolderPath = hiddenFolderOf(m_modelPath);
     cpp::PluginBase::on_model_load();
 
     // A file added to a model: the topics and views stay.
     const bool added = HostApi::file_was_added(handle) != 0;
-    if (added && !modelPath.empty() && !isProject(modelPath)) {
-        refreshObjectIds(*this, true);
+    if (added && !m_modelPath.empty() && !isProject(m_modelPath)) {
+        refreshObjectIds(handle, m_objectIdCache, true);
         return true;
     }
 
-    viewLines.clear();
-    viewBitmaps.clear();
-    getViewState(defaultViewState);
-    defaultLines.clear();
-    defaultBitmaps.clear();
+    showMarkup(ViewMarkup());
+    getViewState(m_defaultView.viewState);
+    m_defaultView.markup = ViewMarkup();
     if (added) {
-        refreshObjectIds(*this, true);
+        refreshObjectIds(handle, m_objectIdCache, true);
         return true;
     }
 
     // A new model or project.
-    lastSelectionIds.clear();
-    keptProject.clear();
-    keptProjectUnread = false;
-    keptProjectLost = false;
-    keptProjectNames.reset();
-    const bool keep = keepDocumentOnNextLoad;
-    keepDocumentOnNextLoad = false;
-    const bool project = !modelPath.empty() && isProject(modelPath);
+    m_lastSelectionIds.clear();
+    m_keptProject.entries.clear();
+    m_keptProject.unread = false;
+    m_keptProject.lost = false;
+    m_keptProject.names.reset();
+    const bool keep = m_keepDocumentOnNextLoad;
+    m_keepDocumentOnNextLoad = false;
+    const bool project = !m_modelPath.empty() && isProject(m_modelPath);
     ImportReport report;
     ContainerFault fault;
     if (project) {
-        loadProjectContainer(*this, keep, report, fault);
+        loadProjectContainer(keep, report, fault);
         updateEditLocks();
     } else if (!keep) {
-        openCommentFile(modelPath);
+        openCommentFile(m_modelPath);
     }
     if (gui::windowService().topicsWindowExists())
         gui::windowService().refreshTopics(false);
     updateButtons(false);
-    refreshObjectIds(*this, false);
+    refreshObjectIds(handle, m_objectIdCache, false);
     extractVlfFiles();
     // Once the load is done, so that what the user does while it is shown
     // meets a loaded model.
     if (project)
-        showProjectOutcome(*this, fault, report);
+        showProjectOutcome(m_keptProject, m_modelPath, fault, report);
     return true;
 }
 
@@ -264,26 +262,26 @@ void Plugin::on_model_save_v2()
     // Entries that could not be held at the load are held now, from the
     // project as the host has it, or else written straight from it.
     std::optional<std::vector<std::wstring>> streamed;
-    if (keptProjectLost) {
-        keptProjectLost = !holdProjectEntries(*this, reader);
+    if (m_keptProject.lost) {
+        m_keptProject.lost = !holdProjectEntries(m_keptProject, reader);
         std::vector<std::wstring> names;
-        if (keptProjectLost && projectEntriesToKeep(*this, reader, names))
+        if (m_keptProject.lost && projectEntriesToKeep(m_keptProject, reader, names))
             streamed = std::move(names);
-        if (keptProjectLost && !streamed) {
+        if (m_keptProject.lost && !streamed) {
             showError(topicsWindowHandle(), "message.KeptContainerNotWritten");
             return;
         }
     }
-    const std::vector<std::wstring>& keptNames = streamed ? *streamed : keptProject.names();
+    const std::vector<std::wstring>& keptNames = streamed ? *streamed : m_keptProject.entries.names();
     const auto writeKept = [&](VLFWriter& writer, const std::wstring& folder) {
         if (streamed)
             streamProjectEntries(*streamed, reader, writer, folder);
         else
-            keptProject.writeTo(writer, folder, isKeptBeside);
+            m_keptProject.entries.writeTo(writer, folder, isKeptBeside);
     };
     PluginVLFWriter writer(handle, std::wstring());
     try {
-        if (keptProjectUnread && topicCount() == 0 && commentFile && !commentFile->unreadTopics) {
+        if (m_keptProject.unread && topicCount() == 0 && m_commentFile && !m_commentFile->unreadTopics) {
             // Nothing of the user's own yet: the container that did not read
             // goes back into the project as it was.
             writeKept(writer, std::wstring());
@@ -292,7 +290,7 @@ void Plugin::on_model_save_v2()
         // The host need not keep a sub-file that a save does not write: what
         // is kept goes first, so that a container that fails on the way
         // leaves it written all the same.
-        writeKept(writer, keptProjectUnread ? besideFolder(keptNames) : std::wstring());
+        writeKept(writer, m_keptProject.unread ? besideFolder(keptNames) : std::wstring());
         if (!writeCommentsContainer(writer))
             return;
     } catch (...) {
@@ -305,9 +303,9 @@ void Plugin::on_model_save_v2()
 void Plugin::extractVlfFiles()
 {
     // Exactly ".VLF": a project named in other letters is read but not copied.
-    if (extensionOf(modelPath) != L".VLF")
+    if (extensionOf(m_modelPath) != L".VLF")
         return;
-    hiddenFolderPath = hiddenFolderOf(modelPath);
+    m_hiddenFolderPath = hiddenFolderOf(m_modelPath);
 
     // Copied first: the host's list need not outlive the calls that follow.
     std::vector<std::wstring> names;
@@ -316,10 +314,10 @@ void Plugin::extractVlfFiles()
     for (const std::wstring& name : names) {
         // A name from the project never leads out of the hidden folder, and
         // a sub-file that does not open is not saved under another's name.
-        const std::optional<std::wstring> target = safeExtractionPath(hiddenFolderPath, name);
+        const std::optional<std::wstring> target = safeExtractionPath(m_hiddenFolderPath, name);
         if (!target || !HostApi::begin_read_vlf_v2(handle, name.c_str()))
             continue;
         HostApi::save_vlf_sub_file_v2(handle, target->c_str());
     }
-    SetFileAttributesW(hiddenFolderPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesW(m_hiddenFolderPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
 }

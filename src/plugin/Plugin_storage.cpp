@@ -14,27 +14,6 @@
 
 namespace {
 
-// The plugin as the container's reader and writer need it.
-class PluginContainerHost final : public ContainerHost {
-public:
-    explicit PluginContainerHost(Plugin& plugin) : m_plugin(plugin) {}
-
-    HostHandle host() override { return m_plugin.handle; }
-    int32_t containerVersion() override { return m_plugin.containerVersion; }
-    std::wstring pluginVersionText() override { return m_plugin.pluginVersionText(); }
-    void getViewState(std::vector<uint8_t>& bytes) override { m_plugin.getViewState(bytes); }
-    void setViewState(const std::vector<uint8_t>& bytes) override { m_plugin.setViewState(bytes); }
-    void makeTopicViewState(Topic& topic) override { m_plugin.makeTopicViewState(&topic); }
-    void makeCommentViewState(Comment& comment) override { m_plugin.makeCommentViewState(&comment); }
-    void makeCommentViewpointFromViewState(Topic& topic, Comment& comment, ModelObjects& objects) override
-    {
-        m_plugin.makeCommentViewpointFromViewState(&topic, &comment, false, &objects);
-    }
-
-private:
-    Plugin& m_plugin;
-};
-
 // A number that keeps the working folders of detached reads apart.
 unsigned g_detachedReads = 0;
 
@@ -46,18 +25,16 @@ const wchar_t Plugin::unreadEntriesFolder[] = L"unread-container\\";
 
 void Plugin::writeCommentsXml(vcl::MemoryStream& stream)
 {
-    PluginContainerHost host(*this);
-    ::writeCommentsXml(commentFile.get(), host, stream);
+    ::writeCommentsXml(m_commentFile.get(), *this, stream);
 }
 
 bool Plugin::writeCommentsContainer(VLFWriter& writer)
 {
-    if (!commentFile)
+    if (!m_commentFile)
         return false;
-    PluginContainerHost host(*this);
     // What could not go into the container, told once when the save is done.
     ImportReport report;
-    if (!::writeCommentsContainer(writer, *commentFile, host, report)) {
+    if (!::writeCommentsContainer(writer, *m_commentFile, *this, report)) {
         showError(topicsWindowHandle(), "message.SaveError");
         return false;
     }
@@ -85,7 +62,7 @@ bool Plugin::writeDocumentFile(VLFWriter& writer, const std::wstring& path, cons
     return true;
 }
 
-std::wstring Plugin::documentSource(const DocumentReference& reference) { return ::documentSource(reference); }
+std::wstring Plugin::documentSourceOf(const DocumentReference& reference) const { return documentSource(reference); }
 
 bool Plugin::writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, const std::wstring& entryName,
                                 ImportReport& report)
@@ -113,8 +90,7 @@ bool Plugin::readCommentsContainer(VLFReader& reader, CommentFile& document, con
                                    ImportReport& report, ContainerFault& fault)
 {
     fault = ContainerFault();
-    PluginContainerHost host(*this);
-    return ::readCommentsContainer(reader, document, host, archivePath, report, fault);
+    return ::readCommentsContainer(reader, document, *this, archivePath, report, fault);
 }
 
 std::unique_ptr<VLCommentFile> Plugin::makeDetachedCommentFile(const std::wstring& path)

@@ -51,16 +51,16 @@ bool Plugin::modelLoaded() { return HostApi::get_loaded_ifc_files_count(handle) 
 
 Topic* Plugin::newTopic(bool bimcollabView)
 {
-    if (!commentFile)
+    if (!m_commentFile)
         return nullptr;
-    Topic* topic = commentFile->newTopic();
+    Topic* topic = m_commentFile->newTopic();
     captureTopicViewpoint(topic, bimcollabView);
-    topic->CreationAuthor = user.name;
+    topic->CreationAuthor = m_user.name;
     topic->Title = translate("new_topic_title");
-    topic->Index = commentFile->topicCount() - 1;
-    currentTopic = topic;
+    topic->Index = m_commentFile->topicCount() - 1;
+    m_currentTopic = topic;
     topic->setCurrentComment(newComment(topic, bimcollabView));
-    tooltipPlacing = false;
+    m_tooltipPlacing = false;
     enableSaveButtons(true);
     setDataModified(true);
     return topic;
@@ -68,12 +68,12 @@ Topic* Plugin::newTopic(bool bimcollabView)
 
 Comment* Plugin::newComment(Topic* topic, bool bimcollabView)
 {
-    if (!commentFile)
+    if (!m_commentFile)
         return nullptr;
-    Comment* comment = commentFile->newComment(topic);
+    Comment* comment = m_commentFile->newComment(topic);
     if (!comment)
         return nullptr;
-    comment->Author = user.name;
+    comment->Author = m_user.name;
     comment->Text = translate("new_comment");
     captureCommentViewpoint(topic, comment, bimcollabView);
     return comment;
@@ -87,8 +87,8 @@ Viewpoint* Plugin::captureTopicViewpoint(Topic* topic, bool bimcollabView)
     Viewpoint* viewpoint = made.release(); // the topic's map owns it now
     topic->setViewpoint(viewpoint);
     viewpoint->fillFromHost(bimcollabView);
-    viewpoint->setLines(viewLines);
-    viewpoint->setBitmaps(viewBitmaps, topic->Guid, true);
+    viewpoint->setLines(m_viewMarkup.lines);
+    viewpoint->setBitmaps(m_viewMarkup.bitmaps, topic->Guid, true);
     captureTopicViewState(topic);
     return viewpoint;
 }
@@ -96,14 +96,14 @@ Viewpoint* Plugin::captureTopicViewpoint(Topic* topic, bool bimcollabView)
 Viewpoint* Plugin::captureCommentViewpoint(Topic* topic, Comment* comment, bool bimcollabView)
 {
     // Views are captured for the topics of the open document only.
-    if (!topic || !comment || !modelLoaded() || !commentFile || topic->document() != commentFile.get())
+    if (!topic || !comment || !modelLoaded() || !m_commentFile || topic->document() != m_commentFile.get())
         return nullptr;
     auto made = std::make_unique<Viewpoint>(renderSnapshot(), handle, FileFormat::none);
     Viewpoint* viewpoint = comment->setViewpoint(made.get(), *topic);
     made.release(); // the topic's map owns it now
     viewpoint->fillFromHost(bimcollabView);
-    viewpoint->setLines(viewLines);
-    viewpoint->setBitmaps(viewBitmaps, topic->Guid, true);
+    viewpoint->setLines(m_viewMarkup.lines);
+    viewpoint->setBitmaps(m_viewMarkup.bitmaps, topic->Guid, true);
     captureCommentViewState(comment);
     return viewpoint;
 }
@@ -166,11 +166,11 @@ void Plugin::setViewState(const std::vector<uint8_t>& bytes)
 
 bool Plugin::captureTopicViewState(Topic* topic)
 {
-    if (!topic || !commentFile || HostApi::get_view_state(handle, 0, nullptr, 0) <= 0)
+    if (!topic || !m_commentFile || HostApi::get_view_state(handle, 0, nullptr, 0) <= 0)
         return false;
     auto bytes = newBytes();
     getViewState(*bytes);
-    commentFile->setViewStateBytes(topic, std::move(bytes));
+    m_commentFile->setViewStateBytes(topic, std::move(bytes));
     return true;
 }
 
@@ -190,7 +190,7 @@ void Plugin::makeTopicViewState(Topic* topic)
     CommentFile* file = topic ? topic->document() : nullptr;
     if (!file || !topic->viewpoint() || !modelLoaded())
         return;
-    setViewState(defaultViewState);
+    setViewState(m_defaultView.viewState);
     topic->viewpoint()->applyToHost();
     auto bytes = newBytes();
     getViewState(*bytes);
@@ -201,7 +201,7 @@ void Plugin::makeCommentViewState(Comment* comment)
 {
     if (!comment || !comment->viewpoint() || !modelLoaded())
         return;
-    setViewState(defaultViewState);
+    setViewState(m_defaultView.viewState);
     comment->viewpoint()->applyToHost();
     auto bytes = newBytes();
     getViewState(*bytes);
@@ -231,7 +231,7 @@ void Plugin::makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView, M
     // Whether or not it moved to the viewpoint, the container's copy goes.
     file->removeSnapshot(topic->Guid);
     topic->viewpoint()->fillFromHost(bimcollabView, objects);
-    setViewState(defaultViewState);
+    setViewState(m_defaultView.viewState);
     notifyClashPlugin();
 }
 
@@ -247,7 +247,7 @@ void Plugin::makeCommentViewpointFromViewState(Topic* topic, Comment* comment, b
         made.release(); // the topic's map owns it now
     }
     comment->viewpoint()->fillFromHost(bimcollabView, objects);
-    setViewState(defaultViewState);
+    setViewState(m_defaultView.viewState);
     notifyClashPlugin();
 }
 
@@ -279,7 +279,7 @@ void Plugin::replaceView(Topic* topic, bool bimcollabView, bool newSnapshot)
     if (comment) {
         if (Viewpoint* viewpoint = comment->viewpoint())
             viewpoint->fillFromHost(bimcollabView);
-        comment->ModifiedAuthor = user.name;
+        comment->ModifiedAuthor = m_user.name;
         if (HostApi::get_view_state(handle, 0, nullptr, 0) > 0) {
             auto bytes = newBytes();
             getViewState(*bytes);
@@ -297,7 +297,7 @@ void Plugin::replaceView(Topic* topic, bool bimcollabView, bool newSnapshot)
         }
     }
     // A document being read is not the user's yet: the mark is the open one's.
-    if (commentFile && topic->document() == commentFile.get())
+    if (m_commentFile && topic->document() == m_commentFile.get())
         setDataModified(true);
 }
 
@@ -305,19 +305,17 @@ void Plugin::replaceView(Topic* topic, bool bimcollabView, bool newSnapshot)
 
 void Plugin::gotoTopicView(Topic* topic)
 {
-    currentTopic = topic;
-    tooltipPlacing = false;
+    m_currentTopic = topic;
+    m_tooltipPlacing = false;
     if (topic && modelLoaded()) {
-        tooltipLabel(topic, labelRecord);
-        const std::vector<uint8_t>* bytes = commentFile ? commentFile->viewStateBytes(topic) : nullptr;
+        tooltipLabel(topic, m_labelRecord);
+        const std::vector<uint8_t>* bytes = m_commentFile ? m_commentFile->viewStateBytes(topic) : nullptr;
         if (bytes && !bytes->empty()) {
             setViewState(*bytes);
-            viewLines = topic->lines();
-            viewBitmaps = topic->bitmaps();
+            showMarkup({topic->lines(), topic->bitmaps()});
         } else if (Viewpoint* viewpoint = topic->viewpoint()) {
             viewpoint->applyToHost();
-            viewLines = viewpoint->lines();
-            viewBitmaps = viewpoint->bitmaps();
+            showMarkup({viewpoint->lines(), viewpoint->bitmaps()});
         } else {
             return; // nothing to show: the view stays as it is
         }
@@ -328,19 +326,17 @@ void Plugin::gotoTopicView(Topic* topic)
 
 void Plugin::gotoCommentView(Topic* topic)
 {
-    currentTopic = topic;
-    tooltipPlacing = false;
+    m_currentTopic = topic;
+    m_tooltipPlacing = false;
     if (topic && modelLoaded()) {
-        tooltipLabel(topic, labelRecord);
+        tooltipLabel(topic, m_labelRecord);
         if (Comment* comment = topic->currentComment()) {
             if (comment->viewStateBytes && !comment->viewStateBytes->empty()) {
                 setViewState(*comment->viewStateBytes);
-                viewLines = comment->lines();
-                viewBitmaps = comment->bitmaps();
+                showMarkup({comment->lines(), comment->bitmaps()});
             } else if (Viewpoint* viewpoint = comment->viewpoint()) {
                 viewpoint->applyToHost();
-                viewLines = viewpoint->lines();
-                viewBitmaps = viewpoint->bitmaps();
+                showMarkup({viewpoint->lines(), viewpoint->bitmaps()});
             } else {
                 return;
             }
@@ -352,34 +348,32 @@ void Plugin::gotoCommentView(Topic* topic)
 
 void Plugin::restoreDefaultState()
 {
-    setViewState(defaultViewState);
-    viewLines = defaultLines;
-    viewBitmaps = defaultBitmaps;
+    setViewState(m_defaultView.viewState);
+    showMarkup(m_defaultView.markup);
     HostApi::clear_measure(handle);
     notifyClashPlugin();
     HostApi::invalidate(handle);
-    currentTopic = nullptr;
-    tooltipPlacing = false;
+    m_currentTopic = nullptr;
+    m_tooltipPlacing = false;
     if (gui::windowService().topicsWindowExists())
         gui::windowService().refreshTopics(false);
 }
 
 void Plugin::replaceDefaultState()
 {
-    getViewState(defaultViewState);
-    defaultLines = viewLines;
-    defaultBitmaps = viewBitmaps;
+    getViewState(m_defaultView.viewState);
+    m_defaultView.markup = m_viewMarkup;
 }
 
 void Plugin::rememberSelection()
 {
     const int32_t count = HostApi::get_selected(handle, nullptr, 0);
-    lastSelectionIds.resize(static_cast<size_t>(std::max(count, 0)));
+    m_lastSelectionIds.resize(static_cast<size_t>(std::max(count, 0)));
     if (count <= 0)
         return;
-    const int32_t written = HostApi::get_selected(handle, lastSelectionIds.data(), count);
+    const int32_t written = HostApi::get_selected(handle, m_lastSelectionIds.data(), count);
     if (written < count)
-        lastSelectionIds.resize(static_cast<size_t>(std::max(written, 0)));
+        m_lastSelectionIds.resize(static_cast<size_t>(std::max(written, 0)));
 }
 
 void Plugin::notifyClashPlugin()
@@ -390,11 +384,11 @@ void Plugin::notifyClashPlugin()
 
 void Plugin::clearObjectIdCaches()
 {
-    labelAnchorIds.clear();
-    if (!commentFile)
+    m_labelAnchorIds.clear();
+    if (!m_commentFile)
         return;
-    for (int32_t i = 0; i < commentFile->topicCount(); ++i)
-        if (Topic* topic = commentFile->topicAt(static_cast<size_t>(i)))
+    for (int32_t i = 0; i < m_commentFile->topicCount(); ++i)
+        if (Topic* topic = m_commentFile->topicAt(static_cast<size_t>(i)))
             for (const auto& entry : topic->viewpoints())
                 entry.second->clearObjectIdCaches();
 }
@@ -403,22 +397,22 @@ void Plugin::clearObjectIdCaches()
 
 void Plugin::beginTooltipPlacement(Topic* topic)
 {
-    if (topic == currentTopic)
+    if (topic == m_currentTopic)
         HostApi::invalidate(handle);
     else
         gotoTopicView(topic);
-    tooltipPlacing = topic != nullptr;
+    m_tooltipPlacing = topic != nullptr;
 }
 
 void Plugin::topicChanged(Topic* topic, bool go)
 {
-    if (topic == currentTopic) {
-        tooltipLabel(topic, labelRecord);
+    if (topic == m_currentTopic) {
+        tooltipLabel(topic, m_labelRecord);
         HostApi::invalidate(handle);
     } else if (go) {
         gotoTopicView(topic);
     }
-    tooltipPlacing = false;
+    m_tooltipPlacing = false;
 }
 
 void Plugin::removeTooltip(Topic* topic)
@@ -439,17 +433,17 @@ void Plugin::tooltipLabel(Topic* topic, viewer::Label& record)
     record.bottom = tooltip.Bottom ? 1 : 0;
     record.colour = kLabelColour;
     if (tooltip.Text.empty()) {
-        setLabelLine(labelLine1, topic->Title);
-        setLabelLine(labelLine2, firstLineOf(topic->Description));
+        setLabelLine(m_labelLine1, topic->Title);
+        setLabelLine(m_labelLine2, firstLineOf(topic->Description));
     } else {
-        labelLine1.clear();
-        setLabelLine(labelLine2, tooltip.Text);
+        m_labelLine1.clear();
+        setLabelLine(m_labelLine2, tooltip.Text);
     }
-    record.line1 = labelLine1.empty() ? nullptr : labelLine1.c_str();
-    record.line2 = labelLine2.empty() ? nullptr : labelLine2.c_str();
-    auto anchor = labelAnchorIds.find(tooltip.IfcGuid);
-    if (anchor == labelAnchorIds.end())
-        anchor = labelAnchorIds
+    record.line1 = m_labelLine1.empty() ? nullptr : m_labelLine1.c_str();
+    record.line2 = m_labelLine2.empty() ? nullptr : m_labelLine2.c_str();
+    auto anchor = m_labelAnchorIds.find(tooltip.IfcGuid);
+    if (anchor == m_labelAnchorIds.end())
+        anchor = m_labelAnchorIds
                      .emplace(tooltip.IfcGuid,
                               HostApi::calculate_object_id(handle, wideToAnsi(tooltip.IfcGuid).c_str()))
                      .first;
@@ -463,28 +457,28 @@ void Plugin::tooltipLabel(Topic* topic, viewer::Label& record)
 
 void Plugin::on_selection_change()
 {
-    if (!currentTopic || !tooltipPlacing || !HostApi::get_clicked_pos(handle, &labelRecord.anchor))
+    if (!m_currentTopic || !m_tooltipPlacing || !HostApi::get_clicked_pos(handle, &m_labelRecord.anchor))
         return;
-    if (!currentTopic->tooltip)
-        currentTopic->tooltip = std::make_unique<Tooltip>();
-    Tooltip& tooltip = *currentTopic->tooltip;
-    tooltip.X = labelRecord.anchor.position[0];
-    tooltip.Y = labelRecord.anchor.position[1];
-    tooltip.Z = labelRecord.anchor.position[2];
+    if (!m_currentTopic->tooltip)
+        m_currentTopic->tooltip = std::make_unique<Tooltip>();
+    Tooltip& tooltip = *m_currentTopic->tooltip;
+    tooltip.X = m_labelRecord.anchor.position[0];
+    tooltip.Y = m_labelRecord.anchor.position[1];
+    tooltip.Z = m_labelRecord.anchor.position[2];
     viewer::ObjectInfo2 info{};
     info.ifcGuid = nullptr;
-    HostApi::get_object_info2(handle, &labelRecord.anchor.objectId, &info, 1);
+    HostApi::get_object_info2(handle, &m_labelRecord.anchor.objectId, &info, 1);
     tooltip.IfcGuid = info.ifcGuid ? info.ifcGuid : L"";
-    tooltipLabel(currentTopic, labelRecord);
-    tooltipPlacing = false;
+    tooltipLabel(m_currentTopic, m_labelRecord);
+    m_tooltipPlacing = false;
     setDataModified(true);
 }
 
 void Plugin::on_draw()
 {
-    if (commentFile) {
-        for (int32_t i = 0; i < commentFile->topicCount(); ++i) {
-            Topic* topic = commentFile->topicAt(static_cast<size_t>(i));
+    if (m_commentFile) {
+        for (int32_t i = 0; i < m_commentFile->topicCount(); ++i) {
+            Topic* topic = m_commentFile->topicAt(static_cast<size_t>(i));
             if (!topic || !topic->tooltip || !topic->tooltip->shown)
                 continue;
             viewer::Label label{};
@@ -492,7 +486,7 @@ void Plugin::on_draw()
             HostApi::draw_label(handle, &label);
         }
     }
-    for (const Line& line : viewLines) {
+    for (const Line& line : m_viewMarkup.lines) {
         viewer::LineRecord record{};
         std::copy(std::begin(line.start), std::end(line.start), record.start);
         std::copy(std::begin(line.end), std::end(line.end), record.end);
@@ -502,7 +496,7 @@ void Plugin::on_draw()
         record.value2 = line.hostValue2;
         HostApi::draw_absolute_line(handle, &record);
     }
-    for (const Bitmap& bitmap : viewBitmaps) {
+    for (const Bitmap& bitmap : m_viewMarkup.bitmaps) {
         const std::vector<uint8_t>& png = bitmap.image.bytes();
         if (png.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
             continue;
@@ -520,6 +514,6 @@ void Plugin::on_draw()
 void Plugin::on_context_menu()
 {
     if (HostApi::get_all_objects(handle, nullptr, 0) > 0)
-        HostApi::add_context_button(handle, btn_new_topic);
+        HostApi::add_context_button(handle, m_buttons.newTopic);
 }
 

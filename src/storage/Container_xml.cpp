@@ -1,6 +1,7 @@
 // comments.xml of the own container: the root with Version and
 // PluginVersion, then the value lists and the topics.
 #include "storage/Own_container.h"
+#include "storage/Storage_host.h"
 
 #include "framework/Import_report.h"
 #include "model/Comments.h"
@@ -44,7 +45,7 @@ int32_t versionNumber(const std::wstring& text)
 
 } // namespace
 
-void writeCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream)
+void writeCommentsXml(CommentFile* file, StorageHost& plugin, vcl::MemoryStream& stream)
 {
     xml::Document document;
     xml::Node root = document.addRoot(L"REMARKON");
@@ -56,7 +57,7 @@ void writeCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStrea
     stream.write(bytes.data(), bytes.size());
 }
 
-void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream, ImportReport& report)
+void readCommentsXml(CommentFile* file, StorageHost& plugin, vcl::MemoryStream& stream, ImportReport& report)
 {
     const xml::Document document = xml::Document::parse(stream.data(), stream.bytes().size());
     // Containers from version 2 on write ISO dates and '.' numbers.

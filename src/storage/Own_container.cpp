@@ -16,6 +16,7 @@
 // documents, comments.xml itself and the entries of topics that did not read
 // each have a unit of their own.
 #include "storage/Own_container.h"
+#include "storage/Storage_host.h"
 
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
@@ -241,10 +242,10 @@ void writeCommentPictures(VLFWriter& writer, const Topic& topic, const Comment& 
 
 // --- writing ------------------------------------------------------------------------
 
-bool writeCommentsContainer(VLFWriter& target, CommentFile& file, ContainerHost& plugin, ImportReport& report)
+bool writeCommentsContainer(VLFWriter& target, CommentFile& file, StorageHost& plugin, ImportReport& report)
 {
     CommentFile* const commentFile = &file;
-    const HostHandle handle = plugin.host();
+    const HostHandle handle = plugin.hostHandle();
     NamingWriter writer(target);
     std::vector<uint8_t> userView;
     try {
@@ -264,7 +265,7 @@ bool writeCommentsContainer(VLFWriter& target, CommentFile& file, ContainerHost&
             // viewpoint would make the very same bytes again.
             const Viewpoint* madeFrom = nullptr;
             if (!state || state->empty()) {
-                plugin.makeTopicViewState(*topic);
+                plugin.makeTopicViewState(topic);
                 state = commentFile->viewStateBytes(topic);
                 if (state && !state->empty())
                     madeFrom = topic->viewpoint();
@@ -280,7 +281,7 @@ bool writeCommentsContainer(VLFWriter& target, CommentFile& file, ContainerHost&
                     if (madeFrom && comment->viewpoint() == madeFrom)
                         comment->viewStateBytes = commentFile->sharedViewStateBytes(topic);
                     else
-                        plugin.makeCommentViewState(*comment);
+                        plugin.makeCommentViewState(comment.get());
                 }
                 if (const std::vector<uint8_t>* bytes = comment->viewStateBytes.get())
                     writeEntry(writer, commentEntryName(EntryKind::commentViewState, *topic, *comment, shared),
@@ -336,13 +337,13 @@ bool writeCommentsContainer(VLFWriter& target, CommentFile& file, ContainerHost&
 namespace {
 
 // Reads the pictures, view states and views of one topic and its comments.
-void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& entries, Topic& topic,
+void readTopicEntries(StorageHost& plugin, CommentFile& file, EntryReader& entries, Topic& topic,
                       const std::vector<uint8_t>& userView, const std::set<::Guid>& shared,
                       ModelObjects& objects)
 {
     std::string bytes;
     const std::wstring listedMain = topic.listedMainViewpoint;
-    restoreViewpoints(entries, topic, plugin.host());
+    restoreViewpoints(entries, topic, plugin.hostHandle());
     // A view kept whole takes nothing from the pictures beside it; its view
     // state still brings the user's exact view back.
     const bool wholeMain = topic.viewpoint() != nullptr;
@@ -362,7 +363,7 @@ void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& ent
         const std::vector<Line> ownLines = comment->lines();
         const std::vector<Bitmap> ownBitmaps = comment->bitmaps();
         if (readCommentPicture(entries, topic, *comment, shared, bytes)) {
-            auto made = std::make_unique<Viewpoint>(streamOf(bytes), plugin.host(), FileFormat::comments_2);
+            auto made = std::make_unique<Viewpoint>(streamOf(bytes), plugin.hostHandle(), FileFormat::comments_2);
             if (comment->setViewpoint(made.get(), topic)) {
                 made.release(); // the topic's map owns it now
                 giveOwnViewsTo(*comment, topic.Guid, ownLines, ownBitmaps);
@@ -375,7 +376,7 @@ void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& ent
             comment->viewStateBytes = sameOr(file.sharedViewStateBytes(&topic), bytes);
             plugin.setViewState(userView);
             const bool hadViewpoint = comment->viewpoint() != nullptr;
-            plugin.makeCommentViewpointFromViewState(topic, *comment, objects);
+            plugin.makeCommentViewpointFromViewState(&topic, comment.get(), false, &objects);
             if (!hadViewpoint)
                 giveOwnViewsTo(*comment, topic.Guid, ownLines, ownBitmaps);
         }
@@ -385,12 +386,12 @@ void readTopicEntries(ContainerHost& plugin, CommentFile& file, EntryReader& ent
 
 } // namespace
 
-bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& plugin,
+bool readCommentsContainer(VLFReader& reader, CommentFile& file, StorageHost& plugin,
                            const std::wstring& archivePath, ImportReport& report, ContainerFault& fault)
 {
     fault = ContainerFault();
     CommentFile* const commentFile = &file;
-    const HostHandle handle = plugin.host();
+    const HostHandle handle = plugin.hostHandle();
     const std::wstring xmlName = std::wstring(ownContainerFolder) + kCommentsEntry;
     const auto fail = [&](const char* key, const std::wstring& arg1, const std::wstring& arg2) {
         fault.key = key;

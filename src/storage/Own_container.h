@@ -1,8 +1,8 @@
 // The plugin's own container: comments.xml with the value lists and the
 // topics, and beside it the pictures, view states, views, bitmap pictures and
 // internal documents, written to and read from any entry writer or reader.
-// What it needs of the host's view and of the plugin is passed in; boxes are
-// the caller's.
+// What it needs of the host's view and of the plugin it asks of the
+// StorageHost; boxes are the caller's.
 #pragma once
 
 #include "framework/Host_functions.h"
@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-class Comment;
 class CommentFile;
 class DocumentReference;
 class ImportReport;
-class ModelObjects;
-class Topic;
+class StorageHost;
 class VLFReader;
 class VLFWriter;
 
@@ -43,42 +41,19 @@ struct ContainerFault {
     explicit operator bool() const { return key != nullptr; }
 };
 
-// What reading and writing the container asks of the plugin: the host's
-// view, moved to a topic's or comment's view and back, and the versions that
-// comments.xml carries.
-class ContainerHost {
-public:
-    virtual HostHandle host() = 0;
-    // The Version written, and the highest one read.
-    virtual int32_t containerVersion() = 0;
-    virtual std::wstring pluginVersionText() = 0;
-    virtual void getViewState(std::vector<uint8_t>& bytes) = 0;
-    virtual void setViewState(const std::vector<uint8_t>& bytes) = 0;
-    // View-state bytes made by applying the viewpoint; the host's view is
-    // left as the viewpoint made it.
-    virtual void makeTopicViewState(Topic& topic) = 0;
-    virtual void makeCommentViewState(Comment& comment) = 0;
-    // A viewpoint of the topic filled from the comment's stored view-state
-    // bytes; which objects have a representation is taken from `objects`.
-    virtual void makeCommentViewpointFromViewState(Topic& topic, Comment& comment, ModelObjects& objects) = 0;
-
-protected:
-    ~ContainerHost() = default;
-};
-
 // comments.xml of the file: the root with Version and PluginVersion, then
 // the value lists and topics.
-void writeCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream);
+void writeCommentsXml(CommentFile* file, StorageHost& plugin, vcl::MemoryStream& stream);
 // Raises for XML that does not parse and for a Version that is no number,
 // NewerContainerVersion for a Version above the plugin's (unread). Topics
 // that do not read go to `report`.
-void readCommentsXml(CommentFile* file, ContainerHost& plugin, vcl::MemoryStream& stream, ImportReport& report);
+void readCommentsXml(CommentFile* file, StorageHost& plugin, vcl::MemoryStream& stream, ImportReport& report);
 
 // Writes every entry of the file, comments.xml last; what could not go into
 // the container (documents) is added to `report` and costs only itself.
 // False when a writer's step failed (what was written stays written). The
 // user's view comes back either way.
-bool writeCommentsContainer(VLFWriter& writer, CommentFile& file, ContainerHost& plugin, ImportReport& report);
+bool writeCommentsContainer(VLFWriter& writer, CommentFile& file, StorageHost& plugin, ImportReport& report);
 
 // Reads the entries into `file`, which the caller has just made fresh;
 // internal documents are extracted from `archivePath`, topic by topic.
@@ -87,7 +62,7 @@ bool writeCommentsContainer(VLFWriter& writer, CommentFile& file, ContainerHost&
 // way) returns false with the fault. No comments.xml at all reads as a
 // container without topics, unless entries only we write are there: that is
 // a container that did not read.
-bool readCommentsContainer(VLFReader& reader, CommentFile& file, ContainerHost& plugin,
+bool readCommentsContainer(VLFReader& reader, CommentFile& file, StorageHost& plugin,
                            const std::wstring& archivePath, ImportReport& report, ContainerFault& fault);
 
 // Writes an internal document into the entry: from its file, which others

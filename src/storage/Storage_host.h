@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class Comment;
 class DocumentReference;
 class ImportReport;
 class ModelObjects;
@@ -44,6 +45,16 @@ public:
     // A main viewpoint for a topic kept as a picture and view state, in the
     // document that holds it; `objects` as the caller asked for them, if it did.
     virtual void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView, ModelObjects* objects) = 0;
+    // The same for a comment, from the comment's stored view-state bytes.
+    virtual void makeCommentViewpointFromViewState(Topic* topic, Comment* comment, bool bimcollabView,
+                                                   ModelObjects* objects) = 0;
+    // View-state bytes made by applying the topic's or comment's viewpoint;
+    // the host's view is left as the viewpoint made it.
+    virtual void makeTopicViewState(Topic* topic) = 0;
+    virtual void makeCommentViewState(Comment* comment) = 0;
+
+    // The Version our own container is written with, and the highest one read.
+    virtual int32_t containerVersion() const = 0;
 
     // Documents into an archive: a file on disk, and an internal document of
     // the open topics; false, and a line of the report, when it is not written.

@@ -689,14 +689,14 @@ void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
         ui.answers.clear();
         reportBoxes(ui, "the long text's import");
         const Topic* topic =
-            plugin.commentFile && plugin.commentFile->topicCount() == 1 ? plugin.commentFile->topicAt(0) : nullptr;
+            plugin.document() && plugin.document()->topicCount() == 1 ? plugin.document()->topicAt(0) : nullptr;
         const size_t read = !topic                              ? 0
                             : c.where == LongText::description ? topic->Description.size()
                             : topic->comments.size() == 1      ? topic->comments[0]->Text.size()
                                                                 : 0;
         if (read != c.size)
             fail("the long text's import did not read it");
-        window->selectTopic(plugin.commentFile->topicAt(0));
+        window->selectTopic(plugin.document()->topicAt(0));
         pumpMessages();
         const Measured painted = median(9, [&] {
             RedrawWindow(c.grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -795,10 +795,10 @@ int main(int argc, char** argv)
     });
     const double privateGrowth = privateMegabytes() - privateBefore;
     reportBoxes(ui, "the import");
-    if (!plugin->commentFile || plugin->commentFile->topicCount() != static_cast<int32_t>(topics))
+    if (!plugin->document() || plugin->document()->topicCount() != static_cast<int32_t>(topics))
         fail("the import did not read every topic");
-    for (int32_t i = 0; i < plugin->commentFile->topicCount(); ++i) {
-        const Topic* topic = plugin->commentFile->topicAt(static_cast<size_t>(i));
+    for (int32_t i = 0; i < plugin->document()->topicCount(); ++i) {
+        const Topic* topic = plugin->document()->topicAt(static_cast<size_t>(i));
         if (!topic->snapshot() || topic->comments.size() != 2)
             fail("the import lost a snapshot or a comment");
     }
@@ -839,7 +839,7 @@ int main(int argc, char** argv)
     const auto save = [&](const std::wstring& path, int32_t format) {
         dialogs.choices.push_back(path);
         dialogs.filterIndices.push_back(indexOfFormat(*plugin, format));
-        plugin->on_button_click(plugin->btn_save);
+        plugin->on_button_click(plugin->buttons().save);
     };
     const Measured exportedTime = measure([&] { save(exported, FileFormat::bcf_2_1); });
     reportBoxes(ui, "the export");
@@ -865,10 +865,10 @@ int main(int argc, char** argv)
     const Measured readFloor = measure([&] { inflateNamed(container, readEntries); });
     const Measured read = measure([&] {
         dialogs.choices.push_back(container);
-        plugin->on_button_click(plugin->btn_load);
+        plugin->on_button_click(plugin->buttons().load);
     });
     reportBoxes(ui, "the container read");
-    if (!plugin->commentFile || plugin->commentFile->topicCount() != static_cast<int32_t>(topics))
+    if (!plugin->document() || plugin->document()->topicCount() != static_cast<int32_t>(topics))
         fail("the container read did not read every topic");
     printRow("read own container", topics, read, readFloor.seconds);
     printRow("  floor: inflate those read", topics, readFloor, 0);
@@ -876,8 +876,8 @@ int main(int argc, char** argv)
     const int first = static_cast<int>(SortColumn::Title), last = static_cast<int>(SortColumn::RelatedTopics);
     const Measured sorted = measure([&] {
         for (int column = first; column <= last; ++column) {
-            plugin->commentFile->sortTopics(static_cast<SortColumn>(column), SortType::Ascending);
-            plugin->commentFile->sortTopics(static_cast<SortColumn>(column), SortType::Descending);
+            plugin->document()->sortTopics(static_cast<SortColumn>(column), SortType::Ascending);
+            plugin->document()->sortTopics(static_cast<SortColumn>(column), SortType::Descending);
         }
     });
     const std::string name = "sort: " + std::to_string(last - first + 1) + " columns, both ways";
@@ -893,8 +893,8 @@ int main(int argc, char** argv)
     loadSyntheticModel(kModelObjects, kLargeModelObjects);
     plugin->on_model_load_v2(0);
     reportBoxes(ui, "the added model file");
-    const Viewpoint* view = plugin->commentFile->topicAt(0)->viewpoint();
-    if (!view || !normalisesVisibility(*view, FileFormat::bcf_2_1, plugin->commentFile->fileFormat) || !view->modelHoldsComponents())
+    const Viewpoint* view = plugin->document()->topicAt(0)->viewpoint();
+    if (!view || !normalisesVisibility(*view, FileFormat::bcf_2_1, plugin->document()->fileFormat) || !view->modelHoldsComponents())
         fail("the export would not write the views from the model");
     const std::wstring normalised = (folder / (L"normalised" + FileFormat(FileFormat::bcf_2_1).extension())).wstring();
     const Measured normalisedTime = measure([&] { save(normalised, FileFormat::bcf_2_1); });

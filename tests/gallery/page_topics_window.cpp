@@ -68,7 +68,7 @@ Topic* addTopics(Plugin& plugin)
         {L"Window sizes differ from the plan", L"Two windows are 10 cm narrower.", L"Issue", L"Closed", L"Normal",
          RGB(220, 235, 215), RGB(240, 230, 210), RGB(150, 100, 70), {L"Agreed with the architect.", L"Closed."}},
     };
-    CommentFile& file = *plugin.commentFile;
+    CommentFile& file = *plugin.document();
     Topic* first = nullptr;
     int day = 6;
     for (const Sample& s : samples) {

@@ -22,8 +22,8 @@ using gallery::pagePlugin;
 vcl::TForm* makeValueList()
 {
     Plugin& plugin = pagePlugin();
-    plugin.commentFile->valueLists[0] = {L"Open", L"In progress", L"Resolved", L"Closed"};
-    plugin.commentFile->defaults[0] = L"Open";
+    plugin.document()->valueLists[0] = {L"Open", L"In progress", L"Resolved", L"Closed"};
+    plugin.document()->defaults[0] = L"Open";
     return new Tfrm_edit_lists(nullptr, 0, &plugin);
 }
 

@@ -7,6 +7,8 @@
 
 #include "base/Ks_localization.h"
 #include "framework/Host_api.h"
+#include "gui/Window_service.h"
+#include "platform/vcl/Controls.h"
 #include "plugin/Plugin.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,79 @@ public:
 protected:
     std::wstring ownModulePath() const override { return modulePath; }
 };
+
+// The plugin's own state that no single command sets: tests set it up as a
+// load, an import or a command would have left it, and read what a load made.
+class PluginTestAccess {
+public:
+    // Set by an import that hands its archive's model to the host.
+    static bool& keepDocumentOnNextLoad(Plugin& plugin) { return plugin.m_keepDocumentOnNextLoad; }
+    // What earlier loads left.
+    static std::vector<uint64_t>& objectIdCache(Plugin& plugin) { return plugin.m_objectIdCache; }
+    static DefaultView& defaultView(Plugin& plugin) { return plugin.m_defaultView; }
+    static const std::wstring& modelPath(const Plugin& plugin) { return plugin.m_modelPath; }
+    static const std::wstring& hiddenFolderPath(const Plugin& plugin) { return plugin.m_hiddenFolderPath; }
+    // The Version this plugin reads up to: an older or newer plugin.
+    static int32_t& containerVersion(Plugin& plugin) { return plugin.m_containerVersion; }
+    // What the window's commands and the open command leave behind.
+    static bool& placingTooltip(Plugin& plugin) { return plugin.m_tooltipPlacing; }
+    static bool& modified(Plugin& plugin) { return plugin.m_modified; }
+    static std::wstring& documentName(Plugin& plugin) { return plugin.m_documentName; }
+    // What the issue-server exchange writes.
+    static const std::wstring& issueServerExtension(const Plugin& plugin) { return plugin.m_defaultExtension; }
+    static FileFormat issueServerFormat(const Plugin& plugin) { return plugin.m_defaultSaveFormat; }
+};
+
+// Answers the user dialog that the user's button opens; everything else goes
+// to the window service that was installed before.
+class UserDialogAnswer : public gui::WindowService {
+public:
+    explicit UserDialogAnswer(bool editEverything)
+        : m_inner(gui::windowService()), m_editEverything(editEverything), m_previous(gui::setWindowService(this))
+    {
+    }
+    ~UserDialogAnswer() override { gui::setWindowService(m_previous); }
+
+    bool topicsWindowExists() override { return m_inner.topicsWindowExists(); }
+    void createTopicsWindow(Plugin& plugin) override { m_inner.createTopicsWindow(plugin); }
+    void destroyTopicsWindow() override { m_inner.destroyTopicsWindow(); }
+    HWND topicsWindowHandle() override { return m_inner.topicsWindowHandle(); }
+    void refreshTopics(bool last) override { m_inner.refreshTopics(last); }
+    bool selectTopic(Topic* topic) override { return m_inner.selectTopic(topic); }
+    bool topicsWindowVisible() override { return m_inner.topicsWindowVisible(); }
+    bool topicsWindowMinimized() override { return m_inner.topicsWindowMinimized(); }
+    void showTopicsWindow() override { m_inner.showTopicsWindow(); }
+    void restoreTopicsWindow() override { m_inner.restoreTopicsWindow(); }
+    void bringTopicsWindowToFront() override { m_inner.bringTopicsWindowToFront(); }
+    void applyHostColors() override { m_inner.applyHostColors(); }
+    void forgetTopics() override { m_inner.forgetTopics(); }
+    void commitPendingEdit() override { m_inner.commitPendingEdit(); }
+    void destroyColorForm() override { m_inner.destroyColorForm(); }
+    bool chooseColor(Plugin& plugin, uint32_t& color) override { return m_inner.chooseColor(plugin, color); }
+    int showUserDialog(Plugin&, bool& editEverything) override
+    {
+        editEverything = m_editEverything;
+        return vcl::mrOk;
+    }
+
+private:
+    gui::WindowService& m_inner;
+    bool m_editEverything;
+    gui::WindowService* m_previous;
+};
+
+// The user says in the user dialog whether they may edit everything; the
+// name the test gave stays.
+inline void chooseEditEverything(Plugin& plugin, bool editEverything)
+{
+    const std::wstring name = plugin.currentUser().name;
+    {
+        UserDialogAnswer answer(editEverything);
+        plugin.on_button_click(plugin.buttons().user);
+    }
+    plugin.setUserName(name);
+    plugin.updateEditLocks();
+}
 
 class LoadedPluginTest : public ::testing::Test {
 protected:

@@ -63,7 +63,7 @@ protected:
                 host::state().texts[key] = utf8ToWide(text);
     }
 
-    CommentFile& container() { return *plugin->commentFile; }
+    CommentFile& container() { return *plugin->document(); }
 
     // Two topics: the first with every field, a main viewpoint with both
     // pictures and a bitmap, a comment linked to a second viewpoint and an
@@ -1026,7 +1026,7 @@ TEST_F(Bcf, ModelEntriesAreOfferedOnceAndNeverExtractedOutsideTheirFolder)
         ui.boxes.clear();
         ui.answers = {c.answer};
         host::state().calls.clear();
-        plugin->keepDocumentOnNextLoad = false;
+        PluginTestAccess::keepDocumentOnNextLoad(*plugin) = false;
         importFrom(path);
         ui.answers.clear();
         const bool asked = !ui.boxes.empty() && (ui.boxes[0].flags & MB_ICONMASK) == MB_ICONQUESTION;
@@ -1035,9 +1035,9 @@ TEST_F(Bcf, ModelEntriesAreOfferedOnceAndNeverExtractedOutsideTheirFolder)
             const std::wstring target = (temporary / c.loaded).wstring();
             EXPECT_EQ(host::state().modelPath, target);
             EXPECT_TRUE(fs::exists(target));
-            EXPECT_TRUE(plugin->keepDocumentOnNextLoad);
+            EXPECT_TRUE(PluginTestAccess::keepDocumentOnNextLoad(*plugin));
         } else {
-            EXPECT_FALSE(plugin->keepDocumentOnNextLoad);
+            EXPECT_FALSE(PluginTestAccess::keepDocumentOnNextLoad(*plugin));
         }
     }
     EXPECT_FALSE(fs::exists(fs::path(plugin->dataFolder()).parent_path().parent_path() / "evil.ifc"));
@@ -1047,11 +1047,11 @@ TEST_F(Bcf, TrackingRemembersEveryImportedTopic)
 {
     fillContainer();
     const std::wstring path = exportTo(FileFormat::bcf_2_1, L"tracked.bcf");
-    plugin->trackedTopicGuids.clear();
+    ASSERT_TRUE(plugin->trackedTopicGuids().empty());
     importFrom(path, false);
-    EXPECT_TRUE(plugin->trackedTopicGuids.empty());
+    EXPECT_TRUE(plugin->trackedTopicGuids().empty());
     importFrom(path, true);
-    EXPECT_EQ(plugin->trackedTopicGuids,
+    EXPECT_EQ(plugin->trackedTopicGuids(),
               (std::set<::Guid>{L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c", L"d1068c81-af04-4546-b63c-348810f6c716"}));
 }
 
@@ -1132,7 +1132,7 @@ TEST_F(BcfFromIssueServer, ATopicReopenedInOtherLettersStaysTracked)
         EXPECT_EQ(topic.Title, L"Reopened");
         EXPECT_EQ(topic.Guid.text(), utf8ToWide(c.reopened));
         // What the topics window asks when the topic is chosen, to offer its update.
-        EXPECT_EQ(plugin->trackedTopicGuids.count(topic.Guid), 1u);
+        EXPECT_EQ(plugin->trackedTopicGuids().count(topic.Guid), 1u);
     }
 }
 
@@ -1425,7 +1425,7 @@ TEST_F(Bcf, AHostThatDoesNotTakeTheOfferedModelLeavesNoDocumentToKeep)
 
     importFrom(path);
 
-    EXPECT_FALSE(plugin->keepDocumentOnNextLoad) << "the next load is of another model";
+    EXPECT_FALSE(PluginTestAccess::keepDocumentOnNextLoad(*plugin)) << "the next load is of another model";
     host::state().missing.clear();
     resetHostApiForTests();
     bindHostApi(host::lookup);

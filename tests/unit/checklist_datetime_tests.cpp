@@ -137,7 +137,7 @@ protected:
         loaded = true;
         // The host hears of changes only while there are topics.
         plugin->openCommentFile(L"C:\\dialogs-test.bcf");
-        plugin->commentFile->newTopic();
+        plugin->document()->newTopic();
         host::state().calls.clear();
     }
 

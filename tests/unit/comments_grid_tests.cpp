@@ -70,10 +70,10 @@ protected:
 
     Topic* newTopic(int comments)
     {
-        Topic* topic = plugin->commentFile->newTopic();
+        Topic* topic = plugin->document()->newTopic();
         topic->Title = L"Wall";
         for (int i = 0; i < comments; ++i) {
-            Comment* comment = plugin->commentFile->newComment(topic);
+            Comment* comment = plugin->document()->newComment(topic);
             comment->Text = L"Comment " + std::to_wstring(i + 1);
             comment->Author = L"anna";
             comment->Date = dateOf(2024, 3, 5 + i, 10, 0, 0);
@@ -194,8 +194,8 @@ TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
     for (Next next : {rightClickCard, leftClickCard, addComment}) {
         SCOPED_TRACE(next == addComment ? "add comment" : next == rightClickCard ? "right click" : "left click");
         // Two cards only, both in sight.
-        while (plugin->commentFile->topicCount() > 0)
-            plugin->commentFile->deleteTopic(plugin->commentFile->topicAt(0));
+        while (plugin->document()->topicCount() > 0)
+            plugin->document()->deleteTopic(plugin->document()->topicAt(0));
         Topic* topic = newTopic(2);
         Topic* other = newTopic(1);
         window->refreshTopics(false);

@@ -93,17 +93,17 @@ protected:
         window.id = kWindow; // the host gives no GUID for it
         h.objects = {wall, door, window};
         plugin->on_model_load();
-        plugin->user.name = L"Current User";
+        plugin->setUserName(L"Current User");
         h.calls.clear();
     }
 
     void import(const std::string& bytes)
     {
         writeBytes(host::state().modelPath + L".comments", bytes);
-        importCommentsFile(host::state().modelPath, *plugin, *plugin->commentFile);
+        importCommentsFile(host::state().modelPath, *plugin, *plugin->document());
     }
 
-    Topic* topic(size_t i) { return plugin->commentFile->topicAt(i); }
+    Topic* topic(size_t i) { return plugin->document()->topicAt(i); }
 
     TempFolder temp;
     ScriptedUi ui;
@@ -139,7 +139,7 @@ TEST_F(CommentsImport, VersionOneScalesTheLabelAndMarksTheFormat)
         EXPECT_TRUE(label->shown);
         EXPECT_EQ(label->Text, L"");
         EXPECT_EQ(label->IfcGuid, L"2O2Fr$t4X7Zf8NOew3FLOH");
-        EXPECT_EQ(plugin->commentFile->fileFormat, c.format) << c.version;
+        EXPECT_EQ(plugin->document()->fileFormat, c.format) << c.version;
     }
     EXPECT_TRUE(ui.boxes.empty());
 }
@@ -276,11 +276,11 @@ TEST_F(CommentsImport, DamagedFilesImportNothingAndSaySo)
             writeBytes(path, c.bytes);
         host::state().calls.clear();
         ui.boxes.clear();
-        EXPECT_EQ(importCommentsFile(host::state().modelPath, *plugin, *plugin->commentFile),
+        EXPECT_EQ(importCommentsFile(host::state().modelPath, *plugin, *plugin->document()),
                   OldCommentsImport::unreadable)
             << c.name;
         EXPECT_EQ(plugin->topicCount(), 0u) << c.name;
-        EXPECT_EQ(plugin->commentFile->fileFormat, FileFormat::none) << c.name;
+        EXPECT_EQ(plugin->document()->fileFormat, FileFormat::none) << c.name;
         EXPECT_TRUE(ui.boxes.empty()) << c.name << ": the open command tells the user";
         EXPECT_EQ(host::callNames({"set_view_state", "invalidate"}),
                   (std::vector<std::string>{"set_view_state", "invalidate"}))
@@ -300,7 +300,7 @@ TEST_F(CommentsImport, WithoutAModelThereIsNoFileToRead)
     writeBytes(temp.file(L".comments"), file(2, {Record()}));
     plugin->openCommentFile(L"");
     host::state().calls.clear();
-    const OldCommentsImport outcome = importCommentsFile(L"", *plugin, *plugin->commentFile);
+    const OldCommentsImport outcome = importCommentsFile(L"", *plugin, *plugin->document());
     SetCurrentDirectoryW(previous);
     EXPECT_EQ(outcome, OldCommentsImport::noModel);
     EXPECT_EQ(plugin->topicCount(), 0u);
@@ -321,7 +321,7 @@ TEST_F(CommentsImport, EachRecordsViewBecomesTheTopicsViewpoint)
         const Viewpoint* view = topic(i)->viewpoint();
         ASSERT_NE(view, nullptr);
         EXPECT_FALSE(topic(i)->replacingView());
-        EXPECT_NE(plugin->commentFile->viewStateBytes(topic(i)), nullptr);
+        EXPECT_NE(plugin->document()->viewStateBytes(topic(i)), nullptr);
         for (const auto& comment : topic(i)->comments)
             EXPECT_EQ(comment->viewpoint(), nullptr);
     }
@@ -336,7 +336,7 @@ TEST_F(CommentsImport, TheOpenCommandMakesTheTopicsAsideAndKeepsTheOpenOnesWhenT
     first.title = L"One";
     second.title = L"Two";
     writeBytes(host::state().modelPath + L".comments", file(2, {first, second}));
-    plugin->commentFile->newTopic()->Title = L"Open";
+    plugin->document()->newTopic()->Title = L"Open";
     Topic* open = topic(0);
 
     // The host fails while the second record's view is set up.
@@ -346,24 +346,24 @@ TEST_F(CommentsImport, TheOpenCommandMakesTheTopicsAsideAndKeepsTheOpenOnesWhenT
             throw std::bad_alloc();
     };
     dialogs.choices = {temp.file(L"chosen.comments")};
-    plugin->on_button_click(plugin->btn_load);
+    plugin->on_button_click(plugin->buttons().load);
     host::state().onCall = nullptr;
     ASSERT_EQ(plugin->topicCount(), 1u);
     EXPECT_EQ(topic(0), open) << "half an import replaces nothing";
-    EXPECT_FALSE(plugin->modified) << "nor marks anything changed";
+    EXPECT_FALSE(plugin->isModified()) << "nor marks anything changed";
     EXPECT_EQ(ui.boxes.size(), 1u);
 
     // Without the failure, the records replace the open topics.
     ui.boxes.clear();
     dialogs.choices = {temp.file(L"chosen.comments")};
-    plugin->on_button_click(plugin->btn_load);
+    plugin->on_button_click(plugin->buttons().load);
     ASSERT_EQ(plugin->topicCount(), 2u);
     EXPECT_EQ(topic(0)->Title, L"One");
     EXPECT_EQ(topic(1)->Title, L"Two");
     for (size_t i = 0; i < 2; ++i) {
         // Made while the records were read aside, kept by the document they came in.
         ASSERT_NE(topic(i)->viewpoint(), nullptr) << i;
-        EXPECT_NE(plugin->commentFile->viewStateBytes(topic(i)), nullptr) << i;
+        EXPECT_NE(plugin->document()->viewStateBytes(topic(i)), nullptr) << i;
     }
     EXPECT_TRUE(ui.boxes.empty());
 }

@@ -53,7 +53,7 @@ protected:
         load();
     }
 
-    CommentFile& file() { return *plugin->commentFile; }
+    CommentFile& file() { return *plugin->document(); }
 
     // The next session: a fresh plugin in the same host, which keeps its
     // model and its project's sub-files.

@@ -114,7 +114,7 @@ protected:
         load();
     }
 
-    CommentFile& file() { return *plugin->commentFile; }
+    CommentFile& file() { return *plugin->document(); }
 
     // The next session: the plugin unloaded and a fresh one loaded into the
     // same host, which keeps its model and its project's sub-files.

@@ -193,7 +193,7 @@ protected:
         plugin->on_plugin_load(kHandle, 0, hostWindow);
         loaded = true;
         plugin->openCommentFile(L"");
-        plugin->commentFile->newTopic(); // the references' owner
+        plugin->document()->newTopic(); // the references' owner
         data = temp.path() / L"data";
         fs::create_directories(data);
     }
@@ -260,7 +260,7 @@ TEST_F(DocumentDialogTest, LinkChecksStopAtTheFirstFailureInOrder)
     std::vector<DocumentReference> references{internalDocument(L"taken.pdf", L"Documents\\taken.pdf")};
     const std::wstring editedGuid = references[0].Guid;
     // A topic of the open document holds a document that the dialog does not edit.
-    Topic* topic = plugin->commentFile->newTopic();
+    Topic* topic = plugin->document()->newTopic();
     topic->DocumentReferences.push_back(internalDocument(L"elsewhere.pdf"));
     topic->DocumentReferences.push_back(internalDocument(L"mine.pdf"));
     const std::set<::Guid> originalGuids{editedGuid, topic->DocumentReferences[1].Guid};
@@ -306,7 +306,7 @@ TEST_F(DocumentDialogTest, LinkChecksStopAtTheFirstFailureInOrder)
         LinkContext context;
         context.references = &references;
         context.editedGuid = c.editing ? editedGuid : L"";
-        context.document = plugin->commentFile.get();
+        context.document = plugin->document();
         context.originalGuids = &originalGuids;
         const LinkCheck check = checkLinkFields(LinkFields{c.internal, c.source, c.target}, context);
         EXPECT_STREQ(check.key, c.key);
@@ -490,7 +490,7 @@ TEST_F(DocumentDialogTest, RemovingThreeCheckedRowsLeavesTheOthersAndMarksTheDoc
     EXPECT_FALSE(editEnabled);
     ASSERT_EQ(references.size(), 1u);
     EXPECT_EQ(references[0].Guid, kept);
-    EXPECT_FALSE(plugin->modified) << "the caller tells the host once it has stored them";
+    EXPECT_FALSE(plugin->isModified()) << "the caller tells the host once it has stored them";
 }
 
 TEST_F(DocumentDialogTest, ANameAddedEarlierInTheSameDialogIsTaken)
@@ -566,7 +566,7 @@ TEST_F(DocumentDialogTest, TheInternalBoxNeedsAFileAndAFreeName)
 
 TEST_F(DocumentDialogTest, ALockedListOpensInternalDocumentsFromPreviewCopies)
 {
-    plugin->commentFile->previewedDocumentsFolder = (temp.path() / L"preview").wstring() + L"\\";
+    plugin->document()->previewedDocumentsFolder = (temp.path() / L"preview").wstring() + L"\\";
     std::vector<DocumentReference> references{internalDocument(L"plan.pdf"), externalReference()};
     const std::vector<DocumentReference> before = references;
     bool descriptionReadOnly = false;
@@ -588,14 +588,14 @@ TEST_F(DocumentDialogTest, ALockedListOpensInternalDocumentsFromPreviewCopies)
     });
     EXPECT_FALSE(edit(references, true));
     EXPECT_TRUE(descriptionReadOnly);
-    const std::wstring copy = plugin->commentFile->previewedDocumentsFolder + L"Documents\\" +
+    const std::wstring copy = plugin->document()->previewedDocumentsFolder + L"Documents\\" +
                               HostApi::get_text(kHandle, "text.previewedDocumentPrefix") + L" plan.pdf";
     ASSERT_EQ(ui.opened.size(), 2u);
     EXPECT_EQ(ui.opened[0].second, externalReference().ReferencedDocument) << "highest position first";
     EXPECT_EQ(ui.opened[1].second, copy);
     EXPECT_EQ(readBytes(copy), "document");
     EXPECT_FALSE(documentReferencesDiffer(references, before));
-    EXPECT_FALSE(plugin->modified);
+    EXPECT_FALSE(plugin->isModified());
 }
 
 TEST_F(DocumentDialogTest, ADoubleClickOnALinkOpensThatOneOnly)
@@ -624,7 +624,7 @@ TEST_F(DocumentDialogTest, ADoubleClickOnALinkOpensThatOneOnly)
 
 TEST_F(DocumentDialogTest, ExportingTwiceMakesANumberedFolder)
 {
-    plugin->documentName = L"C:\\projects\\House.bcf";
+    PluginTestAccess::documentName(*plugin) = L"C:\\projects\\House.bcf";
     const fs::path target = temp.path() / L"export";
     fs::create_directories(target);
     std::vector<DocumentReference> references{internalDocument(L"plan.pdf"), externalReference(),
@@ -655,7 +655,7 @@ TEST_F(DocumentDialogTest, HostileInternalNamesWriteNothingOutsideTheirFolders)
     const fs::path root = temp.path() / L"root";
     const fs::path exportFolder = root / L"export";
     fs::create_directories(exportFolder);
-    plugin->commentFile->previewedDocumentsFolder = (root / L"preview").wstring() + L"\\";
+    plugin->document()->previewedDocumentsFolder = (root / L"preview").wstring() + L"\\";
     const std::vector<std::wstring> names{L"..\\..\\evil.txt", L"Documents\\..\\..\\evil.txt", L"C:\\evil.txt",
                                           L"\\evil.txt", L"Documents\\.\\evil.txt", L"Documents\\\\evil.txt",
                                           L"evil.txt:stream"};
@@ -710,7 +710,7 @@ TEST_F(DocumentDialogTest, ADescriptionEditedBackIsNoChange)
             },
         });
         EXPECT_EQ(edit(references), !back);
-        EXPECT_FALSE(plugin->modified) << "the caller tells the host";
+        EXPECT_FALSE(plugin->isModified()) << "the caller tells the host";
     }
     EXPECT_EQ(references[0].Description, L"Another text");
 }
@@ -747,8 +747,8 @@ TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLoc
     pumpMessages();
     Tfrm_topics* window = _frm_topics;
     ASSERT_NE(window, nullptr);
-    Topic* topic = plugin->commentFile->newTopic();
-    Comment* comment = plugin->commentFile->newComment(topic);
+    Topic* topic = plugin->document()->newTopic();
+    Comment* comment = plugin->document()->newComment(topic);
     comment->DocumentReferences = {externalReference(), internalDocument(L"plan.pdf")};
     // The comments grid as it is once the topic is current.
     window->refreshTopics(false);
@@ -788,7 +788,7 @@ TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLoc
         EXPECT_EQ(comment->DocumentReferences.size(), locked ? 2u : 1u);
     }
     EXPECT_FALSE(comment->DocumentReferences[0].isExternal) << "the first one went";
-    EXPECT_TRUE(plugin->modified);
+    EXPECT_TRUE(plugin->isModified());
 }
 
 TEST_F(DocumentDialogTest, ThePopupMenuTakesTheLookOfTheHostTheme)

@@ -78,7 +78,7 @@ protected:
         LoadedPluginTest::TearDown();
     }
 
-    CommentFile& file() { return *plugin->commentFile; }
+    CommentFile& file() { return *plugin->document(); }
 
     Topic* addTopic(const std::wstring& title)
     {

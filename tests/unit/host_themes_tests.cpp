@@ -112,7 +112,7 @@ TEST_F(HostThemes, SecondaryTextsReadOnTheHostsGreyBackground)
 {
     dx::initialize();
     for (const wchar_t* title : {L"Wall", L"Roof"}) {
-        Topic* topic = plugin->commentFile->newTopic();
+        Topic* topic = plugin->document()->newTopic();
         topic->Title = title;
         topic->CreationAuthor = L"anna";
         topic->ModifiedAuthor = L"carl";
@@ -125,7 +125,7 @@ TEST_F(HostThemes, SecondaryTextsReadOnTheHostsGreyBackground)
     ASSERT_NE(_frm_topics, nullptr);
     Tfrm_topics& w = *_frm_topics;
     ASSERT_TRUE(plugin->isGrayBackground());
-    w.selectTopic(plugin->commentFile->topicAt(0));
+    w.selectTopic(plugin->document()->topicAt(0));
     testing_controls::pumpMessages();
 
     auto resolved = [](KS_common_grid* grid, int col, int row) {

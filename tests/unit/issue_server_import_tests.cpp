@@ -195,8 +195,8 @@ TEST_F(IssueServerImport, EverySampleImportsTwiceWithTheTopicsWindowOpen)
     // open container, never of one that was replaced.
     const auto holdsOnlyOpenTopics = [this] {
         std::set<const Topic*> open;
-        for (int32_t i = 0; plugin->commentFile && i < plugin->commentFile->topicCount(); ++i)
-            open.insert(plugin->commentFile->topicAt(static_cast<size_t>(i)));
+        for (int32_t i = 0; plugin->document() && i < plugin->document()->topicCount(); ++i)
+            open.insert(plugin->document()->topicAt(static_cast<size_t>(i)));
         for (const Topic* topic : _frm_topics->list().topics())
             EXPECT_TRUE(open.count(topic)) << "a listed topic is not open";
         if (_frm_topics->list().current())
@@ -290,7 +290,7 @@ TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
         else
             EXPECT_EQ(report, L"");
         if (c.keptWhole && plugin->topicCount() == 1)
-            c.keptWhole(*plugin->commentFile->topicAt(0));
+            c.keptWhole(*plugin->document()->topicAt(0));
     }
 }
 
@@ -318,8 +318,8 @@ TEST_F(IssueServerImport, APartNamedManyTimesCostsTheImportAboutOnce)
         EXPECT_LT(peak.bytes(), 32u << 20);
     }
     ASSERT_EQ(plugin->topicCount(), 2);
-    const Topic* named = plugin->commentFile->topicByGuid(utf8ToWide(hostile::guidOf(1)));
-    Topic* naming = plugin->commentFile->topicByGuid(utf8ToWide(hostile::guidOf(2)));
+    const Topic* named = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(1)));
+    Topic* naming = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(2)));
     ASSERT_TRUE(named && naming);
     EXPECT_EQ(named->Title.size(), 200u * 1024);
     ASSERT_EQ(naming->relatedTopicTexts.size(), 2000u);
@@ -328,7 +328,7 @@ TEST_F(IssueServerImport, APartNamedManyTimesCostsTheImportAboutOnce)
     EXPECT_EQ(text.substr(0, 3), L"ttt");
     // The text still leads back to the topic: what the related-topics
     // dialog commits keeps every GUID.
-    plugin->commentFile->updateRelatedTopicGuids();
+    plugin->document()->updateRelatedTopicGuids();
     EXPECT_EQ(naming->RelatedTopics, std::vector<::Guid>(2000, named->Guid));
 
     hostile::writeSnapshotsOfOneEntry(archive.wstring(), 3000, 1000, 32u << 20);
@@ -418,7 +418,7 @@ TEST_F(IssueServerImport, ManyTopicsKeepTheirOwnPicturesAndTheReportTheirOrder)
         importFromIssueServer(archive);
         ASSERT_EQ(plugin->topicCount(), count);
         for (unsigned n = 0; n < count; ++n) {
-            const Topic* topic = plugin->commentFile->topicByGuid(utf8ToWide(hostile::guidOf(n)));
+            const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(n)));
             ASSERT_NE(topic, nullptr);
             const vcl::MemoryStream* picture = topic->snapshot();
             if (damagedData.count(n) || notPictures.count(n)) {

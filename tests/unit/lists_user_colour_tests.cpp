@@ -173,10 +173,9 @@ protected:
         plugin->on_plugin_load(kHandle, 0, hostWindow);
         loaded = true;
         fs::create_directories(plugin->dataFolder());
-        plugin->recentExtensionsPath = plugin->dataFolder() + L"lists-test-recent.bcf";
         // Set as default and the user dialog write the plugin's own files.
         for (const std::wstring& name : {plugin->userConfigPath(), plugin->dataFolder() + L"CustomColors.dat",
-                                         plugin->recentExtensionsPath, plugin->commandFilePath(),
+                                         plugin->recentExtensionsPath(), plugin->commandFilePath(),
                                          plugin->defaultConfigPath()})
             keep(name);
     }
@@ -212,7 +211,7 @@ protected:
         return *_frm_topics;
     }
 
-    CommentFile& document() { return *plugin->commentFile; }
+    CommentFile& document() { return *plugin->document(); }
 
     // The times the host was told that the document changed.
     static size_t changesReported() { return host::callNames({"need_save_vlf", "need_save_changes"}).size(); }
@@ -320,7 +319,7 @@ TEST_F(ListsUserColour, EditingTheStatusListKeepsTheFocusOnErrorsAndReachesTheDo
     EXPECT_EQ(document().valueLists[0], (std::vector<std::wstring>{L"S", L"Open", L"Done"}));
     EXPECT_EQ(document().defaults[0], L"Open");
     EXPECT_EQ(changesReported(), reported + 1);
-    EXPECT_TRUE(fs::exists(plugin->recentExtensionsPath));
+    EXPECT_TRUE(fs::exists(plugin->recentExtensionsPath()));
 
     // Reset brings the built-in list into the dialog and configuration; the
     // document keeps its list on Cancel.
@@ -362,7 +361,7 @@ TEST_F(ListsUserColour, OkReportsAReorderButNotAnUnchangedList)
         SCOPED_TRACE(c.name);
         const size_t reported = changesReported();
         std::error_code ignored;
-        fs::remove(plugin->recentExtensionsPath, ignored);
+        fs::remove(plugin->recentExtensionsPath(), ignored);
         runInLoop({[&] {
             auto* dialog = activeForm<Tfrm_edit_lists>();
             ASSERT_NE(dialog, nullptr);
@@ -371,7 +370,7 @@ TEST_F(ListsUserColour, OkReportsAReorderButNotAnUnchangedList)
         }});
         topics.buttonEditTypeList->Click();
         EXPECT_EQ(changesReported(), reported + (c.reported ? 1 : 0));
-        EXPECT_EQ(fs::exists(plugin->recentExtensionsPath), c.reported);
+        EXPECT_EQ(fs::exists(plugin->recentExtensionsPath()), c.reported);
     }
     EXPECT_EQ(document().valueLists[1], (std::vector<std::wstring>{L"A", L"C", L"B"}));
     EXPECT_EQ(document().defaults[1], L"A");
@@ -392,10 +391,10 @@ TEST_F(ListsUserColour, ExtensionsRequestWritesTheCommandFileAndTellsTheSibling)
 TEST_F(ListsUserColour, ResetExtensionsDeletesTheRecentFileAndResetsTheConfiguration)
 {
     Tfrm_topics& topics = window();
-    writeBytes(plugin->recentExtensionsPath, "recent");
+    writeBytes(plugin->recentExtensionsPath(), "recent");
     plugin->defaultConfig().setList(4, {L"Mine"});
     topics.buttonResetExtensions->Click();
-    EXPECT_FALSE(fs::exists(plugin->recentExtensionsPath));
+    EXPECT_FALSE(fs::exists(plugin->recentExtensionsPath()));
     std::vector<std::wstring> labels;
     plugin->defaultConfig().getList(4, labels);
     EXPECT_NE(labels, std::vector<std::wstring>{L"Mine"});

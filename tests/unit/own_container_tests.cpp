@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(host::loadModel(kSampleModel, error)) << error;
     }
 
-    CommentFile& file() { return *plugin->commentFile; }
+    CommentFile& file() { return *plugin->document(); }
 
     // comments.xml of the open container.
     std::string commentsXml()
@@ -345,7 +345,7 @@ TEST_F(OwnContainerRoundTrip, InAZipFileAndInTheProject)
             ASSERT_TRUE(plugin->saveContainerFile(zipPath));
         } else {
             plugin->on_model_save_v2();
-            EXPECT_FALSE(plugin->modified);
+            EXPECT_FALSE(plugin->isModified());
         }
         EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
         EXPECT_EQ(host::encodeViewState(), m.userView) << "the user's view is given back";
@@ -663,7 +663,7 @@ TEST_F(OwnContainer, AFailedProjectSaveKeepsTheModifiedMark)
     loadSample();
     Topic* topic = plugin->newTopic(false);
     file().setViewStateBytes(topic, nullptr);
-    ASSERT_TRUE(plugin->modified);
+    ASSERT_TRUE(plugin->isModified());
     host::state().missing.insert("write_vlf_v2");
     resetHostApiForTests();
     bindHostApi(host::lookup);
@@ -673,7 +673,7 @@ TEST_F(OwnContainer, AFailedProjectSaveKeepsTheModifiedMark)
 
     plugin->on_model_save_v2();
     EXPECT_EQ(messageKeys(), std::vector<std::string>{"message.SaveError"});
-    EXPECT_TRUE(plugin->modified);
+    EXPECT_TRUE(plugin->isModified());
     EXPECT_TRUE(calls({"need_save_vlf", "need_save_changes"}).empty());
     EXPECT_EQ(host::encodeViewState(), userView);
 }
@@ -804,7 +804,7 @@ protected:
     void TearDown() override
     {
         host::state().onCall = nullptr;
-        plugin->containerVersion = 2;
+        PluginTestAccess::containerVersion(*plugin) = 2;
         OwnContainer::TearDown();
     }
 
@@ -974,12 +974,12 @@ TEST_F(DamagedContainer, EveryStoredByteSurvivesALoadASaveAndAReloadWithOneBoxAt
 
         // Read again by a reader that can: everything is back.
         if (d.goodReaderVersion) {
-            plugin->containerVersion = d.goodReaderVersion;
+            PluginTestAccess::containerVersion(*plugin) = d.goodReaderVersion;
             EXPECT_LE(loadProject(saved), 1u);
             EXPECT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second"}));
             EXPECT_EQ(file().topicAt(1)->comments.size(), 2u);
             EXPECT_EQ(file().topicAt(0)->viewpoints().size(), 2u);
-            plugin->containerVersion = 2;
+            PluginTestAccess::containerVersion(*plugin) = 2;
         }
     }
 }
@@ -1177,7 +1177,7 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
                 ++lines;
         }
         EXPECT_EQ(lines, 1u);
-        EXPECT_FALSE(plugin->modified);
+        EXPECT_FALSE(plugin->isModified());
         ASSERT_EQ(saved.count(L"comments.xml"), 1u);
         ASSERT_EQ(saved.count(notesEntry), 1u);
         EXPECT_EQ(textOf(saved.at(notesEntry)), "NOTES");
@@ -1278,7 +1278,7 @@ TEST_F(DamagedContainer, AKeepWithoutRoomIsToldAndNoSaveWritesOverTheOldContaine
         EXPECT_NE(ui.boxes[0].text.find(L"message.UnreadContainerNotKept"), std::wstring::npos);
         EXPECT_EQ(file().topicCount(), 0);
         plugin->newTopic(false)->Title = L"New";
-        ASSERT_TRUE(plugin->modified);
+        ASSERT_TRUE(plugin->isModified());
 
         ui.boxes.clear();
         Entries before = damaged;
@@ -1295,7 +1295,7 @@ TEST_F(DamagedContainer, AKeepWithoutRoomIsToldAndNoSaveWritesOverTheOldContaine
             const Entries saved(host::state().subFiles.begin(), host::state().subFiles.end());
             ASSERT_EQ(ui.boxes.size(), 1u);
             EXPECT_NE(ui.boxes[0].text.find(L"message.KeptContainerNotWritten"), std::wstring::npos);
-            EXPECT_TRUE(plugin->modified);
+            EXPECT_TRUE(plugin->isModified());
             EXPECT_EQ(saved, before) << "nothing written over";
             continue;
         }
@@ -1307,7 +1307,7 @@ TEST_F(DamagedContainer, AKeepWithoutRoomIsToldAndNoSaveWritesOverTheOldContaine
         }
         const Entries saved(host::state().subFiles.begin(), host::state().subFiles.end());
         EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
-        EXPECT_FALSE(plugin->modified);
+        EXPECT_FALSE(plugin->isModified());
         for (const auto& [name, bytes] : damaged) {
             EXPECT_EQ(saved.count(L"unread-container\\" + name), ours(name) ? 1u : 0u) << wideToUtf8(name);
             if (ours(name))
@@ -1356,7 +1356,7 @@ TEST_F(DamagedContainer, ABoxAfterTheReadTakesRibbonCommandsAndIssueServerMessag
     ui.whileShown = [&] {
         if (whileShown++)
             return;
-        plugin->on_button_click(plugin->btn_new_topic);
+        plugin->on_button_click(plugin->buttons().newTopic);
         writeBytes(commandFile, "reopen\n" + wideToUtf8(archive));
         viewer::PluginMessage empty{};
         plugin->on_plugin_message(L"syncora.dll", &empty);
@@ -1423,11 +1423,11 @@ TEST_F(OwnContainer, EachKindOfLoadKeepsOrReplacesWhatItShould)
         plugin->openCommentFile(L"");
         Topic* open = file().newTopic();
         open->Title = L"Open before";
-        plugin->objectIdCache.assign(host::state().objects.size(), 0);
-        plugin->viewLines = {lineOf(1, 2)};
-        plugin->defaultLines = {lineOf(3, 4)};
-        plugin->defaultViewState = {1, 2, 3};
-        plugin->keepDocumentOnNextLoad = c.keepDocument;
+        PluginTestAccess::objectIdCache(*plugin).assign(host::state().objects.size(), 0);
+        plugin->showMarkup({{lineOf(1, 2)}, {}});
+        PluginTestAccess::defaultView(*plugin).markup.lines = {lineOf(3, 4)};
+        PluginTestAccess::defaultView(*plugin).viewState = {1, 2, 3};
+        PluginTestAccess::keepDocumentOnNextLoad(*plugin) = c.keepDocument;
         if (c.newObject) {
             host::Object extra;
             extra.id = 4242;
@@ -1440,7 +1440,7 @@ TEST_F(OwnContainer, EachKindOfLoadKeepsOrReplacesWhatItShould)
 
         EXPECT_TRUE(plugin->on_model_load_v2(0));
 
-        EXPECT_EQ(plugin->modelPath, c.path);
+        EXPECT_EQ(PluginTestAccess::modelPath(*plugin), c.path);
         if (c.topicsStay) {
             ASSERT_EQ(file().topicCount(), 1);
             EXPECT_EQ(file().topicAt(0), open);
@@ -1450,13 +1450,13 @@ TEST_F(OwnContainer, EachKindOfLoadKeepsOrReplacesWhatItShould)
         } else {
             EXPECT_EQ(file().topicCount(), 0);
         }
-        EXPECT_FALSE(plugin->keepDocumentOnNextLoad);
-        EXPECT_EQ(plugin->viewLines.empty(), c.viewReset);
-        EXPECT_EQ(plugin->defaultLines.empty(), c.viewReset);
+        EXPECT_FALSE(PluginTestAccess::keepDocumentOnNextLoad(*plugin));
+        EXPECT_EQ(plugin->viewMarkup().lines.empty(), c.viewReset);
+        EXPECT_EQ(plugin->defaultView().markup.lines.empty(), c.viewReset);
         if (c.viewReset)
-            EXPECT_EQ(plugin->defaultViewState, host::encodeViewState());
+            EXPECT_EQ(plugin->defaultView().viewState, host::encodeViewState());
         else
-            EXPECT_EQ(plugin->defaultViewState, (std::vector<uint8_t>{1, 2, 3}));
+            EXPECT_EQ(plugin->defaultView().viewState, (std::vector<uint8_t>{1, 2, 3}));
         EXPECT_EQ(!calls({"begin_read_vlf_v2"}).empty(), c.readsProject);
         EXPECT_EQ(!calls({"save_vlf_sub_file_v2"}).empty(), c.copiesSubFiles);
 
@@ -1468,9 +1468,9 @@ TEST_F(OwnContainer, EachKindOfLoadKeepsOrReplacesWhatItShould)
             expected.push_back(L"get_all_objects" + call);
         }
         EXPECT_EQ(calls({"get_all_objects"}), expected);
-        EXPECT_EQ(plugin->objectIdCache.size(), host::state().objects.size());
+        EXPECT_EQ(plugin->modelObjectIds().size(), host::state().objects.size());
         if (expected.size() > 1)
-            EXPECT_EQ(plugin->objectIdCache.front(), host::state().objects.front().id);
+            EXPECT_EQ(plugin->modelObjectIds().front(), host::state().objects.front().id);
     }
 }
 
@@ -1478,7 +1478,7 @@ TEST_F(OwnContainer, TheNextLoadAfterAKeptDocumentReplacesItAgain)
 {
     loadSample();
     Topic* imported = file().newTopic();
-    plugin->keepDocumentOnNextLoad = true;
+    PluginTestAccess::keepDocumentOnNextLoad(*plugin) = true;
     EXPECT_TRUE(plugin->on_model_load_v2(0));
     ASSERT_EQ(file().topicAt(0), imported);
     EXPECT_TRUE(plugin->on_model_load_v2(0));
@@ -1529,7 +1529,7 @@ TEST_F(OwnContainer, AProjectLoadedForTheOpenTopicsIsReadAsideAndTheyJoinItInFro
                 throw std::bad_alloc();
             }
         };
-        plugin->keepDocumentOnNextLoad = true;
+        PluginTestAccess::keepDocumentOnNextLoad(*plugin) = true;
         host::state().modelPath = project;
         ui.boxes.clear();
         EXPECT_TRUE(plugin->on_model_load_v2(0));
@@ -1580,7 +1580,7 @@ TEST_F(OwnContainer, ProjectSubFilesAreCopiedIntoItsHiddenFolderOnly)
     EXPECT_TRUE(plugin->on_model_load_v2(0));
     host::state().onCall = nullptr;
 
-    EXPECT_EQ(plugin->hiddenFolderPath, hidden);
+    EXPECT_EQ(PluginTestAccess::hiddenFolderPath(*plugin), hidden);
     EXPECT_EQ(calls({"save_vlf_sub_file_v2"}),
               (std::vector<std::wstring>{L"save_vlf_sub_file_v2(7, " + hidden + L"\\notes.txt)",
                                          L"save_vlf_sub_file_v2(7, " + hidden + L"\\sub\\b.txt)"}));
@@ -1596,22 +1596,25 @@ TEST_F(OwnContainer, ProjectSaveWritesIntoTheProjectAndClearsTheMark)
 {
     loadSample();
     Topic* topic = plugin->newTopic(false);
-    ASSERT_TRUE(plugin->modified);
+    ASSERT_TRUE(plugin->isModified());
     EXPECT_TRUE(host::state().needSaveVlf);
     file().setViewStateBytes(topic, nullptr);
     host::state().calls.clear();
 
     plugin->on_model_save_v2();
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_FALSE(plugin->modified);
+    EXPECT_FALSE(plugin->isModified());
     EXPECT_FALSE(host::state().needSaveVlf);
     EXPECT_EQ(host::state().subFiles.count(topic->Guid + L".vs"), 1u) << "made on the way";
 
-    // With no topic the mark is not the plugin's to clear.
+    // With no topic the mark is not the plugin's to clear: the last topic was
+    // removed, as the list removes one, after the mark was set.
     plugin->openCommentFile(L"");
-    plugin->modified = true;
+    Topic* removed = file().newTopic();
+    plugin->setDataModified(true);
+    file().deleteTopic(removed);
     plugin->on_model_save_v2();
-    EXPECT_TRUE(plugin->modified);
+    EXPECT_TRUE(plugin->isModified());
 }
 
 } // namespace

@@ -194,8 +194,8 @@ protected:
     std::vector<std::wstring> titles()
     {
         std::vector<std::wstring> out;
-        for (int32_t i = 0; i < plugin->commentFile->topicCount(); ++i)
-            out.push_back(plugin->commentFile->topicAt(static_cast<size_t>(i))->Title);
+        for (int32_t i = 0; i < plugin->document()->topicCount(); ++i)
+            out.push_back(plugin->document()->topicAt(static_cast<size_t>(i))->Title);
         return out;
     }
 
@@ -233,7 +233,7 @@ protected:
     {
         dialogs.choices = {name};
         dialogs.filterIndices = {filterIndex};
-        click(plugin->btn_save);
+        click(plugin->buttons().save);
     }
 
     // The filter entry of a format among the offered ones, from 1.
@@ -264,22 +264,22 @@ TEST_F(PluginCommands, EachClickRunsItsCommandAndEndsLabelPlacing)
         int32_t id;
         std::function<bool()> ran;
     } cases[] = {
-        {"topics", plugin->btn_topics, [&] { return windows.asked == std::vector<std::string>{"refresh", "show"}; }},
-        {"new topic", plugin->btn_new_topic, [&] { return plugin->topicCount() == 1 && plugin->currentTopic; }},
-        {"default state", plugin->btn_default_state, [&] { return host::callNames({"clear_measure"}).size() == 1; }},
-        {"replace default state", plugin->btn_replace_default_state,
-         [&] { return !host::callNames({"get_view_state"}).empty() && !plugin->defaultViewState.empty(); }},
+        {"topics", plugin->buttons().topics, [&] { return windows.asked == std::vector<std::string>{"refresh", "show"}; }},
+        {"new topic", plugin->buttons().newTopic, [&] { return plugin->topicCount() == 1 && plugin->currentTopic(); }},
+        {"default state", plugin->buttons().defaultState, [&] { return host::callNames({"clear_measure"}).size() == 1; }},
+        {"replace default state", plugin->buttons().replaceDefaultState,
+         [&] { return !host::callNames({"get_view_state"}).empty() && !plugin->defaultView().viewState.empty(); }},
         {"unknown id", 0x7FFF, [&] { return host::state().calls.empty(); }},
         {"no id", 0, [&] { return host::state().calls.empty(); }},
     };
     for (const auto& c : cases) {
         windows.asked.clear();
         host::state().calls.clear();
-        plugin->defaultViewState.clear();
-        plugin->tooltipPlacing = true;
+        PluginTestAccess::defaultView(*plugin).viewState.clear();
+        PluginTestAccess::placingTooltip(*plugin) = true;
         click(c.id);
         EXPECT_TRUE(c.ran()) << c.name;
-        EXPECT_FALSE(plugin->tooltipPlacing) << c.name;
+        EXPECT_FALSE(plugin->placingTooltip()) << c.name;
     }
 }
 
@@ -289,17 +289,20 @@ TEST_F(PluginCommands, TheColourMenuOffersWhatTheSelectionAllows)
 {
     loadSample();
     const auto enabled = [&](int32_t id) { return host::state().buttons.at(id).enabled; };
-    click(plugin->btn_set_color);
-    EXPECT_FALSE(enabled(plugin->btn_custom));
-    EXPECT_FALSE(enabled(plugin->btn_original));
-    EXPECT_FALSE(enabled(plugin->btn_last_selection));
+    click(plugin->buttons().setColor);
+    EXPECT_FALSE(enabled(plugin->buttons().custom));
+    EXPECT_FALSE(enabled(plugin->buttons().original));
+    EXPECT_FALSE(enabled(plugin->buttons().lastSelection));
 
+    // The south wall was selected before the last colouring.
+    object(kSouthWall)->selected = true;
+    plugin->rememberSelection();
+    object(kSouthWall)->selected = false;
     object(kDoor)->selected = true;
-    plugin->lastSelectionIds = {kSouthWall};
-    click(plugin->btn_set_color);
-    EXPECT_TRUE(enabled(plugin->btn_custom));
-    EXPECT_TRUE(enabled(plugin->btn_original));
-    EXPECT_TRUE(enabled(plugin->btn_last_selection));
+    click(plugin->buttons().setColor);
+    EXPECT_TRUE(enabled(plugin->buttons().custom));
+    EXPECT_TRUE(enabled(plugin->buttons().original));
+    EXPECT_TRUE(enabled(plugin->buttons().lastSelection));
 }
 
 TEST_F(PluginCommands, CustomColourGoesToTheSelectionWhichIsThenRemembered)
@@ -319,8 +322,8 @@ TEST_F(PluginCommands, CustomColourGoesToTheSelectionWhichIsThenRemembered)
             o.selected = o.id == kSouthWall || o.id == kDoor;
         host::state().calls.clear();
         windows.color = c.vcl;
-        plugin->tooltipPlacing = true;
-        click(plugin->btn_custom);
+        PluginTestAccess::placingTooltip(*plugin) = true;
+        click(plugin->buttons().custom);
 
         EXPECT_EQ(calls({"assign_color", "select", "invalidate"}),
                   (std::vector<std::wstring>{L"assign_color(7, " + selection + L", " + hex(c.first) + L", null, 1, null)",
@@ -330,38 +333,45 @@ TEST_F(PluginCommands, CustomColourGoesToTheSelectionWhichIsThenRemembered)
         EXPECT_EQ(object(kDoor)->colour, c.first);
         EXPECT_EQ(object(kDoor)->secondColour, c.second);
         EXPECT_FALSE(object(kDoor)->selected);
-        EXPECT_EQ(plugin->lastSelectionIds, (std::vector<uint64_t>{kSouthWall, kDoor}));
-        EXPECT_FALSE(plugin->tooltipPlacing);
+        EXPECT_EQ(plugin->lastSelection(), (std::vector<uint64_t>{kSouthWall, kDoor}));
+        EXPECT_FALSE(plugin->placingTooltip());
     }
-    EXPECT_FALSE(plugin->modified);
+    EXPECT_FALSE(plugin->isModified());
 
     // The last selection comes back, then loses its colours.
     host::state().calls.clear();
-    click(plugin->btn_last_selection);
+    click(plugin->buttons().lastSelection);
     EXPECT_EQ(calls({"select_many", "invalidate"}),
               (std::vector<std::wstring>{L"select_many(7, [1002 1007], 2, 2)", L"invalidate(7)"}));
     EXPECT_TRUE(object(kSouthWall)->selected && object(kDoor)->selected);
 
     object(kSouthWall)->selected = false;
     host::state().calls.clear();
-    click(plugin->btn_original);
+    click(plugin->buttons().original);
     EXPECT_EQ(calls({"deactivate_color"}), (std::vector<std::wstring>{L"deactivate_color(7, " + selection + L", 3, 0)"}));
     EXPECT_FALSE(object(kDoor)->coloured);
     EXPECT_TRUE(object(kSouthWall)->coloured);
-    EXPECT_EQ(plugin->lastSelectionIds, (std::vector<uint64_t>{kDoor}));
+    EXPECT_EQ(plugin->lastSelection(), (std::vector<uint64_t>{kDoor}));
     EXPECT_FALSE(object(kDoor)->selected);
 }
 
 TEST_F(PluginCommands, CancelledColourAndEmptyLastSelectionChangeNothing)
 {
     loadSample();
+    object(kSouthWall)->selected = true;
+    plugin->rememberSelection();
+    object(kSouthWall)->selected = false;
     object(kDoor)->selected = true;
-    plugin->lastSelectionIds = {kSouthWall};
     windows.color.reset();
-    click(plugin->btn_custom);
+    click(plugin->buttons().custom);
     EXPECT_EQ(windows.colorDialogs, 1);
-    plugin->lastSelectionIds.clear();
-    click(plugin->btn_last_selection);
+    ASSERT_EQ(plugin->lastSelection(), std::vector<uint64_t>{kSouthWall});
+    // Nothing was selected at the last colouring.
+    object(kDoor)->selected = false;
+    plugin->rememberSelection();
+    object(kDoor)->selected = true;
+    ASSERT_TRUE(plugin->lastSelection().empty());
+    click(plugin->buttons().lastSelection);
     EXPECT_TRUE(calls({"assign_color", "select", "select_many", "invalidate"}).empty());
     EXPECT_TRUE(object(kDoor)->selected);
     EXPECT_FALSE(object(kDoor)->coloured);
@@ -373,7 +383,7 @@ TEST_F(PluginCommands, SaveOffersTheFormatsAndTheModelsName)
 {
     host::state().modelPath = L"C:\\models\\Tower.v2.ifc";
     topicTitled(L"Leak");
-    click(plugin->btn_save); // cancelled
+    click(plugin->buttons().save); // cancelled
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].fileName, L"Tower.v2");
     EXPECT_EQ(dialogs.requests[0].filter, fileDialogFilter(plugin->saveFormats()));
@@ -398,24 +408,24 @@ TEST_F(PluginCommands, SaveInEachFormatAndOpenAgain)
         plugin->openCommentFile(L"");
         topicTitled(L"Leak in the roof");
         topicTitled(L"Crack");
-        plugin->modified = true;
-        plugin->tooltipPlacing = true;
+        plugin->setDataModified(true);
+        PluginTestAccess::placingTooltip(*plugin) = true;
         const int entry = entryOf(c.format);
         ASSERT_GT(entry, 0) << c.name;
         saveAs(temp.file(c.chosen), entry);
         EXPECT_TRUE(fs::exists(temp.file(c.written))) << c.name;
-        EXPECT_FALSE(plugin->modified) << c.name;
-        EXPECT_TRUE(plugin->tooltipPlacing) << c.name; // a finished save leaves label placing on
+        EXPECT_FALSE(plugin->isModified()) << c.name;
+        EXPECT_TRUE(plugin->placingTooltip()) << c.name; // a finished save leaves label placing on
         EXPECT_EQ(problems(), std::vector<std::wstring>{}) << c.name;
 
         plugin->openCommentFile(L"");
         dialogs.choices = {temp.file(c.written)};
-        click(plugin->btn_load);
+        click(plugin->buttons().load);
         std::vector<std::wstring> read = titles();
         std::sort(read.begin(), read.end()); // archives keep topics in the order of their GUIDs
         EXPECT_EQ(read, (std::vector<std::wstring>{L"Crack", L"Leak in the roof"})) << c.name;
-        EXPECT_EQ(plugin->documentName, temp.file(c.written)) << c.name;
-        EXPECT_FALSE(plugin->modified) << c.name;
+        EXPECT_EQ(plugin->documentName(), temp.file(c.written)) << c.name;
+        EXPECT_FALSE(plugin->isModified()) << c.name;
         EXPECT_EQ(problems(), std::vector<std::wstring>{}) << c.name;
         ui.boxes.clear();
     }
@@ -451,7 +461,7 @@ TEST_F(PluginCommands, OpenChoosesTheReaderByExtension)
         plugin->openCommentFile(L"");
         commands().imports.clear();
         dialogs.choices = {temp.file(c.chosen)};
-        click(plugin->btn_load);
+        click(plugin->buttons().load);
         if (c.bcfFormat) {
             ASSERT_EQ(commands().imports.size(), 1u) << c.chosen;
             EXPECT_EQ(commands().imports[0].format, *c.bcfFormat) << c.chosen;
@@ -460,7 +470,7 @@ TEST_F(PluginCommands, OpenChoosesTheReaderByExtension)
             EXPECT_TRUE(commands().imports.empty()) << c.chosen;
         }
         EXPECT_EQ(titles(), std::vector<std::wstring>{c.title}) << c.chosen;
-        EXPECT_EQ(plugin->documentName, temp.file(c.chosen));
+        EXPECT_EQ(plugin->documentName(), temp.file(c.chosen));
         EXPECT_EQ(problems(), std::vector<std::wstring>{}) << c.chosen;
         ui.boxes.clear();
     }
@@ -483,22 +493,22 @@ TEST_F(PluginCommands, UnreadableFilesKeepTheOpenTopics)
     };
     plugin->openCommentFile(temp.file(L"open.rmk"));
     topicTitled(L"Still here");
-    plugin->documentName = L"open.rmk";
-    plugin->modified = false;
+    PluginTestAccess::documentName(*plugin) = L"open.rmk";
+    plugin->setDataModified(false);
     for (const auto& c : cases) {
         ui.boxes.clear();
         dialogs.choices = {temp.file(c.chosen)};
-        click(plugin->btn_load);
+        click(plugin->buttons().load);
         EXPECT_EQ(shown(), std::vector<std::wstring>{c.said}) << c.chosen;
         EXPECT_EQ(titles(), std::vector<std::wstring>{L"Still here"}) << c.chosen;
-        EXPECT_EQ(plugin->documentName, L"open.rmk") << c.chosen;
+        EXPECT_EQ(plugin->documentName(), L"open.rmk") << c.chosen;
     }
 
     // Without a model there is no old comments file to read.
     host::state().modelPath.clear();
     ui.boxes.clear();
     dialogs.choices = {temp.file(L"any.comments")};
-    click(plugin->btn_load);
+    click(plugin->buttons().load);
     EXPECT_EQ(shown(), std::vector<std::wstring>{L"message.OldCommentsFileNeedsModel|"});
     EXPECT_EQ(titles(), std::vector<std::wstring>{L"Still here"});
 }
@@ -506,23 +516,23 @@ TEST_F(PluginCommands, UnreadableFilesKeepTheOpenTopics)
 TEST_F(PluginCommands, UnsavedChangesAreKeptUnlessTheUserAgrees)
 {
     topicTitled(L"Unsaved");
-    plugin->modified = true;
-    plugin->tooltipPlacing = true;
+    plugin->setDataModified(true);
+    PluginTestAccess::placingTooltip(*plugin) = true;
     ui.answers = {IDNO};
-    click(plugin->btn_load);
+    click(plugin->buttons().load);
     EXPECT_EQ(shown(), std::vector<std::wstring>{L"message.NeedSaveData|"});
     EXPECT_TRUE(dialogs.openRequests.empty());
-    EXPECT_TRUE(plugin->tooltipPlacing);
-    EXPECT_TRUE(plugin->modified);
+    EXPECT_TRUE(plugin->placingTooltip());
+    EXPECT_TRUE(plugin->isModified());
 
     // Yes, then a cancelled dialog: still nothing is lost.
     ui.answers = {IDYES};
-    click(plugin->btn_load);
+    click(plugin->buttons().load);
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].filter, w(englishTexts().at("load.filter2")));
     EXPECT_EQ(titles(), std::vector<std::wstring>{L"Unsaved"});
-    EXPECT_TRUE(plugin->modified);
-    EXPECT_FALSE(plugin->tooltipPlacing);
+    EXPECT_TRUE(plugin->isModified());
+    EXPECT_FALSE(plugin->placingTooltip());
 }
 
 TEST_F(PluginCommands, AZipWithoutOurContainerIsToldAndLeavesTheHostsMarksAlone)
@@ -534,11 +544,11 @@ TEST_F(PluginCommands, AZipWithoutOurContainerIsToldAndLeavesTheHostsMarksAlone)
     }
     host::state().calls.clear();
     dialogs.choices = {temp.file(L"empty.zip")};
-    click(plugin->btn_load);
+    click(plugin->buttons().load);
     EXPECT_EQ(shown(), std::vector<std::wstring>{L"message.ReadFileError|remarkon\\comments.xml"});
     EXPECT_TRUE(calls({"need_save_vlf", "need_save_changes"}).empty());
-    EXPECT_EQ(plugin->documentName, L"");
-    EXPECT_EQ(host::state().buttons.at(plugin->btn_save).enabled, false);
+    EXPECT_EQ(plugin->documentName(), L"");
+    EXPECT_EQ(host::state().buttons.at(plugin->buttons().save).enabled, false);
 }
 
 TEST_F(PluginCommands, AFailedSaveKeepsThePreviousFile)
@@ -551,14 +561,14 @@ TEST_F(PluginCommands, AFailedSaveKeepsThePreviousFile)
     commands().failExport = true;
     saveAs(temp.file(L"kept.bcfzip"), entryOf(FileFormat::bcf_2_1));
     EXPECT_EQ(readBytes(temp.file(L"kept.bcfzip")), "previous archive");
-    EXPECT_TRUE(plugin->modified);
+    EXPECT_TRUE(plugin->isModified());
 
     // The archive is written but cannot take the target's place.
-    plugin->modified = false;
+    plugin->setDataModified(false);
     saveAs(temp.file(L"folder.rmk"), entryOf(FileFormat::comments_2));
     EXPECT_EQ(shown(), std::vector<std::wstring>{L"message.SaveError|"});
     EXPECT_TRUE(fs::is_directory(temp.path() / L"folder.rmk"));
-    EXPECT_TRUE(plugin->modified);
+    EXPECT_TRUE(plugin->isModified());
 
     // No half-written file is left anywhere.
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
@@ -573,11 +583,11 @@ TEST_F(PluginCommands, AFailedBcfExportGivesTheUserTheirViewBack)
 
     // A topic kept as a picture and a view state: the export rebuilds its
     // view in the host, which changes the host's view.
-    Topic* kept = plugin->commentFile->newTopic();
+    Topic* kept = plugin->document()->newTopic();
     kept->Title = L"Kept as a picture";
-    plugin->commentFile->setSnapshot(kept, std::make_unique<vcl::MemoryStream>("png", 3));
+    plugin->document()->setSnapshot(kept, std::make_unique<vcl::MemoryStream>("png", 3));
     host::state().camera.viewPoint[1] += 3;
-    plugin->commentFile->setViewStateBytes(kept, std::make_unique<std::vector<uint8_t>>(host::encodeViewState()));
+    plugin->document()->setViewStateBytes(kept, std::make_unique<std::vector<uint8_t>>(host::encodeViewState()));
     ASSERT_TRUE(host::decodeViewState(userView.data(), userView.size()));
     // Once that view is rebuilt, the host fails, which stops the export.
     const auto rebuilt = std::make_shared<bool>(false);
@@ -601,7 +611,7 @@ TEST_F(PluginCommands, ADocumentSharedByATopicAndItsCommentIsSavedOnce)
 {
     writeBytes(temp.file(L"plan.pdf"), "%PDF plan");
     Topic* topic = topicTitled(L"Plan");
-    Comment* comment = plugin->commentFile->newComment(topic);
+    Comment* comment = plugin->document()->newComment(topic);
     // Two spellings of one entry name: the zip layer finds either under the other.
     DocumentReference forTopic(L"Plan", L"plan.pdf", false, L"Documents\\plan.pdf");
     DocumentReference forComment(L"Plan again", L"Plan.pdf", false, L"documents/Plan.pdf");
@@ -703,13 +713,13 @@ TEST_F(PluginCommands, TheUserDialogSetsNameAndEditRightsOnlyOnOk)
     windows.userEditEverything = true;
 
     windows.userResult = 2; // cancelled: what the dialog stored is not taken up
-    click(plugin->btn_user);
+    click(plugin->buttons().user);
     EXPECT_EQ(plugin->currentUser().name, before.name);
     EXPECT_FALSE(plugin->currentUser().editEverything);
 
     windows.userResult = 1;
     windows.exists = true;
-    click(plugin->btn_user);
+    click(plugin->buttons().user);
     EXPECT_EQ(windows.userDialogStartedWith, false);
     EXPECT_EQ(plugin->currentUser().name, L"Zoë Builder");
     EXPECT_TRUE(plugin->currentUser().editEverything);
@@ -717,7 +727,7 @@ TEST_F(PluginCommands, TheUserDialogSetsNameAndEditRightsOnlyOnOk)
 
     // The dialog starts from the flag the plugin holds.
     windows.userResult = 2;
-    click(plugin->btn_user);
+    click(plugin->buttons().user);
     EXPECT_EQ(windows.userDialogStartedWith, true);
 }
 
@@ -731,10 +741,10 @@ TEST_F(PluginCommands, CancelledUserAndColourDialogsChangeNothing)
     };
     const User before = plugin->currentUser();
     testing_controls::runInLoop({cancel});
-    click(plugin->btn_user);
+    click(plugin->buttons().user);
     windows.color = 0xFF;
     testing_controls::runInLoop({cancel});
-    click(plugin->btn_custom);
+    click(plugin->buttons().custom);
     gui::windowService().destroyColorForm();
     gui::setWindowService(&windows);
     EXPECT_EQ(plugin->currentUser().name, before.name);
@@ -745,14 +755,14 @@ TEST_F(PluginCommands, CancelledUserAndColourDialogsChangeNothing)
 
 TEST_F(PluginCommands, IssueServerCommandsWriteTheCommandFile)
 {
-    ASSERT_NE(plugin->btn_load_bimcollab, 0);
-    click(plugin->btn_load_bimcollab);
+    ASSERT_NE(plugin->buttons().loadBimcollab, 0);
+    click(plugin->buttons().loadBimcollab);
     EXPECT_EQ(readBytes(commandFile), "import");
     EXPECT_EQ(sentToIssueServer(), 1u);
 
     Topic* topic = topicTitled(L"To the server");
     host::state().sentMessages.clear();
-    click(plugin->btn_save_bimcollab);
+    click(plugin->buttons().saveBimcollab);
     EXPECT_EQ(readBytes(commandFile).substr(0, 7), "export\n");
     EXPECT_EQ(sentToIssueServer(), 1u);
 
@@ -763,9 +773,9 @@ TEST_F(PluginCommands, IssueServerCommandsWriteTheCommandFile)
         std::vector<std::wstring> said;
         bool sent;
     } cases[] = {
-        {"no current topic", [&] { plugin->currentTopic = nullptr; },
+        {"no current topic", [&] { plugin->setCurrentTopic(nullptr); },
          {L"message.BIMcollab.NoTopicSelected|"}, false},
-        {"no guid", [&] { plugin->currentTopic = topic; topic->Guid.clear(); },
+        {"no guid", [&] { plugin->setCurrentTopic(topic); topic->Guid.clear(); },
          {L"message.MissingTopicGuid|"}, false},
         {"a topic", [&] { topic->Guid = L"3f2a-guid"; }, {}, true},
     };
@@ -775,7 +785,7 @@ TEST_F(PluginCommands, IssueServerCommandsWriteTheCommandFile)
         writeBytes(commandFile, "untouched");
         ui.boxes.clear();
         host::state().sentMessages.clear();
-        click(plugin->btn_update_bimcollab);
+        click(plugin->buttons().updateBimcollab);
         EXPECT_EQ(shown(), c.said) << c.name;
         EXPECT_EQ(sentToIssueServer(), c.sent ? 1u : 0u) << c.name;
         if (c.sent) {
@@ -787,5 +797,5 @@ TEST_F(PluginCommands, IssueServerCommandsWriteTheCommandFile)
         }
     }
     fs::remove(tmp);
-    fs::remove(plugin->dataFolder() + L"BCF_tmp" + plugin->defaultExtension);
+    fs::remove(plugin->dataFolder() + L"BCF_tmp" + PluginTestAccess::issueServerExtension(*plugin));
 }

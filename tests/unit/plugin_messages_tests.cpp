@@ -126,7 +126,13 @@ protected:
             keptCommandFile = readBytes(commandFile);
             hadCommandFile = true;
         }
-        plugin->recentExtensionsPath = temp.file(L"ExtensionsRecentFile.bcf");
+        // The lists kept from the issue server: each test starts without them.
+        recentFile = plugin->recentExtensionsPath();
+        if (fs::exists(recentFile)) {
+            keptRecentFile = readBytes(recentFile);
+            hadRecentFile = true;
+            fs::remove(recentFile);
+        }
         g_boundaryErrors.clear();
         setErrorReporter(recordBoundaryError);
     }
@@ -138,6 +144,10 @@ protected:
             writeBytes(commandFile, keptCommandFile);
         else
             fs::remove(commandFile);
+        if (hadRecentFile)
+            writeBytes(recentFile, keptRecentFile);
+        else
+            fs::remove(recentFile);
         LoadedPluginTest::TearDown();
     }
 
@@ -194,6 +204,9 @@ protected:
     std::wstring commandFile;
     std::string keptCommandFile;
     bool hadCommandFile = false;
+    std::wstring recentFile;
+    std::string keptRecentFile;
+    bool hadRecentFile = false;
 };
 
 // A zip archive with the given entries, in order.
@@ -253,7 +266,7 @@ TEST_F(PluginMessages, CreateTopicAnswersItsHandleAndMarksItsOrigin)
         viewer::PluginMessage m = record(1, address(c.title), address(c.description), 99, 0x5A5A);
         deliver(kOther, &m);
         Topic* topic = reinterpret_cast<Topic*>(static_cast<uintptr_t>(m.slot[0]));
-        ASSERT_TRUE(plugin->commentFile->containsTopic(topic));
+        ASSERT_TRUE(plugin->document()->containsTopic(topic));
         EXPECT_EQ(m.code, 1);
         EXPECT_EQ(m.reserved, 0x5A5A) << "never written";
         EXPECT_EQ(m.slot[1], 0u);
@@ -261,7 +274,7 @@ TEST_F(PluginMessages, CreateTopicAnswersItsHandleAndMarksItsOrigin)
         EXPECT_EQ(topic->Title, c.wantTitle);
         EXPECT_EQ(topic->Description, c.wantDescription);
         EXPECT_EQ(topic->originPluginId, hashText(kOther));
-        EXPECT_EQ(topic->CreationAuthor, plugin->user.name);
+        EXPECT_EQ(topic->CreationAuthor, plugin->currentUser().name);
         EXPECT_EQ(topic->comments.size(), 1u) << "a first comment, as for any new topic";
     }
     EXPECT_EQ(plugin->topicCount(), 4u);
@@ -312,9 +325,9 @@ TEST_F(PluginMessages, RemoveDeletesOnlyTheSendersTopicsAndRefreshes)
     topicFrom(kOther, L"one");
     Topic* fromClash = topicFrom(L"clashtrov.dll");
     topicFrom(kOther, L"two");
-    plugin->currentTopic = mine;
-    plugin->tooltipPlacing = true;
-    plugin->modified = false;
+    plugin->setCurrentTopic(mine);
+    PluginTestAccess::placingTooltip(*plugin) = true;
+    plugin->setDataModified(false);
     windows.asked.clear();
     host::state().calls.clear();
 
@@ -324,19 +337,19 @@ TEST_F(PluginMessages, RemoveDeletesOnlyTheSendersTopicsAndRefreshes)
     EXPECT_EQ(m.code, 1);
     EXPECT_EQ(m.slot[0] | m.slot[1] | m.slot[2], 0u);
     ASSERT_EQ(plugin->topicCount(), 2u);
-    EXPECT_EQ(plugin->commentFile->topicAt(0), mine);
-    EXPECT_EQ(plugin->commentFile->topicAt(1), fromClash);
-    EXPECT_EQ(plugin->currentTopic, nullptr);
-    EXPECT_FALSE(plugin->tooltipPlacing);
-    EXPECT_TRUE(plugin->modified);
+    EXPECT_EQ(plugin->document()->topicAt(0), mine);
+    EXPECT_EQ(plugin->document()->topicAt(1), fromClash);
+    EXPECT_EQ(plugin->currentTopic(), nullptr);
+    EXPECT_FALSE(plugin->placingTooltip());
+    EXPECT_TRUE(plugin->isModified());
     EXPECT_EQ(windows.asked, std::vector<std::string>{"refresh"});
     EXPECT_EQ(host::callNames({"need_save_vlf", "need_save_changes"}),
               std::vector<std::string>{"need_save_changes"})
         << "the host asks to save what was removed";
-    EXPECT_EQ(enableCalls(plugin->btn_set_color, 0), 1u) << "buttons updated; the host has no objects";
+    EXPECT_EQ(enableCalls(plugin->buttons().setColor, 0), 1u) << "buttons updated; the host has no objects";
 
     // The last topic removed: the host must still ask to save.
-    plugin->commentFile->removeTopicsOfOrigin(mine->originPluginId);
+    plugin->document()->removeTopicsOfOrigin(mine->originPluginId);
     ASSERT_EQ(plugin->topicCount(), 1u);
     host::state().calls.clear();
     viewer::PluginMessage last = record(0);
@@ -449,7 +462,7 @@ TEST_F(PluginMessages, ImportAsksBeforeReplacingTopicsThenMarksTheProject)
     // The import replaces the document, as the archive reader does.
     exchange().duringImport = [this] {
         plugin->openCommentFile(L"");
-        Topic* t = plugin->commentFile->newTopic();
+        Topic* t = plugin->document()->newTopic();
         t->CreationAuthor = L"someone else";
     };
     ui.boxes.clear();
@@ -457,12 +470,12 @@ TEST_F(PluginMessages, ImportAsksBeforeReplacingTopicsThenMarksTheProject)
     answer("import\nC:\\in.bcf");
     EXPECT_EQ(shown(), std::vector<std::wstring>{said("message.BIMcollab.OpenTopics")});
     ASSERT_EQ(exchange().imports.size(), 1u);
-    EXPECT_EQ(enableCalls(plugin->btn_topics, 1), 1u);
+    EXPECT_EQ(enableCalls(plugin->buttons().topics, 1), 1u);
     EXPECT_EQ(host::callNames({"need_save_changes"}).size(), 1u) << "the host learns of the change";
-    EXPECT_FALSE(plugin->modified);
-    EXPECT_TRUE(plugin->commentFile->topicAt(0)->locked) << "edit locks recomputed";
+    EXPECT_FALSE(plugin->isModified());
+    EXPECT_TRUE(plugin->document()->topicAt(0)->locked) << "edit locks recomputed";
     EXPECT_EQ(windows.asked, (std::vector<std::string>{"create", "refresh last", "front"}));
-    EXPECT_EQ(enableCalls(plugin->btn_update_bimcollab, 1), 1u);
+    EXPECT_EQ(enableCalls(plugin->buttons().updateBimcollab, 1), 1u);
 }
 
 TEST_F(PluginMessages, AFailedImportIsReportedAndTheRestStillRuns)
@@ -482,7 +495,7 @@ protected:
 
 TEST_F(PluginMessagesWithoutIssueServer, AnImportEnablesNoUpdateButtonThatWasNotMade)
 {
-    ASSERT_EQ(plugin->btn_update_bimcollab, 0);
+    ASSERT_EQ(plugin->buttons().updateBimcollab, 0);
     answer("import\nC:\\in.bcf");
     ASSERT_EQ(exchange().imports.size(), 1u);
     EXPECT_EQ(enableCalls(0, 1), 0u);
@@ -591,10 +604,10 @@ TEST_F(PluginMessages, RemovingATemporaryFileComplainsOnlyWhenItStays)
 
 TEST_F(PluginMessages, ExtensionsFromTheIssueServerReplaceTheNamedLists)
 {
-    auto& lists = plugin->commentFile->valueLists;
+    auto& lists = plugin->document()->valueLists;
     lists[1] = {L"Error", L"Warning"};
     lists[3] = {L"High"};
-    plugin->commentFile->defaults[0] = L"Open";
+    plugin->document()->defaults[0] = L"Open";
     const std::wstring archive = temp.file(L"ext.bcf");
     // The entry name does not matter, only that it comes first.
     writeArchive(archive, {{L"anything.xsd", kSchema}, {L"extensions.xsd", "<broken"}}, L" ");
@@ -607,7 +620,7 @@ TEST_F(PluginMessages, ExtensionsFromTheIssueServerReplaceTheNamedLists)
     EXPECT_EQ(lists[2], (std::vector<std::wstring>{L"Build", L"", L"Build"})) << "unqualified names, all values";
     EXPECT_EQ(lists[3], std::vector<std::wstring>{L"High"});
     EXPECT_EQ(lists[6], std::vector<std::wstring>{L"ana@example.com"});
-    EXPECT_EQ(plugin->commentFile->defaults[0], L"Open");
+    EXPECT_EQ(plugin->document()->defaults[0], L"Open");
 }
 
 TEST_F(PluginMessages, SchemasThatCannotBeReadChangeNoList)
@@ -637,27 +650,27 @@ TEST_F(PluginMessages, SchemasThatCannotBeReadChangeNoList)
         fs::remove(archive);
         if (!c.entries.empty())
             writeArchive(archive, c.entries);
-        plugin->commentFile->valueLists[0] = {L"Kept"};
-        plugin->commentFile->valueLists[2] = {L"Kept"};
+        plugin->document()->valueLists[0] = {L"Kept"};
+        plugin->document()->valueLists[2] = {L"Kept"};
         ui.boxes.clear();
         EXPECT_EQ(plugin->loadExtensionsFromBcf(archive), c.result) << c.name;
         EXPECT_EQ(shown(), *c.box ? std::vector<std::wstring>{utf8ToWide(c.box)} : std::vector<std::wstring>{})
             << c.name;
-        EXPECT_EQ(plugin->commentFile->valueLists[0], std::vector<std::wstring>{L"Kept"}) << c.name;
-        EXPECT_EQ(plugin->commentFile->valueLists[2], std::vector<std::wstring>{L"Kept"}) << c.name;
+        EXPECT_EQ(plugin->document()->valueLists[0], std::vector<std::wstring>{L"Kept"}) << c.name;
+        EXPECT_EQ(plugin->document()->valueLists[2], std::vector<std::wstring>{L"Kept"}) << c.name;
     }
 }
 
 TEST_F(PluginMessages, RecentExtensionsLoadSilentlyWhenMissingOrDamaged)
 {
-    plugin->commentFile->valueLists[0] = {L"Kept"};
+    plugin->document()->valueLists[0] = {L"Kept"};
     plugin->loadRecentExtensions();
     EXPECT_TRUE(ui.boxes.empty());
 
-    writeArchive(plugin->recentExtensionsPath, {{L"extensions.xsd", kSchema}}, L" ");
-    EXPECT_EQ(entryNames(plugin->recentExtensionsPath), std::vector<std::wstring>{L" extensions.xsd"});
+    writeArchive(plugin->recentExtensionsPath(), {{L"extensions.xsd", kSchema}}, L" ");
+    EXPECT_EQ(entryNames(plugin->recentExtensionsPath()), std::vector<std::wstring>{L" extensions.xsd"});
     plugin->loadRecentExtensions();
-    EXPECT_EQ(plugin->commentFile->valueLists[0], (std::vector<std::wstring>{L"Open", L"Closed"}));
+    EXPECT_EQ(plugin->document()->valueLists[0], (std::vector<std::wstring>{L"Open", L"Closed"}));
     EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -669,7 +682,7 @@ TEST_F(PluginMessages, ReopenReplacesTheTopicsWhoseMarkupsTheArchiveHolds)
     Topic* replaced = plugin->newTopic(false);
     const std::wstring keptGuid = kept->Guid;
     const std::wstring replacedGuid = replaced->Guid;
-    plugin->currentTopic = replaced;
+    plugin->setCurrentTopic(replaced);
     const std::wstring upper = [&] {
         std::wstring g = replacedGuid;
         for (auto& ch : g)
@@ -698,11 +711,11 @@ TEST_F(PluginMessages, ReopenReplacesTheTopicsWhoseMarkupsTheArchiveHolds)
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].flags & MB_ICONMASK, UINT(MB_ICONWARNING));
     EXPECT_NE(ui.boxes[0].text.find(unknown), std::wstring::npos);
-    EXPECT_EQ(plugin->currentTopic, nullptr);
+    EXPECT_EQ(plugin->currentTopic(), nullptr);
     EXPECT_EQ(plugin->topicCount(), 3u) << "one replaced, one new for the unknown GUID";
-    EXPECT_EQ(plugin->commentFile->topicAt(0), kept);
-    EXPECT_EQ(plugin->commentFile->topicAt(0)->Guid, keptGuid);
-    EXPECT_EQ(plugin->commentFile->topicAt(1)->Title, L"Reopened") << "in the place of the one it replaces";
+    EXPECT_EQ(plugin->document()->topicAt(0), kept);
+    EXPECT_EQ(plugin->document()->topicAt(0)->Guid, keptGuid);
+    EXPECT_EQ(plugin->document()->topicAt(1)->Title, L"Reopened") << "in the place of the one it replaces";
     EXPECT_EQ(windows.asked, (std::vector<std::string>{"create", "refresh last", "front"})) << "refreshed once";
 }
 
@@ -721,7 +734,7 @@ TEST_F(PluginMessages, ReopenWithAnUnreadableMarkupKeepsTheUsersTopic)
     answer("reopen\n" + wideToUtf8(archive));
 
     ASSERT_EQ(plugin->topicCount(), 1u);
-    EXPECT_EQ(plugin->commentFile->topicAt(0), mine);
+    EXPECT_EQ(plugin->document()->topicAt(0), mine);
     EXPECT_EQ(mine->Title, L"Mine");
     ASSERT_EQ(ui.boxes.size(), 1u) << "one report";
     EXPECT_NE(ui.boxes[0].text.find(archive), std::wstring::npos);
@@ -732,11 +745,11 @@ TEST_F(PluginMessages, ReopenWithAnUnreadableMarkupKeepsTheUsersTopic)
 TEST_F(PluginMessages, ReopenTakesTheFirstTopicOfAGuidAndLeavesNothingOfTheOldView)
 {
     // The open topic's view is a picture and a view state kept by the document.
-    Topic* mine = plugin->commentFile->newTopic();
+    Topic* mine = plugin->document()->newTopic();
     mine->Title = L"Mine";
     const std::wstring guid = mine->Guid;
-    plugin->commentFile->setSnapshot(mine, std::make_unique<vcl::MemoryStream>("old picture", 11));
-    plugin->commentFile->setViewStateBytes(mine, std::make_shared<const std::vector<uint8_t>>(3, 7));
+    plugin->document()->setSnapshot(mine, std::make_unique<vcl::MemoryStream>("old picture", 11));
+    plugin->document()->setViewStateBytes(mine, std::make_shared<const std::vector<uint8_t>>(3, 7));
     std::wstring upper = guid;
     for (auto& ch : upper)
         ch = static_cast<wchar_t>(towupper(ch));
@@ -754,10 +767,10 @@ TEST_F(PluginMessages, ReopenTakesTheFirstTopicOfAGuidAndLeavesNothingOfTheOldVi
     answer("reopen\n" + wideToUtf8(archive));
 
     ASSERT_EQ(plugin->topicCount(), 1u);
-    Topic* reopened = plugin->commentFile->topicAt(0);
+    Topic* reopened = plugin->document()->topicAt(0);
     EXPECT_EQ(reopened->Title, L"First");
     EXPECT_EQ(reopened->snapshot(), nullptr) << "the old picture went with the old topic";
-    EXPECT_EQ(plugin->commentFile->viewStateBytes(reopened), nullptr);
+    EXPECT_EQ(plugin->document()->viewStateBytes(reopened), nullptr);
     ASSERT_EQ(ui.boxes.size(), 1u) << "one report";
     EXPECT_NE(ui.boxes[0].text.find(upper + L"/markup.bcf"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
     EXPECT_NE(ui.boxes[0].text.find(L"not-a-guid/markup.bcf"), std::wstring::npos);
@@ -768,20 +781,20 @@ TEST_F(PluginMessages, ReopenTakesTheFirstTopicOfAGuidAndLeavesNothingOfTheOldVi
     answer("reopen\n" + wideToUtf8(archive));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(L"message.LoadFileError"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
-    EXPECT_EQ(plugin->commentFile->topicAt(0), reopened);
+    EXPECT_EQ(plugin->document()->topicAt(0), reopened);
 }
 
 TEST_F(PluginMessages, ReopenLinksEachCommentToAViewOfTheTopicReadNotOfTheOpenOne)
 {
     // The open topic of the GUID has comments with views of their own, one
     // of them under the GUID the archive gives its comment's view.
-    Topic* mine = plugin->commentFile->newTopic();
+    Topic* mine = plugin->document()->newTopic();
     const std::wstring guid = mine->Guid;
     const std::wstring view = L"5a1e2b3c-1111-4222-8333-444455556666";
     auto* oldView = new Viewpoint(view, plugin->handle, FileFormat::none);
     oldView->Camera.viewPoint[0] = 1;
-    ASSERT_NE(plugin->commentFile->newComment(mine)->setViewpoint(oldView, *mine), nullptr);
-    ASSERT_NE(plugin->commentFile->newComment(mine)->setViewpoint(new Viewpoint(plugin->handle, FileFormat::none),
+    ASSERT_NE(plugin->document()->newComment(mine)->setViewpoint(oldView, *mine), nullptr);
+    ASSERT_NE(plugin->document()->newComment(mine)->setViewpoint(new Viewpoint(plugin->handle, FileFormat::none),
                                                                   *mine),
               nullptr);
     const std::string markup =
@@ -803,7 +816,7 @@ TEST_F(PluginMessages, ReopenLinksEachCommentToAViewOfTheTopicReadNotOfTheOpenOn
     answer("reopen\n" + wideToUtf8(archive));
 
     ASSERT_EQ(plugin->topicCount(), 1u);
-    Topic* reopened = plugin->commentFile->topicAt(0);
+    Topic* reopened = plugin->document()->topicAt(0);
     EXPECT_EQ(reopened->Title, L"Reopened");
     ASSERT_EQ(reopened->comments.size(), 1u);
     const Comment& comment = *reopened->comments[0];

@@ -153,43 +153,43 @@ TEST_F(LoadedPluginTest, RibbonIsMadeInOrderWithTextsHintsAndImages)
     const struct {
         int32_t id;
         int32_t expected;
-    } ids[] = {{plugin->btn_user, 100},          {plugin->btn_import_export, 101},
-               {plugin->btn_load, 102},          {plugin->btn_save, 103},
-               {plugin->btn_topics, 104},        {plugin->btn_new_topic, 105},
-               {plugin->btn_set_color, 106},     {plugin->btn_custom, 107},
-               {plugin->btn_original, 108},      {plugin->btn_last_selection, 109},
-               {plugin->btn_default_state, 110}, {plugin->btn_replace_default_state, 111},
-               {plugin->btn_load_bimcollab, 0},  {plugin->btn_save_bimcollab, 0},
-               {plugin->btn_update_bimcollab, 0}};
+    } ids[] = {{plugin->buttons().user, 100},          {plugin->buttons().importExport, 101},
+               {plugin->buttons().load, 102},          {plugin->buttons().save, 103},
+               {plugin->buttons().topics, 104},        {plugin->buttons().newTopic, 105},
+               {plugin->buttons().setColor, 106},     {plugin->buttons().custom, 107},
+               {plugin->buttons().original, 108},      {plugin->buttons().lastSelection, 109},
+               {plugin->buttons().defaultState, 110}, {plugin->buttons().replaceDefaultState, 111},
+               {plugin->buttons().loadBimcollab, 0},  {plugin->buttons().saveBimcollab, 0},
+               {plugin->buttons().updateBimcollab, 0}};
     for (const auto& i : ids)
         EXPECT_EQ(i.id, i.expected);
 
     // Every button answers clicks through the plugin's one callback, except
     // the import/export menu, which only opens.
     for (const auto& [id, b] : host::state().buttons)
-        EXPECT_EQ(b.callback, id == plugin->btn_import_export ? nullptr : plugin->buttonCallback) << id;
+        EXPECT_EQ(b.callback, id == plugin->buttons().importExport ? nullptr : plugin->buttonCallback) << id;
     EXPECT_EQ(host::state().groups, std::vector<std::wstring>{L"grp_comments"});
-    EXPECT_EQ(button(plugin->btn_new_topic).group, -1) << "the new-topic button is in no ribbon group";
-    EXPECT_FALSE(button(plugin->btn_new_topic).inContextMenu);
+    EXPECT_EQ(button(plugin->buttons().newTopic).group, -1) << "the new-topic button is in no ribbon group";
+    EXPECT_FALSE(button(plugin->buttons().newTopic).inContextMenu);
 
-    EXPECT_EQ(plugin->defaultExtension, L".bcf");
-    EXPECT_EQ(plugin->defaultSaveFormat, FileFormat(FileFormat::bcf_2_1));
-    EXPECT_EQ(plugin->recentExtensionsPath, plugin->dataFolder() + L"ExtensionsRecentFile.bcf");
+    EXPECT_EQ(PluginTestAccess::issueServerExtension(*plugin), L".bcf");
+    EXPECT_EQ(PluginTestAccess::issueServerFormat(*plugin), FileFormat(FileFormat::bcf_2_1));
+    EXPECT_EQ(plugin->recentExtensionsPath(), plugin->dataFolder() + L"ExtensionsRecentFile.bcf");
 }
 
 TEST_F(LoadedPluginTest, IssueServerButtonsJoinTheImportExportMenu)
 {
     load(true);
-    const int32_t menu = plugin->btn_import_export;
+    const int32_t menu = plugin->buttons().importExport;
     EXPECT_EQ(button(menu).children,
-              (std::vector<int32_t>{plugin->btn_load, plugin->btn_save, plugin->btn_load_bimcollab,
-                                    plugin->btn_save_bimcollab}));
+              (std::vector<int32_t>{plugin->buttons().load, plugin->buttons().save, plugin->buttons().loadBimcollab,
+                                    plugin->buttons().saveBimcollab}));
     const std::wstring sync = plugin->pluginFolder + L"btn_update_bimcollab_small.png";
-    for (const int32_t id : {plugin->btn_load_bimcollab, plugin->btn_save_bimcollab}) {
+    for (const int32_t id : {plugin->buttons().loadBimcollab, plugin->buttons().saveBimcollab}) {
         EXPECT_EQ(button(id).smallImage, sync);
         EXPECT_EQ(button(id).image, L"") << "a small image only";
     }
-    const host::Button& update = button(plugin->btn_update_bimcollab);
+    const host::Button& update = button(plugin->buttons().updateBimcollab);
     EXPECT_EQ(update.group, 1);
     EXPECT_EQ(update.text, L"btn_update_bimcollab");
     EXPECT_EQ(update.hint, L"btn_update_bimcollab.hint");
@@ -200,7 +200,7 @@ TEST_F(LoadedPluginTest, IssueServerButtonsJoinTheImportExportMenu)
     const auto at = [&](const std::wstring& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
     EXPECT_LT(at(L"set_button_text(7, 103, btn_save, btn_save.hint)"), at(L"add_button(7, 101, 104)"));
     EXPECT_EQ(at(L"enable_button(7, 106, 0)") + 1, at(L"begin_control_group(7)"));
-    EXPECT_EQ(plugin->btn_topics, 107);
+    EXPECT_EQ(plugin->buttons().topics, 107);
 }
 
 TEST(IssueServerButtons, OnlyForThe64BitPluginBesideARunningSibling)
@@ -242,9 +242,9 @@ TEST(IssueServerButtons, OnlyForThe64BitPluginBesideARunningSibling)
 
             const bool made = p.x64 && s.present;
             const std::wstring what = std::wstring(p.path) + L" state " + std::to_wstring(s.state);
-            EXPECT_EQ(plugin.btn_load_bimcollab != 0, made) << what;
-            EXPECT_EQ(plugin.btn_save_bimcollab != 0, made) << what;
-            EXPECT_EQ(plugin.btn_update_bimcollab != 0, made) << what;
+            EXPECT_EQ(plugin.buttons().loadBimcollab != 0, made) << what;
+            EXPECT_EQ(plugin.buttons().saveBimcollab != 0, made) << what;
+            EXPECT_EQ(plugin.buttons().updateBimcollab != 0, made) << what;
             EXPECT_EQ(host::state().buttons.size(), made ? 15u : 12u) << what;
             // The sibling is asked about only for the 64-bit plugin.
             bool asked = false;
@@ -262,11 +262,11 @@ TEST(IssueServerButtons, OnlyForThe64BitPluginBesideARunningSibling)
 TEST_F(LoadedPluginTest, LoadLeavesOnlyTheButtonsThatCanWorkEnabled)
 {
     load(true);
-    const std::set<int32_t> disabled = {plugin->btn_save, plugin->btn_save_bimcollab, plugin->btn_update_bimcollab,
-                                        plugin->btn_set_color, plugin->btn_default_state};
+    const std::set<int32_t> disabled = {plugin->buttons().save, plugin->buttons().saveBimcollab, plugin->buttons().updateBimcollab,
+                                        plugin->buttons().setColor, plugin->buttons().defaultState};
     for (const auto& [id, b] : host::state().buttons)
         EXPECT_EQ(b.enabled, !disabled.count(id)) << b.text;
-    EXPECT_EQ(button(plugin->btn_topics).text, L"btn_topics (0)");
+    EXPECT_EQ(button(plugin->buttons().topics).text, L"btn_topics (0)");
 }
 
 TEST_F(LoadedPluginTest, ButtonStateHelpers)
@@ -300,8 +300,8 @@ TEST_F(LoadedPluginTest, ButtonStateHelpers)
         plugin->updateButtons(c.disable);
         const std::wstring s = c.state;
         EXPECT_EQ(enableCalls(), (std::vector<std::wstring>{L"7, 106, " + s, L"7, 110, " + s})) << c.disable;
-        EXPECT_EQ(button(plugin->btn_topics).text, L"Topics (0)");
-        EXPECT_EQ(button(plugin->btn_topics).hint, L"Show the topics");
+        EXPECT_EQ(button(plugin->buttons().topics).text, L"Topics (0)");
+        EXPECT_EQ(button(plugin->buttons().topics).hint, L"Show the topics");
     }
 }
 
@@ -310,14 +310,14 @@ TEST_F(LoadedPluginTest, IssueServerButtonHelpers)
     load(true);
     plugin->enableSaveButtons(true);
     plugin->enableUpdateButton(true);
-    EXPECT_TRUE(button(plugin->btn_save).enabled);
-    EXPECT_TRUE(button(plugin->btn_save_bimcollab).enabled);
-    EXPECT_TRUE(button(plugin->btn_update_bimcollab).enabled);
+    EXPECT_TRUE(button(plugin->buttons().save).enabled);
+    EXPECT_TRUE(button(plugin->buttons().saveBimcollab).enabled);
+    EXPECT_TRUE(button(plugin->buttons().updateBimcollab).enabled);
     plugin->enableSaveButtons(false);
     plugin->enableUpdateButton(false);
-    EXPECT_FALSE(button(plugin->btn_save).enabled);
-    EXPECT_FALSE(button(plugin->btn_save_bimcollab).enabled);
-    EXPECT_FALSE(button(plugin->btn_update_bimcollab).enabled);
+    EXPECT_FALSE(button(plugin->buttons().save).enabled);
+    EXPECT_FALSE(button(plugin->buttons().saveBimcollab).enabled);
+    EXPECT_FALSE(button(plugin->buttons().updateBimcollab).enabled);
 }
 
 TEST_F(LoadedPluginTest, IdentityPointsIntoThePluginAndAllocatesNothing)
@@ -563,14 +563,14 @@ TEST_F(LoadedPluginTest, ReplacingTheOpenTopicsTellsTheWindowWhileTheyLive)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CommentFile* old = plugin->commentFile.get();
+        const CommentFile* old = plugin->document();
         ASSERT_NE(old, nullptr);
-        const std::wstring oldFolder = plugin->commentFile->workingFolder;
+        const std::wstring oldFolder = plugin->document()->workingFolder;
         ASSERT_FALSE(oldFolder.empty());
         const std::wstring leftOver = oldFolder + L"extracted.txt";
         writeBytes(leftOver, "a document of the old topics");
         bool oldStillOpen = false;
-        windows.onForgetTopics = [&] { oldStillOpen = plugin->commentFile.get() == old; };
+        windows.onForgetTopics = [&] { oldStillOpen = plugin->document() == old; };
         windows.asked.clear();
 
         c.replace();
@@ -578,8 +578,8 @@ TEST_F(LoadedPluginTest, ReplacingTheOpenTopicsTellsTheWindowWhileTheyLive)
         windows.onForgetTopics = nullptr;
         EXPECT_NE(std::find(windows.asked.begin(), windows.asked.end(), "forget topics"), windows.asked.end());
         EXPECT_TRUE(oldStillOpen) << "the window lets go before the old topics are freed";
-        ASSERT_NE(plugin->commentFile.get(), nullptr);
-        const std::wstring folder = plugin->commentFile->workingFolder;
+        ASSERT_NE(plugin->document(), nullptr);
+        const std::wstring folder = plugin->document()->workingFolder;
         if (!folder.empty())
             EXPECT_TRUE(fs::is_directory(fs::path(folder))) << wideToUtf8(folder);
         EXPECT_FALSE(fs::exists(fs::path(leftOver))) << "nothing of the old document stays";

@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(host::loadModel(kSampleModel, error)) << error;
     }
 
-    CommentFile& file() { return *plugin->commentFile; }
+    CommentFile& file() { return *plugin->document(); }
 
     const std::vector<uint8_t>* topicBytes(Topic* topic) { return file().viewStateBytes(topic); }
 
@@ -150,23 +150,23 @@ TEST_F(PluginViews, NewTopicCarriesTheViewItsPictureAndAFirstComment)
     host::state().viewRect[2] = 330;
     host::state().viewRect[3] = 260;
     object(kSouthWall)->selected = true;
-    plugin->viewLines = {lineOf(1, 2)};
-    plugin->viewBitmaps = {bitmapOf(L"old/picture.png")};
-    plugin->viewBitmaps[0].image.write("png!", 4);
+    ViewMarkup shown{{lineOf(1, 2)}, {bitmapOf(L"old/picture.png")}};
+    shown.bitmaps[0].image.write("png!", 4);
+    plugin->showMarkup(shown);
     useTexts();
     host::state().calls.clear();
 
     Topic* topic = plugin->newTopic(false);
     ASSERT_NE(topic, nullptr);
 
-    EXPECT_EQ(plugin->currentTopic, topic);
+    EXPECT_EQ(plugin->currentTopic(), topic);
     EXPECT_EQ(topic->Title, L"Neues Thema");
-    EXPECT_EQ(topic->CreationAuthor, plugin->user.name);
+    EXPECT_EQ(topic->CreationAuthor, plugin->currentUser().name);
     EXPECT_EQ(topic->Index, 0);
     EXPECT_EQ(topic->comments.size(), 1u);
     Comment* comment = topic->currentComment();
     ASSERT_EQ(comment, topic->comments[0].get());
-    EXPECT_EQ(comment->Author, plugin->user.name);
+    EXPECT_EQ(comment->Author, plugin->currentUser().name);
     EXPECT_EQ(comment->Text, L"Neuer Kommentar");
     EXPECT_EQ(comment->TopicGuid, topic->Guid);
 
@@ -196,7 +196,7 @@ TEST_F(PluginViews, NewTopicCarriesTheViewItsPictureAndAFirstComment)
         EXPECT_EQ(picture.height, 240);
         EXPECT_TRUE(picture.rgb == hostPictureTopDown(320, 240));
     }
-    EXPECT_EQ(plugin->viewBitmaps[0].reference, L"old/picture.png") << "the view's own list is copied, not renamed";
+    EXPECT_EQ(plugin->viewMarkup().bitmaps[0].reference, L"old/picture.png") << "the view's own list is copied, not renamed";
 
     // The view state goes with both, as the host gave it.
     const std::vector<uint8_t> state = host::encodeViewState();
@@ -208,9 +208,9 @@ TEST_F(PluginViews, NewTopicCarriesTheViewItsPictureAndAFirstComment)
     EXPECT_EQ(calls({"set_screenshot_style", "render_screenshot", "need_save_vlf", "enable_button"}),
               (std::vector<std::wstring>{L"set_screenshot_style(7, 0)", L"render_screenshot(7, 320, 240, ptr)",
                                          L"set_screenshot_style(7, 0)", L"render_screenshot(7, 320, 240, ptr)",
-                                         L"enable_button(7, " + std::to_wstring(plugin->btn_save) + L", 1)",
+                                         L"enable_button(7, " + std::to_wstring(plugin->buttons().save) + L", 1)",
                                          L"need_save_vlf(7, 1)"}));
-    EXPECT_TRUE(plugin->modified);
+    EXPECT_TRUE(plugin->isModified());
 
     EXPECT_EQ(plugin->newTopic(false)->Index, 1) << "each new topic is the last one";
 }
@@ -462,7 +462,7 @@ TEST_F(PluginViews, ReplacedViewGoesToTheCurrentCommentElseToTheTopic)
     Comment* comment = topic->currentComment();
     Viewpoint* commentView = comment->viewpoint();
     const std::vector<uint8_t> oldPicture = commentView->Snapshot->bytes();
-    plugin->user.name = L"editor";
+    plugin->setUserName(L"editor");
     host::state().camera = cameraAt(5);
     host::state().viewRect[2] = 64;
     host::state().viewRect[3] = 48;
@@ -495,10 +495,10 @@ TEST_F(PluginViews, ReplacedViewGoesToTheCurrentCommentElseToTheTopic)
 
     // A topic without a view and without a comment has nothing to replace.
     Topic* bare = file().newTopic();
-    plugin->modified = false;
+    plugin->setDataModified(false);
     plugin->replaceView(bare, false, false);
     EXPECT_EQ(bare->viewpoint(), nullptr);
-    EXPECT_FALSE(plugin->modified);
+    EXPECT_FALSE(plugin->isModified());
 }
 
 // --- going to views --------------------------------------------------------------
@@ -519,21 +519,21 @@ TEST_F(PluginViews, GoingToATopicShowsItsStoredStateElseItsViewpoint)
             file().setViewStateBytes(topic, nullptr);
         host::state().camera = cameraAt(99);
         object(kSlab)->visible = false;
-        plugin->currentTopic = nullptr;
-        plugin->tooltipPlacing = true;
+        plugin->setCurrentTopic(nullptr);
+        PluginTestAccess::placingTooltip(*plugin) = true;
         host::state().calls.clear();
         host::state().sentMessages.clear();
 
         plugin->gotoTopicView(topic);
-        EXPECT_EQ(plugin->currentTopic, topic) << c.what;
-        EXPECT_FALSE(plugin->tooltipPlacing) << c.what;
+        EXPECT_EQ(plugin->currentTopic(), topic) << c.what;
+        EXPECT_FALSE(plugin->placingTooltip()) << c.what;
         EXPECT_EQ(host::state().camera.viewPoint[0], -6) << c.what;
         EXPECT_TRUE(object(kSlab)->visible) << c.what;
         if (c.keepBytes)
             EXPECT_EQ(host::encodeViewState(), taken) << "the view is exactly as it was";
         EXPECT_EQ(count("set_view_state"), c.keepBytes ? 1u : 0u) << c.what;
-        ASSERT_EQ(plugin->viewLines.size(), 1u) << c.what;
-        EXPECT_EQ(plugin->viewLines[0].start[0], 8) << c.what;
+        ASSERT_EQ(plugin->viewMarkup().lines.size(), 1u) << c.what;
+        EXPECT_EQ(plugin->viewMarkup().lines[0].start[0], 8) << c.what;
         EXPECT_EQ(host::state().sentMessages.size(), 1u) << c.what;
         EXPECT_EQ(host::callNames({"send_plugin_massage", "invalidate"}),
                   (std::vector<std::string>{"send_plugin_massage", "invalidate"}))
@@ -544,7 +544,7 @@ TEST_F(PluginViews, GoingToATopicShowsItsStoredStateElseItsViewpoint)
     Topic* bare = file().newTopic();
     host::state().calls.clear();
     plugin->gotoTopicView(bare);
-    EXPECT_EQ(plugin->currentTopic, bare);
+    EXPECT_EQ(plugin->currentTopic(), bare);
     EXPECT_EQ(count("send_plugin_massage") + count("invalidate"), 0u);
 
     // Without a model, or for no topic, only the notice and the redraw.
@@ -552,7 +552,7 @@ TEST_F(PluginViews, GoingToATopicShowsItsStoredStateElseItsViewpoint)
         host::state().modelFiles.clear();
         host::state().calls.clear();
         plugin->gotoTopicView(target);
-        EXPECT_EQ(plugin->currentTopic, target);
+        EXPECT_EQ(plugin->currentTopic(), target);
         EXPECT_EQ(host::callNames({"send_plugin_massage", "invalidate", "set_view_state", "set_direction_camera"}),
                   (std::vector<std::string>{"send_plugin_massage", "invalidate"}));
     }
@@ -573,7 +573,7 @@ TEST_F(PluginViews, GoingToACommentShowsTheCurrentCommentsView)
     topic->setCurrentComment(second);
     plugin->gotoCommentView(topic);
     EXPECT_EQ(host::state().camera.viewPoint[0], 11);
-    EXPECT_EQ(plugin->viewLines.size(), 1u);
+    EXPECT_EQ(plugin->viewMarkup().lines.size(), 1u);
 
     // Without bytes the comment's viewpoint is applied.
     second->viewStateBytes.reset();
@@ -595,21 +595,21 @@ TEST_F(PluginViews, GoingToACommentShowsTheCurrentCommentsView)
     topic->setCurrentComment(bare);
     host::state().calls.clear();
     plugin->gotoCommentView(topic);
-    EXPECT_EQ(plugin->currentTopic, topic);
+    EXPECT_EQ(plugin->currentTopic(), topic);
     EXPECT_EQ(count("send_plugin_massage") + count("invalidate"), 0u);
 }
 
 TEST_F(PluginViews, DefaultStateIsRememberedAndRestoredWithItsLines)
 {
     loadSample();
-    plugin->viewLines = {lineOf(1, 1)};
+    plugin->showMarkup({{lineOf(1, 1)}, {}});
     plugin->replaceDefaultState();
-    EXPECT_EQ(plugin->defaultViewState, host::encodeViewState());
-    EXPECT_EQ(plugin->defaultLines.size(), 1u);
+    EXPECT_EQ(plugin->defaultView().viewState, host::encodeViewState());
+    EXPECT_EQ(plugin->defaultView().markup.lines.size(), 1u);
     const std::vector<uint8_t> taken = host::encodeViewState();
 
-    plugin->currentTopic = plugin->newTopic(false);
-    plugin->viewLines.clear();
+    plugin->setCurrentTopic(plugin->newTopic(false));
+    plugin->showMarkup(ViewMarkup());
     host::state().camera = cameraAt(3);
     object(kSouthWall)->selected = true;
     WatchedWindows windows;
@@ -617,8 +617,8 @@ TEST_F(PluginViews, DefaultStateIsRememberedAndRestoredWithItsLines)
     host::state().calls.clear();
     plugin->restoreDefaultState();
     EXPECT_EQ(host::encodeViewState(), taken);
-    EXPECT_EQ(plugin->viewLines.size(), 1u);
-    EXPECT_EQ(plugin->currentTopic, nullptr);
+    EXPECT_EQ(plugin->viewMarkup().lines.size(), 1u);
+    EXPECT_EQ(plugin->currentTopic(), nullptr);
     EXPECT_EQ(host::callNames({"set_view_state", "clear_measure", "send_plugin_massage", "invalidate"}),
               (std::vector<std::string>{"set_view_state", "clear_measure", "send_plugin_massage", "invalidate"}));
     EXPECT_EQ(windows.asked, std::vector<std::string>{"refresh"});
@@ -627,10 +627,10 @@ TEST_F(PluginViews, DefaultStateIsRememberedAndRestoredWithItsLines)
     object(kSlab)->selected = true;
     object(kDoor)->selected = true;
     plugin->rememberSelection();
-    EXPECT_EQ(plugin->lastSelectionIds, (std::vector<uint64_t>{kSlab, kDoor}));
+    EXPECT_EQ(plugin->lastSelection(), (std::vector<uint64_t>{kSlab, kDoor}));
     host::state().objects.clear();
     plugin->rememberSelection();
-    EXPECT_TRUE(plugin->lastSelectionIds.empty());
+    EXPECT_TRUE(plugin->lastSelection().empty());
 }
 
 TEST_F(PluginViews, AnotherModelMakesViewpointsLookTheirObjectsUpAgain)
@@ -646,7 +646,7 @@ TEST_F(PluginViews, AnotherModelMakesViewpointsLookTheirObjectsUpAgain)
     loadSample();
     for (auto& o : host::state().objects)
         o.id += 4000;
-    plugin->keepDocumentOnNextLoad = true;
+    PluginTestAccess::keepDocumentOnNextLoad(*plugin) = true;
     EXPECT_TRUE(plugin->on_model_load_v2(0));
     ASSERT_EQ(file().topicAt(0), topic);
     for (const auto& entry : topic->viewpoints())
@@ -726,18 +726,20 @@ TEST_F(PluginViews, AClickWhilePlacingAnchorsTheLabelOfTheCurrentTopic)
     EXPECT_EQ(other->tooltip, nullptr);
 
     plugin->beginTooltipPlacement(topic);
-    EXPECT_EQ(plugin->currentTopic, topic);
-    EXPECT_TRUE(plugin->tooltipPlacing);
-    plugin->modified = false;
+    EXPECT_EQ(plugin->currentTopic(), topic);
+    EXPECT_TRUE(plugin->placingTooltip());
+    plugin->setDataModified(false);
     plugin->on_selection_change();
     ASSERT_NE(topic->tooltip, nullptr);
     EXPECT_EQ(topic->tooltip->IfcGuid, L"2sN7vbhE93tOhF0YsQx3ML");
     EXPECT_EQ(topic->tooltip->X, 4.9);
     EXPECT_EQ(topic->tooltip->Z, 2.1);
-    EXPECT_FALSE(plugin->tooltipPlacing);
-    EXPECT_TRUE(plugin->modified);
-    EXPECT_EQ(plugin->labelRecord.anchor.objectId, kDoor);
-    EXPECT_EQ(std::wstring(plugin->labelRecord.line1), L"Door too narrow");
+    EXPECT_FALSE(plugin->placingTooltip());
+    EXPECT_TRUE(plugin->isModified());
+    viewer::Label placed{};
+    plugin->tooltipLabel(topic, placed);
+    EXPECT_EQ(placed.anchor.objectId, kDoor);
+    EXPECT_EQ(std::wstring(placed.line1), L"Door too narrow");
 
     // An element without an IFC GUID, and a click that hits nothing.
     object(kSlab)->ifcGuid.clear();
@@ -749,12 +751,12 @@ TEST_F(PluginViews, AClickWhilePlacingAnchorsTheLabelOfTheCurrentTopic)
     plugin->beginTooltipPlacement(topic);
     host::state().clickPicked = false;
     plugin->on_selection_change();
-    EXPECT_TRUE(plugin->tooltipPlacing);
+    EXPECT_TRUE(plugin->placingTooltip());
 
     // Removing the label leaves the topic without one.
     plugin->removeTooltip(topic);
     EXPECT_EQ(topic->tooltip, nullptr);
-    EXPECT_FALSE(plugin->tooltipPlacing);
+    EXPECT_FALSE(plugin->placingTooltip());
 }
 
 TEST_F(PluginViews, EveryDrawShowsTheLabelsThenTheViewsLinesAndBitmaps)
@@ -785,8 +787,7 @@ TEST_F(PluginViews, EveryDrawShowsTheLabelsThenTheViewsLinesAndBitmaps)
     bitmap.image.write(png.data(), png.size());
     bitmap.up[0] = 0.25;
     bitmap.normal[1] = -1;
-    plugin->viewLines = {line, lineOf(0, 0)};
-    plugin->viewBitmaps = {bitmap};
+    plugin->showMarkup({{line, lineOf(0, 0)}, {bitmap}});
     host::state().calls.clear();
 
     plugin->on_draw();
@@ -833,24 +834,24 @@ TEST_F(PluginViews, ContextMenuOffersANewTopicThatTheClickMakes)
     loadSample();
     plugin->on_context_menu();
     EXPECT_EQ(calls({"add_context_button"}),
-              std::vector<std::wstring>{L"add_context_button(7, " + std::to_wstring(plugin->btn_new_topic) + L")"});
-    EXPECT_TRUE(button(plugin->btn_new_topic).inContextMenu);
+              std::vector<std::wstring>{L"add_context_button(7, " + std::to_wstring(plugin->buttons().newTopic) + L")"});
+    EXPECT_TRUE(button(plugin->buttons().newTopic).inContextMenu);
 
     WatchedWindows windows;
-    plugin->tooltipPlacing = true;
-    plugin->on_button_click(plugin->btn_new_topic);
+    PluginTestAccess::placingTooltip(*plugin) = true;
+    plugin->on_button_click(plugin->buttons().newTopic);
     ASSERT_EQ(plugin->topicCount(), 1u);
     Topic* topic = file().topicAt(0);
     EXPECT_NE(topic->viewpoint(), nullptr);
     EXPECT_EQ(windows.selected, topic);
     EXPECT_EQ(windows.asked, (std::vector<std::string>{"refresh", "show"}));
-    EXPECT_EQ(button(plugin->btn_topics).text, L"btn_topics (1)");
-    EXPECT_FALSE(plugin->tooltipPlacing);
+    EXPECT_EQ(button(plugin->buttons().topics).text, L"btn_topics (1)");
+    EXPECT_FALSE(plugin->placingTooltip());
 
     // Any other click only ends the label placing.
-    plugin->tooltipPlacing = true;
+    PluginTestAccess::placingTooltip(*plugin) = true;
     plugin->on_button_click(0);
     plugin->on_button_click(12345);
-    EXPECT_FALSE(plugin->tooltipPlacing);
+    EXPECT_FALSE(plugin->placingTooltip());
     EXPECT_EQ(plugin->topicCount(), 1u);
 }

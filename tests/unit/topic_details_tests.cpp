@@ -90,7 +90,7 @@ protected:
             host::state().texts[key] = utf8ToWide(text);
         plugin->on_plugin_load(kHandle, 0, hostWindow);
         loaded = true;
-        auto& lists = plugin->commentFile->valueLists;
+        auto& lists = plugin->document()->valueLists;
         lists[0] = {L"Open", L"In progress", L"Closed"};
         lists[1] = {L"Error", L"Remark"};
         lists[3] = {L"Low", L"Normal", L"High"};
@@ -109,7 +109,7 @@ protected:
 
     Topic* newTopic(const std::wstring& title)
     {
-        Topic* topic = plugin->commentFile->newTopic();
+        Topic* topic = plugin->document()->newTopic();
         topic->Title = title;
         topic->TopicStatus = L"Open";
         topic->Priority = L"Normal";
@@ -615,8 +615,8 @@ TEST_F(DetailsGrid, WhatIsTypedGoesToTheTopicItWasOpenedOnWhenAnotherCardIsClick
         for (const auto& [down, up] : buttons) {
             SCOPED_TRACE(std::string(c.name) + (down == WM_RBUTTONDOWN ? ", right click" : ", left click"));
             // Two cards only, both in sight.
-            while (plugin->commentFile->topicCount() > 0)
-                plugin->commentFile->deleteTopic(plugin->commentFile->topicAt(0));
+            while (plugin->document()->topicCount() > 0)
+                plugin->document()->deleteTopic(plugin->document()->topicAt(0));
             Topic* a = newTopic(L"Wall");
             Topic* b = newTopic(L"Roof");
             if (!window)
@@ -689,7 +689,7 @@ TEST_F(DetailsGrid, SaveExportAndUnloadStoreWhatTheOpenEditorHolds)
     typeInto(1, 1, L"Cracked plaster");
     TempFolder temp;
     files.choices = {temp.file(L"export.bcf")};
-    plugin->on_button_click(plugin->btn_save);
+    plugin->on_button_click(plugin->buttons().save);
     // Named with the extension of the format chosen.
     bool found = false;
     for (const auto& file : fs::directory_iterator(temp.path()))
@@ -737,19 +737,19 @@ TEST_F(DetailsGrid, OpenAndTheIssueServerImportAskAboutWhatTheOpenEditorHolds)
     exportBcfFile(*plugin, archive, FileFormat::bcf_2_1);
     show(topic);
 
-    plugin->modified = false; // as after a save
+    plugin->setDataModified(false); // as after a save
     typeInto(1, 0, L"Wall north");
-    plugin->on_button_click(plugin->btn_load);
+    plugin->on_button_click(plugin->buttons().load);
     pumpMessages();
     ASSERT_EQ(ui.boxes.size(), 1u) << "the open asks before it goes on";
     EXPECT_NE(ui.boxes[0].text.find(L"unsaved changes"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
     EXPECT_TRUE(files.openRequests.empty()) << "answered No, no file is chosen";
-    ASSERT_EQ(plugin->commentFile->topicCount(), 1);
-    EXPECT_EQ(plugin->commentFile->topicAt(0), topic);
+    ASSERT_EQ(plugin->document()->topicCount(), 1);
+    EXPECT_EQ(plugin->document()->topicAt(0), topic);
     EXPECT_EQ(topic->Title, L"Wall north");
 
     // The sibling's answer to an import: the command file, then its message.
-    plugin->modified = false;
+    plugin->setDataModified(false);
     typeInto(1, 1, L"Cracked plaster");
     const std::wstring command = plugin->commandFilePath();
     fs::create_directories(fs::path(command).parent_path());
@@ -761,11 +761,11 @@ TEST_F(DetailsGrid, OpenAndTheIssueServerImportAskAboutWhatTheOpenEditorHolds)
     fs::remove(command, ignored);
     ASSERT_EQ(ui.boxes.size(), 2u) << "the import asks before it replaces the topics";
     EXPECT_NE(ui.boxes[1].text.find(L"issue server"), std::wstring::npos) << wideToUtf8(ui.boxes[1].text);
-    ASSERT_EQ(plugin->commentFile->topicCount(), 1);
-    EXPECT_EQ(plugin->commentFile->topicAt(0), topic);
+    ASSERT_EQ(plugin->document()->topicCount(), 1);
+    EXPECT_EQ(plugin->document()->topicAt(0), topic);
     EXPECT_EQ(topic->Title, L"Wall north");
     EXPECT_EQ(topic->Description, L"Cracked plaster");
-    EXPECT_TRUE(plugin->modified) << "the typed text waits to be saved";
+    EXPECT_TRUE(plugin->isModified()) << "the typed text waits to be saved";
 }
 
 TEST_F(DetailsGrid, ANewTitleShowsInTheOtherTopicsRelatedTexts)
@@ -773,7 +773,7 @@ TEST_F(DetailsGrid, ANewTitleShowsInTheOtherTopicsRelatedTexts)
     Topic* wall = newTopic(L"Wall");
     Topic* roof = newTopic(L"Roof");
     roof->RelatedTopics = {wall->Guid};
-    plugin->commentFile->updateRelatedTopicTexts();
+    plugin->document()->updateRelatedTopicTexts();
     show(wall);
     moveTo(1, 0);
     pressKey(grid, VK_RETURN);
@@ -834,7 +834,7 @@ TEST_F(DetailsGrid, ValueCombosOfferTheListAndStoreTheChoice)
         pressKey(grid, VK_RETURN);
         auto* combo = dynamic_cast<KS_combo*>(openEditor());
         ASSERT_NE(combo, nullptr);
-        EXPECT_EQ(combo->Items().size(), 1 + plugin->commentFile->valueLists[c.row == 3 ? 0 : c.row == 2 ? 1 : 3].size());
+        EXPECT_EQ(combo->Items().size(), 1 + plugin->document()->valueLists[c.row == 3 ? 0 : c.row == 2 ? 1 : 3].size());
         EXPECT_EQ(combo->Items().front(), L"");
         EXPECT_EQ(combo->ItemIndex(), c.selectedOnEntry);
         EXPECT_TRUE(combo->DroppedDown()) << "the list drops down on entry";
@@ -868,7 +868,7 @@ TEST_F(DetailsGrid, EnteringTheSnippetTypeComboMakesTheSnippet)
 TEST_F(DetailsGrid, AValueComboSelectsTheLastEqualTextAfterItsEmptyItem)
 {
     show(newTopic(L"Wall"));
-    plugin->commentFile->valueLists[0] = {L"Open", L"Closed", L"Open"};
+    plugin->document()->valueLists[0] = {L"Open", L"Closed", L"Open"};
     KS_combo* status = valueCombo(L"comboStatus");
     window->details().fillValueCombo(status, 0, L"Open");
     EXPECT_EQ(status->Items(), (std::vector<std::wstring>{L"", L"Open", L"Closed", L"Open"}));
@@ -989,9 +989,9 @@ TEST_F(DetailsGrid, RelatedTopicsNamedInOtherLettersAreTheOfferedTopic)
                                {wall + "/markup.bcf", markup(wall, "Wall", c.related)},
                                {roof + "/markup.bcf", markup(roof, "Roof", "")}});
         importBcfFile(*plugin, archive);
-        Topic* a = plugin->commentFile->topicByGuid(utf8ToWide(door));
-        Topic* b = plugin->commentFile->topicByGuid(utf8ToWide(wall));
-        Topic* r = plugin->commentFile->topicByGuid(utf8ToWide(roof));
+        Topic* a = plugin->document()->topicByGuid(utf8ToWide(door));
+        Topic* b = plugin->document()->topicByGuid(utf8ToWide(wall));
+        Topic* r = plugin->document()->topicByGuid(utf8ToWide(roof));
         ASSERT_TRUE(a && b && r);
         show(b);
         const std::wstring doorText = L"Door (" + a->Guid + L")";
@@ -1075,7 +1075,7 @@ TEST_F(DetailsGrid, ADialogWhoseTopicAMessageRemovesStoresNothingAndSaysSo)
         pumpMessages();
         ASSERT_EQ(ui.shown.size(), 1u);
         ui.shown.clear();
-        ASSERT_EQ(plugin->commentFile->topicCount(), 1);
+        ASSERT_EQ(plugin->document()->topicCount(), 1);
         EXPECT_NE(window->list().current(), topic);
         ASSERT_EQ(ui.boxes.size(), 1u) << "the user is told";
         EXPECT_EQ(ui.boxes[0].text, window->getText("message.TopicGoneDuringDialog"));

@@ -96,10 +96,10 @@ protected:
     {
         std::vector<Topic*> made;
         for (const wchar_t* title : titles) {
-            Topic* topic = plugin->commentFile->newTopic();
+            Topic* topic = plugin->document()->newTopic();
             topic->Title = title;
             for (int i = 0; i < comments; ++i)
-                plugin->commentFile->newComment(topic);
+                plugin->document()->newComment(topic);
             made.push_back(topic);
         }
         return made;
@@ -185,7 +185,7 @@ TEST_F(TopicListTest, ADatesTextFindsItsTopicAmongThousands)
 {
     std::vector<Topic*> topics;
     for (int i = 0; i < 6000; ++i) {
-        Topic* topic = plugin->commentFile->newTopic();
+        Topic* topic = plugin->document()->newTopic();
         topic->Title = L"Topic " + std::to_wstring(i);
         topic->CreationDate = dateOf(2021, 1, 1, 8 + i / 3600, i / 60 % 60, i % 60);
         topic->ModifiedDate = 0;
@@ -228,7 +228,7 @@ TEST_F(TopicListTest, ArrowKeysSelectTheNewestCommentAClickOnTheCurrentRowDoesNo
     EXPECT_EQ(window.list().current()->Title, L"Second");
     EXPECT_EQ(window.list().grid()->Row(), 1);
     EXPECT_EQ(lastLayoutRequest(), 1);
-    EXPECT_EQ(plugin->currentTopic, window.list().current());
+    EXPECT_EQ(plugin->currentTopic(), window.list().current());
 
     // A click on the current row keeps the topic and asks for no comment.
     const int h = window.list().grid()->DefaultRowHeight();
@@ -279,23 +279,23 @@ TEST_F(TopicListTest, AddAndRemoveKeepTheListTheHostAndTheCurrentTopicRight)
     Topic* added = window.list().current();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(window.list().topicAt(0), added);
-    EXPECT_EQ(plugin->currentTopic, added);
+    EXPECT_EQ(plugin->currentTopic(), added);
     EXPECT_TRUE(windowButton(window, L"buttonRemoveTopic")->Enabled());
 
     ScriptedUi ui;
     ui.answers = {IDNO};
     click(windowButton(window, L"buttonRemoveTopic"));
     EXPECT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(plugin->commentFile->topicCount(), 1);
+    EXPECT_EQ(plugin->document()->topicCount(), 1);
     EXPECT_EQ(window.list().current(), added);
 
     host::state().calls.clear();
     ui.answers = {IDYES};
     click(windowButton(window, L"buttonRemoveTopic"));
-    EXPECT_EQ(plugin->commentFile->topicCount(), 0);
+    EXPECT_EQ(plugin->document()->topicCount(), 0);
     EXPECT_EQ(window.list().grid()->RowCount(), 0);
     EXPECT_EQ(window.list().current(), nullptr);
-    EXPECT_EQ(plugin->currentTopic, nullptr);
+    EXPECT_EQ(plugin->currentTopic(), nullptr);
     EXPECT_EQ(window.list().captionPanel()->Caption(), L"0 topics");
     // Removing the last topic still reaches the host.
     const auto told = host::callNames({"need_save_changes", "need_save_vlf"});
@@ -450,7 +450,7 @@ TEST_F(TopicListTest, MovingTheListSplitterSizesCardsWithPicturesAgain)
 {
     dx::initialize();
     const auto topics = addTopics({L"Wall"}, 1);
-    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 20)));
+    plugin->document()->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 20)));
     Tfrm_topics& window = open();
     const bool saved = TopicPainter::ShowOnlyImages;
     TopicPainter::ShowOnlyImages = false;
@@ -494,7 +494,7 @@ TEST_F(TopicListTest, ACardShowsItsPictureAgainOnlyWhenItChanged)
 {
     dx::initialize();
     const auto topics = addTopics({L"Own", L"Commented"}, 1);
-    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 40, 0xffff0000)));
+    plugin->document()->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 40, 0xffff0000)));
     auto* view = new Viewpoint(0, FileFormat());
     topics[1]->addViewpoint(view, false);
     topics[1]->comments[0]->setViewpoint(view, *topics[1]);
@@ -516,13 +516,13 @@ TEST_F(TopicListTest, ACardShowsItsPictureAgainOnlyWhenItChanged)
 
     // The topic's own picture replaced (the old one freed first, so the new
     // may come at its address), the comment's written over in place.
-    plugin->commentFile->setSnapshot(topics[0], nullptr);
-    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 40, 0xff0000ff)));
+    plugin->document()->setSnapshot(topics[0], nullptr);
+    plugin->document()->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 40, 0xff0000ff)));
     commented->loadFrom(vcl::MemoryStream(makePng(40, 40, 0xff0000ff)));
     EXPECT_EQ(centres(), (std::vector<uint32_t>{blue, blue}));
 
     // A snapshot that does not decode leaves the card without picture.
-    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(std::vector<uint8_t>{1, 2, 3}));
+    plugin->document()->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(std::vector<uint8_t>{1, 2, 3}));
     EXPECT_NE(centres()[0], blue);
 }
 
@@ -532,7 +532,7 @@ TEST_F(TopicListTest, CardPicturesAreDecodedOnceAndTheLeastRecentlyUsedGoFirst)
     const auto topics = addTopics({L"Oak", L"Fir", L"Yew"}, 0);
     const uint32_t colours[] = {0xffff0000, 0xff00ff00, 0xff0000ff};
     for (size_t i = 0; i < topics.size(); ++i)
-        plugin->commentFile->setSnapshot(topics[i], std::make_unique<vcl::MemoryStream>(makePng(40, 40, colours[i])));
+        plugin->document()->setSnapshot(topics[i], std::make_unique<vcl::MemoryStream>(makePng(40, 40, colours[i])));
     Tfrm_topics& window = open();
     // The cache's own order, without the pages decoded ahead on a thread,
     // whose arrival would be counted whenever it came.
@@ -570,7 +570,7 @@ TEST_F(TopicListTest, ThePicturePaneFollowsTheCurrentTopicsPictureAcrossRefreshe
 {
     dx::initialize();
     const auto topics = addTopics({L"Own"}, 0);
-    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 40)));
+    plugin->document()->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 40)));
     Tfrm_topics& window = open();
     ASSERT_TRUE(window.selectTopic(topics[0]));
     auto shownWidth = [&] {
@@ -580,12 +580,12 @@ TEST_F(TopicListTest, ThePicturePaneFollowsTheCurrentTopicsPictureAcrossRefreshe
     EXPECT_EQ(shownWidth(), 40);
     // Replaced with the old one freed first (the new may take its address),
     // then written over in place: each shows after the next refresh.
-    plugin->commentFile->setSnapshot(topics[0], nullptr);
-    plugin->commentFile->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(30, 20)));
+    plugin->document()->setSnapshot(topics[0], nullptr);
+    plugin->document()->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(30, 20)));
     EXPECT_EQ(shownWidth(), 30);
     topics[0]->snapshot()->loadFrom(vcl::MemoryStream(makePng(10, 10)));
     EXPECT_EQ(shownWidth(), 10);
-    plugin->commentFile->setSnapshot(topics[0], nullptr);
+    plugin->document()->setSnapshot(topics[0], nullptr);
     EXPECT_EQ(shownWidth(), 0);
 }
 
@@ -599,7 +599,7 @@ TEST_F(TopicListTest, ThePaneShowsEachTopicsPictureAsTheArrowsMoveThroughTopicsO
     const uint32_t rgb[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
     for (size_t i = 0; i < topics.size(); ++i) {
         colours[topics[i]] = rgb[i];
-        plugin->commentFile->setSnapshot(topics[i],
+        plugin->document()->setSnapshot(topics[i],
                                          std::make_unique<vcl::MemoryStream>(makePng(40, 40, 0xff000000 | rgb[i])));
     }
     Tfrm_topics& window = open();
@@ -630,7 +630,7 @@ protected:
             Topic* topic = addTopics({title.c_str()}, 0).front();
             const uint32_t rgb = uint32_t(i * 37 & 0xFF) << 16 | uint32_t(i * 91 + 40 & 0xFF) << 8 | uint32_t(255 - i * 10);
             colours[topic] = rgb;
-            plugin->commentFile->setSnapshot(topic,
+            plugin->document()->setSnapshot(topic,
                                              std::make_unique<vcl::MemoryStream>(makePng(900, 600, 0xFF000000 | rgb)));
         }
     }
@@ -712,15 +712,15 @@ TEST_F(LargePicturesTest, PicturesReplacedOrTopicsDeletedWhileTheirDecodeRunsSho
     for (int row : {0, 1, 5}) {
         Topic* topic = window.list().topicAt(row);
         colours[topic] = 0x00FF00u + uint32_t(row);
-        plugin->commentFile->setSnapshot(topic, std::make_unique<vcl::MemoryStream>(
+        plugin->document()->setSnapshot(topic, std::make_unique<vcl::MemoryStream>(
                                                     makePng(900, 600, 0xFF000000 | colours[topic])));
     }
     Topic* rewritten = window.list().topicAt(2);
     colours[rewritten] = 0x123456;
     const vcl::MemoryStream fresh(makePng(900, 600, 0xFF123456));
-    plugin->commentFile->snapshotStream(rewritten)->loadFrom(fresh);
+    plugin->document()->snapshotStream(rewritten)->loadFrom(fresh);
     for (int row : {4, 3})
-        ASSERT_TRUE(plugin->commentFile->deleteTopic(window.list().topicAt(row)));
+        ASSERT_TRUE(plugin->document()->deleteTopic(window.list().topicAt(row)));
     window.refreshTopics(false);
     waitForPictures(window);
 

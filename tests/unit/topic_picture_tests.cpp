@@ -74,7 +74,7 @@ protected:
     Tfrm_topics& openAndClickFirstCard(const std::wstring& path)
     {
         files.choices = {path};
-        plugin->on_button_click(plugin->btn_load);
+        plugin->on_button_click(plugin->buttons().load);
         pumpMessages();
         EXPECT_NE(_frm_topics, nullptr);
         Tfrm_topics& window = *_frm_topics;
@@ -164,6 +164,8 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
     Tfrm_topics& window = openAndClickFirstCard(path);
     Topic* topic = window.list().current();
     ASSERT_NE(topic, nullptr);
+    // The user may edit everything: no lock stands in the way of the commands.
+    chooseEditEverything(*plugin, true);
     // The comment clicked: a comment without a view of its own.
     const RECT cell = window.comments().grid()->CellRect(1, window.comments().grid()->FixedRows());
     const LPARAM inside = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
@@ -176,7 +178,6 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
     EXPECT_TRUE(bluish(cardPictureCentre(window))) << std::hex << cardPictureCentre(window);
     EXPECT_TRUE(bluish(paneCentre(window))) << std::hex << paneCentre(window);
 
-    plugin->user.editEverything = true;
     window.updateCommands();
     EXPECT_FALSE(windowButton(window, L"buttonEditSnapshot")->Enabled()) << "the comment has no picture of its own";
     const int h = window.list().grid()->DefaultRowHeight();

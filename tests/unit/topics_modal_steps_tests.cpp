@@ -102,7 +102,7 @@ protected:
         }
         std::wstring error;
         ASSERT_TRUE(host::loadModel(kSampleModel, error)) << error;
-        plugin->commentFile->valueLists[4] = {L"Walls", L"Doors"};
+        plugin->document()->valueLists[4] = {L"Walls", L"Doors"};
     }
 
     void TearDown() override
@@ -255,11 +255,11 @@ TEST_F(TopicsModalSteps, WhatAStepWasForGoesDuringItsLoopItsResultIsDroppedWithO
         ui.answer = answerWithAChange;
         ui.answers = {IDYES, IDYES, IDYES};
 
-        if (!plugin->commentFile || plugin->commentFile->topicCount() == 0 ||
-            plugin->commentFile->topicAt(0)->Title != L"Roof")
+        if (!plugin->document() || plugin->document()->topicCount() == 0 ||
+            plugin->document()->topicAt(0)->Title != L"Roof")
             plugin->openCommentFile(std::wstring());
-        plugin->commentFile->valueLists[4] = {L"Walls", L"Doors"};
-        Topic* roof = plugin->commentFile->topicCount() ? plugin->commentFile->topicAt(0) : plugin->newTopic(false);
+        plugin->document()->valueLists[4] = {L"Walls", L"Doors"};
+        Topic* roof = plugin->document()->topicCount() ? plugin->document()->topicAt(0) : plugin->newTopic(false);
         ASSERT_NE(roof, nullptr);
         roof->Title = L"Roof";
         const std::wstring roofView = roof->viewpoint() ? roof->viewpoint()->Guid.text() : L"";
@@ -296,19 +296,19 @@ TEST_F(TopicsModalSteps, WhatAStepWasForGoesDuringItsLoopItsResultIsDroppedWithO
         EXPECT_EQ(changesTold(), toldBeforeTheStepEnds) << "a dropped result is no change";
         EXPECT_FALSE(fs::exists(workbook));
         EXPECT_TRUE(ui.opened.empty());
-        for (int32_t i = 0; i < plugin->commentFile->topicCount(); ++i) {
-            const Topic* left = plugin->commentFile->topicAt(static_cast<size_t>(i));
+        for (int32_t i = 0; i < plugin->document()->topicCount(); ++i) {
+            const Topic* left = plugin->document()->topicAt(static_cast<size_t>(i));
             EXPECT_NE(left->Title, L"Door");
             EXPECT_TRUE(left->Labels.empty());
             EXPECT_EQ(left->DueDate, 0);
             EXPECT_TRUE(left->DocumentReferences.empty());
             EXPECT_TRUE(left->relatedTopicTexts.empty());
         }
-        for (const auto& list : plugin->commentFile->valueLists)
+        for (const auto& list : plugin->document()->valueLists)
             EXPECT_EQ(std::count(list.begin(), list.end(), L"Added in the dialog"), 0);
         if (c.by == topicRemoved) {
-            ASSERT_EQ(plugin->commentFile->topicCount(), 1) << "the user's topic stays";
-            EXPECT_EQ(plugin->commentFile->topicAt(0), roof);
+            ASSERT_EQ(plugin->document()->topicCount(), 1) << "the user's topic stays";
+            EXPECT_EQ(plugin->document()->topicAt(0), roof);
             EXPECT_EQ(roof->viewpoint() ? roof->viewpoint()->Guid.text() : L"", roofView);
         }
     }
@@ -337,13 +337,13 @@ TEST_F(TopicsModalSteps, RemoveTopicRemovesTheTopicAReopenPutInItsPlace)
         std::ofstream(fs::path(commandFile), std::ios::binary) << "reopen\n" << wideToUtf8(archive);
         viewer::PluginMessage empty{};
         plugin->on_plugin_message(L"syncora.dll", &empty);
-        ASSERT_EQ(plugin->commentFile->topicCount(), 2);
+        ASSERT_EQ(plugin->document()->topicCount(), 2);
     };
     click(windowButton(*window, L"buttonRemoveTopic"));
     ASSERT_EQ(ui.interrupt, nullptr) << "the question was asked";
-    ASSERT_EQ(plugin->commentFile->topicCount(), 1);
-    EXPECT_EQ(plugin->commentFile->topicAt(0), roof);
-    EXPECT_EQ(plugin->commentFile->topicByGuid(doorGuid), nullptr);
+    ASSERT_EQ(plugin->document()->topicCount(), 1);
+    EXPECT_EQ(plugin->document()->topicAt(0), roof);
+    EXPECT_EQ(plugin->document()->topicByGuid(doorGuid), nullptr);
     ASSERT_EQ(ui.boxes.size(), 1u) << "only the question";
 }
 

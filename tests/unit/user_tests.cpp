@@ -217,7 +217,7 @@ TEST_F(LoadedPluginTest, LoadTakesTheUserFromUserCfg)
             settings.CustomUser = c.custom;
         }
         plugin->setUserName(L"someone else");
-        plugin->user.editEverything = true;
+        chooseEditEverything(*plugin, true);
         plugin->on_plugin_load(kHandle, 0, nullptr);
         loaded = true;
         EXPECT_EQ(plugin->currentUser().name, c.expected) << c.type;
@@ -236,8 +236,8 @@ TEST(PluginDefaults, KeptInTheDataFolderAcrossPluginObjects)
     const std::wstring path = plugin->dataFolder() + L"default.cfg";
     fs::remove(path);
     EXPECT_EQ(plugin->defaultConfig().filePath(), path);
-    EXPECT_EQ(plugin->user.name, L"unknown");
-    EXPECT_FALSE(plugin->user.editEverything);
+    EXPECT_EQ(plugin->currentUser().name, L"unknown");
+    EXPECT_FALSE(plugin->currentUser().editEverything);
     plugin->defaultConfig().setDefault(DefaultConfig::topicStatuses, L"Closed");
     plugin.reset();
     ASSERT_TRUE(fs::exists(path)) << "the plugin's end writes the lists";
@@ -253,31 +253,31 @@ TEST_F(LoadedPluginTest, LoadOpensAnEmptyDocumentWithTheDefaultLists)
     plugin->defaultConfig().setList(DefaultConfig::stages, {L"Design", L"Build"});
     plugin->defaultConfig().setDefault(DefaultConfig::stages, L"Build");
     plugin->defaultConfig().setDefault(DefaultConfig::labels, L"Fire");
-    plugin->documentName = L"C:\\old.bcf";
-    plugin->modified = true;
-    plugin->tooltipPlacing = true;
+    PluginTestAccess::documentName(*plugin) = L"C:\\old.bcf";
+    PluginTestAccess::modified(*plugin) = true;
+    PluginTestAccess::placingTooltip(*plugin) = true;
     load();
 
-    ASSERT_NE(plugin->commentFile, nullptr);
-    EXPECT_EQ(plugin->commentFile->valueLists[DefaultConfig::topicStatuses], kStatuses);
-    EXPECT_EQ(plugin->commentFile->valueLists[DefaultConfig::stages], (Texts{L"Design", L"Build"}));
-    EXPECT_EQ(plugin->commentFile->defaults[DefaultConfig::stages], L"Build");
-    EXPECT_EQ(plugin->commentFile->defaults[DefaultConfig::labels], L"Fire");
-    EXPECT_EQ(plugin->currentTopic, nullptr);
-    EXPECT_FALSE(plugin->modified);
-    EXPECT_FALSE(plugin->tooltipPlacing);
-    EXPECT_EQ(plugin->documentName, L"");
+    ASSERT_NE(plugin->document(), nullptr);
+    EXPECT_EQ(plugin->document()->valueLists[DefaultConfig::topicStatuses], kStatuses);
+    EXPECT_EQ(plugin->document()->valueLists[DefaultConfig::stages], (Texts{L"Design", L"Build"}));
+    EXPECT_EQ(plugin->document()->defaults[DefaultConfig::stages], L"Build");
+    EXPECT_EQ(plugin->document()->defaults[DefaultConfig::labels], L"Fire");
+    EXPECT_EQ(plugin->currentTopic(), nullptr);
+    EXPECT_FALSE(plugin->isModified());
+    EXPECT_FALSE(plugin->placingTooltip());
+    EXPECT_EQ(plugin->documentName(), L"");
 
     // A new topic takes the document's defaults; the button counts it.
     host::state().texts["btn_topics"] = L"Topics";
-    EXPECT_EQ(plugin->commentFile->newTopic()->Stage, L"Build");
-    plugin->commentFile->newTopic();
+    EXPECT_EQ(plugin->document()->newTopic()->Stage, L"Build");
+    plugin->document()->newTopic();
     plugin->updateTopicsButton();
-    EXPECT_EQ(button(plugin->btn_topics).text, L"Topics (2)");
+    EXPECT_EQ(button(plugin->buttons().topics).text, L"Topics (2)");
 
     plugin->on_plugin_unload();
     loaded = false;
-    EXPECT_EQ(plugin->commentFile, nullptr);
+    EXPECT_EQ(plugin->document(), nullptr);
     plugin->defaultConfig().resetList(DefaultConfig::stages);
     plugin->defaultConfig().setDefault(DefaultConfig::labels, L"");
 }
@@ -296,16 +296,16 @@ TEST_F(LoadedPluginTest, TheModifiedMarkReachesTheHostOnlyWithTopics)
     host::state().calls.clear();
     plugin->setDataModified(true);
     EXPECT_EQ(hostFlags(), std::vector<std::string>{});
-    EXPECT_FALSE(plugin->modified) << "frozen while the document is empty";
+    EXPECT_FALSE(plugin->isModified()) << "frozen while the document is empty";
 
-    plugin->commentFile->newTopic();
+    plugin->document()->newTopic();
     plugin->setDataModified(true);
     EXPECT_EQ(hostFlags(), std::vector<std::string>{"need_save_changes 7, 1"});
-    EXPECT_TRUE(plugin->modified);
+    EXPECT_TRUE(plugin->isModified());
     host::state().modelFiles = {L"C:\\m\\house.vlf"};
     plugin->setDataModified(false);
     EXPECT_EQ(hostFlags(), std::vector<std::string>{"need_save_vlf 7, 0"});
-    EXPECT_FALSE(plugin->modified);
+    EXPECT_FALSE(plugin->isModified());
 }
 
 TEST_F(LoadedPluginTest, EditLocksFollowTheAuthors)
@@ -330,16 +330,16 @@ TEST_F(LoadedPluginTest, EditLocksFollowTheAuthors)
         {L"bob", {L"bob", L"carl"}, true, false, {false, false}},
     };
     for (const bool everything : {false, true}) {
-        plugin->user.editEverything = everything;
+        chooseEditEverything(*plugin, everything);
         plugin->openCommentFile(L"");
         for (const auto& c : cases) {
             if (c.editEverything != everything)
                 continue;
-            Topic* topic = plugin->commentFile->newTopic();
+            Topic* topic = plugin->document()->newTopic();
             topic->CreationAuthor = c.topicAuthor;
             topic->locked = !c.topicLocked; // every flag is replaced
             for (const wchar_t* author : c.commentAuthors) {
-                Comment* comment = plugin->commentFile->newComment(topic);
+                Comment* comment = plugin->document()->newComment(topic);
                 comment->Author = author;
                 comment->locked = true;
             }
@@ -349,7 +349,7 @@ TEST_F(LoadedPluginTest, EditLocksFollowTheAuthors)
         for (const auto& c : cases) {
             if (c.editEverything != everything)
                 continue;
-            const Topic* topic = plugin->commentFile->topicAt(static_cast<size_t>(t++));
+            const Topic* topic = plugin->document()->topicAt(static_cast<size_t>(t++));
             EXPECT_EQ(topic->locked, c.topicLocked) << wideToUtf8(c.topicAuthor) << " " << t;
             std::vector<bool> locks;
             for (const auto& comment : topic->comments)
@@ -359,11 +359,11 @@ TEST_F(LoadedPluginTest, EditLocksFollowTheAuthors)
     }
 
     // Another user: the same document locks the other way round.
-    plugin->user.editEverything = false;
+    chooseEditEverything(*plugin, false);
     plugin->openCommentFile(L"");
-    Topic* topic = plugin->commentFile->newTopic();
+    Topic* topic = plugin->document()->newTopic();
     topic->CreationAuthor = L"anna";
-    plugin->commentFile->newComment(topic)->Author = L"anna";
+    plugin->document()->newComment(topic)->Author = L"anna";
     plugin->updateEditLocks();
     EXPECT_FALSE(topic->locked);
     plugin->setUserName(L"bob");

@@ -173,14 +173,14 @@ protected:
     }
 
 public: // the cases' checks reach these too
-    CommentFile& container() { return *plugin->commentFile; }
+    CommentFile& container() { return *plugin->document(); }
 
     // The open command with the file chosen in its dialog.
     void open(const std::wstring& path)
     {
         ui.boxes.clear();
         dialogs.choices = {path};
-        plugin->on_button_click(plugin->btn_load);
+        plugin->on_button_click(plugin->buttons().load);
     }
 
     // The save command to the file: as BCF 2.1, or in the document's own
@@ -194,7 +194,7 @@ public: // the cases' checks reach these too
         const std::wstring path = folder.file(name + (formats.empty() ? L"" : formats[entry].extension()));
         dialogs.choices = {path};
         dialogs.filterIndices = {static_cast<int>(entry) + 1};
-        plugin->on_button_click(plugin->btn_save);
+        plugin->on_button_click(plugin->buttons().save);
         return path;
     }
 
@@ -316,7 +316,7 @@ TEST_F(WildArchives, WhatOtherToolsWriteIsReadAsFarAsItGoes)
         SCOPED_TRACE(c.name);
         writeBytes(fs::path(path), c.bytes);
         plugin->openCommentFile(L"");
-        plugin->modified = false;
+        plugin->setDataModified(false);
         open(path);
         std::vector<std::wstring> titles;
         for (int32_t i = 0; i < container().topicCount(); ++i)
@@ -468,7 +468,7 @@ TEST_F(WildArchives, ExportingChangesNothingThatASaveOrTheNextExportWrites)
     for (const std::wstring& path : archives) {
         SCOPED_TRACE(wideToUtf8(path));
         plugin->openCommentFile(L"");
-        plugin->modified = false;
+        plugin->setDataModified(false);
         ui.answers = {IDNO}; // no model from the archive
         open(path);
         ASSERT_GT(container().topicCount(), 0);
@@ -597,7 +597,7 @@ TEST_F(WildArchives, AnOwnContainersDocumentsShareItsArchivesBudget)
     ASSERT_LT(fs::file_size(fs::path(path)), 1024u * 1024);
 
     plugin->openCommentFile(L"");
-    plugin->modified = false;
+    plugin->setDataModified(false);
     open(path);
     ASSERT_EQ(container().topicCount(), 1);
     const Topic& read = *container().topicAt(0);

@@ -341,7 +341,7 @@ void TFormAddingLink::formCloseQuery(bool& canClose)
     context.references = &references;
     if (editMode && index >= 0 && index < static_cast<int>(references.size()))
         context.editedGuid = references[static_cast<size_t>(index)].Guid;
-    context.document = plugin->commentFile.get();
+    context.document = plugin->document();
     context.originalGuids = &originalGuids;
     const LinkCheck check = checkLinkFields(fields(), context);
     if (check.passed())

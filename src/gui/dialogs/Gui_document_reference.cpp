@@ -459,7 +459,7 @@ void TEditDocumentReference::switchInternal(int position)
             return;
         }
         const std::set<::Guid> others{reference.Guid};
-        CommentFile* document = plugin->commentFile.get();
+        CommentFile* document = plugin->document();
         if (CommentFile::findInternalDocumentInList(references, candidate.InternalName, others) ||
             (document && document->findInternalDocument(candidate.InternalName, originalGuids))) {
             showError(ownerWindow(), "message.TargetFileExists", candidate.InternalName);
@@ -505,7 +505,7 @@ void TEditDocumentReference::openDocument(const DocumentReference& reference)
     if (readOnly && !reference.isExternal) {
         // A locked document is opened from a copy, so that edits in another
         // program never reach the stored one.
-        const std::wstring folder = plugin->commentFile ? plugin->commentFile->previewedDocumentsFolder : L"";
+        const std::wstring folder = plugin->document() ? plugin->document()->previewedDocumentsFolder : L"";
         const std::wstring name = reference.InternalName;
         const size_t slash = name.find_last_of(L"\\/");
         const std::wstring previewName = (slash == std::wstring::npos ? L"" : name.substr(0, slash + 1)) +
@@ -524,8 +524,8 @@ void TEditDocumentReference::openDocument(const DocumentReference& reference)
 std::wstring TEditDocumentReference::freeExportFolder(const std::wstring& chosen)
 {
     std::wstring base = getText("text.exportedDocuments");
-    if (!plugin->documentName.empty())
-        base = withoutExtension(fileNameOfPath(plugin->documentName)) + L" - " + base;
+    if (!plugin->documentName().empty())
+        base = withoutExtension(fileNameOfPath(plugin->documentName())) + L" - " + base;
     std::wstring root = chosen;
     if (!root.empty() && root.back() != L'\\' && root.back() != L'/')
         root += L'\\';

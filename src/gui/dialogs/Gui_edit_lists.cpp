@@ -168,9 +168,9 @@ Tfrm_edit_lists::Tfrm_edit_lists(vcl::TComponent* owner, uint8_t index, Plugin* 
     Name = L"frm_edit_lists";
     Constraints.MinWidth = 340;
     Constraints.MinHeight = 230;
-    if (plugin && plugin->commentFile && listIndex < plugin->commentFile->valueLists.size()) {
-        list.items = plugin->commentFile->valueLists[listIndex];
-        list.defaultIndex = list.findDefault(plugin->commentFile->defaults[listIndex]);
+    if (plugin && plugin->document() && listIndex < plugin->document()->valueLists.size()) {
+        list.items = plugin->document()->valueLists[listIndex];
+        list.defaultIndex = list.findDefault(plugin->document()->defaults[listIndex]);
     }
     createComponents();
     defineGrid();
@@ -487,7 +487,7 @@ void Tfrm_edit_lists::actionResetDefaultOnExecute()
 
 void editValueList(vcl::TComponent* owner, Plugin* plugin, ModalSteps& steps, uint8_t listIndex)
 {
-    if (!plugin || !plugin->commentFile || listIndex >= plugin->commentFile->valueLists.size())
+    if (!plugin || !plugin->document() || listIndex >= plugin->document()->valueLists.size())
         return;
     auto dialog = std::make_unique<Tfrm_edit_lists>(owner, listIndex, plugin);
     const std::vector<std::wstring> before = dialog->list.items;

@@ -368,7 +368,7 @@ void CommentsPane::buttonAddCommentOnClick()
 void CommentsPane::editCommentOnExit(bool&)
 {
     Comment* comment = nullptr;
-    Topic* topic = openEdit.take(editComment, plugin->commentFile.get(), &comment);
+    Topic* topic = openEdit.take(editComment, plugin->document(), &comment);
     if (!topic || !comment)
         return;
     std::wstring text = trimmedText(editComment->getText());
@@ -390,7 +390,7 @@ void CommentsPane::buttonRemoveCommentOnClick()
                                std::wstring());
         });
         if (found) {
-            plugin->commentFile->deleteComment(found->topic, found->comment);
+            plugin->document()->deleteComment(found->topic, found->comment);
             plugin->setDataModified(true);
             host.refreshTopics(false);
             // The rows follow the comments at once, so the next comment is

@@ -109,7 +109,7 @@ void DetailsPane::commitEdit()
 
 void DetailsPane::editTitleOnExit()
 {
-    Topic* topic = openEdit.take(editTitle, plugin->commentFile.get());
+    Topic* topic = openEdit.take(editTitle, plugin->document());
     if (!topic || !typedInto(*editTitle) || topic->locked)
         return;
     std::wstring value = trimmedText(withoutLineBreaks(editTitle->getText()));
@@ -119,14 +119,14 @@ void DetailsPane::editTitleOnExit()
     plugin->setDataModified(true);
     topic->Title = std::move(value);
     plugin->topicChanged(topic, false);
-    if (plugin->commentFile)
-        plugin->commentFile->updateRelatedTopicTexts();
+    if (plugin->document())
+        plugin->document()->updateRelatedTopicTexts();
     host.afterTopicCommit(topic);
 }
 
 void DetailsPane::editDescriptionOnExit()
 {
-    Topic* topic = openEdit.take(editDescription, plugin->commentFile.get());
+    Topic* topic = openEdit.take(editDescription, plugin->document());
     if (!topic || !typedInto(*editDescription) || topic->locked)
         return;
     std::wstring value = trimmedText(editDescription->getText());
@@ -140,7 +140,7 @@ void DetailsPane::editDescriptionOnExit()
 
 void DetailsPane::editAssignedToOnExit()
 {
-    Topic* topic = openEdit.take(editAssignedTo, plugin->commentFile.get());
+    Topic* topic = openEdit.take(editAssignedTo, plugin->document());
     if (!topic || !typedInto(*editAssignedTo) || topic->locked)
         return;
     std::wstring value = trimmedText(withoutLineBreaks(editAssignedTo->getText()));
@@ -154,7 +154,7 @@ void DetailsPane::editAssignedToOnExit()
 
 void DetailsPane::editBimsnippetReferenceExit()
 {
-    Topic* topic = openEdit.take(editBimsnippetReference, plugin->commentFile.get());
+    Topic* topic = openEdit.take(editBimsnippetReference, plugin->document());
     if (!topic)
         return;
     BimSnippet& snippet = snippetOf(*topic);
@@ -174,8 +174,8 @@ void DetailsPane::fillValueCombo(KS_combo* combo, int list, const std::wstring& 
 {
     std::vector<std::wstring> items{std::wstring()};
     int selected = -1;
-    if (plugin->commentFile && list >= 0 && static_cast<size_t>(list) < plugin->commentFile->valueLists.size()) {
-        for (const std::wstring& text : plugin->commentFile->valueLists[static_cast<size_t>(list)]) {
+    if (plugin->document() && list >= 0 && static_cast<size_t>(list) < plugin->document()->valueLists.size()) {
+        for (const std::wstring& text : plugin->document()->valueLists[static_cast<size_t>(list)]) {
             items.push_back(text);
             if (text == current)
                 selected = static_cast<int>(items.size()) - 1;
@@ -195,7 +195,7 @@ void DetailsPane::enterValueCombo(KS_combo* combo, int list, const std::wstring&
 
 void DetailsPane::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
 {
-    Topic* topic = openEdit.take(combo, plugin->commentFile.get());
+    Topic* topic = openEdit.take(combo, plugin->document());
     if (escapePressed || !topic || combo->ItemIndex() == -1)
         return;
     std::wstring value = combo->Text();
@@ -245,7 +245,7 @@ void DetailsPane::comboPriorityOnExit() { exitValueCombo(comboPriority, &Topic::
 
 void DetailsPane::comboSnippetTypeExit()
 {
-    Topic* topic = openEdit.take(comboSnippetType, plugin->commentFile.get());
+    Topic* topic = openEdit.take(comboSnippetType, plugin->document());
     if (escapePressed || !topic || comboSnippetType->ItemIndex() == -1)
         return;
     BimSnippet& snippet = snippetOf(*topic);
@@ -283,9 +283,9 @@ Topic* DetailsPane::topicAfterDialog(const std::function<bool()>& dialog)
 void DetailsPane::editLabels()
 {
     const Topic* shown = currentTopic();
-    if (!shown || !plugin->commentFile)
+    if (!shown || !plugin->document())
         return;
-    const std::vector<std::wstring> labelList = plugin->commentFile->valueLists[kLabelList];
+    const std::vector<std::wstring> labelList = plugin->document()->valueLists[kLabelList];
     std::vector<std::wstring> labels = shown->Labels;
     const std::vector<std::wstring> before = labels;
     // OK on an unchanged choice stamps nothing.
@@ -303,9 +303,9 @@ std::vector<std::wstring> DetailsPane::relatedTopicCandidates() const
 {
     std::vector<std::wstring> candidates;
     const Topic* topic = currentTopic();
-    if (!topic || !plugin->commentFile)
+    if (!topic || !plugin->document())
         return candidates;
-    const CommentFile& file = *plugin->commentFile;
+    const CommentFile& file = *plugin->document();
     for (int32_t i = 0; i < file.topicCount(); ++i) {
         const Topic* other = file.topicAt(static_cast<size_t>(i));
         if (other && other->Guid != topic->Guid)
@@ -317,7 +317,7 @@ std::vector<std::wstring> DetailsPane::relatedTopicCandidates() const
 void DetailsPane::editRelatedTopics()
 {
     const Topic* shown = currentTopic();
-    if (!shown || !plugin->commentFile)
+    if (!shown || !plugin->document())
         return;
     const std::vector<std::wstring> candidates = relatedTopicCandidates();
     std::vector<std::wstring> related = shown->relatedTopicTexts;
@@ -328,7 +328,7 @@ void DetailsPane::editRelatedTopics()
         return;
     topic->relatedTopicTexts = std::move(related);
     topic->modified = true;
-    plugin->commentFile->updateRelatedTopicGuids();
+    plugin->document()->updateRelatedTopicGuids();
     plugin->setDataModified(true);
     host.afterTopicCommit(topic);
 }

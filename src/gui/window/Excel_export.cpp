@@ -16,7 +16,7 @@ void ExcelExportCommand::run(const std::wstring& fileName, int imageMode)
                 return;
             try {
                 // Nothing here lets a message in: the document stays as found.
-                exporter::Excel(plugin, plugin.commentFile.get()).write(chosenPath, imageMode);
+                exporter::Excel(plugin, plugin.document()).write(chosenPath, imageMode);
             } catch (const xls::CreateError&) {
                 // Another program may hold the file: Yes chooses again,
                 // proposing the same file.

@@ -184,7 +184,7 @@ void Filter::compileSearch() { searchRegex = makeSearchRegex(searchText); }
 void Filter::refresh()
 {
     topics.clear();
-    CommentFile* document = plugin ? plugin->commentFile.get() : nullptr;
+    CommentFile* document = plugin ? plugin->document() : nullptr;
     if (!document)
         return;
     const int32_t count = document->topicCount();

@@ -52,8 +52,7 @@ void Tfrm_topics::buttonImportFromBimCollabClick() { plugin->sendCommandFile("ex
 
 void Tfrm_topics::buttonResetExtensionsClick()
 {
-    if (!plugin->recentExtensionsPath.empty())
-        DeleteFileW(plugin->recentExtensionsPath.c_str());
+    plugin->forgetRecentExtensions();
     for (uint8_t list : {0, 1, 4, 2, 3, 6, 5})
         plugin->defaultConfig().resetList(list);
     plugin->setDataModified(true);

@@ -102,12 +102,12 @@ void ListPane::connect()
 
 void ListPane::sortTopics()
 {
-    if (!plugin->commentFile) {
+    if (!plugin->document()) {
         lastSort = LastSort();
         return;
     }
-    plugin->commentFile->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
-    lastSort = LastSort{plugin->commentFile.get(), plugin->commentFile->topicCount(), sortColumn, sortOrder};
+    plugin->document()->sortTopics(static_cast<SortColumn>(sortColumn), static_cast<SortType>(sortOrder));
+    lastSort = LastSort{plugin->document(), plugin->document()->topicCount(), sortColumn, sortOrder};
 }
 
 void ListPane::refresh(bool selectLastComment, bool onlyTheSearch)
@@ -118,7 +118,7 @@ void ListPane::refresh(bool selectLastComment, bool onlyTheSearch)
     // A keystroke in the search box changes no topic: the order the last
     // sort left stands, unless topics came or went in between. An edit
     // committed refreshed the whole list already.
-    const LastSort now{plugin->commentFile.get(), plugin->commentFile ? plugin->commentFile->topicCount() : -1,
+    const LastSort now{plugin->document(), plugin->document() ? plugin->document()->topicCount() : -1,
                        sortColumn, sortOrder};
     if (!onlyTheSearch || !(now == lastSort))
         sortTopics();
@@ -204,7 +204,7 @@ void ListPane::gridTopicsOnSelectCell(int, int row, bool& canSelect)
             canSelect = false;
             if (select(asked)) {
                 updateIssueServerButton();
-                plugin->currentTopic = currentTopic;
+                plugin->setCurrentTopic(currentTopic);
             }
             return;
         }
@@ -214,7 +214,7 @@ void ListPane::gridTopicsOnSelectCell(int, int row, bool& canSelect)
         return;
     showTopicPicture();
     updateIssueServerButton();
-    plugin->currentTopic = currentTopic;
+    plugin->setCurrentTopic(currentTopic);
 }
 
 void ListPane::gridTopicsOnClick()
@@ -238,12 +238,12 @@ void ListPane::gridTopicsOnDblClick()
 void ListPane::updateIssueServerButton()
 {
     if (currentTopic)
-        plugin->enableUpdateButton(plugin->trackedTopicGuids.count(currentTopic->Guid) != 0);
+        plugin->enableUpdateButton(plugin->trackedTopicGuids().count(currentTopic->Guid) != 0);
 }
 
 void ListPane::updateTopicCount()
 {
-    const int n = plugin->commentFile ? plugin->commentFile->topicCount() : 0;
+    const int n = plugin->document() ? plugin->document()->topicCount() : 0;
     const int m = static_cast<int>(filter.topics.size());
     // The texts are translations: formatText never reads them as C formats.
     const std::wstring text = m == n ? formatText(window.getText("text.topics_d"), {std::to_wstring(n)})
@@ -346,7 +346,7 @@ void ListPane::buttonAddTopicClick()
     plugin->updateTopicsButton();
     plugin->enableSaveButtons(true);
     plugin->enableUpdateButton(false);
-    plugin->currentTopic = currentTopic;
+    plugin->setCurrentTopic(currentTopic);
     updateCommands();
 }
 
@@ -364,7 +364,7 @@ void ListPane::buttonRemoveTopicClick()
             removeTopic(found->topic);
     }
     updateIssueServerButton();
-    plugin->currentTopic = currentTopic;
+    plugin->setCurrentTopic(currentTopic);
     if (!currentTopic) {
         host.clearPicture();
         plugin->enableSaveButtons(false);
@@ -383,10 +383,10 @@ void ListPane::removeTopic(Topic* topic)
     filter.removeTopic(topic);
     if (currentTopic == topic)
         currentTopic = nullptr;
-    if (plugin->currentTopic == topic)
-        plugin->currentTopic = nullptr;
+    if (plugin->currentTopic() == topic)
+        plugin->setCurrentTopic(nullptr);
     gridTopics->setRowCount(static_cast<int>(filter.topics.size()));
-    plugin->commentFile->deleteTopic(topic);
+    plugin->document()->deleteTopic(topic);
     plugin->gotoTopicView(nullptr);
     refresh(true);
     window.setActiveControl(gridTopics);

@@ -13,7 +13,7 @@ std::optional<StepTarget> ModalSteps::run(const StepTarget& asked, const std::fu
     if (!loop())
         return std::nullopt;
     StepTarget found;
-    found.document = plugin.commentFile.get();
+    found.document = plugin.document();
     const bool sameDocument = found.document == asked.document && replacements == replacementsBefore;
     if (sameDocument && asked.topic)
         found.topic = held.findAgain(found.document, &found.comment);
@@ -28,5 +28,5 @@ void ModalSteps::dropped() { showError(boxOwner ? boxOwner() : nullptr, "message
 
 StepTarget ModalSteps::target(Topic* topic, Comment* comment) const
 {
-    return StepTarget{plugin.commentFile.get(), topic, topic ? comment : nullptr};
+    return StepTarget{plugin.document(), topic, topic ? comment : nullptr};
 }

@@ -205,8 +205,8 @@ void ViewsPane::buttonReplaceViewOnClick()
     // Without a model the host renders no picture: the view goes on without one.
     auto made = std::make_unique<Viewpoint>(plugin->renderSnapshot(), plugin->handle, FileFormat::none);
     made->fillFromHost(false);
-    made->setLines(plugin->viewLines);
-    made->setBitmaps(plugin->viewBitmaps, topic->Guid, true);
+    made->setLines(plugin->viewMarkup().lines);
+    made->setBitmaps(plugin->viewMarkup().bitmaps, topic->Guid, true);
     if (comment) {
         comment->ModifiedDate = vcl::now();
         if (comment->setViewpoint(made.get(), *topic))
@@ -353,10 +353,10 @@ namespace {
 
 void showAllLabels(Plugin& plugin, bool shown)
 {
-    if (plugin.commentFile) {
-        const int32_t count = plugin.commentFile->topicCount();
+    if (plugin.document()) {
+        const int32_t count = plugin.document()->topicCount();
         for (int32_t i = 0; i < count; ++i)
-            if (Topic* topic = plugin.commentFile->topicAt(static_cast<size_t>(i)); topic && topic->tooltip)
+            if (Topic* topic = plugin.document()->topicAt(static_cast<size_t>(i)); topic && topic->tooltip)
                 topic->tooltip->shown = shown;
     }
     HostApi::invalidate(plugin.handle);
