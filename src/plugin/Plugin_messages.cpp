@@ -444,11 +444,10 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
             report.add(ImportReport::duplicateTopic, entry);
             continue;
         }
+        // One that does not read was told by the read.
         std::unique_ptr<Topic> topic = readTopicDetached(reader, entry, guid, report);
-        if (!topic) {
-            report.add(ImportReport::unreadableMarkup, entry);
+        if (!topic)
             continue;
-        }
         const auto found = openByGuid.find(Guid(guid));
         Topic* old = found != openByGuid.end() ? found->second : nullptr;
         if (!old)

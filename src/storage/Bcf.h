@@ -85,7 +85,9 @@ std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std
 // Reads one topic's markup document (the entry name as listed, with '/')
 // into the topic, which should be in `document`, its views made for `host`;
 // false when the markup is absent or does not read (no XML, no readable
-// Topic element). Smaller problems go to `report`, when given.
+// Topic element), told once in `report`: as too large when the archive may
+// not inflate it, else as a markup that does not read. Smaller problems go
+// to `report` too, when given.
 bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
                 HostHandle host, ImportReport* report);
 // The fixed viewpoint files of the topic's folder ("viewpoint.bcfv" and

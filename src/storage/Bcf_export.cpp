@@ -12,6 +12,7 @@
 #include "platform/png/Png_image.h"
 #include "storage/Storage_host.h"
 #include "storage/Bcf3.h"
+#include "storage/Container_entries.h"
 #include "storage/Entry_names.h"
 #include "storage/Viewpoint_file.h"
 #include "storage/Vlf.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -62,9 +64,12 @@ struct ExportState {
     bool embedModel = false;
     bool modelHandled = false;
     std::optional<ExportHeader> header;
-    // The entries of the documents, and those written so far (folded).
+    // The entries of the documents, those written so far (folded), and the
+    // name each document's references give it in the markups (by folded
+    // entry name).
     DocumentEntries documents;
     std::set<std::wstring> written;
+    std::map<std::wstring, std::wstring> named;
     // What could not go into the archive, told once at its end.
     ImportReport* report = nullptr;
     // The format of the document written, which its views were made for.
@@ -110,6 +115,25 @@ void embedModel(StorageHost& host, FileVLFWriter& writer, xml::Node file, const 
         return;
     file.setAttribute(L"isExternal", L"false");
     file.addChild(L"Reference").setText(toForwardSlashes(entry));
+}
+
+// Writes the document's entry at its first reference and gives the name the
+// markups use. One cut short after its entry opened goes by a name no
+// document takes, so that no markup names the part written.
+std::wstring writeDocumentOnce(StorageHost& host, FileVLFWriter& writer, const DocumentReference& reference,
+                               ExportState& state)
+{
+    const std::wstring folded = foldedEntryName(reference.InternalName);
+    if (const auto done = state.named.find(folded); done != state.named.end())
+        return done->second;
+    std::wstring name = reference.InternalName;
+    if (state.written.insert(folded).second) {
+        own_container::NamingWriter opened(writer);
+        if (!host.writeDocumentEntry(opened, reference, name, *state.report) && opened.written(name))
+            name = state.documents.nameFor(name, L"cut short " + folded);
+    }
+    state.named.emplace(folded, name);
+    return name;
 }
 
 void writeHeader(StorageHost& host, FileVLFWriter& writer, xml::Node root, ExportState& state)
@@ -236,19 +260,19 @@ void writeTopic(StorageHost& host, FileVLFWriter& writer, CommentFile& container
     const std::wstring folder = nameGuid(topic.Guid);
     const TopicAsItWas keep(container, topic);
     // Each internal document under an entry of its own that takes none of
-    // the archive's other names; the markup names it there.
-    std::vector<DocumentReference*> documents;
-    const auto nameDocuments = [&](std::vector<DocumentReference>& references) {
+    // the archive's other names, written before the markup that names it:
+    // one document, however many references, is one entry.
+    const auto writeDocuments = [&](std::vector<DocumentReference>& references) {
         for (DocumentReference& reference : references)
             if (reference.hasInternalDocument()) {
                 reference.InternalName =
                     state.documents.nameFor(reference.InternalName, host.documentSourceOf(reference));
-                documents.push_back(&reference);
+                reference.InternalName = writeDocumentOnce(host, writer, reference, state);
             }
     };
-    nameDocuments(topic.DocumentReferences);
+    writeDocuments(topic.DocumentReferences);
     for (const auto& comment : topic.comments)
-        nameDocuments(comment->DocumentReferences);
+        writeDocuments(comment->DocumentReferences);
     Viewpoint* main = topic.viewpoint();
     if (!main && topic.snapshot()) {
         host.setViewState(state.viewState);
@@ -327,10 +351,6 @@ void writeTopic(StorageHost& host, FileVLFWriter& writer, CommentFile& container
             writeViewpointsEntry(writer, root, folder, *viewpoint, false, state);
         }
     }
-    // A document that topics and comments share is one entry.
-    for (const DocumentReference* reference : documents)
-        if (state.written.insert(foldedEntryName(reference->InternalName)).second)
-            host.writeDocumentEntry(writer, *reference, reference->InternalName, *state.report);
     writeDocument(writer, folder + L"\\markup.bcf", document);
 }
 

@@ -181,9 +181,10 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
         if (state && state->newer)
             document = markupAs21(document, state->notKept);
     } catch (...) {
-        if (sizeRefused(reader))
-            addProblem(report, ImportReport::tooLarge, entryName);
-        return MarkupRead::unreadable;
+        if (!sizeRefused(reader))
+            return MarkupRead::unreadable;
+        addProblem(report, ImportReport::tooLarge, entryName);
+        return MarkupRead::refused;
     }
     const xml::Node root = document.root();
     const xml::Node topicNode = root.childWithLocalName(L"Topic");
@@ -249,12 +250,18 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     }
     topic.sortCommentsByDate();
     if (format.isBcf2x()) {
-        // From the archive that is open already.
+        // From the archive that is open already; a document that topics or
+        // comments share, once.
+        ExtractedDocuments ownDocuments;
+        ExtractedDocuments& extracted = state ? state->documents : ownDocuments;
         const auto extract = [&](DocumentReference& reference) {
+            if (!reference.hasInternalDocument() || extracted.share(reference, reference.InternalName))
+                return;
             if (Zip_File* archive = reader.archive())
                 extractDocument(reference, *archive, container.workingFolder, reference.InternalName, report);
             else
                 extractDocument(reference, reader.path, container.workingFolder, reference.InternalName, report);
+            extracted.remember(reference, reference.InternalName);
         };
         for (const auto& comment : topic.comments) {
             if (Viewpoint* viewpoint = topic.viewpointByGuid(comment->ViewpointGuid))
@@ -273,14 +280,18 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
 bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
                 HostHandle host, ImportReport* report)
 {
+    MarkupRead read = MarkupRead::unreadable;
     try {
         ReadOptions options;
         options.datesAsIso8601 = true;
         options.tooltipNumbersAsText = true;
-        return readMarkupOf(reader, entryName, topic, document, host, report, nullptr, options) == MarkupRead::read;
+        read = readMarkupOf(reader, entryName, topic, document, host, report, nullptr, options);
     } catch (...) {
-        return false;
     }
+    // One refused for its size was told as too large.
+    if (read != MarkupRead::read && read != MarkupRead::refused)
+        addProblem(report, ImportReport::unreadableMarkup, entryName);
+    return read == MarkupRead::read;
 }
 
 void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, HostHandle host, ImportReport* report)

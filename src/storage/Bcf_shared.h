@@ -9,6 +9,7 @@
 #include "model/Fileformat.h"
 #include "model/Read_options.h"
 #include "platform/xml/Xml_document.h"
+#include "storage/Document_extraction.h"
 
 #include <set>
 #include <string>
@@ -69,7 +70,9 @@ struct ArchiveVersion {
 ArchiveVersion readArchiveVersion(VLFReader& reader, const std::vector<std::wstring>& entries,
                                   ImportReport& report);
 
-enum class MarkupRead { read, absent, unreadable };
+// How a markup read: `refused` is one past what the archive may inflate,
+// told as too large already.
+enum class MarkupRead { read, absent, unreadable, refused };
 
 // What the import of one archive carries from markup to markup.
 struct ArchiveState {
@@ -78,6 +81,8 @@ struct ArchiveState {
     // A BCF 3.0 archive: what of it has no place in the topics.
     bool newer = false;
     std::set<std::wstring> notKept;
+    // The documents extracted so far, each entry once.
+    ExtractedDocuments documents;
 };
 
 // Reads the markup into the topic of `document`, its views made for `host`.

@@ -180,10 +180,11 @@ bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, c
 
 namespace own_container {
 
-// Every internal document once, however many topics and comments share it.
-// One that cannot be copied costs itself alone, told in `report`; one cut
-// short after its entry opened is named in comments.xml under a name no
-// entry has, so that the part written is never read as the document.
+// Every internal document once, however many topics and comments share it:
+// written, or told, at its first reference. One that cannot be copied costs
+// itself alone, told in `report`; one cut short after its entry opened is
+// named in comments.xml under a name no entry has, so that the part written
+// is never read as the document.
 void writeDocuments(NamingWriter& writer, CommentFile& file, ImportReport& report)
 {
     std::set<std::wstring> taken;
@@ -191,23 +192,22 @@ void writeDocuments(NamingWriter& writer, CommentFile& file, ImportReport& repor
         if (reference.hasInternalDocument())
             taken.insert(foldedEntryName(reference.InternalName));
     });
-    std::map<std::wstring, std::wstring> cutShort; // folded name -> the name comments.xml gives it
+    std::map<std::wstring, std::wstring> named; // folded name -> the name comments.xml gives it
     forEachDocument(file, [&](DocumentReference& reference) {
         if (!reference.hasInternalDocument())
             return;
         const std::wstring folded = foldedEntryName(reference.InternalName);
-        if (const auto cut = cutShort.find(folded); cut != cutShort.end()) {
-            reference.InternalName = cut->second;
+        if (const auto done = named.find(folded); done != named.end()) {
+            reference.InternalName = done->second;
             return;
         }
-        if (writer.written(reference.InternalName) ||
-            writeDocumentEntry(writer, reference, reference.InternalName, report) ||
-            !writer.written(reference.InternalName))
-            return;
-        const std::wstring free = unwrittenDocumentName(reference.InternalName, taken, writer);
-        taken.insert(foldedEntryName(free));
-        cutShort.emplace(folded, free);
-        reference.InternalName = free;
+        std::wstring name = reference.InternalName;
+        if (!writer.written(name) && !writeDocumentEntry(writer, reference, name, report) && writer.written(name)) {
+            name = unwrittenDocumentName(name, taken, writer);
+            taken.insert(foldedEntryName(name));
+        }
+        named.emplace(folded, name);
+        reference.InternalName = name;
     });
 }
 
@@ -233,11 +233,19 @@ void DocumentExtractor::extract(DocumentReference& reference, ImportReport& repo
 {
     if (!reference.hasInternalDocument())
         return;
+    const std::wstring entry = ownContainerFolder + reference.InternalName;
+    if (m_extracted.share(reference, entry))
+        return;
+    extractEntry(reference, entry, report);
+    m_extracted.remember(reference, entry);
+}
+
+void DocumentExtractor::extractEntry(DocumentReference& reference, const std::wstring& entry, ImportReport& report)
+{
     if (!m_archive) {
         m_opened = std::make_unique<Zip_File>(m_archivePath);
         m_archive = m_opened.get();
     }
-    const std::wstring entry = ownContainerFolder + reference.InternalName;
     // A document the archive may not inflate whole (our own container
     // holds text and models that shrink far more than the budget allows
     // for) is not inflated: its stored bytes are kept and written back

@@ -4,6 +4,8 @@
 // inflate them.
 #pragma once
 
+#include "storage/Document_extraction.h"
+
 #include <memory>
 #include <string>
 
@@ -26,6 +28,8 @@ void writeDocuments(NamingWriter& writer, CommentFile& file, ImportReport& repor
 // the reader has open, so that they count against what it may inflate; a
 // project's reader has none, and the file is opened once, at the first
 // internal document. What does not extract goes to the report it is given.
+// A document is its entry: however many references name it, it is
+// extracted, kept, checked, charged and told once.
 class DocumentExtractor {
 public:
     DocumentExtractor(VLFReader& reader, const std::wstring& archivePath, const std::wstring& folder);
@@ -39,6 +43,7 @@ private:
     enum class Kept { kept, damaged, noRoom };
 
     void extract(DocumentReference& reference, ImportReport& report);
+    void extractEntry(DocumentReference& reference, const std::wstring& entry, ImportReport& report);
     bool overBudget() const;
     Kept keepStored(DocumentReference& reference);
 
@@ -46,6 +51,7 @@ private:
     std::unique_ptr<Zip_File> m_opened;
     std::wstring m_archivePath;
     std::wstring m_folder;
+    ExtractedDocuments m_extracted;
 };
 
 } // namespace own_container

@@ -441,3 +441,58 @@ TEST_F(IssueServerImport, ManyTopicsKeepTheirOwnPicturesAndTheReportTheirOrder)
         EXPECT_EQ(report.find(L"message.Import.MissingFiles"), std::wstring::npos) << wideToUtf8(report);
     }
 }
+
+// A document that the topics of an archive share is extracted once, however
+// far its copies would take the import past what the archive may inflate:
+// every topic has it, nothing is told, and the project's save holds it once.
+TEST_F(IssueServerImport, ADocumentTopicsShareIsExtractedOnceAndSavedOnce)
+{
+    TempFolder folder;
+    // Ten copies unpack past the budget of the archive that holds it.
+    const std::string document(10u << 20, 'd');
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(120));
+    for (const unsigned topics : {1u, 2u, 10u}) {
+        SCOPED_TRACE(std::to_string(topics) + " topics");
+        ZipEntries entries = {{"bcf.version", hostile::kVersion}, {"Documents/spec.txt", document}};
+        for (unsigned n = 0; n < topics; ++n)
+            entries.push_back({hostile::guidOf(n) + "/markup.bcf",
+                               hostile::markup(hostile::guidOf(n), "",
+                                               "<DocumentReference isExternal=\"false\"><ReferencedDocument>"
+                                               "../Documents/spec.txt</ReferencedDocument></DocumentReference>")});
+        const fs::path archive = fs::path(folder.path()) / "shared.bcf";
+        writeArchive(archive.wstring(), entries);
+        ASSERT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(archive)));
+
+        watchdog.step("the import of " + std::to_string(topics) + " topics");
+        BoxAnswerer::seen().clear();
+        importFromIssueServer(archive);
+        ASSERT_EQ(plugin->topicCount(), topics);
+        for (const std::wstring& text : BoxAnswerer::seen())
+            EXPECT_EQ(text.find(L"message.Import.Problems"), std::wstring::npos) << wideToUtf8(text);
+        std::set<std::wstring> files;
+        for (unsigned n = 0; n < topics; ++n) {
+            const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(n)));
+            ASSERT_NE(topic, nullptr);
+            ASSERT_EQ(topic->DocumentReferences.size(), 1u);
+            const std::wstring& path = topic->DocumentReferences[0].LocalPath;
+            ASSERT_FALSE(path.empty()) << "every topic has its document";
+            EXPECT_EQ(fs::file_size(fs::path(path)), document.size());
+            files.insert(path);
+        }
+        EXPECT_EQ(files.size(), 1u) << "extracted once";
+
+        host::state().subFiles.clear();
+        plugin->on_model_save_v2();
+        size_t copies = 0;
+        for (const auto& [name, bytes] : host::state().subFiles)
+            if (name.find(L"spec.txt") != std::wstring::npos) {
+                ++copies;
+                EXPECT_EQ(bytes.size(), document.size());
+            }
+        EXPECT_EQ(copies, 1u) << "the project holds it once";
+    }
+}

@@ -13,6 +13,7 @@
 #include "framework/Helpfunctions.h"
 #include "model/Viewpoint.h"
 #include "platform/File_handle.h"
+#include "storage/Raw_inflate.h"
 #include "storage/Vlf.h"
 #include "model/Entry_names.h"
 #include "storage/Zip.h"
@@ -1207,6 +1208,158 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
         const DocumentReference& read = file().topicAt(0)->DocumentReferences[1];
         EXPECT_EQ(read.InternalName, notesEntry);
         EXPECT_EQ(readBytes(fs::path(read.LocalPath)), "NOTES");
+    }
+}
+
+// The bytes a reference holds its document by: its file, else the bytes
+// kept for it, else its stored bytes inflated.
+std::string documentBytes(const DocumentReference& reference)
+{
+    if (!reference.LocalPath.empty())
+        return readBytes(fs::path(reference.LocalPath));
+    if (reference.KeptBytes)
+        return std::string(reference.KeptBytes->begin(), reference.KeptBytes->end());
+    std::string bytes;
+    if (reference.KeptStored)
+        EXPECT_EQ(inflateRaw(*reference.KeptStored,
+                             [&](const uint8_t* data, size_t size) {
+                                 bytes.append(reinterpret_cast<const char*>(data), size);
+                                 return true;
+                             }),
+                  InflateOutcome::whole);
+    return bytes;
+}
+
+// Lines that deflate to about a fifth: ten extractions of 10 MB go past the
+// budget of the container that holds it, and its stored bytes are a block
+// that a host without room for large blocks cannot hold.
+std::string lightlyPackedDocument(size_t size)
+{
+    std::string bytes;
+    bytes.reserve(size + 64);
+    uint32_t state = 12345;
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+    for (size_t line = 1; bytes.size() < size; ++line) {
+        bytes += "#" + std::to_string(line) + "=IFCWALL('";
+        for (int i = 0; i < 10; ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes += digits[state >> 26];
+        }
+        bytes += "',$,$,$);\n";
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// A document that several topics and a comment name is one entry: the open
+// extracts or keeps it once, whatever the budget of the container it comes
+// from; the project save writes it once and every reference names that
+// entry; the reload gives it to every topic again. Also where large blocks
+// cannot be held, as in a 32-bit host.
+TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndReload)
+{
+    // Larger than the stored bytes of a document that deflates a
+    // thousandfold, smaller than those of one that deflates fivefold.
+    const size_t noRoom = 1024 * 1024;
+    const struct {
+        const char* name;
+        std::function<std::string()> make;
+    } documents[] = {
+        {"a small document", [] { return std::string(4096, 's'); }},
+        {"one that ten extractions take past the budget", [] { return lightlyPackedDocument(10u << 20); }},
+        {"one past the budget alone", [] { return textOf(packedDocument()); }},
+    };
+    const std::wstring internalName = L"Documents\\spec.txt";
+    for (const auto& d : documents) {
+        const std::string document = d.make();
+        const std::wstring source = temp.file(L"spec source.txt");
+        writeBytes(fs::path(source), document);
+        for (const int topics : {1, 2, 10}) {
+            for (const bool room : {true, false}) {
+                SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(topics) + " topics" +
+                             (room ? "" : ", no room for large blocks"));
+                plugin->openCommentFile(L"");
+                for (int n = 0; n < topics; ++n) {
+                    Topic* topic = plugin->newTopic(false);
+                    topic->Title = L"Topic " + std::to_wstring(n);
+                    topic->DocumentReferences = {DocumentReference(L"Spec", source, false, internalName)};
+                }
+                Comment* comment = plugin->newComment(file().topicAt(static_cast<size_t>(topics - 1)), false);
+                comment->DocumentReferences = {DocumentReference(L"Spec", source, false, internalName)};
+                const std::wstring container = temp.file(L"shared.rmk");
+                ASSERT_TRUE(plugin->saveContainerFile(container));
+                if (std::string(d.name) != "a small document") {
+                    Zip_File archive(container);
+                    ASSERT_TRUE(archive.locateFile("remarkon/Documents/spec.txt"));
+                    EXPECT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(fs::path(container))));
+                    Zip_Raw_Entry stored;
+                    ASSERT_TRUE(archive.readCurrentRaw(stored));
+                    if (document.size() < (16u << 20))
+                        EXPECT_GT(stored.data.size(), noRoom) << "the stored bytes need a large block";
+                    else
+                        EXPECT_LT(stored.data.size(), noRoom) << "the stored bytes are held";
+                }
+
+                // Opened, saved into the project, and the project loaded again.
+                plugin->openCommentFile(L"");
+                ui.boxes.clear();
+                host::state().calls.clear();
+                host::state().calls.reserve(1u << 16); // no room needed by the stand-in's log
+                {
+                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
+                    plugin->openContainerFile(container);
+                }
+                ASSERT_EQ(file().topicCount(), topics);
+                const Entries saved = saveProject();
+                std::vector<std::wstring> documentEntries;
+                for (const auto& [name, bytes] : saved)
+                    if (name.rfind(L"Documents\\", 0) == 0 || name.find(L"spec") != std::wstring::npos)
+                        documentEntries.push_back(name);
+                ASSERT_EQ(documentEntries, std::vector<std::wstring>{internalName}) << "the document once";
+                EXPECT_TRUE(saved.at(internalName) == bytesOf(document));
+
+                const std::wstring project = temp.file(L"shared.VLF");
+                {
+                    FileVLFWriter writer(project, FileFormat::comments_2, L"remarkon\\", true);
+                    for (const auto& [name, bytes] : saved)
+                        ASSERT_TRUE(writer.open(name.c_str()) &&
+                                    writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+                    ASSERT_TRUE(writer.close());
+                }
+                host::state().subFiles = saved;
+                host::state().modelPath = project;
+                host::state().calls.clear();
+                {
+                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
+                    plugin->on_model_load_v2(0);
+                }
+                EXPECT_EQ(ui.boxes.size(), 0u) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
+                ASSERT_EQ(file().topicCount(), topics);
+                std::vector<const DocumentReference*> references;
+                for (int n = 0; n < topics; ++n)
+                    for (const DocumentReference& reference : file().topicAt(static_cast<size_t>(n))->DocumentReferences)
+                        references.push_back(&reference);
+                for (const auto& each : file().topicAt(static_cast<size_t>(topics - 1))->comments)
+                    for (const DocumentReference& reference : each->DocumentReferences)
+                        references.push_back(&reference);
+                ASSERT_EQ(references.size(), static_cast<size_t>(topics) + 1);
+                // Every reference holds the document through one file or one copy.
+                const DocumentReference& first = *references.front();
+                EXPECT_TRUE(documentBytes(first) == document) << "every topic has its document";
+                for (const DocumentReference* reference : references) {
+                    EXPECT_EQ(reference->InternalName, internalName);
+                    EXPECT_EQ(reference->LocalPath, first.LocalPath);
+                    EXPECT_EQ(reference->KeptStored, first.KeptStored);
+                    EXPECT_EQ(reference->KeptBytes, first.KeptBytes);
+                }
+                // And the next save still writes it once.
+                const Entries again = saveProject();
+                size_t copies = 0;
+                for (const auto& [name, bytes] : again)
+                    copies += name.find(L"spec") != std::wstring::npos;
+                EXPECT_EQ(copies, 1u);
+            }
+        }
     }
 }
 

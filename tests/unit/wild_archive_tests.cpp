@@ -15,13 +15,16 @@
 #include "gui/Window_service.h"
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
+#include "platform/File_handle.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
 #include <zlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -301,6 +304,19 @@ TEST_F(WildArchives, WhatOtherToolsWriteIsReadAsFarAsItGoes)
              Topic* topic = t.topicTitled(L"First");
              ASSERT_TRUE(topic && topic->viewpoint()) << "the topic and its view stay";
              EXPECT_EQ(topic->viewpoint()->Snapshot, nullptr);
+         }},
+        {"a markup that unpacks past what the archive may give is told once, as too large",
+         zipOf(folder,
+               [&] {
+                   Entries entries = oneTopic();
+                   entries.push_back({secondFolder + "/markup.bcf",
+                                      markup21(secondFolder, "Large", "<Description>" + zeros + "</Description>", "")});
+                   return entries;
+               }()),
+         {L"First"}, "message.Import.TooLarge",
+         [](WildArchives& t) {
+             EXPECT_EQ(t.boxes().find(said("message.Import.UnreadableMarkups")), std::wstring::npos)
+                 << wideToUtf8(t.boxes());
          }},
         {"a picture declared at 4 GB and more is refused, not cut to its low bits",
          storedZip(oneTopic(), kTopic + "/snapshot.png", (uint64_t(1) << 32) + tinyPng('1').size()), {L"First"},
@@ -606,6 +622,108 @@ TEST_F(WildArchives, AnOwnContainersDocumentsShareItsArchivesBudget)
     EXPECT_FALSE(fs::exists(fs::path(container().workingFolder) / L"Documents" / L"two.bin"));
     EXPECT_TRUE(read.DocumentReferences[1].KeptStored) << "the second document's stored bytes are kept";
     EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(boxes());
+}
+
+// The export writes a document that topics and comments share once, and
+// every markup names it there. A document whose file cannot be read to its
+// end once its entry is open is named under an entry the archive does not
+// have, so that no reader takes the part written for the document; it is
+// told once.
+TEST_F(WildArchives, AnExportWritesEachDocumentOnceAndNamesOnlyEntriesWrittenWhole)
+{
+    const fs::path documents = folder.path() / L"documents";
+    fs::create_directories(documents);
+    const std::string spec = "a document three topics and a comment share";
+    const std::wstring specPath = (documents / L"spec.txt").wstring();
+    writeBytes(fs::path(specPath), spec);
+    // Past one copy buffer, and slow to deflate: the part beyond the first
+    // buffer is read once the entry is open and the first buffer written.
+    const std::wstring big = (documents / L"big.ifc").wstring();
+    {
+        std::string bytes((64u << 20) + 4096, '\0');
+        uint32_t state = 1;
+        for (char& byte : bytes) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<char>(state >> 24);
+        }
+        writeBytes(fs::path(big), bytes);
+    }
+    plugin->openCommentFile(L"");
+    for (int n = 0; n < 3; ++n) {
+        Topic* topic = container().newTopic();
+        topic->Title = L"Topic " + std::to_wstring(n);
+        topic->DocumentReferences = {DocumentReference(L"Spec", specPath, false, L"Documents\\spec.txt")};
+    }
+    Topic* last = container().topicAt(2);
+    container().newComment(last)->DocumentReferences = {
+        DocumentReference(L"Spec", specPath, false, L"Documents\\spec.txt")};
+    last->DocumentReferences.push_back(DocumentReference(L"Model", big, false, L"Documents\\big.ifc"));
+
+    // Another program cuts the document short once the export has written
+    // a few megabytes of it into the archive.
+    std::atomic<bool> exporting{true};
+    std::atomic<bool> cut{false};
+    std::thread editor([&] {
+        while (exporting && !cut) {
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(folder.path(), ignored))
+                if (entry.is_regular_file(ignored) && entry.file_size(ignored) > (4u << 20)) {
+                    FileHandle file(CreateFileW(big.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                    LARGE_INTEGER end{};
+                    end.QuadPart = 16;
+                    cut = SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
+                }
+            Sleep(1);
+        }
+    });
+    ui.boxes.clear();
+    const std::wstring out = exportTo(L"shared");
+    exporting = false;
+    editor.join();
+    ASSERT_TRUE(cut) << "the document was read whole before it could be cut";
+
+    const auto entries = archiveEntries(out);
+    std::vector<std::string> specEntries;
+    for (const auto& [name, bytes] : entries)
+        if (name.find("spec") != std::string::npos)
+            specEntries.push_back(name);
+    ASSERT_EQ(specEntries.size(), 1u) << "the shared document once";
+    EXPECT_EQ(entries.at(specEntries[0]), spec);
+    size_t references = 0;
+    for (const auto& [name, bytes] : entries) {
+        if (name.size() < 11 || name.compare(name.size() - 11, 11, "/markup.bcf") != 0)
+            continue;
+        const xml::Document markup = xml::Document::parse(bytes);
+        // The topic's references, and those of its comments.
+        std::vector<xml::Node> found;
+        std::vector<xml::Node> owners{markup.root().child(L"Topic")};
+        for (const xml::Node& child : markup.root().children())
+            if (child.name() == L"Comment")
+                owners.push_back(child);
+        for (const xml::Node& owner : owners)
+            for (const xml::Node& child : owner.children())
+                if (child.name() == L"DocumentReference")
+                    found.push_back(child);
+        for (const xml::Node& reference : found) {
+            std::string named = wideToUtf8(reference.child(L"ReferencedDocument").text());
+            ASSERT_EQ(named.rfind("../", 0), 0u) << named;
+            named.erase(0, 3);
+            ++references;
+            if (named.find("big.ifc") != std::string::npos)
+                EXPECT_EQ(entries.count(named), 0u) << named << " names the part written";
+            else
+                EXPECT_EQ(named, specEntries[0]);
+        }
+    }
+    EXPECT_EQ(references, 5u);
+    ASSERT_EQ(ui.boxes.size(), 1u) << wideToUtf8(boxes());
+    size_t told = 0;
+    for (size_t at = ui.boxes[0].text.find(L"big.ifc"); at != std::wstring::npos;
+         at = ui.boxes[0].text.find(L"big.ifc", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << wideToUtf8(boxes());
+    EXPECT_EQ(ui.boxes[0].text.find(L"spec.txt"), std::wstring::npos) << wideToUtf8(boxes());
 }
 
 TEST_F(WildArchives, AnExportWithAModelLeavesATopicsPictureAndViewStateAsTheyAre)
