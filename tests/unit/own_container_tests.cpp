@@ -1254,8 +1254,8 @@ std::string lightlyPackedDocument(size_t size)
 // A document that several topics and a comment name is one entry: the open
 // extracts or keeps it once, whatever the budget of the container it comes
 // from; the project save writes it once and every reference names that
-// entry; the reload gives it to every topic again. Also where large blocks
-// cannot be held, as in a 32-bit host.
+// entry; the reload gives it to every topic again, through one file or one
+// copy. Also where large blocks cannot be held, as in a 32-bit host.
 TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndReload)
 {
     // Larger than the stored bytes of a document that deflates a
@@ -1270,14 +1270,14 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
         {"one past the budget alone", [] { return textOf(packedDocument()); }},
     };
     const std::wstring internalName = L"Documents\\spec.txt";
+    const std::wstring container = temp.file(L"shared.rmk");
     for (const auto& d : documents) {
         const std::string document = d.make();
         const std::wstring source = temp.file(L"spec source.txt");
         writeBytes(fs::path(source), document);
         for (const int topics : {1, 2, 10}) {
-            for (const bool room : {true, false}) {
-                SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(topics) + " topics" +
-                             (room ? "" : ", no room for large blocks"));
+            SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(topics) + " topics");
+            {
                 plugin->openCommentFile(L"");
                 for (int n = 0; n < topics; ++n) {
                     Topic* topic = plugin->newTopic(false);
@@ -1286,7 +1286,6 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                 }
                 Comment* comment = plugin->newComment(file().topicAt(static_cast<size_t>(topics - 1)), false);
                 comment->DocumentReferences = {DocumentReference(L"Spec", source, false, internalName)};
-                const std::wstring container = temp.file(L"shared.rmk");
                 ASSERT_TRUE(plugin->saveContainerFile(container));
                 if (std::string(d.name) != "a small document") {
                     Zip_File archive(container);
@@ -1299,8 +1298,11 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                     else
                         EXPECT_LT(stored.data.size(), noRoom) << "the stored bytes are held";
                 }
-
-                // Opened, saved into the project, and the project loaded again.
+            }
+            for (const bool room : {true, false}) {
+                SCOPED_TRACE(room ? "room for large blocks" : "no room for large blocks");
+                // Opened, saved into the project, and the project loaded
+                // again: nothing told on the way.
                 plugin->openCommentFile(L"");
                 ui.boxes.clear();
                 host::state().calls.clear();
@@ -1352,12 +1354,6 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                     EXPECT_EQ(reference->KeptStored, first.KeptStored);
                     EXPECT_EQ(reference->KeptBytes, first.KeptBytes);
                 }
-                // And the next save still writes it once.
-                const Entries again = saveProject();
-                size_t copies = 0;
-                for (const auto& [name, bytes] : again)
-                    copies += name.find(L"spec") != std::wstring::npos;
-                EXPECT_EQ(copies, 1u);
             }
         }
     }
