@@ -479,24 +479,16 @@ int32_t keepOnDesktop(int32_t start, int size, LONG low, LONG high)
     return start;
 }
 
-BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT rect, LPARAM list)
-{
-    reinterpret_cast<std::vector<RECT>*>(list)->push_back(*rect);
-    return TRUE;
-}
-
 } // namespace
 
 std::string KS_window_config::restoreWindow(vcl::FormPlacement& form) const
 {
-    std::vector<RECT> monitors;
-    EnumDisplayMonitors(nullptr, nullptr, &collectMonitor, reinterpret_cast<LPARAM>(&monitors));
-    return restoreWindow(form, monitors);
+    return restoreWindow(form, vcl::workAreas());
 }
 
-std::string KS_window_config::restoreWindow(vcl::FormPlacement& form, const std::vector<RECT>& monitors) const
+std::string KS_window_config::restoreWindow(vcl::FormPlacement& form, const std::vector<RECT>& workAreas) const
 {
-    if (monitors.empty()) {
+    if (workAreas.empty()) {
         const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
         const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
         const RECT desktop{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
@@ -507,7 +499,7 @@ std::string KS_window_config::restoreWindow(vcl::FormPlacement& form, const std:
     const int32_t width = Width != kNotSet ? Width : form.Width();
     const int32_t height = Height != kNotSet ? Height : form.Height();
     const RECT stored{left, top, static_cast<LONG>(int64_t{left} + width), static_cast<LONG>(int64_t{top} + height)};
-    return restoreWindow(form, vcl::workAreaOf(stored, monitors));
+    return restoreWindow(form, vcl::workAreaOf(stored, workAreas));
 }
 
 

@@ -96,11 +96,11 @@ public:
     const vcl::PropertyList& publishedProperties() const override;
 
     // Sets the form's size and position from what is set, keeping at least
-    // 100 pixels of it on the monitor nearest the stored rectangle (so no
-    // window lands in a gap between monitors), then its window state.
-    // Returns Data.
+    // 100 pixels of it on the work area of the monitor nearest the stored
+    // rectangle (so no window lands in a gap between monitors), then its
+    // window state. Returns Data.
     std::string restoreWindow(vcl::FormPlacement& form) const;
-    std::string restoreWindow(vcl::FormPlacement& form, const std::vector<RECT>& monitors) const;
+    std::string restoreWindow(vcl::FormPlacement& form, const std::vector<RECT>& workAreas) const;
     std::string restoreWindow(vcl::FormPlacement& form, const RECT& desktop) const;
     // Takes the form's normal bounds and whether it is maximized; a minimized
     // window is stored as normal. Nothing changes when the system cannot tell.

@@ -2,6 +2,7 @@
 
 #include "base/Ks_localization.h"
 #include "controls/Control_building.h"
+#include "controls/Shown_text.h"
 #include "platform/Icons.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Ui_service.h"
@@ -31,7 +32,7 @@ std::vector<ColumnChooserEntry> columnChooserEntries(KS_column_grid& grid)
             continue;
         ColumnChooserEntry entry;
         entry.position = position;
-        entry.text = KS_column_chooser_list::oneLine(column->Caption);
+        entry.text = oneLine(column->Caption);
         if (position == 0 && entry.text.empty())
             entry.text = getLibraryText(7);
         entry.state = grid.getColHidden(id) ? 0 : 1;

@@ -60,14 +60,6 @@ KS_column_chooser_list::KS_column_chooser_list(vcl::TComponent* owner) : vcl::TL
     OnCustomDrawItem = [this](vcl::TListView*, int item, COLORREF& colour) { drawColour(item, colour); };
 }
 
-std::wstring KS_column_chooser_list::oneLine(std::wstring caption)
-{
-    for (wchar_t& c : caption)
-        if (c == L'\r' || c == L'\n')
-            c = L' ';
-    return caption;
-}
-
 // The list view keeps a copy of what it is given.
 void KS_column_chooser_list::showStateImages(vcl::TImageList* images)
 {

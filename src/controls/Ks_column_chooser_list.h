@@ -32,8 +32,6 @@ public:
     // The entry whose state image the left button went down on; -1 for none.
     int pressedItem = -1;
 
-    // A column's caption as one line of the list: line breaks become blanks.
-    static std::wstring oneLine(std::wstring caption);
     // The state images: the pictures of `images` on white, or, without any,
     // drawn check boxes (unchecked, checked, and both greyed for locked).
     void showStateImages(vcl::TImageList* images);

@@ -3,6 +3,7 @@
 #include "base/Ks_localization.h"
 #include "controls/Control_building.h"
 #include "controls/Ks_plan.h"
+#include "controls/Shown_text.h"
 #include "platform/vcl/Ui_service.h"
 
 #include <algorithm>
@@ -163,7 +164,7 @@ void TColumnDialog::fill(TColumns& columns)
 int TColumnDialog::addItem(TColumn& column, int position)
 {
     vcl::TListItem entry;
-    entry.SubItem = KS_column_chooser_list::oneLine(column.Caption());
+    entry.SubItem = oneLine(column.Caption());
     entry.StateIndex = column.Visible() ? 1 : 0;
     entry.Data = reinterpret_cast<intptr_t>(&column);
     if (position < 0 || position >= listColumns->itemCount())

@@ -111,7 +111,7 @@ void TPlan::columnsReplaced()
     m_selectedColumn = nullptr;
     m_resizedColumn = m_draggedColumn = m_targetColumn = nullptr;
     m_hintColumn = nullptr;
-    dropEditor();
+    dropEdit();
     if (mouseMode == 3 || mouseMode == 4)
         mouseMode = 0;
 }
@@ -591,7 +591,7 @@ void TPlan::WndProc(vcl::TMessage& message)
         message.Result = 0;
         return;
     case WM_VSCROLL:
-        closeEditor(true);
+        settleEditor();
         Rows.scroll(LOWORD(message.WParam), Rows.thumbPosition(HIWORD(message.WParam)));
         message.Result = 0;
         return;
@@ -608,7 +608,7 @@ void TPlan::WndProc(vcl::TMessage& message)
         return;
     default:
         if (isEditorMessage(message.Msg)) {
-            hideClosedEditors();
+            afterEditorsClosed();
             return;
         }
         vcl::TCustomControl::WndProc(message);

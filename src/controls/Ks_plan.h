@@ -9,6 +9,7 @@
 #include "controls/Cmpt_common.h"
 #include "controls/Ks_plan_columns.h"
 #include "controls/Ks_plan_core.h"
+#include "controls/Ks_plan_edit_session.h"
 #include "controls/Ks_plan_scroll.h"
 #include "platform/vcl/Bitmap.h"
 #include "platform/vcl/Controls.h"
@@ -55,6 +56,14 @@ struct TCell : TEditorValue {
     vcl::TFontStyles fontStyle = 0;
     TCellParts parts = cpText | cpBackground | cpFrame;
     bool disabled = false;
+};
+
+// An edit the chart ended without its value being taken, because its cell
+// went away: its row folded or filtered out, its column hidden or replaced.
+struct TLostEdit {
+    uint32_t nodeData = 0; // the data word of the row's node
+    int columnId = 0;      // the column's ID
+    TEditorValue value;    // what the editor held
 };
 
 struct TDateLabel {
@@ -216,7 +225,7 @@ public:
     // was refused again and it stays.
     bool openEditor(TRow* row, TColumn* column, WORD key);
     void closeEditor(bool commit);
-    vcl::TWinControl* activeEditor() const { return m_editor; }
+    vcl::TWinControl* activeEditor() const { return m_edit.editor(); }
     vcl::TEdit* textEditor() const { return m_textEditor; }
     vcl::TEdit* numberEditor() const { return m_numberEditor; }
     vcl::TDateTimePicker* dateEditor() const { return m_dateEditor; }
@@ -277,6 +286,10 @@ public:
     std::function<bool(TPlan* sender, int day)> OnWorkingDay;
     std::function<void(TPlan* sender, Smp_Node_Ex* node)> OnTreeSign;
     std::function<bool(TPlan* sender, TRow& row, TColumn& col, const TEditorValue& value)> OnEditorExit;
+    // Told once the step that dropped an edit is over, so the handler may
+    // rebuild the rows, change the columns or show a box; only for a value
+    // that differs from the one the editor opened with.
+    std::function<void(TPlan* sender, const TLostEdit& edit)> OnEditorLost;
     std::function<void(TPlan* sender, vcl::TCanvas& canvas, const RECT& rect, const TCell& cell)> OnDrawBackground;
 
 protected:
@@ -346,25 +359,41 @@ private:
     void leaveByTab(bool forward);
     std::vector<ColumnSpan> columnSpans() const;
 
-    // Editor (Ks_plan_editor.cpp).
+    // Editor (Ks_plan_editor.cpp). An edit ends in one of three ways: its
+    // value taken (or never changed), kept open with a value the owner
+    // refused, or dropped with the owner told because its cell went away.
     TCell makeCell(TRow& row, TColumn& column);
     vcl::TWinControl* editorFor(TEditorType type);
     void editorKeyDown(WORD& key);
-    // Takes the value over (commit) or drops it, into the cell the editor
-    // was opened on. With refocus the chart takes the focus and the editor
-    // hides at once; without, the focus is going elsewhere and is left
-    // alone. False when the owner refused the value.
-    bool finishEditor(bool commit, bool refocus);
+    // The value the open editor holds.
+    TEditorValue editedValue() const;
+    // Offers the value to the owner (deliberate: the user chose to leave the
+    // cell) and ends the edit when it is taken; false while the edit goes on
+    // with a refused value. With refocus the chart takes the focus and the
+    // editor hides at once; without, the focus is going elsewhere and is
+    // left alone.
+    bool commitEdit(bool deliberate, bool refocus);
+    enum class Answer { taken, refused, settled };
+    // The owner's answer; settled when its handler ended the edit itself.
+    Answer askOwner(const TEditorValue& value);
+    void endEdit(bool refocus);
+    // Ends the edit without its value: its cell is gone.
+    void dropEdit();
+    // A scroll or a wheel turn leaves the cell by no choice of the user's.
+    void settleEditor() { commitEdit(false, true); }
     void editorFocusLost(vcl::TWinControl* editor, HWND to);
-    // Closes the editor without asking anyone: its cell is gone.
-    void dropEditor();
     // The rows were rebuilt: the editor follows its node, or is dropped.
     void reanchorEditor();
-    // The editor over its cell, or hidden while its row is out of view.
+    // The editor over its cell, or hidden while its row is out of view;
+    // dropped when its column is hidden.
     void placeEditor();
     // Scrolls the editor's row into view and focuses the editor.
     void revealEditor();
+    // After the step that closed or dropped an edit: hides the editors that
+    // closed and tells the owner of the edits lost.
+    void afterEditorsClosed();
     void hideClosedEditors();
+    void tellLostEdits();
     static bool isEditorMessage(UINT message);
 
     // What a press started: where, and the grab of a moved work or a
@@ -392,22 +421,8 @@ private:
     vcl::TEdit* m_textEditor = nullptr;
     vcl::TEdit* m_numberEditor = nullptr;
     vcl::TDateTimePicker* m_dateEditor = nullptr;
-    vcl::TWinControl* m_editor = nullptr;
-    TEditorValue m_opening;
-    // The cell the editor was opened on, copied then: the value goes there
-    // whatever is selected when it closes.
-    TRow* m_editRow = nullptr;
-    TColumn* m_editColumn = nullptr;
-    const Smp_Node_Ex* m_editNode = nullptr; // compared as a value only
-    // Counts openings, so that a close knows when the owner's handler
-    // opened the editor anew.
-    unsigned m_editSession = 0;
-    bool m_inEditorExit = false;
-    // Hidden while its row is scrolled out of view.
-    bool m_editorParked = false;
-    bool m_placingEditor = false;
-    // A press commits the editor itself once the chart has the focus.
-    bool m_pressing = false;
+    TEditSession m_edit;
+    std::vector<TLostEdit> m_lostEdits;
     TRow* m_hintRow = nullptr;
     TColumn* m_hintColumn = nullptr;
     bool m_hintShown = false;

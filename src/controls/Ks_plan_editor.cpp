@@ -55,9 +55,6 @@ protected:
     }
 };
 
-// Posted to the chart: hide the editors that closed while the focus was
-// moving elsewhere. Hiding a focused control moves the focus to its
-// parent, which would take it back from where the user put it.
 // The window is the editor, one of its children or the drop-down calendar
 // of a picker (which the form owns, not the picker).
 bool focusWithin(HWND editor, bool picker, HWND window)
@@ -72,9 +69,14 @@ bool focusWithin(HWND editor, bool picker, HWND window)
     return calendar && (window == calendar || IsChild(calendar, window));
 }
 
-UINT hideEditorsMessage()
+// Posted to the chart when an edit ended while the focus was moving
+// elsewhere, or was dropped in the middle of a step: the editors that closed
+// hide, and the owner hears of a lost value, once the step is over. Hiding a
+// focused control moves the focus to its parent, which would take it back
+// from where the user put it.
+UINT editorsClosedMessage()
 {
-    static const UINT id = RegisterWindowMessageW(L"KS.TPlan.hideEditors");
+    static const UINT id = RegisterWindowMessageW(L"KS.TPlan.editorsClosed");
     return id;
 }
 
@@ -133,7 +135,7 @@ vcl::TWinControl* TPlan::editorFor(TEditorType type)
             // The calendar also closes when the focus leaves it for another
             // control, which keeps the focus then.
             m_dateEditor->OnCloseUp = [this, editor](vcl::TComponent*) {
-                finishEditor(true, focusWithin(editor->Handle(), true, GetFocus()) || GetFocus() == Handle());
+                commitEdit(false, focusWithin(editor->Handle(), true, GetFocus()) || GetFocus() == Handle());
             };
         }
         return m_dateEditor;
@@ -156,198 +158,231 @@ bool TPlan::openEditor(TRow* row, TColumn* column, WORD key)
     // An editor still open holds a value its owner refused: it is offered
     // once more, and when refused again it stays, brought into view, and
     // nothing else opens.
-    if (m_editor && !finishEditor(true, true)) {
+    if (m_edit.active() && !commitEdit(true, true)) {
         revealEditor();
         return false;
     }
-    if (!row || !column || column->Editor == etNone || ReadOnly)
+    if (!row || !column || !column->Visible() || column->Editor == etNone || ReadOnly)
         return false;
     TCell cell = makeCell(*row, *column);
     if (OnCellSetData)
         OnCellSetData(this, cell);
     if (cell.disabled)
         return false;
-    m_opening = TEditorValue{};
-    m_opening.type = column->Editor;
+    TEditorValue opening;
+    opening.type = column->Editor;
     switch (column->Editor) {
     case etText:
-        m_opening.text = cell.text;
+        opening.text = cell.text;
         editorFor(etText)->setText(cell.text);
         break;
     case etMultiLine:
         return false;
     case etNumber:
         editorFor(etNumber)->setText(cell.text);
-        m_opening.number = textToIntDef(cell.text, 0);
+        opening.number = textToIntDef(cell.text, 0);
         break;
     case etDateTime: {
         vcl::TDateTime date = 0;
         if (!vcl::tryLocaleTextToDate(cell.text, date))
             date = vcl::now();
-        m_opening.date = wholeDay(date);
-        static_cast<vcl::TDateTimePicker*>(editorFor(etDateTime))->setDateTime(m_opening.date);
+        opening.date = wholeDay(date);
+        static_cast<vcl::TDateTimePicker*>(editorFor(etDateTime))->setDateTime(opening.date);
         break;
     }
     case etBool:
-        m_opening.checked = !cell.checked;
+        opening.checked = !cell.checked;
         if (OnEditorExit && (key == 0 || key == VK_RETURN || key == VK_SPACE))
-            OnEditorExit(this, *row, *column, m_opening);
+            OnEditorExit(this, *row, *column, opening);
         return false;
     default:
         return false;
     }
-    m_editor = editorFor(column->Editor);
-    m_editRow = row;
-    m_editColumn = column;
-    m_editNode = row->node;
-    ++m_editSession;
-    m_editorParked = false;
-    m_editor->setBounds(column->Left, rowTop(*row), column->Width() - 1, Rows.RowHeight - 1);
-    m_editor->setVisible(true);
-    m_editor->SetFocus();
+    vcl::TWinControl* editor = editorFor(column->Editor);
+    m_edit.begin(*editor, *row, *column, opening);
+    editor->setBounds(column->Left, rowTop(*row), column->Width() - 1, Rows.RowHeight - 1);
+    editor->setVisible(true);
+    editor->SetFocus();
     return true;
 }
 
-void TPlan::closeEditor(bool commit) { finishEditor(commit, true); }
-
-bool TPlan::finishEditor(bool commit, bool refocus)
+void TPlan::closeEditor(bool commit)
 {
-    if (!m_editor)
+    if (commit)
+        commitEdit(true, true);
+    else if (m_edit.active() && !m_edit.asking)
+        endEdit(true);
+}
+
+TEditorValue TPlan::editedValue() const
+{
+    const TEditorValue& opening = m_edit.opening();
+    vcl::TWinControl* editor = m_edit.editor();
+    TEditorValue v;
+    v.type = opening.type;
+    switch (v.type) {
+    case etText:
+        v.text = editor->Text();
+        break;
+    case etNumber:
+        v.number = textToIntDef(editor->Text(), opening.number);
+        break;
+    case etDateTime:
+        v.date = wholeDay(static_cast<vcl::TDateTimePicker*>(editor)->Date());
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+bool TPlan::commitEdit(bool deliberate, bool refocus)
+{
+    if (!m_edit.active())
         return true;
-    if (m_inEditorExit)
+    if (m_edit.asking)
         return false; // the owner's handler is deciding on this value
-    if (commit && OnEditorExit && m_editRow && m_editColumn) {
-        TEditorValue v;
-        v.type = m_opening.type;
-        switch (v.type) {
-        case etText:
-            v.text = m_editor->Text();
+    if (OnEditorExit) {
+        const TEditorValue v = editedValue();
+        switch (m_edit.offer(v, deliberate)) {
+        case TEditSession::Offer::unchanged:
             break;
-        case etNumber:
-            v.number = textToIntDef(m_editor->Text(), m_opening.number);
-            break;
-        case etDateTime:
-            v.date = wholeDay(static_cast<vcl::TDateTimePicker*>(m_editor)->Date());
-            break;
-        default:
-            break;
-        }
-        if (valuesDiffer(v, m_opening)) {
-            const unsigned session = m_editSession;
-            const AliveToken::Watch alive = aliveWatch();
-            bool accepted = false;
-            m_inEditorExit = true;
-            try {
-                accepted = OnEditorExit(this, *m_editRow, *m_editColumn, v);
-            } catch (...) {
-                if (alive)
-                    m_inEditorExit = false;
-                throw;
-            }
-            if (!alive)
-                return true;
-            m_inEditorExit = false;
-            if (session != m_editSession || !m_editor)
-                return true; // the handler closed or reopened the editor itself
-            if (!accepted)
+        case TEditSession::Offer::kept:
+            return false;
+        case TEditSession::Offer::ask:
+            switch (askOwner(v)) {
+            case Answer::taken:
+                break;
+            case Answer::refused:
+                m_edit.refused(v);
                 return false;
+            case Answer::settled:
+                return true;
+            }
+            break;
         }
     }
-    vcl::TWinControl* editor = std::exchange(m_editor, nullptr);
-    m_editRow = nullptr;
-    m_editColumn = nullptr;
-    m_editNode = nullptr;
-    m_editorParked = false;
+    endEdit(refocus);
+    return true;
+}
+
+TPlan::Answer TPlan::askOwner(const TEditorValue& value)
+{
+    const unsigned run = m_edit.run();
+    const AliveToken::Watch alive = aliveWatch();
+    bool accepted = false;
+    {
+        TSessionFlag asking(m_edit.asking, alive);
+        accepted = OnEditorExit(this, *m_edit.row(), *m_edit.column(), value);
+    }
+    if (!alive || run != m_edit.run())
+        return Answer::settled; // the handler closed the editor, or its form
+    return accepted ? Answer::taken : Answer::refused;
+}
+
+void TPlan::endEdit(bool refocus)
+{
+    vcl::TWinControl* editor = m_edit.end();
     if (!refocus) {
         if (HandleAllocated())
-            PostMessageW(Handle(), hideEditorsMessage(), 0, 0);
-        return true;
+            PostMessageW(Handle(), editorsClosedMessage(), 0, 0);
+        return;
     }
     if (CanFocus())
         SetFocus();
     editor->setVisible(false);
-    return true;
 }
 
 void TPlan::editorFocusLost(vcl::TWinControl* editor, HWND to)
 {
-    if (editor != m_editor || m_pressing || m_inEditorExit || m_placingEditor)
+    if (editor != m_edit.editor() || m_edit.movingFocus || m_edit.asking)
         return;
     // The focus moving into the editor's own parts (a child window, the
     // picker's drop-down calendar, owned by the form) is not leaving it.
     if (editor->HandleAllocated() && focusWithin(editor->Handle(), editor == m_dateEditor, to))
         return;
-    finishEditor(true, false);
+    commitEdit(false, false);
 }
 
-void TPlan::dropEditor()
+void TPlan::dropEdit()
 {
-    if (!m_editor)
+    if (!m_edit.active())
         return;
-    m_editor = nullptr;
-    m_editRow = nullptr;
-    m_editColumn = nullptr;
-    m_editNode = nullptr;
-    m_editorParked = false;
-    ++m_editSession;
+    // A value the owner's handler is deciding on is in its hands already.
+    const TEditorValue v = editedValue();
+    if (!m_edit.asking && valuesDiffer(v, m_edit.opening()))
+        m_lostEdits.push_back(TLostEdit{m_edit.nodeData(), m_edit.column()->ID(), v});
+    m_edit.end();
     if (HandleAllocated())
-        PostMessageW(Handle(), hideEditorsMessage(), 0, 0);
+        PostMessageW(Handle(), editorsClosedMessage(), 0, 0);
 }
 
 void TPlan::reanchorEditor()
 {
-    if (!m_editor)
+    if (!m_edit.active())
         return;
-    const auto found = Rows.nodeIndex.find(m_editNode);
-    if (!m_editNode || found == Rows.nodeIndex.end() || !m_editColumn) {
-        dropEditor();
+    const auto found = Rows.nodeIndex.find(m_edit.node());
+    if (!m_edit.node() || found == Rows.nodeIndex.end()) {
+        dropEdit();
         return;
     }
-    m_editRow = Rows[static_cast<size_t>(found->second)];
+    m_edit.follow(*Rows[static_cast<size_t>(found->second)]);
     placeEditor();
 }
 
 // Over its cell while the row shows; hidden while the row is scrolled
 // away, the text kept. A focused editor hands the focus to the chart as it
 // hides and takes it back when its row returns; neither move is the focus
-// leaving the editor.
+// leaving the editor. A hidden column is no place to store a value unseen:
+// the edit is dropped, as when its row goes.
 void TPlan::placeEditor()
 {
-    if (!m_editor || !m_editRow || !m_editColumn || m_painting)
+    if (!m_edit.active() || m_painting)
         return;
-    const int index = m_editRow->index;
-    const bool shows = index >= Rows.Position && index <= Rows.Last;
-    const bool wasPlacing = std::exchange(m_placingEditor, true);
-    if (shows) {
-        m_editor->setBounds(m_editColumn->Left, rowTop(*m_editRow), m_editColumn->Width() - 1, Rows.RowHeight - 1);
-        if (m_editorParked) {
-            m_editorParked = false;
-            m_editor->setVisible(true);
+    if (!m_edit.column()->Visible()) {
+        dropEdit();
+        return;
+    }
+    vcl::TWinControl* editor = m_edit.editor();
+    const TRow& row = *m_edit.row();
+    const TColumn& column = *m_edit.column();
+    TSessionFlag moving(m_edit.movingFocus, aliveWatch());
+    if (rowVisible(row)) {
+        editor->setBounds(column.Left, rowTop(row), column.Width() - 1, Rows.RowHeight - 1);
+        if (m_edit.parked) {
+            m_edit.parked = false;
+            editor->setVisible(true);
             if (HandleAllocated() && GetFocus() == Handle())
-                m_editor->SetFocus();
+                editor->SetFocus();
         }
-    } else if (!m_editorParked) {
-        m_editorParked = true;
-        if (m_editor->HandleAllocated() && focusWithin(m_editor->Handle(), m_editor == m_dateEditor, GetFocus()) &&
+    } else if (!m_edit.parked) {
+        m_edit.parked = true;
+        if (editor->HandleAllocated() && focusWithin(editor->Handle(), editor == m_dateEditor, GetFocus()) &&
             CanFocus())
             SetFocus();
-        m_editor->setVisible(false);
+        editor->setVisible(false);
     }
-    m_placingEditor = wasPlacing;
 }
 
 void TPlan::revealEditor()
 {
-    if (!m_editor || !m_editRow)
+    if (!m_edit.active())
         return;
-    const int index = m_editRow->index;
+    const int index = m_edit.row()->index;
     if (index < Rows.Position)
         Rows.setPosition(index);
     else if (index > Rows.Last)
         Rows.setPosition(Rows.Position + index - Rows.Last);
     placeEditor();
-    if (m_editor && m_editor->Visible() && m_editor->CanFocus())
-        m_editor->SetFocus();
+    vcl::TWinControl* editor = m_edit.editor();
+    if (editor && editor->Visible() && editor->CanFocus())
+        editor->SetFocus();
+}
+
+void TPlan::afterEditorsClosed()
+{
+    hideClosedEditors();
+    tellLostEdits();
 }
 
 void TPlan::hideClosedEditors()
@@ -355,11 +390,22 @@ void TPlan::hideClosedEditors()
     for (vcl::TWinControl* editor : {static_cast<vcl::TWinControl*>(m_textEditor),
                                      static_cast<vcl::TWinControl*>(m_numberEditor),
                                      static_cast<vcl::TWinControl*>(m_dateEditor)})
-        if (editor && editor != m_editor && editor->Visible())
+        if (editor && editor != m_edit.editor() && editor->Visible())
             editor->setVisible(false);
 }
 
-bool TPlan::isEditorMessage(UINT message) { return message == hideEditorsMessage(); }
+void TPlan::tellLostEdits()
+{
+    const std::vector<TLostEdit> lost = std::exchange(m_lostEdits, {});
+    const AliveToken::Watch alive = aliveWatch();
+    for (const TLostEdit& edit : lost) {
+        if (!alive || !OnEditorLost)
+            return;
+        OnEditorLost(this, edit);
+    }
+}
+
+bool TPlan::isEditorMessage(UINT message) { return message == editorsClosedMessage(); }
 
 // ---- Cell hint
 

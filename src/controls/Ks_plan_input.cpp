@@ -68,9 +68,8 @@ void TPlan::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, i
     if (CanFocus()) {
         // The press commits the editor just below, once; its losing the
         // focus to the chart is not a second commit.
-        m_pressing = true;
+        TSessionFlag moving(m_edit.movingFocus, aliveWatch());
         SetFocus();
-        m_pressing = false;
     }
     closeEditor(true);
 
@@ -134,7 +133,7 @@ bool TPlan::pressOnRow(vcl::TMouseButton button, int x, int y, TRow& row, TColum
         selectCell(&row, col);
     // Only the left button edits: a right press is for the menu. An editor
     // still open kept a value refused a moment ago: it is not asked twice.
-    else if (col && !treeSign && button == vcl::mbLeft && !m_editor)
+    else if (col && !treeSign && button == vcl::mbLeft && !m_edit.active())
         openEditor(&row, col, 0);
     if (rebuilds != m_rebuilds) {
         hit = nullptr; // the owner rebuilt the rows: the press has nothing left to act on
@@ -553,7 +552,7 @@ void TPlan::KeyDown(WORD& key, vcl::TShiftState shift)
     if (key != VK_RETURN && (typed < 32 || typed > 255))
         return;
     if (openEditor(m_selectedRow, m_selectedColumn, key) && key != VK_RETURN)
-        postKeyWithShift(m_editor, key, shift);
+        postKeyWithShift(m_edit.editor(), key, shift);
 }
 
 void TPlan::leaveByTab(bool forward)
@@ -581,7 +580,7 @@ void TPlan::wheel(int delta)
         Days.scroll(SB_THUMBTRACK, Days.Position - notches * Days.Step);
         return;
     }
-    closeEditor(true);
+    settleEditor();
     if (WheelScrollsRows)
         Rows.scroll(SB_THUMBTRACK, Rows.Position - notches);
     else if (notches < 0)

@@ -15,7 +15,7 @@ class TCanvas;
 
 // The text on one line, each line break (CR LF, CR or LF) a blank, cut
 // after `limit` characters (never inside a surrogate pair).
-std::wstring oneLine(const std::wstring& text, size_t limit);
+std::wstring oneLine(const std::wstring& text, size_t limit = std::wstring::npos);
 
 // The start of the text, at most `limit` characters (never ending inside a
 // surrogate pair), with an ellipsis after it when text was left out.

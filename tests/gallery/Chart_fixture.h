@@ -4,11 +4,8 @@
 #pragma once
 
 #include "Gallery.h"
-#include "Gallery_texts.h"
 
-#include "base/Ks_localization.h"
 #include "controls/Ks_plan.h"
-#include "framework/Host_api.h"
 #include "platform/vcl/Date_time.h"
 #include "platform/vcl/Image_list.h"
 
@@ -215,7 +212,6 @@ inline vcl::TImageList* makeCheckImages(vcl::TComponent* owner)
 inline KS::TPlan* build(vcl::TForm& form, int scale, int dayWidth, int step)
 {
     using namespace KS;
-    gallery::useEnglishTexts();
     auto* project = new Project(&form);
     auto* plan = new TPlan(&form);
     plan->setAlign(vcl::alClient);

@@ -18,16 +18,18 @@ inline const wchar_t* hostText(const char* key)
 }
 
 // Loads lang.en beside the gallery into the stand-in host; with `library`
-// the control library takes its texts from there too.
-inline void useEnglishTexts(bool library = true)
+// the control library takes its texts from there too. False when the file
+// cannot be read.
+inline bool useEnglishTexts(bool library = true)
 {
     wchar_t exe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring folder(exe);
     folder.erase(folder.find_last_of(L"\\/") + 1);
-    HostApi::load_texts(0, (folder + L"remarkon_data\\lang.en").c_str());
+    const bool loaded = HostApi::load_texts(0, (folder + L"remarkon_data\\lang.en").c_str()) != 0;
     if (library)
         setLibraryTranslateCallback(hostText);
+    return loaded;
 }
 
 } // namespace gallery

@@ -3,6 +3,7 @@
 //   remarkon_gallery PAGE [--theme N] [--headless] [--screenshot FILE.png]
 //   remarkon_gallery --all FOLDER [--theme N]     every page, FOLDER/PAGE.png
 #include "Gallery.h"
+#include "Gallery_texts.h"
 
 #include "Host.h"
 #include "framework/Host_api.h"
@@ -120,6 +121,12 @@ int wmain(int argc, wchar_t** argv)
 
     host::useTheme(theme);
     bindHostApi(host::lookup);
+    // Every page reads the host's English texts, as a user of the plugin
+    // sees them, not text keys nor the library's built-in defaults.
+    if (!gallery::useEnglishTexts()) {
+        std::fprintf(stderr, "the gallery's texts (remarkon_data\\lang.en beside it) cannot be read\n");
+        return 1;
+    }
     dx::initialize();
     int status = 0;
     if (!allFolder.empty()) {

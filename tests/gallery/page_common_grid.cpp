@@ -4,11 +4,8 @@
 // title columns sharing the free width, one-line rows, and the hint that
 // shows a cut description whole.
 #include "Gallery.h"
-#include "Gallery_texts.h"
 
-#include "base/Ks_localization.h"
 #include "controls/Ks_common_grid.h"
-#include "framework/Host_api.h"
 
 #include <windows.h>
 
@@ -85,9 +82,7 @@ void CALLBACK hoverDescription(HWND, UINT, UINT_PTR timer, DWORD)
 
 void buildCommonGrid(vcl::TForm& form)
 {
-    const LibraryTranslateCallback savedCallback = libraryTranslateCallback();
     const bool savedLocalization = KS_column_grid::EnableColumnLocalization;
-    gallery::useEnglishTexts();
     KS_column_grid::EnableColumnLocalization = true;
 
     auto* grid = new TopicGrid(&form);
@@ -141,7 +136,6 @@ void buildCommonGrid(vcl::TForm& form)
     grid->setRow(3);
 
     KS_column_grid::EnableColumnLocalization = savedLocalization;
-    setLibraryTranslateCallback(savedCallback);
     SetTimer(nullptr, 0, 0, &hoverDescription);
 }
 

@@ -2,7 +2,6 @@
 // icon, two lines of text and the "don't show again" check box, shown
 // modeless over the page, which owns it.
 #include "Gallery.h"
-#include "Gallery_texts.h"
 
 #include "controls/Messagedialog.h"
 
@@ -19,7 +18,6 @@ public:
 
 void buildMessageBox(vcl::TForm& form)
 {
-    gallery::useEnglishTexts();
     auto* keeper = new BoxKeeper(&form);
     keeper->box.reset(vcl::create<Tdlg_message>());
     Tdlg_message& box = *keeper->box;

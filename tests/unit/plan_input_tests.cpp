@@ -168,6 +168,7 @@ protected:
             exits.push_back({row.index, col.index(), value});
             return acceptEdits;
         };
+        plan->OnEditorLost = [this](TPlan*, const TLostEdit& edit) { lost.push_back(edit); };
         build(5);
     }
 
@@ -237,6 +238,7 @@ protected:
     std::vector<SetLink> setLinks;
     std::vector<std::pair<int, int>> moves;
     std::vector<Exit> exits;
+    std::vector<TLostEdit> lost;
     bool acceptEdits = true;
     int disabledRow = -1;
     std::function<std::wstring(const TCell&)> cellText;
@@ -979,6 +981,135 @@ TEST_F(PlanEditorFocus, ARefusedValueStaysWithItsRowAsTheRowsScroll)
     }
 }
 
+// An owner that explains a refusal in a box would show one per scroll step:
+// a scroll or a wheel turn offers a value once, and a refused one is not
+// offered again until the user changes it.
+TEST_F(PlanEditorFocus, ARefusedValueIsAskedAboutOnceWhileTheRowsScroll)
+{
+    build(30);
+    auto vscroll = [&](WORD code, int position = 0) {
+        PostMessageW(plan->Handle(), WM_VSCROLL, MAKEWPARAM(code, position), 0);
+        pumpMessages();
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> steps;
+    };
+    const Case cases[] = {
+        {"line steps",
+         [&] {
+             for (int i = 0; i < 6; ++i)
+                 vscroll(SB_LINEDOWN);
+             for (int i = 0; i < 6; ++i)
+                 vscroll(SB_LINEUP);
+         }},
+        {"page steps",
+         [&] {
+             vscroll(SB_PAGEDOWN);
+             vscroll(SB_PAGEDOWN);
+             vscroll(SB_PAGEUP);
+             vscroll(SB_PAGEUP);
+         }},
+        {"the thumb",
+         [&] {
+             for (const int position : {2, 5, 9, 4})
+                 vscroll(SB_THUMBTRACK, position);
+             vscroll(SB_THUMBPOSITION, 0);
+         }},
+        {"the wheel moving the selection",
+         [&] {
+             for (int i = 0; i < 4; ++i)
+                 wheel(-120);
+             for (int i = 0; i < 4; ++i)
+                 wheel(120);
+         }},
+        {"the wheel scrolling the rows",
+         [&] {
+             TPlan::WheelScrollsRows = true;
+             for (int i = 0; i < 4; ++i)
+                 wheel(-120);
+             for (int i = 0; i < 4; ++i)
+                 wheel(120);
+             TPlan::WheelScrollsRows = false;
+         }},
+    };
+    for (const Case& c : cases) {
+        exits.clear();
+        acceptEdits = false;
+        ASSERT_TRUE(openOnRow(2, L"Bad")) << c.how;
+        c.steps();
+        ASSERT_EQ(exits.size(), 1u) << c.how << ": asked at the first step only";
+        EXPECT_EQ(exits[0].row, 2) << c.how;
+        EXPECT_EQ(exits[0].value.text, L"Bad") << c.how;
+        EXPECT_EQ(plan->activeEditor(), plan->textEditor()) << c.how;
+        EXPECT_EQ(plan->textEditor()->Text(), L"Bad") << c.how;
+
+        // Back in view, what the user types next is a new value: asked once.
+        vscroll(SB_THUMBPOSITION, 0);
+        ASSERT_TRUE(IsWindowVisible(plan->textEditor()->Handle())) << c.how;
+        ASSERT_EQ(GetFocus(), plan->textEditor()->Handle()) << c.how;
+        pressKey(plan->textEditor(), VK_END);
+        typeText(plan->textEditor(), L"!");
+        vscroll(SB_LINEDOWN);
+        vscroll(SB_LINEDOWN);
+        ASSERT_EQ(exits.size(), 2u) << c.how;
+        EXPECT_EQ(exits[1].value.text, L"Bad!") << c.how;
+
+        // Enter is the user's own choice: it always asks.
+        vscroll(SB_THUMBPOSITION, 0);
+        pressKey(plan->textEditor(), VK_RETURN);
+        EXPECT_EQ(exits.size(), 3u) << c.how;
+        pressKey(plan->textEditor(), VK_ESCAPE);
+        EXPECT_EQ(plan->activeEditor(), nullptr) << c.how;
+        plan->selectCell(plan->Rows[0], &column(0));
+    }
+}
+
+// A press on the sign of the edited row's parent first offers the value; a
+// refused value then goes with the folded row, and the owner hears of it.
+TEST_F(PlanEditorFocus, AnEditFoldedAwayIsToldToTheOwner)
+{
+    column(0).setDrawTree(true);
+    for (TRow* row : plan->Rows)
+        row->node->data = static_cast<uint32_t>(100 + row->index);
+    struct Case {
+        const char* how;
+        bool refusedBefore; // Enter was refused before the press
+        bool accept;        // the answer at the press
+        size_t asked;
+        size_t told;
+    };
+    const Case cases[] = {
+        {"taken at the press", false, true, 1, 0},
+        {"refused at the press", false, false, 1, 1},
+        {"refused by Enter, then at the press", true, false, 2, 1},
+    };
+    for (const Case& c : cases) {
+        exits.clear();
+        lost.clear();
+        ASSERT_TRUE(openOnRow(2, L"Typed")) << c.how;
+        acceptEdits = false;
+        if (c.refusedBefore)
+            pressKey(plan->textEditor(), VK_RETURN);
+        acceptEdits = c.accept;
+        click(8, y(0)); // the sign of the top row, the parent of all others
+        ASSERT_EQ(plan->Rows.count(), 1) << c.how << ": folded";
+        EXPECT_EQ(exits.size(), c.asked) << c.how;
+        EXPECT_EQ(plan->activeEditor(), nullptr) << c.how;
+        EXPECT_FALSE(IsWindowVisible(plan->textEditor()->Handle())) << c.how;
+        ASSERT_EQ(lost.size(), c.told) << c.how;
+        if (c.told) {
+            EXPECT_EQ(lost[0].nodeData, 102u) << c.how;
+            EXPECT_EQ(lost[0].columnId, column(0).ID()) << c.how;
+            EXPECT_EQ(lost[0].value.type, etText) << c.how;
+            EXPECT_EQ(lost[0].value.text, L"Typed") << c.how;
+        }
+        click(8, y(0));
+        ASSERT_EQ(plan->Rows.count(), 5) << c.how;
+        EXPECT_EQ(plan->activeEditor(), nullptr) << c.how << ": it does not come back";
+    }
+}
+
 TEST_F(PlanEditorFocus, ARebuildMovesTheEditorWithItsNodeOrDropsIt)
 {
     std::vector<const Smp_Node_Ex*> hidden;
@@ -997,15 +1128,30 @@ TEST_F(PlanEditorFocus, ARebuildMovesTheEditorWithItsNodeOrDropsIt)
     EXPECT_EQ(exits[0].row, 1);
     EXPECT_EQ(plan->Rows[1]->node, node);
 
-    // Its row gone, the editor closes without a value.
+    // Its row gone, the editor closes without a value, and the owner is
+    // told what was typed there once the rebuild is over.
+    plan->Rows[3]->node->data = 33;
     ASSERT_TRUE(openOnRow(3, L"Lost"));
     hidden.push_back(plan->Rows[3]->node);
     plan->setRoot(plan->Root);
+    EXPECT_TRUE(lost.empty()) << "not from inside the rebuild";
     pumpMessages();
     EXPECT_EQ(plan->activeEditor(), nullptr);
     EXPECT_FALSE(IsWindowVisible(plan->textEditor()->Handle()));
     pressKey(plan->textEditor(), VK_RETURN);
     EXPECT_EQ(exits.size(), 1u);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].nodeData, 33u);
+    EXPECT_EQ(lost[0].columnId, column(0).ID());
+    EXPECT_EQ(lost[0].value.text, L"Lost");
+
+    // Nothing typed, nothing lost.
+    ASSERT_TRUE(openOnRow(1, L"Row 1"));
+    hidden.push_back(plan->Rows[1]->node);
+    plan->setRoot(plan->Root);
+    pumpMessages();
+    EXPECT_EQ(plan->activeEditor(), nullptr);
+    EXPECT_EQ(lost.size(), 1u);
 }
 
 TEST_F(PlanEditorFocus, ThePickersOwnDropDownDoesNotCloseIt)
@@ -1196,7 +1342,7 @@ TEST_F(PlanColumnDialog, TheChooserButtonOpensTheDialogWithOneItemPerColumn)
     ui.inside = [&](TColumnDialog& d) {
         EXPECT_EQ(d.listColumns->itemCount(), 3);
         EXPECT_EQ(states(d), (std::vector<int>{3, 1, 1})) << "the first locked";
-        EXPECT_EQ(d.listColumns->item(2)->SubItem, L"Two  lines");
+        EXPECT_EQ(d.listColumns->item(2)->SubItem, L"Two lines") << "CR LF is one line break";
         EXPECT_EQ(d.listColumns->Selected(), 0);
         EXPECT_EQ(d.ClientHeight(), 3 * 21 + 60);
         struct Case {
@@ -1302,6 +1448,62 @@ TEST_F(PlanColumnDialog, OkAppliesOrderVisibilityAndRestoredWidths)
     EXPECT_EQ(order(), (std::vector<TColumn*>{a, b, c}));
     EXPECT_EQ(b->Width(), 33);
     EXPECT_FALSE(c->Visible());
+}
+
+// A value typed into a column that is then hidden has no place to go that
+// the user sees: the edit is dropped, the owner told, and nothing is stored
+// in that column afterwards.
+TEST_F(PlanColumnDialog, AnEditInAColumnThatIsHiddenIsDroppedAndToldNotStored)
+{
+    struct Case {
+        const char* how;
+        bool refused;
+        std::function<void()> hide;
+    };
+    const Case cases[] = {
+        {"the chooser, after a refusal", true,
+         [&] {
+             ui.inside = [&](TColumnDialog& d) {
+                 toggle(d, 1);
+                 return vcl::mrOk;
+             };
+             openDialog();
+         }},
+        {"the owner", false, [&] { column(1).setVisible(false); }},
+    };
+    for (const Case& c : cases) {
+        column(1).setVisible(true);
+        plan->selectCell(plan->Rows[0], &column(0));
+        pumpMessages();
+        exits.clear();
+        lost.clear();
+        click(80, y(1));
+        click(80, y(1));
+        ASSERT_EQ(plan->activeEditor(), plan->numberEditor()) << c.how;
+        plan->numberEditor()->setText(L"42");
+        acceptEdits = !c.refused;
+        if (c.refused) {
+            pressKey(plan->numberEditor(), VK_RETURN);
+            ASSERT_EQ(plan->activeEditor(), plan->numberEditor()) << c.how;
+        }
+        c.hide();
+        ASSERT_FALSE(column(1).Visible()) << c.how;
+        pumpMessages();
+        EXPECT_EQ(plan->activeEditor(), nullptr) << c.how;
+        EXPECT_FALSE(IsWindowVisible(plan->numberEditor()->Handle())) << c.how;
+        ASSERT_EQ(lost.size(), 1u) << c.how;
+        EXPECT_EQ(lost[0].columnId, column(1).ID()) << c.how;
+        EXPECT_EQ(lost[0].value.number, 42) << c.how;
+
+        // Enter, a digit, a click: nothing opens on the hidden column, nothing goes into it.
+        const size_t asked = exits.size();
+        acceptEdits = true;
+        pressKey(plan->numberEditor(), VK_RETURN);
+        pressKey(plan, VK_RETURN);
+        pressKey(plan, '7');
+        EXPECT_NE(plan->activeEditor(), plan->numberEditor()) << c.how;
+        EXPECT_EQ(exits.size(), asked) << c.how;
+    }
 }
 
 TEST_F(PlanColumnDialog, TheDialogRunsInItsOwnModalLoop)

@@ -1,6 +1,7 @@
 // Settings objects over their XML files, and stored window positions.
 #include "base/Ks_config.h"
 #include "platform/Replacing_file.h"
+#include "platform/vcl/Work_area.h"
 
 #include "Temp_folder.h"
 
@@ -555,11 +556,16 @@ TEST(WindowPositions, ACollectionCopiesItsItems)
     EXPECT_NE(b.findById("Dialog"), a.findById("Dialog"));
 }
 
+namespace {
+// Two monitors side by side with the second one lower: the bounding box
+// holds a gap below the first one.
+std::vector<RECT> steppedMonitors() { return {{0, 0, 1920, 1080}, {1920, 400, 3840, 1480}}; }
+} // namespace
+
 TEST(WindowPositions, RestoringKeepsTheFormOnTheNearestMonitorNotInAGap)
 {
-    // Two monitors side by side with the second one lower: the bounding box
-    // holds a gap below the first one.
-    const std::vector<RECT> monitors{{0, 0, 1920, 1080}, {1920, 400, 3840, 1480}};
+    // The monitors the windows' placements read everywhere.
+    const vcl::WorkAreasSource saved = vcl::setWorkAreasSource(&steppedMonitors);
     const struct {
         int32_t left, top;
         int expectLeft, expectTop;
@@ -577,8 +583,9 @@ TEST(WindowPositions, RestoringKeepsTheFormOnTheNearestMonitorNotInAGap)
         item.Width = 800;
         item.Height = 600;
         FakeForm form;
-        item.restoreWindow(form, monitors);
+        item.restoreWindow(form);
         EXPECT_EQ(form.left, c.expectLeft) << c.what;
         EXPECT_EQ(form.top, c.expectTop) << c.what;
     }
+    vcl::setWorkAreasSource(saved);
 }
