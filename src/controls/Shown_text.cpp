@@ -149,13 +149,24 @@ std::wstring shownStart(const std::wstring& text, size_t limit)
     return text.substr(0, wholeCharacterAt(text, limit)) + kEllipsis;
 }
 
+SIZE screensSize()
+{
+    static SIZE size{};
+    static ULONGLONG readAt = 0;
+    const ULONGLONG now = GetTickCount64();
+    if (readAt == 0 || now - readAt >= 1000) {
+        size = SIZE{GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        readAt = now;
+    }
+    return size;
+}
+
 size_t screenfulOfCharacters()
 {
     // No readable font has lines under 8 pixels or characters under 2.
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    const size_t lines = static_cast<size_t>(height > 0 ? height : 1200) / 8 + 1;
-    const size_t perLine = static_cast<size_t>(width > 0 ? width : 1920) / 2 + 2;
+    const SIZE screens = screensSize();
+    const size_t lines = static_cast<size_t>(screens.cy > 0 ? screens.cy : 1200) / 8 + 1;
+    const size_t perLine = static_cast<size_t>(screens.cx > 0 ? screens.cx : 1920) / 2 + 2;
     return lines * perLine;
 }
 
