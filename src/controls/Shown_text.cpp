@@ -172,9 +172,14 @@ size_t screenfulOfCharacters()
 
 size_t charactersPerLine(HDC dc, int width)
 {
-    int narrowest = textWidth(dc, L"i");
-    for (const wchar_t* narrow : {L" ", L".", L"l", L"'", L"|", L"!", L":"})
-        narrowest = std::min(narrowest, textWidth(dc, narrow));
+    // The narrow characters measured in one call: a cell asks for every paint.
+    static const std::wstring narrow = L"i .l'|!:";
+    int ends[8] = {};
+    SIZE size{};
+    GetTextExtentExPointW(dc, narrow.data(), static_cast<int>(narrow.size()), 0, nullptr, ends, &size);
+    int narrowest = ends[0];
+    for (size_t i = 1; i < narrow.size(); ++i)
+        narrowest = std::min(narrowest, ends[i] - ends[i - 1]);
     return static_cast<size_t>(std::max(width, 0) / std::max(narrowest, 1)) + 1;
 }
 
