@@ -38,7 +38,7 @@ int DcTextDevice::drawWrapped(const std::wstring& text, RECT& rect, UINT format)
 {
     if (!(format & DT_CALCRECT))
         return ::drawWrapped(m_dc, text, rect, format);
-    const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int screen = screensSize().cy;
     const int most = screen > 0 ? screen : 1200;
     if (surelyTaller(m_dc, text, rect.right - rect.left, most)) {
         rect.bottom = rect.top + most;

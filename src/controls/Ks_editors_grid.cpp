@@ -197,12 +197,15 @@ bool KS_editors_grid::showEditor(int col, int row)
         return false;
     cell.resolveColors();
     cell.applyFont(offscreenCanvas());
-    fillEditor(editor);
+    // Font, place and margins come before the text: a change of any of them
+    // lays the whole text out again, which for a long paragraph costs minutes.
+    prepareEditor(editor);
     if (OnCellTextRect)
         OnCellTextRect(this, cell.rect, cell);
     setEditorRect(cell.rect);
     const int margin = getKsFont(cell.textElem.font).aveCharWidth / 2;
     SendMessageW(editor->Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+    fillEditor(editor);
     editor->Show();
     if (vcl::TForm* form = vcl::GetParentForm(editor))
         form->setActiveControl(editor);
@@ -213,13 +216,20 @@ bool KS_editors_grid::showEditor(int col, int row)
     return true;
 }
 
+void KS_editors_grid::prepareEditor(vcl::TWinControl* editor)
+{
+    if (auto* memo = dynamic_cast<KS_multi_edit*>(editor))
+        memo->prepareFor(cellData().text);
+    else if (auto* edit = dynamic_cast<vcl::TCustomEdit*>(editor))
+        edit->setText(std::wstring());
+    editor->Font().Assign(offscreenCanvas().Font);
+}
+
 void KS_editors_grid::fillEditor(vcl::TWinControl* editor)
 {
     const GridCellData& cell = cellData();
-    vcl::TFont& font = offscreenCanvas().Font;
     if (auto* edit = dynamic_cast<vcl::TCustomEdit*>(editor)) {
         edit->setText(cell.text);
-        edit->Font().Assign(font);
         if (!edit->AutoSelect) {
             const auto end = static_cast<WPARAM>(edit->Text().size());
             SendMessageW(edit->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
@@ -228,7 +238,6 @@ void KS_editors_grid::fillEditor(vcl::TWinControl* editor)
     }
     if (auto* combo = dynamic_cast<KS_combo*>(editor)) {
         combo->setComboText(cell.text);
-        combo->Font().Assign(font);
         if (!combo->AutoSelect && combo->EditHandle()) {
             const auto end = static_cast<WPARAM>(combo->Text().size());
             SendMessageW(combo->EditHandle(), EM_SETSEL, end, static_cast<LPARAM>(end));
@@ -239,7 +248,6 @@ void KS_editors_grid::fillEditor(vcl::TWinControl* editor)
         vcl::TDateTime date = 0;
         if (vcl::tryLocaleTextToDate(cell.text, date) || vcl::tryIsoTextToDate(cell.text, date))
             picker->setDateTime(date);
-        picker->Font().Assign(font);
         return;
     }
     unsupportedEditor();

@@ -109,6 +109,9 @@ private:
     // The record prepared for the cell as the editor sees it; false when
     // the grid does not describe the cell.
     bool prepareEditorCell(int col, int row, vcl::TWinControl* editor);
+    // The editor emptied and given the cell's font (a memo its wrapping),
+    // before it takes the text.
+    void prepareEditor(vcl::TWinControl* editor);
     void fillEditor(vcl::TWinControl* editor);
     void sendPendingKey(vcl::TWinControl* editor);
     // The next cell right of the current one, then along the next rows,

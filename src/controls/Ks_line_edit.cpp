@@ -4,6 +4,8 @@
 #include "controls/Ks_editors_grid.h"
 #include "controls/Sizeform.h"
 
+#include <utility>
+
 bool overwriteTyped(const std::wstring& text, int selStart, int selLength, wchar_t key, std::wstring& workText)
 {
     const auto p = static_cast<size_t>(std::max(0, selStart));
@@ -63,10 +65,26 @@ KS_standard_edit::~KS_standard_edit()
         grid->RemoveEditor(this);
 }
 
+namespace {
+
+// The system control asks for the text colour as it paints; told of its
+// font again it would lay its whole text out anew, which for a long text
+// costs seconds on every entry and exit.
+void setTextColour(vcl::TWinControl* control, vcl::TColor colour)
+{
+    vcl::TFont& font = control->Font();
+    auto told = std::exchange(font.OnChange, nullptr);
+    font.setColor(colour);
+    font.OnChange = std::move(told);
+    control->setParentFont(false); // as any change of its font makes it
+}
+
+} // namespace
+
 void applyEditColors(vcl::TWinControl* control, vcl::TColor text, vcl::TColor background, bool textOnly)
 {
     if (control->Font().Color() != text)
-        control->Font().setColor(text);
+        setTextColour(control, text);
     if (!textOnly && control->Color() != background)
         control->setColor(background);
     control->invalidate();

@@ -3,6 +3,9 @@
 #include "controls/Ks_editors_grid.h"
 #include "controls/Sizeform.h"
 
+#include <algorithm>
+#include <cstdint>
+
 void KS_multi_edit::flush_return(std::wstring& text)
 {
     std::wstring flushed;
@@ -45,6 +48,47 @@ void KS_multi_edit::setText(const std::wstring& text)
     if (m_flushReturns)
         flush_return(value);
     vcl::TCustomMemo::setText(value);
+}
+
+namespace {
+
+// A paragraph this short takes a line or two: its cost is its length.
+constexpr uint64_t kShortParagraph = 64;
+// The squares of the longer paragraphs' lengths may add up to a single
+// paragraph of 4096 characters, which wraps in about a tenth of a second.
+constexpr uint64_t kWrappingBudget = uint64_t(4096) * 4096;
+
+bool isLineBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
+
+} // namespace
+
+bool KS_multi_edit::wrapsCheaply(const std::wstring& text)
+{
+    uint64_t cost = 0;
+    auto start = text.begin();
+    for (;;) {
+        const auto end = std::find_if(start, text.end(), isLineBreak);
+        const auto length = static_cast<uint64_t>(end - start);
+        if (length > kShortParagraph)
+            cost += length * length;
+        if (cost > kWrappingBudget)
+            return false;
+        if (end == text.end())
+            return true;
+        start = end + 1;
+    }
+}
+
+void KS_multi_edit::prepareFor(const std::wstring& text)
+{
+    // Emptied first: a window made again for the wrapping takes the text
+    // held, and a font change lays out what is there.
+    setText(std::wstring());
+    std::wstring shown = text;
+    if (m_flushReturns)
+        flush_return(shown);
+    setWordWrap(wrapsCheaply(shown));
+    Handle();
 }
 
 void KS_multi_edit::set_flush_ret(bool value)

@@ -42,6 +42,16 @@ public:
     std::wstring getText() const;
     void setText(const std::wstring& text);
 
+    // Whether the text's lines can be wrapped at little cost: the system's
+    // edit lays a paragraph out one line at a time, measuring the rest of
+    // the paragraph for each, so the cost grows with the square of a
+    // paragraph's length.
+    static bool wrapsCheaply(const std::wstring& text);
+    // Empties the memo and wraps its lines only where `text`, which it takes
+    // next, wraps cheaply; a text too long for that shows its paragraphs on
+    // lines of their own, scrolled sideways.
+    void prepareFor(const std::wstring& text);
+
     virtual void save_contents() { oldText = getText(); }
     virtual void return_contents() { setText(oldText); }
     virtual void select_next() { selectNextControl(this); }

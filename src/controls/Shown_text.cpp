@@ -149,21 +149,37 @@ std::wstring shownStart(const std::wstring& text, size_t limit)
     return text.substr(0, wholeCharacterAt(text, limit)) + kEllipsis;
 }
 
+SIZE screensSize()
+{
+    static SIZE size{};
+    static ULONGLONG readAt = 0;
+    const ULONGLONG now = GetTickCount64();
+    if (readAt == 0 || now - readAt >= 1000) {
+        size = SIZE{GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        readAt = now;
+    }
+    return size;
+}
+
 size_t screenfulOfCharacters()
 {
     // No readable font has lines under 8 pixels or characters under 2.
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    const size_t lines = static_cast<size_t>(height > 0 ? height : 1200) / 8 + 1;
-    const size_t perLine = static_cast<size_t>(width > 0 ? width : 1920) / 2 + 2;
+    const SIZE screens = screensSize();
+    const size_t lines = static_cast<size_t>(screens.cy > 0 ? screens.cy : 1200) / 8 + 1;
+    const size_t perLine = static_cast<size_t>(screens.cx > 0 ? screens.cx : 1920) / 2 + 2;
     return lines * perLine;
 }
 
 size_t charactersPerLine(HDC dc, int width)
 {
-    int narrowest = textWidth(dc, L"i");
-    for (const wchar_t* narrow : {L" ", L".", L"l", L"'", L"|", L"!", L":"})
-        narrowest = std::min(narrowest, textWidth(dc, narrow));
+    // The narrow characters measured in one call: a cell asks for every paint.
+    static const std::wstring narrow = L"i .l'|!:";
+    int ends[8] = {};
+    SIZE size{};
+    GetTextExtentExPointW(dc, narrow.data(), static_cast<int>(narrow.size()), 0, nullptr, ends, &size);
+    int narrowest = ends[0];
+    for (size_t i = 1; i < narrow.size(); ++i)
+        narrowest = std::min(narrowest, ends[i] - ends[i - 1]);
     return static_cast<size_t>(std::max(width, 0) / std::max(narrowest, 1)) + 1;
 }
 

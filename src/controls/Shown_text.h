@@ -25,6 +25,11 @@ std::wstring shownStart(const std::wstring& text, size_t limit);
 // an ellipsis stands for the rest.
 constexpr size_t kQuotedCharacters = 1024;
 
+// The width and height of all screens together (0 where not known), as
+// the system told them at most a second ago: asking it costs a round trip
+// on some platforms, and a paint asks for every cell.
+SIZE screensSize();
+
 // The most characters a rectangle as large as all screens together can
 // show in any font: a cell's text cut after these shows as the whole text.
 size_t screenfulOfCharacters();

@@ -624,11 +624,11 @@ void benchTopicsWindow(Plugin& plugin, size_t topics, const std::string& snapsho
 }
 
 // Where the long text of a topic goes.
-enum class LongText { comment, description };
+enum class LongText { comment, description, title };
 
-// One topic with one comment, its comment or its description `size`
-// characters of sentences.
-void writeLongTextArchive(const std::wstring& path, size_t size, LongText where)
+// One topic with one comment, both by `author`, its comment, its
+// description or its title `size` characters of sentences.
+void writeLongTextArchive(const std::wstring& path, size_t size, LongText where, const std::string& author)
 {
     std::mt19937_64 random(size);
     std::string text;
@@ -643,20 +643,53 @@ void writeLongTextArchive(const std::wstring& path, size_t size, LongText where)
                "<DetailedVersion>2.1</DetailedVersion></Version>");
     writeEntry(zip, topic + "/markup.bcf",
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" + topic +
-                   "\"><Title>A long text</Title><CreationDate>2024-03-01T10:00:00Z</CreationDate>"
-                   "<CreationAuthor>author@example.com</CreationAuthor>" +
-                   (inComment ? "" : "<Description>" + text + "</Description>") + "</Topic><Comment Guid=\"" +
-                   guidText(random) + "\"><Date>2024-03-01T10:00:00Z</Date><Author>author@example.com</Author>"
+                   "\"><Title>" + (where == LongText::title ? text : "A long text") + "</Title><CreationDate>2024-03-01T10:00:00Z</CreationDate>"
+                   "<CreationAuthor>" + author + "</CreationAuthor>" +
+                   (where == LongText::description ? "<Description>" + text + "</Description>" : "") +
+                   "</Topic><Comment Guid=\"" +
+                   guidText(random) + "\"><Date>2024-03-01T10:00:00Z</Date><Author>" + author + "</Author>"
                    "<Comment>" + (inComment ? text : "A short comment") + "</Comment></Comment></Markup>");
     if (!zip.close())
         throw std::runtime_error("the long text's archive was not written");
 }
 
+// The cell's editor on a long text, each step with the paint it causes:
+// opened by Enter, one letter typed at the end, left by Enter. The text
+// `stored` then holds `size` characters and the letter.
+void benchEditor(Tfrm_topics& window, KS_common_grid& grid, int col, int row, size_t size,
+                 const std::function<const std::wstring&()>& stored)
+{
+    const auto press = [](HWND to, WORD key) {
+        PostMessageW(to, WM_KEYDOWN, key, 1);
+        PostMessageW(to, WM_KEYUP, key, 0xC0000001);
+        pumpMessages();
+    };
+    window.setActiveControl(&grid);
+    grid.FocusCell(col, row, true);
+    pumpMessages();
+    const Measured opened = measure([&] { press(grid.Handle(), VK_RETURN); });
+    auto* editor = dynamic_cast<vcl::TCustomEdit*>(grid.getActiveEditor());
+    if (!editor)
+        fail("Enter did not open the cell's editor");
+    editor->setSelStart(static_cast<int>(size));
+    const Measured typed = measure([&] {
+        PostMessageW(editor->Handle(), WM_CHAR, L'x', 1);
+        pumpMessages();
+    });
+    const Measured left = measure([&] { press(editor->Handle(), VK_RETURN); });
+    if (stored().size() != size + 1 || stored().back() != L'x')
+        fail("the editor did not keep every character");
+    printRow("  editor opened", 1, opened, 0);
+    printRow("  one letter typed", 1, typed, 0);
+    printRow("  editor left", 1, left, 0);
+}
+
 // A topic whose one comment is 1 KB, 64 KB and 1 MB long, then one whose
-// description is 16 MB, each imported from the issue server with the topics
-// window open, then the grid showing the text painted again: the paint
-// shows a few lines, so its time stays that of the shortest text whatever
-// the length.
+// description is 16 MB and one whose title is 1 MB, each imported from the
+// issue server with the topics window open, then the grid showing the text
+// painted again: the paint shows a few lines, so its time stays that of the
+// shortest text whatever the length. The editor of the comments from 64 KB
+// on and of the title opens, takes a letter and closes.
 void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
 {
     Tfrm_topics* window = _frm_topics;
@@ -672,10 +705,11 @@ void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
         {size_t(64) << 10, LongText::comment, "comment", window->comments().grid()->Handle()},
         {size_t(1) << 20, LongText::comment, "comment", window->comments().grid()->Handle()},
         {size_t(16) << 20, LongText::description, "description", window->details().grid()->Handle()},
+        {size_t(1) << 20, LongText::title, "title", window->details().grid()->Handle()},
     };
     for (const auto& c : cases) {
         const std::wstring path = (folder / (L"long-" + std::to_wstring(c.size) + L".bcf")).wstring();
-        writeLongTextArchive(path, c.size, c.where);
+        writeLongTextArchive(path, c.size, c.where, wideToUtf8(plugin.currentUser().name));
         ui.answers.push_back(IDYES); // the open topics go
         const Measured imported = measure([&] {
             FILE* file = _wfopen(plugin.commandFilePath().c_str(), L"wb");
@@ -690,10 +724,12 @@ void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
         reportBoxes(ui, "the long text's import");
         const Topic* topic =
             plugin.document() && plugin.document()->topicCount() == 1 ? plugin.document()->topicAt(0) : nullptr;
-        const size_t read = !topic                              ? 0
-                            : c.where == LongText::description ? topic->Description.size()
-                            : topic->comments.size() == 1      ? topic->comments[0]->Text.size()
-                                                                : 0;
+        const auto text = [&]() -> const std::wstring& {
+            return c.where == LongText::title         ? topic->Title
+                   : c.where == LongText::description ? topic->Description
+                                                      : topic->comments.at(0)->Text;
+        };
+        const size_t read = topic && topic->comments.size() == 1 ? text().size() : 0;
         if (read != c.size)
             fail("the long text's import did not read it");
         window->selectTopic(plugin.document()->topicAt(0));
@@ -707,6 +743,9 @@ void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
         printRow(name, 1, imported, 0);
         printRow(c.where == LongText::comment ? "  comments painted (median)" : "  details painted (median)", 1,
                  painted, 0);
+        if (c.size >= size_t(64) << 10 && c.where != LongText::description)
+            benchEditor(*window, c.where == LongText::title ? *window->details().grid() : *window->comments().grid(),
+                        1, 0, c.size, text);
         std::error_code ignored;
         fs::remove(path, ignored);
     }

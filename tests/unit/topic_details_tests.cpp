@@ -594,6 +594,58 @@ TEST_F(DetailsGrid, LeavingATextEditorStoresTheCleanedText)
     }
 }
 
+// ---- Long texts in their editors
+
+// A one-paragraph title and comment longer than an edit control takes by
+// default: opened by a letter typed on its row the editor starts from that
+// letter; opened by Enter and moved to its end, every character of the text
+// and every one typed reaches the topic.
+TEST_F(DetailsGrid, EveryCharacterTypedIntoALongTitleOrCommentIsStored)
+{
+    std::wstring longText;
+    while (longText.size() < 40000)
+        longText += L"The plaster is cracked along the window frame. ";
+    longText.resize(40000);
+    Topic* topic = newTopic(longText);
+    Comment* comment = plugin->document()->newComment(topic);
+    comment->Author = plugin->currentUser().name;
+    show(topic);
+    struct Case {
+        const char* name;
+        KS_common_grid* grid;
+        std::wstring* field;
+        bool byLetter;
+        std::wstring stored;
+    };
+    const Case cases[] = {
+        {"title, a letter on its row", grid, &topic->Title, true, L"Qrs"},
+        {"title, Enter", grid, &topic->Title, false, longText + L"rs"},
+        {"comment, a letter on its row", window->comments().grid(), &comment->Text, true, L"Qrs"},
+        {"comment, Enter", window->comments().grid(), &comment->Text, false, longText + L"rs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.field = longText;
+        window->setActiveControl(c.grid);
+        c.grid->FocusCell(1, 0, true);
+        pumpMessages();
+        if (c.byLetter)
+            testing_controls::typeText(c.grid, L"Q");
+        else
+            pressKey(c.grid, VK_RETURN);
+        auto* editor = dynamic_cast<KS_multi_edit*>(c.grid->getActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        if (!c.byLetter)
+            pressKey(editor, VK_END);
+        testing_controls::typeText(editor, L"rs");
+        pressKey(editor, VK_RETURN);
+        EXPECT_FALSE(editor->Visible());
+        EXPECT_EQ(c.field->size(), c.stored.size());
+        EXPECT_TRUE(*c.field == c.stored) << "the stored text ends in \"" << wideToUtf8(c.field->substr(
+            c.field->size() - std::min<size_t>(c.field->size(), 20))) << "\"";
+    }
+}
+
 // ---- An edit belongs to the topic it was opened on
 
 TEST_F(DetailsGrid, WhatIsTypedGoesToTheTopicItWasOpenedOnWhenAnotherCardIsClicked)

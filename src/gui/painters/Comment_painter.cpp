@@ -150,10 +150,11 @@ RECT CommentPainter::textRect(vcl::TCanvas& c, const RECT& cellRect, GridCellDat
 int CommentPainter::rowHeight(vcl::TCanvas& c, int width)
 {
     useCommentFont(c);
-    const std::wstring measured = comment && !comment->Text.empty() ? comment->Text : std::wstring(L"Mg");
+    static const std::wstring kOneLine = L"Mg";
+    const std::wstring& measured = comment && !comment->Text.empty() ? comment->Text : kOneLine;
     // A row never needs to be taller than the screen: the rest of a long
     // text could not be seen in it.
-    const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int screen = screensSize().cy;
     const int most = screen > 0 ? screen : kTallestRowWithoutScreen;
     const int textHeight = wrappedHeight(c, measured, width - 2 * kMargin, most, kTextFormat);
     return lineHeight(c) + textHeight + 30;

@@ -47,10 +47,10 @@ void TCustomEdit::Dispatch(TMessage& message)
         break;
     }
     TWinControl::Dispatch(message);
-    if (message.Msg == WM_CREATE || (message.Msg == WM_SETFONT && HandleAllocated())) {
-        if (m_maxLength > 0)
-            SendMessageW(Handle(), EM_LIMITTEXT, static_cast<WPARAM>(m_maxLength), 0);
-    }
+    // No length (0) lifts the system's default limit of some 30 000
+    // characters, past which typing into a longer text is refused.
+    if (message.Msg == WM_CREATE || (message.Msg == WM_SETFONT && HandleAllocated()))
+        SendMessageW(Handle(), EM_LIMITTEXT, static_cast<WPARAM>(m_maxLength), 0);
 }
 
 void TCustomEdit::Change()
