@@ -18,6 +18,18 @@ const wchar_t* const kUnsupportedEditor = L"Niedozwolony typ edytora w KS_editor
 
 bool isArrowUpDown(wchar_t key) { return key == VK_UP || key == VK_DOWN; }
 
+bool isModifierKey(WPARAM key) { return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU; }
+
+// The form's focused control is the control or lies inside it.
+bool holdsFocus(vcl::TWinControl* control)
+{
+    vcl::TForm* form = vcl::GetParentForm(control);
+    for (vcl::TControl* c = form ? form->ActiveControl() : nullptr; c; c = c->Parent())
+        if (c == control)
+            return true;
+    return false;
+}
+
 } // namespace
 
 KS_editors_grid::KS_editors_grid(vcl::TComponent* owner) : KS_standard_grid(owner) {}
@@ -66,6 +78,8 @@ vcl::TWinControl* KS_editors_grid::getEditorForCell(int col, int) { return getCo
 
 void KS_editors_grid::clearGridCapability(vcl::TWinControl* control)
 {
+    if (m_parked == control)
+        m_parked = nullptr;
     m_borrowed.erase(std::remove(m_borrowed.begin(), m_borrowed.end(), control), m_borrowed.end());
     if (KS_grid_capability* capability = getGridCapability(control))
         capability->set_grid(nullptr);
@@ -84,6 +98,8 @@ void KS_editors_grid::RemoveEditor(vcl::TWinControl* control)
 
 void KS_editors_grid::forgetEditor(vcl::TWinControl* control)
 {
+    if (m_parked == control)
+        m_parked = nullptr;
     std::replace(m_editors.begin(), m_editors.end(), control, static_cast<vcl::TWinControl*>(nullptr));
     m_borrowed.erase(std::remove(m_borrowed.begin(), m_borrowed.end(), control), m_borrowed.end());
 }
@@ -148,6 +164,8 @@ void KS_editors_grid::switchEditorModeOff()
 
 bool KS_editors_grid::CheckFinishEditing(vcl::TWinControl* editor)
 {
+    if (editor && editor == m_parked)
+        return finishParkedEditor();
     const bool active = EditorMode() || dynamic_cast<vcl::TComboBox*>(editor);
     if (!active || !editor || !editor->Enabled() || !editor->Visible())
         return true;
@@ -183,7 +201,7 @@ bool KS_editors_grid::prepareEditorCell(int col, int row, vcl::TWinControl* edit
 bool KS_editors_grid::showEditor(int col, int row)
 {
     vcl::TWinControl* editor = getEditorForCell(col, row);
-    if (editor && EditorMode() && editor->Visible())
+    if (editor && EditorMode() && (editor->Visible() || editor == m_parked))
         return false;
     if (!prepareEditorCell(col, row, editor))
         return true;
@@ -195,6 +213,13 @@ bool KS_editors_grid::showEditor(int col, int row)
     }
     if (!editor)
         return false;
+    // What is typed is seen: a cell scrolled away comes into view first.
+    if (col == Col() && row == Row() && !currentCellInView()) {
+        clampInView();
+        if (!prepareEditorCell(col, row, editor))
+            return true;
+    }
+    m_parked = nullptr;
     cell.resolveColors();
     cell.applyFont(offscreenCanvas());
     // Font, place and margins come before the text: a change of any of them
@@ -297,20 +322,113 @@ RECT KS_editors_grid::getEditorRect()
 
 void KS_editors_grid::updateEditorRect()
 {
-    if (getActiveEditor())
-        setEditorRect(getEditorRect());
+    vcl::TWinControl* editor = openEditor();
+    if (!editor)
+        return;
+    if (!currentCellInView()) {
+        parkEditor(editor);
+        return;
+    }
+    setEditorRect(getEditorRect());
+    if (editor == m_parked)
+        unparkEditor(editor);
+}
+
+// ---- An editor whose cell is out of view
+
+vcl::TWinControl* KS_editors_grid::openEditor()
+{
+    if (m_parked && (!EditorMode() || m_parked != getEditorForCell(Col(), Row())))
+        m_parked = nullptr; // the editing ended without the grid
+    return m_parked ? m_parked : getActiveEditor();
+}
+
+bool KS_editors_grid::currentCellInView()
+{
+    vcl::TGridDrawInfo info;
+    CalcDrawInfo(info);
+    const int col = Col();
+    const int row = Row();
+    const bool rowShows = row < FixedRows() || (row >= TopRow() && row <= info.Vert.LastFullVisibleCell);
+    const RECT cell = CellRect(col, row);
+    return rowShows && cell.right > cell.left && cell.bottom > cell.top;
+}
+
+// The focus goes to the grid before the editor hides, so that hiding is no
+// exit: the owner is not asked for the value yet.
+void KS_editors_grid::parkEditor(vcl::TWinControl* editor)
+{
+    if (m_parked == editor)
+        return;
+    m_parked = editor;
+    if (holdsFocus(editor))
+        passFocusTo(this);
+    editor->Hide();
+}
+
+void KS_editors_grid::unparkEditor(vcl::TWinControl* editor)
+{
+    m_parked = nullptr;
+    editor->Show();
+    if (vcl::TForm* form = vcl::GetParentForm(this); form && form->ActiveControl() == this)
+        passFocusTo(editor);
+}
+
+void KS_editors_grid::revealEditor()
+{
+    clampInView();
+    updateEditorRect();
+}
+
+bool KS_editors_grid::finishParkedEditor()
+{
+    vcl::TWinControl* editor = std::exchange(m_parked, nullptr);
+    const AliveToken::Watch alive = aliveWatch();
+    editor->Perform(vcl::CM_EXIT);
+    if (!alive || !editor->Visible())
+        return true;
+    // Its owner refused the value: the editor shows itself and keeps it.
+    revealEditor();
+    return false;
+}
+
+bool KS_editors_grid::keyForOpenEditor(vcl::TMessage& message)
+{
+    vcl::TWinControl* editor = openEditor();
+    if (!editor || (message.Msg == WM_KEYDOWN && isModifierKey(message.WParam)))
+        return false;
+    if (editor == m_parked)
+        revealEditor();
+    if (!editor->Visible() || !editor->HandleAllocated())
+        return false;
+    message.Result = SendMessageW(editor->Handle(), message.Msg, message.WParam, message.LParam);
+    return true;
+}
+
+// Under an open editor the wheel scrolls the view, as the scroll bar does;
+// moving the current row would end the editing.
+void KS_editors_grid::wheelMessage(vcl::TMessage& message)
+{
+    if (message.Msg == WM_MOUSEWHEEL && !openEditor())
+        return KS_standard_grid::WndProc(message);
+    if (openEditor())
+        scrollRows(wheelNotches(message.WParam));
+    else
+        takeFocus(); // from a closed editor's window
+    message.Result = message.Msg == WM_MOUSEWHEEL ? 0 : 1;
 }
 
 bool KS_editors_grid::CanEditShow()
 {
+    // An open editor stays as it is: a parked one keeps its text.
+    if (openEditor())
+        return false;
     // The column's control edits; the grid's plain in-place edit never shows.
     if (!KS_standard_grid::CanEditShow()) {
         if (EditorMode() && !getActiveEditor())
             switchEditorModeOff();
         return false;
     }
-    if (getActiveEditor())
-        return false;
     if (!showEditor(Col(), Row()))
         switchEditorModeOff();
     return false;
@@ -320,6 +438,7 @@ bool KS_editors_grid::CanEditShow()
 
 void KS_editors_grid::editor_exit()
 {
+    m_parked = nullptr;
     switchEditorModeOff();
     vcl::TControl::setPopupMenu(popupMenu(0));
     invalidate();
@@ -487,8 +606,14 @@ void KS_editors_grid::RowHeightsChanged()
 void KS_editors_grid::TopLeftChanged()
 {
     KS_standard_grid::TopLeftChanged();
-    if (getActiveEditor())
-        invalidate();
+    updateEditorRect();
+}
+
+void KS_editors_grid::DoExit()
+{
+    if (m_parked)
+        finishParkedEditor();
+    KS_standard_grid::DoExit();
 }
 
 // ---- Messages
@@ -519,8 +644,18 @@ void KS_editors_grid::typed(vcl::TMessage& message)
 void KS_editors_grid::WndProc(vcl::TMessage& message)
 {
     switch (message.Msg) {
+    case WM_KEYDOWN:
+        if (!keyForOpenEditor(message))
+            KS_standard_grid::WndProc(message);
+        return;
     case WM_CHAR:
-        return typed(message);
+        if (!keyForOpenEditor(message))
+            typed(message);
+        return;
+    case WM_SIZE:
+        KS_standard_grid::WndProc(message);
+        updateEditorRect();
+        return;
     case WM_COMMAND:
         if (HIWORD(message.WParam) == EN_CHANGE && message.LParam)
             PostMessageW(reinterpret_cast<HWND>(message.LParam), vcl::CM_TEXTCHANGED, 0, 0);
@@ -530,12 +665,13 @@ void KS_editors_grid::WndProc(vcl::TMessage& message)
         if (isMetering() && getActiveEditor())
             return vcl::TStringGrid::invalidate();
         return KS_standard_grid::WndProc(message);
+    case WM_MOUSEWHEEL:
     case vcl::CM_MOUSEWHEEL:
-        if (!getActiveEditor())
-            takeFocus();
-        message.Result = 1;
-        return;
+        return wheelMessage(message);
     case MessageTakeFocus:
+        // An exit key given to a parked editor (an invalidated view's Enter).
+        if (m_parked)
+            return static_cast<void>(finishParkedEditor());
         try {
             takeFocus();
         } catch (...) {

@@ -75,6 +75,9 @@ public:
     virtual void setEditorRect(RECT rect);
     // The current cell's rectangle as the owner wants the editor placed.
     RECT getEditorRect();
+    // The open editor over its cell while the cell is in view; hidden
+    // (parked) while it is scrolled away, its text kept and the focus in the
+    // grid; back over the cell when it returns.
     void updateEditorRect();
     // An invalidated view first ends the editing as Enter would.
     void setValidData(bool valid) override;
@@ -96,6 +99,8 @@ protected:
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
     void TopLeftChanged() override;
+    // The focus leaving the grid while the editor is parked leaves the editor.
+    void DoExit() override;
 
     // The grid's key handling, for an arrow that ended an edit.
     void replayKey(WORD& key, vcl::TShiftState shift) { KeyDown(key, shift); }
@@ -121,7 +126,26 @@ private:
     void switchEditorModeOff();
     void typed(vcl::TMessage& message);
 
+    // ---- An editor whose cell is out of view
+    // The current cell's editor while it edits: shown, or parked.
+    vcl::TWinControl* openEditor();
+    // The current row shows whole (or is the top row), and some of the
+    // current column.
+    bool currentCellInView();
+    void parkEditor(vcl::TWinControl* editor);
+    void unparkEditor(vcl::TWinControl* editor);
+    // The current cell scrolled into view, which brings a parked editor back.
+    void revealEditor();
+    // Runs the parked editor's exit as the focus leaving it would; false
+    // when its owner keeps it, back in view.
+    bool finishParkedEditor();
+    // Keys that reach the grid while an editor is open go to the editor,
+    // brought into view; false for other messages.
+    bool keyForOpenEditor(vcl::TMessage& message);
+    void wheelMessage(vcl::TMessage& message);
+
     bool m_mouseDown = false;
+    vcl::TWinControl* m_parked = nullptr;
     std::vector<vcl::TWinControl*> m_editors;
     std::vector<vcl::TWinControl*> m_borrowed;
 };

@@ -196,6 +196,8 @@ public:
     // Clearing and checking all reach the items that have no row now (a
     // collapsed node's children); true when any changed. Only with checks on.
     virtual bool setChecksBeyondRows(bool) { return false; }
+    // Whether an item that has no row now holds a check. Only with checks on.
+    virtual bool anyCheckBeyondRows() { return false; }
 
     // ---- Drawing steps and cell queries
 
@@ -263,6 +265,8 @@ public:
     void setChecks(int row, bool value);
     bool IsChecked() const { return m_checkCount != 0; }
     int CheckCount() const { return m_checkCount; }
+    // A check anywhere: on a row, or on an item that has no row now.
+    bool anythingChecked() { return IsChecked() || (m_useChecks && anyCheckBeyondRows()); }
     void ClearChecks();
     // Every data row checked; reported from row 0.
     void CheckAll();
@@ -291,6 +295,14 @@ public:
     void ResetLastMouseHitPoint(int x, int y) { setHitTest(POINT{x, y}); }
     // The next release changes no checks.
     void NotCheckMouseUp() { m_mouseDownRow = -1; }
+    // A press handled apart from the standard one (a tree's sign): its
+    // release changes no checks, and it ends a double click's skip as the
+    // standard press does, so the click after it is whole.
+    void pressHandledApart()
+    {
+        m_skipNextMouseUp = false;
+        NotCheckMouseUp();
+    }
     int GetMouseDownRow() const { return m_mouseDownRow; }
     int lastClickedRow() const { return m_lastClickedRow; }
     bool getHasVerticalScroll();
@@ -355,6 +367,10 @@ protected:
     void checkboxClick(int col, int row, uint8_t button);
     void linkClick(int col, int row);
     void mouseWheel(WPARAM wParam);
+    // Whole notches of a wheel message; the rest is kept for the next one.
+    int wheelNotches(WPARAM wParam);
+    // The view moves by rows (up for a positive count), the current row stays.
+    void scrollRows(int rows);
     // Check bits as many as rows; bits of removed rows leave the count.
     void resizeChecks();
     void countChecks();

@@ -395,7 +395,7 @@ void KS_standard_grid::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift,
         else
             clear = clear || (cell.X >= FixedCols() && !modifier && !checked);
         if (clear) {
-            if (IsChecked())
+            if (anythingChecked())
                 ClearChecks();
         } else if (shift & vcl::ssShift) {
             SetCheckUpTo(cell.Y);
@@ -497,7 +497,7 @@ void KS_standard_grid::KeyPress(wchar_t& key)
 
 // Deltas short of a notch add up per grid, so a fine-grained wheel moves a
 // row per notch's worth, not a row per step.
-void KS_standard_grid::mouseWheel(WPARAM wParam)
+int KS_standard_grid::wheelNotches(WPARAM wParam)
 {
     const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
     if ((delta > 0 && m_wheelRest < 0) || (delta < 0 && m_wheelRest > 0))
@@ -505,6 +505,18 @@ void KS_standard_grid::mouseWheel(WPARAM wParam)
     m_wheelRest += delta;
     const int notches = m_wheelRest / kWheelNotch;
     m_wheelRest -= notches * kWheelNotch;
+    return notches;
+}
+
+// Never past the last full page.
+void KS_standard_grid::scrollRows(int rows)
+{
+    setTopRow(std::max(FixedRows(), std::min(TopRow() - rows, std::max(maxTopLeft(true), TopRow()))));
+}
+
+void KS_standard_grid::mouseWheel(WPARAM wParam)
+{
+    const int notches = wheelNotches(wParam);
     if (notches == 0)
         return;
     if (!useWinScrolling) {
@@ -517,5 +529,5 @@ void KS_standard_grid::mouseWheel(WPARAM wParam)
     else if (notches == 1)
         Perform(WM_VSCROLL, SB_LINEUP, 0);
     else // a thumb message carries 16 bits, too few for a long list: the view moves itself
-        setTopRow(std::max(FixedRows(), std::min(TopRow() - notches, std::max(maxTopLeft(true), TopRow()))));
+        scrollRows(notches);
 }

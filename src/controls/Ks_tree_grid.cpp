@@ -4,6 +4,8 @@
 #include "base/Smp_tree.h"
 #include "controls/Cmpt_common.h"
 
+#include <algorithm>
+
 namespace {
 
 // The sign area ends where the text of a node with children begins.
@@ -346,22 +348,36 @@ void KS_tree_grid::SetChecksFromNodes()
             KS_common_grid::checkRow(row, (node->flags & Smp_Node::Checked) != 0);
 }
 
-// The nodes under collapsed ones: the rows have taken care of the rest.
-bool KS_tree_grid::setChecksBeyondRows(bool checked)
+std::vector<Smp_Node*> KS_tree_grid::nodesBeyondRows()
 {
     std::vector<Smp_Node*> nodes;
     NodeIndex placed;
     int rootLevelCount = 0;
     for (Smp_Node* root : m_roots)
         appendRootNodes(root, rootLevelCount, true, nodes, placed);
+    nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [this](Smp_Node* node) { return m_nodeRows.count(node) != 0; }),
+                nodes.end());
+    return nodes;
+}
+
+// The nodes under collapsed ones: the rows have taken care of the rest.
+bool KS_tree_grid::setChecksBeyondRows(bool checked)
+{
     bool changed = false;
-    for (Smp_Node* node : nodes) {
-        if (m_nodeRows.count(node) || ((node->flags & Smp_Node::Checked) != 0) == checked)
+    for (Smp_Node* node : nodesBeyondRows()) {
+        if (((node->flags & Smp_Node::Checked) != 0) == checked)
             continue;
         node->setChecked(checked);
         changed = true;
     }
     return changed;
+}
+
+bool KS_tree_grid::anyCheckBeyondRows()
+{
+    const std::vector<Smp_Node*> nodes = nodesBeyondRows();
+    return std::any_of(nodes.begin(), nodes.end(),
+                       [](const Smp_Node* node) { return (node->flags & Smp_Node::Checked) != 0; });
 }
 
 void KS_tree_grid::check_branch(int row, bool checked)
@@ -468,7 +484,7 @@ void KS_tree_grid::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, i
     if (at.X != Col() || at.Y != Row())
         KS_common_grid::MouseDown(button, shift, x, y);
     // A sign press is no click on the row: its release keeps the checks.
-    NotCheckMouseUp();
+    pressHandledApart();
     setRow(at.Y);
     ForceRedraw(true);
 }

@@ -101,6 +101,7 @@ public:
     bool getChecks(int row) override;
     bool checkRow(int row, bool checked) override;
     bool setChecksBeyondRows(bool checked) override;
+    bool anyCheckBeyondRows() override;
     void SetChecksFromNodes();
     // The row and the following rows whose node is deeper than its node.
     void check_branch(int row, bool checked);
@@ -125,6 +126,8 @@ private:
     using NodeIndex = std::unordered_map<const Smp_Node*, int>;
     void appendRootNodes(Smp_Node* root, int& rootLevelCount, bool throughCollapsed, std::vector<Smp_Node*>& nodes,
                          NodeIndex& placed);
+    // The nodes a full expansion would add as rows and that have none now.
+    std::vector<Smp_Node*> nodesBeyondRows();
     void reloadChecksFromNodes();
     void updateRealTreeColumn();
     bool isTreeCell() { return (cellData().flags & gcfTreeCell) != 0; }

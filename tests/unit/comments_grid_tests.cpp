@@ -2,6 +2,7 @@
 // rows and count, adding, editing in place and removing comments, and the
 // documents command from the icon cell.
 #include "Control_fixture.h"
+#include "Editor_scrolling.h"
 #include "Language_keys.h"
 #include "Menu_closer.h"
 #include "Modal_steps.h"
@@ -488,6 +489,27 @@ TEST_F(CommentsPane, TheGridDrawsEachCommentWithItsFooterAndIcon)
     };
     EXPECT_TRUE(sameIcon(1, 2));
     EXPECT_FALSE(sameIcon(0, 1));
+}
+
+// Fourteen comments, the second being edited: the editor follows its
+// comment as the grid scrolls, and what is typed goes to that comment.
+TEST_F(CommentsPane, TheEditorFollowsItsCommentThroughEveryScrollMove)
+{
+    open();
+    window->setBounds(window->Left(), window->Top(), window->Width(), 1000);
+    window->comments().panel()->setHeight(400);
+    Topic* topic = newTopic(14);
+    showTopic(topic);
+
+    testing_controls::EditedGrid edits;
+    edits.grid = grid;
+    edits.editor = commentEditor();
+    edits.row = 1;
+    edits.open = [&] { openEditor(1); };
+    edits.stored = [&] { return topic->comments[1]->Text; };
+    testing_controls::checkEditorFollowsItsRow(edits);
+    EXPECT_EQ(topic->comments[0]->Text, L"Comment 1");
+    EXPECT_EQ(topic->comments[2]->Text, L"Comment 3");
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The editors grid on real windows: the library's edits, memo and combo box
 // as in-cell editors, opened by typing and left by their exit keys.
 #include "Control_fixture.h"
+#include "Editor_scrolling.h"
 #include "Poisoned_heap.h"
 
 #include "controls/Ks_combo.h"
 #include "controls/Ks_editors_grid.h"
 #include "controls/Ks_line_edit.h"
 #include "controls/Ks_multi_edit.h"
+#include "platform/vcl/Edit.h"
 #include "platform/vcl/Exception.h"
 
 #include <string>
@@ -692,4 +694,135 @@ TEST_F(EditorsGrid, AnEditorExitThatFreesTheGridEndsQuietly)
         TearDown();
     }
     SetUp(); // for the fixture's own tear-down
+}
+
+// Thirty rows under a vertical scroll bar, a line edit in column 1 that
+// writes its text back into the model of the row it was opened on.
+class ScrolledEditorsGrid : public ControlTest {
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        grid = add<KS_editors_grid>(nullptr, {10, 10, 300, 200});
+        grid->setScrollBars(ssVertical);
+        grid->setColCount(3);
+        grid->setRowCount(30);
+        grid->setOptions(grid->Options() | goEditing);
+        grid->setColWidths(0, 20);
+        grid->setColWidths(1, 150);
+        for (int r = 0; r < 30; ++r)
+            model[r] = L"row " + std::to_wstring(r);
+        edit = new KS_line_edit(form.get());
+        edit->AutoSelect = false;
+        grid->setColEditors(1, edit);
+        edit->OnEnter = [this](TComponent*) { editedRow = grid->Row(); };
+        edit->OnExit = [this](TComponent*, bool& allow) {
+            allow = !veto;
+            if (allow)
+                model[editedRow] = edit->Text();
+            ++exits;
+        };
+        grid->OnCellData = [this](KS_standard_grid*, GridCellData& cell) {
+            if (cell.row > 0 && cell.column == 1)
+                cell.text = model[cell.row];
+        };
+        grid->UpdateView();
+        ASSERT_TRUE(grid->SetFocus());
+        pumpMessages();
+    }
+
+    // Row 2 current, the view at the top, the editor opened by typing.
+    void openOnRow2()
+    {
+        testing_controls::scrollBar(grid, SB_TOP);
+        grid->setCol(1);
+        grid->setRow(2);
+        ASSERT_TRUE(grid->SetFocus());
+        typeText(grid, L"x");
+        ASSERT_TRUE(edit->Visible());
+    }
+
+    KS_editors_grid* grid = nullptr;
+    KS_line_edit* edit = nullptr;
+    std::wstring model[30];
+    int editedRow = -1;
+    int exits = 0;
+    bool veto = false;
+};
+
+TEST_F(ScrolledEditorsGrid, TheEditorFollowsItsRowThroughEveryScrollMove)
+{
+    testing_controls::EditedGrid g;
+    g.grid = grid;
+    g.editor = edit;
+    g.row = 2;
+    g.open = [this] { openOnRow2(); };
+    g.stored = [this] { return model[2]; };
+    testing_controls::checkEditorFollowsItsRow(g);
+    EXPECT_EQ(model[3], L"row 3");
+    EXPECT_EQ(model[6], L"row 6");
+}
+
+// While its row is away the editor still edits: whatever ends the editing
+// asks the owner for the value of that row, and an owner that refuses it
+// gets the editor back in view, focused, holding the text.
+TEST_F(ScrolledEditorsGrid, AHiddenEditorEndsAsAShownOneDoes)
+{
+    auto other = add<TEdit>(nullptr, {10, 220, 100, 22});
+    struct Case {
+        const char* how;
+        std::function<void()> end;
+        bool leavesTheGrid;
+    };
+    const Case cases[] = {
+        {"a click on a shown cell",
+         [&] {
+             const RECT r = grid->CellRect(1, grid->TopRow() + 1);
+             const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+             PostMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+             PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, at);
+             pumpMessages();
+         },
+         false},
+        {"the focus going to another control",
+         [&] {
+             PostMessageW(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+             PostMessageW(other->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+             pumpMessages();
+         },
+         true},
+        {"the owner moving the current row", [&] { grid->setRow(12); }, false},
+    };
+    for (const bool refused : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.how) + (refused ? ", refused" : ""));
+            openOnRow2();
+            typeText(edit, L"yz");
+            testing_controls::scrollBar(grid, SB_THUMBPOSITION, 8);
+            ASSERT_FALSE(IsWindowVisible(edit->Handle()));
+            exits = 0;
+            veto = refused;
+
+            c.end();
+            EXPECT_EQ(exits, 1) << "the owner is asked once";
+            if (refused) {
+                EXPECT_EQ(grid->Row(), 2);
+                EXPECT_TRUE(IsWindowVisible(edit->Handle())) << "back in view";
+                EXPECT_TRUE(grid->IsCurrentRowVisible());
+                EXPECT_EQ(edit->Text(), L"row 2xyz");
+                EXPECT_TRUE(testing_controls::focusIn(edit->Handle()));
+                veto = false;
+                pressKey(edit, VK_RETURN);
+            } else {
+                EXPECT_FALSE(IsWindowVisible(edit->Handle()));
+                EXPECT_FALSE(grid->EditorMode());
+                if (c.leavesTheGrid)
+                    EXPECT_EQ(GetFocus(), other->Handle());
+                else
+                    EXPECT_NE(grid->Row(), 2);
+            }
+            EXPECT_EQ(model[2], L"row 2xyz");
+            model[2] = L"row 2";
+        }
+    }
 }

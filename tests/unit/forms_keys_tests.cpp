@@ -4,6 +4,7 @@
 #include "Poisoned_heap.h"
 #include "Scripted_ui.h"
 
+#include "platform/vcl/Edit.h"
 #include "platform/vcl/Std_controls.h"
 #include "platform/vcl/Work_area.h"
 
@@ -410,6 +411,63 @@ TEST_F(ModalTest, AFormFreedWhileItsLoopRunsEndsTheLoop)
         pumpMessages();
         if (std::string(c.name).find("owner destroyed") == std::string::npos)
             delete owner;
+    }
+}
+
+// A form that frees itself on close is hidden before it is released: the
+// focus leaves its edit while everything is whole, and a box that the edit's
+// owner shows then (its own loop dispatching what is pending) cannot free the
+// form under the hiding.
+TEST_F(ModalTest, AFormThatFreesItselfIsHiddenWholeBeforeItIsReleased)
+{
+    testing_controls::PoisonedHeap poisoned;
+    struct Case {
+        const char* how;
+        bool modal;
+        std::function<void(TForm* form, TButton* ok)> close;
+    };
+    const Case cases[] = {
+        {"OK in its modal loop", true, [](TForm*, TButton* ok) { SendMessageW(ok->Handle(), BM_CLICK, 0, 0); }},
+        {"its close box in its modal loop", true,
+         [](TForm* form, TButton*) { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); }},
+        {"its close box while shown modeless", false,
+         [](TForm* form, TButton*) { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ScriptedUi ui;
+        ui.whileShown = [] { pumpMessages(); };
+        auto* form = dialog().release();
+        form->OnClose = [](TComponent*, TCloseAction& action) { action = caFree; };
+        auto* edit = new TEdit(form);
+        edit->setParent(form);
+        edit->setBounds(10, 10, 150, 22);
+        edit->setText(L"typed");
+        const AliveToken::Watch alive = form->aliveWatch();
+        std::vector<std::wstring> seenOnExit;
+        edit->OnExit = [&](TComponent*) {
+            seenOnExit.push_back(edit->Text());
+            ui::uiService().messageBox(form->Handle(), L"Stored", L"", MB_OK);
+            EXPECT_TRUE(alive) << "the box's loop ran no release";
+        };
+        TButton* button = ok;
+        const auto focusAndClose = [&] {
+            ASSERT_TRUE(edit->SetFocus());
+            c.close(form, button);
+        };
+        if (c.modal) {
+            runInLoop({focusAndClose});
+            form->ShowModal();
+        } else {
+            form->Show();
+            pumpMessages();
+            focusAndClose();
+        }
+        pumpMessages();
+        EXPECT_FALSE(alive) << "released once hidden";
+        EXPECT_EQ(seenOnExit, std::vector<std::wstring>{L"typed"});
+        EXPECT_EQ(ui.boxes.size(), 1u);
+        EXPECT_TRUE(IsWindowEnabled(host->Handle()));
     }
 }
 

@@ -1,10 +1,13 @@
 #include "Control_fixture.h"
+#include "Editor_scrolling.h"
 
 #include "base/Smp_tree.h"
+#include "controls/Ks_line_edit.h"
 #include "controls/Ks_tree_grid.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -611,4 +614,112 @@ TEST_F(TreeGrid, WithChecksOffNothingCountsAsChecked)
     // The owner's check is kept for when checks come back on.
     g->setUseChecks(true);
     EXPECT_EQ(checkedNodes(g), std::vector<std::string>{"D"});
+}
+
+// The release rule clears whatever is checked, also when only a node under
+// a collapsed one holds a check and no shown row counts it.
+TEST_F(TreeGrid, AClearReachesACheckThatOnlyAHiddenNodeHolds)
+{
+    struct Case {
+        const char* how;
+        std::function<void(KS_tree_grid* g, Forest& forest)> clear;
+    };
+    const Case cases[] = {
+        {"a plain click on an unchecked row", [](KS_tree_grid* g, Forest& forest) { clickCell(g, 2, forest["D"]); }},
+        {"a click on the header",
+         [](KS_tree_grid* g, Forest&) {
+             const RECT head = g->CellRect(2, 0);
+             click(g, head.left + 5, (head.top + head.bottom) / 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Forest forest;
+        KS_tree_grid* g = defined(forest["A"]);
+        int reported = 0;
+        g->OnCheckChanged = [&](KS_standard_grid*, TRange) { ++reported; };
+        clickSign(g, forest["B"]);
+        clickCell(g, 2, forest["B1"], {VK_CONTROL});
+        clickSign(g, forest["B"]);
+        ASSERT_FALSE(forest["B"]->isExpanded());
+        ASSERT_TRUE(forest["B1"]->flags & Smp_Node::Checked);
+        ASSERT_EQ(g->CheckCount(), 0) << "no shown row holds it";
+        reported = 0;
+
+        c.clear(g, forest);
+        EXPECT_FALSE(forest["B1"]->flags & Smp_Node::Checked);
+        EXPECT_EQ(reported, 1);
+        clickSign(g, forest["B"]);
+        EXPECT_EQ(g->CheckCount(), 0) << "nothing comes back on expand";
+        delete g;
+    }
+}
+
+// A double click on an expand sign ends there: the plain click after it
+// runs the check rule in full.
+TEST_F(TreeGrid, ADoubleClickOnASignLeavesTheNextClickWhole)
+{
+    for (const bool current : {true, false}) {
+        SCOPED_TRACE(current ? "the current cell's sign" : "another row's sign");
+        Forest forest;
+        KS_tree_grid* g = defined(forest["A"]);
+        SetFocus(g->Handle());
+        for (const char* name : {"A3", "C", "D"})
+            clickCell(g, 2, forest[name], {VK_CONTROL});
+        ASSERT_EQ(g->CheckCount(), 3);
+        if (current) {
+            g->setCol(1);
+            g->setRow(g->getRowFromNodesMap(forest["A1"]));
+        }
+        const RECT r = g->CellRect(1, g->getRowFromNodesMap(forest["A1"]));
+        const LPARAM at = MAKELPARAM(r.left + g->GetNodeOffset(forest["A1"], true) - 9, (r.top + r.bottom) / 2);
+        for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+            PostMessageW(g->Handle(), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+        pumpMessages();
+        ASSERT_EQ(g->CheckCount(), 3) << "the sign keeps the checks";
+
+        clickCell(g, 2, forest["B"]);
+        EXPECT_EQ(g->CheckCount(), 0) << "a plain click on an unchecked row clears";
+        clickCell(g, 2, forest["C"], {VK_CONTROL});
+        EXPECT_EQ(checkedNodes(g), std::vector<std::string>{"C"});
+        delete g;
+    }
+}
+
+// A line edit on a node's name in a long tree follows its row as the view
+// scrolls, and the name typed goes to the node it was opened on.
+TEST_F(TreeGrid, AnOpenEditorFollowsItsNodeThroughEveryScrollMove)
+{
+    Smp_Tree tree;
+    std::vector<Named*> nodes;
+    for (int i = 0; i < 30; ++i) {
+        nodes.push_back(new Named("node " + std::to_string(i)));
+        tree.addRoot(nodes.back());
+    }
+    KS_tree_grid* g = defined(nodes[0]);
+    g->setScrollBars(vcl::ssVertical);
+    auto* edit = new KS_line_edit(form.get());
+    edit->AutoSelect = false;
+    g->setColEditors(1, edit);
+    Named* edited = nullptr;
+    edit->OnEnter = [&](vcl::TComponent*) { edited = static_cast<Named*>(g->get_current_node()); };
+    edit->OnExit = [&](vcl::TComponent*, bool&) {
+        const std::wstring text = edit->Text();
+        edited->name.assign(text.begin(), text.end()); // ASCII only here
+    };
+
+    testing_controls::EditedGrid edits;
+    edits.grid = g;
+    edits.editor = edit;
+    edits.row = 2;
+    edits.open = [&] {
+        g->setCol(1);
+        g->setRow(2);
+        ASSERT_TRUE(g->SetFocus());
+        testing_controls::typeText(g, L"x");
+    };
+    edits.stored = [&] { return std::wstring(nodes[1]->name.begin(), nodes[1]->name.end()); };
+    testing_controls::checkEditorFollowsItsRow(edits);
+    EXPECT_EQ(nodes[2]->name, "node 2");
+    delete g;
 }

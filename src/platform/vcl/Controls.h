@@ -294,6 +294,11 @@ public:
     virtual bool CanFocus() const;
     bool Focused() const;
     bool SetFocus();
+    // Hands the focus to `target`, a control of the same window tree, as a
+    // step inside one piece of work rather than a change of the focused
+    // control: neither an exit nor an enter runs. An in-cell editor steps
+    // aside this way while its cell is out of view, and takes it back after.
+    bool passFocusTo(TWinControl* target);
     // The control of this window tree that has the focus (the form's
     // active control); null when none of its children has it.
     TWinControl* FocusedControl() const;
@@ -501,8 +506,11 @@ private:
     void placeOnShow();
     void dialogKeyMessage(TMessage& message);
     void closeMessage(TMessage& message);
-    // Ends a modal loop when the form may close; false keeps it open.
-    bool closeModal();
+    // Ends a form that frees itself: hidden, then released.
+    void hideAndRelease();
+    enum class ModalEnd { stays, hides, frees, gone };
+    // Asks whether a modal form may close and how it ends.
+    ModalEnd closeModal();
     // The window that owns this top-level form.
     HWND ownerWindow();
 

@@ -60,6 +60,20 @@ bool TWinControl::SetFocus()
     return GetFocus() == window || IsChild(window, GetFocus());
 }
 
+bool TWinControl::passFocusTo(TWinControl* target)
+{
+    TWinControl* top = root();
+    if (!target || target->root() != top || top->m_exiting || !target->CanFocus())
+        return false;
+    // Recorded first, so that the system focus arriving changes nothing.
+    top->m_activeControl = target;
+    const HWND focus = GetFocus();
+    const bool ours = focus && top->m_handle && (focus == top->m_handle || IsChild(top->m_handle, focus));
+    if (ours && focus != target->Handle())
+        ::SetFocus(target->Handle());
+    return true;
+}
+
 // Runs on the root when a window of its tree got the system focus.
 void TWinControl::focusChanged(TWinControl* focused)
 {

@@ -173,10 +173,7 @@ void TForm::Close()
             ShowWindow(Handle(), SW_MINIMIZE);
         break;
     case caFree:
-        // Hidden first: the focus leaves its control while the form and
-        // everything on it are whole, so an editor can still commit.
-        Hide();
-        Release();
+        hideAndRelease();
         break;
     default:
         break;
@@ -191,23 +188,32 @@ void TForm::Release()
         delete this;
 }
 
-// True when the form may close (or is already gone: a handler freed it).
-bool TForm::closeModal()
+// Hidden first: the focus leaves its control while the form and everything
+// on it are whole, so an editor can still commit, and a box its owner shows
+// then cannot run the release under it.
+void TForm::hideAndRelease()
+{
+    const AliveToken::Watch alive = aliveWatch();
+    Hide();
+    if (alive)
+        Release();
+}
+
+// How the modal loop ends; `gone` also when a handler freed the form.
+TForm::ModalEnd TForm::closeModal()
 {
     const AliveToken::Watch alive = aliveWatch();
     if (!CloseQuery())
-        return !alive;
+        return alive ? ModalEnd::stays : ModalEnd::gone;
     if (!alive)
-        return true;
+        return ModalEnd::gone;
     TCloseAction action = caHide;
     DoClose(action);
     if (!alive)
-        return true;
+        return ModalEnd::gone;
     if (action == caNone)
-        return false;
-    if (action == caFree)
-        Release();
-    return true;
+        return ModalEnd::stays;
+    return action == caFree ? ModalEnd::frees : ModalEnd::hides;
 }
 
 void TForm::closeMessage(TMessage& message)
@@ -269,6 +275,7 @@ TModalResult TForm::runModalLoop()
     const AliveToken::Watch alive = aliveWatch();
     ModalResult = mrNone;
     TModalResult result = mrCancel;
+    ModalEnd end = ModalEnd::hides;
     {
         DisabledWindows disabled(self, ownerWindow());
         m_modal = true;
@@ -287,8 +294,8 @@ TModalResult TForm::runModalLoop()
             if (!alive)
                 break;
             if (ModalResult != mrNone) {
-                const bool closed = closeModal();
-                if (closed || !alive)
+                end = closeModal();
+                if (end != ModalEnd::stays || !alive)
                     break;
                 ModalResult = mrNone;
                 continue;
@@ -311,7 +318,9 @@ TModalResult TForm::runModalLoop()
     }
     // The windows are enabled again before the form hides, so activation
     // goes back to one of them rather than to another program.
-    if (alive)
+    if (alive && end == ModalEnd::frees)
+        hideAndRelease();
+    else if (alive)
         Hide();
     if (previous && IsWindow(previous))
         SetActiveWindow(previous);

@@ -290,6 +290,8 @@ protected:
     // Scrolls so that the top left scrolling cell is (col, row), kept within
     // the counts; TopLeftChanged once when anything moved.
     void MoveTopLeft(int col, int row);
+    // Scrolls the current cell into view, whole where it fits.
+    void clampInView();
     // The largest top row (vertical) or left column that still fills the
     // client area.
     int maxTopLeft(bool vertical);
@@ -332,7 +334,6 @@ private:
     void setFixed(bool rows, int count);
     void calcAxis(TGridAxisDrawInfo& axis, bool vertical);
     void scrollMessage(bool vertical, WPARAM request);
-    void clampInView();
     void selectionMoved(const TGridRect& old);
     void moveIndex(int& index, int fromIndex, int toIndex);
     void paintCellLines(const TGridDrawInfo& info, int col, int row, const RECT& rect);
