@@ -96,11 +96,11 @@ protected:
         plugin->on_plugin_load(kHandle, 0, hostWindow);
         loaded = true;
         commandFile = plugin->commandFilePath();
-        if (fs::exists(commandFile)) {
-            std::ifstream in(fs::path(commandFile), std::ios::binary);
-            keptCommandFile.assign(std::istreambuf_iterator<char>(in), {});
-            hadCommandFile = true;
-        }
+        keep(commandFile, keptCommandFile, hadCommandFile);
+        // A value list edited by a step writes the recent lists, which every
+        // later window would load.
+        extensionsFile = plugin->recentExtensionsPath();
+        keep(extensionsFile, keptExtensionsFile, hadExtensionsFile);
         std::wstring error;
         ASSERT_TRUE(host::loadModel(kSampleModel, error)) << error;
         plugin->document()->valueLists[4] = {L"Walls", L"Doors"};
@@ -109,11 +109,27 @@ protected:
     void TearDown() override
     {
         LoadedPluginTest::TearDown();
-        if (hadCommandFile)
-            std::ofstream(fs::path(commandFile), std::ios::binary) << keptCommandFile;
-        else
-            fs::remove(commandFile);
+        restore(commandFile, keptCommandFile, hadCommandFile);
+        restore(extensionsFile, keptExtensionsFile, hadExtensionsFile);
         DestroyWindow(hostWindow);
+    }
+
+    static void keep(const std::wstring& path, std::string& bytes, bool& had)
+    {
+        had = fs::exists(path);
+        if (!had)
+            return;
+        std::ifstream in(fs::path(path), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static void restore(const std::wstring& path, const std::string& bytes, bool had)
+    {
+        std::error_code ignored;
+        if (had)
+            std::ofstream(fs::path(path), std::ios::binary) << bytes;
+        else
+            fs::remove(path, ignored);
     }
 
     void showWindow(Topic* topic)
@@ -281,6 +297,9 @@ protected:
     std::wstring commandFile;
     std::string keptCommandFile;
     bool hadCommandFile = false;
+    std::wstring extensionsFile;
+    std::string keptExtensionsFile;
+    bool hadExtensionsFile = false;
 };
 
 // The step's form answered with a change, so that a result would be stored.

@@ -183,13 +183,14 @@ void CommentsPane::commentEdited(Topic& topic, Comment& comment)
     topic.modified = true;
     stamp(comment, *plugin);
     plugin->setDataModified(true);
-    // The rows are measured once the window shows what is there now: the
-    // commit may come while the shown topic is being replaced.
-    if (&topic == currentTopic())
+    if (&topic == currentTopic()) {
+        gridComments->UpdateView();
         showTopicKeepingComment(&comment);
-    else
+    } else {
+        // The rows are measured by the refresh: the commit may come while
+        // the shown topic is being replaced.
         host.afterTopicCommit(&topic);
-    gridComments->UpdateView();
+    }
 }
 
 void CommentsPane::showTopicKeepingComment(Comment* comment)
