@@ -75,6 +75,11 @@ public:
         if (_frm_topics)
             _frm_topics->commitPendingEdit();
     }
+    void holdPendingEdit() override
+    {
+        if (_frm_topics)
+            _frm_topics->holdPendingEdit();
+    }
 
     // ---- The colour form and the user dialog
     void destroyColorForm() override

@@ -40,6 +40,12 @@ public:
     // comment it was opened on, and closes it; the host is told of the
     // change. Run before the document is saved, exported, closed or dropped.
     virtual void commitPendingEdit() {}
+    // The open topics are about to change under an open editor of the
+    // window (another plugin removes its topics, the issue server sends
+    // topics back): the editor closes while they are all there, and the
+    // next commit stores what it holds into what it was opened on, found
+    // again, or tells the person why it cannot.
+    virtual void holdPendingEdit() {}
 
     // The colour form (the exported _frm_color): deleted when it exists.
     virtual void destroyColorForm() = 0;

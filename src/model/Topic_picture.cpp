@@ -44,6 +44,8 @@ TopicPicture pictureOfTopic(const Topic& topic)
     return TopicPicture{};
 }
 
+TopicPicture pictureOfComment(Comment* comment) { return ofComment(comment); }
+
 TopicPicture shownPictureOf(const Topic& topic)
 {
     if (TopicPicture commented = ofComment(topic.currentComment()))

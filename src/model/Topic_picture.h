@@ -36,6 +36,9 @@ struct TopicPicture {
 // count as no picture.
 TopicPicture pictureOfTopic(const Topic& topic);
 
+// The picture of a comment's own view; empty without a view or a picture.
+TopicPicture pictureOfComment(Comment* comment);
+
 // The picture the pane shows for the topic: the current comment's when it
 // has one, else the topic's picture.
 TopicPicture shownPictureOf(const Topic& topic);

@@ -1,4 +1,5 @@
 #include "Control_fixture.h"
+#include "Poisoned_heap.h"
 
 #include "controls/Ks_standard_grid.h"
 #include "framework/Ks_window.h"
@@ -9,6 +10,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -538,6 +540,53 @@ TEST_F(ControlCore, HidingOrDisablingTheFocusedControlExitsItFirst)
     EXPECT_EQ(form->ActiveControl(), panel);
     EXPECT_FALSE(a->CanFocus());
     EXPECT_FALSE(a->SetFocus()) << "failure is reported, not thrown";
+}
+
+// A handler may free a control that the focus change under way still names:
+// the one an exit took the focus back for, or one an enter was about to
+// reach. The change finishes, and the next one exits and enters as usual.
+TEST_F(ControlCore, AFocusChangeFinishesWhenItsHandlersFreeControlsItNames)
+{
+    testing_controls::PoisonedHeap poisoned;
+    auto* a = add<Probe>(nullptr, {0, 0, 50, 50});
+    a->name = "a";
+    auto* b = add<Probe>(nullptr, {100, 0, 50, 50});
+    b->name = "b";
+    auto* doomed = add<Probe>(nullptr, {200, 0, 50, 50});
+    doomed->name = "doomed";
+    ASSERT_TRUE(a->SetFocus());
+    a->OnExit = [&doomed](vcl::TComponent*) {
+        doomed->SetFocus();
+        delete doomed;
+        doomed = nullptr;
+    };
+    b->SetFocus();
+    pumpMessages();
+    a->OnExit = nullptr;
+    ASSERT_TRUE(b->SetFocus());
+    EXPECT_EQ(form->ActiveControl(), b);
+    logged();
+    ASSERT_TRUE(a->SetFocus());
+    EXPECT_EQ(form->ActiveControl(), a);
+    EXPECT_EQ(logged(), (std::vector<std::string>{"b exit", "a enter"}));
+
+    auto* panel = add<Probe>(nullptr, {0, 60, 200, 100});
+    panel->name = "panel";
+    auto* inner = add<Probe>(panel, {0, 0, 50, 50});
+    inner->name = "inner";
+    panel->OnEnter = [&inner](vcl::TComponent*) {
+        delete inner;
+        inner = nullptr;
+    };
+    inner->SetFocus();
+    pumpMessages();
+    const std::vector<std::string> entered = logged();
+    EXPECT_EQ(std::count(entered.begin(), entered.end(), "inner enter"), 0) << "nothing freed is entered";
+    panel->OnEnter = nullptr;
+    ASSERT_TRUE(b->SetFocus());
+    EXPECT_EQ(form->ActiveControl(), b);
+    const std::vector<std::string> last = logged();
+    EXPECT_EQ(std::count(last.begin(), last.end(), "b enter"), 1);
 }
 
 TEST_F(ControlCore, ActivatingTheFormRefocusesItsActiveControl)

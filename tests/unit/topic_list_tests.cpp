@@ -241,9 +241,9 @@ TEST_F(TopicListTest, ArrowKeysSelectTheNewestCommentAClickOnTheCurrentRowDoesNo
 }
 
 // A keystroke that keeps the current topic listed moves the list's row with
-// it; a comment chosen is let go and an edit waiting is stamped, as when the
-// topic is chosen again.
-TEST_F(TopicListTest, AKeystrokeKeepingTheCurrentTopicLetsItsCommentGoAndStampsItsEdit)
+// it; a comment chosen stays the one the commands act on, and an edit
+// waiting is stamped, as when the topic is chosen again.
+TEST_F(TopicListTest, AKeystrokeKeepingTheCurrentTopicKeepsItsCommentAndStampsItsEdit)
 {
     const auto topics = addTopics({L"Window sill", L"Door frame", L"Door handle"});
     Tfrm_topics& window = open();
@@ -258,10 +258,13 @@ TEST_F(TopicListTest, AKeystrokeKeepingTheCurrentTopicLetsItsCommentGoAndStampsI
     search(window, L"");
     ASSERT_TRUE(window.comments().selectComment(topics[2]->comments[1].get()));
     ASSERT_NE(topics[2]->currentComment(), nullptr);
+    window.comments().takeRowComment();
+    ASSERT_EQ(topics[2]->currentComment(), topics[2]->comments[1].get());
     search(window, L"door");
     EXPECT_EQ(window.list().current(), topics[2]);
     EXPECT_EQ(window.list().grid()->Row(), 1);
-    EXPECT_EQ(topics[2]->currentComment(), nullptr);
+    EXPECT_EQ(topics[2]->currentComment(), topics[2]->comments[1].get());
+    EXPECT_EQ(window.comments().currentRow(), 1);
 
     topics[2]->modified = true;
     search(window, L"d");

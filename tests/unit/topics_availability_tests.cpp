@@ -85,26 +85,25 @@ TEST_F(TopicCommands, AvailabilityFollowsTopicModelRowAndAuthor)
     struct Case {
         const char* what;
         bool withTopic, locked, model;
-        int row;      // the comments grid's current row
         int current;  // the topic's current comment, -1 for none
         const wchar_t* user;
         bool administrator;
         const char* expected;
     };
     const Case cases[] = {
-        {"no topic", false, false, true, 0, 0, L"ann", true, "0000000000000"},
-        {"own comment with a view", true, false, true, 0, 0, L"ann", false, "1111111111111"},
-        {"no model: the tool bar's view commands only", true, false, false, 0, 0, L"ann", false, "1111010101111"},
-        {"locked topic", true, true, true, 0, 0, L"ann", false, "0011110000111"},
-        {"another author's comment", true, false, true, 1, 1, L"ann", false, "1111111111110"},
-        {"another author's comment, administrator", true, false, true, 1, 1, L"ann", true, "1111111111111"},
-        {"the user's name differs in case only", true, false, true, 0, 0, L"Ann", false, "1111111111110"},
+        {"no topic", false, false, true, 0, L"ann", true, "0000000000000"},
+        {"own comment with a view", true, false, true, 0, L"ann", false, "1111111111111"},
+        {"no model: the tool bar's view commands only", true, false, false, 0, L"ann", false, "1111010101111"},
+        {"locked topic", true, true, true, 0, L"ann", false, "0011110000111"},
+        {"another author's comment", true, false, true, 1, L"ann", false, "1111111111110"},
+        {"another author's comment, administrator", true, false, true, 1, L"ann", true, "1111111111111"},
+        {"the user's name differs in case only", true, false, true, 0, L"Ann", false, "1111111111110"},
         // The picture shown then is the topic's, not the current comment's:
         // the comment is the target, so there is nothing of its own to annotate.
-        {"locked comment without a view", true, false, true, 2, 2, L"ann", false, "1110111111110"},
-        {"no current comment, row past the last", true, false, true, 5, -1, L"ann", false, "1110111111101"},
-        {"no current comment, another user", true, false, true, 5, -1, L"bob", false, "1110111111100"},
-        {"a view without a picture", true, false, true, 0, 0, L"ann", true, "1111111111110"},
+        {"locked comment without a view", true, false, true, 2, L"ann", false, "1110111111110"},
+        {"no current comment", true, false, true, -1, L"ann", false, "1110111111101"},
+        {"no current comment, another user", true, false, true, -1, L"bob", false, "1110111111100"},
+        {"a view without a picture", true, false, true, 0, L"ann", true, "1111111111110"},
     };
     for (const Case& c : cases) {
         const bool pictureless = std::string(c.what) == "a view without a picture";
@@ -115,7 +114,6 @@ TEST_F(TopicCommands, AvailabilityFollowsTopicModelRowAndAuthor)
         topic->setCurrentComment(c.current < 0 ? nullptr : comments[c.current]);
         CommandState state;
         state.topic = c.withTopic ? topic : nullptr;
-        state.commentRow = c.row;
         state.modelLoaded = c.model;
         state.userName = c.user;
         state.administrator = c.administrator;

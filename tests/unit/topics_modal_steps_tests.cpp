@@ -19,6 +19,7 @@
 
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
+#include "controls/Ks_multi_edit.h"
 #include "gui/window/Details_pane.h"
 #include "gui/editor/Editor_view.h"
 #include "gui/Forms.h"
@@ -95,11 +96,11 @@ protected:
         plugin->on_plugin_load(kHandle, 0, hostWindow);
         loaded = true;
         commandFile = plugin->commandFilePath();
-        if (fs::exists(commandFile)) {
-            std::ifstream in(fs::path(commandFile), std::ios::binary);
-            keptCommandFile.assign(std::istreambuf_iterator<char>(in), {});
-            hadCommandFile = true;
-        }
+        keep(commandFile, keptCommandFile, hadCommandFile);
+        // A value list edited by a step writes the recent lists, which every
+        // later window would load.
+        extensionsFile = plugin->recentExtensionsPath();
+        keep(extensionsFile, keptExtensionsFile, hadExtensionsFile);
         std::wstring error;
         ASSERT_TRUE(host::loadModel(kSampleModel, error)) << error;
         plugin->document()->valueLists[4] = {L"Walls", L"Doors"};
@@ -108,11 +109,27 @@ protected:
     void TearDown() override
     {
         LoadedPluginTest::TearDown();
-        if (hadCommandFile)
-            std::ofstream(fs::path(commandFile), std::ios::binary) << keptCommandFile;
-        else
-            fs::remove(commandFile);
+        restore(commandFile, keptCommandFile, hadCommandFile);
+        restore(extensionsFile, keptExtensionsFile, hadExtensionsFile);
         DestroyWindow(hostWindow);
+    }
+
+    static void keep(const std::wstring& path, std::string& bytes, bool& had)
+    {
+        had = fs::exists(path);
+        if (!had)
+            return;
+        std::ifstream in(fs::path(path), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static void restore(const std::wstring& path, const std::string& bytes, bool had)
+    {
+        std::error_code ignored;
+        if (had)
+            std::ofstream(fs::path(path), std::ios::binary) << bytes;
+        else
+            fs::remove(path, ignored);
     }
 
     void showWindow(Topic* topic)
@@ -154,22 +171,30 @@ protected:
     }
 
     // Another plugin's topic, which that plugin removes by a message.
-    Topic* topicOfOtherPlugin(const std::wstring& title)
+    Topic* topicOfOtherPlugin(const std::wstring& title, const wchar_t* sender = kOtherPlugin)
     {
         viewer::PluginMessage made{};
         made.code = 1;
-        plugin->on_plugin_message(kOtherPlugin, &made);
+        plugin->on_plugin_message(sender, &made);
         Topic* topic = reinterpret_cast<Topic*>(static_cast<uintptr_t>(made.slot[0]));
         if (topic)
             topic->Title = title;
         return topic;
     }
 
-    void removeOtherPluginsTopics()
+    void removeOtherPluginsTopics(const wchar_t* sender = kOtherPlugin)
     {
         viewer::PluginMessage remove{};
         remove.code = 0;
-        plugin->on_plugin_message(kOtherPlugin, &remove);
+        plugin->on_plugin_message(sender, &remove);
+    }
+
+    // Another plugin asks the window to show the topics again.
+    void refreshFromOtherPlugin()
+    {
+        viewer::PluginMessage refresh{};
+        refresh.code = 3;
+        plugin->on_plugin_message(kOtherPlugin, &refresh);
     }
 
     // The issue-server plugin opens an archive of its own: the document is replaced.
@@ -188,6 +213,83 @@ protected:
 
     size_t changesTold() const { return host::callNames({"need_save_vlf", "need_save_changes"}).size(); }
 
+    // The issue server sends back the topics of `archive`: those of the
+    // open GUIDs take the places of the open ones.
+    void reopenFromIssueServer(const std::wstring& archive)
+    {
+        std::ofstream(fs::path(commandFile), std::ios::binary) << "reopen\n" << wideToUtf8(archive);
+        viewer::PluginMessage empty{};
+        plugin->on_plugin_message(L"syncora.dll", &empty);
+    }
+
+    // The open topics as the issue server has them, `topic` written by
+    // another author when `otherAuthor` (the user's open topics stay the user's).
+    std::wstring serverArchive(Topic* topic, bool otherAuthor)
+    {
+        const std::wstring archive = temp.file(L"server-" + std::to_wstring(++archives) + L".bcf");
+        std::vector<std::pair<std::wstring*, std::wstring>> authors{{&topic->CreationAuthor, topic->CreationAuthor}};
+        for (const auto& comment : topic->comments)
+            authors.emplace_back(&comment->Author, comment->Author);
+        if (otherAuthor)
+            for (auto& [author, kept] : authors)
+                *author = L"someone else";
+        exportBcfFile(*plugin, archive, FileFormat::bcf_2_1);
+        for (auto& [author, kept] : authors)
+            *author = kept;
+        return archive;
+    }
+
+    // The details editor of `row` (title 0, description 1) opened by Enter,
+    // `text` typed into it and not left.
+    KS_multi_edit* typeIntoDetails(int row, const std::wstring& text)
+    {
+        KS_common_grid* grid = window->details().grid();
+        SetForegroundWindow(window->Handle());
+        window->setActiveControl(grid);
+        grid->FocusCell(1, row, true);
+        pumpMessages();
+        testing_controls::pressKey(grid, VK_RETURN);
+        pumpMessages();
+        auto* editor = window_controls::named<KS_multi_edit>(*window, row == 0 ? L"editTitle" : L"editDescription");
+        if (!editor->Visible())
+            return nullptr;
+        editor->setText(std::wstring());
+        testing_controls::typeText(editor, text);
+        return editor;
+    }
+
+    // The comment editor opened on the row of `comment` by a double click,
+    // `text` typed into it and not left.
+    KS_multi_edit* typeIntoComment(Comment* comment, const std::wstring& text)
+    {
+        KS_common_grid* grid = window->comments().grid();
+        if (!window->comments().selectComment(comment))
+            return nullptr;
+        const RECT r = grid->CellRect(1, grid->Row());
+        const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PostMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, pos);
+        PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, pos);
+        PostMessageW(grid->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, pos);
+        PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, pos);
+        pumpMessages();
+        auto* editor = window_controls::named<KS_multi_edit>(*window, L"editComment");
+        if (!editor->Visible())
+            return nullptr;
+        editor->setText(std::wstring());
+        testing_controls::typeText(editor, text);
+        return editor;
+    }
+
+    // Whether the window's focus rests on a control a person can see (or on
+    // none): an unfinished focus change leaves it on a hidden editor.
+    bool focusSettled() const
+    {
+        const vcl::TWinControl* focused = window->FocusedControl();
+        return !focused || focused->Visible();
+    }
+
+    int archives = 0;
+
     static constexpr const wchar_t* kOtherPlugin = L"other.dll";
     HWND hostWindow = nullptr;
     Tfrm_topics* window = nullptr;
@@ -195,6 +297,9 @@ protected:
     std::wstring commandFile;
     std::string keptCommandFile;
     bool hadCommandFile = false;
+    std::wstring extensionsFile;
+    std::string keptExtensionsFile;
+    bool hadExtensionsFile = false;
 };
 
 // The step's form answered with a change, so that a result would be stored.
@@ -213,17 +318,29 @@ int answerWithAChange(vcl::TForm& form)
 
 } // namespace
 
-// Each modal step of the window, with the message that takes its target away
-// arriving while it is open: another plugin removing its topic, or the issue
-// server replacing the whole document.
-TEST_F(TopicsModalSteps, WhatAStepWasForGoesDuringItsLoopItsResultIsDroppedWithOneWord)
+// Each modal step of the window, with a message arriving while it is open:
+// a refresh, another plugin removing a topic of its own, the issue server
+// sending the target back (written by the user, or by someone else, which
+// locks it), and the target going (its plugin removes it, or the issue server
+// replaces the whole document). The result lands on the target found again;
+// it is dropped with one word only when the target is gone, and never lands
+// on a version the user may not change.
+TEST_F(TopicsModalSteps, AStepsResultLandsOnItsTargetFoundAgainOrIsDroppedWithOneWord)
 {
     testing_controls::PoisonedHeap poisoned;
-    enum Interruption { topicRemoved, documentReplaced };
-    struct Case {
+    enum Disturbance { refresh, unrelatedRemoval, reopenSameAuthor, reopenOtherAuthor, targetGone };
+    const char* const disturbances[] = {"refresh", "unrelated removal", "reopen, same author",
+                                        "reopen, other author", "target gone"};
+    // What a step stores, read from the target found by its GUIDs (null when gone).
+    struct Found {
+        Topic* topic;
+        Comment* comment;
+    };
+    struct Step {
         const char* name;
-        Interruption by;
+        bool forTheDocument; // a step of the whole document: its target goes with the document
         std::function<void()> start;
+        std::function<bool(const Found&)> stored;
     };
     const auto cell = [this](int column, int row) {
         return [this, column, row] {
@@ -231,92 +348,237 @@ TEST_F(TopicsModalSteps, WhatAStepWasForGoesDuringItsLoopItsResultIsDroppedWithO
             pumpMessages();
         };
     };
-    const Case cases[] = {
-        {"the snapshot editor", topicRemoved, [this] { click(windowButton(*window, L"buttonEditSnapshot")); }},
-        {"Replace view's question", topicRemoved, [this] { click(windowButton(*window, L"buttonReplaceView")); }},
-        {"Remove topic's question", topicRemoved, [this] { click(windowButton(*window, L"buttonRemoveTopic")); }},
-        {"Remove comment's question", topicRemoved, [this] { click(windowButton(*window, L"buttonRemoveComment")); }},
-        {"the comment's documents", topicRemoved, [this] { click(windowButton(*window, L"buttonShowDocuments")); }},
-        {"the labels", topicRemoved, cell(1, 5)},
-        {"the due date", topicRemoved, cell(3, 6)},
-        {"the topic's documents", topicRemoved, cell(1, 9)},
-        {"the related topics", topicRemoved, cell(3, 9)},
-        {"the Excel export's save dialog", documentReplaced, [this] { click(window->comments().exportButton()); }},
-        {"a value list", documentReplaced, [this] { window->buttonEditStatusList->Click(); }},
+    const auto button = [this](const wchar_t* name) { return [this, name] { click(windowButton(*window, name)); }; };
+    const std::wstring workbook = temp.file(L"topics.xlsx");
+    std::wstring viewBefore;
+    const Step steps[] = {
+        {"the snapshot editor", false, button(L"buttonEditSnapshot"),
+         [](const Found& f) { return f.comment && f.comment->originalSnapshot(); }},
+        {"Replace view's question", false, button(L"buttonReplaceView"),
+         [&](const Found& f) {
+             return f.comment && f.comment->viewpoint() && f.comment->viewpoint()->Guid.text() != viewBefore;
+         }},
+        {"Remove topic's question", false, button(L"buttonRemoveTopic"), [](const Found& f) { return !f.topic; }},
+        {"Remove comment's question", false, button(L"buttonRemoveComment"),
+         [](const Found& f) { return f.topic && !f.comment; }},
+        {"the comment's documents", false, button(L"buttonShowDocuments"),
+         [](const Found& f) { return f.comment && f.comment->DocumentReferences.size() == 1; }},
+        {"the labels", false, cell(1, 5), [](const Found& f) { return f.topic && !f.topic->Labels.empty(); }},
+        {"the due date", false, cell(3, 6), [](const Found& f) { return f.topic && f.topic->DueDate != 0; }},
+        {"the topic's documents", false, cell(1, 9),
+         [](const Found& f) { return f.topic && !f.topic->DocumentReferences.empty(); }},
+        {"the related topics", false, cell(3, 9),
+         [](const Found& f) { return f.topic && !f.topic->relatedTopicTexts.empty(); }},
+        {"the Excel export's save dialog", true, [this] { click(window->comments().exportButton()); },
+         [&](const Found&) { return fs::exists(workbook); }},
+        {"a value list", true, [this] { window_controls::menuItem(*window, L"buttonEditStatusList")->Click(); },
+         [this](const Found&) {
+             long added = 0;
+             for (const auto& list : plugin->document()->valueLists)
+                 added += std::count(list.begin(), list.end(), L"Added in the dialog");
+             return added == 1;
+         }},
     };
     const std::wstring gone = HostApi::get_text(kHandle, "message.TopicGoneDuringDialog");
-    const std::wstring workbook = temp.file(L"topics.xlsx");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StepUi ui;
-        ScriptedFileDialog files;
-        files.choices = {workbook};
-        files.whileShown = [&ui] { ui.interruptOnce(); };
-        ui.answer = answerWithAChange;
-        ui.answers = {IDYES, IDYES, IDYES};
+    const std::wstring locked = HostApi::get_text(kHandle, "message.TopicLockedDuringDialog");
+    for (const Step& step : steps) {
+        for (const Disturbance by : {refresh, unrelatedRemoval, reopenSameAuthor, reopenOtherAuthor, targetGone}) {
+            SCOPED_TRACE(std::string(step.name) + ", " + disturbances[by]);
+            StepUi ui;
+            ScriptedFileDialog files;
+            files.choices = {workbook};
+            files.whileShown = [&ui] { ui.interruptOnce(); };
+            ui.answer = answerWithAChange;
+            ui.answers = {IDYES, IDYES, IDYES};
+            fs::remove(workbook);
 
-        if (!plugin->document() || plugin->document()->topicCount() == 0 ||
-            plugin->document()->topicAt(0)->Title != L"Roof")
             plugin->openCommentFile(std::wstring());
-        plugin->document()->valueLists[4] = {L"Walls", L"Doors"};
-        Topic* roof = plugin->document()->topicCount() ? plugin->document()->topicAt(0) : plugin->newTopic(false);
-        ASSERT_NE(roof, nullptr);
-        roof->Title = L"Roof";
-        const std::wstring roofView = roof->viewpoint() ? roof->viewpoint()->Guid.text() : L"";
-        Topic* door = topicOfOtherPlugin(L"Door");
-        ASSERT_NE(door, nullptr);
-        // A new topic comes with a comment of the user's and its view.
-        ASSERT_FALSE(door->comments.empty());
-        Comment* comment = door->comments.front().get();
-        comment->Author = plugin->currentUser().name;
-        showWindow(door);
-        // As a click on its row makes it current (clicks in quick
-        // succession on one cell would open its editor instead).
-        ASSERT_TRUE(window->comments().selectComment(comment));
-        window->comments().takeRowComment();
-        ASSERT_EQ(door->currentComment(), comment);
-        window->updateCommands();
+            plugin->document()->valueLists[4] = {L"Walls", L"Doors"};
+            Topic* roof = plugin->newTopic(false);
+            ASSERT_NE(roof, nullptr);
+            roof->Title = L"Roof";
+            const ::Guid roofGuid = roof->Guid;
+            ASSERT_NE(topicOfOtherPlugin(L"Shed", L"third.dll"), nullptr);
+            Topic* door = topicOfOtherPlugin(L"Door");
+            ASSERT_NE(door, nullptr);
+            // A new topic comes with a comment of the user's and its view.
+            ASSERT_FALSE(door->comments.empty());
+            Comment* comment = door->comments.front().get();
+            const ::Guid doorGuid = door->Guid;
+            const ::Guid commentGuid = comment->Guid;
+            viewBefore = comment->viewpoint() ? comment->viewpoint()->Guid.text() : L"";
+            const std::wstring archive =
+                by == reopenSameAuthor || by == reopenOtherAuthor ? serverArchive(door, by == reopenOtherAuthor) : L"";
+            showWindow(door);
+            // As a click on its row makes it current (clicks in quick
+            // succession on one cell would open its editor instead).
+            ASSERT_TRUE(window->comments().selectComment(comment));
+            window->comments().takeRowComment();
+            ASSERT_EQ(door->currentComment(), comment);
+            window->updateCommands();
 
-        size_t toldBeforeTheStepEnds = 0;
-        ui.interrupt = [&] {
-            if (c.by == topicRemoved)
-                removeOtherPluginsTopics();
-            else
-                importFromIssueServer();
-            toldBeforeTheStepEnds = changesTold();
-        };
-        c.start();
-        pumpMessages();
+            size_t toldBeforeTheStepEnds = 0;
+            ui.interrupt = [&] {
+                switch (by) {
+                case refresh:
+                    refreshFromOtherPlugin();
+                    break;
+                case unrelatedRemoval:
+                    removeOtherPluginsTopics(L"third.dll");
+                    break;
+                case reopenSameAuthor:
+                case reopenOtherAuthor:
+                    reopenFromIssueServer(archive);
+                    break;
+                case targetGone:
+                    if (step.forTheDocument)
+                        importFromIssueServer();
+                    else
+                        removeOtherPluginsTopics();
+                    break;
+                }
+                toldBeforeTheStepEnds = changesTold();
+            };
+            step.start();
+            pumpMessages();
 
-        ASSERT_EQ(ui.interrupt, nullptr) << "the step opened";
-        size_t words = 0;
-        for (const ShownBox& box : ui.boxes)
-            words += box.text == gone;
-        EXPECT_EQ(words, 1u) << "the person is told once";
-        EXPECT_EQ(changesTold(), toldBeforeTheStepEnds) << "a dropped result is no change";
-        EXPECT_FALSE(fs::exists(workbook));
-        EXPECT_TRUE(ui.opened.empty());
-        for (int32_t i = 0; i < plugin->document()->topicCount(); ++i) {
-            const Topic* left = plugin->document()->topicAt(static_cast<size_t>(i));
-            EXPECT_NE(left->Title, L"Door");
-            EXPECT_TRUE(left->Labels.empty());
-            EXPECT_EQ(left->DueDate, 0);
-            EXPECT_TRUE(left->DocumentReferences.empty());
-            EXPECT_TRUE(left->relatedTopicTexts.empty());
-        }
-        for (const auto& list : plugin->document()->valueLists)
-            EXPECT_EQ(std::count(list.begin(), list.end(), L"Added in the dialog"), 0);
-        if (c.by == topicRemoved) {
-            ASSERT_EQ(plugin->document()->topicCount(), 1) << "the user's topic stays";
-            EXPECT_EQ(plugin->document()->topicAt(0), roof);
-            EXPECT_EQ(roof->viewpoint() ? roof->viewpoint()->Guid.text() : L"", roofView);
+            ASSERT_EQ(ui.interrupt, nullptr) << "the step opened";
+            size_t goneWords = 0, lockedWords = 0;
+            for (const ShownBox& box : ui.boxes) {
+                goneWords += box.text == gone;
+                lockedWords += box.text == locked;
+            }
+            Found found{plugin->document()->topicByGuid(doorGuid), nullptr};
+            if (found.topic)
+                for (const auto& c : found.topic->comments)
+                    if (c->Guid == commentGuid)
+                        found.comment = c.get();
+            const bool dropped = by == targetGone;
+            const bool refused = by == reopenOtherAuthor && !step.forTheDocument;
+            EXPECT_EQ(goneWords, dropped ? 1u : 0u) << "\"removed or replaced\" only when the target is gone";
+            EXPECT_EQ(lockedWords, refused ? 1u : 0u);
+            // (With its target gone a removal's result cannot be told from the removal.)
+            if (!dropped)
+                EXPECT_EQ(step.stored(found), !refused);
+            if (dropped || refused) {
+                EXPECT_EQ(changesTold(), toldBeforeTheStepEnds) << "a result not stored is no change";
+                EXPECT_TRUE(ui.opened.empty()) << "no workbook is opened";
+            }
+            if (!step.forTheDocument || !dropped) {
+                Topic* roofAgain = plugin->document()->topicByGuid(roofGuid);
+                ASSERT_NE(roofAgain, nullptr) << "the user's other topic stays";
+                EXPECT_TRUE(roofAgain->Labels.empty()) << "nothing lands on another topic";
+                EXPECT_EQ(roofAgain->DueDate, 0);
+            }
         }
     }
 }
 
-// A reopen by the issue server replaces the topic asked about (same GUID):
-// the topic removed is that replacement, and nothing of the old one is followed.
-TEST_F(TopicsModalSteps, RemoveTopicRemovesTheTopicAReopenPutInItsPlace)
+// Text typed into the details or a comment and not left, then another plugin
+// removes the topic, or the issue server sends it back: into a version the
+// user may change the text goes, and otherwise the person is told what was
+// typed. Either way the editor closes and what is typed afterwards on
+// another topic is stored.
+TEST_F(TopicsModalSteps, TypedTextOutlivesARemovalOrAReopenOfItsTopic)
+{
+    testing_controls::PoisonedHeap poisoned;
+    enum Field { title, description, comment };
+    enum Disturbance { removal, reopenLocked, reopenWithoutTheComment, reopenSameAuthor };
+    struct Case {
+        const char* name;
+        Field field;
+        Disturbance by;
+        const char* reported; // the message that tells of the text, null when it is stored
+    };
+    const Case cases[] = {
+        {"title, removal", title, removal, "message.TypedTextTopicGone"},
+        {"description, removal", description, removal, "message.TypedTextTopicGone"},
+        {"comment, removal", comment, removal, "message.TypedTextTopicGone"},
+        {"title, locked reopen", title, reopenLocked, "message.TypedTextLocked"},
+        {"description, locked reopen", description, reopenLocked, "message.TypedTextLocked"},
+        {"comment, locked reopen", comment, reopenLocked, "message.TypedTextLocked"},
+        {"comment, reopen without it", comment, reopenWithoutTheComment, "message.TypedTextCommentGone"},
+        {"title, reopen", title, reopenSameAuthor, nullptr},
+        {"comment, reopen", comment, reopenSameAuthor, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepUi ui;
+        plugin->openCommentFile(std::wstring());
+        Topic* roof = plugin->newTopic(false);
+        ASSERT_NE(roof, nullptr);
+        roof->Title = L"Roof";
+        const ::Guid roofGuid = roof->Guid;
+        Topic* door = c.by == removal ? topicOfOtherPlugin(L"Door") : plugin->newTopic(false);
+        ASSERT_NE(door, nullptr);
+        door->Title = L"Door";
+        const ::Guid doorGuid = door->Guid;
+        std::wstring archive;
+        if (c.by != removal)
+            archive = serverArchive(door, c.by == reopenLocked);
+        // A comment the server has not seen yet.
+        Comment* typedComment = c.by == reopenWithoutTheComment ? plugin->newComment(door, false)
+                                                                 : door->comments.front().get();
+        ASSERT_NE(typedComment, nullptr);
+        const ::Guid commentGuid = typedComment->Guid;
+        showWindow(door);
+
+        const std::wstring typed = L"Typed before the message";
+        KS_multi_edit* editor = c.field == comment ? typeIntoComment(typedComment, typed)
+                                                   : typeIntoDetails(c.field == title ? 0 : 1, typed);
+        ASSERT_NE(editor, nullptr);
+        if (c.by == removal)
+            removeOtherPluginsTopics();
+        else
+            reopenFromIssueServer(archive);
+        pumpMessages();
+
+        EXPECT_FALSE(editor->Visible());
+        EXPECT_TRUE(focusSettled()) << "the focus change finished";
+        size_t told = 0;
+        for (const ShownBox& box : ui.boxes)
+            told += box.text.find(typed) != std::wstring::npos;
+        if (c.reported) {
+            const std::wstring words = HostApi::get_text(kHandle, c.reported);
+            ASSERT_EQ(told, 1u) << "the person is told what was typed, once";
+            for (const ShownBox& box : ui.boxes)
+                if (box.text.find(typed) != std::wstring::npos)
+                    EXPECT_EQ(box.text.compare(0, words.find(L"%s"), words, 0, words.find(L"%s")), 0)
+                        << wideToUtf8(box.text);
+        } else {
+            EXPECT_EQ(told, 0u);
+            Topic* again = plugin->document()->topicByGuid(doorGuid);
+            ASSERT_NE(again, nullptr);
+            if (c.field == title)
+                EXPECT_EQ(again->Title, typed) << "stored into the server's version";
+            for (const auto& kept : again->comments)
+                if (kept->Guid == commentGuid && c.field == comment)
+                    EXPECT_EQ(kept->Text, typed) << "stored into the server's version";
+        }
+
+        // Typed afterwards on another topic: every edit is stored.
+        roof = plugin->document()->topicByGuid(roofGuid);
+        ASSERT_NE(roof, nullptr);
+        ASSERT_TRUE(window->selectTopic(roof));
+        pumpMessages();
+        KS_multi_edit* later = typeIntoDetails(0, L"Roof north");
+        ASSERT_NE(later, nullptr) << "the title editor opens";
+        Comment* roofComment = roof->comments.front().get();
+        KS_multi_edit* laterComment = typeIntoComment(roofComment, L"Typed afterwards");
+        ASSERT_NE(laterComment, nullptr) << "the comment editor opens";
+        EXPECT_EQ(roof->Title, L"Roof north");
+        testing_controls::pressKey(laterComment, VK_TAB);
+        pumpMessages();
+        EXPECT_EQ(roofComment->Text, L"Typed afterwards");
+        EXPECT_TRUE(focusSettled());
+    }
+}
+
+// A reopen by the issue server replaces the topic asked about (same GUID)
+// with a version written by nobody the user is: the rights rule, asked again
+// on that replacement, keeps it, the person is told why, and nothing of the
+// old topic is followed.
+TEST_F(TopicsModalSteps, RemoveTopicNeverRemovesAReplacementLockedForTheUser)
 {
     testing_controls::PoisonedHeap poisoned;
     StepUi ui;
@@ -334,17 +596,17 @@ TEST_F(TopicsModalSteps, RemoveTopicRemovesTheTopicAReopenPutInItsPlace)
     showWindow(door);
     ui.answers = {IDYES};
     ui.interrupt = [&] {
-        std::ofstream(fs::path(commandFile), std::ios::binary) << "reopen\n" << wideToUtf8(archive);
-        viewer::PluginMessage empty{};
-        plugin->on_plugin_message(L"syncora.dll", &empty);
+        reopenFromIssueServer(archive);
         ASSERT_EQ(plugin->document()->topicCount(), 2);
     };
     click(windowButton(*window, L"buttonRemoveTopic"));
     ASSERT_EQ(ui.interrupt, nullptr) << "the question was asked";
-    ASSERT_EQ(plugin->document()->topicCount(), 1);
-    EXPECT_EQ(plugin->document()->topicAt(0), roof);
-    EXPECT_EQ(plugin->document()->topicByGuid(doorGuid), nullptr);
-    ASSERT_EQ(ui.boxes.size(), 1u) << "only the question";
+    ASSERT_EQ(plugin->document()->topicCount(), 2);
+    const Topic* replacement = plugin->document()->topicByGuid(doorGuid);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_EQ(replacement->Title, L"Door, as the server has it");
+    ASSERT_EQ(ui.boxes.size(), 2u) << "the question and one word";
+    EXPECT_EQ(ui.boxes[1].text, HostApi::get_text(kHandle, "message.TopicLockedDuringDialog"));
 }
 
 // After a click on a card the view commands work on one target, the newest
@@ -409,4 +671,55 @@ TEST_F(TopicsModalSteps, ACardClickGivesTheViewCommandsOneTargetAndItsAuthorRule
     click(windowButton(*window, L"buttonEditSnapshot"));
     EXPECT_TRUE(opened);
     EXPECT_NE(own->originalSnapshot(), nullptr) << "annotated";
+}
+
+// A title committed while a comment is current: the refresh that follows
+// keeps the comment current and its row shown, so Go to view, Documents,
+// Edit picture and Remove comment all act on that comment. After a click on
+// the current card all act on the topic: the comment commands are not offered.
+TEST_F(TopicsModalSteps, AfterATitleCommitEveryCommandActsOnOneTarget)
+{
+    StepUi ui;
+    ui.answer = answerWithAChange;
+    host::state().camera.viewPoint[0] = 11;
+    Topic* topic = plugin->newTopic(false);
+    ASSERT_NE(topic, nullptr);
+    Comment* first = topic->currentComment();
+    host::state().camera.viewPoint[0] = 33;
+    Comment* newest = plugin->newComment(topic, false);
+    ASSERT_TRUE(first && newest && newest->snapshot());
+    showWindow(topic);
+    clickRow(window->comments().grid(), 1);
+    ASSERT_EQ(topic->currentComment(), newest);
+
+    KS_multi_edit* title = typeIntoDetails(0, L"Door north");
+    ASSERT_NE(title, nullptr);
+    testing_controls::pressKey(title, VK_TAB);
+    pumpMessages();
+    ASSERT_EQ(topic->Title, L"Door north");
+    EXPECT_EQ(topic->currentComment(), newest) << "the refresh after the commit keeps the current comment";
+    EXPECT_EQ(window->comments().currentRow(), 1) << "and its row";
+
+    host::state().camera.viewPoint[0] = 99;
+    click(windowButton(*window, L"buttonGotoView"));
+    EXPECT_EQ(host::state().camera.viewPoint[0], 33) << "the comment's view";
+    click(windowButton(*window, L"buttonShowDocuments"));
+    EXPECT_EQ(newest->DocumentReferences.size(), 1u);
+    EXPECT_TRUE(first->DocumentReferences.empty());
+    click(windowButton(*window, L"buttonEditSnapshot"));
+    EXPECT_NE(newest->originalSnapshot(), nullptr) << "the comment's picture annotated";
+    EXPECT_EQ(first->originalSnapshot(), nullptr);
+    ui.answers = {IDYES};
+    click(windowButton(*window, L"buttonRemoveComment"));
+    ASSERT_EQ(topic->comments.size(), 1u);
+    EXPECT_EQ(topic->comments.front().get(), first);
+
+    // A click on the current card: the topic itself is the target.
+    clickRow(window->list().grid(), cardRow(topic));
+    ASSERT_EQ(topic->currentComment(), nullptr);
+    EXPECT_FALSE(windowButton(*window, L"buttonRemoveComment")->Enabled());
+    EXPECT_FALSE(windowButton(*window, L"buttonShowDocuments")->Enabled());
+    host::state().camera.viewPoint[0] = 99;
+    click(windowButton(*window, L"buttonGotoView"));
+    EXPECT_EQ(host::state().camera.viewPoint[0], 11) << "the topic's view";
 }

@@ -493,7 +493,7 @@ void editValueList(vcl::TComponent* owner, Plugin* plugin, ModalSteps& steps, ui
     const std::vector<std::wstring> before = dialog->list.items;
     const int defaultBefore = dialog->list.defaultIndex;
     // The list goes to the document it was read from, found again.
-    const auto found = steps.run(steps.target(), [&] { return dialog->ShowModal() == vcl::mrOk; });
+    const auto found = steps.run(steps.target(), Change::none, [&] { return dialog->ShowModal() == vcl::mrOk; });
     if (!found || !found->document)
         return;
     CommentFile& file = *found->document;

@@ -117,7 +117,10 @@ void CommentsPane::initGrid()
             openEdit.begin(editComment, currentTopic(), commentAt(currentTopic(), -1, gridComments->Row()));
         }
     };
-    editComment->OnExit = [this](vcl::TComponent*, bool& allow) { editCommentOnExit(allow); };
+    editComment->OnExit = [this](vcl::TComponent*, bool& allow) {
+        if (!holding)
+            editCommentOnExit(allow);
+    };
     buttonAddComment->OnClick = [this](vcl::TComponent*) { buttonAddCommentOnClick(); };
     buttonRemoveComment->OnClick = [this](vcl::TComponent*) { buttonRemoveCommentOnClick(); };
     buttonShowDocuments->OnClick = [this](vcl::TComponent*) { buttonShowDocumentsClick(); };
@@ -180,11 +183,14 @@ void CommentsPane::commentEdited(Topic& topic, Comment& comment)
     topic.modified = true;
     stamp(comment, *plugin);
     plugin->setDataModified(true);
-    gridComments->UpdateView();
-    if (&topic == currentTopic())
+    if (&topic == currentTopic()) {
+        gridComments->UpdateView();
         showTopicKeepingComment(&comment);
-    else
+    } else {
+        // The rows are measured by the refresh: the commit may come while
+        // the shown topic is being replaced.
         host.afterTopicCommit(&topic);
+    }
 }
 
 void CommentsPane::showTopicKeepingComment(Comment* comment)
@@ -198,6 +204,15 @@ void CommentsPane::showTopicKeepingComment(Comment* comment)
     currentTopic()->setCurrentComment(comment);
     host.showTopicPicture();
     host.updateCommands();
+}
+
+void CommentsPane::followCurrentComment()
+{
+    Topic* topic = currentTopic();
+    Comment* comment = topic ? topic->currentComment() : nullptr;
+    // Moving the grid while an editor is being left would open it again.
+    if (comment && commentAt(topic, -1, gridComments->Row()) != comment)
+        selectComment(comment);
 }
 
 int CommentsPane::currentRow() const { return gridComments->Row(); }
@@ -225,22 +240,42 @@ void CommentsPane::hideEditor() { editComment->setVisible(false); }
 
 void CommentsPane::commitEdit()
 {
-    vcl::TWinControl* editor = openEdit.editor;
-    if (!editor)
+    if (!openEdit.editor)
         return;
     // Left as the person leaves it, its exit storing it; an editor without
-    // the focus is stored directly.
-    if (editor->Focused())
+    // the focus (or one held) is stored directly.
+    if (editComment->Focused())
         window.setActiveControl(gridComments);
-    if (openEdit.editor == editor) {
+    if (openEdit.editor == editComment) {
         bool allow = true;
         editCommentOnExit(allow);
     }
     openEdit = EditTarget{};
+    closeEditor();
+}
 
+void CommentsPane::holdEdit()
+{
+    if (!openEdit.editor)
+        return;
+    // The focus change finishes now, while every topic is still there.
+    holding = true;
+    try {
+        closeEditor();
+    } catch (...) {
+        holding = false;
+        throw;
+    }
+    holding = false;
+}
+
+void CommentsPane::closeEditor()
+{
+    if (editComment->Focused())
+        window.setActiveControl(gridComments);
     // Closed, and the grid out of its editing, whether or not the commit's
     // refresh hid it already: a click on a cell then selects, not edits.
-    editor->setVisible(false);
+    editComment->setVisible(false);
     if (gridComments->EditorMode())
         gridComments->setEditorMode(false);
 }
@@ -367,10 +402,20 @@ void CommentsPane::buttonAddCommentOnClick()
 
 void CommentsPane::editCommentOnExit(bool&)
 {
+    if (openEdit.editor != editComment)
+        return;
     Comment* comment = nullptr;
     Topic* topic = openEdit.take(editComment, plugin->document(), &comment);
-    if (!topic || !comment)
+    if (!topic || !comment || comment->locked) {
+        // What was typed into a comment that is gone or came back locked is
+        // reported, not dropped without a word.
+        if (editComment->getText() != editComment->oldText)
+            host.typedTextNotStored(!topic     ? "message.TypedTextTopicGone"
+                                    : !comment ? "message.TypedTextCommentGone"
+                                               : "message.TypedTextLocked",
+                                    editComment->getText());
         return;
+    }
     std::wstring text = trimmedText(editComment->getText());
     if (text == comment->Text)
         return;
@@ -382,10 +427,10 @@ void CommentsPane::buttonRemoveCommentOnClick()
 {
     host.commitPendingEdit();
     Topic* topic = currentTopic();
-    Comment* comment = commentAt(topic, -1, gridComments->Row());
+    Comment* comment = topic ? topic->currentComment() : nullptr;
     if (topic && comment) {
         ModalSteps& steps = host.modalSteps();
-        const auto found = steps.run(steps.target(topic, comment), [&] {
+        const auto found = steps.run(steps.target(topic, comment), Change::comment, [&] {
             return askQuestion(window.Handle(), "message.RemoveCommentQuestion", shownStart(comment->Text, kQuotedCharacters),
                                std::wstring());
         });
@@ -418,17 +463,17 @@ void CommentsPane::buttonShowDocumentsClick()
         showError(window.Handle(), "message.NoActiveTopic");
         return;
     }
-    Comment* comment = commentAt(topic, -1, gridComments->Row());
+    Comment* comment = topic->currentComment();
     if (!comment) {
         showError(window.Handle(), "message.NoActiveComment");
         return;
     }
     // A copy, as with the topic's dialogs: the comment is found again when
-    // the dialog returns.
+    // the dialog returns. A locked comment's documents are only shown.
     std::vector<DocumentReference> references = comment->DocumentReferences;
     const bool locked = comment->locked;
     ModalSteps& steps = host.modalSteps();
-    const auto found = steps.run(steps.target(topic, comment),
+    const auto found = steps.run(steps.target(topic, comment), locked ? Change::none : Change::comment,
                                  [&] { return editDocumentReferences(&window, plugin, references, locked); });
     if (!found)
         return;

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 class Comment;
 class KS_Panel;
 class KS_common_grid;
@@ -52,6 +54,9 @@ public:
         virtual ModalSteps& modalSteps() = 0;
         // Whether new views are made for the sibling tool.
         virtual bool viewsForSibling() = 0;
+        // What was typed could not be stored, for the reason `key` names
+        // (a text with the typed text in its place): the person is told.
+        virtual void typedTextNotStored(const char* key, const std::wstring& text) = 0;
 
     protected:
         ~Host() = default;
@@ -87,6 +92,9 @@ public:
     // The comment of the grid's row becomes the topic's current one, as a
     // click on it makes it.
     void takeRowComment();
+    // The grid's row moves to the topic's current comment, when it has one:
+    // the row shown is what the comment commands act on.
+    void followCurrentComment();
     // The grid's current row.
     int currentRow() const;
     // The comment editor is offered only while a topic is shown.
@@ -102,6 +110,10 @@ public:
     // Stores what the editor holds into its comment and closes it.
     void commitEdit();
     void forgetEdit() { openEdit = EditTarget{}; }
+    // The topics are about to change under the open editor: it closes
+    // without storing, and the next commit stores what it holds into the
+    // comment it was opened on, found again.
+    void holdEdit();
     void hideEditor();
 
 private:
@@ -116,6 +128,8 @@ private:
     void gridCommentsOnCustomEditor(GridEditorCell& cell);
     void buttonAddCommentOnClick();
     void editCommentOnExit(bool& allow);
+    // The focus leaves the editor for the grid, and the editor closes.
+    void closeEditor();
     void buttonRemoveCommentOnClick();
     void buttonShowDocumentsClick();
     // The whole current topic shown again (its stamp, details and comments)
@@ -138,5 +152,7 @@ private:
     KS_custom_button* buttonExportExcel = nullptr;
     KS_common_grid* gridComments = nullptr;
     KS_multi_edit* editComment = nullptr;
+    // While an edit is held, leaving its editor stores nothing.
+    bool holding = false;
     EditTarget openEdit;
 };

@@ -84,33 +84,65 @@ void DetailsPane::commitEdit()
     vcl::TWinControl* editor = openEdit.editor;
     if (!editor)
         return;
-    KS_common_grid* grid = gridInfo;
     // Left as the person leaves it, its exit storing it; an editor without
-    // the focus is stored directly.
+    // the focus (or one held) is stored directly.
     if (editor->Focused())
-        window.setActiveControl(grid);
+        window.setActiveControl(gridInfo);
     if (openEdit.editor == editor) {
         for (const EditorExit& exit : editorExits())
             if (exit.editor == editor)
                 (this->*exit.store)();
     }
     openEdit = EditTarget{};
+    closeEditor(editor);
+}
 
+void DetailsPane::holdEdit()
+{
+    vcl::TWinControl* editor = openEdit.editor;
+    if (!editor)
+        return;
+    // The focus change finishes now, while every topic is still there.
+    holding = true;
+    try {
+        closeEditor(editor);
+    } catch (...) {
+        holding = false;
+        throw;
+    }
+    holding = false;
+}
+
+void DetailsPane::closeEditor(vcl::TWinControl* editor)
+{
+    if (editor->Focused())
+        window.setActiveControl(gridInfo);
     // Closed, and the grid out of its editing, whether or not the commit's
     // refresh hid it already: a click on a cell then selects, not edits.
     if (auto* combo = dynamic_cast<KS_combo*>(editor); combo && combo->DroppedDown())
         combo->setDroppedDown(false);
     editor->setVisible(false);
-    if (grid->EditorMode())
-        grid->setEditorMode(false);
+    if (gridInfo->EditorMode())
+        gridInfo->setEditorMode(false);
+}
+
+Topic* DetailsPane::typedTextTarget(KS_multi_edit* editor)
+{
+    if (openEdit.editor != editor)
+        return nullptr;
+    Topic* topic = openEdit.take(editor, plugin->document());
+    const bool allowed = topic && !topic->locked;
+    if (!allowed && typedInto(*editor))
+        host.typedTextNotStored(topic ? "message.TypedTextLocked" : "message.TypedTextTopicGone", editor->getText());
+    return allowed ? topic : nullptr;
 }
 
 // ---- Text editors
 
 void DetailsPane::editTitleOnExit()
 {
-    Topic* topic = openEdit.take(editTitle, plugin->document());
-    if (!topic || !typedInto(*editTitle) || topic->locked)
+    Topic* topic = typedTextTarget(editTitle);
+    if (!topic || !typedInto(*editTitle))
         return;
     std::wstring value = trimmedText(withoutLineBreaks(editTitle->getText()));
     if (value == topic->Title)
@@ -126,8 +158,8 @@ void DetailsPane::editTitleOnExit()
 
 void DetailsPane::editDescriptionOnExit()
 {
-    Topic* topic = openEdit.take(editDescription, plugin->document());
-    if (!topic || !typedInto(*editDescription) || topic->locked)
+    Topic* topic = typedTextTarget(editDescription);
+    if (!topic || !typedInto(*editDescription))
         return;
     std::wstring value = trimmedText(editDescription->getText());
     if (value != topic->Description)
@@ -140,8 +172,8 @@ void DetailsPane::editDescriptionOnExit()
 
 void DetailsPane::editAssignedToOnExit()
 {
-    Topic* topic = openEdit.take(editAssignedTo, plugin->document());
-    if (!topic || !typedInto(*editAssignedTo) || topic->locked)
+    Topic* topic = typedTextTarget(editAssignedTo);
+    if (!topic || !typedInto(*editAssignedTo))
         return;
     std::wstring value = trimmedText(withoutLineBreaks(editAssignedTo->getText()));
     if (value != topic->AssignedTo)
@@ -154,12 +186,12 @@ void DetailsPane::editAssignedToOnExit()
 
 void DetailsPane::editBimsnippetReferenceExit()
 {
-    Topic* topic = openEdit.take(editBimsnippetReference, plugin->document());
+    Topic* topic = typedTextTarget(editBimsnippetReference);
     if (!topic)
         return;
     BimSnippet& snippet = snippetOf(*topic);
     std::wstring value = editBimsnippetReference->getText();
-    if (value == snippet.Reference || topic->locked)
+    if (value == snippet.Reference)
         return;
     topic->modified = true;
     snippet.Reference = std::move(value);
@@ -273,10 +305,10 @@ void DetailsPane::comboOnCloseUp() { window.setActiveControl(gridInfo); }
 // replace or delete the topic. The result goes to the topic found again by
 // its GUID; when it is gone the result is dropped, and the user told.
 
-Topic* DetailsPane::topicAfterDialog(const std::function<bool()>& dialog)
+Topic* DetailsPane::topicAfterDialog(Change change, const std::function<bool()>& dialog)
 {
     ModalSteps& steps = host.modalSteps();
-    const auto found = steps.run(steps.target(currentTopic()), dialog);
+    const auto found = steps.run(steps.target(currentTopic()), change, dialog);
     return found ? found->topic : nullptr;
 }
 
@@ -290,7 +322,7 @@ void DetailsPane::editLabels()
     const std::vector<std::wstring> before = labels;
     // OK on an unchanged choice stamps nothing.
     Topic* topic = topicAfterDialog(
-        [&] { return editChecklist(&window, plugin, labelList, labels, false) && labels != before; });
+        Change::topic, [&] { return editChecklist(&window, plugin, labelList, labels, false) && labels != before; });
     if (!topic)
         return;
     topic->Labels = std::move(labels);
@@ -323,7 +355,7 @@ void DetailsPane::editRelatedTopics()
     std::vector<std::wstring> related = shown->relatedTopicTexts;
     const std::vector<std::wstring> before = related;
     Topic* topic = topicAfterDialog(
-        [&] { return editChecklist(&window, plugin, candidates, related, true) && related != before; });
+        Change::topic, [&] { return editChecklist(&window, plugin, candidates, related, true) && related != before; });
     if (!topic)
         return;
     topic->relatedTopicTexts = std::move(related);
@@ -339,7 +371,7 @@ void DetailsPane::editDueDate()
     if (!shown)
         return;
     vcl::TDateTime due = shown->DueDate;
-    Topic* topic = topicAfterDialog([&] { return pickDateTime(plugin, &window, due); });
+    Topic* topic = topicAfterDialog(Change::topic, [&] { return pickDateTime(plugin, &window, due); });
     if (!topic)
         return;
     topic->DueDate = due;
@@ -354,8 +386,10 @@ void DetailsPane::editTopicDocuments()
     if (!shown)
         return;
     std::vector<DocumentReference> references = shown->DocumentReferences;
+    // A locked topic's documents are only shown.
     const bool locked = shown->locked;
-    Topic* topic = topicAfterDialog([&] { return editDocumentReferences(&window, plugin, references, locked); });
+    Topic* topic = topicAfterDialog(locked ? Change::none : Change::topic,
+                                    [&] { return editDocumentReferences(&window, plugin, references, locked); });
     if (!topic)
         return;
     topic->DocumentReferences = std::move(references);

@@ -246,9 +246,15 @@ void DetailsPane::initGrid()
     for (const EditorExit& exit : editorExits()) {
         const auto store = exit.store;
         if (auto* edit = dynamic_cast<KS_multi_edit*>(exit.editor))
-            edit->OnExit = [this, store](vcl::TComponent*, bool&) { (this->*store)(); };
+            edit->OnExit = [this, store](vcl::TComponent*, bool&) {
+                if (!holding)
+                    (this->*store)();
+            };
         else if (auto* combo = dynamic_cast<KS_combo*>(exit.editor))
-            combo->OnExit = [this, store](vcl::TComponent*) { (this->*store)(); };
+            combo->OnExit = [this, store](vcl::TComponent*) {
+                if (!holding)
+                    (this->*store)();
+            };
     }
     for (KS_combo* combo : {comboStatus, comboType, comboStage, comboPriority, comboSnippetType}) {
         combo->OnKeyDown = [this](vcl::TComponent*, WORD& key, vcl::TShiftState) { comboOnKeyDown(key); };

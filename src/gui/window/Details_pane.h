@@ -5,6 +5,7 @@
 
 #include "controls/Grid_cell_data.h"
 #include "gui/window/Edit_target.h"
+#include "gui/window/Gui_topics_availability.h"
 #include "platform/vcl/Controls.h"
 
 #include <windows.h>
@@ -66,6 +67,9 @@ public:
         virtual void updateCommands() = 0;
         // The window's way to run a modal step (Modal_step.h).
         virtual ModalSteps& modalSteps() = 0;
+        // What was typed could not be stored, for the reason `key` names
+        // (a text with the typed text in its place): the person is told.
+        virtual void typedTextNotStored(const char* key, const std::wstring& text) = 0;
 
     protected:
         ~Host() = default;
@@ -110,6 +114,10 @@ public:
     // closes it; nothing when no editor is open.
     void commitEdit();
     void forgetEdit() { openEdit = EditTarget{}; }
+    // The topics are about to change under the open editor: it closes
+    // without storing, and the next commit stores what it holds into the
+    // topic it was opened on, found again.
+    void holdEdit();
     // The text editors hidden.
     void hideEditors();
 
@@ -153,10 +161,17 @@ private:
     std::array<EditorExit, 9> editorExits() const;
     // Remembers `editor` as the open one, editing the shown topic.
     void beginEdit(vcl::TWinControl* editor);
+    // The focus leaves `editor` for the grid, and the editor closes.
+    void closeEditor(vcl::TWinControl* editor);
+    // The topic that leaving the text editor `editor` stores into: the one
+    // its open edit was opened on, found again, while the user may change
+    // it. Null when none is open, and when the topic is gone or came back
+    // locked; what was typed then is reported, not dropped without a word.
+    Topic* typedTextTarget(KS_multi_edit* editor);
     // Runs a dialog of the shown topic as a modal step (`dialog` answers
-    // whether it gave a change); the topic found again when it returns, null
-    // when there is nothing to store.
-    Topic* topicAfterDialog(const std::function<bool()>& dialog);
+    // whether it gave a change) that makes `change` to it; the topic found
+    // again when it returns, null when there is nothing to store.
+    Topic* topicAfterDialog(Change change, const std::function<bool()>& dialog);
 
     vcl::Window& window;
     Host& host;
@@ -174,5 +189,7 @@ private:
     KS_multi_edit* editBimsnippetReference = nullptr;
     KS_combo* comboStatus = nullptr;
     bool escapePressed = false;
+    // While an edit is held, leaving its editor stores nothing.
+    bool holding = false;
     EditTarget openEdit;
 };

@@ -20,7 +20,7 @@ void ExcelExportCommand::run(const std::wstring& fileName, int imageMode)
             } catch (const xls::CreateError&) {
                 // Another program may hold the file: Yes chooses again,
                 // proposing the same file.
-                const auto again = steps.run(steps.target(), [&] {
+                const auto again = steps.run(steps.target(), Change::none, [&] {
                     return askQuestion(plugin.hostWindowHandle(), "message.CantWriteFile", chosenPath);
                 });
                 if (again)
@@ -52,7 +52,7 @@ bool ExcelExportCommand::chooseTarget(const std::wstring& fileName)
     request.fileName = exporter::proposedWorkbookName(chosenPath.empty() ? fileName : chosenPath,
                                                       plugin.loadedIfcFileName());
     std::wstring chosen;
-    const auto found = steps.run(steps.target(), [&] {
+    const auto found = steps.run(steps.target(), Change::none, [&] {
         return ui::fileDialogService().saveFile(request, chosen) && !chosen.empty();
     });
     if (!found)

@@ -111,8 +111,8 @@ public:
     void clearPicture() override { w.picturePane->clear(); }
     void afterTopicCommit(Topic* topic) override { w.afterTopicCommit(topic); }
     void updateCommands() override { w.updateCommands(); }
-    CommandAvailability availableCommands() override { return w.availableCommands(); }
     ModalSteps& modalSteps() override { return steps; }
+    void typedTextNotStored(const char* key, const std::wstring& text) override { w.typedTextNotStored(key, text); }
     bool viewsForSibling() override { return w.viewsPane->forSibling(); }
     void commentViewReplaced() override { w.commentsPane->takeRowComment(); }
     bool editOpen() override { return w.detailsPane->hasOpenEdit() || w.commentsPane->hasOpenEdit(); }
@@ -215,6 +215,9 @@ void Tfrm_topics::WndProc(vcl::TMessage& message)
         break;
     case MSG_INFO_CELL_EDIT:
         detailsPane->infoCellEdit(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
+        break;
+    case MSG_TYPED_TEXT_NOT_STORED:
+        tellUnstoredTexts();
         break;
     case WM_SIZING:
         if (auto* proposed = reinterpret_cast<RECT*>(message.LParam)) {
@@ -364,7 +367,6 @@ CommandAvailability Tfrm_topics::availableCommands()
 {
     CommandState state;
     state.topic = listPane->current();
-    state.commentRow = commentsPane->currentRow();
     state.modelLoaded = HostApi::get_loaded_ifc_files_count(pluginHandle) != 0;
     const User user = plugin->currentUser();
     state.userName = user.name;
@@ -407,6 +409,7 @@ void Tfrm_topics::showCurrentTopic(bool selectLastComment)
     // The comments' rows, their layout posted (with the newest selected when
     // asked) and their count.
     commentsPane->showTopicComments(selectLastComment);
+    commentsPane->followCurrentComment();
     listPane->grid()->UpdateView();
     detailsPane->grid()->UpdateView();
     updateCommands();

@@ -36,6 +36,10 @@ namespace vcl {
 class TImageList;
 } // namespace vcl
 
+// Posted to the window: tells the person of typed text that a commit could
+// not store (Tfrm_topics::unstoredTexts).
+constexpr UINT MSG_TYPED_TEXT_NOT_STORED = WM_USER + 102;
+
 // The main pane never gets narrower than this by resizing the window or
 // moving the list splitter.
 constexpr int kMainPaneMinWidth = 480;
@@ -103,6 +107,11 @@ public:
     // of the window runs it first, and the plugin before it saves, exports,
     // closes or unloads.
     void commitPendingEdit();
+    // The topics are about to change under the open editor (another
+    // plugin's removal, the issue server's reopen): it closes now, while
+    // they are all there, and the next commit stores what it holds into what
+    // it was opened on, found again, or tells the person why it cannot.
+    void holdPendingEdit();
 
     // ---- Operations
     void setTexts();
@@ -195,4 +204,15 @@ private:
     // After a commit: the topic is shown again when it is the current one,
     // else stamped now, as showing it would have done.
     void afterTopicCommit(Topic* topic);
+
+    // ---- Typed text that could not be stored
+    // Told once the commit that found it is over (Gui_topics_edit.cpp): a
+    // box during the commit would paint panes that still show what went.
+    struct UnstoredText {
+        const char* key;
+        std::wstring text;
+    };
+    std::vector<UnstoredText> unstoredTexts;
+    void typedTextNotStored(const char* key, const std::wstring& text);
+    void tellUnstoredTexts();
 };

@@ -24,10 +24,11 @@ TopicPicture editedPictureOf(const ViewTarget& target)
         return TopicPicture{};
     // The pane shows the topic's picture for a comment without one of its
     // own; that picture is not the comment's to annotate.
-    const TopicPicture shown = shownPictureOf(*target.topic);
-    if (target.comment && shown.comment != target.comment)
-        return TopicPicture{};
-    return shown;
+    if (target.comment) {
+        const TopicPicture own = pictureOfComment(target.comment);
+        return own ? own : TopicPicture{};
+    }
+    return pictureOfTopic(*target.topic);
 }
 
 namespace {
@@ -35,16 +36,31 @@ namespace {
 // Only the author of the picture's owner (the comment's, or the topic's for
 // its own) annotates it, unless the user may edit everything; a picture
 // without a view has nowhere to go back to.
-bool snapshotEditable(Topic& topic, const CommandState& state)
+bool mayAnnotate(const ViewTarget& target, const UserRights& user)
 {
-    const TopicPicture picture = editedPictureOf(viewTargetOf(&topic));
+    const TopicPicture picture = editedPictureOf(target);
     if (!picture.viewpoint)
         return false;
-    const std::wstring& author = picture.comment ? picture.comment->Author : topic.CreationAuthor;
-    return author == state.userName || state.administrator;
+    const std::wstring& author = picture.comment ? picture.comment->Author : target.topic->CreationAuthor;
+    return author == user.name || user.administrator;
 }
 
 } // namespace
+
+bool mayChange(Change change, const ViewTarget& target, const UserRights& user)
+{
+    switch (change) {
+    case Change::none:
+        return true;
+    case Change::topic:
+        return target.topic && !target.topic->locked;
+    case Change::comment:
+        return target.topic && target.comment && !target.comment->locked;
+    case Change::picture:
+        return target.topic && mayAnnotate(target, user);
+    }
+    return false;
+}
 
 CommandAvailability availableCommands(const CommandState& state)
 {
@@ -52,13 +68,14 @@ CommandAvailability availableCommands(const CommandState& state)
     Topic* topic = state.topic;
     if (!topic)
         return a;
-    const bool open = !topic->locked;
+    const ViewTarget target = viewTargetOf(topic);
+    const UserRights user{state.userName, state.administrator};
+    const bool open = mayChange(Change::topic, target, user);
     const bool model = state.modelLoaded;
-    const Comment* rowComment = commentAt(topic, -1, state.commentRow);
     a.buttonRemoveTopic = open;
     a.buttonMenuRemoveTopic = open;
     a.buttonAddComment = true;
-    a.buttonRemoveComment = rowComment && !rowComment->locked;
+    a.buttonRemoveComment = mayChange(Change::comment, target, user);
     a.buttonGotoView = model;
     a.buttonMenuGotoView = true;
     a.buttonReplaceView = open && model;
@@ -66,7 +83,7 @@ CommandAvailability availableCommands(const CommandState& state)
     a.buttonTooltip = open && model;
     a.buttonMenuTooltip = open;
     a.buttonExportExcel = true;
-    a.buttonShowDocuments = topic->currentComment() != nullptr;
-    a.buttonEditSnapshot = snapshotEditable(*topic, state);
+    a.buttonShowDocuments = target.comment != nullptr;
+    a.buttonEditSnapshot = mayChange(Change::picture, target, user);
     return a;
 }

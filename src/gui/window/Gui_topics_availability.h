@@ -1,5 +1,5 @@
 // Which of the topics window's commands are available, from the current
-// topic, the comments grid's current row, the host's model and the user.
+// topic and its current comment, the host's model and the user.
 // The window feeds the state and enables its controls by the answer.
 #pragma once
 
@@ -10,10 +10,15 @@
 class Comment;
 class Topic;
 
+// Who asks: the user's name and whether the user may edit everything.
+struct UserRights {
+    std::wstring name;
+    bool administrator = false;
+};
+
 struct CommandState {
-    Topic* topic = nullptr; // the current topic
-    int commentRow = -1;          // the comments grid's current row
-    bool modelLoaded = false;     // the host has at least one model file loaded
+    Topic* topic = nullptr;   // the current topic
+    bool modelLoaded = false; // the host has at least one model file loaded
     std::wstring userName;
     bool administrator = false; // the user may edit everything
 };
@@ -40,8 +45,8 @@ struct CommandAvailability {
 // without a topic, for a negative row or past the last comment.
 Comment* commentAt(const Topic* topic, int row, int currentRow);
 
-// What Go to view, Replace view and Edit picture work on, all three: the
-// topic's current comment when it has one, else the topic itself.
+// What every command of the topic works on: the topic's current comment
+// when it has one, else the topic itself.
 struct ViewTarget {
     Topic* topic = nullptr;
     Comment* comment = nullptr;
@@ -51,6 +56,19 @@ ViewTarget viewTargetOf(Topic* topic);
 // The picture Edit picture annotates for `target`: a comment's own (none when
 // its view holds no picture), else the topic's picture (Topic_picture.h).
 TopicPicture editedPictureOf(const ViewTarget& target);
+
+// What a command does to its target, as far as the rights rule goes.
+enum class Change {
+    none,     // asks no rights: reads the topics or changes the document's lists
+    topic,    // changes or removes the topic: not while it is locked
+    comment,  // changes or removes the comment: not while it is locked
+    picture,  // annotates the target's picture: its owner's author, or an administrator
+};
+
+// The rights rule: whether `user` may make `change` to `target`. Asked
+// before a command is offered, and again on the target a modal step found
+// after its loop, which may be a replacement with other locks and authors.
+bool mayChange(Change change, const ViewTarget& target, const UserRights& user);
 
 // Without a topic nothing is available.
 CommandAvailability availableCommands(const CommandState& state);

@@ -6,12 +6,15 @@
 #include "controls/Ks_combo.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_multi_edit.h"
+#include "controls/Shown_text.h"
+#include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/vcl/Date_time.h"
 #include "plugin/Plugin.h"
 
 #include <algorithm>
+#include <utility>
 
 void Tfrm_topics::afterTopicCommit(Topic* topic)
 {
@@ -31,4 +34,23 @@ void Tfrm_topics::commitPendingEdit()
         return;
     }
     detailsPane->commitEdit();
+}
+
+void Tfrm_topics::holdPendingEdit()
+{
+    commentsPane->holdEdit();
+    detailsPane->holdEdit();
+}
+
+void Tfrm_topics::typedTextNotStored(const char* key, const std::wstring& text)
+{
+    unstoredTexts.push_back(UnstoredText{key, text});
+    if (HandleAllocated())
+        PostMessageW(Handle(), MSG_TYPED_TEXT_NOT_STORED, 0, 0);
+}
+
+void Tfrm_topics::tellUnstoredTexts()
+{
+    for (const UnstoredText& unstored : std::exchange(unstoredTexts, {}))
+        showError(Handle(), unstored.key, shownStart(unstored.text, kQuotedCharacters));
 }

@@ -128,14 +128,12 @@ void ListPane::refresh(bool selectLastComment, bool onlyTheSearch)
     gridTopics->setRowCount(static_cast<int>(filter.topics.size()));
     updateCardHeight();
     // A keystroke that leaves the current topic listed changes nothing its
-    // panes show: only the list's row follows it. Not so when one of its
-    // comments is the current one (choosing the topic again in the list
-    // shows the topic itself) or an edit of it waits to be stamped.
-    const bool panesStand =
-        onlyTheSearch && currentTopic && !currentTopic->modified && !currentTopic->currentComment();
+    // panes show: only the list's row follows it. Not so when an edit of it
+    // waits to be stamped.
+    const bool panesStand = onlyTheSearch && currentTopic && !currentTopic->modified;
     if (panesStand && moveRowTo(currentTopic) >= 0)
         gridTopics->UpdateView();
-    else if (!select(currentTopic))
+    else if (!keepCurrent(currentTopic))
         setCurrentTopicFromRow(gridTopics->Row(), selectLastComment);
     decodeCardsAhead();
 }
@@ -159,6 +157,18 @@ bool ListPane::select(Topic* topic)
     if (row < 0)
         return false;
     setCurrentTopicFromRow(row, false);
+    return true;
+}
+
+bool ListPane::keepCurrent(Topic* topic)
+{
+    const int row = moveRowTo(topic);
+    if (row < 0)
+        return false;
+    // The topic stays current with its current comment: the comments grid
+    // keeps its row, and every command keeps the target it had.
+    currentTopic = topic;
+    showCurrentTopic(false);
     return true;
 }
 
@@ -357,8 +367,9 @@ void ListPane::buttonRemoveTopicClick()
         ModalSteps& steps = host.modalSteps();
         const Topic& asked = *currentTopic;
         // The topic removed is the one of the GUID asked about: a reopen
-        // during the question may have replaced it.
-        if (const auto found = steps.run(steps.target(currentTopic), [&] {
+        // during the question may have replaced it, and the replacement may
+        // be locked for the user.
+        if (const auto found = steps.run(steps.target(currentTopic), Change::topic, [&] {
                 return askQuestion(window.Handle(), "message.RemoveTopicQuestion", shownStart(asked.Title, kQuotedCharacters));
             }))
             removeTopic(found->topic);

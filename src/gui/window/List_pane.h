@@ -104,7 +104,7 @@ public:
     // Entry `row` of the filtered list (-1: the grid's current row); null outside it.
     Topic* topicAt(int row) const;
     // Sorts and filters the document's topics again and shows them; the
-    // current topic stays current while it passes. `onlyTheSearch`: nothing
+    // current topic stays current, with its current comment, while it passes. `onlyTheSearch`: nothing
     // but the search changed since the last refresh, so a list sorted by this
     // pane keeps its order without being checked again.
     void refresh(bool selectLastComment, bool onlyTheSearch = false);
@@ -146,6 +146,9 @@ private:
     void showTopicPicture() { host.showTopicPicture(); }
     void updateCommands() { host.updateCommands(); }
     void setCurrentTopicFromRow(int row, bool selectLastComment);
+    // After a refresh: the topic, when it is still listed, stays current
+    // and is shown again; false when it is not listed.
+    bool keepCurrent(Topic* topic);
     // The list's row moved to the topic, nothing else told; the row, or -1
     // when the topic is not listed.
     int moveRowTo(const Topic* topic);

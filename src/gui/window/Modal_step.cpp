@@ -4,8 +4,10 @@
 #include "gui/window/Edit_target.h"
 #include "plugin/Plugin.h"
 
-std::optional<StepTarget> ModalSteps::run(const StepTarget& asked, const std::function<bool()>& loop)
+std::optional<StepTarget> ModalSteps::run(const StepTarget& asked, Change change, const std::function<bool()>& loop)
 {
+    if (!allowed(change, asked))
+        return std::nullopt;
     // Only GUIDs and plain addresses are kept: nothing held is followed
     // after the loop unless it is found again.
     const HeldTarget held(asked.topic, asked.comment);
@@ -21,10 +23,22 @@ std::optional<StepTarget> ModalSteps::run(const StepTarget& asked, const std::fu
         dropped();
         return std::nullopt;
     }
+    if (!allowed(change, found)) {
+        refused();
+        return std::nullopt;
+    }
     return found;
 }
 
+bool ModalSteps::allowed(Change change, const StepTarget& target) const
+{
+    const User user = plugin.currentUser();
+    return mayChange(change, ViewTarget{target.topic, target.comment}, UserRights{user.name, user.editEverything});
+}
+
 void ModalSteps::dropped() { showError(boxOwner ? boxOwner() : nullptr, "message.TopicGoneDuringDialog"); }
+
+void ModalSteps::refused() { showError(boxOwner ? boxOwner() : nullptr, "message.TopicLockedDuringDialog"); }
 
 StepTarget ModalSteps::target(Topic* topic, Comment* comment) const
 {

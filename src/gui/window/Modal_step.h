@@ -4,11 +4,15 @@
 // remove the topic or comment the step was taken for. A step keeps their
 // GUIDs across the loop and hands its result only to what it finds again
 // afterwards; when that is gone the result is dropped and the person is told
-// once, with the same words whatever the step was.
+// once, with the same words whatever the step was. What the step found again
+// may be a replacement with other locks and authors: the rights rule is asked
+// on it as it was on the target before the loop.
 //
-//   if (const auto found = steps.run({document, topic}, [&] { return dialogSaidOk(); }))
+//   if (const auto found = steps.run({document, topic}, Change::topic, [&] { return dialogSaidOk(); }))
 //       store(found->topic);   // never the topic held before the loop
 #pragma once
+
+#include "gui/window/Gui_topics_availability.h"
 
 #include <windows.h>
 
@@ -42,17 +46,24 @@ public:
     // one's address.
     void documentReplaced() { ++replacements; }
 
-    // Runs `loop`, the step's modal part, for `target`; it answers whether
-    // the person gave a result (OK, Yes, Save). The target is then found
-    // again: the same document, its topic by GUID (a replacement counts) and
-    // that topic's comment by GUID. Answers what was found, or nothing when
-    // there is no result or when something of the target is gone, which the
-    // person is told.
-    std::optional<StepTarget> run(const StepTarget& target, const std::function<bool()>& loop);
+    // Runs `loop`, the step's modal part, for `target`, when the user may
+    // make `change` to it; the loop answers whether the person gave a result
+    // (OK, Yes, Save). The target is then found again: the same document,
+    // its topic by GUID (a replacement counts) and that topic's comment by
+    // GUID. Answers what was found, or nothing when there is no result, when
+    // something of the target is gone or when the user may not make the
+    // change to what was found; the person is told of the last two.
+    std::optional<StepTarget> run(const StepTarget& target, Change change, const std::function<bool()>& loop);
+
+    // Whether the user may make `change` to `target` (the rights rule).
+    bool allowed(Change change, const StepTarget& target) const;
 
     // Tells the person that the step's result was dropped: what it was for
     // went away during the loop.
     void dropped();
+    // Tells the person that the step's result was not stored: what it was
+    // for came back during the loop in a version the user may not change.
+    void refused();
 
     // The open document as a step target, with `topic` and `comment`.
     StepTarget target(Topic* topic = nullptr, Comment* comment = nullptr) const;

@@ -185,11 +185,12 @@ void ViewsPane::buttonReplaceViewOnClick()
 {
     host.commitPendingEdit();
     const ViewTarget target = viewTargetOf(currentTopic());
-    // The rule is asked again: the button may have been enabled for another target.
-    if (!target.topic || !host.availableCommands().buttonMenuReplaceView)
+    if (!target.topic)
         return;
+    // The rule is asked again, before and after the question: the button may
+    // have been enabled for another target, and a reopen may lock this one.
     ModalSteps& steps = host.modalSteps();
-    const auto found = steps.run(steps.target(target.topic, target.comment), [&] {
+    const auto found = steps.run(steps.target(target.topic, target.comment), Change::topic, [&] {
         return askQuestion(window.Handle(), target.comment ? "message.ReplaceImageComment" : "message.ReplaceImage",
                            shownStart(target.topic->Title, kQuotedCharacters));
     });
@@ -197,8 +198,6 @@ void ViewsPane::buttonReplaceViewOnClick()
         return;
     Topic* topic = found->topic;
     Comment* comment = found->comment;
-    if (topic->locked)
-        return; // a replacement that came locked
     topic->modified = true;
     topic->setReplacingView(true);
 
@@ -226,12 +225,14 @@ void ViewsPane::buttonReplaceViewOnClick()
 
 namespace {
 
-// Writes the annotated picture into the view that holds the target's picture
-// now; false when it holds none any more. A view shared with other owners is
-// copied first, so that they keep the unedited picture.
-bool storeAnnotation(Topic& topic, Comment* comment, std::unique_ptr<vcl::MemoryStream> annotated)
+// Writes the annotated picture into the view that holds the picture of the
+// target the step found again; false when it holds none any more. A view
+// shared with other owners is copied first, so that they keep the unedited
+// picture.
+bool storeAnnotation(const ViewTarget& target, std::unique_ptr<vcl::MemoryStream> annotated)
 {
-    const TopicPicture now = editedPictureOf(ViewTarget{&topic, comment});
+    Topic& topic = *target.topic;
+    const TopicPicture now = editedPictureOf(target);
     if (!now.viewpoint)
         return false;
     if (now.comment) {
@@ -259,12 +260,9 @@ bool storeAnnotation(Topic& topic, Comment* comment, std::unique_ptr<vcl::Memory
 void ViewsPane::buttonEditSnapshotClick()
 {
     host.commitPendingEdit();
-    Topic* topic = currentTopic();
-    // The author rule is asked again on the target the editor would open.
-    if (!topic || !host.availableCommands().buttonEditSnapshot)
-        return;
+    const ViewTarget asked = viewTargetOf(currentTopic());
     // What the picture view shows is what is annotated.
-    const TopicPicture target = editedPictureOf(viewTargetOf(topic));
+    const TopicPicture target = editedPictureOf(asked);
     if (!target.viewpoint)
         return;
     const vcl::MemoryStream* preEdit = target.original ? target.original : target.current;
@@ -276,14 +274,17 @@ void ViewsPane::buttonEditSnapshotClick()
     // read once its loop runs.
     vcl::MemoryStream output;
     ModalSteps& steps = host.modalSteps();
-    const auto found = steps.run(steps.target(topic, target.comment), [&] {
+    // The author rule is asked on the target the editor would open, and
+    // again on the one found after it.
+    const auto found = steps.run(steps.target(asked.topic, asked.comment), Change::picture, [&] {
         TEditorView editor(&window, preEdit, picture);
         editor.setTexts(plugin->handle);
         editor.execute(&output);
         return output.size() > 0;
     });
     if (found) {
-        if (storeAnnotation(*found->topic, found->comment, std::make_unique<vcl::MemoryStream>(output.bytes())))
+        if (storeAnnotation(ViewTarget{found->topic, found->comment},
+                            std::make_unique<vcl::MemoryStream>(output.bytes())))
             plugin->setDataModified(true);
         else
             steps.dropped();

@@ -42,8 +42,6 @@ public:
         virtual void refreshTopics(bool selectLastComment) = 0;
         virtual void showTopicPicture() = 0;
         virtual void updateCommands() = 0;
-        // What the rule allows now, for the shown topic and its comment.
-        virtual CommandAvailability availableCommands() = 0;
         // The window's way to run a modal step (Modal_step.h).
         virtual ModalSteps& modalSteps() = 0;
         // A comment's view was replaced: its row's comment is current again

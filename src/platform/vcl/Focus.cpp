@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <utility>
+#include <vector>
 
 namespace vcl {
 
@@ -101,9 +102,28 @@ bool TWinControl::changeFocus(TWinControl* focused, bool forced)
     // (an editor whose exit rebuilds its grid).
     const AliveToken::Watch self = aliveWatch();
     const AliveToken::Watch target = focused ? focused->aliveWatch() : AliveToken::Watch();
-    ++m_exiting;
-    try {
-        for (TWinControl* c = old; c && c != this && !isAncestorOrSelf(c, focused);) {
+    const AliveToken::Watch leaving = old ? old->aliveWatch() : AliveToken::Watch();
+    {
+        // However the exits end (a handler that throws, frees the control
+        // being left or the form), the change is no longer under way after
+        // them: a count left up would swallow every later focus change.
+        ++m_exiting;
+        struct ExitsDone {
+            TWinControl* root;
+            const AliveToken::Watch& alive;
+            bool thrown = true;
+            ~ExitsDone()
+            {
+                if (!alive)
+                    return;
+                --root->m_exiting;
+                if (thrown)
+                    root->m_refocus = nullptr;
+            }
+        } done{this, self};
+        // An exit may free the control the focus goes to: then every
+        // control of the old chain is left.
+        for (TWinControl* c = old; c && c != this && !isAncestorOrSelf(c, target ? focused : nullptr);) {
             const AliveToken::Watch exiting = c->aliveWatch();
             c->Perform(CM_EXIT);
             if (!self)
@@ -112,14 +132,8 @@ bool TWinControl::changeFocus(TWinControl* focused, bool forced)
                 break;
             c = c->Parent();
         }
-    } catch (...) {
-        if (self) {
-            --m_exiting;
-            m_refocus = nullptr;
-        }
-        throw;
+        done.thrown = false;
     }
-    --m_exiting;
     if (focused && !target) {
         m_refocus = nullptr;
         m_activeControl = nullptr;
@@ -133,13 +147,16 @@ bool TWinControl::changeFocus(TWinControl* focused, bool forced)
         return false;
     }
     m_activeControl = focused;
-    std::vector<TWinControl*> entering;
-    for (TWinControl* c = focused; c && c != this && !isAncestorOrSelf(c, old); c = c->Parent())
-        entering.push_back(c);
+    // The control left may be gone by now: its chain is entered anew.
+    const TWinControl* left = leaving ? old : nullptr;
+    std::vector<std::pair<TWinControl*, AliveToken::Watch>> entering;
+    for (TWinControl* c = focused; c && c != this && !isAncestorOrSelf(c, left); c = c->Parent())
+        entering.emplace_back(c, c->aliveWatch());
     for (auto it = entering.rbegin(); it != entering.rend(); ++it) {
-        if (m_activeControl != focused)
-            break; // an enter handler moved the focus on
-        (*it)->Perform(CM_ENTER);
+        if (!self || m_activeControl != focused)
+            break; // an enter handler moved the focus on, or freed the form
+        if (it->second)
+            it->first->Perform(CM_ENTER);
     }
     return true;
 }

@@ -138,6 +138,13 @@ TWinControl::~TWinControl()
 {
     if (containsFocus())
         root()->m_activeControl = nullptr;
+    // A focus change under way must not give the focus back to it.
+    TWinControl* top = root();
+    for (const TWinControl* c = top->m_refocus; c; c = c->Parent())
+        if (c == this) {
+            top->m_refocus = nullptr;
+            break;
+        }
     // Child controls go with their parent, last first.
     while (!m_controls.empty())
         delete m_controls.back();
