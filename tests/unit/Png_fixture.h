@@ -127,6 +127,18 @@ inline std::string tinyPng(char tag)
     return std::string(out.begin(), out.end());
 }
 
+// A 16 x 16 grey PNG whose picture data stops halfway: chunks and header
+// sound, so it passes for a picture until it is decoded.
+inline std::vector<uint8_t> pngWithCutData()
+{
+    const std::vector<uint8_t> rows = png_parts::deflated(std::vector<uint8_t>(16 * 17, 0x80));
+    std::vector<uint8_t> out = png_parts::signature();
+    png_parts::chunk(out, "IHDR", png_parts::header(16, 16, 8, 0));
+    png_parts::chunk(out, "IDAT", std::vector<uint8_t>(rows.begin(), rows.begin() + rows.size() / 2));
+    png_parts::chunk(out, "IEND", {});
+    return out;
+}
+
 // A PNG whose header says it is `width` x `height` (zero allowed), with no
 // picture data: well-formed chunks, nothing to decode.
 inline std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height)
