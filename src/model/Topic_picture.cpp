@@ -3,11 +3,21 @@
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
+#include "platform/png/Png_image.h"
 #include "platform/vcl/Memory_stream.h"
 
 namespace {
 
-vcl::MemoryStream* picture(vcl::MemoryStream* stream) { return stream && stream->size() > 0 ? stream : nullptr; }
+// A stream counts as a picture when it holds one the decoders take, known by
+// its bytes whatever its name: what cannot be shown leaves the choice to the
+// next view. Its structure is checked, not its pixels (every card asks here).
+vcl::MemoryStream* picture(vcl::MemoryStream* stream)
+{
+    if (!stream || stream->size() == 0)
+        return nullptr;
+    const bool sound = png::checkPicture(stream->data(), stream->bytes().size(), false) == png::PngFault::none;
+    return sound ? stream : nullptr;
+}
 
 TopicPicture ofView(Viewpoint* view, Comment* comment)
 {

@@ -25,6 +25,14 @@ constexpr double pictureRowOffset = 0.1;
 
 std::wstring label(const char* key) { return translateText(key) + L":"; }
 
+// The block's row, then the type of the bytes handed over: a picture kept
+// as it came may be a JPEG, which the workbook stores as one.
+std::wstring pictureName(int row, const std::vector<uint8_t>& bytes)
+{
+    const bool jpeg = png::pictureFormat(bytes.data(), bytes.size()) == png::PictureFormat::jpeg;
+    return std::to_wstring(row) + (jpeg ? L".jpg" : L".png");
+}
+
 std::wstring dateText(vcl::TDateTime date) { return date == 0 ? std::wstring() : vcl::dateTimeText(date); }
 
 std::wstring withoutFolderAndExtension(const std::wstring& path)
@@ -336,7 +344,7 @@ void Excel::writePictures()
         }
         if (!image)
             continue;
-        m_sheet->insertImage(std::to_wstring(block.row) + L".png", image->bytes(), block.column, block.row,
+        m_sheet->insertImage(pictureName(block.row, image->bytes()), image->bytes(), block.column, block.row,
                              pictureColumnOffset, pictureRowOffset, scale);
     }
 }

@@ -18,20 +18,13 @@ protected:
     static void SetUpTestSuite() { dx::initialize(); }
 };
 
-// A PNG of the given size filled with one colour.
-inline std::vector<uint8_t> makePng(int width, int height, Gdiplus::ARGB colour = 0xff3366cc)
+// The bitmap encoded by the GDI+ encoder `format`.
+inline std::vector<uint8_t> encodedAs(Gdiplus::Bitmap& bitmap, const CLSID& format)
 {
-    Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics canvas(&bitmap);
-        Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
-        canvas.FillRectangle(&brush, 0, 0, width, height);
-    }
-    const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
     IStream* stream = nullptr;
     CreateStreamOnHGlobal(nullptr, TRUE, &stream);
     std::vector<uint8_t> bytes;
-    if (bitmap.Save(stream, &png, nullptr) == Gdiplus::Ok) {
+    if (bitmap.Save(stream, &format, nullptr) == Gdiplus::Ok) {
         STATSTG stat{};
         stream->Stat(&stat, STATFLAG_NONAME);
         bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
@@ -42,6 +35,32 @@ inline std::vector<uint8_t> makePng(int width, int height, Gdiplus::ARGB colour 
     }
     stream->Release();
     return bytes;
+}
+
+// A picture of the given size filled with one colour, as a PNG or a JPEG.
+inline std::vector<uint8_t> makePicture(int width, int height, Gdiplus::ARGB colour, bool jpeg)
+{
+    Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics canvas(&bitmap);
+        Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
+        canvas.FillRectangle(&brush, 0, 0, width, height);
+    }
+    const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    const CLSID jpg = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    return encodedAs(bitmap, jpeg ? jpg : png);
+}
+
+// A PNG of the given size filled with one colour.
+inline std::vector<uint8_t> makePng(int width, int height, Gdiplus::ARGB colour = 0xff3366cc)
+{
+    return makePicture(width, height, colour, false);
+}
+
+// The same as a JPEG.
+inline std::vector<uint8_t> makeJpeg(int width, int height, Gdiplus::ARGB colour = 0xff3366cc)
+{
+    return makePicture(width, height, colour, true);
 }
 
 // PNG files put together chunk by chunk, for pictures GDI+ would not write.
@@ -108,6 +127,18 @@ inline std::string tinyPng(char tag)
     return std::string(out.begin(), out.end());
 }
 
+// A 16 x 16 grey PNG whose picture data stops halfway: chunks and header
+// sound, so it passes for a picture until it is decoded.
+inline std::vector<uint8_t> pngWithCutData()
+{
+    const std::vector<uint8_t> rows = png_parts::deflated(std::vector<uint8_t>(16 * 17, 0x80));
+    std::vector<uint8_t> out = png_parts::signature();
+    png_parts::chunk(out, "IHDR", png_parts::header(16, 16, 8, 0));
+    png_parts::chunk(out, "IDAT", std::vector<uint8_t>(rows.begin(), rows.begin() + rows.size() / 2));
+    png_parts::chunk(out, "IEND", {});
+    return out;
+}
+
 // A PNG whose header says it is `width` x `height` (zero allowed), with no
 // picture data: well-formed chunks, nothing to decode.
 inline std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height)
@@ -117,3 +148,46 @@ inline std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height)
     png_parts::chunk(out, "IEND", {});
     return out;
 }
+
+// JPEG files changed in place, for pictures GDI+ would not write.
+namespace jpeg_parts {
+
+// Where the frame header's length field lies, found by walking the
+// segments; 0 when there is none.
+inline size_t frameAt(const std::vector<uint8_t>& jpeg)
+{
+    for (size_t at = 2; at + 4 <= jpeg.size();) {
+        const uint8_t code = jpeg[at + 1];
+        if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC)
+            return at + 2;
+        at += 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    }
+    return 0;
+}
+
+// The JPEG with the sides its frame header declares replaced.
+inline std::vector<uint8_t> withDeclaredSides(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
+{
+    const size_t frame = frameAt(jpeg);
+    jpeg[frame + 3] = uint8_t(height >> 8);
+    jpeg[frame + 4] = uint8_t(height);
+    jpeg[frame + 5] = uint8_t(width >> 8);
+    jpeg[frame + 6] = uint8_t(width);
+    return jpeg;
+}
+
+// The JPEG stating `dpi` dots per inch in a JFIF segment right after its
+// start: the one it has there changed, else one put in.
+inline std::vector<uint8_t> withDpi(std::vector<uint8_t> jpeg, uint8_t dpi)
+{
+    if (!(jpeg[2] == 0xFF && jpeg[3] == 0xE0))
+        jpeg.insert(jpeg.begin() + 2, {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+    jpeg[2 + 11] = 1;
+    jpeg[2 + 12] = 0;
+    jpeg[2 + 13] = dpi;
+    jpeg[2 + 14] = 0;
+    jpeg[2 + 15] = dpi;
+    return jpeg;
+}
+
+} // namespace jpeg_parts

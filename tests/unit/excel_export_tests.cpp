@@ -461,6 +461,53 @@ TEST_F(ExcelExport, ImageQualitiesDecidePictureSizeAndScale)
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// A JPEG snapshot goes into the workbook as a JPEG when it is kept as it
+// came, and shrunk into a PNG otherwise; at 300 dots per inch it shows at
+// the size of its pixels as every other picture does.
+TEST_F(ExcelExport, JpegSnapshotsAreStoredAsJpegWhenKeptAndShowAtTheirPixelSize)
+{
+    const std::vector<uint8_t> jpeg = jpeg_parts::withDpi(makeJpeg(1000, 500, 0xff0000ff), 150);
+    Topic* topic = addTopic(L"photo");
+    file().setSnapshot(topic, streamOf(jpeg));
+
+    const struct {
+        int mode;
+        const char* media;       // the stored file's type, as the workbook names it
+        const char* description; // the name the export gives it
+        int mediaWidth;
+    } cases[] = {
+        {exporter::Excel::Low, ".png", "6.png", 234},
+        {exporter::Excel::Medium, ".png", "6.png", 500},
+        {exporter::Excel::High, ".jpeg", "6.jpg", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::wstring path = temp.file(L"zdjęcie " + std::to_wstring(c.mode) + L".xlsx");
+        exportTo(path, c.mode);
+        XlsxFile book(path);
+        ASSERT_TRUE(book.isOpen());
+        ASSERT_EQ(book.pictures.size(), 1u);
+        ASSERT_EQ(book.media.size(), 1u);
+        const std::string& media = book.media[0];
+        EXPECT_EQ(media.substr(media.rfind('.')), c.media);
+        EXPECT_EQ(book.pictures[0].description, c.description);
+        const std::string bytes = book.entry(media);
+        if (c.mode == exporter::Excel::High)
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), jpeg) << "the snapshot's own bytes";
+        const auto stored = png::PngImage::fromBytesDecoded(bytes.data(), bytes.size());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->width(), c.mediaWidth);
+        const uint32_t centre = stored->premultipliedPixels().at(size_t(stored->height() / 2) * stored->width() +
+                                                                 stored->width() / 2);
+        EXPECT_GT(centre & 0xFF, 0xD0u) << std::hex << centre;
+        EXPECT_LT((centre >> 16) & 0xFF, 0x30u) << std::hex << centre;
+        // Fitted into the 260 x 280 block: 234 x 117 whatever is stored.
+        EXPECT_NEAR(book.pictures[0].width / kEmuPerPixel, 234, 0.01);
+        EXPECT_NEAR(book.pictures[0].height / kEmuPerPixel, 117, 0.01);
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST_F(ExcelExport, PicturesThatDoNotDecodeLeaveTheirBlocksEmpty)
 {
     Topic* broken = addTopic(L"broken");
@@ -475,10 +522,13 @@ TEST_F(ExcelExport, PicturesThatDoNotDecodeLeaveTheirBlocksEmpty)
     EXPECT_EQ(ui.opened.size(), 1u);
     XlsxFile book(path);
     ASSERT_TRUE(book.isOpen());
-    ASSERT_EQ(book.pictures.size(), 1u);
-    EXPECT_EQ(book.pictures[0].description, "16.png") << "the comment that decodes";
-    EXPECT_EQ(book.merges.count("A7:D13"), 1u) << "the topic's block stays";
-    EXPECT_EQ(book.merges.count("A15:B16"), 1u) << "and so does the first comment's";
+    // The topic's picture is the first of its views' that decodes: the last
+    // comment's. A comment's block shows the comment's own picture or none.
+    ASSERT_EQ(book.pictures.size(), 2u);
+    EXPECT_EQ(book.pictures[0].description, "6.png") << "the topic's block, A7:D13";
+    EXPECT_EQ(book.pictures[1].description, "16.png") << "the comment that decodes";
+    EXPECT_EQ(book.merges.count("A7:D13"), 1u);
+    EXPECT_EQ(book.merges.count("A15:B16"), 1u) << "the first comment's block stays, empty";
 }
 
 TEST_F(ExcelExport, ProposedNameComesFromTheFileNameElseTheModelElseTheComments)

@@ -321,4 +321,93 @@ TEST_F(ShrunkDecode, RefusesDataThatIsNotExactlyTheRows)
         EXPECT_FALSE(png::PngImage::fromBytesFitted(c.bytes.data(), c.bytes.size(), 8, 8)) << c.name;
 }
 
+// JPEG pictures, as other tools' archives hold them under any name: told by
+// their bytes, bounded by the sides their frame header declares.
+using JpegPictures = GdiplusTest;
+
+bool nearlyBlue(uint32_t pixel)
+{
+    return ((pixel >> 16) & 0xFF) < 0x30 && ((pixel >> 8) & 0xFF) < 0x30 && (pixel & 0xFF) > 0xD0;
+}
+
+TEST_F(JpegPictures, DecodeEverywhereAPngDoes)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        png::PictureFormat format;
+    } pictures[] = {
+        {"PNG", makePng(60, 40, 0xff0000ff), png::PictureFormat::png},
+        {"JPEG", makeJpeg(60, 40, 0xff0000ff), png::PictureFormat::jpeg},
+    };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.name);
+        ASSERT_EQ(png::pictureFormat(p.bytes.data(), p.bytes.size()), p.format);
+        png::PictureSides sides;
+        EXPECT_EQ(png::checkPicture(p.bytes.data(), p.bytes.size(), true, &sides), png::PngFault::none);
+        EXPECT_EQ(std::make_pair(sides.width, sides.height), std::make_pair(60, 40));
+
+        // The editor and the export: decoded at full size.
+        const auto full = png::PngImage::fromBytesDecoded(p.bytes.data(), p.bytes.size());
+        ASSERT_TRUE(full);
+        EXPECT_EQ(std::make_pair(full->width(), full->height()), std::make_pair(60, 40));
+        EXPECT_TRUE(nearlyBlue(full->premultipliedPixels().at(20 * 60 + 30)));
+        EXPECT_EQ(full->bytes(), p.bytes) << "kept as it came";
+        // The card: decoded at its size.
+        const auto card = png::PngImage::fromBytesFitted(p.bytes.data(), p.bytes.size(), 30, 30);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(std::make_pair(card->width(), card->height()), std::make_pair(30, 20));
+        EXPECT_TRUE(nearlyBlue(card->premultipliedPixels().at(10 * 30 + 15)));
+        // The picture pane: kept undecoded, decoded at the size it shows.
+        const auto pane = png::PngImage::fromBytesUndecoded(p.bytes.data(), p.bytes.size());
+        ASSERT_TRUE(pane);
+        EXPECT_EQ(std::make_pair(pane->width(), pane->height()), std::make_pair(60, 40));
+        const auto shown = pane->fitted(120, 120);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(std::make_pair(shown->width(), shown->height()), std::make_pair(120, 80));
+        EXPECT_TRUE(nearlyBlue(shown->premultipliedPixels().at(40 * 120 + 60)));
+        // The export's smaller qualities.
+        const auto halved = full->stretched(30, 20);
+        ASSERT_TRUE(halved);
+        EXPECT_TRUE(nearlyBlue(halved->premultipliedPixels().at(10 * 30 + 15)));
+    }
+}
+
+TEST_F(JpegPictures, AreRefusedByTheirFrameHeaderBeforeAnyDecoding)
+{
+    const std::vector<uint8_t> good = makeJpeg(64, 32);
+    ASSERT_NE(jpeg_parts::frameAt(good), 0u);
+    const std::vector<uint8_t> soi = {0xFF, 0xD8};
+    auto joined = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        png::PngFault fault;
+    } cases[] = {
+        {"65535 x 65535", jpeg_parts::withDeclaredSides(good, 65535, 65535), png::PngFault::tooLarge},
+        {"a side above 16384", jpeg_parts::withDeclaredSides(good, 16385, 8), png::PngFault::tooLarge},
+        {"16000 x 16000, above 256 MB of pixels", jpeg_parts::withDeclaredSides(good, 16000, 16000), png::PngFault::tooLarge},
+        {"a height left to a later line count", jpeg_parts::withDeclaredSides(good, 64, 0), png::PngFault::badHeader},
+        {"cut before its frame", std::vector<uint8_t>(good.begin(), good.begin() + jpeg_parts::frameAt(good) + 2),
+         png::PngFault::badStructure},
+        {"a scan before any frame", joined(soi, {0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9}), png::PngFault::badStructure},
+        {"a segment past the end", joined(soi, {0xFF, 0xE0, 0x40, 0x00, 'J', 'F'}), png::PngFault::badStructure},
+        {"a second start of picture", joined(soi, {0xFF, 0xD8, 0x00}), png::PngFault::badStructure},
+        {"a GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, png::PngFault::notPicture},
+    };
+    const size_t peakBefore = peakCommit(), before = currentCommit();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(png::checkPicture(c.bytes.data(), c.bytes.size(), true), c.fault);
+        EXPECT_FALSE(png::PngImage::fromBytes(c.bytes.data(), c.bytes.size()));
+        EXPECT_FALSE(png::PngImage::fromBytesFitted(c.bytes.data(), c.bytes.size(), 100, 100));
+        EXPECT_FALSE(png::PngImage::fromBytesUndecoded(c.bytes.data(), c.bytes.size()));
+    }
+    // A decoder given 65535 x 65535 would take 16 GB for the pixels.
+    EXPECT_LE(peakCommit(), std::max(peakBefore, before + (16u << 20)));
+}
+
 } // namespace

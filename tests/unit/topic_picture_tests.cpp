@@ -24,6 +24,7 @@
 #include "gui/painters/Picture_view.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
+#include "model/Topic_picture.h"
 #include "model/Viewpoint.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/dx/Dx_pack.h"
@@ -47,6 +48,8 @@ std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.b
 
 // The editor draws in red: the picture is blue.
 bool bluish(uint32_t rgb) { return (rgb >> 16) < 0x40 && ((rgb >> 8) & 0xFF) < 0x40 && (rgb & 0xFF) > 0xC0; }
+
+TEditorView* openEditor() { return dynamic_cast<TEditorView*>(vcl::TWinControl::fromHandle(GetActiveWindow())); }
 
 class TopicPictures : public LoadedPluginTest {
 protected:
@@ -137,13 +140,49 @@ protected:
         return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     }
 
+    // The workbook of the open topics, exported through the window's Excel
+    // button with the pictures kept as they are (High quality).
+    XlsxFile exportWorkbook(Tfrm_topics& window, const std::wstring& path)
+    {
+        window_controls::menuItem(window, L"buttonImagesHighQualityExcel")->Click();
+        files.choices = {path};
+        window_controls::clickControl(*window.comments().exportButton());
+        pumpMessages();
+        return XlsxFile(path);
+    }
+
+    // The snapshot editor opened on the picture the pane shows, through the
+    // window's Edit picture button; a rectangle drawn in its corner and saved.
+    // Answers the colour the editor showed in the middle of the picture.
+    uint32_t annotateInEditor(Tfrm_topics& window)
+    {
+        uint32_t middle = 0xFFFFFFFFu;
+        testing_controls::runInLoop({[&] {
+            TEditorView* editor = openEditor();
+            ASSERT_NE(editor, nullptr);
+            const HWND canvas = editor->canvasView->Handle();
+            const RECT d = editor->displayRect();
+            {
+                Rendered shown(canvas, editor->canvasView->Width(), editor->canvasView->Height());
+                middle = shown.at((d.left + d.right) / 2, (d.top + d.bottom) / 2);
+            }
+            editor->buttonRectangle->Click();
+            PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(d.left + 2, d.top + 2));
+            PostMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(d.left + 10, d.top + 8));
+            PostMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(d.left + 12, d.top + 10));
+            pumpMessages();
+            PostMessageW(editor->buttonSave->Handle(), BM_CLICK, 0, 0);
+        }});
+        window_controls::clickControl(*windowButton(window, L"buttonEditSnapshot"));
+        pumpMessages();
+        return middle;
+    }
+
     HWND hostWindow = nullptr;
     TempFolder temp;
     ScriptedFileDialog files;
     ScriptedUi ui;
 };
-
-TEditorView* openEditor() { return dynamic_cast<TEditorView*>(vcl::TWinControl::fromHandle(GetActiveWindow())); }
 
 // A BCF 1.0 topic has its picture on its own view, its comments none: with
 // its comment clicked the pane still shows the topic's picture, which is not
@@ -274,6 +313,120 @@ TEST_F(TopicPictures, APictureOnAViewNothingNamesShowsInCardPaneAndWorkbook)
     const XlsxFile workbook(book);
     ASSERT_EQ(workbook.pictures.size(), 1u) << "the topic's picture; the topic has no comments";
     EXPECT_EQ(workbook.media.size(), 1u);
+}
+
+// A BCF 2.1 topic whose main view's picture is `picture`, stored as `name`;
+// with `second`, a comment names a second view holding that picture.
+Entries topicArchive(const std::string& name, const std::string& picture, const std::string& second = "")
+{
+    const std::string topic = "c3c3c3c3-0000-4000-8000-000000000003";
+    const std::string mainView = "d4d4d4d4-0000-4000-8000-000000000004";
+    const std::string commentView = "e5e5e5e5-0000-4000-8000-000000000005";
+    std::string markup =
+        "<Markup><Topic Guid=\"" + topic + "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>Photo</Title>"
+        "<CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor></Topic>";
+    if (!second.empty())
+        markup += "<Comment Guid=\"f6f6f6f6-0000-4000-8000-000000000006\"><Date>2024-05-06T07:08:09Z</Date>"
+                  "<Author>ana</Author><Comment>Look</Comment><Viewpoint Guid=\"" + commentView + "\"/></Comment>";
+    markup += "<Viewpoints Guid=\"" + mainView + "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>" + name +
+              "</Snapshot></Viewpoints>";
+    if (!second.empty())
+        markup += "<Viewpoints Guid=\"" + commentView + "\"><Viewpoint>second.bcfv</Viewpoint>"
+                  "<Snapshot>second.png</Snapshot></Viewpoints>";
+    markup += "</Markup>";
+    Entries entries = {{"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                       {topic + "/markup.bcf", markup},
+                       {topic + "/viewpoint.bcfv", "<VisualizationInfo/>"},
+                       {topic + "/" + name, picture}};
+    if (!second.empty()) {
+        entries.push_back({topic + "/second.bcfv", "<VisualizationInfo/>"});
+        entries.push_back({topic + "/second.png", second});
+    }
+    return entries;
+}
+
+// Snapshots are told by their bytes, not their names: a PNG or a JPEG under
+// either name shows in the card and the pane, goes into the workbook as
+// itself, and opens in the snapshot editor, which keeps it as the unedited
+// picture beside the annotated one.
+TEST_F(TopicPictures, PngAndJpegSnapshotsUnderEitherNameShowEverywhere)
+{
+    const std::string png = text(makePng(120, 80, 0xff0000ff));
+    const std::string jpeg = text(makeJpeg(120, 80, 0xff0000ff));
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        const char* media; // the workbook's file type for it
+    } cases[] = {
+        {"snapshot.png", png, ".png"},
+        {"snapshot.jpg", png, ".png"},
+        {"snapshot.png", jpeg, ".jpeg"},
+        {"snapshot.jpg", jpeg, ".jpeg"},
+    };
+    chooseEditEverything(*plugin, true);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (&c.bytes == &jpeg ? " holding a JPEG" : " holding a PNG"));
+        const std::wstring path = temp.file(L"photo" + std::to_wstring(++n) + L".bcf");
+        writeArchive(path, topicArchive(c.name, c.bytes));
+        Tfrm_topics& window = openAndClickFirstCard(path);
+        Topic* topic = window.list().current();
+        ASSERT_NE(topic, nullptr);
+        // Under another name than snapshot.png it is a view nothing names.
+        const Viewpoint* view = pictureOfTopic(*topic).viewpoint;
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(bluish(cardPictureCentre(window))) << std::hex << cardPictureCentre(window);
+        EXPECT_TRUE(bluish(paneCentre(window))) << std::hex << paneCentre(window);
+
+        XlsxFile book = exportWorkbook(window, temp.file(L"photo" + std::to_wstring(n) + L".xlsx"));
+        ASSERT_EQ(book.pictures.size(), 1u);
+        ASSERT_EQ(book.media.size(), 1u);
+        EXPECT_EQ(book.media[0].substr(book.media[0].rfind('.')), c.media);
+        EXPECT_EQ(book.entry(book.media[0]), c.bytes) << "the snapshot's own bytes";
+
+        const uint32_t edited = annotateInEditor(window);
+        EXPECT_TRUE(bluish(edited)) << "the editor shows the picture: " << std::hex << edited;
+        ASSERT_NE(view->OriginalSnapshot, nullptr);
+        EXPECT_EQ(text(view->OriginalSnapshot->bytes()), c.bytes);
+        ASSERT_NE(view->Snapshot, nullptr);
+        const auto annotated = png::PngImage::fromBytesDecoded(view->Snapshot->data(), view->Snapshot->bytes().size());
+        ASSERT_TRUE(annotated);
+        EXPECT_EQ(std::make_pair(annotated->width(), annotated->height()), std::make_pair(120, 80));
+        const uint32_t centre = annotated->premultipliedPixels().at(40 * 120 + 60) & 0xFFFFFFu;
+        EXPECT_TRUE(bluish(centre)) << "the annotation is drawn over the picture: " << std::hex << centre;
+        EXPECT_TRUE(bluish(paneCentre(window)));
+        ui.answers.push_back(IDYES); // the next archive opened over the annotation
+    }
+}
+
+// A view whose picture does not decode leaves the topic's picture to the
+// next view that has one: the card, the pane and the workbook show the
+// comment's view's picture.
+TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
+{
+    const std::string blue = text(makePng(120, 80, 0xff0000ff));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } firstViews[] = {
+        {"not a picture", "GIF89a, or anything else"},
+        {"a JPEG declaring 65535 x 65535", text(jpeg_parts::withDeclaredSides(makeJpeg(120, 80), 65535, 65535))},
+        {"a JPEG without a frame", std::string("\xFF\xD8\xFF\xD9", 4)},
+    };
+    int n = 0;
+    for (const auto& first : firstViews) {
+        SCOPED_TRACE(first.name);
+        const std::wstring path = temp.file(L"next" + std::to_wstring(++n) + L".bcf");
+        writeArchive(path, topicArchive("snapshot.png", first.bytes, blue));
+        Tfrm_topics& window = openAndClickFirstCard(path);
+        ASSERT_NE(window.list().current(), nullptr);
+        EXPECT_TRUE(bluish(cardPictureCentre(window))) << std::hex << cardPictureCentre(window);
+        EXPECT_TRUE(bluish(paneCentre(window))) << std::hex << paneCentre(window);
+        XlsxFile book = exportWorkbook(window, temp.file(L"next" + std::to_wstring(n) + L".xlsx"));
+        ASSERT_EQ(book.pictures.size(), 2u) << "the topic's block and its comment's";
+        EXPECT_EQ(book.pictures[0].column, 0);
+        EXPECT_EQ(book.entry(book.media[0]), blue);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Which commands of the topics window are available, and the comment of a
 // comments-grid row.
+#include "Png_fixture.h"
+
 #include "gui/window/Gui_topics_availability.h"
 
 #include "model/Comments.h"
@@ -43,8 +45,10 @@ protected:
         }
         comments[0]->setViewpoint(new Viewpoint(L"11111111-2222-4333-8444-555555555555", 0, FileFormat::none), *topic);
         comments[1]->setViewpoint(new Viewpoint(L"99999999-2222-4333-8444-555555555555", 0, FileFormat::none), *topic);
+        const std::string picture = tinyPng('c');
+        const std::vector<uint8_t> pictureBytes(picture.begin(), picture.end());
         for (int i = 0; i < 2; ++i)
-            comments[i]->viewpoint()->Snapshot = std::make_unique<vcl::MemoryStream>(std::vector<uint8_t>{1, 2, 3});
+            comments[i]->viewpoint()->Snapshot = std::make_unique<vcl::MemoryStream>(pictureBytes);
         comments[2]->locked = true;
     }
     void TearDown() override

@@ -276,7 +276,10 @@ TEST_F(TopicsViews, EditingASnapshotSharedWithTheTopicCopiesItOnce)
 TEST_F(TopicsViews, ABrokenSnapshotOpensNoEditor)
 {
     ScriptedUi ui;
-    comment->viewpoint()->Snapshot = std::make_unique<vcl::MemoryStream>(std::vector<uint8_t>{1, 2, 3});
+    // A picture whose data does not decode; bytes that are no picture at all
+    // leave the command nothing to annotate.
+    const std::vector<uint8_t> broken = pngWithCutData();
+    comment->viewpoint()->Snapshot = std::make_unique<vcl::MemoryStream>(broken);
     bool opened = false;
     runInLoop({[&] {
         if (TEditorView* editor = openEditor()) {
@@ -287,7 +290,7 @@ TEST_F(TopicsViews, ABrokenSnapshotOpensNoEditor)
     click(windowButton(*window, L"buttonEditSnapshot"));
     pumpMessages();
     EXPECT_FALSE(opened);
-    EXPECT_EQ(comment->snapshot()->size(), 3);
+    EXPECT_EQ(comment->snapshot()->bytes(), broken);
 }
 
 TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)

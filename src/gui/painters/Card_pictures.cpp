@@ -15,20 +15,17 @@ constexpr int64_t kWidestRatio = 4;
 // picture object.
 constexpr size_t kEntryBytes = 256;
 
-// The sides in the header, which comes first in every PNG that decodes;
-// zero when the stream is too short to hold them.
+// The sides the picture's header declares; zero when the stream holds no
+// picture a card can show.
 struct Sides {
     int64_t width = 0, height = 0;
 };
 Sides sidesOf(const vcl::MemoryStream& stream)
 {
-    const uint8_t* bytes = stream.data();
-    if (stream.bytes().size() < 24)
+    png::PictureSides sides;
+    if (png::checkPictureHeader(stream.data(), stream.bytes().size(), &sides) != png::PngFault::none)
         return Sides{};
-    auto side = [bytes](size_t at) {
-        return int64_t(bytes[at]) << 24 | int64_t(bytes[at + 1]) << 16 | int64_t(bytes[at + 2]) << 8 | bytes[at + 3];
-    };
-    return Sides{side(16), side(20)};
+    return Sides{sides.width, sides.height};
 }
 
 bool tooWide(const Sides& sides) { return sides.width > kWidestRatio * sides.height; }

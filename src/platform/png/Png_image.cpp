@@ -1,5 +1,7 @@
 #include "platform/png/Png_image.h"
 
+#include "platform/png/Jpeg_frame.h"
+
 #include <windows.h>
 #include <gdiplus.h>
 #include <shlwapi.h>
@@ -486,11 +488,65 @@ PngFault checkPng(const void* data, size_t size, bool inflateData)
     }
 }
 
+PictureFormat pictureFormat(const void* data, size_t size)
+{
+    if (hasPngSignature(data, size))
+        return PictureFormat::png;
+    if (hasJpegSignature(data, size))
+        return PictureFormat::jpeg;
+    return PictureFormat::unknown;
+}
+
+namespace {
+
+// The header chunk comes first in every sound PNG.
+PngFault readPngHeader(const uint8_t* bytes, size_t size, PngHeader& header)
+{
+    if (size < 8 + 12 + 13 || bigEndian32(bytes + 8) != 13 || !isChunkType(bytes + 12, "IHDR"))
+        return PngFault::badStructure;
+    return readHeader(bytes + 16, 13, header);
+}
+
+PictureSides sidesOf(const PngHeader& header)
+{
+    return PictureSides{static_cast<int>(header.width), static_cast<int>(header.height)};
+}
+
+} // namespace
+
+PngFault checkPictureHeader(const void* data, size_t size, PictureSides* sides)
+{
+    PictureSides found;
+    PngFault fault = PngFault::notPicture;
+    if (hasPngSignature(data, size)) {
+        PngHeader header;
+        fault = readPngHeader(static_cast<const uint8_t*>(data), size, header);
+        found = sidesOf(header);
+    } else if (hasJpegSignature(data, size)) {
+        fault = readJpegFrame(data, size, found);
+    }
+    if (fault == PngFault::none && sides)
+        *sides = found;
+    return fault;
+}
+
+PngFault checkPicture(const void* data, size_t size, bool inflateData, PictureSides* sides)
+{
+    if (hasPngSignature(data, size)) {
+        const PngFault fault = checkPng(data, size, inflateData);
+        if (fault == PngFault::none)
+            return checkPictureHeader(data, size, sides);
+        return fault;
+    }
+    return checkPictureHeader(data, size, sides);
+}
+
 const char* pngFaultText(PngFault fault)
 {
     switch (fault) {
     case PngFault::none: return "no fault";
     case PngFault::notPng: return "not a PNG picture";
+    case PngFault::notPicture: return "neither a PNG nor a JPEG picture";
     case PngFault::badStructure: return "damaged PNG chunks";
     case PngFault::badHeader: return "impossible PNG header";
     case PngFault::tooLarge: return "picture larger than the limits";
@@ -534,7 +590,7 @@ std::unique_ptr<PngImage> PngImage::fromBytesDecoded(const void* data, size_t si
 
 std::unique_ptr<PngImage> PngImage::fromBytesUndecoded(const void* data, size_t size)
 {
-    if (size > 0x7fffffff || !hasPngSignature(data, size))
+    if (size > 0x7fffffff || pictureFormat(data, size) == PictureFormat::unknown)
         return nullptr;
     const auto* first = static_cast<const uint8_t*>(data);
     return fromBytesUndecoded(std::make_shared<const std::vector<uint8_t>>(first, first + size));
@@ -542,15 +598,15 @@ std::unique_ptr<PngImage> PngImage::fromBytesUndecoded(const void* data, size_t 
 
 std::unique_ptr<PngImage> PngImage::fromBytesUndecoded(std::shared_ptr<const std::vector<uint8_t>> bytes)
 {
-    if (!bytes || bytes->size() > 0x7fffffff || checkPng(bytes->data(), bytes->size(), false) != PngFault::none)
+    PictureSides sides;
+    if (!bytes || bytes->size() > 0x7fffffff ||
+        checkPicture(bytes->data(), bytes->size(), false, &sides) != PngFault::none)
         return nullptr;
     // A sound header has sides of at least one pixel.
-    PngHeader header;
-    readHeader(bytes->data() + 16, 13, header);
     std::unique_ptr<PngImage> image(new PngImage);
     image->m_bytes = std::move(bytes);
-    image->m_width = static_cast<int>(header.width);
-    image->m_height = static_cast<int>(header.height);
+    image->m_width = sides.width;
+    image->m_height = sides.height;
     return image;
 }
 
@@ -596,22 +652,21 @@ void PngImage::fittedSize(int width, int height, int maxWidth, int maxHeight, in
     }
 }
 
-std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight)
+namespace {
+
+void reportRefusal(PngFault fault)
 {
-    if (maxWidth <= 0 || maxHeight <= 0 || size > 0x7fffffff)
-        return nullptr;
-    const PngFault fault = checkPng(data, size, false);
-    if (fault != PngFault::none) {
-        if (fault != PngFault::notPng)
-            OutputDebugStringA((std::string("remarkon: picture refused: ") + pngFaultText(fault) + "\n").c_str());
-        return nullptr;
-    }
-    // The chunks are sound: the header, the palette and whether a
-    // transparent colour is given.
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    PngHeader header;
-    readHeader(bytes + 16, 13, header);
-    uint32_t palette[256];
+    if (fault != PngFault::notPng && fault != PngFault::notPicture)
+        OutputDebugStringA((std::string("remarkon: picture refused: ") + pngFaultText(fault) + "\n").c_str());
+}
+
+// Whether the row-by-row decoder takes the picture: a PNG of 8 bits a
+// sample, not interlaced, without a transparent colour. Its header and its
+// palette (with the palette's transparency) are read on the way.
+bool decodesRowByRow(const uint8_t* bytes, size_t size, PngHeader& header, uint32_t (&palette)[256])
+{
+    if (!hasPngSignature(bytes, size) || readPngHeader(bytes, size, header) != PngFault::none)
+        return false;
     std::fill_n(palette, 256, 0xFF000000u);
     bool transparentColour = false;
     for (size_t at = 8; at + 12 <= size;) {
@@ -635,7 +690,22 @@ std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t siz
         }
         at += 12 + size_t(length);
     }
-    const int sourceWidth = static_cast<int>(header.width), sourceHeight = static_cast<int>(header.height);
+    return header.bitDepth == 8 && !header.interlaced && !transparentColour;
+}
+
+} // namespace
+
+std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight)
+{
+    if (maxWidth <= 0 || maxHeight <= 0 || size > 0x7fffffff)
+        return nullptr;
+    PictureSides sides;
+    const PngFault fault = checkPicture(data, size, false, &sides);
+    if (fault != PngFault::none) {
+        reportRefusal(fault);
+        return nullptr;
+    }
+    const int sourceWidth = sides.width, sourceHeight = sides.height;
     int width = 0, height = 0;
     fittedSize(sourceWidth, sourceHeight, maxWidth, maxHeight, width, height);
     // Shrunk as it is decoded; a picture to be enlarged is decoded at its
@@ -646,15 +716,18 @@ std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t siz
     image->m_height = shrinking ? height : sourceHeight;
     image->m_pixels.assign(static_cast<size_t>(image->m_width) * image->m_height, 0u);
     Shrinker shrinker(sourceWidth, sourceHeight, image->m_width, image->m_height, image->m_pixels.data());
-    if (header.bitDepth == 8 && !header.interlaced && !transparentColour) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    PngHeader header;
+    uint32_t palette[256];
+    if (decodesRowByRow(bytes, size, header, palette)) {
         if (!shrinkRows(bytes, size, header, palette, shrinker)) {
-            OutputDebugStringA("remarkon: picture refused: picture data does not inflate to its declared size\n");
+            reportRefusal(PngFault::badPictureData);
             return nullptr;
         }
     } else {
-        // The rarer forms go through GDI+ at full size first.
+        // A JPEG and the rarer PNG forms go through GDI+ at full size first.
         const auto full = decoded(data, size, true);
-        if (!full || full->m_width != sourceWidth || full->m_height != sourceHeight)
+        if (!full || full->m_pixels.empty())
             return nullptr;
         for (int y = 0; y < sourceHeight; ++y)
             shrinker.addRow(full->m_pixels.data() + static_cast<size_t>(y) * sourceWidth);
@@ -671,10 +744,10 @@ std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool 
 {
     if (size > 0x7fffffff)
         return nullptr;
-    const PngFault fault = checkPng(data, size, true);
+    PictureSides sides;
+    const PngFault fault = checkPicture(data, size, true, &sides);
     if (fault != PngFault::none) {
-        if (fault != PngFault::notPng)
-            OutputDebugStringA((std::string("remarkon: picture refused: ") + pngFaultText(fault) + "\n").c_str());
+        reportRefusal(fault);
         return nullptr;
     }
     StreamPtr stream(SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size)));
@@ -683,9 +756,10 @@ std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool 
     Gdiplus::Bitmap bitmap(stream.get());
     if (bitmap.GetLastStatus() != Gdiplus::Ok)
         return nullptr;
+    // Only the sides the header declared and the limits allowed.
     const int width = static_cast<int>(bitmap.GetWidth());
     const int height = static_cast<int>(bitmap.GetHeight());
-    if (width <= 0 || height <= 0)
+    if (width != sides.width || height != sides.height)
         return nullptr;
     std::unique_ptr<PngImage> image(new PngImage);
     const auto* first = static_cast<const uint8_t*>(data);

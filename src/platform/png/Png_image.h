@@ -1,7 +1,8 @@
-// A PNG picture kept as its encoded bytes, decoded through GDI+ when needed;
-// or, when made by drawing (stretched), kept as its decoded pixels and
-// encoded only when its bytes are asked for. GDI+ must have been started
-// (dx::initialize); without it nothing decodes.
+// A picture kept as its encoded bytes (PNG, or JPEG as other tools' archives
+// hold it, whatever the entry's name), decoded when needed; or, when made by
+// drawing (stretched), kept as its decoded pixels and encoded as PNG only when
+// its bytes are asked for. JPEG and the rarer PNG forms decode through GDI+,
+// which must have been started (dx::initialize); without it they do not.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,7 @@ constexpr uint64_t kMaxPngPixelBytes = 256ull << 20; // at four bytes a pixel, a
 enum class PngFault {
     none,
     notPng,        // no PNG signature
+    notPicture,    // neither a PNG nor a JPEG signature
     badStructure,  // a chunk runs past the end, a length is out of range, chunks out of order, no end chunk
     badHeader,     // an impossible header: zero side, unknown depth or colour type
     tooLarge,      // a side or the pixel count above the limits
@@ -35,14 +37,34 @@ enum class PngFault {
 // soon as it yields more than the header declares, so that neither a bomb
 // nor a cut stream reaches a decoder. Chunk checksums are not looked at.
 PngFault checkPng(const void* data, size_t size, bool inflateData);
+
+// What picture bytes hold, told by their signature.
+enum class PictureFormat { unknown, png, jpeg };
+PictureFormat pictureFormat(const void* data, size_t size);
+
+struct PictureSides {
+    int width = 0;
+    int height = 0;
+};
+
+// Checks picture bytes as the decoders do before they start: a PNG as
+// checkPng does, a JPEG by its segments up to the frame header, whose sides
+// keep the same limits; notPicture for bytes that are neither. The sides go
+// to `sides` when the check passes.
+PngFault checkPicture(const void* data, size_t size, bool inflateData, PictureSides* sides = nullptr);
+// The same for the header alone (a PNG's signature and header chunk, a
+// JPEG's segments up to its frame header), for a caller that asks for every
+// picture of a list; what follows the header may still turn out damaged.
+PngFault checkPictureHeader(const void* data, size_t size, PictureSides* sides = nullptr);
 // A short English text for the fault, for the debug output.
 const char* pngFaultText(PngFault fault);
 
 class PngImage {
 public:
-    // A picture from PNG bytes; null when the bytes fail checkPng (data
-    // inflated), are not a PNG that decodes, or when the picture has no width
-    // or no height. A refusal is written to the debug output.
+    // A picture from PNG or JPEG bytes; null when the bytes fail
+    // checkPicture (PNG data inflated), do not decode to the sides their
+    // header declares, or when the picture has no width or no height. A
+    // refusal is written to the debug output.
     static std::unique_ptr<PngImage> fromBytes(const void* data, size_t size);
     // The same, with the pixels the check decoded kept, for a caller that
     // draws the picture at once: premultipliedPixels then decodes nothing.
@@ -50,8 +72,8 @@ public:
     static std::unique_ptr<PngImage> fromBytesDecoded(const void* data, size_t size);
     // The bytes kept, not decoded: for a caller that draws the picture only
     // through fitted, at the size it shows it, and copes with a picture that
-    // turns out not to decode then. Null when the chunks or the header are
-    // not sound (checkPng without inflating).
+    // turns out not to decode then. Null when the structure or the header is
+    // not sound (checkPicture without inflating).
     static std::unique_ptr<PngImage> fromBytesUndecoded(const void* data, size_t size);
     // The same over bytes shared with their owner, without a copy; they must
     // never change while shared (as a memory stream's shared() are not).
@@ -59,13 +81,14 @@ public:
     void dropPixels();
     // The picture decoded straight to the size it is shown at: fitted into
     // maxWidth x maxHeight with its proportions, touching two sides of the
-    // box. A larger picture is shrunk as it is decoded, each pixel the mean
-    // of the source pixels it covers, the full-size picture never held (only
-    // a few of its rows); a smaller one is enlarged by linear interpolation.
+    // box. A larger PNG is shrunk as it is decoded, each pixel the mean of
+    // the source pixels it covers, the full-size picture never held (only a
+    // few of its rows); a smaller one is enlarged by linear interpolation.
     // Kept decoded, without its bytes. Null as for fromBytes, or when a side
-    // of the box is not positive. GDI+ decodes only the forms this leaves to
-    // it (interlaced, 16-bit, fewer than 8 bits a sample, a transparent
-    // colour), at full size first.
+    // of the box is not positive. GDI+ decodes a JPEG and the PNG forms this
+    // leaves to it (interlaced, 16-bit, fewer than 8 bits a sample, a
+    // transparent colour), at full size first, once its header's sides have
+    // kept the limits.
     static std::unique_ptr<PngImage> fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight);
     // This picture as fromBytesFitted makes it: from the bytes, or from the
     // pixels of a picture kept decoded. Safe on any thread for a picture no

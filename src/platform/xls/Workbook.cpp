@@ -77,10 +77,10 @@ CellFormat& Worksheet::format(int column, int row)
     return target.format;
 }
 
-void Worksheet::insertImage(const std::wstring& name, std::vector<uint8_t> png, int column, int row,
+void Worksheet::insertImage(const std::wstring& name, std::vector<uint8_t> picture, int column, int row,
                             double columnOffset, double rowOffset, double scale)
 {
-    m_pictures.push_back({name, std::move(png), column, row, columnOffset, rowOffset, scale});
+    m_pictures.push_back({name, std::move(picture), column, row, columnOffset, rowOffset, scale});
 }
 
 // ---------------------------------------------------------------------------
@@ -318,6 +318,39 @@ void pngResolution(const std::vector<uint8_t>& png, double& xDpi, double& yDpi)
     }
 }
 
+// The resolution a JPEG states in its JFIF segment, read as the library
+// reads it (the last such segment before the scan; dots per inch or per
+// centimetre); 96 when it states none.
+void jpegResolution(const std::vector<uint8_t>& jpeg, double& xDpi, double& yDpi)
+{
+    xDpi = yDpi = 96;
+    auto be16 = [&](size_t at) { return (uint32_t(jpeg[at]) << 8) | jpeg[at + 1]; };
+    for (size_t at = 2; at + 4 <= jpeg.size();) {
+        const uint32_t marker = be16(at), length = be16(at + 2);
+        if (marker == 0xFFDA)
+            return;
+        if (marker == 0xFFE0 && at + 16 <= jpeg.size()) {
+            const uint8_t units = jpeg[at + 11];
+            const double x = be16(at + 12), y = be16(at + 14);
+            if (units == 1 || units == 2) {
+                const double perInch = units == 2 ? 2.54 : 1;
+                xDpi = x * perInch == 0 ? 96 : x * perInch;
+                yDpi = y * perInch == 0 ? 96 : y * perInch;
+            }
+        }
+        at += 2 + size_t(length);
+    }
+}
+
+// The resolution the library reads from the picture's bytes, by their type.
+void pictureResolution(const std::vector<uint8_t>& picture, double& xDpi, double& yDpi)
+{
+    if (picture.size() >= 2 && picture[0] == 0xFF && picture[1] == 0xD8)
+        jpegResolution(picture, xDpi, yDpi);
+    else
+        pngResolution(picture, xDpi, yDpi);
+}
+
 void writeSheet(lxw_workbook* book, const Worksheet& sheet)
 {
     lxw_worksheet* ws = workbook_add_worksheet(book, wideToUtf8(acceptedSheetName(sheet.name())).c_str());
@@ -377,10 +410,10 @@ void writeSheet(lxw_workbook* book, const Worksheet& sheet)
     }
 
     for (const Picture& picture : sheet.pictures()) {
-        if (picture.png.empty() || !(picture.scale > 0))
+        if (picture.bytes.empty() || !(picture.scale > 0))
             continue;
         double xDpi, yDpi;
-        pngResolution(picture.png, xDpi, yDpi);
+        pictureResolution(picture.bytes, xDpi, yDpi);
         const std::string name = wideToUtf8(picture.name);
         lxw_image_options options{};
         options.x_offset = int32_t(std::lround(picture.columnOffset * sheet.columnPixelWidth(picture.column)));
@@ -391,7 +424,7 @@ void writeSheet(lxw_workbook* book, const Worksheet& sheet)
         options.y_scale = picture.scale * yDpi / 96;
         options.description = name.empty() ? nullptr : const_cast<char*>(name.c_str());
         const lxw_error inserted = worksheet_insert_image_buffer_opt(
-            ws, lxw_row_t(picture.row), lxw_col_t(picture.column), picture.png.data(), picture.png.size(), &options);
+            ws, lxw_row_t(picture.row), lxw_col_t(picture.column), picture.bytes.data(), picture.bytes.size(), &options);
         if (inserted == LXW_ERROR_CREATING_TMPFILE || inserted == LXW_ERROR_MEMORY_MALLOC_FAILED ||
             inserted == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
             fail(inserted);

@@ -101,7 +101,7 @@ struct Range {
 // times that row's height, and shown at scale times its pixel size.
 struct Picture {
     std::wstring name;
-    std::vector<uint8_t> png;
+    std::vector<uint8_t> bytes; // a PNG or a JPEG, stored as its type
     int column = 0, row = 0;
     double columnOffset = 0, rowOffset = 0;
     double scale = 1;
@@ -135,7 +135,8 @@ public:
     void makeHyperlink(int column, int row, const std::wstring& address, const std::wstring& shown);
     // The cell's format, made with the defaults on first use.
     CellFormat& format(int column, int row);
-    void insertImage(const std::wstring& name, std::vector<uint8_t> png, int column, int row, double columnOffset,
+    // A PNG or a JPEG, shown at `scale` of its pixels whatever resolution it states.
+    void insertImage(const std::wstring& name, std::vector<uint8_t> picture, int column, int row, double columnOffset,
                      double rowOffset, double scale);
 
     // Cells by (row, column).
