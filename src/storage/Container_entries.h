@@ -92,6 +92,12 @@ std::wstring viewpointEntryName(const Topic& topic, const std::wstring& guid);
 std::wstring snapshotEntryName(const Topic& topic, const std::wstring& guid);
 std::wstring originalSnapshotEntryName(const Topic& topic, const std::wstring& guid);
 
+// The names an entry of ours may have: the one this code writes, then the
+// one containers written before gave it, when that differs. Everything that
+// reads or keeps our entries by name asks here.
+std::vector<std::wstring> ourEntryNames(EntryKind kind, const std::wstring& guid,
+                                        const std::wstring& owner = std::wstring());
+
 // An entry of ours, under the name this code writes or, failing that, under
 // the one containers written before gave it.
 bool readOurEntry(EntryReader& entries, EntryKind kind, const std::wstring& guid, const std::wstring& owner,
