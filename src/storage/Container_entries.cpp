@@ -13,24 +13,6 @@ namespace own_container {
 
 const wchar_t kCommentsEntry[] = L"comments.xml";
 
-bool EntryReader::read(const std::wstring& name, std::string& bytes)
-{
-    m_last = name;
-    bytes.clear();
-    if (!m_reader.open(name.c_str()))
-        return false;
-    if (readCurrentEntry(m_reader, bytes))
-        return true;
-    markBroken(name);
-    bytes.clear();
-    return false;
-}
-
-void EntryReader::markBroken(const std::wstring& name)
-{
-    m_report.add(ImportReport::unreadableFile, ownContainerFolder + name);
-}
-
 // The entries of one viewpoint kept whole, in its topic's folder.
 std::wstring viewpointEntryName(const Topic& topic, const std::wstring& guid)
 {
