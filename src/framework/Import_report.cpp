@@ -16,7 +16,7 @@ const char* const kKindKeys[ImportReport::kindCount] = {
     "message.Import.DuplicateTopics",  "message.Import.DuplicateEntries", "message.Import.DroppedFields",
     "message.Import.UnknownTopics",    "message.Import.TooLarge",       "message.Import.NotKept",
     "message.Import.VersionGuessed",
-    "message.Import.OtherGuid",
+    "message.Import.OtherGuid",        "message.Import.ViewWithoutGuid",
 };
 
 // A name read from a file can be of any length; the box and the debug

@@ -23,6 +23,7 @@ public:
         notKept,          // content of a newer format that has no place in the topics: left out
         versionGuessed,   // a version document missing, damaged or unknown: the markups' shape decided
         otherGuid,        // a markup whose topic GUID is none or not its folder's: kept under its folder's
+        viewWithoutGuid,  // a view whose GUID is empty: kept under a new GUID
         kindCount
     };
 

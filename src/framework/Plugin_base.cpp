@@ -1,5 +1,7 @@
 #include "framework/Plugin_base.h"
 
+#include "platform/File_names.h"
+
 #include "framework/Host_api.h"
 
 #include <shlobj.h>
@@ -9,12 +11,6 @@ namespace {
 const wchar_t kCompany[] = L"Remarkon";
 const wchar_t kWebPage[] = L"https://remarkon.example";
 const wchar_t kEmail[] = L"support@remarkon.example";
-
-std::wstring withoutExtension(const std::wstring& name)
-{
-    const auto dot = name.rfind(L'.');
-    return dot == std::wstring::npos ? name : name.substr(0, dot);
-}
 
 } // namespace
 

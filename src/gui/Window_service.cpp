@@ -1,4 +1,4 @@
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 
 #include "gui/Forms.h"
 #include "gui/dialogs/Gui_color.h"
@@ -13,7 +13,7 @@ namespace gui {
 namespace {
 
 // The plugin's windows: the topics window lives in _frm_topics.
-class PluginWindows : public WindowService {
+class PluginWindows : public ::WindowService {
 public:
     bool topicsWindowExists() override { return _frm_topics != nullptr; }
     void createTopicsWindow(Plugin& plugin) override
@@ -104,22 +104,11 @@ public:
     }
 };
 
-PluginWindows g_windows;
-WindowService* g_current = &g_windows;
-
 } // namespace
-
-bool WindowService::chooseColor(Plugin&, uint32_t&) { return false; }
-
-int WindowService::showUserDialog(Plugin&, bool&) { return 0; }
-
-WindowService& windowService() { return *g_current; }
-
-WindowService* setWindowService(WindowService* replacement)
-{
-    WindowService* previous = g_current;
-    g_current = replacement ? replacement : &g_windows;
-    return previous == &g_windows ? nullptr : previous;
-}
-
 } // namespace gui
+
+WindowService& ownWindows()
+{
+    static gui::PluginWindows windows;
+    return windows;
+}

@@ -75,8 +75,6 @@ Text foldedName(Text name)
     return name;
 }
 
-bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
 // "..", and the forms Windows trims to it (trailing dots and blanks).
 bool leadsUp(const std::wstring& element)
 {
@@ -117,11 +115,16 @@ std::optional<std::wstring> safeExtractionPath(const std::wstring& folder, const
     return target + relative;
 }
 
+bool isKeptBesideName(const std::wstring& name)
+{
+    return startsWith(foldedEntryName(name), foldedEntryName(kUnreadContainerFolder).c_str());
+}
+
 bool isReservedEntryName(const std::wstring& name)
 {
-    const std::wstring folded = foldedEntryName(name);
-    if (startsWith(folded, foldedEntryName(kUnreadContainerFolder).c_str()))
+    if (isKeptBesideName(name))
         return true;
+    const std::wstring folded = foldedEntryName(name);
     for (const wchar_t* root :
          {L"COMMENTS.XML", L"BCF.VERSION", L"PROJECT.BCFP", L"EXTENSIONS.XSD", L"REMARKON.VERSION"})
         if (folded == root)

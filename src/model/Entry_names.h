@@ -51,6 +51,10 @@ std::wstring entryName(EntryKind kind, const std::wstring& guid, const std::wstr
 // ...): every name that starts so is the plugin's.
 extern const wchar_t kUnreadContainerFolder[];
 
+// Whether the name lies in a folder that keeps a container that did not
+// read, in any letter case.
+bool isKeptBesideName(const std::wstring& name);
+
 // Whether the name is one the plugin gives its own entries: comments.xml,
 // the archive documents of a BCF archive, a topic's or comment's pictures
 // and view state, the markup, views, snapshots, bitmaps and comments'

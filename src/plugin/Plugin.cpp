@@ -4,7 +4,7 @@
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
 #include "framework/Host_api.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "model/Defaultconfig.h"
 #include "platform/Text_helpers.h"
 #include "platform/dx/Dx_pack.h"
@@ -206,11 +206,11 @@ void Plugin::on_plugin_unload()
 {
     // The base layers' unload stays out: the localizer, the theme follower
     // and the library's text hook live until the DLL goes.
-    gui::windowService().commitPendingEdit();
+    windowService().commitPendingEdit();
     m_commentFile.reset();
     m_currentTopic = nullptr;
-    gui::windowService().destroyColorForm();
-    gui::windowService().destroyTopicsWindow();
+    windowService().destroyColorForm();
+    windowService().destroyTopicsWindow();
     KS_common_grid::deinitialize_static_variables();
     KS_standard_grid::releaseSortArrows();
     releaseSharedDrawingObjects();
@@ -221,8 +221,8 @@ void Plugin::on_plugin_unload()
 void Plugin::on_gui_colors_change()
 {
     vcl_ks::PluginBase::on_gui_colors_change();
-    if (gui::windowService().topicsWindowExists())
-        gui::windowService().applyHostColors();
+    if (windowService().topicsWindowExists())
+        windowService().applyHostColors();
 }
 
 std::wstring Plugin::pluginVersionText()
@@ -261,8 +261,8 @@ void Plugin::adoptCommentFile(std::unique_ptr<VLCommentFile> file)
         releaseSharedFolders(*m_commentFile, *file);
     // The window lets go of the old topics before they are freed: a message
     // box before its next refresh lets it paint.
-    if (gui::windowService().topicsWindowExists())
-        gui::windowService().forgetTopics();
+    if (windowService().topicsWindowExists())
+        windowService().forgetTopics();
     m_commentFile.reset();
     m_commentFile = std::move(file);
     // The folder of the document that left is free now.
@@ -465,7 +465,7 @@ void Plugin::updateEditLocks()
 
 void showTopicsWindow(Plugin& plugin, Topic* topic, bool refresh)
 {
-    gui::WindowService& windows = gui::windowService();
+    WindowService& windows = windowService();
     if (!windows.topicsWindowExists()) {
         vcl::WaitCursor wait;
         windows.createTopicsWindow(plugin);
@@ -485,7 +485,7 @@ void showTopicsWindow(Plugin& plugin, Topic* topic, bool refresh)
 
 HWND topicsWindowHandle()
 {
-    gui::WindowService& windows = gui::windowService();
+    WindowService& windows = windowService();
     return windows.topicsWindowExists() ? windows.topicsWindowHandle() : nullptr;
 }
 

@@ -82,7 +82,7 @@ struct DefaultView {
 
 // The entries of the loaded project's container when it did not read (every
 // sub-file of ours), else those kept beside a container before (under
-// Plugin::unreadEntriesFolder), held on disk until the save. A project save
+// kUnreadContainerFolder), held on disk until the save. A project save
 // writes a container that did not read back unchanged while no topic is
 // open; once there are topics it writes them and keeps the old entries beside
 // them under that folder. Cleared by the next model or project load.
@@ -100,7 +100,7 @@ public:
     explicit Plugin(HINSTANCE instance);
     ~Plugin() override;
 
-    // What storage asks of the plugin.
+    // What storage asks of the plugin; StorageHost says what each one does.
     HostHandle hostHandle() const override { return handle; }
     HWND boxOwner() const override;
     HWND hostWindowHandle() const override { return hostWindow; }
@@ -108,39 +108,19 @@ public:
     HostId allObjects() const override { return allObjectsId; }
     const std::vector<uint64_t>& modelObjectIds() const override { return m_objectIdCache; }
     std::wstring loadedIfcFileName() override;
-    // Appends one entry for each loaded model file the host lists (objects
-    // of kind 1), with its "FileName" and "Time Stamp" properties.
     void collectProjectInfo(std::vector<ProjectInfo>& list) override;
-    // The host's view-state bytes, and handing them back (nothing for empty
-    // bytes or without a model).
     void getViewState(std::vector<uint8_t>& bytes) override;
     void setViewState(const std::vector<uint8_t>& bytes) override;
-    // A viewpoint filled from the stored view-state bytes (for the BCF writer
-    // and our own container's reader); the default view is restored after.
-    // They work on the document that holds the topic; `objects`, when given,
-    // are the model's objects the caller asked for once.
     void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView,
                                          ModelObjects* objects = nullptr) override;
     void makeCommentViewpointFromViewState(Topic* topic, Comment* comment, bool bimcollabView,
                                            ModelObjects* objects = nullptr) override;
-    // View-state bytes made by applying the viewpoint (for writers of our own
-    // container); the host's view is left as the viewpoint made it.
     void makeTopicViewState(Topic* topic) override;
     void makeCommentViewState(Comment* comment) override;
     int32_t containerVersion() const override { return m_containerVersion; }
-    // The current view becomes the view of the topic's current comment, else
-    // of the topic, with a new picture when asked.
     void replaceView(Topic* topic, bool bimcollabView, bool newSnapshot) override;
-    // Copies a file on disk into one entry. False, with a line in `report`
-    // and without an entry, when the file is not there or cannot be reached;
-    // other failures raise.
     bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName,
                            ImportReport& report) override;
-    // Writes an internal document into the entry: from its file, which others
-    // may hold open for reading and writing, else from the bytes kept for it.
-    // False, without an entry, when there is neither: told in `report`,
-    // unless the document was never extracted (told when it was read). A
-    // file that opens but does not read whole raises.
     bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, const std::wstring& entryName,
                             ImportReport& report) override;
     std::wstring documentSourceOf(const DocumentReference& reference) const override;
@@ -292,8 +272,6 @@ public:
                                                          ImportReport& report, ContainerFault* fault = nullptr);
     // comments.xml of the open document.
     void writeCommentsXml(vcl::MemoryStream& stream);
-    // The folder a container that did not read is kept under in the project.
-    static const wchar_t unreadEntriesFolder[];
 
     // --- the issue-server exchange ---
 

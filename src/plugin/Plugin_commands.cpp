@@ -4,7 +4,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Import_report.h"
 #include "framework/Host_api.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "platform/File_names.h"
 #include "platform/vcl/File_dialog.h"
 #include "platform/vcl/Screen_cursor.h"
@@ -19,12 +19,6 @@ namespace {
 
 // Entry names of our own container sit under this folder inside a zip file.
 const wchar_t kContainerPrefix[] = L"remarkon\\";
-
-std::wstring withoutExtension(const std::wstring& name)
-{
-    const size_t dot = name.rfind(L'.');
-    return dot == std::wstring::npos ? name : name.substr(0, dot);
-}
 
 std::wstring loadedModelPath(HostHandle handle)
 {
@@ -103,7 +97,7 @@ void Plugin::enableColorMenu()
 void Plugin::colorSelection()
 {
     uint32_t chosen = 0;
-    if (!gui::windowService().chooseColor(*this, chosen))
+    if (!windowService().chooseColor(*this, chosen))
         return;
     const uint32_t color = hostColorOf(chosen);
     HostApi::assign_color(handle, selectedId, color, nullptr, 1, nullptr);
@@ -139,7 +133,7 @@ void Plugin::selectLastSelection()
 bool Plugin::openDocumentCommand()
 {
     // What an open editor holds counts as unsaved before the question.
-    gui::windowService().commitPendingEdit();
+    windowService().commitPendingEdit();
     const HWND owner = topicsWindowHandle();
     if (m_modified && !askWarning(owner, "message.NeedSaveData"))
         return false;
@@ -228,7 +222,7 @@ bool Plugin::readDocumentFile(const std::wstring& path, const std::wstring& mode
 
 bool Plugin::saveDocumentCommand()
 {
-    gui::windowService().commitPendingEdit();
+    windowService().commitPendingEdit();
     const HWND owner = topicsWindowHandle();
     ui::SaveDialogRequest request;
     request.owner = owner;
@@ -275,7 +269,7 @@ bool Plugin::saveDocumentCommand()
 void Plugin::userCommand()
 {
     bool editEverything = m_user.editEverything;
-    if (gui::windowService().showUserDialog(*this, editEverything) != 1)
+    if (windowService().showUserDialog(*this, editEverything) != 1)
         return;
     {
         // The dialog has just stored the name mode and the custom name.
@@ -284,8 +278,8 @@ void Plugin::userCommand()
     }
     m_user.editEverything = editEverything;
     updateEditLocks();
-    if (gui::windowService().topicsWindowExists())
-        gui::windowService().refreshTopics(false);
+    if (windowService().topicsWindowExists())
+        windowService().refreshTopics(false);
 }
 
 // --- the issue server ---------------------------------------------------------------
@@ -298,7 +292,7 @@ void Plugin::loadFromIssueServer()
 
 void Plugin::saveToIssueServer()
 {
-    gui::windowService().commitPendingEdit();
+    windowService().commitPendingEdit();
     const std::wstring path = dataFolder() + L"BCF_tmp" + m_defaultExtension;
     removeTemporaryFile(path);
     sendSiblingCommand(path, L"export", std::wstring());
@@ -306,7 +300,7 @@ void Plugin::saveToIssueServer()
 
 void Plugin::updateOnIssueServer()
 {
-    gui::windowService().commitPendingEdit();
+    windowService().commitPendingEdit();
     const std::wstring path = dataFolder() + L"BCF_tmp.bcf";
     removeTemporaryFile(path);
     const HWND owner = topicsWindowHandle();

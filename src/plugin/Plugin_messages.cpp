@@ -6,7 +6,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
 #include "framework/Import_report.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "platform/Replacing_file.h"
 #include "platform/xml/Xml_document.h"
 #include "storage/Bcf.h"
@@ -190,8 +190,8 @@ void Plugin::runPluginCommand(uint64_t senderId, viewer::PluginMessage& message)
 
 void Plugin::refreshAfterPluginCommand()
 {
-    if (gui::windowService().topicsWindowExists())
-        gui::windowService().refreshTopics(false);
+    if (windowService().topicsWindowExists())
+        windowService().refreshTopics(false);
     updateButtons(false);
 }
 
@@ -251,7 +251,7 @@ void Plugin::importFromSibling(const std::wstring& path)
 {
     // What an open editor holds goes into its topic before the question
     // and before the topics can be replaced.
-    gui::windowService().commitPendingEdit();
+    windowService().commitPendingEdit();
     const size_t before = topicCount();
     // Asked once the archive has been read, so that an archive that gives
     // nothing never costs the open topics.

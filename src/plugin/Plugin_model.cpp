@@ -5,7 +5,7 @@
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
 #include "framework/Import_report.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "platform/File_names.h"
 #include "storage/Entry_writer.h"
 #include "storage/Kept_entries.h"
@@ -20,8 +20,6 @@
 #include <stdexcept>
 
 namespace {
-
-bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool isProject(const std::wstring& path) { return asciiUpper(extensionOf(path)) == L".VLF"; }
 
@@ -56,22 +54,12 @@ bool startsWithFolded(const std::wstring& text, const std::wstring& start)
     return text.size() >= start.size() && asciiUpper(text.substr(0, start.size())) == asciiUpper(start);
 }
 
-// Entries kept beside a container before: their folder's name, with or
-// without a number.
-bool isKeptBeside(const std::wstring& name)
-{
-    std::wstring folder = Plugin::unreadEntriesFolder;
-    folder.pop_back();
-    return startsWithFolded(name, folder);
-}
-
 // The folder that a container that did not read is kept in, beside the new
 // one: the first of "unread-container\", "unread-container-2\", ... that no
 // entry kept before uses.
 std::wstring besideFolder(const std::vector<std::wstring>& names)
 {
-    std::wstring base = Plugin::unreadEntriesFolder;
-    base.pop_back();
+    const std::wstring base = kUnreadContainerFolder;
     for (int number = 1;; ++number) {
         const std::wstring folder = base + (number > 1 ? L"-" + std::to_wstring(number) : L"") + L"\\";
         const bool taken =
@@ -97,9 +85,9 @@ bool projectEntriesToKeep(KeptProject& kept, PluginVLFReader& reader, std::vecto
             std::string xml;
             if (reader.open(L"comments.xml") && !readCurrentEntry(reader, xml))
                 return false;
-            ours = entriesOfOurs(names, xml, isKeptBeside);
+            ours = entriesOfOurs(names, xml, isKeptBesideName);
         } else {
-            std::copy_if(names.begin(), names.end(), std::back_inserter(ours), isKeptBeside);
+            std::copy_if(names.begin(), names.end(), std::back_inserter(ours), isKeptBesideName);
         }
         if (!kept.lost) {
             kept.names = ours;
@@ -131,7 +119,7 @@ bool holdProjectEntries(KeptProject& kept, PluginVLFReader& reader)
 // unless it was kept beside one before.
 std::wstring keptTarget(const std::wstring& name, const std::wstring& folder)
 {
-    return folder.empty() || isKeptBeside(name) ? name : folder + name;
+    return folder.empty() || isKeptBesideName(name) ? name : folder + name;
 }
 
 // The project's entries that could not be held, written straight from the
@@ -194,7 +182,7 @@ void Plugin::loadProjectContainer(bool keep, ImportReport& report, ContainerFaul
     m_keptProject.unread = static_cast<bool>(fault);
     m_keptProject.lost = !holdProjectEntries(m_keptProject, reader);
     if (m_keptProject.lost && !fault)
-        report.add(ImportReport::unreadableFile, unreadEntriesFolder);
+        report.add(ImportReport::unreadableFile, std::wstring(kUnreadContainerFolder) + L"\\");
 }
 
 bool Plugin::on_model_load_v2(uint8_t)
@@ -239,8 +227,8 @@ bool Plugin::on_model_load_v2(uint8_t)
     } else if (!keep) {
         openCommentFile(m_modelPath);
     }
-    if (gui::windowService().topicsWindowExists())
-        gui::windowService().refreshTopics(false);
+    if (windowService().topicsWindowExists())
+        windowService().refreshTopics(false);
     updateButtons(false);
     refreshObjectIds(handle, m_objectIdCache, false);
     extractVlfFiles();
@@ -251,13 +239,13 @@ bool Plugin::on_model_load_v2(uint8_t)
     return true;
 }
 
-void Plugin::on_model_clear() { gui::windowService().commitPendingEdit(); }
+void Plugin::on_model_clear() { windowService().commitPendingEdit(); }
 
-void Plugin::on_main_form_close() { gui::windowService().commitPendingEdit(); }
+void Plugin::on_main_form_close() { windowService().commitPendingEdit(); }
 
 void Plugin::on_model_save_v2()
 {
-    gui::windowService().commitPendingEdit();
+    windowService().commitPendingEdit();
     PluginVLFReader reader(handle, std::wstring());
     // Entries that could not be held at the load are held now, from the
     // project as the host has it, or else written straight from it.
@@ -277,7 +265,7 @@ void Plugin::on_model_save_v2()
         if (streamed)
             streamProjectEntries(*streamed, reader, writer, folder);
         else
-            m_keptProject.entries.writeTo(writer, folder, isKeptBeside);
+            m_keptProject.entries.writeTo(writer, folder, isKeptBesideName);
     };
     PluginVLFWriter writer(handle, std::wstring());
     try {

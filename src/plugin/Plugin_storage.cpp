@@ -19,8 +19,6 @@ unsigned g_detachedReads = 0;
 
 } // namespace
 
-const wchar_t Plugin::unreadEntriesFolder[] = L"unread-container\\";
-
 // --- writing ------------------------------------------------------------------------
 
 void Plugin::writeCommentsXml(vcl::MemoryStream& stream)

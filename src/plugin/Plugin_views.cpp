@@ -5,7 +5,7 @@
 
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "model/Viewpoint.h"
 #include "platform/png/Png_image.h"
 
@@ -355,8 +355,8 @@ void Plugin::restoreDefaultState()
     HostApi::invalidate(handle);
     m_currentTopic = nullptr;
     m_tooltipPlacing = false;
-    if (gui::windowService().topicsWindowExists())
-        gui::windowService().refreshTopics(false);
+    if (windowService().topicsWindowExists())
+        windowService().refreshTopics(false);
 }
 
 void Plugin::replaceDefaultState()

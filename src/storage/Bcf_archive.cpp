@@ -159,13 +159,53 @@ enum class MarkupForm {
     bcf30,     // views inside the topic
 };
 
+// The folders that hold, at any depth, a visualization file other than the
+// fixed one of every version, folded: only their markups can list views of
+// files of their own, so only they can tell a version.
+std::set<std::wstring> foldersWithOwnViewFiles(const std::vector<std::wstring>& entries)
+{
+    std::set<std::wstring> folders;
+    for (const std::wstring& entry : entries) {
+        std::wstring folder = folderOf(entry);
+        const std::wstring file = asciiLower(folder.empty() ? entry : entry.substr(folder.size() + 1));
+        if (file.size() <= 5 || file.compare(file.size() - 5, 5, L".bcfv") != 0 || file == L"viewpoint.bcfv")
+            continue;
+        for (; !folder.empty(); folder = folderOf(folder))
+            folders.insert(foldedEntryName(folder));
+    }
+    return folders;
+}
+
+// The guess is no part of the import: what it inflates is given back to the
+// archive's budget, so that every markup it read is read again in full.
+class BudgetGivenBack {
+public:
+    explicit BudgetGivenBack(VLFReader& reader)
+        : m_archive(archiveOf(reader)), m_budget(m_archive ? m_archive->inflateBudget() : 0)
+    {
+    }
+    ~BudgetGivenBack()
+    {
+        if (m_archive)
+            m_archive->setInflateBudget(m_budget);
+    }
+    BudgetGivenBack(const BudgetGivenBack&) = delete;
+    BudgetGivenBack& operator=(const BudgetGivenBack&) = delete;
+
+private:
+    Zip_File* m_archive;
+    uint64_t m_budget;
+};
+
 // What the markups' shape says of their version: the first markup that lists
 // views of BCF 3.0 or of 2.x decides; markups whose only view is the fixed
-// one of every version decide nothing.
+// one of every version decide nothing, and are not read for it.
 MarkupForm markupForm(VLFReader& reader, const std::vector<std::wstring>& entries)
 {
+    const std::set<std::wstring> folders = foldersWithOwnViewFiles(entries);
+    const BudgetGivenBack budget(reader);
     for (const std::wstring& entry : entries) {
-        if (!namesMarkup(entry))
+        if (!namesMarkup(entry) || !folders.count(foldedEntryName(folderOf(entry))))
             continue;
         try {
             const xml::Document document = parseEntry(reader, entry);

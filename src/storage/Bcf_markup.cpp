@@ -87,7 +87,14 @@ bool readVisualizationEntry(FileVLFReader& reader, const std::wstring& name, Vie
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
                           HostHandle host, ImportReport* report, ReadOptions& options, std::set<std::wstring>* newer)
 {
-    const std::wstring guid = element.requiredAttribute(L"Guid");
+    std::wstring guid = element.requiredAttribute(L"Guid");
+    if (guid.empty()) {
+        // The GUID names the view's entries when it is kept: an empty one
+        // would name none, and the view would be lost at the next save.
+        guid = newGuidText(true);
+        const std::wstring file = element.child(L"Viewpoint").text();
+        addProblem(report, ImportReport::viewWithoutGuid, folder + L"/" + (file.empty() ? guid : file));
+    }
     const bool hadMain = topic.viewpoint() != nullptr;
     if (topic.viewpointByGuid(guid)) {
         // The first view of that GUID stands; a second would overwrite it.

@@ -13,24 +13,6 @@ namespace own_container {
 
 const wchar_t kCommentsEntry[] = L"comments.xml";
 
-bool EntryReader::read(const std::wstring& name, std::string& bytes)
-{
-    m_last = name;
-    bytes.clear();
-    if (!m_reader.open(name.c_str()))
-        return false;
-    if (readCurrentEntry(m_reader, bytes))
-        return true;
-    markBroken(name);
-    bytes.clear();
-    return false;
-}
-
-void EntryReader::markBroken(const std::wstring& name)
-{
-    m_report.add(ImportReport::unreadableFile, ownContainerFolder + name);
-}
-
 // The entries of one viewpoint kept whole, in its topic's folder.
 std::wstring viewpointEntryName(const Topic& topic, const std::wstring& guid)
 {
@@ -93,19 +75,25 @@ void nameBitmaps(std::vector<Bitmap>& bitmaps, const std::wstring& topicGuid, co
 
 } // namespace
 
-// An entry of ours, under the name this code writes or, failing that, under
-// the one containers written before gave it. An earlier name is made of GUID
-// texts as a file gave them: looked up only when it stays a plain name inside
-// the container.
+// The name this code writes an entry of ours under, then the one containers
+// written before gave it. An earlier name is made of GUID texts as a file
+// gave them: it counts only when it stays a plain name inside the container.
+std::vector<std::wstring> ourEntryNames(EntryKind kind, const std::wstring& guid, const std::wstring& owner)
+{
+    std::vector<std::wstring> names = {entryName(kind, guid, owner)};
+    std::wstring earlier = earlierEntryName(kind, guid, owner);
+    if (earlier != names.front() && safeExtractionPath(std::wstring(), earlier).has_value())
+        names.push_back(std::move(earlier));
+    return names;
+}
+
 bool readOurEntry(EntryReader& entries, EntryKind kind, const std::wstring& guid, const std::wstring& owner,
                   std::string& bytes)
 {
-    const std::wstring made = entryName(kind, guid, owner);
-    if (entries.read(made, bytes))
-        return true;
-    const std::wstring earlier = earlierEntryName(kind, guid, owner);
-    return earlier != made && safeExtractionPath(std::wstring(), earlier).has_value() &&
-           entries.read(earlier, bytes);
+    for (const std::wstring& name : ourEntryNames(kind, guid, owner))
+        if (entries.read(name, bytes))
+            return true;
+    return false;
 }
 
 // The GUIDs that name more than one topic or comment: a topic's, and

@@ -1,14 +1,14 @@
 // The names of the container's entries and where each one is placed: the
 // names this code writes, those containers written before gave, the comments
 // whose GUIDs another topic or comment shares (their entries go into their
-// topic's folder), and the names bitmaps and documents take for a save. Also
-// the reader and writer wrappers the container's units share.
+// topic's folder), and the names bitmaps and documents take for a save.
 #pragma once
 
 #include "base/Guid.h"
 #include "framework/Import_report.h"
 #include "model/Comments.h"
 #include "model/Entry_names.h"
+#include "storage/Entry_writer.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
 
@@ -24,55 +24,6 @@ class DocumentReference;
 namespace own_container {
 
 extern const wchar_t kCommentsEntry[];
-
-// Reads entries of a container one by one; an entry that opens but does not
-// arrive whole is reported and read as absent. What the read meets goes to
-// the report it was given.
-class EntryReader {
-public:
-    EntryReader(VLFReader& reader, ImportReport& report) : m_reader(reader), m_report(report) {}
-
-    // False for an entry that is not there, and for one that does not
-    // arrive whole (reported).
-    bool read(const std::wstring& name, std::string& bytes);
-    // An entry that did not arrive whole, or arrived but could not be read:
-    // reported, and read as absent.
-    void markBroken(const std::wstring& name);
-
-    ImportReport& report() const { return m_report; }
-    const std::wstring& last() const { return m_last; }
-
-private:
-    VLFReader& m_reader;
-    ImportReport& m_report;
-    std::wstring m_last;
-};
-
-// Passes everything on and remembers the names of the entries written.
-class NamingWriter final : public VLFWriter {
-public:
-    explicit NamingWriter(VLFWriter& writer) : m_writer(writer) {}
-
-    bool open(const wchar_t* name) override
-    {
-        if (name)
-            m_names.insert(foldedEntryName(name));
-        return m_writer.open(name);
-    }
-    bool write(const void* buffer, int32_t size) override { return m_writer.write(buffer, size); }
-    bool writeStored(const wchar_t* name, const Zip_Raw_Entry& entry) override
-    {
-        if (!m_writer.writeStored(name, entry))
-            return false;
-        m_names.insert(foldedEntryName(name));
-        return true;
-    }
-    bool written(const std::wstring& name) const { return m_names.count(foldedEntryName(name)) != 0; }
-
-private:
-    VLFWriter& m_writer;
-    std::set<std::wstring> m_names;
-};
 
 template <class Visit>
 void forEachDocument(CommentFile& file, Visit visit)
@@ -91,6 +42,12 @@ void forEachDocument(CommentFile& file, Visit visit)
 std::wstring viewpointEntryName(const Topic& topic, const std::wstring& guid);
 std::wstring snapshotEntryName(const Topic& topic, const std::wstring& guid);
 std::wstring originalSnapshotEntryName(const Topic& topic, const std::wstring& guid);
+
+// The names an entry of ours may have: the one this code writes, then the
+// one containers written before gave it, when that differs. Everything that
+// reads or keeps our entries by name asks here.
+std::vector<std::wstring> ourEntryNames(EntryKind kind, const std::wstring& guid,
+                                        const std::wstring& owner = std::wstring());
 
 // An entry of ours, under the name this code writes or, failing that, under
 // the one containers written before gave it.

@@ -2,6 +2,7 @@
 
 #include "framework/Helpfunctions.h"
 #include "platform/vcl/Memory_stream.h"
+#include "storage/Own_container.h"
 #include "storage/Vlf.h"
 
 #include <algorithm>
@@ -47,3 +48,25 @@ void writeEntryInPieces(VLFWriter& writer, const std::wstring& name, uint64_t si
         fill(buffer.data(), piece);
     }
 }
+
+namespace own_container {
+
+bool EntryReader::read(const std::wstring& name, std::string& bytes)
+{
+    m_last = name;
+    bytes.clear();
+    if (!m_reader.open(name.c_str()))
+        return false;
+    if (readCurrentEntry(m_reader, bytes))
+        return true;
+    markBroken(name);
+    bytes.clear();
+    return false;
+}
+
+void EntryReader::markBroken(const std::wstring& name)
+{
+    m_report.add(ImportReport::unreadableFile, ownContainerFolder + name);
+}
+
+} // namespace own_container

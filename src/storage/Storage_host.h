@@ -36,14 +36,20 @@ public:
     virtual HostId allObjects() const = 0;
     virtual const std::vector<uint64_t>& modelObjectIds() const = 0;
     virtual std::wstring loadedIfcFileName() = 0;
+    // Appends one entry for each loaded model file the host lists (objects
+    // of kind 1), with its "FileName" and "Time Stamp" properties.
     virtual void collectProjectInfo(std::vector<ProjectInfo>& list) = 0;
 
-    // The host's view.
+    // The host's view: its view-state bytes, and handing them back (nothing
+    // for empty bytes or without a model).
     virtual void getViewState(std::vector<uint8_t>& bytes) = 0;
     virtual void setViewState(const std::vector<uint8_t>& bytes) = 0;
+    // The current view becomes the view of the topic's current comment, else
+    // of the topic, with a new picture when asked.
     virtual void replaceView(Topic* topic, bool bimcollabView, bool newSnapshot) = 0;
     // A main viewpoint for a topic kept as a picture and view state, in the
-    // document that holds it; `objects` as the caller asked for them, if it did.
+    // document that holds it; the default view is restored after. `objects`
+    // as the caller asked for them, if it did.
     virtual void makeTopicViewpointFromViewState(Topic* topic, bool bimcollabView, ModelObjects* objects) = 0;
     // The same for a comment, from the comment's stored view-state bytes.
     virtual void makeCommentViewpointFromViewState(Topic* topic, Comment* comment, bool bimcollabView,
@@ -57,7 +63,10 @@ public:
     virtual int32_t containerVersion() const = 0;
 
     // Documents into an archive: a file on disk, and an internal document of
-    // the open topics; false, and a line of the report, when it is not written.
+    // the open topics (from its file, which others may hold open, else from
+    // the bytes kept for it); false, and a line of the report, when it is not
+    // written. An empty entry name writes nothing, and a document that was
+    // never extracted was told when it was read.
     virtual bool writeDocumentFile(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName,
                                    ImportReport& report) = 0;
     virtual bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference,

@@ -29,21 +29,21 @@ void gatherNames(const xml::Node& element, std::set<std::wstring>& values)
         gatherNames(child, values);
 }
 
-// The names the entries of a topic element may have. The element did not
-// read, so nothing in it is trusted to be in its place: any of its values
-// may be a GUID (its own pictures and view states, its comments', its views
-// in a folder named by one of the topic's own attributes) or a name (bitmap
-// references, documents). Most are not in the archive; a miss costs one
-// look-up.
+// The names the entries of a topic element may have, made by the same
+// maker the save used. The element did not read, so nothing in it is trusted
+// to be in its place: any of its values may be a GUID or what stood for one
+// (its own pictures and view states, its comments', its views in a folder
+// named by one of the topic's own attributes) or a name (bitmap references,
+// documents). Most are not in the container; a miss costs one look-up.
 std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set<::Guid>& readGuids)
 {
     std::set<std::wstring> values;
     gatherNames(topic, values);
-    // A topic that did read writes its own entries, or leaves them out on
-    // purpose (a picture the user removed); a link to it takes none of them.
-    for (auto it = values.begin(); it != values.end();)
-        it = readGuids.count(::Guid(*it)) ? values.erase(it) : std::next(it);
-    std::set<std::wstring> names = values;
+    std::set<std::wstring> names;
+    const auto add = [&](EntryKind kind, const std::wstring& guid, const std::wstring& owner) {
+        for (std::wstring& name : own_container::ourEntryNames(kind, guid, owner))
+            names.insert(std::move(name));
+    };
     // A topic's folder is named by a GUID: only a few of its attributes that
     // are GUIDs are tried, so that crafted attributes cannot multiply the
     // names guessed by the values.
@@ -53,19 +53,23 @@ std::set<std::wstring> possibleEntryNames(const xml::Node& topic, const std::set
         if (isGuid(value) && folders.size() < mostFolders)
             folders.push_back(value);
     for (const std::wstring& value : values) {
-        // A document is written under the name its reference reads as.
+        // Bitmaps and documents are written under the names the element holds.
+        names.insert(value);
         const std::wstring document = absolutePath(toBackslashes(value));
         if (!document.empty())
             names.insert(document);
-        for (const wchar_t* suffix : {L".png", L".vs", L"_edited.png"})
-            names.insert(value + suffix);
-        for (const std::wstring& folder : folders) {
-            names.insert(folder + L"\\viewpoint_" + value + L".bcfv");
-            names.insert(folder + L"\\snapshot_" + value + L".png");
-            names.insert(folder + L"\\org_snapshot_" + value + L".png");
-            for (const wchar_t* suffix : {L".png", L".vs", L"_edited.png"})
-                names.insert(folder + L"\\comment_" + value + suffix);
-        }
+        // A topic that did read writes its own pictures and view state, or
+        // leaves them out on purpose (a picture the user removed); a link to
+        // it takes none of them. What stands in this topic's folder is its
+        // own, whatever other topic lists a view of the same GUID.
+        if (!readGuids.count(::Guid(value)))
+            for (EntryKind kind : {EntryKind::topicSnapshot, EntryKind::topicViewState, EntryKind::commentEditedPicture})
+                add(kind, value, std::wstring());
+        for (const std::wstring& folder : folders)
+            for (EntryKind kind : {EntryKind::viewFile, EntryKind::viewSnapshot, EntryKind::viewOriginalSnapshot,
+                                   EntryKind::topicCommentPicture, EntryKind::topicCommentEditedPicture,
+                                   EntryKind::topicCommentViewState})
+                add(kind, folder, value);
     }
     return names;
 }

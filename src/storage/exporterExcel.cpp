@@ -1,5 +1,7 @@
 #include "storage/exporterExcel.h"
 
+#include "platform/File_names.h"
+
 #include "framework/Helpfunctions.h"
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
@@ -34,16 +36,6 @@ std::wstring pictureName(int row, const std::vector<uint8_t>& bytes)
 }
 
 std::wstring dateText(vcl::TDateTime date) { return date == 0 ? std::wstring() : vcl::dateTimeText(date); }
-
-std::wstring withoutFolderAndExtension(const std::wstring& path)
-{
-    const size_t separator = path.find_last_of(L"\\/");
-    std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
-    const size_t dot = name.rfind(L'.');
-    if (dot != std::wstring::npos)
-        name.resize(dot);
-    return name;
-}
 
 xls::CellFormat formatOf(int style)
 {
@@ -104,10 +96,10 @@ double fitFactor(int width, int height, int areaWidth, int areaHeight, double ma
 std::wstring proposedWorkbookName(const std::wstring& fileName, const std::wstring& modelFileName)
 {
     if (!fileName.empty())
-        return withoutFolderAndExtension(fileName);
+        return withoutExtension(fileNameOf(fileName));
     // Made here, so it has no extension to lose: a model named
     // "house.v2.ifc" proposes "house.v2 - Comments".
-    const std::wstring model = withoutFolderAndExtension(modelFileName);
+    const std::wstring model = withoutExtension(fileNameOf(modelFileName));
     return model.empty() ? translateText("text.comments") : model + L" - " + translateText("text.comments");
 }
 

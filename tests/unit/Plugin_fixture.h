@@ -7,7 +7,7 @@
 
 #include "base/Ks_localization.h"
 #include "framework/Host_api.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "platform/vcl/Controls.h"
 #include "plugin/Plugin.h"
 
@@ -50,13 +50,13 @@ public:
 
 // Answers the user dialog that the user's button opens; everything else goes
 // to the window service that was installed before.
-class UserDialogAnswer : public gui::WindowService {
+class UserDialogAnswer : public WindowService {
 public:
     explicit UserDialogAnswer(bool editEverything)
-        : m_inner(gui::windowService()), m_editEverything(editEverything), m_previous(gui::setWindowService(this))
+        : m_inner(windowService()), m_editEverything(editEverything), m_previous(setWindowService(this))
     {
     }
-    ~UserDialogAnswer() override { gui::setWindowService(m_previous); }
+    ~UserDialogAnswer() override { setWindowService(m_previous); }
 
     bool topicsWindowExists() override { return m_inner.topicsWindowExists(); }
     void createTopicsWindow(Plugin& plugin) override { m_inner.createTopicsWindow(plugin); }
@@ -81,9 +81,9 @@ public:
     }
 
 private:
-    gui::WindowService& m_inner;
+    WindowService& m_inner;
     bool m_editEverything;
-    gui::WindowService* m_previous;
+    WindowService* m_previous;
 };
 
 // The user says in the user dialog whether they may edit everything; the

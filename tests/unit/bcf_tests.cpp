@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -735,6 +736,79 @@ TEST_F(BcfImportReport, AVersionThatDoesNotTellIsDecidedByTheMarkupsAndSaid)
         EXPECT_NE(ui.boxes[0].text.find(textOf("message.Import.VersionGuessed", L"1")), std::wstring::npos)
             << wideToUtf8(ui.boxes[0].text);
         EXPECT_NE(ui.boxes[0].text.find(c.said), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
+    }
+}
+
+// Markups that unpack to more than half of what their archive may unpack in
+// all: the guess at the missing version document reads only markups that
+// can tell a version, stops at the first that does, and costs the import's
+// budget nothing, so every topic is imported with its views.
+TEST_F(BcfImportReport, AMarkupHeavyArchiveWithoutAVersionDocumentImportsEveryTopic)
+{
+    const int topics = 24;
+    const std::string description(2 << 20, 'x');
+    const auto all = [](int) { return true; };
+    const auto none = [](int) { return false; };
+    const auto last = [topics](int i) { return i == topics - 1; };
+    const struct {
+        const char* name;
+        std::function<bool(int)> holdsOwnViewFile; // a visualization file besides the fixed one
+        std::function<bool(int)> listsOwnViewFile; // and the markup lists it
+        const wchar_t* said;                       // the guess, when it is said
+    } cases[] = {
+        {"1.0: the fixed view alone", none, none, nullptr},
+        {"2.x: every markup lists a view of its own file", all, all, L"bcf.version (BCF 2.1)"},
+        {"2.x: only the last markup tells", all, last, L"bcf.version (BCF 2.1)"},
+    };
+    const std::string visualization = "<VisualizationInfo><Components/></VisualizationInfo>";
+    const std::wstring path = folder.file(L"heavy.bcf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries entries;
+        uint64_t markupBytes = 0;
+        for (int i = 0; i < topics; ++i) {
+            char guid[40];
+            snprintf(guid, sizeof guid, "00000000-0000-4000-8000-%012d", i);
+            char view[40];
+            snprintf(view, sizeof view, "11111111-0000-4000-8000-%012d", i);
+            std::string listed = "<Viewpoints Guid=\"" + std::string(view) +
+                                 "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>snapshot.png</Snapshot></Viewpoints>";
+            if (c.listsOwnViewFile(i))
+                listed += "<Viewpoints Guid=\"" + std::string(guid) + "\"><Viewpoint>v2.bcfv</Viewpoint></Viewpoints>";
+            const std::string markup = "<Markup><Topic Guid=\"" + std::string(guid) + "\"><Title>T" +
+                                       std::to_string(i) + "</Title><Description>" + description +
+                                       "</Description></Topic>" + listed + "</Markup>";
+            markupBytes += markup.size();
+            entries.push_back({std::string(guid) + "/markup.bcf", markup});
+            entries.push_back({std::string(guid) + "/viewpoint.bcfv", visualization});
+            entries.push_back({std::string(guid) + "/snapshot.png", pngBytes('s')});
+            if (c.holdsOwnViewFile(i))
+                entries.push_back({std::string(guid) + "/v2.bcfv", visualization});
+        }
+        writeArchive(path, entries);
+        const uint64_t budget = Zip_File::defaultBudget(fs::file_size(fs::path(path)));
+        ASSERT_LT(markupBytes, budget);
+        ASSERT_GT(2 * markupBytes, budget) << "reading the markups twice would pass the budget";
+        ui.boxes.clear();
+        importFrom(path);
+
+        ASSERT_EQ(container().topicCount(), topics);
+        for (int32_t i = 0; i < topics; ++i) {
+            const Topic& topic = *container().topicAt(static_cast<size_t>(i));
+            const int number = std::stoi(wideToUtf8(topic.Title.substr(1)));
+            EXPECT_EQ(topic.Description.size(), description.size()) << number;
+            EXPECT_EQ(topic.viewpoints().size(), c.listsOwnViewFile(number) ? 2u : 1u) << number;
+            EXPECT_NE(topic.viewpoint(), nullptr) << number;
+        }
+        if (!c.said) {
+            EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.front().text);
+            continue;
+        }
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        const std::wstring& text = ui.boxes[0].text;
+        EXPECT_NE(text.find(textOf("message.Import.VersionGuessed", L"1")), std::wstring::npos) << wideToUtf8(text);
+        EXPECT_NE(text.find(c.said), std::wstring::npos) << wideToUtf8(text);
+        EXPECT_EQ(text.find(textOf("message.Import.TooLarge")), std::wstring::npos) << wideToUtf8(text);
     }
 }
 

@@ -698,6 +698,203 @@ TEST_F(ContainerEntries, ViewsKeepTheGuidsTheyCameWith)
     }
 }
 
+namespace {
+
+// A visualization whose camera stands at x = `x`, so that each view is told
+// apart by its camera.
+std::string cameraAt(int x)
+{
+    return "<VisualizationInfo><Components/><PerspectiveCamera><CameraViewPoint><X>" + std::to_string(x) +
+           "</X><Y>2</Y><Z>3</Z></CameraViewPoint><CameraDirection><X>0</X><Y>1</Y><Z>0</Z></CameraDirection>"
+           "<CameraUpVector><X>0</X><Y>0</Y><Z>1</Z></CameraUpVector><FieldOfView>60</FieldOfView>"
+           "</PerspectiveCamera></VisualizationInfo>";
+}
+
+const char kVersion21[] = "<?xml version=\"1.0\"?><Version VersionId=\"2.1\"><DetailedVersion>2.1"
+                          "</DetailedVersion></Version>";
+
+// One listed view of a markup with its visualization and picture.
+struct ListedView {
+    std::string guid, file, picture;
+    int camera;
+};
+
+// The markup of a topic that lists the views, and the views' entries.
+Entries topicWithViews(const std::string& topic, const std::vector<ListedView>& views)
+{
+    std::string listed;
+    Entries entries;
+    for (const ListedView& view : views) {
+        listed += "<Viewpoints Guid=\"" + view.guid + "\"><Viewpoint>" + view.file + "</Viewpoint><Snapshot>" +
+                  view.picture + "</Snapshot></Viewpoints>";
+        entries.push_back({topic + "/" + view.file, cameraAt(view.camera)});
+        entries.push_back({topic + "/" + view.picture, tinyPng(static_cast<char>('a' + view.camera))});
+    }
+    entries.push_back({topic + "/markup.bcf", markupOf(topic, "", listed)});
+    return entries;
+}
+
+// The camera of each view of the topic, by the view's GUID.
+std::map<std::wstring, double> camerasOf(const Topic* topic)
+{
+    std::map<std::wstring, double> cameras;
+    if (topic)
+        for (const auto& [guid, viewpoint] : topic->viewpoints())
+            cameras[viewpoint->Guid] = viewpoint->Camera.viewPoint[0];
+    return cameras;
+}
+
+} // namespace
+
+// A topic whose element does not read keeps the entries of its views under
+// the names the save gave them, whatever its views' GUIDs look like and
+// whatever other topic lists views of the same GUIDs: the next save writes
+// every one back, and once the element reads again each view is there with
+// its camera. In a container file and in the project alike, without a model.
+TEST_F(ContainerEntries, AnUnreadTopicKeepsTheEntriesOfEveryView)
+{
+    const std::string first = "a0a0a0a0-0000-4000-8000-000000000001";
+    const std::string second = "a0a0a0a0-0000-4000-8000-000000000002";
+    const struct {
+        const char* name;
+        std::string main, other;
+        bool listedByTheOtherTopic;
+    } cases[] = {
+        {"plain GUIDs", first, second, false},
+        {"names", "view-1", "view-2", false},
+        {"braced GUIDs", "{" + first + "}", "{" + second + "}", false},
+        {"plain GUIDs the other topic lists too", first, second, true},
+        {"names the other topic lists too", "view-1", "view-2", true},
+    };
+    const std::wstring unreadFolder = foldedEntryName(utf8ToWide(kTopicA) + L"\\");
+    const std::string element = "<Topic Guid=\"" + kTopicA + "\"";
+    const std::string lostElement = "<Topic Lost=\"" + kTopicA + "\"";
+    // The last save's entries, with comments.xml changed, as the next open finds them.
+    const auto storeChanged = [&](Home home, std::map<std::wstring, std::string> entries, const std::string& from,
+                                  const std::string& to) {
+        std::string& xml = entries[L"comments.xml"];
+        ASSERT_NE(xml.find(from), std::string::npos);
+        xml.replace(xml.find(from), from.size(), to);
+        if (home == Home::Project) {
+            host::state().subFiles.clear();
+            for (const auto& [name, bytes] : entries)
+                host::state().subFiles[name] = std::vector<uint8_t>(bytes.begin(), bytes.end());
+            return;
+        }
+        FileVLFWriter writer(temp.file(L"topics.rmk"), FileFormat::comments_2, L"remarkon\\", true);
+        for (const auto& [name, bytes] : entries) {
+            ASSERT_TRUE(writer.open(name.c_str()));
+            ASSERT_TRUE(writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+        }
+        ASSERT_TRUE(writer.close());
+    };
+    for (const auto& c : cases) {
+        Entries archive = topicWithViews(kTopicA, {{c.main, "viewpoint.bcfv", "snapshot.png", 1},
+                                                   {c.other, "v2.bcfv", "s2.png", 2}});
+        const Entries other =
+            c.listedByTheOtherTopic
+                ? topicWithViews(kTopicB, {{c.main, "viewpoint.bcfv", "snapshot.png", 5}, {c.other, "v6.bcfv", "s6.png", 6}})
+                : topicWithViews(kTopicB, {{"b0b0b0b0-0000-4000-8000-000000000005", "viewpoint.bcfv", "snapshot.png", 5}});
+        archive.insert(archive.end(), other.begin(), other.end());
+        archive.push_back({"bcf.version", kVersion21});
+        for (Home home : {Home::Project, Home::File}) {
+            SCOPED_TRACE(std::string(c.name) + (home == Home::Project ? ", project" : ", container file"));
+            restart();
+            useModel(false);
+            importArchive(archive);
+            const std::map<std::wstring, double> views = {{utf8ToWide(c.main), 1.0}, {utf8ToWide(c.other), 2.0}};
+            ASSERT_EQ(camerasOf(file().topicByGuid(utf8ToWide(kTopicA))), views);
+            const auto otherViews = camerasOf(file().topicByGuid(utf8ToWide(kTopicB)));
+            save(home);
+            const auto before = saved(home);
+            std::map<std::wstring, std::string> unreadEntries;
+            for (const auto& [name, bytes] : before)
+                if (foldedEntryName(name).rfind(unreadFolder, 0) == 0)
+                    unreadEntries[name] = bytes;
+            EXPECT_EQ(unreadEntries.size(), 4u) << "two views, each with its picture";
+
+            // The topic's element no longer reads; the other topic does.
+            storeChanged(home, before, element, lostElement);
+            reopen(home);
+            ASSERT_EQ(file().topicCount(), 1);
+            save(home);
+            const auto after = saved(home);
+            for (const auto& [name, bytes] : unreadEntries) {
+                const auto found = after.find(name);
+                ASSERT_NE(found, after.end()) << wideToUtf8(name);
+                EXPECT_EQ(found->second, bytes) << wideToUtf8(name);
+            }
+
+            // Its element reads again: every view comes back with its camera.
+            storeChanged(home, after, lostElement, element);
+            ui.boxes.clear();
+            reopen(home);
+            EXPECT_TRUE(errors().empty()) << wideToUtf8(errors().empty() ? L"" : errors()[0]);
+            EXPECT_EQ(camerasOf(file().topicByGuid(utf8ToWide(kTopicA))), views);
+            EXPECT_EQ(camerasOf(file().topicByGuid(utf8ToWide(kTopicB))), otherViews);
+        }
+    }
+}
+
+// A view whose GUID is empty gets one of ours at the import, which says so
+// once per view; it keeps that GUID and its camera through a save and an
+// open without a model, in a container file and in the project alike.
+TEST_F(ContainerEntries, AViewWithoutAGuidTakesOneOfOursAndKeepsItsCamera)
+{
+    const std::string plain = "a0a0a0a0-0000-4000-8000-000000000001";
+    const struct {
+        const char* name;
+        std::string main, other;
+        size_t said;
+    } cases[] = {
+        {"the main view", "", plain, 1},
+        {"a further view", plain, "", 1},
+        {"both views", "", "", 2},
+    };
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    host::state().texts["message.Import.ViewWithoutGuid"] = L"message.Import.ViewWithoutGuid [%s] [%s]";
+    for (const auto& c : cases) {
+        Entries archive = topicWithViews(kTopicA, {{c.main, "viewpoint.bcfv", "snapshot.png", 1},
+                                                   {c.other, "v2.bcfv", "s2.png", 2}});
+        archive.push_back({"bcf.version", kVersion21});
+        for (Home home : {Home::Project, Home::File}) {
+            SCOPED_TRACE(std::string(c.name) + (home == Home::Project ? ", project" : ", container file"));
+            restart();
+            useModel(false);
+            ui.boxes.clear();
+            importArchive(archive);
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_NE(ui.boxes[0].text.find(L"message.Import.ViewWithoutGuid [" + std::to_wstring(c.said) + L"]"),
+                      std::wstring::npos)
+                << wideToUtf8(ui.boxes[0].text);
+            const Topic* topic = file().topicByGuid(utf8ToWide(kTopicA));
+            ASSERT_NE(topic, nullptr);
+            const std::map<std::wstring, double> imported = camerasOf(topic);
+            ASSERT_EQ(imported.size(), 2u);
+            std::multiset<double> cameras;
+            for (const auto& [guid, camera] : imported) {
+                EXPECT_TRUE(isGuid(guid)) << wideToUtf8(guid);
+                cameras.insert(camera);
+            }
+            EXPECT_EQ(cameras, (std::multiset<double>{1.0, 2.0}));
+            ASSERT_NE(topic->viewpoint(), nullptr);
+            EXPECT_EQ(topic->viewpoint()->Camera.viewPoint[0], 1.0) << "the fixed names make the main view";
+
+            for (int round = 0; round < 2; ++round) {
+                save(home);
+                ui.boxes.clear();
+                reopen(home);
+                EXPECT_TRUE(ui.boxes.empty()) << "round " << round << ": " << wideToUtf8(ui.boxes[0].text);
+                topic = file().topicByGuid(utf8ToWide(kTopicA));
+                EXPECT_EQ(camerasOf(topic), imported) << "round " << round;
+                ASSERT_NE(topic, nullptr);
+                ASSERT_NE(topic->viewpoint(), nullptr);
+                EXPECT_EQ(topic->viewpoint()->Camera.viewPoint[0], 1.0);
+            }
+        }
+    }
+}
+
 // A listed view whose entry is missing is told when the container is read,
 // and its comment keeps the picture stored with the view.
 TEST_F(ContainerEntries, AListedViewWithoutItsEntryIsTold)

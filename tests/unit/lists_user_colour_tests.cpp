@@ -17,7 +17,7 @@
 #include "gui/dialogs/Gui_edit_lists.h"
 #include "gui/window/Gui_topics.h"
 #include "gui/dialogs/Gui_user.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "model/Comments.h"
 #include "model/Defaultconfig.h"
 #include "platform/dx/Dx_color_dialog.h"
@@ -493,7 +493,7 @@ TEST_F(ListsUserColour, UserDialogShowsTheNamesAndStoresTheChoice)
             SendMessageW(dialog->cbx_adnim->Handle(), BM_CLICK, 0, 0);
             clickButton(dialog->btn_ok);
         }});
-        EXPECT_EQ(gui::windowService().showUserDialog(*plugin, editEverything), vcl::mrOk);
+        EXPECT_EQ(windowService().showUserDialog(*plugin, editEverything), vcl::mrOk);
         EXPECT_FALSE(editEverything);
         Stored<UserSettings> stored(plugin->userConfigPath());
         EXPECT_EQ(stored.UserType, c.storedType);
@@ -527,7 +527,7 @@ TEST_F(ListsUserColour, UserDialogKeepsOkDisabledWithoutAUsableChoiceAndCancelKe
         EXPECT_EQ(dialog->ModalResult, vcl::mrNone);
         clickButton(dialog->btn_cancel);
     }});
-    EXPECT_EQ(gui::windowService().showUserDialog(*plugin, editEverything), vcl::mrCancel);
+    EXPECT_EQ(windowService().showUserDialog(*plugin, editEverything), vcl::mrCancel);
     Stored<UserSettings> stored(plugin->userConfigPath());
     EXPECT_EQ(stored.UserType, 7);
     EXPECT_EQ(stored.CustomUser, L"Carl");
@@ -617,7 +617,7 @@ TEST_F(ListsUserColour, CustomColoursFileIsReadOnFirstUseAndWrittenAfterOkAndAtU
         form->ModalResult = vcl::mrCancel;
     }});
     uint32_t colour = 0;
-    EXPECT_FALSE(gui::windowService().chooseColor(*plugin, colour));
+    EXPECT_FALSE(windowService().chooseColor(*plugin, colour));
     ASSERT_NE(_frm_color, nullptr);
     EXPECT_TRUE(_frm_color->dlg->CustomColors.empty());
     EXPECT_FALSE(fs::exists(path));
@@ -630,12 +630,12 @@ TEST_F(ListsUserColour, CustomColoursFileIsReadOnFirstUseAndWrittenAfterOkAndAtU
         ASSERT_NE(form, nullptr);
         form->ModalResult = vcl::mrOk;
     }});
-    EXPECT_TRUE(gui::windowService().chooseColor(*plugin, colour));
+    EXPECT_TRUE(windowService().chooseColor(*plugin, colour));
     EXPECT_EQ(colour, 0xFF00FF00u);
     EXPECT_EQ(fileBytes(path), "ColorB=40FF0000\r\n");
 
     // A six-digit slot loads opaque and is written back with eight digits at unload.
-    gui::windowService().destroyColorForm();
+    windowService().destroyColorForm();
     EXPECT_EQ(_frm_color, nullptr);
     writeBytes(path, "ColorC=0000FF\r\n");
     _frm_color = new Tfrm_color(plugin.get());
@@ -645,7 +645,7 @@ TEST_F(ListsUserColour, CustomColoursFileIsReadOnFirstUseAndWrittenAfterOkAndAtU
         ASSERT_NE(form, nullptr);
         form->ModalResult = vcl::mrOk;
     }});
-    EXPECT_TRUE(gui::windowService().chooseColor(*plugin, colour));
+    EXPECT_TRUE(windowService().chooseColor(*plugin, colour));
     fs::remove(path);
     plugin->on_plugin_unload();
     loaded = false;

@@ -12,7 +12,7 @@
 #include "base/Ks_config.h"
 #include "framework/Helpfunctions.h"
 #include "gui/dialogs/Gui_user.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "platform/vcl/Controls.h"
 #include "model/Comments.h"
 #include "storage/Vlf.h"
@@ -37,10 +37,10 @@ std::wstring hex(uint32_t value)
 
 // Stands in for the colour form and the user dialog, and records what the
 // plugin asked of the topics window.
-class FakeWindows : public gui::WindowService {
+class FakeWindows : public WindowService {
 public:
-    FakeWindows() : m_previous(gui::setWindowService(this)) {}
-    ~FakeWindows() override { gui::setWindowService(m_previous); }
+    FakeWindows() : m_previous(setWindowService(this)) {}
+    ~FakeWindows() override { setWindowService(m_previous); }
 
     bool exists = false;
     std::vector<std::string> asked;
@@ -85,7 +85,7 @@ public:
     }
 
 private:
-    gui::WindowService* m_previous;
+    WindowService* m_previous;
 };
 
 // The BCF entry points as the plugin's, with the reads recorded and the
@@ -734,7 +734,7 @@ TEST_F(PluginCommands, TheUserDialogSetsNameAndEditRightsOnlyOnOk)
 TEST_F(PluginCommands, CancelledUserAndColourDialogsChangeNothing)
 {
     // The plugin's own dialogs, each closed with Cancel.
-    gui::setWindowService(nullptr);
+    setWindowService(nullptr);
     const auto cancel = [] {
         if (auto* form = dynamic_cast<vcl::TForm*>(vcl::TWinControl::fromHandle(GetActiveWindow())))
             form->ModalResult = vcl::mrCancel;
@@ -745,8 +745,8 @@ TEST_F(PluginCommands, CancelledUserAndColourDialogsChangeNothing)
     windows.color = 0xFF;
     testing_controls::runInLoop({cancel});
     click(plugin->buttons().custom);
-    gui::windowService().destroyColorForm();
-    gui::setWindowService(&windows);
+    windowService().destroyColorForm();
+    setWindowService(&windows);
     EXPECT_EQ(plugin->currentUser().name, before.name);
     EXPECT_TRUE(calls({"assign_color"}).empty());
 }

@@ -7,7 +7,7 @@
 
 #include "framework/Boundary.h"
 #include "framework/Helpfunctions.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "model/Viewpoint.h"
 #include "storage/Vlf.h"
 
@@ -56,10 +56,10 @@ public:
 };
 
 // The topics window as the plugin sees it, recording what it was asked.
-class FakeWindows : public gui::WindowService {
+class FakeWindows : public WindowService {
 public:
-    FakeWindows() : m_previous(gui::setWindowService(this)) {}
-    ~FakeWindows() override { gui::setWindowService(m_previous); }
+    FakeWindows() : m_previous(setWindowService(this)) {}
+    ~FakeWindows() override { setWindowService(m_previous); }
 
     bool exists = false;
     std::vector<std::string> asked;
@@ -84,7 +84,7 @@ public:
     void destroyColorForm() override {}
 
 private:
-    gui::WindowService* m_previous;
+    WindowService* m_previous;
 };
 
 std::vector<std::wstring> g_boundaryErrors;

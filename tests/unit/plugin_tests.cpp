@@ -6,7 +6,7 @@
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_common_grid.h"
 #include "framework/Helpfunctions.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "platform/dx/Dx_pack.h"
 #include "platform/vcl/Hint_window.h"
 
@@ -35,10 +35,10 @@ std::vector<std::wstring> ribbonLog()
 
 // A window service with one topics window and one colour form that a test
 // can watch; it records what the plugin asked of it.
-class FakeWindows : public gui::WindowService {
+class FakeWindows : public WindowService {
 public:
-    FakeWindows() : m_previous(gui::setWindowService(this)) {}
-    ~FakeWindows() override { gui::setWindowService(m_previous); }
+    FakeWindows() : m_previous(setWindowService(this)) {}
+    ~FakeWindows() override { setWindowService(m_previous); }
 
     bool topics = false;
     bool colorForm = false;
@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    gui::WindowService* m_previous;
+    WindowService* m_previous;
 };
 
 } // namespace

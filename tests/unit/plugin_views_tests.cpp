@@ -6,7 +6,7 @@
 #include "unit/Png_fixture.h"
 #include "unit/Topic_fixture.h"
 
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "model/Viewpoint.h"
 #include "platform/png/Png_image.h"
 
@@ -106,10 +106,10 @@ protected:
 };
 
 // Records what the plugin asked of the topics window.
-class WatchedWindows : public gui::WindowService {
+class WatchedWindows : public WindowService {
 public:
-    WatchedWindows() : m_previous(gui::setWindowService(this)) {}
-    ~WatchedWindows() override { gui::setWindowService(m_previous); }
+    WatchedWindows() : m_previous(setWindowService(this)) {}
+    ~WatchedWindows() override { setWindowService(m_previous); }
 
     bool exists = false;
     Topic* selected = nullptr;
@@ -135,7 +135,7 @@ public:
     void destroyColorForm() override {}
 
 private:
-    gui::WindowService* m_previous;
+    WindowService* m_previous;
 };
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "unit/Topic_fixture.h"
 
 #include "framework/Helpfunctions.h"
-#include "gui/Window_service.h"
+#include "plugin/Window_service.h"
 #include "model/Comments.h"
 #include "model/Viewpoint.h"
 #include "platform/File_handle.h"
@@ -33,10 +33,10 @@ namespace {
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // The topics window as the open command sees it.
-class QuietWindows : public gui::WindowService {
+class QuietWindows : public WindowService {
 public:
-    QuietWindows() : m_previous(gui::setWindowService(this)) {}
-    ~QuietWindows() override { gui::setWindowService(m_previous); }
+    QuietWindows() : m_previous(setWindowService(this)) {}
+    ~QuietWindows() override { setWindowService(m_previous); }
 
     bool topicsWindowExists() override { return false; }
     void createTopicsWindow(Plugin&) override {}
@@ -54,7 +54,7 @@ public:
     void destroyColorForm() override {}
 
 private:
-    gui::WindowService* m_previous;
+    WindowService* m_previous;
 };
 
 void put16(std::string& out, uint32_t v)

@@ -1,5 +1,7 @@
 #include "gui/dialogs/Gui_document_reference.h"
 
+#include "platform/File_names.h"
+
 #include "controls/Control_building.h"
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_custom_button.h"
@@ -58,12 +60,6 @@ bool copyInto(const std::wstring& source, const std::wstring& target)
     if (error)
         return false;
     return CopyFileW(source.c_str(), target.c_str(), FALSE) != 0;
-}
-
-std::wstring withoutExtension(const std::wstring& name)
-{
-    const size_t dot = name.rfind(L'.');
-    return dot == std::wstring::npos ? name : name.substr(0, dot);
 }
 
 // The five button images, 20 x 20: add, remove, edit, open, export.
@@ -525,7 +521,7 @@ std::wstring TEditDocumentReference::freeExportFolder(const std::wstring& chosen
 {
     std::wstring base = getText("text.exportedDocuments");
     if (!plugin->documentName().empty())
-        base = withoutExtension(fileNameOfPath(plugin->documentName())) + L" - " + base;
+        base = withoutExtension(fileNameOf(plugin->documentName())) + L" - " + base;
     std::wstring root = chosen;
     if (!root.empty() && root.back() != L'\\' && root.back() != L'/')
         root += L'\\';

@@ -1,5 +1,6 @@
 // What the plugin asks of its own windows: the topics window and the colour
-// form. The plugin's own windows serve it unless a replacement is installed.
+// form. The windows implement it, so that the plugin never reaches them
+// itself; they serve it unless a replacement is installed.
 #pragma once
 
 #include <windows.h>
@@ -8,8 +9,6 @@
 
 class Plugin;
 class Topic;
-
-namespace gui {
 
 class WindowService {
 public:
@@ -63,7 +62,9 @@ public:
 
 // The installed service; the plugin's own windows while none is installed.
 WindowService& windowService();
-// Installs a replacement (null brings the empty one back); answers the one it replaces.
+// Installs a replacement (null brings the plugin's own windows back);
+// answers the one it replaces, null for the plugin's own windows.
 WindowService* setWindowService(WindowService* replacement);
 
-} // namespace gui
+// The plugin's own windows, made by the windows' unit.
+WindowService& ownWindows();
