@@ -200,13 +200,13 @@ void Plugin::removeTopicsOfPlugin(uint64_t pluginId)
     const size_t before = topicCount();
     // An editor open on a topic that goes closes first; what it holds is
     // stored afterwards where it still can be, or the person is told.
-    gui::windowService().holdPendingEdit();
+    windowService().holdPendingEdit();
     if (m_commentFile)
         m_commentFile->removeTopicsOfOrigin(pluginId);
     m_currentTopic = nullptr;
     m_tooltipPlacing = false;
     m_modified = true;
-    gui::windowService().commitPendingEdit();
+    windowService().commitPendingEdit();
     // The host must ask to save what another plugin removed, also when no
     // topic is left.
     if (topicCount() != before)
@@ -466,12 +466,12 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     // An editor open on a topic that is replaced closes first; what it holds
     // is stored into the server's version when the user may change it, or
     // the person is told.
-    gui::windowService().holdPendingEdit();
+    windowService().holdPendingEdit();
     // The old topics go with their pictures and view states.
     m_commentFile->replaceTopics(std::move(replacements));
     if (changed)
         updateEditLocks();
-    gui::windowService().commitPendingEdit();
+    windowService().commitPendingEdit();
     if (changed) {
         setDataModified(true);
         showTopicsWindow(*this, nullptr, true);
