@@ -24,8 +24,13 @@ enum class InflateOutcome {
 // and never more than `expectedSize` in all. The inflate stops at the
 // declared size, whether or not the deflate stream ends there, as the zip
 // library does. At least one piece is handed out, empty for an empty entry.
-// `reuse`, a raw inflate stream set up by its owner, saves making one for
-// each entry.
 InflateOutcome inflateRaw(const uint8_t* data, size_t size, int method, uint64_t expectedSize, uint32_t expectedCrc,
-                          const InflatedPiece& take, size_t step = 256 * 1024, z_stream_s* reuse = nullptr);
+                          const InflatedPiece& take, size_t step = 256 * 1024);
 InflateOutcome inflateRaw(const Zip_Raw_Entry& entry, const InflatedPiece& take, size_t step = 256 * 1024);
+// The same inflate and checks straight into `out`, which has room for
+// `expectedSize` bytes: no memory is taken, for work on threads that share
+// the process's heap with a busy one. On any outcome but `whole` the bytes
+// in `out` mean nothing. `reuse`, a raw inflate stream set up by its owner,
+// saves making one for each entry.
+InflateOutcome inflateRawInto(const uint8_t* data, size_t size, int method, uint64_t expectedSize,
+                              uint32_t expectedCrc, uint8_t* out, z_stream_s* reuse = nullptr);

@@ -659,19 +659,21 @@ Zip_Entry_Inflater::~Zip_Entry_Inflater()
         CloseHandle(m_file);
 }
 
+// A seek and a plain read: under Wine a read at an offset given with the call
+// costs many times as much.
 bool Zip_Entry_Inflater::readAt(uint64_t offset, void* buffer, size_t size)
 {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN))
+        return false;
     auto* out = static_cast<char*>(buffer);
     while (size > 0) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD got = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-        if (!ReadFile(m_file, out, wanted, &got, &at) || got == 0)
+        if (!ReadFile(m_file, out, wanted, &got, nullptr) || got == 0)
             return false;
         out += got;
-        offset += got;
         size -= got;
     }
     return true;
@@ -690,27 +692,36 @@ bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& po
         !Zip_File::plausiblyPacked(size, compressed))
         return false;
 
-    // The directory record, read again here for where the entry starts: it
-    // must be the one the archive found, name and all.
+    // The directory record with its name, read again here for where the
+    // entry starts: it must be the one the archive found, name and all.
     const std::string& name = archive.m_name;
-    uint8_t record[kDirectoryRecord];
-    if (!readAt(position.directoryOffset, record, sizeof record) || littleEndian32(record) != 0x02014b50 ||
+    std::vector<uint8_t>& input = m_input;
+    input.resize(kDirectoryRecord + name.size());
+    const uint8_t* record = input.data();
+    if (!readAt(position.directoryOffset, input.data(), input.size()) || littleEndian32(record) != 0x02014b50 ||
         littleEndian32(record + 16) != archive.m_crc || littleEndian32(record + 20) != compressed ||
-        littleEndian32(record + 24) != size || littleEndian16(record + 28) != name.size())
+        littleEndian32(record + 24) != size || littleEndian16(record + 28) != name.size() ||
+        std::memcmp(record + kDirectoryRecord, name.data(), name.size()) != 0)
         return false;
     const uint32_t localOffset = littleEndian32(record + 42);
-    if (localOffset == 0xFFFFFFFFu)
-        return false;
-    std::vector<uint8_t>& input = m_input;
-    input.resize(std::max<size_t>(name.size(), kLocalHeader));
-    if (!readAt(position.directoryOffset + kDirectoryRecord, input.data(), name.size()) ||
-        std::memcmp(input.data(), name.data(), name.size()) != 0)
+    const uint32_t recordExtra = littleEndian16(record + 30);
+    if (localOffset == 0xFFFFFFFFu || localOffset >= m_fileSize)
         return false;
 
+    // The local header and the data in one read, its extra field guessed to
+    // be the record's; a longer one costs a second read. Memory is taken only
+    // for bytes the file holds.
+    const uint64_t wanted = method == 0 ? size : compressed;
+    const uint64_t guess =
+        std::min<uint64_t>(kLocalHeader + name.size() + recordExtra + wanted, m_fileSize - localOffset);
+    if (guess < kLocalHeader)
+        return false;
+    input.resize(static_cast<size_t>(guess));
+    if (!readAt(localOffset, input.data(), input.size()))
+        return false;
+    const uint8_t* local = input.data();
     // The local header agrees with the record as the library demands.
-    uint8_t local[kLocalHeader];
-    if (!readAt(localOffset, local, sizeof local) || littleEndian32(local) != 0x04034b50 ||
-        littleEndian16(local + 8) != method)
+    if (littleEndian32(local) != 0x04034b50 || littleEndian16(local + 8) != method)
         return false;
     const bool described = (littleEndian16(local + 6) & 8) != 0;
     const uint32_t localCompressed = littleEndian32(local + 18), localSize = littleEndian32(local + 22);
@@ -720,25 +731,20 @@ bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& po
         return false;
     if (littleEndian16(local + 26) != name.size())
         return false;
-    const uint64_t dataOffset = uint64_t(localOffset) + kLocalHeader + name.size() + littleEndian16(local + 28);
-
-    // A record may declare any size: memory is taken only for bytes the
-    // file holds.
-    const uint64_t wanted = method == 0 ? size : compressed;
-    if (dataOffset > m_fileSize || wanted > m_fileSize - dataOffset)
+    const uint64_t head = kLocalHeader + name.size() + littleEndian16(local + 28);
+    if (head > m_fileSize - localOffset || wanted > m_fileSize - localOffset - head)
         return false;
-    const size_t used = static_cast<size_t>(wanted);
-    input.resize(used);
-    if (!readAt(dataOffset, input.data(), used))
-        return false;
-    out.clear();
-    out.reserve(static_cast<size_t>(size));
-    const auto append = [&out](const uint8_t* piece, size_t bytes) {
-        out.insert(out.end(), piece, piece + bytes);
-        return true;
-    };
-    return inflateRaw(input.data(), used, static_cast<int>(method), size, archive.m_crc, append,
-                      static_cast<size_t>(size), &m_stream->stream) == InflateOutcome::whole;
+    const size_t whole = static_cast<size_t>(head + wanted);
+    if (whole > input.size()) {
+        const size_t had = input.size();
+        input.resize(whole);
+        if (!readAt(localOffset + had, input.data() + had, whole - had))
+            return false;
+    }
+    // Straight into the entry's own memory: the one block taken per entry.
+    out.resize(static_cast<size_t>(size));
+    return inflateRawInto(input.data() + head, static_cast<size_t>(wanted), static_cast<int>(method), size,
+                          archive.m_crc, out.data(), &m_stream->stream) == InflateOutcome::whole;
 }
 
 // ---------------------------------------------------------------------------

@@ -70,8 +70,11 @@ void put32(std::string& out, uint32_t v)
 }
 
 // A zip of stored entries written byte by byte, so that an entry can declare
-// a size its bytes do not have: past 4 GB through the zip64 field.
-std::string storedZip(const Entries& entries, const std::string& largeEntry, uint64_t declared)
+// a size its bytes do not have: past 4 GB through the zip64 field. An entry
+// named in `localExtra` carries an extra field of that many bytes in its
+// local header only, as some writers leave there.
+std::string storedZip(const Entries& entries, const std::string& largeEntry, uint64_t declared,
+                      const std::map<std::string, uint32_t>& localExtra = {})
 {
     std::string out, directory;
     for (const auto& [name, bytes] : entries) {
@@ -87,8 +90,15 @@ std::string storedZip(const Entries& entries, const std::string& largeEntry, uin
         put32(out, static_cast<uint32_t>(bytes.size()));
         put32(out, static_cast<uint32_t>(bytes.size()));
         put16(out, static_cast<uint32_t>(name.size()));
-        put16(out, 0);
-        out += name + bytes;
+        const auto extra = localExtra.find(name);
+        const uint32_t extraSize = extra == localExtra.end() ? 0 : extra->second;
+        put16(out, extraSize);
+        out += name;
+        if (extraSize >= 4) {
+            put16(out, 0xCAFE); // a field no reader knows
+            put16(out, extraSize - 4);
+        }
+        out += std::string(extraSize - std::min<uint32_t>(extraSize, 4), 'x') + bytes;
 
         put32(directory, 0x02014b50);
         put16(directory, 45);
@@ -790,4 +800,49 @@ TEST(ZipBudget, AnEntryStopsAtItsDeclaredSize)
     ASSERT_TRUE(zip.extractCurrent(folder.file(L"a.out")));
     EXPECT_EQ(readBytes(folder.path() / L"a.out"), ten);
     EXPECT_EQ(zip.inflateBudget(), budget - 20) << "nothing past the declared size was inflated";
+}
+
+TEST_F(WildArchives, PicturesReadAheadAreEachTopicsOwnWhateverTheirLocalHeadersCarry)
+{
+    // Enough topics for the import to read pictures on its workers; local
+    // extra fields shorter and longer than a picture, and one picture whose
+    // bytes fail their checksum, which is reported as a read of its own.
+    const std::string damaged = "0000000c-2222-4333-8444-555566667777";
+    Entries entries = {{"bcf.version", kVersion21}};
+    std::map<std::string, uint32_t> localExtra;
+    const uint32_t extras[] = {0, 4, 9, 300};
+    for (int i = 0; i < 24; ++i) {
+        char guid[40];
+        snprintf(guid, sizeof guid, "%08x-2222-4333-8444-555566667777", i);
+        const std::string picture = std::string(guid) + "/snapshot.png";
+        entries.push_back({std::string(guid) + "/markup.bcf",
+                           markup21(guid, "Topic " + std::to_string(i), "", viewpoints21("snapshot.png"))});
+        entries.push_back({std::string(guid) + "/viewpoint.bcfv", "<VisualizationInfo/>"});
+        entries.push_back({picture, tinyPng(static_cast<char>('a' + i))});
+        localExtra[picture] = extras[i % 4];
+    }
+    std::string bytes = storedZip(entries, "", 0, localExtra);
+    // The damaged picture's first byte changed after its checksum was taken.
+    const size_t at = bytes.find(std::string("\x89PNG", 4), bytes.find(damaged + "/snapshot.png"));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'X';
+    const std::wstring path = folder.file(L"extras.bcf");
+    writeBytes(fs::path(path), bytes);
+
+    open(path);
+    ASSERT_EQ(container().topicCount(), 24);
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        const Topic* topic = topicTitled(L"Topic " + std::to_wstring(i));
+        ASSERT_NE(topic, nullptr);
+        if (i == 12) {
+            EXPECT_EQ(topic->snapshot(), nullptr);
+            continue;
+        }
+        ASSERT_NE(topic->snapshot(), nullptr);
+        const std::vector<uint8_t>& read = topic->snapshot()->bytes();
+        EXPECT_EQ(std::string(read.begin(), read.end()), tinyPng(static_cast<char>('a' + i)));
+    }
+    EXPECT_NE(boxes().find(said("message.Import.UnreadableFiles")), std::wstring::npos) << boxes();
+    EXPECT_NE(boxes().find(utf8ToWide(damaged)), std::wstring::npos) << boxes();
 }
