@@ -457,12 +457,12 @@ TEST_F(IssueServerImport, ADocumentTopicsShareIsExtractedOnceAndSavedOnce)
     Watchdog watchdog(std::chrono::seconds(120));
     for (const unsigned topics : {1u, 2u, 10u}) {
         SCOPED_TRACE(std::to_string(topics) + " topics");
-        ZipEntries entries = {{"bcf.version", hostile::kVersion}, {"Documents/spec.txt", document}};
+        ZipEntries entries = {{"bcf.version", hostile::kVersion}, {"Documents/brief.txt", document}};
         for (unsigned n = 0; n < topics; ++n)
             entries.push_back({hostile::guidOf(n) + "/markup.bcf",
                                hostile::markup(hostile::guidOf(n), "",
                                                "<DocumentReference isExternal=\"false\"><ReferencedDocument>"
-                                               "../Documents/spec.txt</ReferencedDocument></DocumentReference>")});
+                                               "../Documents/brief.txt</ReferencedDocument></DocumentReference>")});
         const fs::path archive = fs::path(folder.path()) / "shared.bcf";
         writeArchive(archive.wstring(), entries);
         ASSERT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(archive)));
@@ -489,7 +489,7 @@ TEST_F(IssueServerImport, ADocumentTopicsShareIsExtractedOnceAndSavedOnce)
         plugin->on_model_save_v2();
         size_t copies = 0;
         for (const auto& [name, bytes] : host::state().subFiles)
-            if (name.find(L"spec.txt") != std::wstring::npos) {
+            if (name.find(L"brief.txt") != std::wstring::npos) {
                 ++copies;
                 EXPECT_EQ(bytes.size(), document.size());
             }

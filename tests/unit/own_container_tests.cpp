@@ -1269,11 +1269,11 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
         {"one that ten extractions take past the budget", [] { return lightlyPackedDocument(10u << 20); }},
         {"one past the budget alone", [] { return textOf(packedDocument()); }},
     };
-    const std::wstring internalName = L"Documents\\spec.txt";
+    const std::wstring internalName = L"Documents\\brief.txt";
     const std::wstring container = temp.file(L"shared.rmk");
     for (const auto& d : documents) {
         const std::string document = d.make();
-        const std::wstring source = temp.file(L"spec source.txt");
+        const std::wstring source = temp.file(L"brief source.txt");
         writeBytes(fs::path(source), document);
         for (const int topics : {1, 2, 10}) {
             SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(topics) + " topics");
@@ -1282,14 +1282,14 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                 for (int n = 0; n < topics; ++n) {
                     Topic* topic = plugin->newTopic(false);
                     topic->Title = L"Topic " + std::to_wstring(n);
-                    topic->DocumentReferences = {DocumentReference(L"Spec", source, false, internalName)};
+                    topic->DocumentReferences = {DocumentReference(L"Brief", source, false, internalName)};
                 }
                 Comment* comment = plugin->newComment(file().topicAt(static_cast<size_t>(topics - 1)), false);
-                comment->DocumentReferences = {DocumentReference(L"Spec", source, false, internalName)};
+                comment->DocumentReferences = {DocumentReference(L"Brief", source, false, internalName)};
                 ASSERT_TRUE(plugin->saveContainerFile(container));
                 if (std::string(d.name) != "a small document") {
                     Zip_File archive(container);
-                    ASSERT_TRUE(archive.locateFile("remarkon/Documents/spec.txt"));
+                    ASSERT_TRUE(archive.locateFile("remarkon/Documents/brief.txt"));
                     EXPECT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(fs::path(container))));
                     Zip_Raw_Entry stored;
                     ASSERT_TRUE(archive.readCurrentRaw(stored));
@@ -1315,7 +1315,7 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                 const Entries saved = saveProject();
                 std::vector<std::wstring> documentEntries;
                 for (const auto& [name, bytes] : saved)
-                    if (name.rfind(L"Documents\\", 0) == 0 || name.find(L"spec") != std::wstring::npos)
+                    if (name.rfind(L"Documents\\", 0) == 0 || name.find(L"brief") != std::wstring::npos)
                         documentEntries.push_back(name);
                 ASSERT_EQ(documentEntries, std::vector<std::wstring>{internalName}) << "the document once";
                 EXPECT_TRUE(saved.at(internalName) == bytesOf(document));

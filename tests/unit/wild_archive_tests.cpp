@@ -643,9 +643,9 @@ TEST_F(WildArchives, AnExportWritesEachDocumentOnceAndNamesOnlyEntriesWrittenWho
 {
     const fs::path documents = folder.path() / L"documents";
     fs::create_directories(documents);
-    const std::string spec = "a document three topics and a comment share";
-    const std::wstring specPath = (documents / L"spec.txt").wstring();
-    writeBytes(fs::path(specPath), spec);
+    const std::string brief = "a document three topics and a comment share";
+    const std::wstring briefPath = (documents / L"brief.txt").wstring();
+    writeBytes(fs::path(briefPath), brief);
     // Past one copy buffer, and slow to deflate: the part beyond the first
     // buffer is read once the entry is open and the first buffer written.
     const std::wstring big = (documents / L"big.ifc").wstring();
@@ -662,11 +662,11 @@ TEST_F(WildArchives, AnExportWritesEachDocumentOnceAndNamesOnlyEntriesWrittenWho
     for (int n = 0; n < 3; ++n) {
         Topic* topic = container().newTopic();
         topic->Title = L"Topic " + std::to_wstring(n);
-        topic->DocumentReferences = {DocumentReference(L"Spec", specPath, false, L"Documents\\spec.txt")};
+        topic->DocumentReferences = {DocumentReference(L"Brief", briefPath, false, L"Documents\\brief.txt")};
     }
     Topic* last = container().topicAt(2);
     container().newComment(last)->DocumentReferences = {
-        DocumentReference(L"Spec", specPath, false, L"Documents\\spec.txt")};
+        DocumentReference(L"Brief", briefPath, false, L"Documents\\brief.txt")};
     last->DocumentReferences.push_back(DocumentReference(L"Model", big, false, L"Documents\\big.ifc"));
 
     // Another program cuts the document short once the export has written
@@ -694,12 +694,12 @@ TEST_F(WildArchives, AnExportWritesEachDocumentOnceAndNamesOnlyEntriesWrittenWho
     ASSERT_TRUE(cut) << "the document was read whole before it could be cut";
 
     const auto entries = archiveEntries(out);
-    std::vector<std::string> specEntries;
+    std::vector<std::string> briefEntries;
     for (const auto& [name, bytes] : entries)
-        if (name.find("spec") != std::string::npos)
-            specEntries.push_back(name);
-    ASSERT_EQ(specEntries.size(), 1u) << "the shared document once";
-    EXPECT_EQ(entries.at(specEntries[0]), spec);
+        if (name.find("brief") != std::string::npos)
+            briefEntries.push_back(name);
+    ASSERT_EQ(briefEntries.size(), 1u) << "the shared document once";
+    EXPECT_EQ(entries.at(briefEntries[0]), brief);
     size_t references = 0;
     for (const auto& [name, bytes] : entries) {
         if (name.size() < 11 || name.compare(name.size() - 11, 11, "/markup.bcf") != 0)
@@ -723,7 +723,7 @@ TEST_F(WildArchives, AnExportWritesEachDocumentOnceAndNamesOnlyEntriesWrittenWho
             if (named.find("big.ifc") != std::string::npos)
                 EXPECT_EQ(entries.count(named), 0u) << named << " names the part written";
             else
-                EXPECT_EQ(named, specEntries[0]);
+                EXPECT_EQ(named, briefEntries[0]);
         }
     }
     EXPECT_EQ(references, 5u);
@@ -733,7 +733,7 @@ TEST_F(WildArchives, AnExportWritesEachDocumentOnceAndNamesOnlyEntriesWrittenWho
          at = ui.boxes[0].text.find(L"big.ifc", at + 1))
         ++told;
     EXPECT_EQ(told, 1u) << wideToUtf8(boxes());
-    EXPECT_EQ(ui.boxes[0].text.find(L"spec.txt"), std::wstring::npos) << wideToUtf8(boxes());
+    EXPECT_EQ(ui.boxes[0].text.find(L"brief.txt"), std::wstring::npos) << wideToUtf8(boxes());
 }
 
 TEST_F(WildArchives, AnExportWithAModelLeavesATopicsPictureAndViewStateAsTheyAre)
