@@ -85,7 +85,7 @@ bool projectEntriesToKeep(KeptProject& kept, PluginVLFReader& reader, std::vecto
             std::string xml;
             if (reader.open(L"comments.xml") && !readCurrentEntry(reader, xml))
                 return false;
-            ours = entriesOfOurs(names, xml, isKeptBesideName);
+            ours = entriesOfOurs(names, xml);
         } else {
             std::copy_if(names.begin(), names.end(), std::back_inserter(ours), isKeptBesideName);
         }

@@ -166,12 +166,11 @@ void KeptEntries::writeTo(VLFWriter& writer, const std::wstring& folder, bool (*
     }
 }
 
-std::vector<std::wstring> entriesOfOurs(const std::vector<std::wstring>& names, const std::string& commentsXml,
-                                        bool (*keptBeside)(const std::wstring&))
+std::vector<std::wstring> entriesOfOurs(const std::vector<std::wstring>& names, const std::string& commentsXml)
 {
     std::vector<std::wstring> ours;
     for (const std::wstring& name : names) {
-        if (isReservedEntryName(name) || (keptBeside && keptBeside(name))) {
+        if (isReservedEntryName(name)) {
             ours.push_back(name);
             continue;
         }

@@ -35,9 +35,8 @@ private:
 };
 
 // The entries a project's container may hold, of all the project's sub-files:
-// the names only we give (pictures, view states, views, comments.xml), the
-// entries kept beside a container before (`keptBeside`), and the documents
+// the names only we give (pictures, view states, views, comments.xml, and
+// the entries kept beside a container before), and the documents
 // that comments.xml names (`commentsXml`, its bytes as stored, may be empty
 // or cut short). Sub-files of the host and of other plugins stay theirs.
-std::vector<std::wstring> entriesOfOurs(const std::vector<std::wstring>& names, const std::string& commentsXml,
-                                        bool (*keptBeside)(const std::wstring&));
+std::vector<std::wstring> entriesOfOurs(const std::vector<std::wstring>& names, const std::string& commentsXml);
