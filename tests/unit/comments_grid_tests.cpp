@@ -205,7 +205,7 @@ TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
         Comment* edited = topic->comments[0].get();
         openEditor(0);
         ASSERT_EQ(grid->Row(), 0);
-        EXPECT_EQ(window->comments().editedComment(), edited);
+        EXPECT_EQ(commentEditor()->getText(), edited->Text) << "the editor opens on the row's comment";
         testing_controls::typeText(commentEditor(), L"Typed here");
         const size_t reportedBefore = host::callNames({"need_save_vlf", "need_save_changes"}).size();
 

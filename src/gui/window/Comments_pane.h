@@ -105,8 +105,6 @@ public:
 
     // ---- The open edit
     bool hasOpenEdit() const { return openEdit.editor != nullptr; }
-    // The comment the open editor was opened on; null when none is open.
-    Comment* editedComment() const { return openEdit.comment; }
     // Stores what the editor holds into its comment and closes it.
     void commitEdit();
     void forgetEdit() { openEdit = EditTarget{}; }

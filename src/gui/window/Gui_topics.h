@@ -65,6 +65,7 @@ public:
     DetailsPane& details() { return *detailsPane; }
     ViewsPane& views() { return *viewsPane; }
 
+private:
     // ---- The list's splitter and the main pane
     KS_splitter* splitter = nullptr;
     KS_Panel* panelMain = nullptr;
@@ -100,6 +101,8 @@ public:
     std::unique_ptr<Settings> settings;
     TdxRibbon* ribbon = nullptr; // owned by the form
     std::unique_ptr<TFormCheckboxes> checkboxForm;
+
+public:
 
     // ---- The open edit
     // Stores what the open editor holds into the topic or comment it was
