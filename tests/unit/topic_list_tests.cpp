@@ -264,7 +264,7 @@ TEST_F(TopicListTest, AKeystrokeKeepingTheCurrentTopicKeepsItsCommentAndStampsIt
     EXPECT_EQ(window.list().current(), topics[2]);
     EXPECT_EQ(window.list().grid()->Row(), 1);
     EXPECT_EQ(topics[2]->currentComment(), topics[2]->comments[1].get());
-    EXPECT_EQ(window.comments().currentRow(), 1);
+    EXPECT_EQ(window.comments().grid()->Row(), 1);
 
     topics[2]->modified = true;
     search(window, L"d");

@@ -698,7 +698,7 @@ TEST_F(TopicsModalSteps, AfterATitleCommitEveryCommandActsOnOneTarget)
     pumpMessages();
     ASSERT_EQ(topic->Title, L"Door north");
     EXPECT_EQ(topic->currentComment(), newest) << "the refresh after the commit keeps the current comment";
-    EXPECT_EQ(window->comments().currentRow(), 1) << "and its row";
+    EXPECT_EQ(window->comments().grid()->Row(), 1) << "and its row";
 
     host::state().camera.viewPoint[0] = 99;
     click(windowButton(*window, L"buttonGotoView"));

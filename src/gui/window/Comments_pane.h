@@ -95,13 +95,9 @@ public:
     // The grid's row moves to the topic's current comment, when it has one:
     // the row shown is what the comment commands act on.
     void followCurrentComment();
-    // The grid's current row.
-    int currentRow() const;
     // The comment editor is offered only while a topic is shown.
     void offerEditor(bool offered);
     void enableCommands(const CommandAvailability& available);
-    // The documents of the comment of the current row, in their dialog.
-    void showDocuments();
 
     // ---- The open edit
     bool hasOpenEdit() const { return openEdit.editor != nullptr; }

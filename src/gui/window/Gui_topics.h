@@ -103,7 +103,6 @@ private:
     std::unique_ptr<TFormCheckboxes> checkboxForm;
 
 public:
-
     // ---- The open edit
     // Stores what the open editor holds into the topic or comment it was
     // opened on and closes it; nothing when no editor is open. Every command
@@ -117,26 +116,16 @@ public:
     void holdPendingEdit();
 
     // ---- Operations
-    void setTexts();
-    void setCaption();
     void applyHostColors();
     void applyImagesOnlyLayout();
     // The container is about to be replaced: the window lets go of every
     // topic, comment and picture of it, so that nothing painted before the
     // next refresh reads what is freed.
     void forgetTopics();
-    // The editors offered: the details grid's for `row` (-1: its current
-    // row), and the comments' while a topic is current.
-    void setRowEditors(int row);
     // The list's: sorted and filtered again; a topic made current.
     void refreshTopics(bool selectLastComment);
     bool selectTopic(Topic* topic);
     void updateCommands();
-    // What the commands' rule allows now (Gui_topics_availability.h).
-    CommandAvailability availableCommands();
-
-    // The window's form name, under which its placement is stored.
-    static constexpr const char* kFormName = "frm_topics";
 
 protected:
     void CreateParams(vcl::TCreateParams& params) override;
@@ -157,7 +146,17 @@ private:
     std::unique_ptr<DetailsPane> detailsPane;
     std::unique_ptr<ViewsPane> viewsPane;
 
+    // The window's form name, under which its placement is stored.
+    static constexpr const char* kFormName = "frm_topics";
+
     // ---- Operations
+    void setTexts();
+    void setCaption();
+    // The editors offered: the details grid's for `row` (-1: its current
+    // row), and the comments' while a topic is current.
+    void setRowEditors(int row);
+    // What the commands' rule allows now (Gui_topics_availability.h).
+    CommandAvailability availableCommands();
     void FormShow();
     void loadSettings();
     void saveSettings();
