@@ -212,13 +212,11 @@ protected:
         return *_frm_topics;
     }
 
-    // The settings menu, opened by its button as the person opens it.
-    static TdxBarCustomPopupMenu& openSettings(Tfrm_topics& topics)
+    // Opens the settings menu by its button, as the person opens it.
+    static void openSettings(Tfrm_topics& topics)
     {
-        TdxBarCustomPopupMenu* menu = window_controls::openMenu(topics, L"buttonSettings", L"popupSettings");
-        if (!menu)
+        if (!window_controls::openMenu(topics, L"buttonSettings", L"popupSettings"))
             throw std::runtime_error("the settings button opens no menu");
-        return *menu;
     }
 
     // Clicks the settings named in `path` where the open settings menu shows
