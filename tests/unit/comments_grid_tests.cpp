@@ -94,7 +94,6 @@ protected:
         grid->setColEditors(1, commentEditor());
         PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
         window->comments().updateCommentCount();
-        window->updateCommands();
         pumpMessages();
     }
 

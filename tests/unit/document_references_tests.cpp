@@ -760,7 +760,6 @@ TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLoc
     PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
     window->comments().updateCommentCount();
     pumpMessages();
-    window->updateCommands();
 
     for (bool locked : {true, false}) {
         SCOPED_TRACE(locked ? "locked" : "open");

@@ -433,7 +433,6 @@ TEST_F(ListsUserColour, ExcelExportTakesTheQualityChosenInTheMenuAtThatMoment)
     document().setSnapshot(topic, std::make_unique<vcl::MemoryStream>(makePng(1000, 500)));
     topics.refreshTopics(false);
     ASSERT_TRUE(topics.selectTopic(topic));
-    topics.updateCommands();
     ASSERT_TRUE(topics.comments().exportButton()->Enabled());
     ScriptedFileDialog files;
     TempFolder temp;

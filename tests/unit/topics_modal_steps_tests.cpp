@@ -415,7 +415,6 @@ TEST_F(TopicsModalSteps, AStepsResultLandsOnItsTargetFoundAgainOrIsDroppedWithOn
             ASSERT_TRUE(window->comments().selectComment(comment));
             window->comments().takeRowComment();
             ASSERT_EQ(door->currentComment(), comment);
-            window->updateCommands();
 
             size_t toldBeforeTheStepEnds = 0;
             ui.interrupt = [&] {

@@ -71,7 +71,6 @@ protected:
     void click(KS_custom_button* button)
     {
         // The toolbar's buttons need a loaded model; the stand-in's sample has one.
-        window->updateCommands();
         ASSERT_TRUE(button->Enabled());
         HWND parent = button->Parent()->Handle();
         const LPARAM at = MAKELPARAM(button->Left() + 4, button->Top() + 4);
@@ -101,7 +100,6 @@ protected:
     // The label's menu, opened by its button on the tool bar.
     TdxBarCustomPopupMenu& openLabelMenu()
     {
-        window->updateCommands();
         TdxBarCustomPopupMenu* menu = window_controls::openMenu(*window, L"buttonTooltip", L"popupTooltip");
         if (!menu)
             throw std::runtime_error("the label button opens no menu");

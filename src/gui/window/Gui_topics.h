@@ -125,7 +125,6 @@ public:
     // The list's: sorted and filtered again; a topic made current.
     void refreshTopics(bool selectLastComment);
     bool selectTopic(Topic* topic);
-    void updateCommands();
 
 protected:
     void CreateParams(vcl::TCreateParams& params) override;
@@ -157,6 +156,7 @@ private:
     void setRowEditors(int row);
     // What the commands' rule allows now (Gui_topics_availability.h).
     CommandAvailability availableCommands();
+    void updateCommands();
     void FormShow();
     void loadSettings();
     void saveSettings();
