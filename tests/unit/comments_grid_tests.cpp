@@ -93,7 +93,6 @@ protected:
         grid->setColEditors(0, commentEditor());
         grid->setColEditors(1, commentEditor());
         PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
-        window->comments().updateCommentCount();
         pumpMessages();
     }
 

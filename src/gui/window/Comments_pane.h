@@ -85,7 +85,6 @@ public:
     // The pane follows the shown topic: rows, layout (posted) and count.
     void showTopicComments(bool selectLast);
     void layoutComments(bool selectLast);
-    void updateCommentCount();
     // Selects the comment's row without the selection handler; false when
     // the comment is not one of the shown topic's.
     bool selectComment(Comment* comment);
@@ -112,6 +111,8 @@ public:
 
 private:
     Topic* currentTopic();
+    // The caption counts the shown topic's comments.
+    void updateCommentCount();
     void gridCommentsOnCellData(GridCellData& cell);
     void gridCommentsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
                                           bool& defaultDrawing);
