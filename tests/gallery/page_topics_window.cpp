@@ -107,7 +107,6 @@ void buildTopicsWindow(vcl::TForm& form)
     AdjustWindowRectEx(&frame, GetWindowLongW(window.Handle(), GWL_STYLE), FALSE,
                        GetWindowLongW(window.Handle(), GWL_EXSTYLE));
     window.setBounds(20, 20, frame.right - frame.left, frame.bottom - frame.top);
-    window.setCaption();
     window.Show();
     window.refreshTopics(false);
     window.selectTopic(first);

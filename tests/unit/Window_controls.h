@@ -8,9 +8,11 @@
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Ext_ctrls.h"
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -95,18 +97,54 @@ inline void clickControl(vcl::TControl& control)
     pumpWindowMessages();
 }
 
+// Drags `splitter` `distance` pixels along the side it moves (right or down)
+// with the mouse: pressed on its middle, moved and released there, sent to
+// the parent that draws it.
+inline void dragSplitter(vcl::TSplitter& splitter, int distance)
+{
+    const RECT b = splitter.BoundsRect();
+    const HWND parent = splitter.Parent()->Handle();
+    const bool sideways = splitter.Align() == vcl::alLeft || splitter.Align() == vcl::alRight;
+    const POINT from{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    const POINT to{sideways ? from.x + distance : from.x, sideways ? from.y : from.y + distance};
+    SendMessageW(parent, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    SendMessageW(parent, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    SendMessageW(parent, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    pumpWindowMessages();
+}
+
+// Opens the menu `menuName` by a click on the button `buttonName`; null when
+// it did not open.
+inline TdxBarCustomPopupMenu* openMenu(const vcl::TComponent& window, const std::wstring& buttonName,
+                                       const std::wstring& menuName)
+{
+    auto* menu = named<TdxBarCustomPopupMenu>(window, menuName);
+    clickControl(*named<vcl::TControl>(window, buttonName));
+    return menu->openWindows().empty() ? nullptr : menu;
+}
+
+// Clicks the items named in `path` one after the other where the open `menu`
+// shows them (a sub-menu's item opens it for the next), then closes what is
+// still open; false when one of them did not show.
+inline bool chooseInMenu(const vcl::TComponent& window, TdxBarCustomPopupMenu& menu,
+                         std::initializer_list<std::wstring> path)
+{
+    bool clicked = !menu.openWindows().empty();
+    for (auto name = path.begin(); clicked && name != path.end(); ++name)
+        clicked = clickMenuItem(menu, named<TdxBarItem>(window, *name));
+    menu.CloseUp();
+    pumpWindowMessages();
+    return clicked;
+}
+
 // Opens the menu `menuName` by a click on the button `buttonName`, clicks the
 // item `itemName` in it and closes what is still open; false when the menu
 // did not open or did not show the item.
 inline bool chooseFromMenu(const vcl::TComponent& window, const std::wstring& buttonName,
                            const std::wstring& menuName, const std::wstring& itemName)
 {
-    auto* menu = named<TdxBarCustomPopupMenu>(window, menuName);
-    clickControl(*named<vcl::TControl>(window, buttonName));
-    const bool clicked = !menu->openWindows().empty() && clickMenuItem(*menu, named<TdxBarItem>(window, itemName));
-    menu->CloseUp();
-    pumpWindowMessages();
-    return clicked;
+    openMenu(window, buttonName, menuName);
+    return chooseInMenu(window, *named<TdxBarCustomPopupMenu>(window, menuName), {itemName});
 }
 
 } // namespace window_controls

@@ -93,8 +93,6 @@ protected:
         grid->setColEditors(0, commentEditor());
         grid->setColEditors(1, commentEditor());
         PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
-        window->comments().updateCommentCount();
-        window->updateCommands();
         pumpMessages();
     }
 
@@ -205,7 +203,7 @@ TEST_F(CommentsPane, TheTypedTextGoesToTheCommentItWasTypedInto)
         Comment* edited = topic->comments[0].get();
         openEditor(0);
         ASSERT_EQ(grid->Row(), 0);
-        EXPECT_EQ(window->comments().editedComment(), edited);
+        EXPECT_EQ(commentEditor()->getText(), edited->Text) << "the editor opens on the row's comment";
         testing_controls::typeText(commentEditor(), L"Typed here");
         const size_t reportedBefore = host::callNames({"need_save_vlf", "need_save_changes"}).size();
 
@@ -406,12 +404,20 @@ TEST_F(CommentsPane, TheDocumentsCommandNeedsATopicAndAComment)
     ScriptedUi ui;
     open();
     ASSERT_EQ(window->list().current(), nullptr);
-    window->comments().showDocuments();
-    showTopic(newTopic(0));
-    window->comments().showDocuments();
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_NE(ui.boxes[0].text.find(L"No topic is selected."), std::wstring::npos);
-    EXPECT_NE(ui.boxes[1].text.find(L"No comment is selected."), std::wstring::npos);
+    // Neither without a topic nor on a topic without comments is the command
+    // offered, and Enter on the icon cell asks for nothing.
+    for (const bool withTopic : {false, true}) {
+        SCOPED_TRACE(withTopic ? "a topic without comments" : "no topic");
+        if (withTopic)
+            showTopic(newTopic(0));
+        EXPECT_FALSE(windowButton(*window, L"buttonShowDocuments")->Enabled());
+        const_cast<GridEditorCell&>(grid->editorRecord()) = GridEditorCell{};
+        click(grid, cellMiddle(2, 0));
+        testing_controls::pressKey(grid, VK_RETURN);
+        pumpMessages();
+        EXPECT_NE(grid->editorRecord().columnId, 2) << "no documents asked for";
+        EXPECT_TRUE(ui.boxes.empty());
+    }
 }
 
 // Comments from other tools may carry a snapshot that is not a picture.

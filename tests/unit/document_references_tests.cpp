@@ -758,9 +758,7 @@ TEST_F(DocumentDialogTest, TheCommentsDocumentsButtonOpensTheListReadOnlyWhenLoc
     window->comments().grid()->setColEditors(0, named<KS_multi_edit>(*window, L"editComment"));
     window->comments().grid()->setColEditors(1, named<KS_multi_edit>(*window, L"editComment"));
     PostMessageW(window->Handle(), MSG_COMMENTS_LAYOUT, 1, 0);
-    window->comments().updateCommentCount();
     pumpMessages();
-    window->updateCommands();
 
     for (bool locked : {true, false}) {
         SCOPED_TRACE(locked ? "locked" : "open");

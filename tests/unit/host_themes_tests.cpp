@@ -71,6 +71,7 @@ TEST_F(HostThemes, EveryTextTheWindowPaintsReadsInEveryTheme)
     testing_controls::pumpMessages();
     ASSERT_NE(_frm_topics, nullptr);
     Tfrm_topics& w = *_frm_topics;
+    const KS_Panel& selectedTopic = *window_controls::named<KS_Panel>(w, L"panelSelectedTopic");
     auto hostColour = [](int n) { return static_cast<vcl::TColor>(host::state().guiColors.at(n)); };
 
     for (int theme : {0, 1, 2}) {
@@ -85,7 +86,7 @@ TEST_F(HostThemes, EveryTextTheWindowPaintsReadsInEveryTheme)
             vcl::TColor text, background;
         } pairs[] = {
             {"topics count caption", w.list().captionPanel()->Font().Color(), w.list().captionPanel()->Color()},
-            {"selected topic caption", w.panelSelectedTopic->Font().Color(), w.panelSelectedTopic->Color()},
+            {"selected topic caption", selectedTopic.Font().Color(), selectedTopic.Color()},
             {"comments count caption", w.comments().captionPanel()->Font().Color(), w.comments().captionPanel()->Color()},
             {"grid text on a cell", cells.textColor, cells.background},
             {"grid text on the grid", cells.textColor, w.list().grid()->Color()},

@@ -8,6 +8,7 @@
 #include "Temp_folder.h"
 #include "Xlsx_reader.h"
 #include "Scripted_ui.h"
+#include "Window_controls.h"
 
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
@@ -211,6 +212,21 @@ protected:
         return *_frm_topics;
     }
 
+    // Opens the settings menu by its button, as the person opens it.
+    static void openSettings(Tfrm_topics& topics)
+    {
+        if (!window_controls::openMenu(topics, L"buttonSettings", L"popupSettings"))
+            throw std::runtime_error("the settings button opens no menu");
+    }
+
+    // Clicks the settings named in `path` where the open settings menu shows
+    // them.
+    static void chooseSetting(Tfrm_topics& topics, std::initializer_list<std::wstring> path)
+    {
+        auto& menu = *window_controls::named<TdxBarCustomPopupMenu>(topics, L"popupSettings");
+        EXPECT_TRUE(window_controls::chooseInMenu(topics, menu, path)) << wideToUtf8(*path.begin());
+    }
+
     CommentFile& document() { return *plugin->document(); }
 
     // The times the host was told that the document changed.
@@ -226,6 +242,7 @@ TEST_F(ListsUserColour, LabelsListHidesTheDefaultColumnAndCancelKeepsTheDocument
     Tfrm_topics& topics = window();
     document().valueLists[4] = {L"Architecture", L"Structure"};
     bool hidden = false, statusShown = true;
+    openSettings(topics);
     runInLoop({[&] {
         auto* dialog = activeForm<Tfrm_edit_lists>();
         ASSERT_NE(dialog, nullptr);
@@ -233,7 +250,8 @@ TEST_F(ListsUserColour, LabelsListHidesTheDefaultColumnAndCancelKeepsTheDocument
         dialog->list.items.clear();
         clickButton(dialog->buttonCancel);
     }});
-    topics.buttonEditLabelList->Click();
+    chooseSetting(topics, {L"buttonEditLabelList"});
+    openSettings(topics);
     runInLoop({[&] {
         auto* dialog = activeForm<Tfrm_edit_lists>();
         ASSERT_NE(dialog, nullptr);
@@ -241,7 +259,7 @@ TEST_F(ListsUserColour, LabelsListHidesTheDefaultColumnAndCancelKeepsTheDocument
         EXPECT_EQ(dialog->Caption(), L"Statuses");
         clickButton(dialog->buttonCancel);
     }});
-    topics.buttonEditStatusList->Click();
+    chooseSetting(topics, {L"buttonEditStatusList"});
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(statusShown);
     EXPECT_EQ(document().valueLists[4], (std::vector<std::wstring>{L"Architecture", L"Structure"}));
@@ -266,6 +284,7 @@ TEST_F(ListsUserColour, EditingTheStatusListKeepsTheFocusOnErrorsAndReachesTheDo
         dialog->editor->setModified(true);
         testing_controls::pressKey(dialog->editor, VK_RETURN);
     };
+    openSettings(topics);
     runInLoop({
         [&] {
             dialog = activeForm<Tfrm_edit_lists>();
@@ -315,7 +334,7 @@ TEST_F(ListsUserColour, EditingTheStatusListKeepsTheFocusOnErrorsAndReachesTheDo
             clickButton(dialog->buttonOk);
         },
     });
-    topics.buttonEditStatusList->Click();
+    chooseSetting(topics, {L"buttonEditStatusList"});
     EXPECT_EQ(document().valueLists[0], (std::vector<std::wstring>{L"S", L"Open", L"Done"}));
     EXPECT_EQ(document().defaults[0], L"Open");
     EXPECT_EQ(changesReported(), reported + 1);
@@ -323,6 +342,7 @@ TEST_F(ListsUserColour, EditingTheStatusListKeepsTheFocusOnErrorsAndReachesTheDo
 
     // Reset brings the built-in list into the dialog and configuration; the
     // document keeps its list on Cancel.
+    openSettings(topics);
     runInLoop({[&] {
         dialog = activeForm<Tfrm_edit_lists>();
         ASSERT_NE(dialog, nullptr);
@@ -333,7 +353,7 @@ TEST_F(ListsUserColour, EditingTheStatusListKeepsTheFocusOnErrorsAndReachesTheDo
         EXPECT_NE(builtIn, (std::vector<std::wstring>{L"S", L"Open", L"Done"}));
         clickButton(dialog->buttonCancel);
     }});
-    topics.buttonEditStatusList->Click();
+    chooseSetting(topics, {L"buttonEditStatusList"});
     EXPECT_EQ(document().valueLists[0], (std::vector<std::wstring>{L"S", L"Open", L"Done"}));
 }
 
@@ -362,13 +382,14 @@ TEST_F(ListsUserColour, OkReportsAReorderButNotAnUnchangedList)
         const size_t reported = changesReported();
         std::error_code ignored;
         fs::remove(plugin->recentExtensionsPath(), ignored);
+        openSettings(topics);
         runInLoop({[&] {
             auto* dialog = activeForm<Tfrm_edit_lists>();
             ASSERT_NE(dialog, nullptr);
             c.edit(*dialog);
             clickButton(dialog->buttonOk);
         }});
-        topics.buttonEditTypeList->Click();
+        chooseSetting(topics, {L"buttonEditTypeList"});
         EXPECT_EQ(changesReported(), reported + (c.reported ? 1 : 0));
         EXPECT_EQ(fs::exists(plugin->recentExtensionsPath()), c.reported);
     }
@@ -378,10 +399,14 @@ TEST_F(ListsUserColour, OkReportsAReorderButNotAnUnchangedList)
 
 TEST_F(ListsUserColour, ExtensionsRequestWritesTheCommandFileAndTellsTheSibling)
 {
+    // The menu offers the request where the sibling is, to the 64-bit plugin.
+    host::state().plugins[L"syncora.dll"].state = 2;
+    plugin->modulePath = L"C:\\Program Files\\Vistrel\\plugins_x64\\remarkon.dll";
     Tfrm_topics& topics = window();
     writeBytes(plugin->commandFilePath(), "an older and much longer command");
     host::state().sentMessages.clear();
-    topics.buttonImportFromBimCollab->Click();
+    openSettings(topics);
+    chooseSetting(topics, {L"buttonImportFromBimCollab"});
     EXPECT_EQ(fileBytes(plugin->commandFilePath()), "extensions");
     ASSERT_EQ(host::state().sentMessages.size(), 1u);
     EXPECT_EQ(host::state().sentMessages[0].first, L"syncora.dll");
@@ -393,7 +418,8 @@ TEST_F(ListsUserColour, ResetExtensionsDeletesTheRecentFileAndResetsTheConfigura
     Tfrm_topics& topics = window();
     writeBytes(plugin->recentExtensionsPath(), "recent");
     plugin->defaultConfig().setList(4, {L"Mine"});
-    topics.buttonResetExtensions->Click();
+    // The menu never shows the item: its click is the only way to it.
+    window_controls::menuItem(topics, L"buttonResetExtensions")->Click();
     EXPECT_FALSE(fs::exists(plugin->recentExtensionsPath()));
     std::vector<std::wstring> labels;
     plugin->defaultConfig().getList(4, labels);
@@ -407,12 +433,12 @@ TEST_F(ListsUserColour, ExcelExportTakesTheQualityChosenInTheMenuAtThatMoment)
     document().setSnapshot(topic, std::make_unique<vcl::MemoryStream>(makePng(1000, 500)));
     topics.refreshTopics(false);
     ASSERT_TRUE(topics.selectTopic(topic));
-    topics.updateCommands();
     ASSERT_TRUE(topics.comments().exportButton()->Enabled());
     ScriptedFileDialog files;
     TempFolder temp;
-    const auto exportWith = [&](TdxBarButton* quality, const std::wstring& name) {
-        quality->Click();
+    const auto exportWith = [&](const wchar_t* quality, const std::wstring& name) {
+        openSettings(topics);
+        chooseSetting(topics, {L"buttonImagesQualityExcel", quality});
         files.choices.push_back(temp.file(name));
         // A click on the export button, as the mouse gives it to its parent.
         KS_custom_button* button = topics.comments().exportButton();
@@ -429,8 +455,8 @@ TEST_F(ListsUserColour, ExcelExportTakesTheQualityChosenInTheMenuAtThatMoment)
         return stored ? stored->width() : 0;
     };
     // Low shrinks the snapshot to its place in the sheet, High keeps it.
-    EXPECT_EQ(exportWith(topics.buttonImagesLowQualityExcel, L"low.xlsx"), 234);
-    EXPECT_EQ(exportWith(topics.buttonImagesHighQualityExcel, L"high.xlsx"), 1000);
+    EXPECT_EQ(exportWith(L"buttonImagesLowQualityExcel", L"low.xlsx"), 234);
+    EXPECT_EQ(exportWith(L"buttonImagesHighQualityExcel", L"high.xlsx"), 1000);
 }
 
 // ---- The user dialog

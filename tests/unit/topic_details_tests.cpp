@@ -139,6 +139,14 @@ protected:
         pumpMessages();
     }
 
+    // The cell's dialog opened as the person opens it: Enter on the cell.
+    void openCellDialog(int col, int row)
+    {
+        moveTo(col, row);
+        pressKey(grid, VK_RETURN);
+        pumpMessages();
+    }
+
     void click(POINT at, bool doubleClick = false)
     {
         const LPARAM pos = MAKELPARAM(at.x, at.y);
@@ -264,7 +272,6 @@ TEST_F(DetailsGrid, EachRowGetsItsEditorsAndTheCommentsGridItsEditorWithATopic)
     // A search that finds nothing leaves no topic current.
     named<vcl::TCustomEdit>(*window, L"editSearch")->setText(L"no such topic");
     ASSERT_EQ(window->list().current(), nullptr);
-    window->setRowEditors(-1);
     EXPECT_EQ(grid->getColEditorsById(1), nullptr);
     EXPECT_EQ(grid->getColEditorsById(3), nullptr);
     EXPECT_EQ(window->comments().grid()->getColEditorsById(1), nullptr);
@@ -919,16 +926,31 @@ TEST_F(DetailsGrid, EnteringTheSnippetTypeComboMakesTheSnippet)
 
 TEST_F(DetailsGrid, AValueComboSelectsTheLastEqualTextAfterItsEmptyItem)
 {
-    show(newTopic(L"Wall"));
+    Topic* topic = newTopic(L"Wall");
+    show(topic);
     plugin->document()->valueLists[0] = {L"Open", L"Closed", L"Open"};
     KS_combo* status = valueCombo(L"comboStatus");
-    window->details().fillValueCombo(status, 0, L"Open");
-    EXPECT_EQ(status->Items(), (std::vector<std::wstring>{L"", L"Open", L"Closed", L"Open"}));
-    EXPECT_EQ(status->ItemIndex(), 3);
-    window->details().fillValueCombo(status, 0, L"Rejected");
-    EXPECT_EQ(status->ItemIndex(), -1);
-    window->details().fillValueCombo(status, 0, L"");
-    EXPECT_EQ(status->ItemIndex(), -1) << "only the list's own texts are looked for";
+    struct Case {
+        const wchar_t* status;
+        int selected;
+    };
+    // Only the list's own texts are looked for, the empty one not.
+    const Case cases[] = {{L"Open", 3}, {L"Rejected", -1}, {L"", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wideToUtf8(c.status));
+        topic->TopicStatus = c.status;
+        moveTo(1, 3);
+        pressKey(grid, VK_RETURN);
+        ASSERT_EQ(openEditor(), status);
+        EXPECT_EQ(status->Items(), (std::vector<std::wstring>{L"", L"Open", L"Closed", L"Open"}));
+        EXPECT_EQ(status->ItemIndex(), c.selected);
+        pressKey(status, VK_ESCAPE);
+        if (status->Visible()) {
+            window->setActiveControl(grid);
+            pumpMessages();
+        }
+        EXPECT_EQ(topic->TopicStatus, c.status) << "left unchanged";
+    }
 }
 
 // ---- Dialogs
@@ -959,14 +981,14 @@ TEST_F(DetailsGrid, TheLabelsDialogStoresTheChoiceAndAnUnchangedOkStampsNothing)
 
     ui.answer = checkAndOk({});
     size_t before = changesReported();
-    window->details().editLabels();
+    openCellDialog(1, 5);
     EXPECT_EQ(topic->Labels, std::vector<std::wstring>{L"Roof"});
     EXPECT_TRUE(topic->ModifiedAuthor.empty()) << "OK without a change";
     EXPECT_EQ(changesReported(), before);
 
     ui.answer = checkAndOk({L"Walls", L"Doors"}, {L"Roof"});
     before = changesReported();
-    window->details().editLabels();
+    openCellDialog(1, 5);
     EXPECT_EQ(topic->Labels, (std::vector<std::wstring>{L"Walls", L"Doors"})) << "in the list's order";
     EXPECT_FALSE(topic->ModifiedAuthor.empty());
     EXPECT_GT(changesReported(), before);
@@ -981,14 +1003,13 @@ TEST_F(DetailsGrid, RelatedTopicsOfferEveryOtherTopicInOrderAndKeepGuids)
     Topic* c = newTopic(L"Roof");
     show(b);
     const std::vector<std::wstring> expected{L"Door (" + a->Guid + L")", L"Roof (" + c->Guid + L")"};
-    EXPECT_EQ(window->details().relatedTopicCandidates(), expected);
 
     std::vector<std::wstring> offered;
     ui.answer = [&](vcl::TForm& form) {
         offered = dynamic_cast<Tfrm_edit_checklist&>(form).allItems;
         return checkAndOk({expected[1]})(form);
     };
-    window->details().editRelatedTopics();
+    openCellDialog(3, 9);
     EXPECT_EQ(offered, expected);
     EXPECT_EQ(b->relatedTopicTexts, std::vector<std::wstring>{expected[1]});
     EXPECT_EQ(b->RelatedTopics, std::vector<::Guid>{c->Guid}) << "the GUIDs follow the texts";
@@ -997,7 +1018,7 @@ TEST_F(DetailsGrid, RelatedTopicsOfferEveryOtherTopicInOrderAndKeepGuids)
     // Unchecking alone is a change too.
     b->ModifiedAuthor.clear();
     ui.answer = checkAndOk({}, {expected[1]});
-    window->details().editRelatedTopics();
+    openCellDialog(3, 9);
     EXPECT_TRUE(b->relatedTopicTexts.empty());
     EXPECT_TRUE(b->RelatedTopics.empty());
     EXPECT_FALSE(b->ModifiedAuthor.empty());
@@ -1057,7 +1078,7 @@ TEST_F(DetailsGrid, RelatedTopicsNamedInOtherLettersAreTheOfferedTopic)
                 listed.emplace_back(list.Items()[static_cast<size_t>(i)], list.Checked(i));
             return checkAndOk({roofText})(form);
         };
-        window->details().editRelatedTopics();
+        openCellDialog(3, 9);
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed, (std::vector<std::pair<std::wstring, bool>>{{doorText, true}, {roofText, false}}));
         std::set<std::wstring> written;
@@ -1144,11 +1165,14 @@ TEST_F(DetailsGrid, ADueDateChosenInItsDialogIsStoredAndReported)
     DialogUi ui;
     Topic* topic = newTopic(L"Wall");
     show(topic);
-    window->details().editDueDate();
+    openCellDialog(3, 6);
     EXPECT_EQ(topic->DueDate, 0);
     EXPECT_TRUE(topic->ModifiedAuthor.empty()) << "cancelled";
 
     ui.realLoop = true;
+    // On the cell before the dialog's step is queued: moving there runs the
+    // message loop.
+    moveTo(3, 6);
     TFormDateTimePicker* shown = nullptr;
     testing_controls::runInLoop({[&] {
         shown = dynamic_cast<TFormDateTimePicker*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
@@ -1158,7 +1182,8 @@ TEST_F(DetailsGrid, ADueDateChosenInItsDialogIsStoredAndReported)
             PostMessageW(GetActiveWindow(), WM_CLOSE, 0, 0);
     }});
     const size_t before = changesReported();
-    window->details().editDueDate();
+    pressKey(grid, VK_RETURN);
+    pumpMessages();
     ASSERT_NE(shown, nullptr);
     EXPECT_GE(topic->DueDate, std::floor(vcl::now()) - 1) << "no date offers today";
     EXPECT_FALSE(topic->ModifiedAuthor.empty());

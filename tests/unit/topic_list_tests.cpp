@@ -264,7 +264,7 @@ TEST_F(TopicListTest, AKeystrokeKeepingTheCurrentTopicKeepsItsCommentAndStampsIt
     EXPECT_EQ(window.list().current(), topics[2]);
     EXPECT_EQ(window.list().grid()->Row(), 1);
     EXPECT_EQ(topics[2]->currentComment(), topics[2]->comments[1].get());
-    EXPECT_EQ(window.comments().currentRow(), 1);
+    EXPECT_EQ(window.comments().grid()->Row(), 1);
 
     topics[2]->modified = true;
     search(window, L"d");
@@ -457,11 +457,13 @@ TEST_F(TopicListTest, MovingTheListSplitterSizesCardsWithPicturesAgain)
     Tfrm_topics& window = open();
     const bool saved = TopicPainter::ShowOnlyImages;
     TopicPainter::ShowOnlyImages = false;
-    window.list().panel()->setWidth(350);
-    window.splitter->OnMoved(window.splitter);
+    // The splitter dragged to the narrowest list, then to a wider one.
+    KS_splitter& splitter = *named<KS_splitter>(window, L"splitter");
+    window_controls::dragSplitter(splitter, 350 - window.list().panel()->Width());
+    ASSERT_EQ(window.list().panel()->Width(), 350);
     const int narrow = window.list().grid()->DefaultRowHeight();
-    window.list().panel()->setWidth(600);
-    window.splitter->OnMoved(window.splitter);
+    window_controls::dragSplitter(splitter, 150);
+    ASSERT_EQ(window.list().panel()->Width(), 500);
     EXPECT_GT(window.list().grid()->DefaultRowHeight(), narrow) << "a wider list has taller picture cards";
     EXPECT_EQ(window.list().grid()->DefaultRowHeight(),
               TopicPainter::cardHeight(window.list().grid()->ClientWidth(), true));

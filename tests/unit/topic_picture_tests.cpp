@@ -217,7 +217,6 @@ TEST_F(TopicPictures, ABcf10TopicsPictureShowsInCardAndPaneAndIsAnnotated)
     EXPECT_TRUE(bluish(cardPictureCentre(window))) << std::hex << cardPictureCentre(window);
     EXPECT_TRUE(bluish(paneCentre(window))) << std::hex << paneCentre(window);
 
-    window.updateCommands();
     EXPECT_FALSE(windowButton(window, L"buttonEditSnapshot")->Enabled()) << "the comment has no picture of its own";
     const int h = window.list().grid()->DefaultRowHeight();
     SendMessageW(window.list().grid()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, h / 2));

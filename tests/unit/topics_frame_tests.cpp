@@ -20,6 +20,7 @@
 #include "gui/painters/Picture_view.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/png/Png_image.h"
+#include "platform/vcl/Image_list.h"
 #include "platform/vcl/Memory_stream.h"
 
 #include <filesystem>
@@ -27,6 +28,8 @@
 namespace {
 
 using window_controls::clickMenuItem;
+using window_controls::menuItem;
+using window_controls::named;
 using window_controls::windowButton;
 
 using testing_controls::pumpMessages;
@@ -292,7 +295,7 @@ TEST_F(TopicsFrameTest, ViewFillsThePicturePanelInTheHostColours)
     EXPECT_EQ(v.Parent(), window->picture().panel());
     EXPECT_EQ(v.Align(), vcl::alClient);
     EXPECT_TRUE(v.Visible());
-    EXPECT_EQ(v.images, window->imagesNormal);
+    EXPECT_EQ(v.images, named<vcl::TImageList>(*window, L"imagesNormal"));
     EXPECT_TRUE(v.buttons.empty());
     EXPECT_GT(v.Width(), 300);
     EXPECT_GT(v.Height(), 100);
@@ -480,8 +483,9 @@ TEST_F(TopicsFrameTest, HostThemeGivesTheMenusRibbonStyleAndAccent)
         host::state().theme = c.theme; // 3: a theme the window does not know keeps what it had
         host::state().guiColors[6] = 0x010203 * (c.theme + 1);
         window->applyHostColors();
-        EXPECT_EQ(window->ribbon->Style, c.style) << c.theme;
-        EXPECT_EQ(window->ribbon->ColorSchemeAccent, c.accent) << c.theme;
+        const TdxRibbon& ribbon = *named<TdxRibbon>(*window, L"ribbon");
+        EXPECT_EQ(ribbon.Style, c.style) << c.theme;
+        EXPECT_EQ(ribbon.ColorSchemeAccent, c.accent) << c.theme;
         EXPECT_EQ(static_cast<uint32_t>(window->picture().view()->backgroundColor), 0x010203u * (c.theme + 1));
     }
 }
@@ -494,16 +498,16 @@ TEST_F(TopicsFrameTest, QualityItemsAreOneRadioGroupThatTheSettingsKeep)
     SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
     SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
     pumpMessages();
-    TdxRibbonPopupMenu& menu = *window->popupSettings;
+    TdxRibbonPopupMenu& menu = *named<TdxRibbonPopupMenu>(*window, L"popupSettings");
     ASSERT_FALSE(menu.openWindows().empty()) << "the settings button opens its menu";
-    ASSERT_TRUE(clickMenuItem(menu, window->buttonImagesQualityExcel)) << "the item shows";
+    ASSERT_TRUE(clickMenuItem(menu, named<TdxBarSubItem>(*window, L"buttonImagesQualityExcel"))) << "the item shows";
     ASSERT_EQ(menu.openWindows().size(), 2u) << "the quality sub-menu opens";
 
-    TdxBarButton* const items[] = {window->buttonImagesLowQualityExcel, window->buttonImagesMediumQualityExcel,
-                                   window->buttonImagesHighQualityExcel};
+    TdxBarButton* const items[] = {menuItem(*window, L"buttonImagesLowQualityExcel"),
+                                   menuItem(*window, L"buttonImagesMediumQualityExcel"),
+                                   menuItem(*window, L"buttonImagesHighQualityExcel")};
     for (int chosen : {2, 0}) {
         ASSERT_TRUE(clickMenuItem(menu, items[chosen])) << "the item shows";
-        EXPECT_EQ(static_cast<int>(window->settings->ExcelImagesExportQuality), chosen);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(items[i]->Down(), i == chosen) << "chosen " << chosen << ", item " << i;
         EXPECT_EQ(menu.openWindows().size(), 2u) << "a check item keeps its menu open";
@@ -512,13 +516,13 @@ TEST_F(TopicsFrameTest, QualityItemsAreOneRadioGroupThatTheSettingsKeep)
 
     // Written when the window goes, and marked again in the next one.
     plugin->on_plugin_unload();
+    EXPECT_EQ(Stored<Settings>(config).ExcelImagesExportQuality, ImagesExportQuality::Low);
     plugin->on_plugin_load(kHandle, 0, hostWindow);
     showTopicsWindow(*plugin, nullptr, false);
     pumpMessages();
     ASSERT_NE(_frm_topics, nullptr);
-    EXPECT_EQ(_frm_topics->settings->ExcelImagesExportQuality, ImagesExportQuality::Low);
-    EXPECT_TRUE(_frm_topics->buttonImagesLowQualityExcel->Down());
-    EXPECT_FALSE(_frm_topics->buttonImagesMediumQualityExcel->Down());
+    EXPECT_TRUE(menuItem(*_frm_topics, L"buttonImagesLowQualityExcel")->Down());
+    EXPECT_FALSE(menuItem(*_frm_topics, L"buttonImagesMediumQualityExcel")->Down());
 }
 
 } // namespace

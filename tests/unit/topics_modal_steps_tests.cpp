@@ -415,7 +415,6 @@ TEST_F(TopicsModalSteps, AStepsResultLandsOnItsTargetFoundAgainOrIsDroppedWithOn
             ASSERT_TRUE(window->comments().selectComment(comment));
             window->comments().takeRowComment();
             ASSERT_EQ(door->currentComment(), comment);
-            window->updateCommands();
 
             size_t toldBeforeTheStepEnds = 0;
             ui.interrupt = [&] {
@@ -698,7 +697,7 @@ TEST_F(TopicsModalSteps, AfterATitleCommitEveryCommandActsOnOneTarget)
     pumpMessages();
     ASSERT_EQ(topic->Title, L"Door north");
     EXPECT_EQ(topic->currentComment(), newest) << "the refresh after the commit keeps the current comment";
-    EXPECT_EQ(window->comments().currentRow(), 1) << "and its row";
+    EXPECT_EQ(window->comments().grid()->Row(), 1) << "and its row";
 
     host::state().camera.viewPoint[0] = 99;
     click(windowButton(*window, L"buttonGotoView"));

@@ -27,6 +27,8 @@
 
 namespace {
 
+using window_controls::chooseFromMenu;
+using window_controls::chooseInMenu;
 using window_controls::menuItem;
 using window_controls::named;
 using window_controls::windowButton;
@@ -69,7 +71,6 @@ protected:
     void click(KS_custom_button* button)
     {
         // The toolbar's buttons need a loaded model; the stand-in's sample has one.
-        window->updateCommands();
         ASSERT_TRUE(button->Enabled());
         HWND parent = button->Parent()->Handle();
         const LPARAM at = MAKELPARAM(button->Left() + 4, button->Top() + 4);
@@ -94,6 +95,15 @@ protected:
         PostMessageW(grid->Handle(), right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, pos);
         PostMessageW(grid->Handle(), right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, pos);
         pumpMessages();
+    }
+
+    // The label's menu, opened by its button on the tool bar.
+    TdxBarCustomPopupMenu& openLabelMenu()
+    {
+        TdxBarCustomPopupMenu* menu = window_controls::openMenu(*window, L"buttonTooltip", L"popupTooltip");
+        if (!menu)
+            throw std::runtime_error("the label button opens no menu");
+        return *menu;
     }
 
     int cardRow(const Topic* t)
@@ -296,22 +306,23 @@ TEST_F(TopicsViews, ABrokenSnapshotOpensNoEditor)
 TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)
 {
     // Without a label the menu offers only placing one.
-    window->views().popupTooltipOnPopup();
+    TdxBarCustomPopupMenu& menu = openLabelMenu();
     EXPECT_FALSE(menuItem(*window, L"buttonRemoveTooltip")->Enabled);
     EXPECT_FALSE(named<TdxBarSubItem>(*window, L"subItemCustomText")->Enabled);
     EXPECT_TRUE(menuItem(*window, L"buttonSetPosition")->Enabled);
 
-    menuItem(*window, L"buttonSetPosition")->Click();
+    EXPECT_TRUE(chooseInMenu(*window, menu, {L"buttonSetPosition"}));
     topic->tooltip = std::make_unique<Tooltip>();
     topic->tooltip->IfcGuid = L"0abcdefghijklmnopqrstu";
     topic->tooltip->Bottom = true;
     topic->tooltip->Text = L"Old";
     plugin->topicChanged(topic, true);
 
-    window->views().popupTooltipOnPopup();
+    openLabelMenu();
     EXPECT_TRUE(menuItem(*window, L"buttonRemoveTooltip")->Enabled);
     EXPECT_TRUE(menuItem(*window, L"buttonBottom")->Down());
-    window->views().subItemCustomTextOnPopup();
+    // The custom text's sub-menu opens with the label's text in its edit.
+    EXPECT_TRUE(chooseInMenu(*window, menu, {L"subItemCustomText"}));
     EXPECT_EQ(named<TdxBarEdit>(*window, L"editCustomTitle")->Text(), L"Old");
     EXPECT_EQ(topic->tooltip->Text, L"Old") << "filling the edit changes nothing";
 
@@ -333,7 +344,7 @@ TEST_F(TopicsViews, LabelMenuCustomTextAndShowHideAll)
     // A second topic without a label stays without one.
     Topic* other = plugin->newTopic(false);
     ASSERT_TRUE(window->selectTopic(topic));
-    window->views().buttonHideAllTooltipsClick();
+    EXPECT_TRUE(chooseFromMenu(*window, L"buttonTooltip", L"popupTooltip", L"buttonHideAllTooltips"));
     EXPECT_FALSE(topic->tooltip->shown);
     const size_t invalidates = host::callNames({"invalidate"}).size();
     menuItem(*window, L"buttonShowAllTooltips")->Click();

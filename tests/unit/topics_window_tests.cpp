@@ -10,11 +10,13 @@
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_splitter.h"
+#include "controls/Ks_standard_grid.h"
 #include "gui/painters/Checkboxes.h"
 #include "gui/Forms.h"
 #include "gui/window/Gui_topics.h"
 #include "framework/Ks_window.h"
 #include "gui/painters/Topic_card_painter.h"
+#include "platform/vcl/Image_list.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "platform/dx/Dx_controls.h"
 
@@ -24,6 +26,7 @@
 
 namespace {
 
+using window_controls::dragSplitter;
 using window_controls::menuItem;
 using window_controls::named;
 using window_controls::windowButton;
@@ -83,6 +86,14 @@ protected:
 
     static size_t themeAsks() { return host::callNames({"get_gui_theme"}).size(); }
 
+    static KS_splitter& listSplitter(Tfrm_topics& window) { return *named<KS_splitter>(window, L"splitter"); }
+
+    // The list's splitter dragged until the list is `width` wide, if it lets it.
+    static void dragListTo(Tfrm_topics& window, int width)
+    {
+        dragSplitter(listSplitter(window), width - window.list().panel()->Width());
+    }
+
     HWND hostWindow = nullptr;
     std::wstring config;
 };
@@ -139,10 +150,11 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
     EXPECT_EQ(window.comments().panel()->Height(), 190);
     EXPECT_EQ(window.views().toolbar()->Height(), 33);
     EXPECT_EQ(window.list().buttonBar()->Height(), 33);
-    EXPECT_EQ(window.panelSelectedTopic->Height(), 19);
+    EXPECT_EQ(named<KS_Panel>(window, L"panelSelectedTopic")->Height(), 19);
     // The main pane takes the rest beside the list and its splitter.
-    EXPECT_EQ(window.panelMain->Left(), 350 + window.splitter->Width());
-    EXPECT_EQ(window.panelMain->Width(), 1004 - 350 - window.splitter->Width());
+    const KS_Panel& main = *named<KS_Panel>(window, L"panelMain");
+    EXPECT_EQ(main.Left(), 350 + listSplitter(window).Width());
+    EXPECT_EQ(main.Width(), 1004 - 350 - listSplitter(window).Width());
     // The clear-filter button sits right of the filter button, 25 square.
     EXPECT_GT(windowButton(window, L"buttonClearFilter")->Left(), windowButton(window, L"buttonFilter")->Left());
     EXPECT_EQ(windowButton(window, L"buttonClearFilter")->Width(), 25);
@@ -156,8 +168,8 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
     // Every search field on, medium export quality, no sort.
     EXPECT_EQ(windowButton(window, L"buttonFilter")->ImageIndex(), 10);
     EXPECT_TRUE(menuItem(window, L"buttonFilterSelectAll")->Down());
-    EXPECT_TRUE(window.buttonImagesMediumQualityExcel->Down());
-    EXPECT_FALSE(window.buttonImagesLowQualityExcel->Down());
+    EXPECT_TRUE(menuItem(window, L"buttonImagesMediumQualityExcel")->Down());
+    EXPECT_FALSE(menuItem(window, L"buttonImagesLowQualityExcel")->Down());
     EXPECT_EQ(named<TdxBarEdit>(window, L"editCustomTitle")->MaxLength, 25);
 
     // Without a topic no command of a topic or comment is available.
@@ -171,7 +183,7 @@ TEST_F(TopicsWindowTest, FirstShowWithoutSettingsHasTheDesignedPanesCentredOnThe
 TEST_F(TopicsWindowTest, SizingKeepsTheMainPaneAtLeast480Wide)
 {
     Tfrm_topics& window = open();
-    const int m = window.list().panel()->Width() + window.splitter->Width() + 480;
+    const int m = window.list().panel()->Width() + listSplitter(window).Width() + 480;
     struct Case {
         WPARAM edge;
         bool leftMoves;
@@ -200,16 +212,17 @@ TEST_F(TopicsWindowTest, SizingKeepsTheMainPaneAtLeast480Wide)
 TEST_F(TopicsWindowTest, ListSplitterRefusesToLeaveTheMainPaneUnder480)
 {
     Tfrm_topics& window = open();
-    const int room = window.ClientWidth() - window.splitter->Width() - 480;
-    for (const auto& [size, accepted] : {std::pair{room, true}, std::pair{room + 1, false}, std::pair{400, true}}) {
-        int newSize = size;
-        bool accept = true;
-        window.splitter->OnCanResize(window.splitter, newSize, accept);
-        EXPECT_EQ(accept, accepted) << size;
+    const int room = window.ClientWidth() - listSplitter(window).Width() - 480;
+    // A drag one pixel too far leaves the list where it was.
+    struct Case {
+        int dragTo, width;
+    };
+    const Case cases[] = {{room, room}, {room + 1, room}, {400, 400}, {420, 420}};
+    for (const Case& c : cases) {
+        dragListTo(window, c.dragTo);
+        EXPECT_EQ(window.list().panel()->Width(), c.width) << c.dragTo;
     }
-    // A move the user makes is remembered at once.
-    window.list().panel()->setWidth(420);
-    window.splitter->OnMoved(window.splitter);
+    // The last move is what is written when the window goes.
     unload();
     Stored<Settings> stored(configPath());
     EXPECT_EQ(stored.VerticalSplitterPos, 420);
@@ -239,7 +252,7 @@ TEST_F(TopicsWindowTest, StoredSettingsComeBackAndAreWrittenBackUnchanged)
     EXPECT_FALSE(TopicPainter::ShowAuthor);
     EXPECT_FALSE(window.list().searchIn()[2]);
     EXPECT_EQ(windowButton(window, L"buttonFilter")->ImageIndex(), 11) << "a search field is off";
-    EXPECT_TRUE(window.buttonImagesHighQualityExcel->Down());
+    EXPECT_TRUE(menuItem(window, L"buttonImagesHighQualityExcel")->Down());
     EXPECT_EQ(window.list().sortedBy(), SortColumn::Date);
     EXPECT_EQ(window.list().sortDirection(), SortType::Descending);
     window.list().popupViewSettingsOnPopup();
@@ -272,7 +285,7 @@ TEST_F(TopicsWindowTest, PictureOnlyLayoutKeepsTheStoredListWidth)
     }
     Tfrm_topics& window = open();
     EXPECT_EQ(window.list().panel()->Width(), 157);
-    EXPECT_FALSE(window.splitter->Enabled());
+    EXPECT_FALSE(listSplitter(window).Enabled());
     EXPECT_FALSE(windowButton(window, L"buttonClearFilter")->Visible());
     EXPECT_TRUE(windowButton(window, L"buttonAddTopic")->Caption().empty());
     EXPECT_TRUE(menuItem(window, L"buttonShowOnlyImages")->Down());
@@ -280,7 +293,7 @@ TEST_F(TopicsWindowTest, PictureOnlyLayoutKeepsTheStoredListWidth)
     TopicPainter::ShowOnlyImages = false;
     window.applyImagesOnlyLayout();
     EXPECT_EQ(window.list().panel()->Width(), 380) << "the stored width, not the picture-only one";
-    EXPECT_TRUE(window.splitter->Enabled());
+    EXPECT_TRUE(listSplitter(window).Enabled());
     EXPECT_TRUE(windowButton(window, L"buttonClearFilter")->Visible());
     EXPECT_GT(windowButton(window, L"buttonClearFilter")->Left(), windowButton(window, L"buttonFilter")->Left());
 
@@ -308,9 +321,8 @@ TEST_F(TopicsWindowTest, PaneSizesThatCannotBeLaidOutAreLimited)
             stored.HorizontalSplitterPos = c.comments;
         }
         Tfrm_topics& window = open();
-        EXPECT_EQ(window.list().panel()->Width(), 1004 - window.splitter->Width() - 480 < c.expectedList
-                                                   ? 1004 - window.splitter->Width() - 480
-                                                   : c.expectedList)
+        const int room = 1004 - listSplitter(window).Width() - 480;
+        EXPECT_EQ(window.list().panel()->Width(), room < c.expectedList ? room : c.expectedList)
             << c.list;
         if (c.expectedComments >= 0)
             EXPECT_EQ(window.comments().panel()->Height(), c.expectedComments) << c.comments;
@@ -393,7 +405,7 @@ TEST_F(TopicsWindowTest, ImportItemAndIssueServerBoxFollowTheSiblingAndTheFolder
         plugin->modulePath = c.path;
         Tfrm_topics& window = open();
         EXPECT_EQ(named<vcl::TCheckBox>(window, L"bimcollabView")->Visible(), c.box) << c.path;
-        EXPECT_EQ(window.buttonImportFromBimCollab->Visible, c.import) << c.path;
+        EXPECT_EQ(menuItem(window, L"buttonImportFromBimCollab")->Visible, c.import) << c.path;
         unload();
     }
 }
@@ -407,21 +419,26 @@ TEST_F(TopicsWindowTest, HostThemeChoosesMenuSkinAndCheckBoxImages)
     struct Case {
         int32_t theme;
         const wchar_t* skin; // null: the window keeps what it had
-        uint8_t checkboxStyle;
+        const wchar_t* checkboxes; // the glyphs the grids draw; null: the system's
     };
-    const Case cases[] = {{0, L"White2013", 2}, {1, L"Blue", 0}, {2, L"Black2010", 3}, {3, nullptr, 0}};
+    const Case cases[] = {{0, L"White2013", L"imagesWhite"},
+                          {1, L"Blue", L"imagesBlue"},
+                          {2, L"Black2010", L"imagesBlack"},
+                          {3, nullptr, nullptr}};
     for (const Case& c : cases) {
         host::state().theme = c.theme;
         Tfrm_topics& window = open();
+        const TdxRibbon& ribbon = *named<TdxRibbon>(window, L"ribbon");
         if (c.skin) {
-            ASSERT_NE(window.ribbon->ColorScheme(), nullptr) << c.theme;
-            EXPECT_STREQ(window.ribbon->ColorScheme()->Name(), c.skin) << c.theme;
-            EXPECT_EQ(named<TdxRibbonPopupMenu>(window, L"popupSort")->skin(), window.ribbon->ColorScheme())
+            ASSERT_NE(ribbon.ColorScheme(), nullptr) << c.theme;
+            EXPECT_STREQ(ribbon.ColorScheme()->Name(), c.skin) << c.theme;
+            EXPECT_EQ(named<TdxRibbonPopupMenu>(window, L"popupSort")->skin(), ribbon.ColorScheme())
                 << "the menus follow the ribbon";
         } else {
-            EXPECT_EQ(window.ribbon->ColorScheme(), nullptr) << c.theme;
+            EXPECT_EQ(ribbon.ColorScheme(), nullptr) << c.theme;
         }
-        EXPECT_EQ(window.checkboxForm->style(), c.checkboxStyle) << c.theme;
+        const vcl::TImageList* glyphs = KS_standard_grid::CheckboxImages.images;
+        EXPECT_EQ(glyphs ? glyphs->Name : std::wstring(), c.checkboxes ? c.checkboxes : L"") << c.theme;
         // The form's colour is the host's colour 1.
         EXPECT_EQ(window.Color(), static_cast<vcl::TColor>(HostApi::get_gui_color(kHandle, 1)));
         unload();

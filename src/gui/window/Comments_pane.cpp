@@ -215,11 +215,7 @@ void CommentsPane::followCurrentComment()
         selectComment(comment);
 }
 
-int CommentsPane::currentRow() const { return gridComments->Row(); }
-
 void CommentsPane::takeRowComment() { gridCommentsOnClick(); }
-
-void CommentsPane::showDocuments() { buttonShowDocumentsClick(); }
 
 void CommentsPane::offerEditor(bool offered)
 {

@@ -85,7 +85,6 @@ public:
     // The pane follows the shown topic: rows, layout (posted) and count.
     void showTopicComments(bool selectLast);
     void layoutComments(bool selectLast);
-    void updateCommentCount();
     // Selects the comment's row without the selection handler; false when
     // the comment is not one of the shown topic's.
     bool selectComment(Comment* comment);
@@ -95,18 +94,12 @@ public:
     // The grid's row moves to the topic's current comment, when it has one:
     // the row shown is what the comment commands act on.
     void followCurrentComment();
-    // The grid's current row.
-    int currentRow() const;
     // The comment editor is offered only while a topic is shown.
     void offerEditor(bool offered);
     void enableCommands(const CommandAvailability& available);
-    // The documents of the comment of the current row, in their dialog.
-    void showDocuments();
 
     // ---- The open edit
     bool hasOpenEdit() const { return openEdit.editor != nullptr; }
-    // The comment the open editor was opened on; null when none is open.
-    Comment* editedComment() const { return openEdit.comment; }
     // Stores what the editor holds into its comment and closes it.
     void commitEdit();
     void forgetEdit() { openEdit = EditTarget{}; }
@@ -118,6 +111,8 @@ public:
 
 private:
     Topic* currentTopic();
+    // The caption counts the shown topic's comments.
+    void updateCommentCount();
     void gridCommentsOnCellData(GridCellData& cell);
     void gridCommentsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& rect, GridCellData& cell,
                                           bool& defaultDrawing);

@@ -97,16 +97,6 @@ public:
     void setRowEditors(int row);
     // The editor or dialog of the cell (column id, row), as MSG_INFO_CELL_EDIT asks.
     void infoCellEdit(int column, int row);
-    // An empty item, then the document's value list `list`; the last item
-    // equal to `current` is selected.
-    void fillValueCombo(KS_combo* combo, int list, const std::wstring& current);
-    // The dialogs of the shown topic's cells.
-    void editLabels();
-    void editDueDate();
-    void editTopicDocuments();
-    void editRelatedTopics();
-    // "Title (GUID)" of every other topic, in the document's order.
-    std::vector<std::wstring> relatedTopicCandidates() const;
 
     // ---- The open edit
     bool hasOpenEdit() const { return openEdit.editor != nullptr; }
@@ -123,6 +113,16 @@ public:
 
 private:
     Topic* currentTopic() const;
+    // An empty item, then the document's value list `list`; the last item
+    // equal to `current` is selected.
+    void fillValueCombo(KS_combo* combo, int list, const std::wstring& current);
+    // The dialogs of the shown topic's cells.
+    void editLabels();
+    void editDueDate();
+    void editTopicDocuments();
+    void editRelatedTopics();
+    // "Title (GUID)" of every other topic, in the document's order.
+    std::vector<std::wstring> relatedTopicCandidates() const;
     bool isInfoCellEditable(int column, int row);
     void gridInfoOnCellData(GridCellData& cell);
     void gridInfoOnCellTextRect(RECT& rect, GridCellData& cell);

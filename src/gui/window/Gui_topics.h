@@ -65,6 +65,7 @@ public:
     DetailsPane& details() { return *detailsPane; }
     ViewsPane& views() { return *viewsPane; }
 
+private:
     // ---- The list's splitter and the main pane
     KS_splitter* splitter = nullptr;
     KS_Panel* panelMain = nullptr;
@@ -101,6 +102,7 @@ public:
     TdxRibbon* ribbon = nullptr; // owned by the form
     std::unique_ptr<TFormCheckboxes> checkboxForm;
 
+public:
     // ---- The open edit
     // Stores what the open editor holds into the topic or comment it was
     // opened on and closes it; nothing when no editor is open. Every command
@@ -114,26 +116,15 @@ public:
     void holdPendingEdit();
 
     // ---- Operations
-    void setTexts();
-    void setCaption();
     void applyHostColors();
     void applyImagesOnlyLayout();
     // The container is about to be replaced: the window lets go of every
     // topic, comment and picture of it, so that nothing painted before the
     // next refresh reads what is freed.
     void forgetTopics();
-    // The editors offered: the details grid's for `row` (-1: its current
-    // row), and the comments' while a topic is current.
-    void setRowEditors(int row);
     // The list's: sorted and filtered again; a topic made current.
     void refreshTopics(bool selectLastComment);
     bool selectTopic(Topic* topic);
-    void updateCommands();
-    // What the commands' rule allows now (Gui_topics_availability.h).
-    CommandAvailability availableCommands();
-
-    // The window's form name, under which its placement is stored.
-    static constexpr const char* kFormName = "frm_topics";
 
 protected:
     void CreateParams(vcl::TCreateParams& params) override;
@@ -154,7 +145,18 @@ private:
     std::unique_ptr<DetailsPane> detailsPane;
     std::unique_ptr<ViewsPane> viewsPane;
 
+    // The window's form name, under which its placement is stored.
+    static constexpr const char* kFormName = "frm_topics";
+
     // ---- Operations
+    void setTexts();
+    void setCaption();
+    // The editors offered: the details grid's for `row` (-1: its current
+    // row), and the comments' while a topic is current.
+    void setRowEditors(int row);
+    // What the commands' rule allows now (Gui_topics_availability.h).
+    CommandAvailability availableCommands();
+    void updateCommands();
     void FormShow();
     void loadSettings();
     void saveSettings();

@@ -77,11 +77,6 @@ public:
     // The pane's items of the list's menu.
     std::vector<TdxBarItem*> listMenuItems() const;
 
-    // The label menu's items follow the shown topic's label as it opens.
-    void popupTooltipOnPopup();
-    void subItemCustomTextOnPopup();
-    void buttonHideAllTooltipsClick();
-
 private:
     Topic* currentTopic() const;
     void connectViewCommands();
@@ -93,6 +88,10 @@ private:
     void buttonOriantationTopOnClick();
     void editCustomTitleOnCurChange();
     void buttonShowAllTooltipsClick();
+    void buttonHideAllTooltipsClick();
+    // The label menu's items follow the shown topic's label as it opens.
+    void popupTooltipOnPopup();
+    void subItemCustomTextOnPopup();
 
     vcl::Window& window;
     Host& host;
