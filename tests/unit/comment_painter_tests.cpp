@@ -38,30 +38,25 @@ std::unique_ptr<vcl::TImageList> solidList(int size, uint32_t argb)
     return list;
 }
 
-// Installs three recognisable icon lists for the life of a test.
-class PainterImages {
-public:
+// A comment style with three recognisable icon lists.
+struct PainterImages {
     PainterImages()
         : footer(solidList(16, 0xFF00C000)), comment(solidList(32, 0xFFC00000)), document(solidList(32, 0xFF0000C0))
     {
-        CommentPainter::footerImages = footer.get();
-        CommentPainter::footerImageIndex = 0;
-        CommentPainter::commentImages = comment.get();
-        CommentPainter::commentImageIndex = 0;
-        CommentPainter::documentImages = document.get();
-        CommentPainter::documentImageIndex = 0;
-    }
-    ~PainterImages()
-    {
-        CommentPainter::footerImages = nullptr;
-        CommentPainter::commentImages = nullptr;
-        CommentPainter::documentImages = nullptr;
-        CommentPainter::footerImageIndex = CommentPainter::commentImageIndex = CommentPainter::documentImageIndex = -1;
+        style.footerImages = footer.get();
+        style.footerImageIndex = 0;
+        style.commentImages = comment.get();
+        style.commentImageIndex = 0;
+        style.documentImages = document.get();
+        style.documentImageIndex = 0;
     }
 
-private:
     std::unique_ptr<vcl::TImageList> footer, comment, document;
+    CommentStyle style;
 };
+
+// The style of a grid without icon lists.
+const CommentStyle kPlain;
 
 constexpr COLORREF kBackground = RGB(250, 250, 240);
 
@@ -81,7 +76,7 @@ std::vector<int> inkColumns(vcl::TBitmap& bitmap, int left, int right, int top, 
 
 int lineHeightOf(vcl::TCanvas& canvas)
 {
-    canvas.Font.setSize(CommentPainter::FontSize);
+    canvas.Font.setSize(kPlain.FontSize);
     canvas.Font.setStyle(0);
     return canvas.TextHeight(L"Mg");
 }
@@ -140,10 +135,10 @@ TEST(CommentPainter, RowHeightIsTheFooterLinePlusTheWrappedTextPlusThirty)
     ASSERT_GT(h, 0);
 
     Comment empty;
-    EXPECT_EQ(CommentPainter(&empty).rowHeight(canvas, 400), 2 * h + 30) << "an empty text counts as one line";
+    EXPECT_EQ(CommentPainter(kPlain, &empty).rowHeight(canvas, 400), 2 * h + 30) << "an empty text counts as one line";
     Comment shortOne;
     shortOne.Text = L"Short";
-    EXPECT_EQ(CommentPainter(&shortOne).rowHeight(canvas, 400), 2 * h + 30);
+    EXPECT_EQ(CommentPainter(kPlain, &shortOne).rowHeight(canvas, 400), 2 * h + 30);
 
     // A long text wraps within width - 24 pixels, as the editor wraps it.
     Comment longOne;
@@ -151,10 +146,10 @@ TEST(CommentPainter, RowHeightIsTheFooterLinePlusTheWrappedTextPlusThirty)
         longOne.Text += L"words ";
     RECT wrapped{0, 0, 300 - 24, 0};
     canvas.DrawText(longOne.Text, wrapped, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_CALCRECT);
-    const int height = CommentPainter(&longOne).rowHeight(canvas, 300);
+    const int height = CommentPainter(kPlain, &longOne).rowHeight(canvas, 300);
     EXPECT_EQ(height, h + (wrapped.bottom - wrapped.top) + 30);
     EXPECT_GT(height, 2 * h + 30 + 2 * h) << "wrapped to several lines";
-    EXPECT_LT(CommentPainter(&longOne).rowHeight(canvas, 900), height);
+    EXPECT_LT(CommentPainter(kPlain, &longOne).rowHeight(canvas, 900), height);
 }
 
 TEST(CommentPainter, PaintsTextRightAlignedCreatedLineEditedLineAndTheIcons)
@@ -175,7 +170,7 @@ TEST(CommentPainter, PaintsTextRightAlignedCreatedLineEditedLineAndTheIcons)
     auto paint = [&] {
         bitmap.Canvas().Brush.setColor(RGB(0, 0, 0));
         bitmap.Canvas().FillRect(RECT{0, 0, W + 1, H + 1});
-        CommentPainter(&comment).paint(bitmap.Canvas(), RECT{0, 0, W, H}, &cell);
+        CommentPainter(images.style, &comment).paint(bitmap.Canvas(), RECT{0, 0, W, H}, &cell);
     };
     paint();
     // The text stands in its rectangle, in black.
@@ -201,7 +196,7 @@ TEST(CommentPainter, PaintsTextRightAlignedCreatedLineEditedLineAndTheIcons)
     // The icon cell: the comment icon, or only the documents icon with references.
     vcl::TBitmap icon(65, H + 1);
     auto iconAt = [&] {
-        CommentPainter(&comment).paintIcon(icon.Canvas(), RECT{0, 0, 64, H}, &cell);
+        CommentPainter(images.style, &comment).paintIcon(icon.Canvas(), RECT{0, 0, 64, H}, &cell);
         return icon.Canvas().Pixel(18 + 16, 14 + 16);
     };
     EXPECT_EQ(iconAt(), RGB(0xC0, 0, 0));
@@ -216,7 +211,7 @@ TEST(CommentPainter, DrawsNoIconWithoutImageLists)
     GridCellData cell;
     cell.textElem.background = kBackground;
     Comment comment;
-    CommentPainter(&comment).paintIcon(icon.Canvas(), RECT{0, 0, 64, 80}, &cell);
+    CommentPainter(kPlain, &comment).paintIcon(icon.Canvas(), RECT{0, 0, 64, 80}, &cell);
     EXPECT_TRUE(inkColumns(icon, 0, 64, 0, 80).empty());
 }
 
@@ -238,7 +233,7 @@ TEST(CommentPainter, ALongTextShowsTheLinesThatFitAndItsRowStopsAtTheScreen)
         comment.Text = text;
         bitmap.Canvas().Brush.setColor(RGB(0, 0, 0));
         bitmap.Canvas().FillRect(RECT{0, 0, W + 1, H + 1});
-        CommentPainter(&comment).paint(bitmap.Canvas(), RECT{0, 0, W, H}, &cell);
+        CommentPainter(kPlain, &comment).paint(bitmap.Canvas(), RECT{0, 0, W, H}, &cell);
         std::vector<COLORREF> pixels;
         for (int y = layout.text.top; y < layout.text.bottom; ++y)
             for (int x = layout.text.left; x < layout.text.right; ++x)
@@ -271,7 +266,7 @@ TEST(CommentPainter, ALongTextShowsTheLinesThatFitAndItsRowStopsAtTheScreen)
     long1.Text = words;
     long2.Text = words + words;
     const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    const int height = CommentPainter(&long1).rowHeight(bitmap.Canvas(), W);
-    EXPECT_EQ(CommentPainter(&long2).rowHeight(bitmap.Canvas(), W), height);
+    const int height = CommentPainter(kPlain, &long1).rowHeight(bitmap.Canvas(), W);
+    EXPECT_EQ(CommentPainter(kPlain, &long2).rowHeight(bitmap.Canvas(), W), height);
     EXPECT_EQ(height, h + (screen > 0 ? screen : 600) + 30);
 }

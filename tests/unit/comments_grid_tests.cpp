@@ -497,6 +497,41 @@ TEST_F(CommentsPane, TheGridDrawsEachCommentWithItsFooterAndIcon)
     EXPECT_FALSE(sameIcon(0, 1));
 }
 
+// A second window of the plugin, as the gallery makes one, draws its cards
+// and comments by its own options: what its show menu switches, and its
+// going, leave this window's cards and comment icons as they were.
+TEST_F(CommentsPane, AnotherWindowLeavesThisOnesCardsAndCommentIcons)
+{
+    open();
+    showTopic(newTopic(2));
+    KS_common_grid* list = window->list().grid();
+    const int cardHeight = list->DefaultRowHeight();
+    // Pixels of the first row's comment icon other than its cell's corner.
+    auto iconInk = [&] {
+        testing_controls::Rendered shot(grid->Handle(), grid->ClientWidth(), grid->ClientHeight());
+        const RECT cell = grid->CellRect(2, 0);
+        int ink = 0;
+        for (int y = cell.top + 14; y < cell.top + 46; ++y)
+            for (int x = cell.left + 18; x < cell.left + 50; ++x)
+                ink += shot.at(x, y) != shot.at(cell.left + 2, cell.top + 2) ? 1 : 0;
+        return ink;
+    };
+    const int ink = iconInk();
+    ASSERT_GT(ink, 0);
+    {
+        auto other = std::make_unique<Tfrm_topics>(plugin.get());
+        other->Show();
+        pumpMessages();
+        ASSERT_TRUE(window_controls::chooseFromMenu(*other, L"buttonViewSettings", L"popupViewSettings",
+                                                    L"buttonShowOnlyImages"));
+        EXPECT_EQ(other->list().grid()->DefaultRowHeight(), 100);
+    }
+    window->refreshTopics(false);
+    pumpMessages();
+    EXPECT_EQ(list->DefaultRowHeight(), cardHeight) << "this window's cards keep their texts";
+    EXPECT_EQ(iconInk(), ink) << "this window's comment icons stay";
+}
+
 // Fourteen comments, the second being edited: the editor follows its
 // comment as the grid scrolls, and what is typed goes to that comment.
 TEST_F(CommentsPane, TheEditorFollowsItsCommentThroughEveryScrollMove)

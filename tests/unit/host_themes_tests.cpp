@@ -11,7 +11,6 @@
 #include "gui/Forms.h"
 #include "gui/window/Details_pane.h"
 #include "gui/window/Gui_topics.h"
-#include "gui/painters/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/dx/Dx_controls.h"
@@ -146,7 +145,7 @@ TEST_F(HostThemes, SecondaryTextsReadOnTheHostsGreyBackground)
     }
     // The card that is not current, drawn on the list's own cell colour.
     const GridCellData card = resolved(w.list().grid(), 0, 1);
-    EXPECT_GE(contrast(static_cast<vcl::TColor>(TopicPainter::secondaryTextColour()), card.textElem.background), 4.5)
+    EXPECT_GE(contrast(static_cast<vcl::TColor>(w.list().cards().secondaryTextColour()), card.textElem.background), 4.5)
         << std::hex << "card on " << vcl::colorToRgb(card.textElem.background);
     host::useTheme(0);
     plugin->on_gui_colors_change();

@@ -16,33 +16,14 @@
 
 namespace {
 
-// Every card switch as the test sets them, restored afterwards.
-class CardSwitches {
-public:
-    CardSwitches(bool imagesOnly, bool description, bool author, bool date, bool status, bool type, bool stage,
-                 bool priority, bool labels)
-        : m_saved{TopicPainter::ShowOnlyImages, TopicPainter::ShowDescription, TopicPainter::ShowAuthor,
-                  TopicPainter::ShowDate,       TopicPainter::ShowStatus,      TopicPainter::ShowType,
-                  TopicPainter::ShowStage,      TopicPainter::ShowPriority,    TopicPainter::ShowLabels}
-    {
-        set({imagesOnly, description, author, date, status, type, stage, priority, labels});
-    }
-    ~CardSwitches() { set(m_saved); }
-
-private:
-    struct Values {
-        bool v[9];
-    };
-    static void set(const Values& values)
-    {
-        bool* switches[] = {&TopicPainter::ShowOnlyImages, &TopicPainter::ShowDescription, &TopicPainter::ShowAuthor,
-                            &TopicPainter::ShowDate,       &TopicPainter::ShowStatus,      &TopicPainter::ShowType,
-                            &TopicPainter::ShowStage,      &TopicPainter::ShowPriority,    &TopicPainter::ShowLabels};
-        for (int i = 0; i < 9; ++i)
-            *switches[i] = values.v[i];
-    }
-    Values m_saved;
-};
+// Card options with these switches, as the show menu sets them.
+CardOptions cards(bool imagesOnly, bool description, bool author, bool date, bool status, bool type, bool stage,
+                  bool priority, bool labels)
+{
+    CardOptions options;
+    options.switches = CardSwitches{imagesOnly, description, author, date, status, type, stage, priority, labels};
+    return options;
+}
 
 std::string rectText(const RECT& r)
 {
@@ -74,8 +55,8 @@ TEST(TopicCard, HeightFollowsTheSwitchesAndThePictureMinimum)
     };
     for (const Case& c : cases) {
         const bool l = c.lines;
-        CardSwitches switches(c.imagesOnly, l, l, l, l, false, false, false, l);
-        EXPECT_EQ(TopicPainter::cardHeightFor(13, c.listWidth, c.anyPicture), c.expected)
+        const CardOptions options = cards(c.imagesOnly, l, l, l, l, false, false, false, l);
+        EXPECT_EQ(TopicPainter::cardHeightFor(options, 13, c.listWidth, c.anyPicture), c.expected)
             << c.imagesOnly << c.lines << c.anyPicture << " " << c.listWidth;
     }
     EXPECT_EQ(pictureWidthFor(100), 144);
@@ -85,12 +66,12 @@ TEST(TopicCard, HeightFollowsTheSwitchesAndThePictureMinimum)
 
 TEST(TopicCard, MeasuresTheLineHeightOnAFreshCanvas)
 {
-    CardSwitches switches(false, false, false, false, false, false, false, false, false);
+    const CardOptions options = cards(false, false, false, false, false, false, false, false, false);
     vcl::TBitmap scratch(1, 1);
-    scratch.Canvas().Font.setSize(TopicPainter::FontSize);
+    scratch.Canvas().Font.setSize(options.FontSize);
     const int h = scratch.Canvas().TextHeight(L"Mg");
     EXPECT_GT(h, 0);
-    EXPECT_EQ(TopicPainter::cardHeight(300, false), h + 12);
+    EXPECT_EQ(TopicPainter::cardHeight(options, 300, false), h + 12);
 }
 
 TEST(TopicCard, LaysOutTheParts)
@@ -105,25 +86,25 @@ TEST(TopicCard, LaysOutTheParts)
     topic.Stage = L"Design";
 
     {   // Title only, no picture: the title starts 31 from the left.
-        CardSwitches switches(false, false, false, false, false, false, false, false, false);
-        TopicPainter p(&topic, nullptr);
+        const CardOptions options = cards(false, false, false, false, false, false, false, false, false);
+        TopicPainter p(options, &topic, nullptr);
         p.layout(RECT{0, 0, 277, 40}, tenPerCharacter);
         EXPECT_EQ(p.rectPicture.right, 25);
         EXPECT_EQ(rectText(p.rectTitle), rectText(RECT{31, 3, 274, 19}));
         EXPECT_TRUE(IsRectEmpty(&p.rectStatus));
     }
     {   // Picture only: 144 wide, centred, nothing else.
-        CardSwitches switches(true, true, true, true, true, true, true, true, true);
-        TopicPainter p(&topic, png.get());
+        const CardOptions options = cards(true, true, true, true, true, true, true, true, true);
+        TopicPainter p(options, &topic, png.get());
         p.layout(RECT{0, 0, 277, 100}, tenPerCharacter);
         EXPECT_EQ(rectText(p.rectPicture), rectText(RECT{138 - 72, 0, 138 + 72, 100}));
         EXPECT_TRUE(IsRectEmpty(&p.rectTitle));
     }
     {   // Everything: lines at the pitch of 16, the status parts side by side
         // and the count in the last 29 pixels.
-        CardSwitches switches(false, true, true, true, true, true, true, true, true);
+        const CardOptions options = cards(false, true, true, true, true, true, true, true, true);
         addComments(topic, 3);
-        TopicPainter p(&topic, png.get());
+        TopicPainter p(options, &topic, png.get());
         p.layout(RECT{0, 0, 400, 120}, tenPerCharacter);
         EXPECT_EQ(rectText(p.rectPicture), rectText(RECT{0, 0, 173, 120}));
         EXPECT_EQ(p.rectTitle.left, 179);
@@ -139,10 +120,10 @@ TEST(TopicCard, LaysOutTheParts)
     }
     {   // An empty type leaves no gap; long texts are cut at the count and
         // later parts vanish.
-        CardSwitches switches(false, false, false, false, true, true, true, true, false);
+        const CardOptions options = cards(false, false, false, false, true, true, true, true, false);
         topic.TopicType.clear();
         topic.TopicStatus = std::wstring(30, L'S');
-        TopicPainter p(&topic, nullptr);
+        TopicPainter p(options, &topic, nullptr);
         p.layout(RECT{0, 0, 277, 40}, tenPerCharacter);
         EXPECT_EQ(p.rectStatus.left, 31);
         EXPECT_EQ(p.rectStatus.right, 274 - 29);
@@ -161,7 +142,7 @@ protected:
         cell.init(&grid, 1, 0, RECT{0, 0, W, H}, 0);
         cell.flags = flags;
         cell.textElem.background = vcl::clWhite;
-        TopicPainter painter(topic, picture);
+        TopicPainter painter(options, topic, picture);
         painter.paint(bitmap.Canvas(), RECT{0, 0, W, H}, &cell, picture != nullptr);
     }
     COLORREF at(int x, int y) { return GetPixel(bitmap.Canvas().Handle(), x, y); }
@@ -175,6 +156,7 @@ protected:
         return false;
     }
 
+    CardOptions options;
     KS_standard_grid grid;
     GridCellData cell;
     vcl::TBitmap bitmap{W + 1, H + 1};
@@ -182,7 +164,7 @@ protected:
 
 TEST_F(TopicCardPaint, FillsByStateAndDrawsTheCountInItsCorner)
 {
-    CardSwitches switches(false, false, false, false, true, true, true, true, false);
+    options = cards(false, false, false, false, true, true, true, true, false);
     Topic topic;
     addComments(topic, 3);
     const struct {
@@ -205,7 +187,7 @@ TEST_F(TopicCardPaint, FillsByStateAndDrawsTheCountInItsCorner)
 
 TEST_F(TopicCardPaint, FitsThePictureAndShowsTheNoTopicsText)
 {
-    CardSwitches switches(false, false, false, false, false, false, false, false, false);
+    options = cards(false, false, false, false, false, false, false, false, false);
     Topic topic;
     const std::vector<uint8_t> red = makePng(200, 50, 0xffff0000);
     const auto png = png::PngImage::fromBytes(red.data(), red.size());
@@ -216,10 +198,8 @@ TEST_F(TopicCardPaint, FitsThePictureAndShowsTheNoTopicsText)
     EXPECT_EQ(at(40, 5), RGB(255, 255, 255));
     EXPECT_EQ(at(95, 30), RGB(255, 255, 255));
 
-    const std::wstring saved = TopicPainter::noTopicsText;
-    TopicPainter::noTopicsText = L"No topics here";
+    options.noTopicsText = L"No topics here";
     paint(nullptr, 0);
-    TopicPainter::noTopicsText = saved;
     EXPECT_TRUE(marked(RECT{W / 2 - 20, H / 2 - 5, W / 2 + 20, H / 2 + 5}, RGB(255, 255, 255)));
     EXPECT_FALSE(marked(RECT{0, 0, 40, H}, RGB(255, 255, 255)));
     EXPECT_FALSE(marked(RECT{0, 0, W, 15}, RGB(255, 255, 255)));
@@ -227,7 +207,7 @@ TEST_F(TopicCardPaint, FitsThePictureAndShowsTheNoTopicsText)
 
 TEST_F(TopicCardPaint, AReplacedPictureIsDrawnAnew)
 {
-    CardSwitches switches(false, false, false, false, false, false, false, false, false);
+    options = cards(false, false, false, false, false, false, false, false, false);
     Topic topic;
     // Each preview freed before the next is made, as a replaced snapshot's
     // is: the new one may well come at the old one's address.
@@ -249,7 +229,7 @@ TEST_F(TopicCardPaint, AReplacedPictureIsDrawnAnew)
 // shows the start that fits with its ellipsis, as a short overlong one does.
 TEST_F(TopicCardPaint, TitleAndDescriptionShowOneLineOfWhatFits)
 {
-    CardSwitches switches(false, true, false, false, false, false, false, false, false);
+    options = cards(false, true, false, false, false, false, false, false, false);
     const struct {
         const char* part;
         RECT rect;
@@ -284,7 +264,7 @@ TEST_F(TopicCardPaint, TitleAndDescriptionShowOneLineOfWhatFits)
 
 TEST_F(TopicCardPaint, TextsReadOnOneLineAndTheCountShowsItsBubble)
 {
-    CardSwitches switches(false, true, false, false, true, false, false, false, false);
+    options = cards(false, true, false, false, true, false, false, false, false);
     const RECT description{31, 19, W - 3, 35};
     auto descriptionPixels = [&](const std::wstring& text) {
         Topic topic;
@@ -305,12 +285,12 @@ TEST_F(TopicCardPaint, TextsReadOnOneLineAndTheCountShowsItsBubble)
     vcl::TImageList bubbles;
     std::vector<uint32_t> green(16 * 16, 0xFF00A000u);
     bubbles.addPremultiplied(green.data(), 16, 16);
-    TopicPainter::countImages = &bubbles;
-    TopicPainter::countImageIndex = 0;
+    options.countImages = &bubbles;
+    options.countImageIndex = 0;
     for (int comments : {3, 12}) {
         Topic topic;
         addComments(topic, comments);
-        TopicPainter painter(&topic, nullptr);
+        TopicPainter painter(options, &topic, nullptr);
         painter.layout(RECT{0, 0, W, H}, tenPerCharacter);
         paint(&topic, 0);
         const RECT count = painter.rectCommentCount;
@@ -326,8 +306,6 @@ TEST_F(TopicCardPaint, TextsReadOnOneLineAndTheCountShowsItsBubble)
         EXPECT_TRUE(marked(RECT{greenTo + 1, count.top, count.right, count.bottom}, RGB(255, 255, 255)))
             << comments << " comments: the number is drawn";
     }
-    TopicPainter::countImages = nullptr;
-    TopicPainter::countImageIndex = -1;
 }
 
 } // namespace

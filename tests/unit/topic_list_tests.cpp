@@ -353,17 +353,12 @@ TEST_F(TopicListTest, HintsFollowTheShowSwitches)
     topic->Labels = {L"A"};
     Tfrm_topics& window = open();
     const std::wstring date = vcl::dateTimeText(topic->CreationDate);
-    const bool saved[] = {TopicPainter::ShowDescription, TopicPainter::ShowDate, TopicPainter::ShowLabels};
     EXPECT_EQ(window.list().topicHint(topic),
               L"Title\nDesc\nann\n" + date + L"\nError Open Design\n" + topic->labelsText());
-    TopicPainter::ShowDescription = false;
-    TopicPainter::ShowDate = false;
-    TopicPainter::ShowLabels = false;
+    for (const wchar_t* off : {L"buttonShowDescription", L"buttonShowDate", L"buttonShowLabels"})
+        ASSERT_TRUE(chooseShown(window, off));
     EXPECT_EQ(window.list().topicHint(topic), L"Title\nann\nError Open Design");
     EXPECT_EQ(window.list().topicHint(nullptr), L"");
-    TopicPainter::ShowDescription = saved[0];
-    TopicPainter::ShowDate = saved[1];
-    TopicPainter::ShowLabels = saved[2];
 
     // Over a card the grid shows it; over nothing it shows no hint.
     const int y = window.list().grid()->DefaultRowHeight() / 2;
@@ -383,10 +378,7 @@ TEST_F(TopicListTest, AHintQuotesTheStartOfALongTitleAndDescription)
     topic->Description = description;
     topic->CreationAuthor.clear();
     Tfrm_topics& window = open();
-    const bool saved = TopicPainter::ShowDescription;
-    TopicPainter::ShowDescription = true;
     const std::wstring hint = window.list().topicHint(topic);
-    TopicPainter::ShowDescription = saved;
     const std::wstring quotedTitle = title.substr(0, kQuotedCharacters) + L"\u2026\n";
     const std::wstring quotedDescription = description.substr(0, kQuotedCharacters) + L"\u2026\n";
     EXPECT_EQ(hint.substr(0, quotedTitle.size() + quotedDescription.size()), quotedTitle + quotedDescription);
@@ -430,23 +422,18 @@ TEST_F(TopicListTest, PictureOnlyCardsAndTheShowMenu)
 {
     addTopics({L"One"});
     Tfrm_topics& window = open();
-    const bool saved = TopicPainter::ShowOnlyImages;
-    TopicPainter::ShowOnlyImages = false;
     ASSERT_TRUE(chooseShown(window, L"buttonShowOnlyImages"));
-    EXPECT_TRUE(TopicPainter::ShowOnlyImages);
+    EXPECT_TRUE(menuItem(window, L"buttonShowOnlyImages")->Down());
     EXPECT_EQ(window.list().grid()->DefaultRowHeight(), 100);
     EXPECT_FALSE(menuItem(window, L"buttonShowDescription")->Enabled);
     EXPECT_FALSE(menuItem(window, L"buttonShowDescription")->Down());
     ASSERT_TRUE(chooseShown(window, L"buttonShowOnlyImages"));
-    EXPECT_FALSE(TopicPainter::ShowOnlyImages);
+    EXPECT_FALSE(menuItem(window, L"buttonShowOnlyImages")->Down());
     EXPECT_TRUE(menuItem(window, L"buttonShowDescription")->Enabled);
-    EXPECT_EQ(menuItem(window, L"buttonShowDescription")->Down(), TopicPainter::ShowDescription);
+    EXPECT_TRUE(menuItem(window, L"buttonShowDescription")->Down());
     const int before = window.list().grid()->DefaultRowHeight();
-    const bool description = TopicPainter::ShowDescription;
     ASSERT_TRUE(chooseShown(window, L"buttonShowDescription"));
     EXPECT_NE(window.list().grid()->DefaultRowHeight(), before);
-    TopicPainter::ShowDescription = description;
-    TopicPainter::ShowOnlyImages = saved;
 }
 
 TEST_F(TopicListTest, MovingTheListSplitterSizesCardsWithPicturesAgain)
@@ -455,8 +442,6 @@ TEST_F(TopicListTest, MovingTheListSplitterSizesCardsWithPicturesAgain)
     const auto topics = addTopics({L"Wall"}, 1);
     plugin->document()->setSnapshot(topics[0], std::make_unique<vcl::MemoryStream>(makePng(40, 20)));
     Tfrm_topics& window = open();
-    const bool saved = TopicPainter::ShowOnlyImages;
-    TopicPainter::ShowOnlyImages = false;
     // The splitter dragged to the narrowest list, then to a wider one.
     KS_splitter& splitter = *named<KS_splitter>(window, L"splitter");
     window_controls::dragSplitter(splitter, 350 - window.list().panel()->Width());
@@ -466,8 +451,7 @@ TEST_F(TopicListTest, MovingTheListSplitterSizesCardsWithPicturesAgain)
     ASSERT_EQ(window.list().panel()->Width(), 500);
     EXPECT_GT(window.list().grid()->DefaultRowHeight(), narrow) << "a wider list has taller picture cards";
     EXPECT_EQ(window.list().grid()->DefaultRowHeight(),
-              TopicPainter::cardHeight(window.list().grid()->ClientWidth(), true));
-    TopicPainter::ShowOnlyImages = saved;
+              TopicPainter::cardHeight(window.list().cards(), window.list().grid()->ClientWidth(), true));
 }
 
 TEST_F(TopicListTest, CardsOfPicturesThatCannotBeShownPaintWithoutThem)

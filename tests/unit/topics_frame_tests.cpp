@@ -14,7 +14,6 @@
 #include "controls/Ks_standard_grid.h"
 #include "framework/Ks_window.h"
 #include "gui/painters/Button_painters.h"
-#include "gui/painters/Comment_painter.h"
 #include "gui/Forms.h"
 #include "gui/window/Gui_topics.h"
 #include "gui/painters/Picture_view.h"
@@ -450,9 +449,6 @@ TEST_F(TopicsFrameTest, NothingPaintsThroughTheWindowAfterItIsGone)
     EXPECT_FALSE(KS_custom_button::m_draw_down);
     EXPECT_EQ(KS_standard_grid::CheckboxImages.images, nullptr);
     EXPECT_EQ(g_windowsGeometry, nullptr);
-    EXPECT_EQ(CommentPainter::footerImages, nullptr);
-    EXPECT_EQ(CommentPainter::commentImages, nullptr);
-    EXPECT_EQ(CommentPainter::documentImages, nullptr);
 
     // A button of another window, hovered and painted later.
     vcl::TForm form;

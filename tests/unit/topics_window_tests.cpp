@@ -15,7 +15,6 @@
 #include "gui/Forms.h"
 #include "gui/window/Gui_topics.h"
 #include "framework/Ks_window.h"
-#include "gui/painters/Topic_card_painter.h"
 #include "platform/vcl/Image_list.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "platform/dx/Dx_controls.h"
@@ -33,6 +32,13 @@ using window_controls::windowButton;
 
 namespace fs = std::filesystem;
 using testing_controls::pumpMessages;
+
+// The picture-only switch flipped from the show menu, as a person flips it.
+bool choosePictureOnly(Tfrm_topics& window)
+{
+    return window_controls::chooseFromMenu(window, L"buttonViewSettings", L"popupViewSettings",
+                                           L"buttonShowOnlyImages");
+}
 
 class TopicsWindowTest : public LoadedPluginTest {
 protected:
@@ -249,7 +255,6 @@ TEST_F(TopicsWindowTest, StoredSettingsComeBackAndAreWrittenBackUnchanged)
     Tfrm_topics& window = open();
     EXPECT_EQ(window.comments().panel()->Height(), 230);
     EXPECT_EQ(window.list().panel()->Width(), 400);
-    EXPECT_FALSE(TopicPainter::ShowAuthor);
     EXPECT_FALSE(window.list().searchIn()[2]);
     EXPECT_EQ(windowButton(window, L"buttonFilter")->ImageIndex(), 11) << "a search field is off";
     EXPECT_TRUE(menuItem(window, L"buttonImagesHighQualityExcel")->Down());
@@ -290,20 +295,17 @@ TEST_F(TopicsWindowTest, PictureOnlyLayoutKeepsTheStoredListWidth)
     EXPECT_TRUE(windowButton(window, L"buttonAddTopic")->Caption().empty());
     EXPECT_TRUE(menuItem(window, L"buttonShowOnlyImages")->Down());
 
-    TopicPainter::ShowOnlyImages = false;
-    window.applyImagesOnlyLayout();
+    ASSERT_TRUE(choosePictureOnly(window));
     EXPECT_EQ(window.list().panel()->Width(), 380) << "the stored width, not the picture-only one";
     EXPECT_TRUE(listSplitter(window).Enabled());
     EXPECT_TRUE(windowButton(window, L"buttonClearFilter")->Visible());
     EXPECT_GT(windowButton(window, L"buttonClearFilter")->Left(), windowButton(window, L"buttonFilter")->Left());
 
-    TopicPainter::ShowOnlyImages = true;
-    window.applyImagesOnlyLayout();
+    ASSERT_TRUE(choosePictureOnly(window));
     unload();
     Stored<Settings> again(configPath());
     EXPECT_EQ(again.VerticalSplitterPos, 380);
     EXPECT_TRUE(again.ShowOnlyImages);
-    TopicPainter::ShowOnlyImages = false;
 }
 
 TEST_F(TopicsWindowTest, PaneSizesThatCannotBeLaidOutAreLimited)

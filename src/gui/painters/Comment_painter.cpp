@@ -11,14 +11,6 @@
 
 #include <algorithm>
 
-int CommentPainter::FontSize = 8;
-vcl::TImageList* CommentPainter::footerImages = nullptr;
-int CommentPainter::footerImageIndex = -1;
-vcl::TImageList* CommentPainter::commentImages = nullptr;
-int CommentPainter::commentImageIndex = -1;
-vcl::TImageList* CommentPainter::documentImages = nullptr;
-int CommentPainter::documentImageIndex = -1;
-
 namespace {
 
 constexpr int kMargin = 12;
@@ -32,9 +24,9 @@ constexpr int kTallestRowWithoutScreen = 600;
 constexpr UINT kTextFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
 constexpr UINT kFooterFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 
-void useCommentFont(vcl::TCanvas& canvas)
+void useCommentFont(vcl::TCanvas& canvas, const CommentStyle& style)
 {
-    canvas.Font.setSize(CommentPainter::FontSize);
+    canvas.Font.setSize(style.FontSize);
     canvas.Font.setStyle(0);
 }
 
@@ -79,7 +71,7 @@ void CommentPainter::prepare(vcl::TCanvas& c, const RECT& cellRect, GridCellData
     canvas = &c;
     cell = cellRect;
     data = cellData;
-    useCommentFont(c);
+    useCommentFont(c, style);
     const CommentLayout layout =
         commentLayout(cellRect.right - cellRect.left, cellRect.bottom - cellRect.top, lineHeight(c));
     text = layout.text;
@@ -128,7 +120,7 @@ void CommentPainter::paint(vcl::TCanvas& c, const RECT& cellRect, GridCellData* 
             c.DrawText(modified, r, kFooterFormat | DT_LEFT);
     }
     c.Brush.setStyle(vcl::bsSolid);
-    drawImage(c, footerImages, footerImageIndex, footerIcon);
+    drawImage(c, style.footerImages, style.footerImageIndex, footerIcon);
 }
 
 void CommentPainter::paintIcon(vcl::TCanvas& c, const RECT& cellRect, GridCellData* cellData)
@@ -136,9 +128,9 @@ void CommentPainter::paintIcon(vcl::TCanvas& c, const RECT& cellRect, GridCellDa
     prepare(c, cellRect, cellData);
     paintBackground();
     if (comment && !comment->DocumentReferences.empty())
-        drawImage(c, documentImages, documentImageIndex, POINT{kIconX, kIconY});
+        drawImage(c, style.documentImages, style.documentImageIndex, POINT{kIconX, kIconY});
     else
-        drawImage(c, commentImages, commentImageIndex, POINT{kIconX, kIconY});
+        drawImage(c, style.commentImages, style.commentImageIndex, POINT{kIconX, kIconY});
 }
 
 RECT CommentPainter::textRect(vcl::TCanvas& c, const RECT& cellRect, GridCellData* cellData)
@@ -149,7 +141,7 @@ RECT CommentPainter::textRect(vcl::TCanvas& c, const RECT& cellRect, GridCellDat
 
 int CommentPainter::rowHeight(vcl::TCanvas& c, int width)
 {
-    useCommentFont(c);
+    useCommentFont(c, style);
     static const std::wstring kOneLine = L"Mg";
     const std::wstring& measured = comment && !comment->Text.empty() ? comment->Text : kOneLine;
     // A row never needs to be taller than the screen: the rest of a long

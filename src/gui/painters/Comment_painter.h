@@ -12,20 +12,24 @@ class TCanvas;
 class TImageList;
 } // namespace vcl
 
+// The font and icons of one comments grid's cells, set by the window that
+// owns the grid; a null list draws nothing.
+struct CommentStyle {
+    int FontSize = 8;
+    vcl::TImageList* footerImages = nullptr;
+    int footerImageIndex = -1;
+    vcl::TImageList* commentImages = nullptr;
+    int commentImageIndex = -1;
+    vcl::TImageList* documentImages = nullptr;
+    int documentImageIndex = -1;
+};
+
 // Draws one row of the comments grid: the wide cell with the comment's text
 // and its footer (who wrote and changed it, and when), and the narrow cell
 // with an icon. Made for one cell; the canvas's origin is the cell's corner.
 struct CommentPainter {
-    // Set by the topics window; a null list draws nothing.
-    static int FontSize;
-    static vcl::TImageList* footerImages;
-    static int footerImageIndex;
-    static vcl::TImageList* commentImages;
-    static int commentImageIndex;
-    static vcl::TImageList* documentImages;
-    static int documentImageIndex;
-
-    explicit CommentPainter(Comment* comment) : comment(comment) {}
+    // Neither is owned; the style outlives the painter.
+    CommentPainter(const CommentStyle& style, Comment* comment) : style(style), comment(comment) {}
 
     void paint(vcl::TCanvas& canvas, const RECT& cellRect, GridCellData* cell);
     void paintIcon(vcl::TCanvas& canvas, const RECT& cellRect, GridCellData* cell);
@@ -34,7 +38,8 @@ struct CommentPainter {
     // The height a row needs for the comment's text in a grid `width` wide.
     int rowHeight(vcl::TCanvas& canvas, int width);
 
-    Comment* comment = nullptr; // not owned
+    const CommentStyle& style;
+    Comment* comment = nullptr;
     vcl::TCanvas* canvas = nullptr;
     RECT cell{0, 0, 0, 0};
     GridCellData* data = nullptr;

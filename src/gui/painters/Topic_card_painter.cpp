@@ -14,21 +14,6 @@
 #include <algorithm>
 #include <list>
 
-bool TopicPainter::ShowOnlyImages = false;
-bool TopicPainter::ShowDescription = true;
-bool TopicPainter::ShowAuthor = true;
-bool TopicPainter::ShowDate = true;
-bool TopicPainter::ShowStatus = true;
-bool TopicPainter::ShowType = true;
-bool TopicPainter::ShowStage = true;
-bool TopicPainter::ShowPriority = true;
-bool TopicPainter::ShowLabels = true;
-bool TopicPainter::grayBackground = false;
-std::wstring TopicPainter::noTopicsText;
-int TopicPainter::FontSize = 8;
-vcl::TImageList* TopicPainter::countImages = nullptr;
-int TopicPainter::countImageIndex = -1;
-
 namespace {
 
 // The comment count: its icon, a gap and one digit fit the narrowest; each
@@ -38,12 +23,6 @@ constexpr int kCountDigitWidth = 8;
 constexpr int kCountIconGap = 2;
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr COLORREF kBlue = RGB(41, 127, 185);
-
-bool statusLineShown()
-{
-    return TopicPainter::ShowStatus || TopicPainter::ShowType || TopicPainter::ShowStage ||
-           TopicPainter::ShowPriority;
-}
 
 RECT movedDown(RECT r, int by)
 {
@@ -148,20 +127,31 @@ void drawPixels(vcl::TCanvas& canvas, const uint32_t* pixels, int x, int y, int 
 
 } // namespace
 
-COLORREF TopicPainter::secondaryTextColour() { return grayBackground ? RGB(0, 0, 0) : kGrey; }
+COLORREF CardOptions::secondaryTextColour() const { return grayBackground ? RGB(0, 0, 0) : kGrey; }
+
+bool CardOptions::statusLineShown() const
+{
+    return switches.ShowStatus || switches.ShowType || switches.ShowStage || switches.ShowPriority;
+}
 
 int pictureWidthFor(int height) { return (145 * std::max(height, 0) - 1) / 100; }
 
 int minCardHeightFor(int listWidth) { return (35 * std::max(listWidth, 0) - 1) / 100; }
 
-TopicPainter::TopicPainter(Topic* topic, png::PngImage* picture) : topic(topic), picture(picture) {}
-
-int TopicPainter::cardHeightFor(int textHeight, int listWidth, bool anyPicture)
+TopicPainter::TopicPainter(const CardOptions& options, Topic* topic, png::PngImage* picture)
+    : options(options), topic(topic), picture(picture)
 {
-    if (ShowOnlyImages)
+}
+
+int TopicPainter::cardHeightFor(const CardOptions& options, int textHeight, int listWidth, bool anyPicture)
+{
+    const CardSwitches& shown = options.switches;
+    if (shown.ShowOnlyImages)
         return 100;
     int height = textHeight + 12;
-    for (bool line : {ShowDescription, ShowAuthor, ShowDate, statusLineShown(), ShowLabels})
+    const bool lines[] = {shown.ShowDescription, shown.ShowAuthor, shown.ShowDate, options.statusLineShown(),
+                          shown.ShowLabels};
+    for (bool line : lines)
         if (line)
             height += textHeight + 6;
     if (anyPicture)
@@ -169,26 +159,27 @@ int TopicPainter::cardHeightFor(int textHeight, int listWidth, bool anyPicture)
     return height;
 }
 
-int TopicPainter::cardHeight(int listWidth, bool anyPicture)
+int TopicPainter::cardHeight(const CardOptions& options, int listWidth, bool anyPicture)
 {
     int textHeight = 0;
-    if (!ShowOnlyImages) {
+    if (!options.switches.ShowOnlyImages) {
         vcl::TBitmap scratch(1, 1);
         vcl::TCanvas& canvas = scratch.Canvas();
-        canvas.Font.setSize(FontSize);
+        canvas.Font.setSize(options.FontSize);
         textHeight = canvas.TextHeight(L"Mg");
     }
-    return cardHeightFor(textHeight, listWidth, anyPicture);
+    return cardHeightFor(options, textHeight, listWidth, anyPicture);
 }
 
 void TopicPainter::layout(const RECT& cell, const TextWidth& textWidth)
 {
+    const CardSwitches& shown = options.switches;
     cellRect = cell;
     rectPicture = rectTitle = rectDescription = rectAuthor = rectDate = rectCommentCount = RECT{};
     rectStatus = rectType = rectStage = rectPriority = rectLabels = RECT{};
     const int w = cell.right - cell.left;
     const int h = cell.bottom - cell.top;
-    if (ShowOnlyImages) {
+    if (shown.ShowOnlyImages) {
         const int pw = pictureWidthFor(h);
         const int cx = (cell.left + cell.right) / 2;
         const int cy = (cell.top + cell.bottom) / 2;
@@ -198,23 +189,24 @@ void TopicPainter::layout(const RECT& cell, const TextWidth& textWidth)
     rectPicture = RECT{0, 0, pictureWidthFor(h), h};
     if (!picture && !pictureComing)
         rectPicture.right = 25;
-    const int pitch = 2 * FontSize;
+    const int pitch = 2 * options.FontSize;
     rectTitle = RECT{rectPicture.right + 6, 3, w - 3, 3 + pitch};
     int n = 1;
-    if (ShowDescription)
+    if (shown.ShowDescription)
         rectDescription = movedDown(rectTitle, n++ * pitch);
-    if (ShowAuthor)
+    if (shown.ShowAuthor)
         rectAuthor = movedDown(rectTitle, n++ * pitch);
-    if (ShowDate)
+    if (shown.ShowDate)
         rectDate = movedDown(rectTitle, n++ * pitch);
-    if (statusLineShown())
+    if (options.statusLineShown())
         layoutStatusLine(movedDown(rectTitle, n++ * pitch), textWidth);
-    if (ShowLabels)
+    if (shown.ShowLabels)
         rectLabels = movedDown(rectTitle, n++ * pitch);
 }
 
 void TopicPainter::layoutStatusLine(const RECT& line, const TextWidth& textWidth)
 {
+    const CardSwitches& shown = options.switches;
     int limit = line.right;
     if (topic && !topic->comments.empty()) {
         const int digits = static_cast<int>(std::to_wstring(topic->comments.size()).size());
@@ -228,10 +220,10 @@ void TopicPainter::layoutStatusLine(const RECT& line, const TextWidth& textWidth
         const std::wstring* text;
         RECT* rect;
     } parts[] = {
-        {ShowType, topic ? &topic->TopicType : nullptr, &rectType},
-        {ShowStatus, topic ? &topic->TopicStatus : nullptr, &rectStatus},
-        {ShowPriority, topic ? &topic->Priority : nullptr, &rectPriority},
-        {ShowStage, topic ? &topic->Stage : nullptr, &rectStage},
+        {shown.ShowType, topic ? &topic->TopicType : nullptr, &rectType},
+        {shown.ShowStatus, topic ? &topic->TopicStatus : nullptr, &rectStatus},
+        {shown.ShowPriority, topic ? &topic->Priority : nullptr, &rectPriority},
+        {shown.ShowStage, topic ? &topic->Stage : nullptr, &rectStage},
     };
     for (const auto& part : parts) {
         if (!part.shown || !part.text || part.text->empty())
@@ -258,7 +250,7 @@ void TopicPainter::paint(vcl::TCanvas& target, const RECT& rect, GridCellData* c
     });
     paintBackground();
     paintPicture();
-    if (!ShowOnlyImages)
+    if (!options.switches.ShowOnlyImages)
         paintTexts();
 }
 
@@ -290,11 +282,11 @@ void TopicPainter::paintBackground()
 void TopicPainter::paintNoTopic()
 {
     paintBackground();
-    canvas->Font.setSize(FontSize);
+    canvas->Font.setSize(options.FontSize);
     canvas->Font.setStyle(vcl::fsItalic);
     canvas->Brush.setStyle(vcl::bsClear);
     RECT r{0, 0, cellRect.right - cellRect.left, cellRect.bottom - cellRect.top};
-    canvas->DrawText(noTopicsText, r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    canvas->DrawText(options.noTopicsText, r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     canvas->Brush.setStyle(vcl::bsSolid);
 }
 
@@ -335,8 +327,9 @@ void TopicPainter::paintPicture()
 
 void TopicPainter::paintTexts()
 {
+    const CardSwitches& shown = options.switches;
     const vcl::TColor cellText = cell ? cell->textColor() : vcl::clBlack;
-    const vcl::TColor secondary = secondaryTextColour();
+    const vcl::TColor secondary = options.secondaryTextColour();
     canvas->Brush.setStyle(vcl::bsClear);
     auto text = [this](RECT r, const std::wstring& t, int size, vcl::TFontStyles style, vcl::TColor colour,
                        UINT align = DT_LEFT) {
@@ -350,35 +343,35 @@ void TopicPainter::paintTexts()
         canvas->DrawText(line, r, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     };
     text(rectTitle, topic->Title, 10, vcl::fsBold, cellText);
-    if (ShowDescription)
-        text(rectDescription, topic->Description, FontSize, 0, cellText);
-    if (ShowAuthor)
-        text(rectAuthor, topic->CreationAuthor, FontSize, 0, secondary);
-    if (ShowDate)
-        text(rectDate, vcl::dateTimeText(topic->CreationDate), FontSize, vcl::fsItalic, secondary);
-    if (ShowStatus)
-        text(rectStatus, topic->TopicStatus, FontSize, 0, kBlue);
-    if (ShowType)
-        text(rectType, topic->TopicType, FontSize, 0, RGB(215, 120, 0));
-    if (ShowStage)
-        text(rectStage, topic->Stage, FontSize, 0, RGB(0, 128, 0));
-    if (ShowPriority)
-        text(rectPriority, topic->Priority, FontSize, 0, RGB(255, 0, 0));
-    if (ShowLabels)
-        text(rectLabels, topic->labelsText(), FontSize, 0, secondary);
+    if (shown.ShowDescription)
+        text(rectDescription, topic->Description, options.FontSize, 0, cellText);
+    if (shown.ShowAuthor)
+        text(rectAuthor, topic->CreationAuthor, options.FontSize, 0, secondary);
+    if (shown.ShowDate)
+        text(rectDate, vcl::dateTimeText(topic->CreationDate), options.FontSize, vcl::fsItalic, secondary);
+    if (shown.ShowStatus)
+        text(rectStatus, topic->TopicStatus, options.FontSize, 0, kBlue);
+    if (shown.ShowType)
+        text(rectType, topic->TopicType, options.FontSize, 0, RGB(215, 120, 0));
+    if (shown.ShowStage)
+        text(rectStage, topic->Stage, options.FontSize, 0, RGB(0, 128, 0));
+    if (shown.ShowPriority)
+        text(rectPriority, topic->Priority, options.FontSize, 0, RGB(255, 0, 0));
+    if (shown.ShowLabels)
+        text(rectLabels, topic->labelsText(), options.FontSize, 0, secondary);
     if (!topic->comments.empty() && rectCommentCount.right > rectCommentCount.left) {
         // The number right-aligned, the speech bubble left of it: an image,
         // as a font without the emoji would draw it as a box.
         const std::wstring name = canvas->Font.Name();
         const std::wstring number = std::to_wstring(topic->comments.size());
         canvas->Font.setName(L"Arial Black");
-        text(rectCommentCount, number, FontSize, vcl::fsBold, kBlue, DT_RIGHT);
-        if (countImages) {
+        text(rectCommentCount, number, options.FontSize, vcl::fsBold, kBlue, DT_RIGHT);
+        if (options.countImages) {
             const int x = std::max<int>(rectCommentCount.left,
                                         rectCommentCount.right - canvas->TextWidth(number) - kCountIconGap -
-                                            countImages->Width);
-            const int y = (rectCommentCount.top + rectCommentCount.bottom - countImages->Height) / 2;
-            countImages->Draw(*canvas, x, y, countImageIndex);
+                                            options.countImages->Width);
+            const int y = (rectCommentCount.top + rectCommentCount.bottom - options.countImages->Height) / 2;
+            options.countImages->Draw(*canvas, x, y, options.countImageIndex);
         }
         canvas->Font.setName(name);
     }

@@ -14,7 +14,6 @@
 #include "gui/dialogs/Gui_document_reference.h"
 #include "gui/window/Modal_step.h"
 #include "gui/painters/Comment_painter.h"
-#include "gui/painters/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"
@@ -308,7 +307,7 @@ void CommentsPane::gridCommentsOnCellDrawBackground(vcl::TCanvas& canvas, const 
     if (!comment)
         return;
     defaultDrawing = false;
-    CommentPainter painter(comment);
+    CommentPainter painter(commentStyle, comment);
     if (cell.columnId == kCommentColumn)
         painter.paint(canvas, rect, &cell);
     else if (cell.columnId == kIconColumn)
@@ -324,7 +323,7 @@ void CommentsPane::gridCommentsOnCellTextRect(RECT& rect, GridCellData& cell)
         return;
     // The editor's rectangle is in the grid's coordinates, the painter's in the cell's.
     const RECT cellRect{0, 0, rect.right - rect.left, rect.bottom - rect.top};
-    RECT text = CommentPainter(comment).textRect(gridComments->offscreenCanvas(), cellRect, &cell);
+    RECT text = CommentPainter(commentStyle, comment).textRect(gridComments->offscreenCanvas(), cellRect, &cell);
     InflateRect(&text, 4, 2);
     OffsetRect(&text, rect.left, rect.top);
     rect = text;
@@ -342,10 +341,10 @@ void CommentsPane::gridCommentsDrawCellSetRowHeight(int row, int& height)
     // The row of the comment being typed follows the editor's text.
     if (openEdit.editor == editComment && comment == openEdit.comment && editComment->Visible()) {
         std::wstring stored = std::exchange(comment->Text, editComment->getText());
-        height = CommentPainter(comment).rowHeight(canvas, width);
+        height = CommentPainter(commentStyle, comment).rowHeight(canvas, width);
         comment->Text = std::move(stored);
     } else {
-        height = CommentPainter(comment).rowHeight(canvas, width);
+        height = CommentPainter(commentStyle, comment).rowHeight(canvas, width);
     }
     canvas.Font.Assign(saved);
 }

@@ -3,6 +3,7 @@
 // the comment it was opened on.
 #pragma once
 
+#include "gui/painters/Comment_painter.h"
 #include "gui/window/Edit_target.h"
 
 #include <windows.h>
@@ -81,6 +82,8 @@ public:
     // The window's settings and export buttons sit on the pane's bar.
     KS_custom_button* settingsButton() const { return buttonSettings; }
     KS_custom_button* exportButton() const { return buttonExportExcel; }
+    // The font and icons the grid's cells are drawn with.
+    CommentStyle& cellStyle() { return commentStyle; }
 
     // The pane follows the shown topic: rows, layout (posted) and count.
     void showTopicComments(bool selectLast);
@@ -147,6 +150,7 @@ private:
     KS_custom_button* buttonExportExcel = nullptr;
     KS_common_grid* gridComments = nullptr;
     KS_multi_edit* editComment = nullptr;
+    CommentStyle commentStyle;
     // While an edit is held, leaving its editor stores nothing.
     bool holding = false;
     EditTarget openEdit;

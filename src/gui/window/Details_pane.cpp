@@ -11,7 +11,6 @@
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_multi_edit.h"
 #include "controls/Shown_text.h"
-#include "gui/painters/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "platform/vcl/Date_time.h"
@@ -334,7 +333,7 @@ void DetailsPane::gridInfoOnCellData(GridCellData& cell)
     InfoCellValue value = infoCellValue(currentTopic(), c, r, longest);
     cell.text = std::move(value.text);
     if (currentTopic() && value.colour != clNotSet)
-        cell.textColorOverride = value.colour == kGrey ? static_cast<vcl::TColor>(TopicPainter::secondaryTextColour())
+        cell.textColorOverride = value.colour == kGrey ? static_cast<vcl::TColor>(host.secondaryTextColour())
                                                        : value.colour;
     if (isSpanRow(r)) {
         const RECT span = gridInfo->RectAfter(0, r);

@@ -70,6 +70,8 @@ public:
         // What was typed could not be stored, for the reason `key` names
         // (a text with the typed text in its place): the person is told.
         virtual void typedTextNotStored(const char* key, const std::wstring& text) = 0;
+        // The colour of the secondary texts, as the list's cards draw them.
+        virtual COLORREF secondaryTextColour() = 0;
 
     protected:
         ~Host() = default;

@@ -17,7 +17,6 @@
 #include "gui/painters/Picture_decoder.h"
 #include "gui/window/Picture_pane.h"
 #include "gui/painters/Picture_view.h"
-#include "gui/painters/Topic_card_painter.h"
 #include "model/Topic_picture.h"
 #include "model/Topic.h"
 #include "platform/dx/Dx_controls.h"
@@ -74,19 +73,6 @@ void removeIfBoundTo(KS_custom_button::Painter& painter, const Tfrm_topics* wind
         painter = nullptr;
 }
 
-// The painters' image statics point into this window's image lists.
-void forgetCommentPainterImages()
-{
-    TopicPainter::countImages = nullptr;
-    TopicPainter::countImageIndex = -1;
-    CommentPainter::footerImages = nullptr;
-    CommentPainter::footerImageIndex = -1;
-    CommentPainter::commentImages = nullptr;
-    CommentPainter::commentImageIndex = -1;
-    CommentPainter::documentImages = nullptr;
-    CommentPainter::documentImageIndex = -1;
-}
-
 } // namespace
 
 // The window as its panes see it.
@@ -113,6 +99,7 @@ public:
     void updateCommands() override { w.updateCommands(); }
     ModalSteps& modalSteps() override { return steps; }
     void typedTextNotStored(const char* key, const std::wstring& text) override { w.typedTextNotStored(key, text); }
+    COLORREF secondaryTextColour() override { return w.listPane->cards().secondaryTextColour(); }
     bool viewsForSibling() override { return w.viewsPane->forSibling(); }
     void commentViewReplaced() override { w.commentsPane->takeRowComment(); }
     bool editOpen() override { return w.detailsPane->hasOpenEdit() || w.commentsPane->hasOpenEdit(); }
@@ -182,8 +169,8 @@ Tfrm_topics::Tfrm_topics(Plugin* plugin)
     initGrids();
     listPane->connect();
     plugin->loadRecentExtensions();
-    // Last: the painters are statics that reach into this window, and a
-    // throw before this point runs no destructor to take them out again.
+    // Last: the button painters are statics that reach into this window,
+    // and a throw before this point runs no destructor to take them out.
     installButtonPainters();
     installCommentPainterImages();
 }
@@ -193,7 +180,6 @@ Tfrm_topics::~Tfrm_topics()
     saveSettings();
     // Nothing of the plugin may paint or read through this window later.
     removeButtonPainters();
-    forgetCommentPainterImages();
     checkboxForm.reset();
     delete ribbon;
     ribbon = nullptr;
@@ -254,14 +240,13 @@ void Tfrm_topics::removeButtonPainters()
 
 void Tfrm_topics::installCommentPainterImages()
 {
-    CommentPainter::footerImages = images;
-    CommentPainter::footerImageIndex = 1;
-    CommentPainter::commentImages = imagesLarge;
-    CommentPainter::commentImageIndex = 0;
-    CommentPainter::documentImages = imagesLarge;
-    CommentPainter::documentImageIndex = 1;
-    TopicPainter::countImages = images;
-    TopicPainter::countImageIndex = 9;
+    CommentStyle& style = commentsPane->cellStyle();
+    style.footerImages = images;
+    style.footerImageIndex = 1;
+    style.commentImages = imagesLarge;
+    style.commentImageIndex = 0;
+    style.documentImages = imagesLarge;
+    style.documentImageIndex = 1;
 }
 
 void Tfrm_topics::prepareControls()
@@ -273,7 +258,7 @@ void Tfrm_topics::prepareControls()
 
 void Tfrm_topics::applyImagesOnlyLayout()
 {
-    const bool imagesOnly = TopicPainter::ShowOnlyImages;
+    const bool imagesOnly = listPane->cards().switches.ShowOnlyImages;
     splitter->setEnabled(!imagesOnly);
     KS_Panel* list = listPane->panel();
     if (!imagesOnly) {
@@ -297,7 +282,7 @@ void Tfrm_topics::splitterOnMoved()
     if (!settings || width != settings->VerticalSplitterPos)
         listPane->updateCardHeight();
     if (settings)
-        settings->keepListWidth(width, TopicPainter::ShowOnlyImages);
+        settings->keepListWidth(width, listPane->cards().switches.ShowOnlyImages);
     detailsPane->grid()->UpdateView();
 }
 
@@ -327,7 +312,7 @@ void Tfrm_topics::applyHostColors()
         plugin->applyHostColorsToPanel(*p);
     for (KS_splitter* s : {splitter, splitterTopic, splitterPicture})
         colourSplitter(*s);
-    TopicPainter::grayBackground = plugin->isGrayBackground();
+    listPane->cards().grayBackground = plugin->isGrayBackground();
     for (KS_Panel* p : {panelSelectedTopic, listPane->captionPanel(), commentsPane->captionPanel()}) {
         p->setColor(colour(3));
         p->Font().setColor(RGB(255, 255, 255));

@@ -6,7 +6,6 @@
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_splitter.h"
-#include "gui/painters/Topic_card_painter.h"
 #include "platform/dx/Dx_controls.h"
 #include "plugin/Plugin.h"
 
@@ -20,15 +19,7 @@ void Tfrm_topics::loadSettings()
     limitPaneSizes();
 
     const CardSwitches cards = settings->cardSwitches();
-    TopicPainter::ShowOnlyImages = cards.ShowOnlyImages;
-    TopicPainter::ShowDescription = cards.ShowDescription;
-    TopicPainter::ShowAuthor = cards.ShowAuthor;
-    TopicPainter::ShowDate = cards.ShowDate;
-    TopicPainter::ShowStatus = cards.ShowStatus;
-    TopicPainter::ShowType = cards.ShowType;
-    TopicPainter::ShowStage = cards.ShowStage;
-    TopicPainter::ShowPriority = cards.ShowPriority;
-    TopicPainter::ShowLabels = cards.ShowLabels;
+    listPane->cards().switches = cards;
     if (cards.ShowOnlyImages)
         applyImagesOnlyLayout();
 
@@ -57,11 +48,9 @@ void Tfrm_topics::saveSettings()
     if (!settings)
         return;
     settings->HorizontalSplitterPos = commentsPane->panel()->Height();
-    settings->keepListWidth(listPane->panel()->Width(), TopicPainter::ShowOnlyImages);
-    settings->setCardSwitches(CardSwitches{TopicPainter::ShowOnlyImages, TopicPainter::ShowDescription,
-                                           TopicPainter::ShowAuthor, TopicPainter::ShowDate, TopicPainter::ShowStatus,
-                                           TopicPainter::ShowType, TopicPainter::ShowStage,
-                                           TopicPainter::ShowPriority, TopicPainter::ShowLabels});
+    const CardSwitches& cards = listPane->cards().switches;
+    settings->keepListWidth(listPane->panel()->Width(), cards.ShowOnlyImages);
+    settings->setCardSwitches(cards);
     settings->setSearchIn(listPane->searchIn());
     settings->SortBy = listPane->sortedBy();
     settings->SortOrder = listPane->sortDirection();

@@ -5,7 +5,6 @@
 
 #include "controls/Ks_captionpanel.h"
 #include "controls/Ks_custom_button.h"
-#include "gui/painters/Topic_card_painter.h"
 #include "platform/dx/Dx_controls.h"
 
 #include <string>
@@ -44,5 +43,4 @@ void Tfrm_topics::setTexts()
     separatorEdit->Caption = getText("separator.Edit.caption");
     separatorSettings->Caption = getText("separator.Settings.caption");
     panelSelectedTopic->setCaption(getText("panel.SelectedTopic.caption"));
-    TopicPainter::noTopicsText = getText("text.NoTopics");
 }

@@ -28,6 +28,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The comment count's speech bubble in the window's 16 × 16 image list.
+constexpr int kCommentBubbleImage = 9;
+
+} // namespace
+
 ListPane::ListPane(vcl::Window& window, Host& host, vcl::TImageList* smallImages, vcl::TImageList* buttonImages)
     : window(window), host(host), plugin(&host.plugin()), filter(plugin)
 {
@@ -55,6 +62,8 @@ ListPane::ListPane(vcl::Window& window, Host& host, vcl::TImageList* smallImages
     buttonSort->WholeBtnDropDown = true;
 
     gridTopics = make<KS_common_grid>(owner, panelTopics, L"gridTopics", vcl::alClient, RECT{0, 48, 280, 600});
+    cardOptions.countImages = smallImages;
+    cardOptions.countImageIndex = kCommentBubbleImage;
 }
 
 ListPane::~ListPane() = default;
@@ -266,7 +275,7 @@ void ListPane::updateCardHeight()
 {
     const bool anyPicture = std::any_of(filter.topics.begin(), filter.topics.end(),
                                         [](const Topic* t) { return bool(pictureOfTopic(*t)); });
-    gridTopics->setDefaultRowHeight(TopicPainter::cardHeight(gridTopics->ClientWidth(), anyPicture));
+    gridTopics->setDefaultRowHeight(TopicPainter::cardHeight(cardOptions, gridTopics->ClientWidth(), anyPicture));
 }
 
 void ListPane::gridTopicsOnCellData(GridCellData& cell)
@@ -284,7 +293,7 @@ void ListPane::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& 
     const int height = rect.bottom - rect.top;
     const SIZE box{pictureWidthFor(height), height};
     png::PngImage* picture = cardPicture(topic, box);
-    TopicPainter painter(topic, picture);
+    TopicPainter painter(cardOptions, topic, picture);
     painter.pictureComing = !picture && topic && cardPictures.pending(pictureOfTopic(*topic).shown(), box);
     painter.paint(canvas, rect, &cell, picture != nullptr);
 }
@@ -324,6 +333,7 @@ std::wstring ListPane::topicHint(Topic* topic) const
     if (!topic)
         return std::wstring();
     const Topic& t = *topic;
+    const CardSwitches& switches = cardOptions.switches;
     std::wstring hint;
     auto line = [&hint](const std::wstring& text, bool shown, const wchar_t* after) {
         if (shown && !text.empty())
@@ -331,14 +341,14 @@ std::wstring ListPane::topicHint(Topic* topic) const
     };
     // The hint quotes the start of a long title or description.
     line(shownStart(t.Title, kQuotedCharacters), true, L"\n");
-    line(shownStart(t.Description, kQuotedCharacters), TopicPainter::ShowDescription, L"\n");
-    line(t.CreationAuthor, TopicPainter::ShowAuthor, L"\n");
-    line(vcl::dateTimeText(t.CreationDate), TopicPainter::ShowDate, L"\n");
-    line(t.TopicType, TopicPainter::ShowType, L" ");
-    line(t.TopicStatus, TopicPainter::ShowStatus, L" ");
-    line(t.Priority, TopicPainter::ShowPriority, L" ");
-    line(t.Stage, TopicPainter::ShowStage, L"");
-    if (!t.Labels.empty() && TopicPainter::ShowLabels)
+    line(shownStart(t.Description, kQuotedCharacters), switches.ShowDescription, L"\n");
+    line(t.CreationAuthor, switches.ShowAuthor, L"\n");
+    line(vcl::dateTimeText(t.CreationDate), switches.ShowDate, L"\n");
+    line(t.TopicType, switches.ShowType, L" ");
+    line(t.TopicStatus, switches.ShowStatus, L" ");
+    line(t.Priority, switches.ShowPriority, L" ");
+    line(t.Stage, switches.ShowStage, L"");
+    if (!t.Labels.empty() && switches.ShowLabels)
         hint += L"\n" + t.labelsText();
     return hint;
 }

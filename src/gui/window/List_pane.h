@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/painters/Card_pictures.h"
+#include "gui/painters/Topic_card_painter.h"
 #include "gui/window/Filter.h"
 
 #include <windows.h>
@@ -70,8 +71,9 @@ public:
     };
 
     // Makes the pane on the left of `window`, which owns its controls and is
-    // the parent of its dialogs. `smallImages` holds the clear-filter cross,
-    // `buttonImages` the pictures of the other buttons.
+    // the parent of its dialogs. `smallImages` holds the clear-filter cross
+    // and the cards' comment bubble, `buttonImages` the pictures of the other
+    // buttons.
     ListPane(vcl::Window& window, Host& host, vcl::TImageList* smallImages, vcl::TImageList* buttonImages);
     ~ListPane();
     ListPane(const ListPane&) = delete;
@@ -134,6 +136,9 @@ public:
     void gridTopicsMouseMove(int x, int y);
     // The cards' pictures as they are drawn.
     CardPictures& pictures() { return cardPictures; }
+    // What the cards show and with what; the show menu flips its switches.
+    CardOptions& cards() { return cardOptions; }
+    const CardOptions& cards() const { return cardOptions; }
     // Pictures too large to decode in a paint are decoded by `decoder`; the
     // cards are painted again as they come.
     void useDecoder(std::shared_ptr<PictureDecoder> decoder);
@@ -205,6 +210,7 @@ private:
     LastSort lastSort;
     void sortTopics();
     CardPictures cardPictures;
+    CardOptions cardOptions;
 
     KS_Panel* panelTopics = nullptr;
     KS_Panel* panelTopicsText = nullptr;

@@ -4,7 +4,6 @@
 #include "gui/window/Menu_building.h"
 
 #include "framework/Vcl_window.h"
-#include "gui/painters/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "platform/dx/Dx_controls.h"
 
@@ -44,15 +43,15 @@ constexpr size_t kUnshownGreyed = 4;
 
 } // namespace
 
-ListMenus::ListMenus(vcl::TComponent* owner, TdxBarManager* m)
+ListMenus::ListMenus(vcl::TComponent* owner, TdxBarManager* m, CardSwitches& cards)
 {
     showSeparator = item<TdxBarSeparator>(m, L"separatorShow");
     const std::pair<const wchar_t*, bool*> switches[] = {
-        {L"OnlyImages", &TopicPainter::ShowOnlyImages}, {L"Description", &TopicPainter::ShowDescription},
-        {L"Type", &TopicPainter::ShowType},             {L"Author", &TopicPainter::ShowAuthor},
-        {L"Status", &TopicPainter::ShowStatus},         {L"Date", &TopicPainter::ShowDate},
-        {L"Priority", &TopicPainter::ShowPriority},     {L"Stage", &TopicPainter::ShowStage},
-        {L"Labels", &TopicPainter::ShowLabels},
+        {L"OnlyImages", &cards.ShowOnlyImages}, {L"Description", &cards.ShowDescription},
+        {L"Type", &cards.ShowType},             {L"Author", &cards.ShowAuthor},
+        {L"Status", &cards.ShowStatus},         {L"Date", &cards.ShowDate},
+        {L"Priority", &cards.ShowPriority},     {L"Stage", &cards.ShowStage},
+        {L"Labels", &cards.ShowLabels},
     };
     static_assert(std::size(switches) == std::tuple_size_v<decltype(shown)>);
     for (size_t i = 0; i < shown.size(); ++i)
@@ -159,7 +158,7 @@ bool ListMenus::isPictureOnly(const TdxBarItem* item) const { return item == sho
 
 void ListMenus::markShowItems(bool hideClosedTopics)
 {
-    const bool p = TopicPainter::ShowOnlyImages;
+    const bool p = *shown[0].cardSwitch;
     shown[0].button->setDown(p);
     for (size_t i = 1; i < shown.size(); ++i) {
         shown[i].button->setDown(*shown[i].cardSwitch && !p);

@@ -25,8 +25,9 @@ class Window;
 
 class ListMenus {
 public:
-    // The items, made in `manager`, and the menus, owned by `owner`.
-    ListMenus(vcl::TComponent* owner, TdxBarManager* manager);
+    // The items, made in `manager`, and the menus, owned by `owner`; the
+    // show items flip `cards`, which outlive the menus.
+    ListMenus(vcl::TComponent* owner, TdxBarManager* manager, CardSwitches& cards);
     ListMenus(const ListMenus&) = delete;
     ListMenus& operator=(const ListMenus&) = delete;
 
@@ -48,7 +49,7 @@ public:
     TdxBarButton* searchInItem(size_t field) const;
     // The sort item of the column (None: the item that keeps the order).
     TdxBarButton* sortItem(SortColumn column) const;
-    // The card painter's switch a show item flips; null for another item.
+    // The card switch a show item flips; null for another item.
     bool* cardSwitchOf(const TdxBarItem* item) const;
     // The sort column of a sort item (0 for no sort), -1 for another item.
     int sortColumnOf(const TdxBarItem* item) const;

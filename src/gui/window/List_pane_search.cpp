@@ -28,7 +28,7 @@ constexpr wchar_t kCtrlBackspaceCharacter = 127;
 
 void ListPane::createMenus(TdxBarManager* manager)
 {
-    menus = std::make_unique<ListMenus>(&window, manager);
+    menus = std::make_unique<ListMenus>(&window, manager, cardOptions.switches);
     for (TdxRibbonPopupMenu* marked : {menus->showMenu(), menus->sortMenu(), menus->searchInMenu()})
         marked->OnPopup = [this](vcl::TComponent*) { popupViewSettingsOnPopup(); };
 }
@@ -57,6 +57,7 @@ void ListPane::setTexts()
     buttonClearFilter->setHint(window.getText("button.ClearFilter.hint"));
     buttonSort->setHint(window.getText("button.SortSettings.hint"));
     buttonViewSettings->setHint(window.getText("button.ViewSettings.hint"));
+    cardOptions.noTopicsText = window.getText("text.NoTopics");
 }
 
 void ListPane::connectSearchAndMenus()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/Ks_config.h"
+#include "gui/painters/Card_switches.h"
 #include "model/Comments.h"
 
 #include <array>
@@ -18,20 +19,6 @@ class TdxBarButton;
 
 // The image mode handed to the Excel export.
 enum class ImagesExportQuality : int32_t { Low = 0, Medium = 1, High = 2 };
-
-// The card switches that mean something to the window, in the order of the
-// published properties.
-struct CardSwitches {
-    bool ShowOnlyImages = false;
-    bool ShowDescription = true;
-    bool ShowAuthor = true;
-    bool ShowDate = true;
-    bool ShowStatus = true;
-    bool ShowType = true;
-    bool ShowStage = true;
-    bool ShowPriority = true;
-    bool ShowLabels = true;
-};
 
 // The search-in switches in the order of the filter's fields: title,
 // description, type, author, status, creation date, priority, stage, labels,
