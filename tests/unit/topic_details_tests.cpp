@@ -36,6 +36,7 @@
 #include <functional>
 #include <set>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -643,6 +644,93 @@ TEST_F(DetailsGrid, EveryCharacterTypedIntoALongTitleOrCommentIsStored)
         EXPECT_EQ(c.field->size(), c.stored.size());
         EXPECT_TRUE(*c.field == c.stored) << "the stored text ends in \"" << wideToUtf8(c.field->substr(
             c.field->size() - std::min<size_t>(c.field->size(), 20))) << "\"";
+    }
+}
+
+// A paragraph of `size` characters of sentences.
+std::wstring sentences(size_t size)
+{
+    std::wstring text;
+    while (text.size() < size)
+        text += L"The plaster is cracked along the window frame. ";
+    text.resize(size);
+    return text;
+}
+
+// Where the editor's window breaks the text into lines of its own: the
+// window text's soft line ends ("\r\r\n"), as positions of the text.
+std::vector<size_t> softLineEnds(vcl::TWinControl* editor)
+{
+    const int length = GetWindowTextLengthW(editor->Handle());
+    std::wstring shown(static_cast<size_t>(length) + 1, L'\0');
+    shown.resize(static_cast<size_t>(GetWindowTextW(editor->Handle(), shown.data(), length + 1)));
+    std::vector<size_t> ends;
+    for (size_t at = shown.find(L"\r\r\n"); at != std::wstring::npos; at = shown.find(L"\r\r\n", at + 3))
+        ends.push_back(at - 3 * ends.size());
+    return ends;
+}
+
+// The caret at `position` of the text, as a click would put it.
+void placeCaret(vcl::TCustomEdit* editor, size_t position)
+{
+    editor->setSelStart(static_cast<int>(position));
+    pumpMessages();
+}
+
+// A long one-paragraph title, description and comment are laid out in short
+// lines; Delete before a line's end and Backspace after it take the
+// neighbouring character, and what is typed there and at the end is stored
+// with every other character as it was.
+TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacter)
+{
+    const std::wstring longText = sentences(50000);
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = plugin->document()->newComment(topic);
+    comment->Author = plugin->currentUser().name;
+    show(topic);
+    struct Case {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* field;
+    };
+    const Case cases[] = {
+        {"title", grid, 0, &topic->Title},
+        {"description", grid, 1, &topic->Description},
+        {"comment", window->comments().grid(), 0, &comment->Text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.field = longText;
+        window->setActiveControl(c.grid);
+        c.grid->FocusCell(1, c.row, true);
+        pumpMessages();
+        pressKey(c.grid, VK_RETURN);
+        auto* editor = dynamic_cast<KS_multi_edit*>(c.grid->getActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        const std::vector<size_t> ends = softLineEnds(editor);
+        ASSERT_GE(ends.size(), 2u) << "the paragraph is shown in short lines";
+        EXPECT_EQ(editor->Text(), longText);
+        std::wstring expected = longText;
+        placeCaret(editor, ends[0]);
+        pressKey(editor, VK_DELETE);
+        testing_controls::typeText(editor, L"A");
+        expected[ends[0]] = L'A';
+        placeCaret(editor, ends[1]);
+        testing_controls::typeText(editor, L"\bB");
+        expected[ends[1] - 1] = L'B';
+        {
+            testing_controls::HeldKeys ctrl{VK_CONTROL};
+            pressKey(editor, VK_END);
+        }
+        testing_controls::typeText(editor, L"Z");
+        expected += L'Z';
+        pressKey(editor, VK_RETURN);
+        EXPECT_FALSE(editor->Visible());
+        ASSERT_EQ(c.field->size(), expected.size());
+        EXPECT_TRUE(*c.field == expected) << "first difference at "
+                                          << std::mismatch(expected.begin(), expected.end(), c.field->begin()).first -
+                                                 expected.begin();
     }
 }
 
