@@ -26,6 +26,7 @@
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"
 #include "platform/dx/Dx_check_list_box.h"
+#include "platform/vcl/Clipboard.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "platform/vcl/Date_time.h"
 
@@ -731,6 +732,93 @@ TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacte
         EXPECT_TRUE(*c.field == expected) << "first difference at "
                                           << std::mismatch(expected.begin(), expected.end(), c.field->begin()).first -
                                                  expected.begin();
+    }
+}
+
+// Copy and cut across the line ends of a long comment put its own
+// characters on the clipboard; a paste of carriage returns of another
+// text's keeps them, and the comment stored holds exactly what was done.
+TEST_F(DetailsGrid, TheClipboardGetsAndGivesALongCommentsOwnCharacters)
+{
+    const std::wstring longText = sentences(20000);
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = plugin->document()->newComment(topic);
+    comment->Author = plugin->currentUser().name;
+    comment->Text = longText;
+    show(topic);
+    KS_common_grid* comments = window->comments().grid();
+    window->setActiveControl(comments);
+    comments->FocusCell(1, 0, true);
+    pumpMessages();
+    pressKey(comments, VK_RETURN);
+    auto* editor = dynamic_cast<KS_multi_edit*>(comments->getActiveEditor());
+    ASSERT_NE(editor, nullptr);
+    const std::vector<size_t> ends = softLineEnds(editor);
+    ASSERT_GE(ends.size(), 3u) << "the paragraph is shown in short lines";
+    const auto select = [&](size_t from, size_t length) {
+        editor->setSelStart(static_cast<int>(from));
+        editor->setSelLength(static_cast<int>(length));
+    };
+    std::wstring expected = longText;
+
+    select(ends[0] - 5, 10);
+    testing_controls::typeText(editor, L"\x03"); // Ctrl+C
+    EXPECT_EQ(vcl::clipboardText(editor->Handle()), longText.substr(ends[0] - 5, 10));
+
+    select(ends[1] - 5, 10);
+    testing_controls::typeText(editor, L"\x18"); // Ctrl+X
+    EXPECT_EQ(vcl::clipboardText(editor->Handle()), longText.substr(ends[1] - 5, 10));
+    expected.erase(ends[1] - 5, 10);
+
+    const std::wstring pasted = L"x\r\r\ny\rz";
+    ASSERT_TRUE(vcl::setClipboardText(editor->Handle(), pasted));
+    placeCaret(editor, ends[2] - 10);
+    testing_controls::typeText(editor, L"\x16"); // Ctrl+V
+    expected.insert(ends[2] - 10, pasted);
+    EXPECT_EQ(editor->Text(), expected);
+
+    pressKey(editor, VK_RETURN);
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_TRUE(comment->Text == expected);
+}
+
+// A long comment that holds carriage returns of its own, a soft line end
+// among them, is stored as it was with what is typed at its end.
+TEST_F(DetailsGrid, ALongTextWithCarriageReturnsOfItsOwnIsStoredAsItWas)
+{
+    const std::wstring paragraph = sentences(20000);
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = plugin->document()->newComment(topic);
+    comment->Author = plugin->currentUser().name;
+    show(topic);
+    struct Case {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* field;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"comment, \\r\\r\\n", window->comments().grid(), 0, &comment->Text, paragraph + L"\r\r\n" + paragraph},
+        {"comment, \\r", window->comments().grid(), 0, &comment->Text, L"A\r" + paragraph + L"\r\n" + paragraph},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.field = c.text;
+        window->setActiveControl(c.grid);
+        c.grid->FocusCell(1, c.row, true);
+        pumpMessages();
+        pressKey(c.grid, VK_RETURN);
+        auto* editor = dynamic_cast<KS_multi_edit*>(c.grid->getActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        {
+            testing_controls::HeldKeys ctrl{VK_CONTROL};
+            pressKey(editor, VK_END);
+        }
+        testing_controls::typeText(editor, L"Z");
+        pressKey(editor, VK_RETURN);
+        EXPECT_FALSE(editor->Visible());
+        EXPECT_TRUE(*c.field == c.text + L"Z");
     }
 }
 
