@@ -530,11 +530,13 @@ void KS_editors_grid::invokeCellDataEvent()
     vcl::TWinControl* editor = cell.column == Col() && cell.row == Row() ? getActiveEditor() : nullptr;
     // While the editor is open the owner is handed what is typed, and the
     // cell measures and draws it whatever the owner puts in the record.
+    // Read once: a long text costs a copy each time.
+    const std::wstring typed = editor ? editor->Text() : std::wstring();
     if (editor)
-        cell.text = editor->Text();
+        cell.text = typed;
     KS_standard_grid::invokeCellDataEvent();
     if (editor)
-        cell.text = editor->Text();
+        cell.text = typed;
 }
 
 int KS_editors_grid::calculateCellHeight(const std::wstring& text, int fontIndex)

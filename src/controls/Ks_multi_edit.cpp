@@ -3,6 +3,7 @@
 #include "controls/Ks_editors_grid.h"
 #include "controls/Sizeform.h"
 #include "controls/Soft_breaks.h"
+#include "platform/vcl/Canvas.h"
 #include "platform/vcl/Clipboard.h"
 
 #include <algorithm>
@@ -10,9 +11,26 @@
 
 namespace {
 
-// Characters of a paragraph between the soft line ends: lines this short
-// are laid out in no time, and a line end every so often costs little.
+// Characters of a line between soft line ends where the memo's width is not
+// known yet: lines this short are laid out in no time.
 constexpr size_t kSoftLine = 256;
+constexpr size_t kShortestSoftLine = 16;
+constexpr size_t kLongestSoftLine = 1024;
+// Characters of the text whose width gives the average one.
+constexpr size_t kWidthSample = 1024;
+
+struct WindowDc {
+    explicit WindowDc(HWND window) : window(window), dc(GetDC(window)) {}
+    ~WindowDc()
+    {
+        if (dc)
+            ReleaseDC(window, dc);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HWND window;
+    HDC dc;
+};
 
 } // namespace
 
@@ -62,9 +80,30 @@ void KS_multi_edit::setText(const std::wstring& text)
     // text is shown always reaches the window.
     m_softBreaks = false;
     m_settingText = true;
-    vcl::TCustomMemo::setText(soft ? soft_breaks::inserted(value, kSoftLine) : value);
+    vcl::TCustomMemo::setText(soft ? soft_breaks::inserted(value, softLineLength(value)) : value);
     m_settingText = false;
     m_softBreaks = soft;
+}
+
+size_t KS_multi_edit::softLineLength(const std::wstring& text)
+{
+    if (!HandleAllocated() || text.empty())
+        return kSoftLine;
+    RECT format{};
+    SendMessageW(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const WindowDc window(Handle());
+    if (!window.dc)
+        return kSoftLine;
+    vcl::TCanvas canvas(window.dc);
+    canvas.Font.Assign(Font());
+    const std::wstring sample = text.substr(0, kWidthSample);
+    const int sampleWidth = canvas.TextWidth(sample);
+    if (sampleWidth <= 0 || format.right <= format.left)
+        return kSoftLine;
+    // A tenth to spare for lines of wider letters than the sample's.
+    const auto fits = static_cast<size_t>(uint64_t(format.right - format.left) * 9 * sample.size() /
+                                          (uint64_t(sampleWidth) * 10));
+    return std::clamp(fits, kShortestSoftLine, kLongestSoftLine);
 }
 
 std::wstring KS_multi_edit::Text() const

@@ -78,6 +78,8 @@ protected:
 private:
     void eraseBackground(vcl::TMessage& message);
     std::wstring windowText() const { return vcl::TCustomMemo::Text(); }
+    // Characters of `text` that fill a line of the memo, nearly.
+    size_t softLineLength(const std::wstring& text);
     // Moves an empty selection over the soft line end after (or before) it,
     // so that Delete (Backspace) takes the character there.
     void stepOverSoftEnd(bool forward);

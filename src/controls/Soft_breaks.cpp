@@ -1,6 +1,7 @@
 #include "controls/Soft_breaks.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace soft_breaks {
 
@@ -31,20 +32,48 @@ bool canHold(const std::wstring& text)
     return true;
 }
 
+namespace {
+
+// Where the soft ends go: each line of a paragraph holds at most `every`
+// characters, ended after its last space, or inside a word longer than that.
+std::vector<size_t> breakPositions(const std::wstring& text, size_t every)
+{
+    std::vector<size_t> breaks;
+    size_t lineStart = 0;
+    size_t lastSpace = 0; // a break after a space in the current line; 0 for none
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text[i])) {
+            lineStart = i + 1;
+            lastSpace = 0;
+            continue;
+        }
+        if (!mayBreakBefore(text, i))
+            continue;
+        if (i > lineStart && text[i - 1] == L' ' && text[i] != L' ')
+            lastSpace = i;
+        if (i - lineStart < every)
+            continue;
+        lineStart = lastSpace > lineStart ? lastSpace : i;
+        breaks.push_back(lineStart);
+        lastSpace = 0;
+    }
+    return breaks;
+}
+
+} // namespace
+
 std::wstring inserted(const std::wstring& text, size_t every)
 {
+    const std::vector<size_t> breaks = breakPositions(text, std::max<size_t>(every, 1));
     std::wstring shown;
-    shown.reserve(text.size() + text.size() / std::max<size_t>(every, 1) * kSoftEnd.size() + kSoftEnd.size());
-    size_t run = 0; // characters since the last line end
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool afterSpace = i > 0 && text[i - 1] == L' ' && text[i] != L' ';
-        if (mayBreakBefore(text, i) && ((run >= every && afterSpace) || run >= 2 * every)) {
-            shown += kSoftEnd;
-            run = 0;
-        }
-        shown += text[i];
-        run = isLineBreak(text[i]) ? 0 : run + 1;
+    shown.reserve(text.size() + breaks.size() * kSoftEnd.size());
+    size_t from = 0;
+    for (size_t at : breaks) {
+        shown.append(text, from, at - from);
+        shown += kSoftEnd;
+        from = at;
     }
+    shown.append(text, from, std::wstring::npos);
     return shown;
 }
 

@@ -13,8 +13,8 @@ namespace soft_breaks {
 // was: not when it holds a carriage return without a line feed after it
 // (a "\r\r\n" of its own among them).
 bool canHold(const std::wstring& text);
-// `text` with a soft end after the first space past every `every`
-// characters of a paragraph, or inside a word that runs on to twice that.
+// `text` with soft ends that end its paragraphs' lines after their last
+// space within `every` characters, or inside a word longer than that.
 std::wstring inserted(const std::wstring& text, size_t every);
 // `shown` without its soft ends.
 std::wstring removed(const std::wstring& shown);

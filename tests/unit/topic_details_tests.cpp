@@ -678,10 +678,10 @@ void placeCaret(vcl::TCustomEdit* editor, size_t position)
     pumpMessages();
 }
 
-// A long one-paragraph title, description and comment are laid out in short
-// lines; Delete before a line's end and Backspace after it take the
-// neighbouring character, and what is typed there and at the end is stored
-// with every other character as it was.
+// A long one-paragraph title, description and comment are laid out in
+// lines that fit the editor; Delete before a line's end and Backspace after
+// it take the neighbouring character, and what is typed there and at the
+// end is stored with every other character as it was.
 TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacter)
 {
     const std::wstring longText = sentences(50000);
@@ -712,6 +712,14 @@ TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacte
         const std::vector<size_t> ends = softLineEnds(editor);
         ASSERT_GE(ends.size(), 2u) << "the paragraph is shown in short lines";
         EXPECT_EQ(editor->Text(), longText);
+        RECT format{};
+        SendMessageW(editor->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        placeCaret(editor, 0);
+        for (size_t k = 0; k < 2; ++k) {
+            const auto end = static_cast<WPARAM>(ends[k] + 3 * k); // in the window's text
+            const LRESULT place = SendMessageW(editor->Handle(), EM_POSFROMCHAR, end, 0);
+            EXPECT_LE(static_cast<short>(LOWORD(place)), format.right) << "line " << k << " fits the width";
+        }
         std::wstring expected = longText;
         placeCaret(editor, ends[0]);
         pressKey(editor, VK_DELETE);
