@@ -19,6 +19,13 @@ constexpr size_t kLongestSoftLine = 1024;
 // Characters of the text whose width gives the average one.
 constexpr size_t kWidthSample = 1024;
 
+// Delete and the Left and Right arrows without Shift or Ctrl.
+bool isPlainStepKey(WPARAM key)
+{
+    const bool plain = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0;
+    return plain && (key == VK_DELETE || key == VK_LEFT || key == VK_RIGHT);
+}
+
 struct WindowDc {
     explicit WindowDc(HWND window) : window(window), dc(GetDC(window)) {}
     ~WindowDc()
@@ -383,12 +390,14 @@ void KS_multi_edit::WndProc(vcl::TMessage& message)
         return copySelection(message.Msg == WM_CUT);
     if (m_softBreaks && HandleAllocated() && message.Msg == WM_PASTE)
         return pasteWithoutSoftBreaks(message);
-    // Delete and Backspace take the character beyond a soft line end.
-    if (m_softBreaks && HandleAllocated() && message.Msg == WM_KEYDOWN && message.WParam == VK_DELETE &&
-        GetKeyState(VK_SHIFT) >= 0)
-        stepOverSoftEnd(true);
-    if (m_softBreaks && HandleAllocated() && message.Msg == WM_CHAR && message.WParam == L'\b')
-        stepOverSoftEnd(false);
+    // Delete, Backspace and the arrows reach the character beyond a soft
+    // line end, as they would across the end of a wrapped line.
+    if (m_softBreaks && HandleAllocated()) {
+        if (message.Msg == WM_KEYDOWN && isPlainStepKey(message.WParam))
+            stepOverSoftEnd(message.WParam != VK_LEFT);
+        if (message.Msg == WM_CHAR && message.WParam == L'\b')
+            stepOverSoftEnd(false);
+    }
     if (editMessageBefore(*this, message))
         return;
     vcl::TCustomMemo::WndProc(message);

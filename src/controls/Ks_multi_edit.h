@@ -81,7 +81,7 @@ private:
     // Characters of `text` that fill a line of the memo, nearly.
     size_t softLineLength(const std::wstring& text);
     // Moves an empty selection over the soft line end after (or before) it,
-    // so that Delete (Backspace) takes the character there.
+    // so that the key that follows acts on the character there.
     void stepOverSoftEnd(bool forward);
     // Copies (and cuts) the selection without the soft line ends.
     void copySelection(bool cut);

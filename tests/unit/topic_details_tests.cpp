@@ -679,9 +679,9 @@ void placeCaret(vcl::TCustomEdit* editor, size_t position)
 }
 
 // A long one-paragraph title, description and comment are laid out in
-// lines that fit the editor; Delete before a line's end and Backspace after
-// it take the neighbouring character, and what is typed there and at the
-// end is stored with every other character as it was.
+// lines that fit the editor; Delete before a line's end, Backspace after it
+// and the arrows across it reach the neighbouring character, and what is
+// typed there and at the end is stored with every other character as it was.
 TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacter)
 {
     const std::wstring longText = sentences(50000);
@@ -710,7 +710,7 @@ TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacte
         auto* editor = dynamic_cast<KS_multi_edit*>(c.grid->getActiveEditor());
         ASSERT_NE(editor, nullptr);
         const std::vector<size_t> ends = softLineEnds(editor);
-        ASSERT_GE(ends.size(), 2u) << "the paragraph is shown in short lines";
+        ASSERT_GE(ends.size(), 3u) << "the paragraph is shown in short lines";
         EXPECT_EQ(editor->Text(), longText);
         RECT format{};
         SendMessageW(editor->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
@@ -728,6 +728,14 @@ TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacte
         placeCaret(editor, ends[1]);
         testing_controls::typeText(editor, L"\bB");
         expected[ends[1] - 1] = L'B';
+        placeCaret(editor, ends[2]);
+        pressKey(editor, VK_RIGHT);
+        testing_controls::typeText(editor, L"C");
+        expected.insert(ends[2] + 1, L"C");
+        for (int left = 0; left < 3; ++left)
+            pressKey(editor, VK_LEFT);
+        testing_controls::typeText(editor, L"D");
+        expected.insert(ends[2] - 1, L"D");
         {
             testing_controls::HeldKeys ctrl{VK_CONTROL};
             pressKey(editor, VK_END);
