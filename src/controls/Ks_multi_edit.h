@@ -1,6 +1,7 @@
 // The library's memo: the line edit's colours, button, typing modes, Esc
-// and vetoable exit, plus line breaks flushed to spaces on request and a
-// choice of whether Up and Down leave the editor.
+// and vetoable exit, plus line breaks flushed to spaces on request, a
+// choice of whether Up and Down leave the editor, and a long paragraph
+// shown in short lines that cost little to lay out.
 #pragma once
 
 #include "base/Ks_edits.h"
