@@ -671,7 +671,7 @@ std::vector<size_t> softLineEnds(vcl::TWinControl* editor)
     return ends;
 }
 
-// The caret at `position` of the text, as a click would put it.
+// The caret at `position` of the text, before a soft line end that stands there.
 void placeCaret(vcl::TCustomEdit* editor, size_t position)
 {
     editor->setSelStart(static_cast<int>(position));
