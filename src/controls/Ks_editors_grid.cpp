@@ -254,9 +254,12 @@ void KS_editors_grid::fillEditor(vcl::TWinControl* editor)
 {
     const GridCellData& cell = cellData();
     if (auto* edit = dynamic_cast<vcl::TCustomEdit*>(editor)) {
-        edit->setText(cell.text);
+        if (auto* memo = dynamic_cast<KS_multi_edit*>(editor))
+            memo->setText(cell.text);
+        else
+            edit->setText(cell.text);
         if (!edit->AutoSelect) {
-            const auto end = static_cast<WPARAM>(edit->Text().size());
+            const auto end = static_cast<WPARAM>(GetWindowTextLengthW(edit->Handle()));
             SendMessageW(edit->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
         }
         return;
@@ -527,11 +530,13 @@ void KS_editors_grid::invokeCellDataEvent()
     vcl::TWinControl* editor = cell.column == Col() && cell.row == Row() ? getActiveEditor() : nullptr;
     // While the editor is open the owner is handed what is typed, and the
     // cell measures and draws it whatever the owner puts in the record.
+    // Read once: a long text costs a copy each time.
+    const std::wstring typed = editor ? editor->Text() : std::wstring();
     if (editor)
-        cell.text = editor->Text();
+        cell.text = typed;
     KS_standard_grid::invokeCellDataEvent();
     if (editor)
-        cell.text = editor->Text();
+        cell.text = typed;
 }
 
 int KS_editors_grid::calculateCellHeight(const std::wstring& text, int fontIndex)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 using TExpandEvent = std::function<void(vcl::TComponent* sender, bool& allow)>;
 
@@ -53,7 +54,10 @@ void typeOver(Edit& edit, HWND caretWindow, const std::wstring& text, wchar_t& k
     if (!overwriteTyped(text, p, edit.SelLength(), key, edit.workText))
         return;
     edit.setText(edit.workText);
-    SendMessageW(caretWindow, EM_SETSEL, static_cast<WPARAM>(p + 1), p + 1);
+    if constexpr (std::is_base_of_v<vcl::TCustomEdit, Edit>)
+        edit.setSelStart(p + 1); // an edit may show characters of its own
+    else
+        SendMessageW(caretWindow, EM_SETSEL, static_cast<WPARAM>(p + 1), p + 1);
     key = 0;
 }
 

@@ -2,9 +2,44 @@
 
 #include "controls/Ks_editors_grid.h"
 #include "controls/Sizeform.h"
+#include "controls/Soft_breaks.h"
+#include "platform/vcl/Canvas.h"
+#include "platform/vcl/Clipboard.h"
 
 #include <algorithm>
 #include <cstdint>
+
+namespace {
+
+// Characters of a line between soft line ends where the memo's width is not
+// known yet: lines this short are laid out in no time.
+constexpr size_t kSoftLine = 256;
+constexpr size_t kShortestSoftLine = 16;
+constexpr size_t kLongestSoftLine = 1024;
+// Characters of the text whose width gives the average one.
+constexpr size_t kWidthSample = 1024;
+
+// Delete and the Left and Right arrows without Shift or Ctrl.
+bool isPlainStepKey(WPARAM key)
+{
+    const bool plain = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0;
+    return plain && (key == VK_DELETE || key == VK_LEFT || key == VK_RIGHT);
+}
+
+struct WindowDc {
+    explicit WindowDc(HWND window) : window(window), dc(GetDC(window)) {}
+    ~WindowDc()
+    {
+        if (dc)
+            ReleaseDC(window, dc);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HWND window;
+    HDC dc;
+};
+
+} // namespace
 
 void KS_multi_edit::flush_return(std::wstring& text)
 {
@@ -47,7 +82,54 @@ void KS_multi_edit::setText(const std::wstring& text)
     std::wstring value = text;
     if (m_flushReturns)
         flush_return(value);
-    vcl::TCustomMemo::setText(value);
+    const bool soft = !wrapsCheaply(value) && soft_breaks::canHold(value);
+    // Compared with the window's own text, so that a change of the way the
+    // text is shown always reaches the window.
+    m_softBreaks = false;
+    m_settingText = true;
+    vcl::TCustomMemo::setText(soft ? soft_breaks::inserted(value, softLineLength(value)) : value);
+    m_settingText = false;
+    m_softBreaks = soft;
+}
+
+size_t KS_multi_edit::softLineLength(const std::wstring& text)
+{
+    if (!HandleAllocated() || text.empty())
+        return kSoftLine;
+    RECT format{};
+    SendMessageW(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const WindowDc window(Handle());
+    if (!window.dc)
+        return kSoftLine;
+    vcl::TCanvas canvas(window.dc);
+    canvas.Font.Assign(Font());
+    const std::wstring sample = text.substr(0, kWidthSample);
+    const int sampleWidth = canvas.TextWidth(sample);
+    if (sampleWidth <= 0 || format.right <= format.left)
+        return kSoftLine;
+    // A tenth to spare for lines of wider letters than the sample's.
+    const auto fits = static_cast<size_t>(uint64_t(format.right - format.left) * 9 * sample.size() /
+                                          (uint64_t(sampleWidth) * 10));
+    return std::clamp(fits, kShortestSoftLine, kLongestSoftLine);
+}
+
+std::wstring KS_multi_edit::Text() const
+{
+    return m_softBreaks ? soft_breaks::removed(windowText()) : windowText();
+}
+
+int KS_multi_edit::windowPosition(int textPosition)
+{
+    if (!m_softBreaks || textPosition < 0)
+        return textPosition;
+    return static_cast<int>(soft_breaks::toShown(windowText(), static_cast<size_t>(textPosition)));
+}
+
+int KS_multi_edit::textPosition(int windowPosition)
+{
+    if (!m_softBreaks || windowPosition < 0)
+        return windowPosition;
+    return static_cast<int>(soft_breaks::toText(windowText(), static_cast<size_t>(windowPosition)));
 }
 
 namespace {
@@ -145,7 +227,7 @@ void KS_multi_edit::DoEnter()
         save_contents();
     saveOnEnter = false;
     if (!AutoSelect && grid) {
-        const auto end = static_cast<WPARAM>(getText().size());
+        const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Handle()));
         SendMessageW(Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
     }
 }
@@ -256,10 +338,66 @@ void KS_multi_edit::eraseBackground(vcl::TMessage& message)
     vcl::TCustomMemo::WndProc(message);
 }
 
+void KS_multi_edit::copySelection(bool cut)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start == end)
+        return;
+    const std::wstring shown = windowText().substr(start, end - start);
+    if (!vcl::setClipboardText(Handle(), soft_breaks::removed(shown)) || !cut || ReadOnly())
+        return;
+    SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+}
+
+void KS_multi_edit::stepOverSoftEnd(bool forward)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start != end)
+        return;
+    const std::wstring shown = windowText();
+    const size_t from = forward ? start : start - std::min<size_t>(start, 3);
+    if (shown.compare(from, 3, L"\r\r\n") != 0)
+        return;
+    const WPARAM caret = forward ? start + 3 : start - 3;
+    SendMessageW(Handle(), EM_SETSEL, caret, static_cast<LPARAM>(caret));
+}
+
+void KS_multi_edit::pasteWithoutSoftBreaks(vcl::TMessage& message)
+{
+    if (!ReadOnly() && !soft_breaks::canHold(vcl::clipboardText(Handle()))) {
+        const int start = SelStart();
+        const int length = SelLength();
+        const std::wstring text = Text();
+        m_softBreaks = false;
+        vcl::TCustomMemo::setText(text);
+        SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(start), start + length);
+    }
+    vcl::TCustomMemo::WndProc(message);
+}
+
 void KS_multi_edit::WndProc(vcl::TMessage& message)
 {
     if (message.Msg == WM_ERASEBKGND && HandleAllocated())
         return eraseBackground(message);
+    // A text set past setText is shown as it is.
+    if (message.Msg == WM_SETTEXT && !m_settingText)
+        m_softBreaks = false;
+    if (m_softBreaks && HandleAllocated() && (message.Msg == WM_COPY || message.Msg == WM_CUT))
+        return copySelection(message.Msg == WM_CUT);
+    if (m_softBreaks && HandleAllocated() && message.Msg == WM_PASTE)
+        return pasteWithoutSoftBreaks(message);
+    // Delete, Backspace and the arrows reach the character beyond a soft
+    // line end, as they would across the end of a wrapped line.
+    if (m_softBreaks && HandleAllocated()) {
+        if (message.Msg == WM_KEYDOWN && isPlainStepKey(message.WParam))
+            stepOverSoftEnd(message.WParam != VK_LEFT);
+        if (message.Msg == WM_CHAR && message.WParam == L'\b')
+            stepOverSoftEnd(false);
+    }
     if (editMessageBefore(*this, message))
         return;
     vcl::TCustomMemo::WndProc(message);

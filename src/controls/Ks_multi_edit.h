@@ -1,6 +1,7 @@
 // The library's memo: the line edit's colours, button, typing modes, Esc
-// and vetoable exit, plus line breaks flushed to spaces on request and a
-// choice of whether Up and Down leave the editor.
+// and vetoable exit, plus line breaks flushed to spaces on request, a
+// choice of whether Up and Down leave the editor, and a long paragraph
+// shown in short lines that cost little to lay out.
 #pragma once
 
 #include "base/Ks_edits.h"
@@ -40,7 +41,12 @@ public:
 
     // The window text, flushed when FlushReturns is set.
     std::wstring getText() const;
+    // A text whose paragraphs do not wrap cheaply is shown in short lines
+    // ended by soft line ends, unless it holds carriage returns of its own
+    // that they could be taken for.
     void setText(const std::wstring& text);
+    // The text without the soft line ends the window shows it with.
+    std::wstring Text() const override;
 
     // Whether the text's lines can be wrapped at little cost: the system's
     // edit lays a paragraph out one line at a time, measuring the rest of
@@ -61,6 +67,8 @@ public:
 
 protected:
     void WndProc(vcl::TMessage& message) override;
+    int windowPosition(int textPosition) override;
+    int textPosition(int windowPosition) override;
     void DoEnter() override;
     void DoExit() override;
     void KeyDown(WORD& key, vcl::TShiftState shift) override;
@@ -70,6 +78,17 @@ protected:
 
 private:
     void eraseBackground(vcl::TMessage& message);
+    std::wstring windowText() const { return vcl::TCustomMemo::Text(); }
+    // Characters of `text` that fill a line of the memo, nearly.
+    size_t softLineLength(const std::wstring& text);
+    // Moves an empty selection over the soft line end after (or before) it,
+    // so that the key that follows acts on the character there.
+    void stepOverSoftEnd(bool forward);
+    // Copies (and cuts) the selection without the soft line ends.
+    void copySelection(bool cut);
+    // Shows the text without soft line ends, the selection kept, before a
+    // paste whose carriage returns they could be mistaken for.
+    void pasteWithoutSoftBreaks(vcl::TMessage& message);
     void giveFocusBackToGrid(KS_editors_grid* grid);
     // Runs `step` with OnExit detached, so that the exit it causes raises nothing.
     template <class Step>
@@ -89,4 +108,7 @@ private:
     }
 
     bool m_flushReturns = false;
+    // The window shows the text broken into short lines by soft line ends.
+    bool m_softBreaks = false;
+    bool m_settingText = false;
 };

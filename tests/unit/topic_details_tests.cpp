@@ -26,6 +26,7 @@
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"
 #include "platform/dx/Dx_check_list_box.h"
+#include "platform/vcl/Clipboard.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "platform/vcl/Date_time.h"
 
@@ -36,6 +37,7 @@
 #include <functional>
 #include <set>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -650,6 +652,196 @@ TEST_F(DetailsGrid, EveryCharacterTypedIntoALongTitleOrCommentIsStored)
         EXPECT_EQ(c.field->size(), c.stored.size());
         EXPECT_TRUE(*c.field == c.stored) << "the stored text ends in \"" << wideToUtf8(c.field->substr(
             c.field->size() - std::min<size_t>(c.field->size(), 20))) << "\"";
+    }
+}
+
+// A paragraph of `size` characters of sentences.
+std::wstring sentences(size_t size)
+{
+    std::wstring text;
+    while (text.size() < size)
+        text += L"The plaster is cracked along the window frame. ";
+    text.resize(size);
+    return text;
+}
+
+// Where the editor's window breaks the text into lines of its own: the
+// window text's soft line ends ("\r\r\n"), as positions of the text.
+std::vector<size_t> softLineEnds(vcl::TWinControl* editor)
+{
+    const int length = GetWindowTextLengthW(editor->Handle());
+    std::wstring shown(static_cast<size_t>(length) + 1, L'\0');
+    shown.resize(static_cast<size_t>(GetWindowTextW(editor->Handle(), shown.data(), length + 1)));
+    std::vector<size_t> ends;
+    for (size_t at = shown.find(L"\r\r\n"); at != std::wstring::npos; at = shown.find(L"\r\r\n", at + 3))
+        ends.push_back(at - 3 * ends.size());
+    return ends;
+}
+
+// The caret at `position` of the text, before a soft line end that stands there.
+void placeCaret(vcl::TCustomEdit* editor, size_t position)
+{
+    editor->setSelStart(static_cast<int>(position));
+    pumpMessages();
+}
+
+// A long one-paragraph title, description and comment are laid out in
+// lines that fit the editor; Delete before a line's end, Backspace after it
+// and the arrows across it reach the neighbouring character, and what is
+// typed there and at the end is stored with every other character as it was.
+TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacter)
+{
+    const std::wstring longText = sentences(50000);
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = plugin->document()->newComment(topic);
+    comment->Author = plugin->currentUser().name;
+    show(topic);
+    struct Case {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* field;
+    };
+    const Case cases[] = {
+        {"title", grid, 0, &topic->Title},
+        {"description", grid, 1, &topic->Description},
+        {"comment", window->comments().grid(), 0, &comment->Text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.field = longText;
+        window->setActiveControl(c.grid);
+        c.grid->FocusCell(1, c.row, true);
+        pumpMessages();
+        pressKey(c.grid, VK_RETURN);
+        auto* editor = dynamic_cast<KS_multi_edit*>(c.grid->getActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        const std::vector<size_t> ends = softLineEnds(editor);
+        ASSERT_GE(ends.size(), 3u) << "the paragraph is shown in short lines";
+        EXPECT_EQ(editor->Text(), longText);
+        RECT format{};
+        SendMessageW(editor->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        placeCaret(editor, 0);
+        for (size_t k = 0; k < 2; ++k) {
+            const auto end = static_cast<WPARAM>(ends[k] + 3 * k); // in the window's text
+            const LRESULT place = SendMessageW(editor->Handle(), EM_POSFROMCHAR, end, 0);
+            EXPECT_LE(static_cast<short>(LOWORD(place)), format.right) << "line " << k << " fits the width";
+        }
+        std::wstring expected = longText;
+        placeCaret(editor, ends[0]);
+        pressKey(editor, VK_DELETE);
+        testing_controls::typeText(editor, L"A");
+        expected[ends[0]] = L'A';
+        placeCaret(editor, ends[1]);
+        testing_controls::typeText(editor, L"\bB");
+        expected[ends[1] - 1] = L'B';
+        placeCaret(editor, ends[2]);
+        pressKey(editor, VK_RIGHT);
+        testing_controls::typeText(editor, L"C");
+        expected.insert(ends[2] + 1, L"C");
+        for (int left = 0; left < 3; ++left)
+            pressKey(editor, VK_LEFT);
+        testing_controls::typeText(editor, L"D");
+        expected.insert(ends[2] - 1, L"D");
+        {
+            testing_controls::HeldKeys ctrl{VK_CONTROL};
+            pressKey(editor, VK_END);
+        }
+        testing_controls::typeText(editor, L"Z");
+        expected += L'Z';
+        pressKey(editor, VK_RETURN);
+        EXPECT_FALSE(editor->Visible());
+        ASSERT_EQ(c.field->size(), expected.size());
+        EXPECT_TRUE(*c.field == expected) << "first difference at "
+                                          << std::mismatch(expected.begin(), expected.end(), c.field->begin()).first -
+                                                 expected.begin();
+    }
+}
+
+// Copy and cut across the line ends of a long comment put its own
+// characters on the clipboard; a paste of carriage returns of another
+// text's keeps them, and the comment stored holds exactly what was done.
+TEST_F(DetailsGrid, TheClipboardGetsAndGivesALongCommentsOwnCharacters)
+{
+    const std::wstring longText = sentences(20000);
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = plugin->document()->newComment(topic);
+    comment->Author = plugin->currentUser().name;
+    comment->Text = longText;
+    show(topic);
+    KS_common_grid* comments = window->comments().grid();
+    window->setActiveControl(comments);
+    comments->FocusCell(1, 0, true);
+    pumpMessages();
+    pressKey(comments, VK_RETURN);
+    auto* editor = dynamic_cast<KS_multi_edit*>(comments->getActiveEditor());
+    ASSERT_NE(editor, nullptr);
+    const std::vector<size_t> ends = softLineEnds(editor);
+    ASSERT_GE(ends.size(), 3u) << "the paragraph is shown in short lines";
+    const auto select = [&](size_t from, size_t length) {
+        editor->setSelStart(static_cast<int>(from));
+        editor->setSelLength(static_cast<int>(length));
+    };
+    std::wstring expected = longText;
+
+    select(ends[0] - 5, 10);
+    testing_controls::typeText(editor, L"\x03"); // Ctrl+C
+    EXPECT_EQ(vcl::clipboardText(editor->Handle()), longText.substr(ends[0] - 5, 10));
+
+    select(ends[1] - 5, 10);
+    testing_controls::typeText(editor, L"\x18"); // Ctrl+X
+    EXPECT_EQ(vcl::clipboardText(editor->Handle()), longText.substr(ends[1] - 5, 10));
+    expected.erase(ends[1] - 5, 10);
+
+    const std::wstring pasted = L"x\r\r\ny\rz";
+    ASSERT_TRUE(vcl::setClipboardText(editor->Handle(), pasted));
+    placeCaret(editor, ends[2] - 10);
+    testing_controls::typeText(editor, L"\x16"); // Ctrl+V
+    expected.insert(ends[2] - 10, pasted);
+    EXPECT_EQ(editor->Text(), expected);
+
+    pressKey(editor, VK_RETURN);
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_TRUE(comment->Text == expected);
+}
+
+// A long comment that holds carriage returns of its own, a soft line end
+// among them, is stored as it was with what is typed at its end.
+TEST_F(DetailsGrid, ALongTextWithCarriageReturnsOfItsOwnIsStoredAsItWas)
+{
+    const std::wstring paragraph = sentences(20000);
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = plugin->document()->newComment(topic);
+    comment->Author = plugin->currentUser().name;
+    show(topic);
+    struct Case {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* field;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"comment, \\r\\r\\n", window->comments().grid(), 0, &comment->Text, paragraph + L"\r\r\n" + paragraph},
+        {"comment, \\r", window->comments().grid(), 0, &comment->Text, L"A\r" + paragraph + L"\r\n" + paragraph},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.field = c.text;
+        window->setActiveControl(c.grid);
+        c.grid->FocusCell(1, c.row, true);
+        pumpMessages();
+        pressKey(c.grid, VK_RETURN);
+        auto* editor = dynamic_cast<KS_multi_edit*>(c.grid->getActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        {
+            testing_controls::HeldKeys ctrl{VK_CONTROL};
+            pressKey(editor, VK_END);
+        }
+        testing_controls::typeText(editor, L"Z");
+        pressKey(editor, VK_RETURN);
+        EXPECT_FALSE(editor->Visible());
+        EXPECT_TRUE(*c.field == c.text + L"Z");
     }
 }
 

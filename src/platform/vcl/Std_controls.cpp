@@ -94,7 +94,7 @@ int TCustomEdit::SelStart()
     DWORD start = 0;
     if (HandleAllocated())
         SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-    return static_cast<int>(start);
+    return textPosition(static_cast<int>(start));
 }
 
 int TCustomEdit::SelLength()
@@ -103,20 +103,24 @@ int TCustomEdit::SelLength()
     DWORD end = 0;
     if (HandleAllocated())
         SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    return static_cast<int>(end - start);
+    return start == end ? 0 : textPosition(static_cast<int>(end)) - textPosition(static_cast<int>(start));
 }
 
 void TCustomEdit::setSelStart(int value)
 {
-    if (HandleAllocated())
-        SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(value), value);
+    if (HandleAllocated()) {
+        const int at = windowPosition(value);
+        SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(at), at);
+    }
 }
 
 void TCustomEdit::setSelLength(int value)
 {
     if (HandleAllocated()) {
-        const int start = SelStart();
-        SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(start), start + value);
+        DWORD start = 0;
+        SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+        const int end = windowPosition(textPosition(static_cast<int>(start)) + value);
+        SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(start), end);
     }
 }
 

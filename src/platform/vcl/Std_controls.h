@@ -45,6 +45,10 @@ protected:
     void Dispatch(TMessage& message) override;
     // The text changed (the system's change notification).
     virtual void Change();
+    // Where a position of the text stands in the window's text and back:
+    // the same, unless a subclass shows characters of its own in the window.
+    virtual int windowPosition(int textPosition) { return textPosition; }
+    virtual int textPosition(int windowPosition) { return windowPosition; }
 
 private:
     bool m_readOnly = false;
