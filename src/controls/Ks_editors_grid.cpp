@@ -217,7 +217,8 @@ bool KS_editors_grid::showEditor(int col, int row)
     if (col == Col() && row == Row() && !currentCellInView())
         clampInView();
     // Measuring the row fills the cell record anew, so it comes first.
-    const bool scrolls = dynamic_cast<KS_multi_edit*>(editor) && measureRowHeight(row, true) > editorRoom();
+    const bool scrolls =
+        dynamic_cast<KS_multi_edit*>(editor) && viewValid() && measureRowHeight(row, true) > editorRoom();
     if (!prepareEditorCell(col, row, editor))
         return true;
     m_parked = nullptr;
