@@ -841,7 +841,8 @@ TEST_F(DetailsGrid, ALongTextWithCarriageReturnsOfItsOwnIsStoredAsItWas)
 // A text taller than its grid opens an editor no taller than the grid's
 // view, over its cell and in sight; the text scrolls inside the editor,
 // with a scroll bar of its own, and what is typed at its end is seen there
-// and stored with every character of the text.
+// and stored with every character of the text. A short text typed taller
+// than the view keeps its editor in sight the same way.
 TEST_F(DetailsGrid, AnEditorTallerThanItsGridStaysInSightAndKeepsWhatIsTyped)
 {
     const std::wstring paragraph = sentences(20000);
@@ -855,11 +856,15 @@ TEST_F(DetailsGrid, AnEditorTallerThanItsGridStaysInSightAndKeepsWhatIsTyped)
         int row;
         std::wstring* field;
         std::wstring text;
+        std::wstring typed;
+        bool tallAtOpen;
     };
     const Case cases[] = {
-        {"description of two paragraphs", grid, 1, &topic->Description, paragraph + L"\r\n" + paragraph},
+        {"description of two paragraphs", grid, 1, &topic->Description, paragraph + L"\r\n" + paragraph, L"Zy",
+         true},
         {"comment of many paragraphs", window->comments().grid(), 0, &comment->Text,
-         paragraph + L"\r\n" + sentences(3000) + L"\r\n\r\n" + paragraph + L"\r\n" + sentences(500)},
+         paragraph + L"\r\n" + sentences(3000) + L"\r\n\r\n" + paragraph + L"\r\n" + sentences(500), L"Zy", true},
+        {"description typed taller", grid, 1, &topic->Description, sentences(300), L" " + sentences(2500), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -885,7 +890,8 @@ TEST_F(DetailsGrid, AnEditorTallerThanItsGridStaysInSightAndKeepsWhatIsTyped)
             const RECT cell = c.grid->CellRect(1, c.row);
             EXPECT_GE(placed.top, cell.top - 1) << "the editor lies over its cell";
             EXPECT_LT(placed.top, cell.bottom) << "the editor lies over its cell";
-            EXPECT_NE(GetWindowLongW(editor->Handle(), GWL_STYLE) & WS_VSCROLL, 0) << "the text scrolls in the editor";
+            if (c.tallAtOpen)
+                EXPECT_NE(GetWindowLongW(editor->Handle(), GWL_STYLE) & WS_VSCROLL, 0) << "a scroll bar of its own";
             // The caret's character shows inside the editor.
             DWORD caret = 0;
             SendMessageW(editor->Handle(), EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
@@ -901,14 +907,15 @@ TEST_F(DetailsGrid, AnEditorTallerThanItsGridStaysInSightAndKeepsWhatIsTyped)
             testing_controls::HeldKeys ctrl{VK_CONTROL};
             pressKey(editor, VK_END);
         }
-        testing_controls::typeText(editor, L"Zy");
+        testing_controls::typeText(editor, c.typed);
         pumpMessages();
         inSight("typed at the end");
+        EXPECT_GT(c.grid->measureRowHeight(c.row, true), c.grid->RowHeights(c.row)) << "the text is taller";
         pressKey(editor, VK_RETURN);
         EXPECT_FALSE(editor->Visible());
         EXPECT_FALSE(c.grid->EditorMode());
-        ASSERT_EQ(c.field->size(), c.text.size() + 2);
-        EXPECT_TRUE(*c.field == c.text + L"Zy");
+        ASSERT_EQ(c.field->size(), c.text.size() + c.typed.size());
+        EXPECT_TRUE(*c.field == c.text + c.typed);
     }
 }
 
