@@ -214,17 +214,19 @@ bool KS_editors_grid::showEditor(int col, int row)
     if (!editor)
         return false;
     // What is typed is seen: a cell scrolled away comes into view first.
-    if (col == Col() && row == Row() && !currentCellInView()) {
+    if (col == Col() && row == Row() && !currentCellInView())
         clampInView();
-        if (!prepareEditorCell(col, row, editor))
-            return true;
-    }
+    // Measuring the row fills the cell record anew, so it comes first.
+    const bool scrolls =
+        dynamic_cast<KS_multi_edit*>(editor) && viewValid() && measureRowHeight(row, true) > editorRoom();
+    if (!prepareEditorCell(col, row, editor))
+        return true;
     m_parked = nullptr;
     cell.resolveColors();
     cell.applyFont(offscreenCanvas());
     // Font, place and margins come before the text: a change of any of them
     // lays the whole text out again, which for a long paragraph costs minutes.
-    prepareEditor(editor);
+    prepareEditor(editor, scrolls);
     if (OnCellTextRect)
         OnCellTextRect(this, cell.rect, cell);
     setEditorRect(cell.rect);
@@ -238,13 +240,16 @@ bool KS_editors_grid::showEditor(int col, int row)
     if (lastPressedKey != 0)
         sendPendingKey(editor);
     UpdateRowHeight(row, true);
+    // A text taller than the editor shows where the caret is, not its start.
+    if (dynamic_cast<vcl::TCustomEdit*>(editor) && editor->HandleAllocated())
+        SendMessageW(editor->Handle(), EM_SCROLLCARET, 0, 0);
     return true;
 }
 
-void KS_editors_grid::prepareEditor(vcl::TWinControl* editor)
+void KS_editors_grid::prepareEditor(vcl::TWinControl* editor, bool scrolls)
 {
     if (auto* memo = dynamic_cast<KS_multi_edit*>(editor))
-        memo->prepareFor(cellData().text);
+        memo->prepareFor(cellData().text, scrolls);
     else if (auto* edit = dynamic_cast<vcl::TCustomEdit*>(editor))
         edit->setText(std::wstring());
     editor->Font().Assign(offscreenCanvas().Font);
@@ -555,6 +560,30 @@ int KS_editors_grid::calculateCellHeight(const std::wstring& text, int fontIndex
     return KS_standard_grid::calculateCellHeight(text, fontIndex);
 }
 
+int KS_editors_grid::editorRoom()
+{
+    vcl::TGridDrawInfo info;
+    CalcDrawInfo(info);
+    const int room = ClientHeight() - info.Vert.FixedBoundary - info.Vert.EffectiveLineWidth;
+    return std::max(room, DefaultRowHeight());
+}
+
+// The edited row grows with its editor no further than the view: taller,
+// the editor would not fit in it and could never be shown.
+int KS_editors_grid::limitRowHeight(int row, int height)
+{
+    if (row != Row() || !openEditor())
+        return height;
+    return std::min(height, editorRoom());
+}
+
+void KS_editors_grid::keepEditorInSight()
+{
+    if (getActiveEditor() && !currentCellInView())
+        clampInView();
+    updateEditorRect();
+}
+
 void KS_editors_grid::setValidData(bool valid)
 {
     if (!valid && EditorMode())
@@ -605,7 +634,7 @@ void KS_editors_grid::ColWidthsChanged()
 void KS_editors_grid::RowHeightsChanged()
 {
     KS_standard_grid::RowHeightsChanged();
-    updateEditorRect();
+    keepEditorInSight();
 }
 
 void KS_editors_grid::TopLeftChanged()
@@ -659,7 +688,10 @@ void KS_editors_grid::WndProc(vcl::TMessage& message)
         return;
     case WM_SIZE:
         KS_standard_grid::WndProc(message);
-        updateEditorRect();
+        // The edited row fits the new view, and its editor stays in it.
+        if (getActiveEditor())
+            UpdateRowHeight(Row(), true);
+        keepEditorInSight();
         return;
     case WM_COMMAND:
         if (HIWORD(message.WParam) == EN_CHANGE && message.LParam)

@@ -93,6 +93,7 @@ protected:
     bool initCellDrawing(int col, int row, const RECT& rect, TGridDrawState state) override;
     void invokeCellDataEvent() override;
     int calculateCellHeight(const std::wstring& text, int fontIndex) override;
+    int limitRowHeight(int row, int height) override;
     void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
     void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
     void DblClick() override;
@@ -114,9 +115,10 @@ private:
     // The record prepared for the cell as the editor sees it; false when
     // the grid does not describe the cell.
     bool prepareEditorCell(int col, int row, vcl::TWinControl* editor);
-    // The editor emptied and given the cell's font (a memo its wrapping),
-    // before it takes the text.
-    void prepareEditor(vcl::TWinControl* editor);
+    // The editor emptied and given the cell's font (a memo its wrapping, and
+    // a scroll bar when its text is taller than the view), before it takes
+    // the text.
+    void prepareEditor(vcl::TWinControl* editor, bool scrolls);
     void fillEditor(vcl::TWinControl* editor);
     void sendPendingKey(vcl::TWinControl* editor);
     // The next cell right of the current one, then along the next rows,
@@ -143,6 +145,11 @@ private:
     // brought into view; false for other messages.
     bool keyForOpenEditor(vcl::TMessage& message);
     void wheelMessage(vcl::TMessage& message);
+    // The height below the fixed rows: the most an edited row may take.
+    int editorRoom();
+    // A shown editor whose row grew or whose view shrank is scrolled back
+    // into sight; one scrolled away stays parked.
+    void keepEditorInSight();
 
     bool m_mouseDown = false;
     vcl::TWinControl* m_parked = nullptr;

@@ -161,15 +161,16 @@ bool KS_multi_edit::wrapsCheaply(const std::wstring& text)
     }
 }
 
-void KS_multi_edit::prepareFor(const std::wstring& text)
+void KS_multi_edit::prepareFor(const std::wstring& text, bool scrolls)
 {
-    // Emptied first: a window made again for the wrapping takes the text
-    // held, and a font change lays out what is there.
+    // Emptied first: a window made again for the wrapping or the scroll bar
+    // takes the text held, and a font change lays out what is there.
     setText(std::wstring());
     std::wstring shown = text;
     if (m_flushReturns)
         flush_return(shown);
     setWordWrap(wrapsCheaply(shown));
+    setScrollBars(scrolls ? vcl::ssVertical : vcl::ssNone);
     Handle();
 }
 

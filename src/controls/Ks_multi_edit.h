@@ -55,8 +55,10 @@ public:
     static bool wrapsCheaply(const std::wstring& text);
     // Empties the memo and wraps its lines only where `text`, which it takes
     // next, wraps cheaply; a text too long for that shows its paragraphs on
-    // lines of their own, scrolled sideways.
-    void prepareFor(const std::wstring& text);
+    // lines of their own, scrolled sideways. A text taller than the memo
+    // may grow (`scrolls`) gets a vertical scroll bar. Both are set while
+    // the memo is empty, since either makes its window again.
+    void prepareFor(const std::wstring& text, bool scrolls = false);
 
     virtual void save_contents() { oldText = getText(); }
     virtual void return_contents() { setText(oldText); }

@@ -183,6 +183,8 @@ public:
     virtual void setValidData(bool valid);
     virtual void recalcAlignColSize(int width);
     virtual int calculateCellHeight(const std::wstring& text, int fontIndex);
+    // The height a row takes of what it asks for; all of it here.
+    virtual int limitRowHeight(int /*row*/, int height) { return height; }
     virtual int calculateCellWidth(const std::wstring& text, int fontIndex);
     // Writes one row's check bit; false when nothing changed.
     virtual bool checkRow(int row, bool checked);
@@ -237,6 +239,8 @@ public:
     void checkAllRowsHeight();
     bool canCheckRowsHeight();
     int UpdateRowHeight(int row, bool forEditor);
+    // The height the row's cells ask for, as the owner adjusts it.
+    int measureRowHeight(int row, bool forEditor);
     int findRowHeight(int col, int row, bool forEditor);
     int getCellsMaxWidth(int col, int rowLimit);
     void adjustColumnSize(int col, int rowLimit);

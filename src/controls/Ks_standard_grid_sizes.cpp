@@ -114,6 +114,14 @@ int KS_standard_grid::UpdateRowHeight(int row, bool forEditor)
 {
     if (!m_viewValid)
         return RowHeights(row);
+    const int result = limitRowHeight(row, measureRowHeight(row, forEditor));
+    if (RowHeights(row) != result && RowHeights(row) != -1)
+        setRowHeights(row, result);
+    return result;
+}
+
+int KS_standard_grid::measureRowHeight(int row, bool forEditor)
+{
     int result = DefaultRowHeight();
     Measuring measuring(m_measuring);
     for (int col = 0; col < ColCount(); ++col)
@@ -123,8 +131,6 @@ int KS_standard_grid::UpdateRowHeight(int row, bool forEditor)
         result = std::max(result, DefaultRowHeight() + 2 * touchModeMargin);
     if (OnDrawCellSetRowHeight)
         OnDrawCellSetRowHeight(this, AdjustRowNumber(row), result);
-    if (RowHeights(row) != result && RowHeights(row) != -1)
-        setRowHeights(row, result);
     return result;
 }
 

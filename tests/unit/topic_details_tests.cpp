@@ -845,6 +845,87 @@ TEST_F(DetailsGrid, ALongTextWithCarriageReturnsOfItsOwnIsStoredAsItWas)
     }
 }
 
+// A text taller than its grid opens an editor no taller than the grid's
+// view, over its cell and in sight; the text scrolls inside the editor,
+// with a scroll bar of its own, and what is typed at its end is seen there
+// and stored with every character of the text. A short text typed taller
+// than the view keeps its editor in sight the same way.
+TEST_F(DetailsGrid, AnEditorTallerThanItsGridStaysInSightAndKeepsWhatIsTyped)
+{
+    const std::wstring paragraph = sentences(20000);
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = plugin->document()->newComment(topic);
+    comment->Author = plugin->currentUser().name;
+    show(topic);
+    struct Case {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* field;
+        std::wstring text;
+        std::wstring typed;
+        bool tallAtOpen;
+    };
+    const Case cases[] = {
+        {"description of two paragraphs", grid, 1, &topic->Description, paragraph + L"\r\n" + paragraph, L"Zy",
+         true},
+        {"comment of many paragraphs", window->comments().grid(), 0, &comment->Text,
+         paragraph + L"\r\n" + sentences(3000) + L"\r\n\r\n" + paragraph + L"\r\n" + sentences(500), L"Zy", true},
+        {"description typed taller", grid, 1, &topic->Description, sentences(300), L" " + sentences(2500), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.field = c.text;
+        window->setActiveControl(c.grid);
+        c.grid->FocusCell(1, c.row, true);
+        pumpMessages();
+        pressKey(c.grid, VK_RETURN);
+        auto* editor = dynamic_cast<KS_multi_edit*>(c.grid->getActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        const auto inSight = [&](const char* when) {
+            SCOPED_TRACE(when);
+            ASSERT_TRUE(c.grid->EditorMode());
+            ASSERT_TRUE(IsWindowVisible(editor->Handle()));
+            RECT client{};
+            GetClientRect(c.grid->Handle(), &client);
+            RECT placed{};
+            GetWindowRect(editor->Handle(), &placed);
+            MapWindowPoints(nullptr, c.grid->Handle(), reinterpret_cast<POINT*>(&placed), 2);
+            EXPECT_GE(placed.top, client.top - 1);
+            EXPECT_LE(placed.bottom, client.bottom + 1);
+            EXPECT_GT(placed.bottom - placed.top, 2 * c.grid->DefaultRowHeight()) << "the row still grows";
+            const RECT cell = c.grid->CellRect(1, c.row);
+            EXPECT_GE(placed.top, cell.top - 1) << "the editor lies over its cell";
+            EXPECT_LT(placed.top, cell.bottom) << "the editor lies over its cell";
+            if (c.tallAtOpen)
+                EXPECT_NE(GetWindowLongW(editor->Handle(), GWL_STYLE) & WS_VSCROLL, 0) << "a scroll bar of its own";
+            // The caret's character shows inside the editor.
+            DWORD caret = 0;
+            SendMessageW(editor->Handle(), EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+            const LRESULT at = SendMessageW(editor->Handle(), EM_POSFROMCHAR, caret > 0 ? caret - 1 : 0, 0);
+            RECT inner{};
+            GetClientRect(editor->Handle(), &inner);
+            const int y = static_cast<short>(HIWORD(at));
+            EXPECT_GE(y, inner.top);
+            EXPECT_LT(y, inner.bottom);
+        };
+        inSight("opened");
+        {
+            testing_controls::HeldKeys ctrl{VK_CONTROL};
+            pressKey(editor, VK_END);
+        }
+        testing_controls::typeText(editor, c.typed);
+        pumpMessages();
+        inSight("typed at the end");
+        EXPECT_GT(c.grid->measureRowHeight(c.row, true), c.grid->RowHeights(c.row)) << "the text is taller";
+        pressKey(editor, VK_RETURN);
+        EXPECT_FALSE(editor->Visible());
+        EXPECT_FALSE(c.grid->EditorMode());
+        ASSERT_EQ(c.field->size(), c.text.size() + c.typed.size());
+        EXPECT_TRUE(*c.field == c.text + c.typed);
+    }
+}
+
 // ---- An edit belongs to the topic it was opened on
 
 TEST_F(DetailsGrid, WhatIsTypedGoesToTheTopicItWasOpenedOnWhenAnotherCardIsClicked)
