@@ -90,35 +90,37 @@ std::wstring removed(const std::wstring& shown)
     return text;
 }
 
-size_t toText(const std::wstring& shown, size_t position)
-{
-    position = std::min(position, shown.size());
+namespace {
+
+// Where a walk from the start of `shown` stops: before `shownEnd` in the
+// shown text and before `textEnd` in the text without soft ends, whichever
+// comes first; a soft end is stepped over whole.
+struct Walked {
+    size_t shown = 0;
     size_t text = 0;
-    size_t i = 0;
-    while (i < position) {
-        if (isSoftEndAt(shown, i)) {
-            i += kSoftEnd.size();
+};
+
+Walked walk(const std::wstring& shown, size_t shownEnd, size_t textEnd)
+{
+    Walked at;
+    while (at.shown < shownEnd && at.text < textEnd) {
+        if (isSoftEndAt(shown, at.shown)) {
+            at.shown += kSoftEnd.size();
             continue;
         }
-        ++text;
-        ++i;
+        ++at.text;
+        ++at.shown;
     }
-    return text;
+    return at;
 }
 
-size_t toShown(const std::wstring& shown, size_t position)
+} // namespace
+
+size_t toText(const std::wstring& shown, size_t position)
 {
-    size_t text = 0;
-    size_t i = 0;
-    while (i < shown.size() && text < position) {
-        if (isSoftEndAt(shown, i)) {
-            i += kSoftEnd.size();
-            continue;
-        }
-        ++text;
-        ++i;
-    }
-    return i;
+    return walk(shown, std::min(position, shown.size()), std::wstring::npos).text;
 }
+
+size_t toShown(const std::wstring& shown, size_t position) { return walk(shown, shown.size(), position).shown; }
 
 } // namespace soft_breaks

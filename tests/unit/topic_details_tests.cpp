@@ -171,6 +171,17 @@ protected:
     KS_multi_edit* textEditor(const wchar_t* name) const { return named<KS_multi_edit>(*window, name); }
     KS_combo* valueCombo(const wchar_t* name) const { return named<KS_combo>(*window, name); }
 
+    // The memo of `target`'s text cell in `row`, opened as the person opens
+    // it: Enter on the cell; null when no memo opened.
+    KS_multi_edit* openMemo(KS_common_grid* target, int row)
+    {
+        window->setActiveControl(target);
+        target->FocusCell(1, row, true);
+        pumpMessages();
+        pressKey(target, VK_RETURN);
+        return dynamic_cast<KS_multi_edit*>(target->getActiveEditor());
+    }
+
     // The editor open over the details grid, null when none is.
     vcl::TWinControl* openEditor()
     {
@@ -710,11 +721,7 @@ TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         *c.field = longText;
-        window->setActiveControl(c.grid);
-        c.grid->FocusCell(1, c.row, true);
-        pumpMessages();
-        pressKey(c.grid, VK_RETURN);
-        auto* editor = dynamic_cast<KS_multi_edit*>(c.grid->getActiveEditor());
+        KS_multi_edit* editor = openMemo(c.grid, c.row);
         ASSERT_NE(editor, nullptr);
         const std::vector<size_t> ends = softLineEnds(editor);
         ASSERT_GE(ends.size(), 3u) << "the paragraph is shown in short lines";
@@ -770,11 +777,7 @@ TEST_F(DetailsGrid, TheClipboardGetsAndGivesALongCommentsOwnCharacters)
     comment->Text = longText;
     show(topic);
     KS_common_grid* comments = window->comments().grid();
-    window->setActiveControl(comments);
-    comments->FocusCell(1, 0, true);
-    pumpMessages();
-    pressKey(comments, VK_RETURN);
-    auto* editor = dynamic_cast<KS_multi_edit*>(comments->getActiveEditor());
+    KS_multi_edit* editor = openMemo(comments, 0);
     ASSERT_NE(editor, nullptr);
     const std::vector<size_t> ends = softLineEnds(editor);
     ASSERT_GE(ends.size(), 3u) << "the paragraph is shown in short lines";
@@ -828,11 +831,7 @@ TEST_F(DetailsGrid, ALongTextWithCarriageReturnsOfItsOwnIsStoredAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         *c.field = c.text;
-        window->setActiveControl(c.grid);
-        c.grid->FocusCell(1, c.row, true);
-        pumpMessages();
-        pressKey(c.grid, VK_RETURN);
-        auto* editor = dynamic_cast<KS_multi_edit*>(c.grid->getActiveEditor());
+        KS_multi_edit* editor = openMemo(c.grid, c.row);
         ASSERT_NE(editor, nullptr);
         {
             testing_controls::HeldKeys ctrl{VK_CONTROL};
@@ -876,11 +875,7 @@ TEST_F(DetailsGrid, AnEditorTallerThanItsGridStaysInSightAndKeepsWhatIsTyped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         *c.field = c.text;
-        window->setActiveControl(c.grid);
-        c.grid->FocusCell(1, c.row, true);
-        pumpMessages();
-        pressKey(c.grid, VK_RETURN);
-        auto* editor = dynamic_cast<KS_multi_edit*>(c.grid->getActiveEditor());
+        KS_multi_edit* editor = openMemo(c.grid, c.row);
         ASSERT_NE(editor, nullptr);
         const auto inSight = [&](const char* when) {
             SCOPED_TRACE(when);
