@@ -360,10 +360,10 @@ void KS_multi_edit::stepOverSoftEnd(bool forward)
     if (start != end)
         return;
     const std::wstring shown = windowText();
-    const size_t from = forward ? start : start - std::min<size_t>(start, 3);
-    if (shown.compare(from, 3, L"\r\r\n") != 0)
+    const size_t from = forward ? start : start - std::min<size_t>(start, soft_breaks::kEndLength);
+    if (!soft_breaks::isSoftEndAt(shown, from))
         return;
-    const WPARAM caret = forward ? start + 3 : start - 3;
+    const WPARAM caret = forward ? start + soft_breaks::kEndLength : start - soft_breaks::kEndLength;
     SendMessageW(Handle(), EM_SETSEL, caret, static_cast<LPARAM>(caret));
 }
 

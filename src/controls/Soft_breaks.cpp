@@ -7,12 +7,16 @@ namespace soft_breaks {
 
 namespace {
 
-const std::wstring kSoftEnd = L"\r\r\n";
+const std::wstring kSoftEnd(kEnd, kEndLength);
 
 bool isLineBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 bool isLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+} // namespace
+
 bool isSoftEndAt(const std::wstring& shown, size_t i) { return shown.compare(i, kSoftEnd.size(), kSoftEnd) == 0; }
+
+namespace {
 
 // A soft end may stand before `text[i]`: inside a line, never inside a
 // surrogate pair.

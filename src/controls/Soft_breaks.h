@@ -9,6 +9,13 @@
 
 namespace soft_breaks {
 
+// The soft line end and its length.
+constexpr const wchar_t* kEnd = L"\r\r\n";
+constexpr size_t kEndLength = 3;
+
+// Whether a soft line end starts at `i` of `shown`.
+bool isSoftEndAt(const std::wstring& shown, size_t i);
+
 // Whether soft ends put into `text` can be taken out again leaving it as it
 // was: not when it holds a carriage return without a line feed after it
 // (a "\r\r\n" of its own among them).
