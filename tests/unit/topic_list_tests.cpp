@@ -27,12 +27,14 @@
 #include "platform/vcl/Std_ctrls.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace {
 
 using window_controls::menuItem;
 using window_controls::named;
+using window_controls::pumpWindowMessages;
 using window_controls::windowButton;
 
 // The list's menus, opened from their buttons as a person opens them.
@@ -238,6 +240,64 @@ TEST_F(TopicListTest, ArrowKeysSelectTheNewestCommentAClickOnTheCurrentRowDoesNo
     EXPECT_EQ(window.list().current()->Title, L"Second");
     EXPECT_NE(lastLayoutRequest(), 1);
     EXPECT_EQ(window.list().current()->currentComment(), nullptr);
+}
+
+// Reaching another card makes its newest comment current from the start:
+// the commands that follow the comment keep their state through the move
+// and its posted layout, so their button bar is not painted again. A
+// person's click takes a while, the layout coming between the press and
+// the release; the release leaves the newest comment current.
+TEST_F(TopicListTest, ReachingAnotherCardKeepsItsNewestCommentAndTheCommentButtonsSteady)
+{
+    addTopics({L"First", L"Second", L"Third"}, 3);
+    Tfrm_topics& window = open();
+    const HWND grid = window.list().grid()->Handle();
+    const HWND bar = window.comments().buttonBar()->Handle();
+    KS_custom_button* documents = windowButton(window, L"buttonShowDocuments");
+    ASSERT_NE(documents, nullptr);
+    // Everything but a paint, as the queue hands it out before painting.
+    auto handleAllButPaint = [] {
+        MSG m{};
+        while (PeekMessageW(&m, nullptr, 0, WM_PAINT - 1, PM_REMOVE) ||
+               PeekMessageW(&m, nullptr, WM_PAINT + 1, 0xFFFF, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+    };
+    const int h = window.list().grid()->DefaultRowHeight();
+    struct Case {
+        const char* name;
+        std::function<void(int row)> move;
+    };
+    const Case cases[] = {
+        {"an arrow key", [&](int) { SendMessageW(grid, WM_KEYDOWN, VK_DOWN, 1); }},
+        {"a click, laid out before the release",
+         [&](int row) {
+             const LPARAM at = MAKELPARAM(60, row * h + h / 2);
+             SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
+             handleAllButPaint();
+             SendMessageW(grid, WM_LBUTTONUP, 0, at);
+         }},
+    };
+    window.setActiveControl(window.list().grid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pumpWindowMessages();
+        ASSERT_TRUE(documents->Enabled()) << "the shown topic's newest comment is current";
+        UpdateWindow(bar);
+        ASSERT_FALSE(GetUpdateRect(bar, nullptr, FALSE));
+        const int row = window.list().grid()->Row() + 1;
+
+        c.move(row);
+        handleAllButPaint();
+        Topic* reached = window.list().current();
+        ASSERT_NE(reached, nullptr);
+        EXPECT_EQ(reached, window.list().topics()[static_cast<size_t>(row)]);
+        EXPECT_EQ(reached->currentComment(), reached->comments.back().get());
+        EXPECT_EQ(window.comments().grid()->Row(), window.comments().grid()->RowCount() - 1);
+        EXPECT_TRUE(documents->Enabled());
+        EXPECT_FALSE(GetUpdateRect(bar, nullptr, FALSE)) << "the comment buttons were painted again";
+    }
 }
 
 // A keystroke that keeps the current topic listed moves the list's row with

@@ -391,10 +391,12 @@ void Tfrm_topics::showCurrentTopic(bool selectLastComment)
         refreshTopics(false);
     }
     picturePane->fitToPane();
-    // The comments' rows, their layout posted (with the newest selected when
-    // asked) and their count.
+    // The comments' rows, their layout posted and their count. Where the
+    // newest comment is asked for, it is current already and the layout
+    // selects its row once the rows are measured.
     commentsPane->showTopicComments(selectLastComment);
-    commentsPane->followCurrentComment();
+    if (!selectLastComment)
+        commentsPane->followCurrentComment();
     listPane->grid()->UpdateView();
     detailsPane->grid()->UpdateView();
     updateCommands();

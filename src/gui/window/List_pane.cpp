@@ -27,6 +27,7 @@
 #include "plugin/Plugin.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -208,13 +209,19 @@ Topic* ListPane::topicAt(int row) const
 void ListPane::setCurrentTopicFromRow(int row, bool selectLastComment)
 {
     currentTopic = topicAt(row);
+    // A topic reached from another row shows its newest comment. It is
+    // current at once, so the commands and the picture are decided once;
+    // its row is selected when the comments are laid out.
     if (currentTopic)
-        currentTopic->setCurrentComment(nullptr);
+        currentTopic->setCurrentComment(selectLastComment && !currentTopic->comments.empty()
+                                            ? currentTopic->comments.back().get()
+                                            : nullptr);
     showCurrentTopic(selectLastComment);
 }
 
 void ListPane::gridTopicsOnSelectCell(int, int row, bool& canSelect)
 {
+    movedToCard = false;
     if (host.editOpen()) {
         // The card asked for, wherever the commit sorts or filters it.
         Topic* asked = topicAt(row);
@@ -228,7 +235,8 @@ void ListPane::gridTopicsOnSelectCell(int, int row, bool& canSelect)
             return;
         }
     }
-    setCurrentTopicFromRow(row, row != gridTopics->Row());
+    movedToCard = row != gridTopics->Row();
+    setCurrentTopicFromRow(row, movedToCard);
     if (!currentTopic)
         return;
     showTopicPicture();
@@ -238,7 +246,8 @@ void ListPane::gridTopicsOnSelectCell(int, int row, bool& canSelect)
 
 void ListPane::gridTopicsOnClick()
 {
-    if (currentTopic)
+    // A click on the current card shows the topic itself.
+    if (currentTopic && !std::exchange(movedToCard, false))
         currentTopic->setCurrentComment(nullptr);
     updateCommands();
 }

@@ -193,6 +193,9 @@ private:
     Plugin* plugin;
     Filter filter;
     Topic* currentTopic = nullptr;
+    // Set when the grid moved to another card, which asked for its newest
+    // comment; the click that ends the move leaves that comment current.
+    bool movedToCard = false;
     int sortColumn = 0;
     int sortOrder = 0;
     // The document, its topic count and the column and direction of the
