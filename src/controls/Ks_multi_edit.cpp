@@ -82,14 +82,18 @@ void KS_multi_edit::setText(const std::wstring& text)
     std::wstring value = text;
     if (m_flushReturns)
         flush_return(value);
-    const bool soft = !wrapsCheaply(value) && soft_breaks::canHold(value);
+    showText(value, !wrapsCheaply(value) && soft_breaks::canHold(value));
+}
+
+void KS_multi_edit::showText(const std::wstring& text, bool inShortLines)
+{
     // Compared with the window's own text, so that a change of the way the
     // text is shown always reaches the window.
     m_softBreaks = false;
     m_settingText = true;
-    vcl::TCustomMemo::setText(soft ? soft_breaks::inserted(value, softLineLength(value)) : value);
+    vcl::TCustomMemo::setText(inShortLines ? soft_breaks::inserted(text, softLineLength(text)) : text);
     m_settingText = false;
-    m_softBreaks = soft;
+    m_softBreaks = inShortLines;
 }
 
 size_t KS_multi_edit::softLineLength(const std::wstring& text)
@@ -380,6 +384,24 @@ void KS_multi_edit::pasteWithoutSoftBreaks(vcl::TMessage& message)
     vcl::TCustomMemo::WndProc(message);
 }
 
+bool KS_multi_edit::pasteInShortLines()
+{
+    const std::wstring pasted = vcl::clipboardText(Handle());
+    std::wstring text = Text();
+    const size_t start = std::min(static_cast<size_t>(std::max(SelStart(), 0)), text.size());
+    const size_t length = static_cast<size_t>(std::max(SelLength(), 0));
+    text.replace(start, length, pasted);
+    // Shown in short lines already, the text takes a paste that wraps
+    // cheaply as it comes; a limit is left to the system to keep.
+    const bool cheap = m_softBreaks ? wrapsCheaply(pasted) : wrapsCheaply(text);
+    if (cheap || !soft_breaks::canHold(text) || (MaxLength() > 0 && text.size() > static_cast<size_t>(MaxLength())))
+        return false;
+    showText(text, true);
+    setSelStart(static_cast<int>(start + pasted.size()));
+    Change();
+    return true;
+}
+
 void KS_multi_edit::WndProc(vcl::TMessage& message)
 {
     if (message.Msg == WM_ERASEBKGND && HandleAllocated())
@@ -389,6 +411,8 @@ void KS_multi_edit::WndProc(vcl::TMessage& message)
         m_softBreaks = false;
     if (m_softBreaks && HandleAllocated() && (message.Msg == WM_COPY || message.Msg == WM_CUT))
         return copySelection(message.Msg == WM_CUT);
+    if (message.Msg == WM_PASTE && HandleAllocated() && !ReadOnly() && pasteInShortLines())
+        return;
     if (m_softBreaks && HandleAllocated() && message.Msg == WM_PASTE)
         return pasteWithoutSoftBreaks(message);
     // Delete, Backspace and the arrows reach the character beyond a soft

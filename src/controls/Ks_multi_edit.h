@@ -91,6 +91,12 @@ private:
     // Shows the text without soft line ends, the selection kept, before a
     // paste whose carriage returns they could be mistaken for.
     void pasteWithoutSoftBreaks(vcl::TMessage& message);
+    // Puts in a paste that would leave a paragraph too long to wrap cheaply
+    // and shows the whole text in short lines, as the memo opens on such a
+    // text; false, with nothing done, for any other paste.
+    bool pasteInShortLines();
+    // The text in the window, broken into short lines or as it is.
+    void showText(const std::wstring& text, bool inShortLines);
     void giveFocusBackToGrid(KS_editors_grid* grid);
     // Runs `step` with OnExit detached, so that the exit it causes raises nothing.
     template <class Step>

@@ -765,6 +765,57 @@ TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacte
     }
 }
 
+// A long paragraph pasted is shown in short lines as the memo would open on
+// it, whether the memo opened on a short text (whose lines it wraps) or in
+// short lines already; what is typed after it lands after it, and the text
+// is stored whole.
+TEST_F(DetailsGrid, ALongParagraphPastedIsShownInShortLinesAndStoredWhole)
+{
+    const std::wstring pasted = sentences(40000);
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = plugin->document()->newComment(topic);
+    comment->Author = plugin->currentUser().name;
+    show(topic);
+    struct Case {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* field;
+        std::wstring before;
+        size_t caret;
+    };
+    const Case cases[] = {
+        {"title, opened short", grid, 0, &topic->Title, L"Short", 5},
+        {"comment, opened short", window->comments().grid(), 0, &comment->Text, L"Short", 5},
+        {"comment, opened long", window->comments().grid(), 0, &comment->Text, sentences(20000), 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.field = c.before;
+        KS_multi_edit* editor = openMemo(c.grid, c.row);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(vcl::setClipboardText(editor->Handle(), pasted));
+        placeCaret(editor, c.caret);
+        testing_controls::typeText(editor, L"\x16"); // Ctrl+V
+        std::wstring expected = c.before;
+        expected.insert(c.caret, pasted);
+        EXPECT_TRUE(editor->Text() == expected);
+        const std::vector<size_t> ends = softLineEnds(editor);
+        ASSERT_GE(ends.size(), 3u) << "the text is shown in short lines";
+        size_t longest = ends.front();
+        for (size_t k = 1; k < ends.size(); ++k)
+            longest = std::max(longest, ends[k] - ends[k - 1]);
+        EXPECT_LE(longest, 1024u) << "no line holds the paste as it came";
+
+        testing_controls::typeText(editor, L"Z");
+        expected.insert(c.caret + pasted.size(), L"Z");
+        pressKey(editor, VK_RETURN);
+        EXPECT_FALSE(editor->Visible());
+        ASSERT_EQ(c.field->size(), expected.size());
+        EXPECT_TRUE(*c.field == expected);
+    }
+}
+
 // Copy and cut across the line ends of a long comment put its own
 // characters on the clipboard; a paste of carriage returns of another
 // text's keeps them, and the comment stored holds exactly what was done.
@@ -1460,3 +1511,4 @@ TEST_F(DetailsGrid, ADueDateChosenInItsDialogIsStoredAndReported)
 }
 
 } // namespace
+
