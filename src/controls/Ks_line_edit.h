@@ -9,6 +9,7 @@
 #include "controls/Ks_edit_button.h"
 #include "platform/vcl/Std_controls.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -51,13 +52,19 @@ void typeOver(Edit& edit, HWND caretWindow, const std::wstring& text, wchar_t& k
     if (edit.insert_mode() || key == 0 || isControlChar(key))
         return;
     const int p = edit.SelStart();
-    if (!overwriteTyped(text, p, edit.SelLength(), key, edit.workText))
+    const int length = edit.SelLength();
+    if (!overwriteTyped(text, p, length, key, edit.workText))
         return;
+    if constexpr (std::is_base_of_v<vcl::TCustomEdit, Edit>) {
+        // The key goes on to replace what is selected, as any letter typed
+        // does: the edit lays out only the line it changes, however long
+        // its text.
+        edit.setSelStart(p); // an edit may show characters of its own
+        edit.setSelLength(std::max(length, 1));
+        return;
+    }
     edit.setText(edit.workText);
-    if constexpr (std::is_base_of_v<vcl::TCustomEdit, Edit>)
-        edit.setSelStart(p + 1); // an edit may show characters of its own
-    else
-        SendMessageW(caretWindow, EM_SETSEL, static_cast<WPARAM>(p + 1), p + 1);
+    SendMessageW(caretWindow, EM_SETSEL, static_cast<WPARAM>(p + 1), p + 1);
     key = 0;
 }
 

@@ -765,6 +765,32 @@ TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacte
     }
 }
 
+// Typing over a long comment, across the end of a shown line, replaces one
+// character each and keeps every other.
+TEST_F(DetailsGrid, TypingOverALongCommentAcrossALineEndReplacesOneCharacterEach)
+{
+    const std::wstring longText = sentences(50000);
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = plugin->document()->newComment(topic);
+    comment->Author = plugin->currentUser().name;
+    comment->Text = longText;
+    show(topic);
+    KS_multi_edit* editor = openMemo(window->comments().grid(), 0);
+    ASSERT_NE(editor, nullptr);
+    const std::vector<size_t> ends = softLineEnds(editor);
+    ASSERT_GE(ends.size(), 3u) << "the paragraph is shown in short lines";
+    editor->set_insert_mode(false);
+    placeCaret(editor, ends[1] - 2);
+    testing_controls::typeText(editor, L"WXYZ");
+    std::wstring expected = longText;
+    expected.replace(ends[1] - 2, 4, L"WXYZ");
+    EXPECT_TRUE(editor->Text() == expected);
+    editor->set_insert_mode(true);
+    pressKey(editor, VK_RETURN);
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_TRUE(comment->Text == expected);
+}
+
 // A long paragraph pasted is shown in short lines as the memo would open on
 // it, whether the memo opened on a short text (whose lines it wraps) or in
 // short lines already; what is typed after it lands after it, and the text
