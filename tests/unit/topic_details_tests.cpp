@@ -171,6 +171,14 @@ protected:
     KS_multi_edit* textEditor(const wchar_t* name) const { return named<KS_multi_edit>(*window, name); }
     KS_combo* valueCombo(const wchar_t* name) const { return named<KS_combo>(*window, name); }
 
+    // A new comment on the topic by the person at work, who may edit it.
+    Comment* ownComment(Topic* topic)
+    {
+        Comment* comment = plugin->document()->newComment(topic);
+        comment->Author = plugin->currentUser().name;
+        return comment;
+    }
+
     // The memo of `target`'s text cell in `row`, opened as the person opens
     // it: Enter on the cell; null when no memo opened.
     KS_multi_edit* openMemo(KS_common_grid* target, int row)
@@ -627,8 +635,7 @@ TEST_F(DetailsGrid, EveryCharacterTypedIntoALongTitleOrCommentIsStored)
         longText += L"The plaster is cracked along the window frame. ";
     longText.resize(40000);
     Topic* topic = newTopic(longText);
-    Comment* comment = plugin->document()->newComment(topic);
-    comment->Author = plugin->currentUser().name;
+    Comment* comment = ownComment(topic);
     show(topic);
     struct Case {
         const char* name;
@@ -704,8 +711,7 @@ TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacte
 {
     const std::wstring longText = sentences(50000);
     Topic* topic = newTopic(L"Wall");
-    Comment* comment = plugin->document()->newComment(topic);
-    comment->Author = plugin->currentUser().name;
+    Comment* comment = ownComment(topic);
     show(topic);
     struct Case {
         const char* name;
@@ -771,8 +777,7 @@ TEST_F(DetailsGrid, TypingOverALongCommentAcrossALineEndReplacesOneCharacterEach
 {
     const std::wstring longText = sentences(50000);
     Topic* topic = newTopic(L"Wall");
-    Comment* comment = plugin->document()->newComment(topic);
-    comment->Author = plugin->currentUser().name;
+    Comment* comment = ownComment(topic);
     comment->Text = longText;
     show(topic);
     KS_multi_edit* editor = openMemo(window->comments().grid(), 0);
@@ -799,8 +804,7 @@ TEST_F(DetailsGrid, ALongParagraphPastedIsShownInShortLinesAndStoredWhole)
 {
     const std::wstring pasted = sentences(40000);
     Topic* topic = newTopic(L"Wall");
-    Comment* comment = plugin->document()->newComment(topic);
-    comment->Author = plugin->currentUser().name;
+    Comment* comment = ownComment(topic);
     show(topic);
     struct Case {
         const char* name;
@@ -849,8 +853,7 @@ TEST_F(DetailsGrid, TheClipboardGetsAndGivesALongCommentsOwnCharacters)
 {
     const std::wstring longText = sentences(20000);
     Topic* topic = newTopic(L"Wall");
-    Comment* comment = plugin->document()->newComment(topic);
-    comment->Author = plugin->currentUser().name;
+    Comment* comment = ownComment(topic);
     comment->Text = longText;
     show(topic);
     KS_common_grid* comments = window->comments().grid();
@@ -891,8 +894,7 @@ TEST_F(DetailsGrid, ALongTextWithCarriageReturnsOfItsOwnIsStoredAsItWas)
 {
     const std::wstring paragraph = sentences(20000);
     Topic* topic = newTopic(L"Wall");
-    Comment* comment = plugin->document()->newComment(topic);
-    comment->Author = plugin->currentUser().name;
+    Comment* comment = ownComment(topic);
     show(topic);
     struct Case {
         const char* name;
@@ -930,8 +932,7 @@ TEST_F(DetailsGrid, AnEditorTallerThanItsGridStaysInSightAndKeepsWhatIsTyped)
 {
     const std::wstring paragraph = sentences(20000);
     Topic* topic = newTopic(L"Wall");
-    Comment* comment = plugin->document()->newComment(topic);
-    comment->Author = plugin->currentUser().name;
+    Comment* comment = ownComment(topic);
     show(topic);
     struct Case {
         const char* name;
