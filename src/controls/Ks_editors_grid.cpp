@@ -259,10 +259,7 @@ void KS_editors_grid::fillEditor(vcl::TWinControl* editor)
 {
     const GridCellData& cell = cellData();
     if (auto* edit = dynamic_cast<vcl::TCustomEdit*>(editor)) {
-        if (auto* memo = dynamic_cast<KS_multi_edit*>(editor))
-            memo->setText(cell.text);
-        else
-            edit->setText(cell.text);
+        edit->setText(cell.text);
         if (!edit->AutoSelect) {
             const auto end = static_cast<WPARAM>(GetWindowTextLengthW(edit->Handle()));
             SendMessageW(edit->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));

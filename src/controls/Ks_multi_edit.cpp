@@ -376,9 +376,7 @@ void KS_multi_edit::pasteWithoutSoftBreaks(vcl::TMessage& message)
     if (!ReadOnly() && !soft_breaks::canHold(vcl::clipboardText(Handle()))) {
         const int start = SelStart();
         const int length = SelLength();
-        const std::wstring text = Text();
-        m_softBreaks = false;
-        vcl::TCustomMemo::setText(text);
+        showText(Text(), false);
         SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(start), start + length);
     }
     vcl::TCustomMemo::WndProc(message);

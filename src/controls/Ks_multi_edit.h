@@ -44,7 +44,7 @@ public:
     // A text whose paragraphs do not wrap cheaply is shown in short lines
     // ended by soft line ends, unless it holds carriage returns of its own
     // that they could be taken for.
-    void setText(const std::wstring& text);
+    void setText(const std::wstring& text) override;
     // The text without the soft line ends the window shows it with.
     std::wstring Text() const override;
 

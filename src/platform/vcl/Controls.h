@@ -85,8 +85,9 @@ public:
     void setParentFont(bool value);
 
     virtual std::wstring Text() const { return m_text; }
-    // Sends CM_TEXTCHANGED after every change.
-    void setText(const std::wstring& text);
+    // Sends CM_TEXTCHANGED after every change. A control that shows its
+    // text in a way of its own takes it here, whoever sets it.
+    virtual void setText(const std::wstring& text);
     const std::wstring& Caption() const { return m_text; }
     void setCaption(const std::wstring& text) { setText(text); }
 
