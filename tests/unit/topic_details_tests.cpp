@@ -190,6 +190,13 @@ protected:
         return dynamic_cast<KS_multi_edit*>(target->getActiveEditor());
     }
 
+    // Enter leaves the memo as the person leaves it, which stores its text.
+    void leaveMemo(vcl::TWinControl* editor)
+    {
+        pressKey(editor, VK_RETURN);
+        EXPECT_FALSE(editor->Visible()) << "the memo is left";
+    }
+
     // The editor open over the details grid, null when none is.
     vcl::TWinControl* openEditor()
     {
@@ -665,8 +672,7 @@ TEST_F(DetailsGrid, EveryCharacterTypedIntoALongTitleOrCommentIsStored)
         if (!c.byLetter)
             pressKey(editor, VK_END);
         testing_controls::typeText(editor, L"rs");
-        pressKey(editor, VK_RETURN);
-        EXPECT_FALSE(editor->Visible());
+        leaveMemo(editor);
         EXPECT_EQ(c.field->size(), c.stored.size());
         EXPECT_TRUE(*c.field == c.stored) << "the stored text ends in \"" << wideToUtf8(c.field->substr(
             c.field->size() - std::min<size_t>(c.field->size(), 20))) << "\"";
@@ -762,8 +768,7 @@ TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacte
         }
         testing_controls::typeText(editor, L"Z");
         expected += L'Z';
-        pressKey(editor, VK_RETURN);
-        EXPECT_FALSE(editor->Visible());
+        leaveMemo(editor);
         ASSERT_EQ(c.field->size(), expected.size());
         EXPECT_TRUE(*c.field == expected) << "first difference at "
                                           << std::mismatch(expected.begin(), expected.end(), c.field->begin()).first -
@@ -791,8 +796,7 @@ TEST_F(DetailsGrid, TypingOverALongCommentAcrossALineEndReplacesOneCharacterEach
     expected.replace(ends[1] - 2, 4, L"WXYZ");
     EXPECT_TRUE(editor->Text() == expected);
     editor->set_insert_mode(true);
-    pressKey(editor, VK_RETURN);
-    EXPECT_FALSE(editor->Visible());
+    leaveMemo(editor);
     EXPECT_TRUE(comment->Text == expected);
 }
 
@@ -839,8 +843,7 @@ TEST_F(DetailsGrid, ALongParagraphPastedIsShownInShortLinesAndStoredWhole)
 
         testing_controls::typeText(editor, L"Z");
         expected.insert(c.caret + pasted.size(), L"Z");
-        pressKey(editor, VK_RETURN);
-        EXPECT_FALSE(editor->Visible());
+        leaveMemo(editor);
         ASSERT_EQ(c.field->size(), expected.size());
         EXPECT_TRUE(*c.field == expected);
     }
@@ -883,8 +886,7 @@ TEST_F(DetailsGrid, TheClipboardGetsAndGivesALongCommentsOwnCharacters)
     expected.insert(ends[2] - 10, pasted);
     EXPECT_EQ(editor->Text(), expected);
 
-    pressKey(editor, VK_RETURN);
-    EXPECT_FALSE(editor->Visible());
+    leaveMemo(editor);
     EXPECT_TRUE(comment->Text == expected);
 }
 
@@ -917,8 +919,7 @@ TEST_F(DetailsGrid, ALongTextWithCarriageReturnsOfItsOwnIsStoredAsItWas)
             pressKey(editor, VK_END);
         }
         testing_controls::typeText(editor, L"Z");
-        pressKey(editor, VK_RETURN);
-        EXPECT_FALSE(editor->Visible());
+        leaveMemo(editor);
         EXPECT_TRUE(*c.field == c.text + L"Z");
     }
 }
@@ -991,8 +992,7 @@ TEST_F(DetailsGrid, AnEditorTallerThanItsGridStaysInSightAndKeepsWhatIsTyped)
         pumpMessages();
         inSight("typed at the end");
         EXPECT_GT(c.grid->measureRowHeight(c.row, true), c.grid->RowHeights(c.row)) << "the text is taller";
-        pressKey(editor, VK_RETURN);
-        EXPECT_FALSE(editor->Visible());
+        leaveMemo(editor);
         EXPECT_FALSE(c.grid->EditorMode());
         ASSERT_EQ(c.field->size(), c.text.size() + c.typed.size());
         EXPECT_TRUE(*c.field == c.text + c.typed);
