@@ -428,6 +428,10 @@ bool KS_editors_grid::CanEditShow()
     // An open editor stays as it is: a parked one keeps its text.
     if (openEditor())
         return false;
+    // An editor hidden by its owner's commit while the focus leaves it is
+    // not opened again from inside its own exit: the editing ends with it.
+    if (beingLeft(getEditorForCell(Col(), Row())))
+        return false;
     // The column's control edits; the grid's plain in-place edit never shows.
     if (!KS_standard_grid::CanEditShow()) {
         if (EditorMode() && !getActiveEditor())
@@ -440,6 +444,13 @@ bool KS_editors_grid::CanEditShow()
 }
 
 // ---- Leaving an editor
+
+bool KS_editors_grid::beingLeft(vcl::TWinControl* editor)
+{
+    // The form names the control the focus leaves its active one until the
+    // exit has run; at any other time a hidden control has no focus to keep.
+    return editor && !editor->Visible() && FocusedControl() == editor;
+}
 
 void KS_editors_grid::editor_exit()
 {

@@ -141,6 +141,8 @@ private:
     // Runs the parked editor's exit as the focus leaving it would; false
     // when its owner keeps it, back in view.
     bool finishParkedEditor();
+    // The editor is hidden while the focus is leaving it: its exit runs.
+    bool beingLeft(vcl::TWinControl* editor);
     // Keys that reach the grid while an editor is open go to the editor,
     // brought into view; false for other messages.
     bool keyForOpenEditor(vcl::TMessage& message);

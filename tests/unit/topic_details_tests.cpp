@@ -689,6 +689,90 @@ std::wstring sentences(size_t size)
     return text;
 }
 
+// Messages that fill or show one window, counted while a step runs.
+class EditorMessages {
+public:
+    explicit EditorMessages(HWND window) : m_window(window)
+    {
+        s_counting = this;
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROC, &EditorMessages::hook, nullptr, GetCurrentThreadId());
+    }
+    ~EditorMessages()
+    {
+        UnhookWindowsHookEx(m_hook);
+        s_counting = nullptr;
+    }
+    EditorMessages(const EditorMessages&) = delete;
+    EditorMessages& operator=(const EditorMessages&) = delete;
+
+    int textsSet = 0;
+    int shows = 0;
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && s_counting && sent->hwnd == s_counting->m_window) {
+            if (sent->message == WM_SETTEXT)
+                ++s_counting->textsSet;
+            if (sent->message == WM_SHOWWINDOW && sent->wParam)
+                ++s_counting->shows;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline EditorMessages* s_counting = nullptr;
+    HWND m_window;
+    HHOOK m_hook = nullptr;
+};
+
+// The commit of a left editor refreshes the window, which measures the
+// grid's rows again while the grid is still editing; a row taller than the
+// view, as high as its editor until then, changes its height. The editor,
+// hidden by the refresh, is not opened again on the way out: that would fill
+// it with its whole text once more (a second for a long one). Nor does its
+// window, made again without the scroll bar it had, take the focus back.
+TEST_F(DetailsGrid, LeavingATallTextEditorNeverOpensItAgainAndEndsOnTheGrid)
+{
+    const std::wstring typed = sentences(4000);
+    Topic* topic = newTopic(L"Wall");
+    topic->Description = L"Old text";
+    Comment* comment = ownComment(topic);
+    comment->Text = L"A crack";
+    show(topic);
+    struct Case {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        WORD key;
+        std::function<std::wstring()> stored;
+    };
+    const Case cases[] = {
+        {"title, Enter", grid, 0, VK_RETURN, [&] { return topic->Title; }},
+        {"title, Tab", grid, 0, VK_TAB, [&] { return topic->Title; }},
+        {"description, Tab", grid, 1, VK_TAB, [&] { return topic->Description; }},
+        {"comment, Enter", window->comments().grid(), 0, VK_RETURN, [&] { return comment->Text; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KS_multi_edit* editor = openMemo(c.grid, c.row);
+        ASSERT_NE(editor, nullptr);
+        editor->setText(typed);
+        editor->setSelStart(static_cast<int>(typed.size()));
+        testing_controls::typeText(editor, L"x");
+        {
+            const EditorMessages messages(editor->Handle());
+            pressKey(editor, c.key);
+            pumpMessages();
+            EXPECT_EQ(messages.textsSet, 0) << "the editor was filled again";
+            EXPECT_EQ(messages.shows, 0) << "the editor was shown again";
+        }
+        EXPECT_FALSE(editor->Visible());
+        EXPECT_EQ(window->ActiveControl(), c.grid) << "the focus stays in the editor left";
+        EXPECT_TRUE(c.stored() == typed + L"x");
+    }
+}
+
 // Where the editor's window breaks the text into lines of its own: the
 // window text's soft line ends ("\r\r\n"), as positions of the text.
 std::vector<size_t> softLineEnds(vcl::TWinControl* editor)

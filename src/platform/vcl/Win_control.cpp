@@ -213,7 +213,10 @@ void TWinControl::RecreateWnd()
 {
     if (!m_handle)
         return;
-    const bool hadFocus = containsFocus();
+    // The system focus, not the form's record: a control whose exit is
+    // running is still the form's active one, while the focus is elsewhere.
+    const HWND focus = GetFocus();
+    const bool hadFocus = focus && (focus == m_handle || IsChild(m_handle, focus));
     DestroyHandle();
     Handle();
     if (hadFocus)
