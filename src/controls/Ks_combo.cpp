@@ -107,7 +107,7 @@ void KS_combo::KeyPress(wchar_t& key)
 {
     // Only an edit part takes typed text; a drop-down list searches its items.
     if (EditHandle())
-        typeOver(*this, EditHandle(), Text(), key);
+        typeOver(*this, EditHandle(), [this] { return Text(); }, key);
     vcl::TComboBox::KeyPress(key);
     gridCapability.key_press(key);
 }

@@ -209,7 +209,7 @@ void KS_standard_edit::KeyPress(wchar_t& key)
 {
     check_char_range(key);
     if (!ReadOnly())
-        typeOver(*this, Handle(), Text(), key);
+        typeOver(*this, Handle(), [this] { return Text(); }, key);
     vcl::TCustomEdit::KeyPress(key);
     gridCapability.key_press(key);
 }

@@ -45,15 +45,16 @@ bool editKeysFirst(vcl::TWinControl* edit, bool insertMode, WORD& key, vcl::TShi
 void clickButtonOnF4(KS_edit_button* button, WORD key);
 
 // Overwrite typing in an edit (read-only ones keep their text): the typed
-// character replaces the selection or the character at the caret.
-template <class Edit>
-void typeOver(Edit& edit, HWND caretWindow, const std::wstring& text, wchar_t& key)
+// character replaces the selection or the character at the caret. The text
+// is asked of `readText` only then: a long one costs a copy per key.
+template <class Edit, class ReadText>
+void typeOver(Edit& edit, HWND caretWindow, const ReadText& readText, wchar_t& key)
 {
     if (edit.insert_mode() || key == 0 || isControlChar(key))
         return;
     const int p = edit.SelStart();
     const int length = edit.SelLength();
-    if (!overwriteTyped(text, p, length, key, edit.workText))
+    if (!overwriteTyped(readText(), p, length, key, edit.workText))
         return;
     if constexpr (std::is_base_of_v<vcl::TCustomEdit, Edit>) {
         // The key goes on to replace what is selected, as any letter typed

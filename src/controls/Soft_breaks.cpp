@@ -81,17 +81,22 @@ std::wstring inserted(const std::wstring& text, size_t every)
     return shown;
 }
 
-std::wstring removed(const std::wstring& shown)
+std::wstring removed(std::wstring shown)
 {
-    std::wstring text;
-    text.reserve(shown.size());
-    size_t from = 0;
-    for (size_t at = shown.find(kSoftEnd); at != std::wstring::npos; at = shown.find(kSoftEnd, from)) {
-        text.append(shown, from, at - from);
-        from = at + kSoftEnd.size();
+    // Closed up in place: a second buffer for a long text costs more than
+    // moving its characters.
+    size_t to = shown.find(kSoftEnd);
+    for (size_t at = to; at != std::wstring::npos;) {
+        const size_t from = at + kSoftEnd.size();
+        at = shown.find(kSoftEnd, from);
+        const size_t end = at == std::wstring::npos ? shown.size() : at;
+        std::copy(shown.begin() + static_cast<std::ptrdiff_t>(from), shown.begin() + static_cast<std::ptrdiff_t>(end),
+                  shown.begin() + static_cast<std::ptrdiff_t>(to));
+        to += end - from;
     }
-    text.append(shown, from, std::wstring::npos);
-    return text;
+    if (to != std::wstring::npos)
+        shown.resize(to);
+    return shown;
 }
 
 namespace {

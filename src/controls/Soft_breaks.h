@@ -24,7 +24,7 @@ bool canHold(const std::wstring& text);
 // space within `every` characters, or inside a word longer than that.
 std::wstring inserted(const std::wstring& text, size_t every);
 // `shown` without its soft ends.
-std::wstring removed(const std::wstring& shown);
+std::wstring removed(std::wstring shown);
 // Where `position` of `shown` falls in the text without soft ends; a
 // position inside a soft end falls where it stands.
 size_t toText(const std::wstring& shown, size_t position);

@@ -404,11 +404,11 @@ void CommentsPane::editCommentOnExit(bool&)
     if (!topic || !comment || comment->locked) {
         // What was typed into a comment that is gone or came back locked is
         // reported, not dropped without a word.
-        if (editComment->getText() != editComment->oldText)
+        if (std::wstring typed = editComment->getText(); typed != editComment->oldText)
             host.typedTextNotStored(!topic     ? "message.TypedTextTopicGone"
                                     : !comment ? "message.TypedTextCommentGone"
                                                : "message.TypedTextLocked",
-                                    editComment->getText());
+                                    typed);
         return;
     }
     std::wstring text = trimmedText(editComment->getText());

@@ -17,6 +17,7 @@
 #include "plugin/Plugin.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,8 +40,15 @@ std::wstring withoutLineBreaks(const std::wstring& text)
     return out;
 }
 
-// Whether the text differs from what the editor was given when it opened.
-bool typedInto(const KS_multi_edit& editor) { return editor.getText() != editor.oldText; }
+// The editor's text where it differs from what the editor was given when
+// it opened. Read once: a long text costs a copy each time.
+std::optional<std::wstring> typedText(const KS_multi_edit& editor)
+{
+    std::wstring text = editor.getText();
+    if (text == editor.oldText)
+        return std::nullopt;
+    return text;
+}
 
 BimSnippet& snippetOf(Topic& topic)
 {
@@ -132,9 +140,11 @@ Topic* DetailsPane::typedTextTarget(KS_multi_edit* editor)
         return nullptr;
     Topic* topic = openEdit.take(editor, plugin->document());
     const bool allowed = topic && !topic->locked;
-    if (!allowed && typedInto(*editor))
-        host.typedTextNotStored(topic ? "message.TypedTextLocked" : "message.TypedTextTopicGone", editor->getText());
-    return allowed ? topic : nullptr;
+    if (allowed)
+        return topic;
+    if (const std::optional<std::wstring> typed = typedText(*editor))
+        host.typedTextNotStored(topic ? "message.TypedTextLocked" : "message.TypedTextTopicGone", *typed);
+    return nullptr;
 }
 
 // ---- Text editors
@@ -142,9 +152,10 @@ Topic* DetailsPane::typedTextTarget(KS_multi_edit* editor)
 void DetailsPane::editTitleOnExit()
 {
     Topic* topic = typedTextTarget(editTitle);
-    if (!topic || !typedInto(*editTitle))
+    const std::optional<std::wstring> typed = topic ? typedText(*editTitle) : std::nullopt;
+    if (!typed)
         return;
-    std::wstring value = trimmedText(withoutLineBreaks(editTitle->getText()));
+    std::wstring value = trimmedText(withoutLineBreaks(*typed));
     if (value == topic->Title)
         return;
     topic->modified = true;
@@ -159,9 +170,10 @@ void DetailsPane::editTitleOnExit()
 void DetailsPane::editDescriptionOnExit()
 {
     Topic* topic = typedTextTarget(editDescription);
-    if (!topic || !typedInto(*editDescription))
+    const std::optional<std::wstring> typed = topic ? typedText(*editDescription) : std::nullopt;
+    if (!typed)
         return;
-    std::wstring value = trimmedText(editDescription->getText());
+    std::wstring value = trimmedText(*typed);
     if (value != topic->Description)
         topic->modified = true;
     topic->Description = std::move(value);
@@ -173,9 +185,10 @@ void DetailsPane::editDescriptionOnExit()
 void DetailsPane::editAssignedToOnExit()
 {
     Topic* topic = typedTextTarget(editAssignedTo);
-    if (!topic || !typedInto(*editAssignedTo))
+    const std::optional<std::wstring> typed = topic ? typedText(*editAssignedTo) : std::nullopt;
+    if (!typed)
         return;
-    std::wstring value = trimmedText(withoutLineBreaks(editAssignedTo->getText()));
+    std::wstring value = trimmedText(withoutLineBreaks(*typed));
     if (value != topic->AssignedTo)
         topic->modified = true;
     topic->AssignedTo = std::move(value);
