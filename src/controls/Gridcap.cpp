@@ -26,7 +26,7 @@ void KS_grid_capability::set_grid(KS_editors_grid* value)
         control->setParent(grid);
     remove_Ctl3D(control);
     if (auto* memo = dynamic_cast<KS_multi_edit*>(control))
-        memo->setScrollBars(vcl::ssNone);
+        memo->dropScrollBars();
     control->TabStop = false;
 }
 

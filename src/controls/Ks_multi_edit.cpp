@@ -178,6 +178,13 @@ void KS_multi_edit::prepareFor(const std::wstring& text, bool scrolls)
     Handle();
 }
 
+void KS_multi_edit::dropScrollBars()
+{
+    if (!Visible() && HandleAllocated() && GetWindowTextLengthW(Handle()) > 0)
+        return;
+    setScrollBars(vcl::ssNone);
+}
+
 void KS_multi_edit::set_flush_ret(bool value)
 {
     m_flushReturns = value;

@@ -59,6 +59,11 @@ public:
     // may grow (`scrolls`) gets a vertical scroll bar. Both are set while
     // the memo is empty, since either makes its window again.
     void prepareFor(const std::wstring& text, bool scrolls = false);
+    // Takes the scroll bars away, as a memo a grid hosts has none until an
+    // opening gives it one. A hidden memo that holds a text keeps them until
+    // it next opens (prepareFor sets them while it is empty): its window made
+    // again now would lay out that whole text twice.
+    void dropScrollBars();
 
     virtual void save_contents() { oldText = getText(); }
     virtual void return_contents() { setText(oldText); }

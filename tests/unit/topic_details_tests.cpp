@@ -771,6 +771,12 @@ TEST_F(DetailsGrid, LeavingATallTextEditorNeverOpensItAgainAndEndsOnTheGrid)
         EXPECT_EQ(window->ActiveControl(), c.grid) << "the focus stays in the editor left";
         EXPECT_TRUE(c.stored() == typed + L"x");
     }
+    // The scroll bar of the tall text goes with it: a short title opens without.
+    topic->Title = L"Wall";
+    window->refreshTopics(false);
+    KS_multi_edit* editor = openMemo(grid, 0);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(GetWindowLongW(editor->Handle(), GWL_STYLE) & WS_VSCROLL, 0);
 }
 
 // Where the editor's window breaks the text into lines of its own: the
