@@ -280,9 +280,9 @@ TEST_F(ColumnChooser, TheKeyboardSelectsTogglesAndCloses)
             },
         });
         open(g);
-        // The closing step's timer may be pending still: it finds no step.
-        testing_controls::pendingSteps().clear();
-        Sleep(30);
+        // The guard step's timer is stopped with it: nothing of this case
+        // runs in the next one's dialog.
+        testing_controls::stopSteps();
         pumpMessages();
         selected.pop_back(); // the one after closing
         EXPECT_EQ(selected, (std::vector<int>{2, 2, 3, 3, 2, 1, 1, 2, 3, 4, 4}));

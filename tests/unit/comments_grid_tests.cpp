@@ -52,7 +52,7 @@ protected:
 
     void TearDown() override
     {
-        testing_controls::pendingSteps().clear();
+        testing_controls::stopSteps();
         LoadedPluginTest::TearDown();
         DestroyWindow(hostWindow);
     }

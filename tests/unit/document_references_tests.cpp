@@ -8,6 +8,7 @@
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
 #include "Topic_fixture.h"
+#include "Waiting.h"
 #include "Window_controls.h"
 
 #include "controls/Ks_tree_grid.h"
@@ -94,13 +95,14 @@ void stopWatchdog()
     watchdogTimer() = 0;
 }
 
-// A dialog that the steps failed to close would hold the run: after a while
-// every modal form is cancelled. Each test stops it at its end.
+// A dialog that the steps failed to close would hold the run: past the
+// deadlock cap every modal form is cancelled. Each test stops it at its end.
 void CALLBACK watchdog(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
     watchdogTimer() = 0;
-    ADD_FAILURE() << "a dialog was still open; " << steps().size() << " steps were left";
+    ADD_FAILURE() << "gave up after " << testing_waits::kDeadlockCap / 1000
+                  << " s waiting for the steps to close the dialogs; " << steps().size() << " steps were left";
     steps().clear();
     EnumThreadWindows(GetCurrentThreadId(), &cancelModalForm, 0);
 }
@@ -116,7 +118,7 @@ void runSteps(std::initializer_list<std::function<void()>> list)
     stepArmed() = false;
     armNextStep();
     stopWatchdog();
-    watchdogTimer() = SetTimer(nullptr, 0, 15000, &watchdog);
+    watchdogTimer() = SetTimer(nullptr, 0, testing_waits::kDeadlockCap, &watchdog);
 }
 
 std::function<void()> opening(std::function<void()> step)
@@ -840,22 +842,34 @@ BOOL CALLBACK findSystemDialog(HWND window, LPARAM found)
     return TRUE;
 }
 
-// Types into the focused field of the system's dialog once it shows, then
-// presses the key; tries again on the next tick while the dialog is not up.
-void answerSystemDialog(const std::wstring& text, WORD key, int triesLeft = 200)
+HWND shownSystemDialog()
 {
     HWND dialog = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), &findSystemDialog, reinterpret_cast<LPARAM>(&dialog));
-    HWND focus = GetFocus();
-    if (!dialog || !focus) {
-        if (triesLeft > 0)
-            testing_controls::pendingSteps().push_back([=] { answerSystemDialog(text, key, triesLeft - 1); });
-        return;
-    }
-    for (wchar_t c : text)
-        PostMessageW(focus, WM_CHAR, c, 1);
-    PostMessageW(focus, WM_KEYDOWN, key, 1);
-    PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+    return dialog;
+}
+
+// Steps that type into the focused field of the system's dialog once it
+// shows with the focus, then press the key.
+void answerSystemDialog(const std::wstring& text, WORD key)
+{
+    testing_controls::runInLoop({
+        testing_controls::StepUntil(
+            "the system's dialog to show with the focus", [] { return shownSystemDialog() && GetFocus(); },
+            [] {
+                if (HWND dialog = shownSystemDialog())
+                    PostMessageW(dialog, WM_CLOSE, 0, 0);
+            }),
+        [=] {
+            HWND focus = GetFocus();
+            if (!shownSystemDialog() || !focus)
+                return;
+            for (wchar_t c : text)
+                PostMessageW(focus, WM_CHAR, c, 1);
+            PostMessageW(focus, WM_KEYDOWN, key, 1);
+            PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+        },
+    });
 }
 
 // The system's service shows the system's folder picker; a non-ASCII folder
@@ -866,11 +880,11 @@ TEST(SystemFolderDialog, AnswersTheFolderTypedIntoIt)
     const fs::path folder = temp.path() / L"Exports \u0141\u00F3d\u017A";
     fs::create_directories(folder);
     std::wstring chosen;
-    testing_controls::runInLoop({[&] { answerSystemDialog(folder.wstring(), VK_RETURN); }});
+    answerSystemDialog(folder.wstring(), VK_RETURN);
     EXPECT_TRUE(ui::fileDialogService().pickFolder(ui::FolderDialogRequest{}, chosen));
     EXPECT_EQ(fs::path(chosen), folder);
 
-    testing_controls::runInLoop({[&] { answerSystemDialog(L"", VK_ESCAPE); }});
+    answerSystemDialog(L"", VK_ESCAPE);
     chosen.clear();
     EXPECT_FALSE(ui::fileDialogService().pickFolder(ui::FolderDialogRequest{}, chosen));
     EXPECT_EQ(chosen, L"");

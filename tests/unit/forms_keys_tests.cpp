@@ -180,7 +180,7 @@ protected:
     void TearDown() override
     {
         Application.Handle = nullptr;
-        testing_controls::pendingSteps().clear();
+        testing_controls::stopSteps();
         host.reset();
         pumpMessages();
     }

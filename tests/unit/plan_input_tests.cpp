@@ -1557,9 +1557,9 @@ TEST_F(PlanColumnDialog, TheKeyboardSelectsTogglesAndCloses)
             },
         });
         const bool confirmed = dialog.execute();
-        // The closing step's timer may be pending still: it finds no step.
-        testing_controls::pendingSteps().clear();
-        Sleep(30);
+        // The guard step's timer is stopped with it: nothing of this case
+        // runs in the next one's dialog.
+        testing_controls::stopSteps();
         pumpMessages();
         EXPECT_TRUE(listFocused);
         EXPECT_EQ(selected, (std::vector<int>{0, 1, 2, 2, 1, 1}));

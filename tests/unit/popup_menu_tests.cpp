@@ -1,5 +1,6 @@
 #include "Control_fixture.h"
 #include "Poisoned_heap.h"
+#include "Waiting.h"
 
 #include "controls/Ks_column_grid.h"
 #include "controls/Ks_custom_button.h"
@@ -53,41 +54,55 @@ std::vector<MenuLine> readMenu(HMENU menu)
     return lines;
 }
 
-// Runs `step` from a timer each time the thread's message loop idles, with
-// the number of the tick, until it answers false.
-class TimerScript {
-public:
-    explicit TimerScript(std::function<bool(int)> step) : m_step(std::move(step))
-    {
-        s_current = this;
-        m_timer = SetTimer(nullptr, 0, 30, &TimerScript::tick);
-    }
-    ~TimerScript()
-    {
-        KillTimer(nullptr, m_timer);
-        s_current = nullptr;
-    }
-
-private:
-    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        if (s_current && !s_current->m_step(s_current->m_ticks++)) {
-            KillTimer(nullptr, s_current->m_timer);
-            s_current->m_timer = 0;
-        }
-    }
-    static TimerScript* s_current;
-    std::function<bool(int)> m_step;
-    UINT_PTR m_timer = 0;
-    int m_ticks = 0;
-};
-TimerScript* TimerScript::s_current = nullptr;
-
 HWND openSystemMenu()
 {
     HWND window = FindWindowW(L"#32768", nullptr);
     return window && IsWindowVisible(window) ? window : nullptr;
 }
+
+// Acts once on the system menu the thread shows, from a timer that the
+// menu's loop runs, as soon as the menu is open; past the deadlock cap it
+// fails and ends the menu, so that a run never hangs.
+class MenuAnswer {
+public:
+    explicit MenuAnswer(std::function<void(HWND)> act) : m_act(std::move(act))
+    {
+        s_current = this;
+        m_timer = SetTimer(nullptr, 0, 30, &MenuAnswer::tick);
+    }
+    ~MenuAnswer()
+    {
+        if (m_timer)
+            KillTimer(nullptr, m_timer);
+        s_current = nullptr;
+    }
+    MenuAnswer(const MenuAnswer&) = delete;
+    MenuAnswer& operator=(const MenuAnswer&) = delete;
+
+private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        MenuAnswer* self = s_current;
+        if (!self || !self->m_timer)
+            return;
+        HWND menu = openSystemMenu();
+        if (!menu && !self->m_deadline.passed())
+            return;
+        KillTimer(nullptr, self->m_timer);
+        self->m_timer = 0;
+        if (menu) {
+            self->m_act(menu);
+        } else {
+            self->m_deadline.fail("the system menu to show");
+            EndMenu();
+        }
+    }
+    static MenuAnswer* s_current;
+    std::function<void(HWND)> m_act;
+    UINT_PTR m_timer = 0;
+    testing_waits::Deadline m_deadline;
+};
+MenuAnswer* MenuAnswer::s_current = nullptr;
 
 } // namespace
 
@@ -142,20 +157,12 @@ TEST_F(ControlTest, SystemPopupMenuRunsTheChoiceAfterItHasClosed)
         };
     }
     std::vector<MenuLine> shown;
-    TimerScript script([&](int tick) {
-        HWND open = openSystemMenu();
-        if (tick > 100) { // never hang the run
-            EndMenu();
-            return false;
-        }
-        if (!open)
-            return true;
+    MenuAnswer answer([&](HWND open) {
         HMENU handle = reinterpret_cast<HMENU>(SendMessageW(open, 0x01E1 /* MN_GETHMENU */, 0, 0));
         if (handle)
             shown = readMenu(handle);
         for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN})
             PostMessageW(open, WM_KEYDOWN, key, 0);
-        return false;
     });
     menu.Popup(50, 50);
     log.push_back("returned");
@@ -275,17 +282,10 @@ protected:
 };
 
 // Answers the system menu once it shows: the last item with Up and Enter,
-// or Esc; gives up after a while so that a run never hangs.
-TimerScript answerMenu(bool choose, bool& shown)
+// or Esc.
+std::function<void(HWND)> answerMenu(bool choose, bool& shown)
 {
-    return TimerScript([choose, &shown](int tick) {
-        HWND open = openSystemMenu();
-        if (tick > 100) {
-            EndMenu();
-            return false;
-        }
-        if (!open)
-            return true;
+    return [choose, &shown](HWND open) {
         shown = true;
         if (choose) {
             PostMessageW(open, WM_KEYDOWN, VK_UP, 0);
@@ -293,8 +293,7 @@ TimerScript answerMenu(bool choose, bool& shown)
         } else {
             PostMessageW(open, WM_KEYDOWN, VK_ESCAPE, 0);
         }
-        return false;
-    });
+    };
 }
 
 } // namespace
@@ -316,7 +315,7 @@ TEST_F(MenusOnAForm, FocusAndActivationComeBackAfterEveryMenu)
             };
             bool shown = false;
             {
-                TimerScript script = answerMenu(choose, shown);
+                MenuAnswer answer(answerMenu(choose, shown));
                 open(kind);
             }
             EXPECT_TRUE(shown);
@@ -357,7 +356,7 @@ TEST_F(MenusOnAForm, AChoiceMayFreeTheControlOrTheForm)
             };
             bool shown = false;
             {
-                TimerScript script = answerMenu(true, shown);
+                MenuAnswer answer(answerMenu(true, shown));
                 open(kind);
             }
             EXPECT_TRUE(shown);
@@ -376,17 +375,9 @@ std::vector<RECT> injectedWorkArea() { return {g_workArea}; }
 RECT systemMenuRect(const std::function<void()>& open)
 {
     RECT shownAt{};
-    TimerScript script([&](int tick) {
-        HWND menu = openSystemMenu();
-        if (tick > 100) {
-            EndMenu();
-            return false;
-        }
-        if (!menu)
-            return true;
+    MenuAnswer answer([&](HWND menu) {
         GetWindowRect(menu, &shownAt);
         PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-        return false;
     });
     open();
     return shownAt;

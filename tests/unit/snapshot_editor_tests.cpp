@@ -6,6 +6,7 @@
 #include "Modal_steps.h"
 #include "Png_fixture.h"
 #include "Scripted_ui.h"
+#include "Waiting.h"
 
 #include "controls/Interactive_canvas.h"
 #include "framework/Host_api.h"
@@ -436,13 +437,16 @@ TEST_F(SnapshotEditorTest, ToolBarItemsShowTheirHintsAsTips)
         moveTo(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     };
     auto tip = [&] { return hints.showing() ? hints.hintWindow()->Caption() : std::wstring(); };
-    // Pumps for longer than the pause; the tip shown by then, if any.
-    auto tipAfterThePause = [&] {
-        const DWORD start = GetTickCount();
-        while (!hints.showing() && GetTickCount() - start < 2 * vcl::HintManager::kShowPause) {
-            pumpMessages();
-            Sleep(10);
-        }
+    // The tip the pause brings, once it shows.
+    auto tipOnceShown = [&](const char* over) {
+        testing_waits::pumpUntil(std::string("the tip over ") + over, [&] { return hints.showing(); });
+        return tip();
+    };
+    // The tip, if any, when the pause ends: the manager's show timer fired
+    // at once rather than waited for.
+    auto tipWhenThePauseEnds = [&] {
+        SendMessageW(hints.Handle(), WM_TIMER, vcl::HintManager::kShowTimer, 0);
+        pumpMessages();
         return tip();
     };
 
@@ -459,7 +463,7 @@ TEST_F(SnapshotEditorTest, ToolBarItemsShowTheirHintsAsTips)
             bar = editor->bar->Handle();
             hover(editor->buttonEllipse);
             beforePause = tip();
-            afterPause = tipAfterThePause();
+            afterPause = tipOnceShown("the ellipse");
             tipOwner = hints.showing() ? GetWindow(hints.hintWindow()->Handle(), GW_OWNER) : nullptr;
             followed = {
                 {editor->buttonRectangle, "image_editor.hint_rectangle", {}},
@@ -478,18 +482,18 @@ TEST_F(SnapshotEditorTest, ToolBarItemsShowTheirHintsAsTips)
             }
             const RECT clear = editor->bar->itemRect(editor->buttonClear);
             moveTo(POINT{clear.right + 40, (clear.top + clear.bottom) / 2});
-            overNothing = tipAfterThePause();
+            overNothing = tipWhenThePauseEnds();
         },
         [&] {
             hover(editor->buttonText);
-            tipAfterThePause();
+            tipOnceShown("the text tool");
             clickItem(editor->buttonText);
             afterPress = tip();
-            afterPressAndPause = tipAfterThePause();
+            afterPressAndPause = tipWhenThePauseEnds();
             hover(editor->textSizeNumber);
-            overLabel = tipAfterThePause();
+            overLabel = tipWhenThePauseEnds();
             hover(editor->buttonTextSizeIncrease);
-            afterLabel = tipAfterThePause();
+            afterLabel = tipOnceShown("the text size increase");
         },
         [&] { press(editor->buttonCancel); },
     });

@@ -1,6 +1,7 @@
 #include "Control_fixture.h"
 #include "Menu_closer.h"
 #include "Scripted_ui.h"
+#include "Waiting.h"
 
 #include "controls/Ks_standard_grid.h"
 #include "platform/vcl/Clipboard.h"
@@ -296,18 +297,30 @@ TEST_F(GridInput, CopyingACellNeverThrows)
     EXPECT_TRUE(g->CopyCellToClipboard(1, 2));
     EXPECT_EQ(vcl::clipboardText(nullptr), L"Zażółć");
 
-    // Another thread holds the clipboard for a moment: the copy waits for it.
+    // Another thread holds the clipboard when the copy begins (the cell is
+    // described first) and lets it go a moment later: the copy waits for it.
+    // The copy tries for a fixed time of its own, so the hold starts with
+    // the copy rather than before it.
     HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([opened] {
+    HANDLE copying = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([opened, copying] {
         OpenClipboard(nullptr);
         SetEvent(opened);
-        Sleep(60);
+        const bool copyBegan = WaitForSingleObject(copying, testing_waits::kDeadlockCap) == WAIT_OBJECT_0;
+        if (copyBegan)
+            Sleep(20); // past the copy's first attempt
         CloseClipboard();
     });
-    WaitForSingleObject(opened, 5000);
-    describe = [](GridCellData& cell) { cell.text = L"after the wait"; };
+    EXPECT_EQ(WaitForSingleObject(opened, testing_waits::kDeadlockCap), WAIT_OBJECT_0)
+        << "gave up waiting for the other thread to open the clipboard";
+    describe = [copying](GridCellData& cell) {
+        SetEvent(copying);
+        cell.text = L"after the wait";
+    };
     EXPECT_TRUE(g->CopyCellToClipboard(1, 2));
+    SetEvent(copying); // a copy that never described the cell holds nothing up
     holder.join();
+    CloseHandle(copying);
     CloseHandle(opened);
     EXPECT_EQ(vcl::clipboardText(nullptr), L"after the wait");
 }

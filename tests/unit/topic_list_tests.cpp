@@ -6,6 +6,7 @@
 #include "Png_fixture.h"
 #include "Scripted_ui.h"
 #include "Topic_fixture.h"
+#include "Waiting.h"
 #include "Window_controls.h"
 
 #include "controls/Ks_captionpanel.h"
@@ -688,12 +689,10 @@ protected:
     static void waitForPictures(Tfrm_topics& window)
     {
         const PictureDecoder& decoder = *window.list().pictures().decoder();
-        for (int i = 0; i < 5000 && !(decoder.idle() && window.picture().view()->decoded()); ++i) {
-            Sleep(1);
+        if (testing_waits::pumpUntil("the pictures being decoded to come", [&] {
+                return decoder.idle() && window.picture().view()->decoded();
+            }))
             pumpMessages();
-        }
-        ASSERT_TRUE(decoder.idle());
-        pumpMessages();
     }
 
     // The middle of the picture of each card the list shows, by its topic.

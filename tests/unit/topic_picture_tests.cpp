@@ -9,6 +9,7 @@
 #include "Scripted_file_dialog.h"
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
+#include "Waiting.h"
 #include "Window_controls.h"
 #include "Xlsx_reader.h"
 
@@ -96,11 +97,7 @@ protected:
     static void waitForPictures(Tfrm_topics& window)
     {
         const PictureDecoder& decoder = *window.list().pictures().decoder();
-        for (int i = 0; i < 5000 && !decoder.idle(); ++i) {
-            Sleep(1);
-            pumpMessages();
-        }
-        EXPECT_TRUE(decoder.idle());
+        testing_waits::pumpUntil("the card pictures' decoder to be idle", [&] { return decoder.idle(); });
         pumpMessages();
     }
 

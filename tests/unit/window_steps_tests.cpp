@@ -5,6 +5,7 @@
 #include "Modal_steps.h"
 #include "Png_fixture.h"
 #include "Temp_folder.h"
+#include "Waiting.h"
 
 #include "Window_steps.h"
 #include "controls/Messagedialog.h"
@@ -19,32 +20,17 @@
 #include <string>
 #include <vector>
 
-using testing_controls::pendingSteps;
 using testing_controls::runInLoop;
+using testing_controls::stopSteps;
+using testing_controls::StepUntil;
 
 namespace {
 
 const wchar_t kCaption[] = L"Window steps box";
 
-// Passes once the box has gone; on a loaded machine its input may still be on
-// the way, so it looks again, every 10 ms, before it calls the box left open.
-std::function<void()> closedOrClose(int looksLeft)
-{
-    return [looksLeft] {
-        HWND box = steps::findWindow(kCaption);
-        if (!box)
-            return;
-        if (looksLeft > 0) {
-            pendingSteps().push_front(closedOrClose(looksLeft - 1));
-            return;
-        }
-        ADD_FAILURE() << "the steps left the box open";
-        PostMessageW(box, WM_CLOSE, 0, 0);
-    };
-}
-
-// Acts on the box once its modal loop runs; a box the actions leave open is
-// closed by the next step, so a failing case cannot hold the run.
+// Acts on the box once its modal loop runs, then waits, a step at a time,
+// for the box to go; a box the actions leave open is closed once the wait
+// gives up, so a failing case cannot hold the run.
 int showDriven(int flags, const std::function<void(HWND)>& act, bool* dontShow = nullptr,
                const std::wstring& captions = L"")
 {
@@ -54,10 +40,10 @@ int showDriven(int flags, const std::function<void(HWND)>& act, bool* dontShow =
                    if (box)
                        act(box);
                },
-               [] {},
-               closedOrClose(200)});
+               StepUntil("the steps to close the box", [] { return !steps::findWindow(kCaption); },
+                         [] { PostMessageW(steps::findWindow(kCaption), WM_CLOSE, 0, 0); })});
     const int answer = showLibraryMessage(L"Carry on?", kCaption, flags, L"", captions, dontShow);
-    pendingSteps().clear();
+    stopSteps();
     steps::releaseKeys();
     return answer;
 }
@@ -65,20 +51,12 @@ int showDriven(int flags, const std::function<void(HWND)>& act, bool* dontShow =
 // A box still opening may not have the focus yet, as on a loaded machine; a
 // person waits for it before pressing a key. No step timer is pending while a
 // step runs, so pumping here runs none of them.
-bool focusReaches(HWND box)
+void waitForFocusIn(HWND box)
 {
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+    testing_waits::pumpUntil("the focus in the box", [box] {
         const HWND focus = GetFocus();
-        if (focus && (focus == box || IsChild(box, focus)))
-            return true;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(10);
-    }
-    return false;
+        return focus && (focus == box || IsChild(box, focus));
+    });
 }
 
 TEST(WindowSteps, AnswerTheLibraryMessageBoxInItsModalLoop)
@@ -93,9 +71,9 @@ TEST(WindowSteps, AnswerTheLibraryMessageBoxInItsModalLoop)
     const std::vector<Case> cases = {
         {"second button by Name", 4, [](HWND b) { EXPECT_TRUE(steps::press(b, L"Btn2")); }, 7},
         {"button by its text, marks left out", 3, [](HWND b) { EXPECT_TRUE(steps::press(b, L"No")); }, 7, L"&Yes|&No|Cancel"},
-        {"Esc", 3, [](HWND b) { EXPECT_TRUE(focusReaches(b)); EXPECT_TRUE(steps::pressKey(L"Esc")); }, 2},
-        {"Enter", 4, [](HWND b) { EXPECT_TRUE(focusReaches(b)); EXPECT_TRUE(steps::pressKey(L"enter")); }, 6},
-        {"Alt+F4 is the close box", 4, [](HWND b) { EXPECT_TRUE(focusReaches(b)); EXPECT_TRUE(steps::pressKey(L"Alt+F4")); }, 7},
+        {"Esc", 3, [](HWND b) { waitForFocusIn(b); EXPECT_TRUE(steps::pressKey(L"Esc")); }, 2},
+        {"Enter", 4, [](HWND b) { waitForFocusIn(b); EXPECT_TRUE(steps::pressKey(L"enter")); }, 6},
+        {"Alt+F4 is the close box", 4, [](HWND b) { waitForFocusIn(b); EXPECT_TRUE(steps::pressKey(L"Alt+F4")); }, 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(showDriven(c.flags, c.act, nullptr, c.captions), c.answer) << c.what;
@@ -146,6 +124,13 @@ TEST(WindowSteps, FormAnswersWhereItsNamedControlsAre)
 
 class WindowStepsMenu : public testing_controls::ControlTest {};
 
+// The system's popup menu the thread shows; null when none is shown.
+HWND shownMenu()
+{
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu && IsWindowVisible(menu) ? menu : nullptr;
+}
+
 // An item of an open popup menu is pressed by its Name from inside the
 // menu's tracking loop; a name the menu does not show is not pressed.
 TEST_F(WindowStepsMenu, PopupMenuItemPressedByName)
@@ -167,12 +152,10 @@ TEST_F(WindowStepsMenu, PopupMenuItemPressedByName)
                    unknownPressed = steps::press(window, L"itemThird");
                    EXPECT_TRUE(steps::press(window, L"itemSecond"));
                },
-               [] {},
-               [] {},
-               [] { EndMenu(); }});
+               StepUntil("the pressed item to close the menu", [] { return !shownMenu(); }, [] { EndMenu(); })});
     POINT at = form->ClientToScreen(POINT{20, 20});
     menu->Popup(at.x, at.y);
-    pendingSteps().clear();
+    stopSteps();
     EXPECT_FALSE(unknownPressed);
     EXPECT_EQ(clicked, std::vector<std::wstring>{L"itemSecond"});
 }
