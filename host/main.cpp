@@ -432,7 +432,9 @@ ScriptRun g_run;
 
 void typeNextCharacter();
 
-constexpr DWORD kWindowWait = 20000;
+// How long a step waits for a window, the focus or a window to close before
+// it fails: only a fault takes that long, however busy the machine.
+constexpr DWORD kWindowWait = 60000;
 
 // Calls into the plugin, which may run a modal loop; steps may run meanwhile.
 template <class F>
@@ -647,11 +649,10 @@ bool runStep(const ScriptRun::Line& line)
         g_run.typingLine = g_run.next - 1;
         typeNextCharacter();
     } else if (command == L"cells") {
-        // What the grid shows once the input posted before has been handled.
-        for (int i = 0; i < 4; ++i) {
-            pumpPendingMessages();
-            Sleep(50);
-        }
+        // What the grid shows once the input posted before has been handled:
+        // a step runs from a timer, which comes only after what was posted,
+        // and anything that posted in turn is handled here.
+        pumpPendingMessages();
         std::wstring rows;
         if (!steps::gridCells(g_run.picked, argument, rows))
             return fail(g_run.picked ? "no grid of that name is shown" : "no window was picked");

@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace {
 
 vcl::MemoryStream housePicture()
@@ -93,14 +95,20 @@ void restOn(TEditorView& editor, TdxBarItem* item)
     SetCursorPos(screen.x, screen.y);
     SendMessageW(editor.bar->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
     vcl::HintManager& hints = vcl::HintManager::instance();
-    const DWORD start = GetTickCount();
+    // However busy the machine, the tip comes long before a minute: past
+    // that only a fault would hold the gallery, and the page goes without it.
+    const ULONGLONG giveUp = GetTickCount64() + 60000;
     MSG message;
-    while (!hints.showing() && GetTickCount() - start < 2000) {
+    while (!hints.showing()) {
+        if (GetTickCount64() >= giveUp) {
+            std::fprintf(stderr, "the tip over the editor's item did not show within a minute\n");
+            return;
+        }
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        Sleep(10);
+        MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
 
