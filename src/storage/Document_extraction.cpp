@@ -131,13 +131,19 @@ void extractDocument(DocumentReference& reference, Zip_File& zip, const std::wst
 
 bool ExtractedDocuments::share(DocumentReference& reference, const std::wstring& entryName) const
 {
-    const auto known = m_outcomes.find(foldedEntryName(entryName));
-    if (known == m_outcomes.end())
+    const Outcome* known = find(entryName);
+    if (!known)
         return false;
-    reference.LocalPath = known->second.localPath;
-    reference.KeptBytes = known->second.keptBytes;
-    reference.KeptStored = known->second.keptStored;
+    reference.LocalPath = known->localPath;
+    reference.KeptBytes = known->keptBytes;
+    reference.KeptStored = known->keptStored;
     return true;
+}
+
+const ExtractedDocuments::Outcome* ExtractedDocuments::find(const std::wstring& entryName) const
+{
+    const auto known = m_outcomes.find(foldedEntryName(entryName));
+    return known == m_outcomes.end() ? nullptr : &known->second;
 }
 
 void ExtractedDocuments::remember(const DocumentReference& reference, const std::wstring& entryName)
