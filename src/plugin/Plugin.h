@@ -28,7 +28,7 @@ class Node;
 }
 
 class DefaultConfig;
-class ExtractedDocuments;
+class DocumentEntries;
 class FileVLFReader;
 class ImportReport;
 class FileVLFWriter;
@@ -398,7 +398,7 @@ private:
     // Problems go to `report`.
     std::unique_ptr<Topic> readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
                                              const std::wstring& guid, VLCommentFile& aside,
-                                             ExtractedDocuments& documents, ImportReport& report);
+                                             DocumentEntries& documents, ImportReport& report);
 
     RibbonButtons m_buttons;
     std::unique_ptr<VLCommentFile> m_commentFile; // the open topics

@@ -32,7 +32,7 @@ namespace {
 // and charged again, and one the import could not extract was told there.
 // `keepOnNextLoad` is set while the host loads it.
 bool openIfcFromBcf(HostHandle handle, const std::wstring& folder, bool& keepOnNextLoad, FileVLFReader& reader,
-                    const std::vector<std::wstring>& entries, const ExtractedDocuments& documents,
+                    const std::vector<std::wstring>& entries, const DocumentEntries& documents,
                     ImportReport& report)
 {
     const std::wstring& archivePath = reader.path;
@@ -45,7 +45,7 @@ bool openIfcFromBcf(HostHandle handle, const std::wstring& folder, bool& keepOnN
     Zip_File* zip = reader.archive();
     if (model == entries.end() || !zip)
         return false;
-    const ExtractedDocuments::Outcome* read = documents.find(*model);
+    const DocumentEntries::Held* read = documents.find(*model);
     if (read && read->localPath.empty())
         return false;
     // A model the archive may not inflate is not offered: the import's

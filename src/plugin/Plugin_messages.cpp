@@ -438,7 +438,7 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     // that topics share is extracted, charged and told once, and joins the
     // open ones with the first topic that read.
     std::unique_ptr<VLCommentFile> aside = makeReadingAside();
-    ExtractedDocuments documents;
+    DocumentEntries documents;
     for (const std::wstring& entry : entries) {
         const size_t slash = entry.find(L'/');
         if (slash == std::wstring::npos || entry.find(L'/', slash + 1) != std::wstring::npos)
@@ -507,7 +507,7 @@ std::unique_ptr<VLCommentFile> Plugin::makeReadingAside()
 
 std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
                                                  const std::wstring& guid, VLCommentFile& aside,
-                                                 ExtractedDocuments& documents, ImportReport& report)
+                                                 DocumentEntries& documents, ImportReport& report)
 {
     Topic* topic = aside.newTopic();
     topic->Guid = guid;

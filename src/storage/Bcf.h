@@ -92,7 +92,7 @@ std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std
 // the record of everything read from this archive, or are extracted into it:
 // a document that topics share is inflated, charged and told once.
 bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                HostHandle host, ImportReport* report, ExtractedDocuments& documents);
+                HostHandle host, ImportReport* report, DocumentEntries& documents);
 // The fixed viewpoint files of the topic's folder ("viewpoint.bcfv" and
 // "snapshot.png") as its main viewpoint, with or without its picture. What is
 // missing (a BCF 1.0 view's picture too) goes to `report`, when given.
@@ -109,7 +109,7 @@ struct ArchiveRead {
     const char* fault = nullptr; // the reason nothing could be read, a text key
     // What the markups' internal documents got from their entries: the
     // model the archive offers is one of them when a document names it.
-    ExtractedDocuments documents;
+    DocumentEntries documents;
 };
 
 // Reads the whole archive into `document` (empty, made for the archive),

@@ -177,7 +177,7 @@ namespace bcf {
 // Reads the markup into the topic. With an archive's state, a topic that
 // repeats the GUID of one read before is kept under a new GUID and reported.
 MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& container,
-                        HostHandle host, ImportReport* report, ExtractedDocuments& extracted, ArchiveState* state,
+                        HostHandle host, ImportReport* report, DocumentEntries& extracted, ArchiveState* state,
                         ReadOptions& options)
 {
     const FileFormat format = reader.format();
@@ -284,7 +284,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
 } // namespace bcf
 
 bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                HostHandle host, ImportReport* report, ExtractedDocuments& documents)
+                HostHandle host, ImportReport* report, DocumentEntries& documents)
 {
     MarkupRead read = MarkupRead::unreadable;
     try {

@@ -89,7 +89,7 @@ struct ArchiveState {
 // repeats the GUID of one read before is kept under a new GUID and reported.
 // Values it had to leave out are counted in `options`.
 MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                        HostHandle host, ImportReport* report, ExtractedDocuments& documents, ArchiveState* state,
+                        HostHandle host, ImportReport* report, DocumentEntries& documents, ArchiveState* state,
                         ReadOptions& options);
 
 // Adds the problem to the report, when there is one.

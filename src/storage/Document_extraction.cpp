@@ -128,26 +128,3 @@ void extractDocument(DocumentReference& reference, Zip_File& zip, const std::wst
     reference.LocalPath = *target;
     reference.KeptBytes.reset();
 }
-
-bool ExtractedDocuments::share(DocumentReference& reference, const std::wstring& entryName) const
-{
-    const Outcome* known = find(entryName);
-    if (!known)
-        return false;
-    reference.LocalPath = known->localPath;
-    reference.KeptBytes = known->keptBytes;
-    reference.KeptStored = known->keptStored;
-    return true;
-}
-
-const ExtractedDocuments::Outcome* ExtractedDocuments::find(const std::wstring& entryName) const
-{
-    const auto known = m_outcomes.find(foldedEntryName(entryName));
-    return known == m_outcomes.end() ? nullptr : &known->second;
-}
-
-void ExtractedDocuments::remember(const DocumentReference& reference, const std::wstring& entryName)
-{
-    m_outcomes.emplace(foldedEntryName(entryName),
-                       Outcome{reference.LocalPath, reference.KeptBytes, reference.KeptStored});
-}

@@ -336,15 +336,20 @@ bool Zip_File::admitCurrent()
 bool Zip_File::charge(uint64_t bytes)
 {
     if (bytes > m_budget) {
-        m_budget = 0;
+        spend(m_budget);
         m_refusal = Refusal::overBudget;
         return false;
     }
-    m_budget -= bytes;
+    spend(bytes);
     return true;
 }
 
-void Zip_File::spend(uint64_t bytes) { m_budget -= std::min(bytes, m_budget); }
+void Zip_File::spend(uint64_t bytes)
+{
+    const uint64_t taken = std::min(bytes, m_budget);
+    m_budget -= taken;
+    m_spent += taken;
+}
 
 int32_t Zip_File::read(void* buffer, int32_t count)
 {
