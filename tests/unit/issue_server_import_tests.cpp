@@ -550,7 +550,8 @@ TEST_F(IssueServerImport, ADocumentTopicsShareIsExtractedOnceAndSavedOnce)
                     plugin->on_model_load_v2(0);
                     testing_controls::pumpMessages();
                 }
-                EXPECT_TRUE(BoxAnswerer::seen().empty()) << wideToUtf8(BoxAnswerer::seen().front());
+                EXPECT_TRUE(BoxAnswerer::seen().empty())
+                    << wideToUtf8(BoxAnswerer::seen().empty() ? L"" : BoxAnswerer::seen().front());
                 ASSERT_EQ(plugin->topicCount(), topics);
                 everyTopicHoldsIt(topics);
                 host::state().modelPath.clear();
