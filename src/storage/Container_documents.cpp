@@ -248,14 +248,15 @@ bool DocumentExtractor::overBudget() const
            m_archive->currentFullSize() > Zip_File::largestEntry;
 }
 
-// The stored bytes are checked now, once: a save then writes them as
-// they are, and bytes that do not inflate to what they declare are told
-// here instead of failing every save.
+// The stored bytes are copied into a file of their own, never held whole
+// (a host may have no room for a block of their size), and checked now,
+// once: a save then copies them as they are, and bytes that do not inflate
+// to what they declare are told here instead of failing every save.
 DocumentExtractor::Kept DocumentExtractor::keepStored(DocumentReference& reference)
 {
     try {
         auto stored = std::make_shared<Zip_Raw_Entry>();
-        if (!m_archive->readCurrentRaw(*stored))
+        if (!m_archive->copyCurrentRaw(*stored))
             return Kept::noRoom;
         if (inflateRaw(*stored, [](const uint8_t*, size_t) { return true; }) != InflateOutcome::whole)
             return Kept::damaged;

@@ -11,14 +11,40 @@
 #include <unordered_map>
 #include <vector>
 
+// Stored bytes of an entry in a file of their own, in the system's temporary
+// folder: they are never held whole, however large, and outlive the archive
+// they came from. The file goes with the last entry that holds it.
+class Zip_Stored_File {
+public:
+    // A new empty file; made() says whether there is one.
+    Zip_Stored_File();
+    ~Zip_Stored_File();
+    Zip_Stored_File(const Zip_Stored_File&) = delete;
+    Zip_Stored_File& operator=(const Zip_Stored_File&) = delete;
+
+    bool made() const { return !m_path.empty(); }
+    const std::wstring& path() const { return m_path; }
+    uint64_t size() const { return m_size; }
+    // Appends to the file; false when not all of it was written.
+    bool append(const void* data, size_t size);
+
+private:
+    std::wstring m_path;
+    uint64_t m_size = 0;
+};
+
 // An entry's bytes as the archive stores them (deflated or stored), with what
 // a writer needs to store them again unchanged: copied so, an entry is never
 // inflated, and no budget applies to it.
 struct Zip_Raw_Entry {
     std::vector<uint8_t> data;
+    // When set, the stored bytes are in this file instead of `data`.
+    std::shared_ptr<Zip_Stored_File> file;
     int method = 0; // 0 stored, 8 deflated
     uint32_t crc = 0;
     uint64_t uncompressedSize = 0;
+
+    uint64_t storedSize() const { return file ? file->size() : data.size(); }
 };
 
 // Reads an archive. Failures show only in results: an archive that does not
@@ -138,6 +164,10 @@ public:
     // The current entry's stored bytes, not inflated; false for an entry
     // that is encrypted, of another method, or does not read whole.
     bool readCurrentRaw(Zip_Raw_Entry& entry);
+    // The same into a file of their own, in steps through a small buffer, so
+    // that no block larger than that is taken however large the entry; false
+    // also when the file cannot be made or written.
+    bool copyCurrentRaw(Zip_Raw_Entry& entry);
 
     bool isOpen() const { return m_handle != nullptr; }
     uint64_t entryCount() const { return m_entryCount; }
@@ -282,6 +312,9 @@ public:
 private:
     struct Entry;
     bool finishEntry();
+    // Into the open raw entry; false at a failed step.
+    bool writeRaw(const uint8_t* data, size_t size);
+    bool copyStoredFile(const Zip_Stored_File& file);
 
     void* m_handle = nullptr;
     std::optional<std::string> m_password;

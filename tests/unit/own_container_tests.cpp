@@ -1251,6 +1251,33 @@ std::string lightlyPackedDocument(size_t size)
     return bytes;
 }
 
+// Lines of a model that repeat but for one in sixteen: deflate shrinks them
+// to about a fortieth, far past what the read's budget allows for, while
+// their stored bytes are still a block that a host without room for large
+// blocks cannot hold.
+std::string mostlyRepeatedDocument(size_t size)
+{
+    const std::string line = "#1=IFCWALL('0aBcDeFgHiJkLmNoPqRsTu',$,$,$,$,$,$,$);\n";
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+    std::string bytes;
+    bytes.reserve(size + 64);
+    uint32_t state = 12345;
+    for (size_t number = 1; bytes.size() < size; ++number) {
+        if (number % 16 != 0) {
+            bytes += line;
+            continue;
+        }
+        bytes += "#" + std::to_string(number) + "=IFCWALL('";
+        for (int i = 0; i < 10; ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes += digits[state >> 26];
+        }
+        bytes += "',$,$,$);\n";
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
 // A document that several topics and a comment name is one entry: the open
 // extracts or keeps it once, whatever the budget of the container it comes
 // from; the project save writes it once and every reference names that
@@ -1261,13 +1288,20 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
     // Larger than the stored bytes of a document that deflates a
     // thousandfold, smaller than those of one that deflates fivefold.
     const size_t noRoom = 1024 * 1024;
+    enum class Stored { small, largeBlock, held };
     const struct {
         const char* name;
         std::function<std::string()> make;
+        Stored stored;
     } documents[] = {
-        {"a small document", [] { return std::string(4096, 's'); }},
-        {"one that ten extractions take past the budget", [] { return lightlyPackedDocument(10u << 20); }},
-        {"one past the budget alone", [] { return textOf(packedDocument()); }},
+        {"a small document", [] { return std::string(4096, 's'); }, Stored::small},
+        {"one that ten extractions take past the budget", [] { return lightlyPackedDocument(10u << 20); },
+         Stored::largeBlock},
+        {"one past the budget alone", [] { return textOf(packedDocument()); }, Stored::held},
+        // Kept as its stored bytes, which a host without room cannot hold:
+        // copied from entry to entry, never held whole.
+        {"one past the budget alone whose stored bytes need a large block",
+         [] { return mostlyRepeatedDocument(96u << 20); }, Stored::largeBlock},
     };
     const std::wstring internalName = L"Documents\\brief.txt";
     const std::wstring container = temp.file(L"shared.rmk");
@@ -1275,7 +1309,7 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
         const std::string document = d.make();
         const std::wstring source = temp.file(L"brief source.txt");
         writeBytes(fs::path(source), document);
-        for (const int topics : {1, 2, 10}) {
+        for (const int topics : {1, 2, 20}) {
             SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(topics) + " topics");
             {
                 plugin->openCommentFile(L"");
@@ -1287,16 +1321,19 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                 Comment* comment = plugin->newComment(file().topicAt(static_cast<size_t>(topics - 1)), false);
                 comment->DocumentReferences = {DocumentReference(L"Brief", source, false, internalName)};
                 ASSERT_TRUE(plugin->saveContainerFile(container));
-                if (std::string(d.name) != "a small document") {
+                if (d.stored != Stored::small) {
                     Zip_File archive(container);
                     ASSERT_TRUE(archive.locateFile("remarkon/Documents/brief.txt"));
                     EXPECT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(fs::path(container))));
                     Zip_Raw_Entry stored;
                     ASSERT_TRUE(archive.readCurrentRaw(stored));
-                    if (document.size() < (16u << 20))
+                    if (d.stored == Stored::largeBlock)
                         EXPECT_GT(stored.data.size(), noRoom) << "the stored bytes need a large block";
                     else
                         EXPECT_LT(stored.data.size(), noRoom) << "the stored bytes are held";
+                    if (document.size() >= (64u << 20))
+                        EXPECT_GT(document.size(), Zip_File::defaultBudget(fs::file_size(fs::path(container))))
+                            << "past the budget alone";
                 }
             }
             for (const bool room : {true, false}) {
@@ -1319,6 +1356,26 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                         documentEntries.push_back(name);
                 ASSERT_EQ(documentEntries, std::vector<std::wstring>{internalName}) << "the document once";
                 EXPECT_TRUE(saved.at(internalName) == bytesOf(document));
+                // And into a container file, also where no large block can
+                // be had: once, whole.
+                const std::wstring copy = temp.file(L"shared copy.rmk");
+                {
+                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
+                    ASSERT_TRUE(plugin->saveContainerFile(copy));
+                }
+                {
+                    Zip_File written(copy);
+                    size_t copies = 0;
+                    for (bool more = written.first(); more; more = written.next())
+                        copies += written.currentName().find("brief") != std::string::npos;
+                    EXPECT_EQ(copies, 1u) << "the container holds it once";
+                    ASSERT_TRUE(written.locateFile("remarkon/Documents/brief.txt"));
+                    DocumentReference held;
+                    auto stored = std::make_shared<Zip_Raw_Entry>();
+                    ASSERT_TRUE(written.readCurrentRaw(*stored));
+                    held.KeptStored = stored;
+                    EXPECT_TRUE(documentBytes(held) == document) << "the container holds it whole";
+                }
 
                 const std::wstring project = temp.file(L"shared.VLF");
                 {
