@@ -1,6 +1,7 @@
 // Our own container in a zip file and in the host's project, and what the
 // plugin does when the host loads a model or project and saves its project.
 #include "platform/Text_helpers.h"
+#include "unit/Archive_files.h"
 #include "unit/Language_keys.h"
 #include "unit/Plugin_fixture.h"
 #include "unit/Poisoned_heap.h"
@@ -1356,26 +1357,30 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                         documentEntries.push_back(name);
                 ASSERT_EQ(documentEntries, std::vector<std::wstring>{internalName}) << "the document once";
                 EXPECT_TRUE(saved.at(internalName) == bytesOf(document));
-                // And into a container file, also where no large block can
-                // be had: once, whole.
-                const std::wstring copy = temp.file(L"shared copy.rmk");
-                {
-                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
-                    ASSERT_TRUE(plugin->saveContainerFile(copy));
-                }
-                {
-                    Zip_File written(copy);
+                // And into a container file and a BCF archive, also where no
+                // large block can be had: once, whole.
+                const auto holdsItOnceWhole = [&](const std::wstring& path, const char* entry) {
+                    Zip_File written(path);
                     size_t copies = 0;
                     for (bool more = written.first(); more; more = written.next())
                         copies += written.currentName().find("brief") != std::string::npos;
-                    EXPECT_EQ(copies, 1u) << "the container holds it once";
-                    ASSERT_TRUE(written.locateFile("remarkon/Documents/brief.txt"));
+                    EXPECT_EQ(copies, 1u) << "once";
+                    ASSERT_TRUE(written.locateFile(entry));
                     DocumentReference held;
                     auto stored = std::make_shared<Zip_Raw_Entry>();
                     ASSERT_TRUE(written.readCurrentRaw(*stored));
                     held.KeptStored = stored;
-                    EXPECT_TRUE(documentBytes(held) == document) << "the container holds it whole";
+                    EXPECT_TRUE(documentBytes(held) == document) << "whole";
+                };
+                const std::wstring copy = temp.file(L"shared copy.rmk");
+                const std::wstring exported = temp.file(L"shared.bcf");
+                {
+                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
+                    ASSERT_TRUE(plugin->saveContainerFile(copy));
+                    exportBcfFile(*plugin, exported, FileFormat::bcf_2_1);
                 }
+                holdsItOnceWhole(copy, "remarkon/Documents/brief.txt");
+                holdsItOnceWhole(exported, "Documents/brief.txt");
 
                 const std::wstring project = temp.file(L"shared.VLF");
                 {
