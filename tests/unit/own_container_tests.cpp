@@ -1085,10 +1085,13 @@ void spoilChecksum(const std::wstring& path, const std::string& entry)
     writeBytes(fs::path(path), bytes);
 }
 
-// A document that cannot be copied, checked or held costs that document
-// alone: the project save writes every other entry and comments.xml, one
-// line names the lost document, and the reload has every topic and the
-// other document. The host here keeps nothing the save does not write.
+std::string documentBytes(const DocumentReference& reference);
+
+// A document that cannot be copied or checked costs that document alone:
+// the project save writes every other entry and comments.xml, one line names
+// the lost document, and the reload has every topic and the other document.
+// One whose stored bytes a host cannot hold is not lost at all. The host here
+// keeps nothing the save does not write.
 TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectSave)
 {
     const std::wstring notes = temp.file(L"notes.txt");
@@ -1107,7 +1110,7 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
     const struct {
         const char* name;
         // Makes the open topics hold the document that will be lost; the
-        // name a report gives it.
+        // name a report gives it, empty when nothing is lost after all.
         std::function<std::wstring()> prepare;
     } cases[] = {
         {"stored bytes with a wrong checksum",
@@ -1118,6 +1121,7 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
              plugin->openContainerFile(path);
              return std::wstring(L"remarkon\\") + kPackedDocument;
          }},
+        // Copied from entry to entry, never held whole: kept all the same.
         {"stored bytes too large to hold",
          [&] {
              const std::wstring path = temp.file(L"no room.rmk");
@@ -1132,7 +1136,7 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
              }
              testing_controls::LargeAllocationsFail fail(stored);
              plugin->openContainerFile(path);
-             return std::wstring(L"remarkon\\") + kPackedDocument;
+             return std::wstring();
          }},
         {"a file cut short while it is copied",
          [&] {
@@ -1175,10 +1179,13 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
         size_t lines = 0;
         for (const ShownBox& box : ui.boxes) {
             EXPECT_EQ(box.text.find(L"message.SaveError"), std::wstring::npos) << wideToUtf8(box.text);
-            for (size_t at = box.text.find(lost); at != std::wstring::npos; at = box.text.find(lost, at + 1))
+            for (size_t at = lost.empty() ? std::wstring::npos : box.text.find(lost); at != std::wstring::npos;
+                 at = box.text.find(lost, at + 1))
                 ++lines;
         }
-        EXPECT_EQ(lines, 1u);
+        EXPECT_EQ(lines, lost.empty() ? 0u : 1u);
+        if (lost.empty())
+            EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.front().text);
         EXPECT_FALSE(plugin->isModified());
         ASSERT_EQ(saved.count(L"comments.xml"), 1u);
         ASSERT_EQ(saved.count(notesEntry), 1u);
@@ -1199,6 +1206,12 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
         ui.boxes.clear();
         plugin->on_model_load_v2(0);
         EXPECT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second", L"Third"}));
+        if (lost.empty()) {
+            EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.front().text);
+            ASSERT_EQ(file().topicAt(0)->DocumentReferences.size(), 2u);
+            EXPECT_TRUE(documentBytes(file().topicAt(0)->DocumentReferences[0]) == textOf(packedDocument()));
+            continue;
+        }
         // The lost document is missing, told once; never read in part.
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text.find(L"notes.txt"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
