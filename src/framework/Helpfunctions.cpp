@@ -15,17 +15,6 @@
 #include <cwchar>
 #include <cwctype>
 
-std::wstring fileNameOfPath(const std::wstring& path)
-{
-    size_t start = path.find(L'|');
-    if (start == std::wstring::npos)
-        start = path.rfind(L'\\');
-    std::wstring name = start == std::wstring::npos ? path : path.substr(start + 1);
-    if (!name.empty() && name.back() == L'"')
-        name.pop_back();
-    return name;
-}
-
 namespace {
 
 // The root that lets the shell's path functions work on relative paths.

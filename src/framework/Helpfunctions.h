@@ -13,10 +13,6 @@
 #include <vector>
 #include <string>
 
-// The name part of a path: what follows the first '|' when there is one,
-// else the last backslash; a closing double quote is dropped.
-std::wstring fileNameOfPath(const std::wstring& path);
-
 // "." and ".." resolved; a relative path stays relative. Empty when the
 // system cannot canonicalise it.
 std::wstring absolutePath(const std::wstring& path);

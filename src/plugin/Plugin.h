@@ -28,6 +28,7 @@ class Node;
 }
 
 class DefaultConfig;
+class DocumentEntries;
 class FileVLFReader;
 class ImportReport;
 class FileVLFWriter;
@@ -388,10 +389,16 @@ private:
     // when its markup reads; then marks the data modified, relocks and
     // refreshes once.
     void reopenTopicsFromBcf(const std::wstring& path);
-    // One markup read into a topic of its own, outside the open document;
-    // null when the markup does not read. Problems go to `report`.
+    // A document beside the open one, with a working folder of its own, that
+    // markups are read into before their topics join the open ones.
+    std::unique_ptr<VLCommentFile> makeReadingAside();
+    // One markup read into a topic of `aside`, taken out of it, its
+    // documents from `documents` (the record of the whole read) and moved to
+    // the open document's folder; null when the markup does not read.
+    // Problems go to `report`.
     std::unique_ptr<Topic> readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
-                                             const std::wstring& guid, ImportReport& report);
+                                             const std::wstring& guid, VLCommentFile& aside,
+                                             DocumentEntries& documents, ImportReport& report);
 
     RibbonButtons m_buttons;
     std::unique_ptr<VLCommentFile> m_commentFile; // the open topics

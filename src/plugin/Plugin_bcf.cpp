@@ -27,9 +27,13 @@ namespace {
 // Offers to open the archive's first ".ifc" entry in the host; true when the
 // user agreed and the model went to the host. The model comes out of the
 // reader's archive, within what that archive may still inflate, through
-// `folder`. `keepOnNextLoad` is set while the host loads it.
+// `folder`; a model that markups name as a document was read with them
+// (`documents`, the record of the import): its file is copied, not inflated
+// and charged again, and one the import could not extract was told there.
+// `keepOnNextLoad` is set while the host loads it.
 bool openIfcFromBcf(HostHandle handle, const std::wstring& folder, bool& keepOnNextLoad, FileVLFReader& reader,
-                    const std::vector<std::wstring>& entries, ImportReport& report)
+                    const std::vector<std::wstring>& entries, const DocumentEntries& documents,
+                    ImportReport& report)
 {
     const std::wstring& archivePath = reader.path;
     const auto model = std::find_if(entries.begin(), entries.end(), [](const std::wstring& name) {
@@ -41,10 +45,14 @@ bool openIfcFromBcf(HostHandle handle, const std::wstring& folder, bool& keepOnN
     Zip_File* zip = reader.archive();
     if (model == entries.end() || !zip)
         return false;
+    const DocumentEntries::Held* read = documents.find(*model);
+    if (read && read->localPath.empty())
+        return false;
     // A model the archive may not inflate is not offered: the import's
     // report says so.
-    const bool found = zip->locateFile(wideToUtf8(*model).c_str());
-    if (found && (zip->currentFullSize() > Zip_File::largestEntry || zip->currentFullSize() > zip->inflateBudget())) {
+    const bool found = read || zip->locateFile(wideToUtf8(*model).c_str());
+    if (!read && found &&
+        (zip->currentFullSize() > Zip_File::largestEntry || zip->currentFullSize() > zip->inflateBudget())) {
         report.add(ImportReport::tooLarge, *model);
         return false;
     }
@@ -56,10 +64,13 @@ bool openIfcFromBcf(HostHandle handle, const std::wstring& folder, bool& keepOnN
     // The name comes from the archive: it must not lead out of the folder.
     const std::optional<std::wstring> target = safeExtractionPath(folder, *model);
     bool extracted = false;
-    if (target && found && zip->locateFile(wideToUtf8(*model).c_str())) {
+    if (target && found) {
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), ignored);
-        extracted = zip->extractCurrent(*target);
+        if (read)
+            extracted = CopyFileW(read->localPath.c_str(), target->c_str(), FALSE) != FALSE;
+        else if (zip->locateFile(wideToUtf8(*model).c_str()))
+            extracted = zip->extractCurrent(*target);
     }
     if (!extracted) {
         showError(owner, "message.ReadFileError", *model, archivePath);
@@ -116,7 +127,7 @@ bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bo
     bool adopted = false;
     try {
         if (openIfcFromBcf(handle, dataFolder() + L"IfcFiles_TMP\\", m_keepDocumentOnNextLoad, reader,
-                           read.archive.entries, report))
+                           read.archive.entries, read.archive.documents, report))
             m_defaultView = DefaultView();
         adoptCommentFile(std::move(read.container));
         adopted = true;

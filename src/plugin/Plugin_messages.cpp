@@ -433,6 +433,12 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     }
     std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> replacements;
     std::set<Guid> seen; // the first topic of a GUID is the one read
+    // Every markup is read aside, into one document with a working folder of
+    // its own, against one record of the archive's documents: a document
+    // that topics share is extracted, charged and told once, and joins the
+    // open ones with the first topic that read.
+    std::unique_ptr<VLCommentFile> aside = makeReadingAside();
+    DocumentEntries documents;
     for (const std::wstring& entry : entries) {
         const size_t slash = entry.find(L'/');
         if (slash == std::wstring::npos || entry.find(L'/', slash + 1) != std::wstring::npos)
@@ -449,7 +455,7 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
             continue;
         }
         // One that does not read was told by the read.
-        std::unique_ptr<Topic> topic = readTopicDetached(reader, entry, guid, report);
+        std::unique_ptr<Topic> topic = readTopicDetached(reader, entry, guid, *aside, documents, report);
         if (!topic)
             continue;
         const auto found = openByGuid.find(Guid(guid));
@@ -462,6 +468,7 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
         }
         replacements.emplace_back(old, std::move(topic));
     }
+    discardCommentFile(*this, std::move(aside));
     const bool changed = !replacements.empty();
     // An editor open on a topic that is replaced closes first; what it holds
     // is stored into the server's version when the user may change it, or
@@ -479,12 +486,10 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     report.show(topicsWindowHandle(), path);
 }
 
-std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
-                                                 const std::wstring& guid, ImportReport& report)
+std::unique_ptr<VLCommentFile> Plugin::makeReadingAside()
 {
-    // A document of its own with a working folder of its own: the documents
-    // join the open ones only with a topic that read.
-    std::unique_ptr<VLCommentFile> scratch = makeCommentFile(std::wstring());
+    // The documents join the open ones only with a topic that read.
+    std::unique_ptr<VLCommentFile> aside = makeCommentFile(std::wstring());
     const std::wstring openFolder = m_commentFile->workingFolder;
     if (!openFolder.empty()) {
         std::wstring own = openFolder;
@@ -492,17 +497,25 @@ std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const st
             own.pop_back();
         own += L".reading-topic\\";
         removeFolderTree(own);
-        scratch->workingFolder = own;
+        aside->workingFolder = own;
         CreateDirectoryW(own.c_str(), nullptr);
     }
-    scratch->previewedDocumentsFolder = m_commentFile->previewedDocumentsFolder;
-    scratch->fileFormat = m_commentFile->fileFormat;
-    Topic* topic = scratch->newTopic();
+    aside->previewedDocumentsFolder = m_commentFile->previewedDocumentsFolder;
+    aside->fileFormat = m_commentFile->fileFormat;
+    return aside;
+}
+
+std::unique_ptr<Topic> Plugin::readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
+                                                 const std::wstring& guid, VLCommentFile& aside,
+                                                 DocumentEntries& documents, ImportReport& report)
+{
+    Topic* topic = aside.newTopic();
     topic->Guid = guid;
-    const bool read = readMarkup(reader, entry, *topic, *scratch, handle, &report);
-    std::unique_ptr<Topic> taken = read ? scratch->takeTopic(topic) : nullptr;
-    if (taken && !openFolder.empty())
-        moveDocuments(*taken, scratch->workingFolder, openFolder);
-    discardCommentFile(*this, std::move(scratch));
+    const bool read = readMarkup(reader, entry, *topic, aside, handle, &report, documents);
+    std::unique_ptr<Topic> taken = read ? aside.takeTopic(topic) : nullptr;
+    // A document an earlier topic shares went with that topic: this one
+    // finds it moved.
+    if (taken && !m_commentFile->workingFolder.empty())
+        moveDocuments(*taken, aside.workingFolder, m_commentFile->workingFolder);
     return taken;
 }

@@ -210,7 +210,7 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
         options.datesAsIso8601 = true;
         options.tooltipNumbersAsText = true;
         try {
-            read = readMarkupOf(reader, entry, *topic, container, host, &report, &state, options);
+            read = readMarkupOf(reader, entry, *topic, container, host, &report, result.documents, &state, options);
         } catch (...) {
         }
         // Dates and booleans that were no such values cost only their fields.

@@ -12,6 +12,7 @@
 #include "model/Read_options.h"
 #include "platform/vcl/Memory_stream.h"
 #include "platform/xml/Xml_document.h"
+#include "storage/Document_extraction.h"
 
 #include <cstdint>
 #include <functional>
@@ -87,9 +88,11 @@ std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std
 // false when the markup is absent or does not read (no XML, no readable
 // Topic element), told once in `report`: as too large when the archive may
 // not inflate it, else as a markup that does not read. Smaller problems go
-// to `report` too, when given.
+// to `report` too, when given. Its internal documents come from `documents`,
+// the record of everything read from this archive, or are extracted into it:
+// a document that topics share is inflated, charged and told once.
 bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                HostHandle host, ImportReport* report);
+                HostHandle host, ImportReport* report, DocumentEntries& documents);
 // The fixed viewpoint files of the topic's folder ("viewpoint.bcfv" and
 // "snapshot.png") as its main viewpoint, with or without its picture. What is
 // missing (a BCF 1.0 view's picture too) goes to `report`, when given.
@@ -104,6 +107,9 @@ void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring&
 struct ArchiveRead {
     std::vector<std::wstring> entries;
     const char* fault = nullptr; // the reason nothing could be read, a text key
+    // What the markups' internal documents got from their entries: the
+    // model the archive offers is one of them when a document names it.
+    DocumentEntries documents;
 };
 
 // Reads the whole archive into `document` (empty, made for the archive),

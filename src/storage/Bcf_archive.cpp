@@ -176,34 +176,15 @@ std::set<std::wstring> foldersWithOwnViewFiles(const std::vector<std::wstring>& 
     return folders;
 }
 
-// The guess is no part of the import: what it inflates is given back to the
-// archive's budget, so that every markup it read is read again in full.
-class BudgetGivenBack {
-public:
-    explicit BudgetGivenBack(VLFReader& reader)
-        : m_archive(archiveOf(reader)), m_budget(m_archive ? m_archive->inflateBudget() : 0)
-    {
-    }
-    ~BudgetGivenBack()
-    {
-        if (m_archive)
-            m_archive->setInflateBudget(m_budget);
-    }
-    BudgetGivenBack(const BudgetGivenBack&) = delete;
-    BudgetGivenBack& operator=(const BudgetGivenBack&) = delete;
-
-private:
-    Zip_File* m_archive;
-    uint64_t m_budget;
-};
-
 // What the markups' shape says of their version: the first markup that lists
 // views of BCF 3.0 or of 2.x decides; markups whose only view is the fixed
 // one of every version decide nothing, and are not read for it.
 MarkupForm markupForm(VLFReader& reader, const std::vector<std::wstring>& entries)
 {
     const std::set<std::wstring> folders = foldersWithOwnViewFiles(entries);
-    const BudgetGivenBack budget(reader);
+    // The guess is no part of the import: what it inflates is given back,
+    // so that every markup it read is read again in full.
+    const Zip_File::BudgetGivenBack budget(archiveOf(reader));
     for (const std::wstring& entry : entries) {
         if (!namesMarkup(entry) || !folders.count(foldedEntryName(folderOf(entry))))
             continue;

@@ -23,10 +23,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <stdexcept>
 
 using namespace bcf;
@@ -64,12 +62,9 @@ struct ExportState {
     bool embedModel = false;
     bool modelHandled = false;
     std::optional<ExportHeader> header;
-    // The entries of the documents, those written so far (folded), and the
-    // name each document's references give it in the markups (by folded
-    // entry name).
+    // The export's one record of its documents: the entry each takes,
+    // written once, and the name the markups give it.
     DocumentEntries documents;
-    std::set<std::wstring> written;
-    std::map<std::wstring, std::wstring> named;
     // What could not go into the archive, told once at its end.
     ImportReport* report = nullptr;
     // The format of the document written, which its views were made for.
@@ -110,11 +105,16 @@ void embedModel(StorageHost& host, FileVLFWriter& writer, xml::Node file, const 
     DocumentReference model;
     model.LocalPath = modelPath;
     const std::wstring entry = state.documents.nameFor(fileName, host.documentSourceOf(model));
-    const bool first = state.written.insert(foldedEntryName(entry)).second;
-    if (first && !host.writeDocumentFile(writer, modelPath, entry, *state.report))
+    const DocumentEntries::Named& done = state.documents.writeOnce(entry, [&] {
+        own_container::NamingWriter opened(writer);
+        if (host.writeDocumentFile(opened, modelPath, entry, *state.report))
+            return DocumentEntries::Written::whole;
+        return opened.written(entry) ? DocumentEntries::Written::cutShort : DocumentEntries::Written::none;
+    });
+    if (!done.written)
         return;
     file.setAttribute(L"isExternal", L"false");
-    file.addChild(L"Reference").setText(toForwardSlashes(entry));
+    file.addChild(L"Reference").setText(toForwardSlashes(done.name));
 }
 
 // Writes the document's entry at its first reference and gives the name the
@@ -123,17 +123,17 @@ void embedModel(StorageHost& host, FileVLFWriter& writer, xml::Node file, const 
 std::wstring writeDocumentOnce(StorageHost& host, FileVLFWriter& writer, const DocumentReference& reference,
                                ExportState& state)
 {
-    const std::wstring folded = foldedEntryName(reference.InternalName);
-    if (const auto done = state.named.find(folded); done != state.named.end())
-        return done->second;
-    std::wstring name = reference.InternalName;
-    if (state.written.insert(folded).second) {
-        own_container::NamingWriter opened(writer);
-        if (!host.writeDocumentEntry(opened, reference, name, *state.report) && opened.written(name))
-            name = state.documents.nameFor(name, L"cut short " + folded);
-    }
-    state.named.emplace(folded, name);
-    return name;
+    const std::wstring& name = reference.InternalName;
+    return state.documents
+        .writeOnce(name,
+                   [&] {
+                       own_container::NamingWriter opened(writer);
+                       if (host.writeDocumentEntry(opened, reference, name, *state.report))
+                           return DocumentEntries::Written::whole;
+                       return opened.written(name) ? DocumentEntries::Written::cutShort
+                                                   : DocumentEntries::Written::none;
+                   })
+        .name;
 }
 
 void writeHeader(StorageHost& host, FileVLFWriter& writer, xml::Node root, ExportState& state)

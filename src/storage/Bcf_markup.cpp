@@ -177,7 +177,8 @@ namespace bcf {
 // Reads the markup into the topic. With an archive's state, a topic that
 // repeats the GUID of one read before is kept under a new GUID and reported.
 MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& container,
-                        HostHandle host, ImportReport* report, ArchiveState* state, ReadOptions& options)
+                        HostHandle host, ImportReport* report, DocumentEntries& extracted, ArchiveState* state,
+                        ReadOptions& options)
 {
     const FileFormat format = reader.format();
     if (!reader.open(entryName.c_str()))
@@ -258,9 +259,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     topic.sortCommentsByDate();
     if (format.isBcf2x()) {
         // From the archive that is open already; a document that topics or
-        // comments share, once.
-        ExtractedDocuments ownDocuments;
-        ExtractedDocuments& extracted = state ? state->documents : ownDocuments;
+        // comments share, once for the whole read.
         const auto extract = [&](DocumentReference& reference) {
             if (!reference.hasInternalDocument() || extracted.share(reference, reference.InternalName))
                 return;
@@ -285,14 +284,14 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
 } // namespace bcf
 
 bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                HostHandle host, ImportReport* report)
+                HostHandle host, ImportReport* report, DocumentEntries& documents)
 {
     MarkupRead read = MarkupRead::unreadable;
     try {
         ReadOptions options;
         options.datesAsIso8601 = true;
         options.tooltipNumbersAsText = true;
-        read = readMarkupOf(reader, entryName, topic, document, host, report, nullptr, options);
+        read = readMarkupOf(reader, entryName, topic, document, host, report, documents, nullptr, options);
     } catch (...) {
     }
     // One refused for its size was told as too large.

@@ -81,16 +81,16 @@ struct ArchiveState {
     // A BCF 3.0 archive: what of it has no place in the topics.
     bool newer = false;
     std::set<std::wstring> notKept;
-    // The documents extracted so far, each entry once.
-    ExtractedDocuments documents;
 };
 
-// Reads the markup into the topic of `document`, its views made for `host`.
-// With an archive's state, a topic that repeats the GUID of one read before
-// is kept under a new GUID and reported. Values it had to leave out are
-// counted in `options`.
+// Reads the markup into the topic of `document`, its views made for `host`;
+// its internal documents come from `documents`, the record of the whole
+// read, or are extracted into it. With an archive's state, a topic that
+// repeats the GUID of one read before is kept under a new GUID and reported.
+// Values it had to leave out are counted in `options`.
 MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                        HostHandle host, ImportReport* report, ArchiveState* state, ReadOptions& options);
+                        HostHandle host, ImportReport* report, DocumentEntries& documents, ArchiveState* state,
+                        ReadOptions& options);
 
 // Adds the problem to the report, when there is one.
 void addProblem(ImportReport* report, ImportReport::Kind kind, const std::wstring& name);

@@ -18,9 +18,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <map>
 #include <new>
-#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -122,17 +120,6 @@ bool writeDocumentBytes(VLFWriter& writer, const DocumentReference& reference, c
     return false;
 }
 
-// A name that no document of the file takes and no entry was written under.
-std::wstring unwrittenDocumentName(const std::wstring& name, const std::set<std::wstring>& taken,
-                                   const own_container::NamingWriter& writer)
-{
-    for (size_t index = 1;; ++index) {
-        const std::wstring free = entryName(EntryKind::document, std::wstring(), std::wstring(), index, name);
-        if (!taken.count(foldedEntryName(free)) && !writer.written(free))
-            return free;
-    }
-}
-
 } // namespace
 
 void copyFileIntoEntry(VLFWriter& writer, const std::wstring& path, const std::wstring& entryName)
@@ -181,33 +168,22 @@ bool writeDocumentEntry(VLFWriter& writer, const DocumentReference& reference, c
 namespace own_container {
 
 // Every internal document once, however many topics and comments share it:
-// written, or told, at its first reference. One that cannot be copied costs
+// written, or told, at its first reference, under the name `documents` (the
+// save's record, which named them) gives it. One that cannot be copied costs
 // itself alone, told in `report`; one cut short after its entry opened is
 // named in comments.xml under a name no entry has, so that the part written
 // is never read as the document.
-void writeDocuments(NamingWriter& writer, CommentFile& file, ImportReport& report)
+void writeDocuments(NamingWriter& writer, CommentFile& file, DocumentEntries& documents, ImportReport& report)
 {
-    std::set<std::wstring> taken;
-    forEachDocument(file, [&](DocumentReference& reference) {
-        if (reference.hasInternalDocument())
-            taken.insert(foldedEntryName(reference.InternalName));
-    });
-    std::map<std::wstring, std::wstring> named; // folded name -> the name comments.xml gives it
     forEachDocument(file, [&](DocumentReference& reference) {
         if (!reference.hasInternalDocument())
             return;
-        const std::wstring folded = foldedEntryName(reference.InternalName);
-        if (const auto done = named.find(folded); done != named.end()) {
-            reference.InternalName = done->second;
-            return;
-        }
-        std::wstring name = reference.InternalName;
-        if (!writer.written(name) && !writeDocumentEntry(writer, reference, name, report) && writer.written(name)) {
-            name = unwrittenDocumentName(name, taken, writer);
-            taken.insert(foldedEntryName(name));
-        }
-        named.emplace(folded, name);
-        reference.InternalName = name;
+        const std::wstring name = reference.InternalName;
+        reference.InternalName = documents.writeOnce(name, [&] {
+            if (writer.written(name) || writeDocumentEntry(writer, reference, name, report))
+                return DocumentEntries::Written::whole;
+            return writer.written(name) ? DocumentEntries::Written::cutShort : DocumentEntries::Written::none;
+        }).name;
     });
 }
 
@@ -272,14 +248,15 @@ bool DocumentExtractor::overBudget() const
            m_archive->currentFullSize() > Zip_File::largestEntry;
 }
 
-// The stored bytes are checked now, once: a save then writes them as
-// they are, and bytes that do not inflate to what they declare are told
-// here instead of failing every save.
+// The stored bytes are copied into a file of their own, never held whole
+// (a host may have no room for a block of their size), and checked now,
+// once: a save then copies them as they are, and bytes that do not inflate
+// to what they declare are told here instead of failing every save.
 DocumentExtractor::Kept DocumentExtractor::keepStored(DocumentReference& reference)
 {
     try {
         auto stored = std::make_shared<Zip_Raw_Entry>();
-        if (!m_archive->readCurrentRaw(*stored))
+        if (!m_archive->copyCurrentRaw(*stored))
             return Kept::noRoom;
         if (inflateRaw(*stored, [](const uint8_t*, size_t) { return true; }) != InflateOutcome::whole)
             return Kept::damaged;

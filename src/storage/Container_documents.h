@@ -21,8 +21,9 @@ namespace own_container {
 class NamingWriter;
 
 // Every internal document of the file once, however many topics and comments
-// share it; what cannot be copied goes to `report`.
-void writeDocuments(NamingWriter& writer, CommentFile& file, ImportReport& report);
+// share it, under the entry `documents` (the save's record, which named
+// them) gives it; what cannot be copied goes to `report`.
+void writeDocuments(NamingWriter& writer, CommentFile& file, DocumentEntries& documents, ImportReport& report);
 
 // The documents of one topic and its comments, extracted out of the archive
 // the reader has open, so that they count against what it may inflate; a
@@ -51,7 +52,7 @@ private:
     std::unique_ptr<Zip_File> m_opened;
     std::wstring m_archivePath;
     std::wstring m_folder;
-    ExtractedDocuments m_extracted;
+    DocumentEntries m_extracted;
 };
 
 } // namespace own_container

@@ -174,7 +174,7 @@ NamesAsTheyWere::~NamesAsTheyWere()
 // of them never share an entry whatever names a file gave them. A document
 // keeps its name when it is a plain path that takes none of ours and no
 // other document's; otherwise it moves into a folder of its own.
-void giveEntryNames(CommentFile& file)
+void giveEntryNames(CommentFile& file, DocumentEntries& documents)
 {
     const size_t count = static_cast<size_t>(std::max(file.topicCount(), 0));
     for (size_t i = 0; i < count; ++i) {
@@ -187,7 +187,6 @@ void giveEntryNames(CommentFile& file)
             if (!comment->viewpoint())
                 nameBitmaps(comment->bitmaps(), topic.Guid, comment->Guid);
     }
-    DocumentEntries documents;
     forEachDocument(file, [&](DocumentReference& reference) {
         if (reference.hasInternalDocument())
             reference.InternalName =

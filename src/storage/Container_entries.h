@@ -8,6 +8,7 @@
 #include "framework/Import_report.h"
 #include "model/Comments.h"
 #include "model/Entry_names.h"
+#include "storage/Entry_names.h"
 #include "storage/Entry_writer.h"
 #include "storage/Vlf.h"
 #include "storage/Zip.h"
@@ -80,8 +81,9 @@ private:
 };
 
 // Every bitmap and internal document of the open topics gets the name the
-// container writes it under.
-void giveEntryNames(CommentFile& file);
+// container writes it under; the documents' names are taken in `documents`,
+// the save's record.
+void giveEntryNames(CommentFile& file, DocumentEntries& documents);
 
 // Bytes of an unread topic are written back under the name they were read
 // from, as long as it stays inside the container and is not comments.xml.

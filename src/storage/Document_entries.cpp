@@ -1,9 +1,43 @@
+// The documents of one archive or container by their entries.
 #include "storage/Entry_names.h"
+
+#include "model/Documentreference.h"
+
+bool DocumentEntries::share(DocumentReference& reference, const std::wstring& entryName) const
+{
+    const Held* known = find(entryName);
+    if (!known)
+        return false;
+    reference.LocalPath = known->localPath;
+    reference.KeptBytes = known->keptBytes;
+    reference.KeptStored = known->keptStored;
+    return true;
+}
+
+void DocumentEntries::remember(const DocumentReference& reference, const std::wstring& entryName)
+{
+    Entry& entry = m_entries[foldedEntryName(entryName)];
+    if (!entry.held)
+        entry.held = Held{reference.LocalPath, reference.KeptBytes, reference.KeptStored};
+}
+
+const DocumentEntries::Held* DocumentEntries::find(const std::wstring& entryName) const
+{
+    const auto known = m_entries.find(foldedEntryName(entryName));
+    return known == m_entries.end() || !known->second.held ? nullptr : &*known->second.held;
+}
 
 std::wstring DocumentEntries::nameFor(const std::wstring& from, const std::wstring& source)
 {
+    // An entry holds the first source that names it.
+    const auto claims = [&](const std::wstring& name) {
+        Entry& entry = m_entries[foldedEntryName(name)];
+        if (entry.source.empty())
+            entry.source = source;
+        return entry.source == source;
+    };
     const std::wstring first = entryName(EntryKind::document, std::wstring(), std::wstring(), 0, from);
-    if (const auto [at, added] = m_sources.emplace(foldedEntryName(first), source); added || at->second == source)
+    if (claims(first))
         return first;
     // Past the first, a name differs from another of its file name only by
     // its folder's number. Each file name remembers the numbers it has
@@ -14,11 +48,15 @@ std::wstring DocumentEntries::nameFor(const std::wstring& from, const std::wstri
     size_t& next = m_nextFolder.emplace(file, 1).first->second;
     for (;; ++next) {
         const std::wstring name = entryName(EntryKind::document, std::wstring(), std::wstring(), next, from);
-        const auto [at, added] = m_sources.emplace(foldedEntryName(name), source);
-        if (added || at->second == source) {
+        if (claims(name)) {
             ++next;
             m_numbered.emplace(std::make_pair(file, source), name);
             return name;
         }
     }
+}
+
+std::wstring DocumentEntries::unwrittenName(const std::wstring& name)
+{
+    return nameFor(name, L"cut short " + foldedEntryName(name));
 }

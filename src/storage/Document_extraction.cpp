@@ -128,20 +128,3 @@ void extractDocument(DocumentReference& reference, Zip_File& zip, const std::wst
     reference.LocalPath = *target;
     reference.KeptBytes.reset();
 }
-
-bool ExtractedDocuments::share(DocumentReference& reference, const std::wstring& entryName) const
-{
-    const auto known = m_outcomes.find(foldedEntryName(entryName));
-    if (known == m_outcomes.end())
-        return false;
-    reference.LocalPath = known->second.localPath;
-    reference.KeptBytes = known->second.keptBytes;
-    reference.KeptStored = known->second.keptStored;
-    return true;
-}
-
-void ExtractedDocuments::remember(const DocumentReference& reference, const std::wstring& entryName)
-{
-    m_outcomes.emplace(foldedEntryName(entryName),
-                       Outcome{reference.LocalPath, reference.KeptBytes, reference.KeptStored});
-}

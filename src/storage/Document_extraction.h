@@ -1,16 +1,13 @@
 // Internal documents of topics and comments out of an archive.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <memory>
+#include "storage/Entry_names.h"
+
 #include <string>
-#include <vector>
 
 class DocumentReference;
 class ImportReport;
 class Zip_File;
-struct Zip_Raw_Entry;
 
 // Extracts an internal document from the archive into the folder (under its
 // entry name) and makes the extracted file the reference's local path; what
@@ -23,24 +20,3 @@ void extractDocument(DocumentReference& reference, const std::wstring& archivePa
 // The same from an archive that is open already.
 void extractDocument(DocumentReference& reference, Zip_File& archive, const std::wstring& folder,
                      const std::wstring& entryName, ImportReport* report);
-
-// What the references of one read got from each entry: a document is its
-// entry, so that it is extracted, kept, charged and told once however many
-// topics and comments name it, and every later reference shares the first
-// one's file or bytes (a save then names and writes it once).
-class ExtractedDocuments {
-public:
-    // Gives the reference what an earlier one got from the entry; false when
-    // none has been there yet.
-    bool share(DocumentReference& reference, const std::wstring& entryName) const;
-    // What the reference got from the entry, for every later one.
-    void remember(const DocumentReference& reference, const std::wstring& entryName);
-
-private:
-    struct Outcome {
-        std::wstring localPath;
-        std::shared_ptr<const std::vector<uint8_t>> keptBytes;
-        std::shared_ptr<const Zip_Raw_Entry> keptStored;
-    };
-    std::map<std::wstring, Outcome> m_outcomes; // by folded entry name
-};

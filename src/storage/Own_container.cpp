@@ -250,7 +250,9 @@ bool writeCommentsContainer(VLFWriter& target, CommentFile& file, StorageHost& p
     std::vector<uint8_t> userView;
     try {
         const NamesAsTheyWere names(*commentFile);
-        giveEntryNames(*commentFile);
+        // The save's one record of its documents: named, then written, by entry.
+        DocumentEntries documents;
+        giveEntryNames(*commentFile, documents);
         const std::set<::Guid> shared = sharedGuids(*commentFile);
         plugin.getViewState(userView);
         const size_t count = static_cast<size_t>(std::max(commentFile->topicCount(), 0));
@@ -307,7 +309,7 @@ bool writeCommentsContainer(VLFWriter& target, CommentFile& file, StorageHost& p
             for (const auto& entry : commentFile->topicAt(i)->viewpoints())
                 writeBitmaps(entry.second->bitmaps());
 
-        writeDocuments(writer, *commentFile, report);
+        writeDocuments(writer, *commentFile, documents, report);
 
         // What the topics that did not read had, unless a read topic now
         // writes an entry of that name; never in the place of comments.xml.

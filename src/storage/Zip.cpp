@@ -284,6 +284,84 @@ bool Zip_File::finishEntry()
     return unzCloseCurrentFile(m_handle) == UNZ_OK;
 }
 
+Zip_Stored_File::Zip_Stored_File()
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t name[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, folder);
+    if (length > 0 && length <= MAX_PATH && GetTempFileNameW(folder, L"rmk", 0, name) != 0)
+        m_path = name;
+}
+
+Zip_Stored_File::~Zip_Stored_File()
+{
+    if (made())
+        DeleteFileW(m_path.c_str());
+}
+
+bool Zip_Stored_File::append(const void* data, size_t size)
+{
+    if (!made())
+        return false;
+    const HANDLE file = CreateFileW(m_path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    bool whole = true;
+    for (size_t done = 0; done < size && whole;) {
+        const DWORD step = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD wrote = 0;
+        whole = WriteFile(file, bytes + done, step, &wrote, nullptr) && wrote == step;
+        done += wrote;
+        m_size += wrote;
+    }
+    CloseHandle(file);
+    return whole;
+}
+
+bool Zip_File::copyCurrentRaw(Zip_Raw_Entry& entry)
+{
+    closeCurrent();
+    m_entryDone = false;
+    entry = Zip_Raw_Entry();
+    unz_file_info64 info;
+    if (!m_handle || unzGetCurrentFileInfo64(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    if ((info.flag & 1) != 0 || (info.compression_method != 0 && info.compression_method != Z_DEFLATED))
+        return false;
+    int method = 0;
+    int level = 0;
+    bool whole = false;
+    try {
+        auto file = std::make_shared<Zip_Stored_File>();
+        std::vector<uint8_t> buffer(extractStep * 4);
+        if (file->made() && unzOpenCurrentFile2(m_handle, &method, &level, 1) == UNZ_OK) {
+            whole = true;
+            for (uint64_t done = 0; done < info.compressed_size && whole;) {
+                const unsigned wanted =
+                    static_cast<unsigned>(std::min<uint64_t>(info.compressed_size - done, buffer.size()));
+                const int got = unzReadCurrentFile(m_handle, buffer.data(), wanted);
+                whole = got > 0 && file->append(buffer.data(), static_cast<size_t>(got));
+                done += whole ? static_cast<uint64_t>(got) : 0;
+            }
+            unzCloseCurrentFile(m_handle);
+        }
+        if (whole)
+            entry.file = std::move(file);
+    } catch (const std::bad_alloc&) {
+        whole = false;
+    }
+    if (!whole) {
+        entry = Zip_Raw_Entry();
+        return false;
+    }
+    entry.method = method;
+    entry.crc = static_cast<uint32_t>(info.crc);
+    entry.uncompressedSize = info.uncompressed_size;
+    return true;
+}
+
 bool Zip_File::readCurrentRaw(Zip_Raw_Entry& entry)
 {
     closeCurrent();
@@ -336,15 +414,20 @@ bool Zip_File::admitCurrent()
 bool Zip_File::charge(uint64_t bytes)
 {
     if (bytes > m_budget) {
-        m_budget = 0;
+        spend(m_budget);
         m_refusal = Refusal::overBudget;
         return false;
     }
-    m_budget -= bytes;
+    spend(bytes);
     return true;
 }
 
-void Zip_File::spend(uint64_t bytes) { m_budget -= std::min(bytes, m_budget); }
+void Zip_File::spend(uint64_t bytes)
+{
+    const uint64_t taken = std::min(bytes, m_budget);
+    m_budget -= taken;
+    m_spent += taken;
+}
 
 int32_t Zip_File::read(void* buffer, int32_t count)
 {

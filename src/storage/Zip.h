@@ -11,14 +11,40 @@
 #include <unordered_map>
 #include <vector>
 
+// Stored bytes of an entry in a file of their own, in the system's temporary
+// folder: they are never held whole, however large, and outlive the archive
+// they came from. The file goes with the last entry that holds it.
+class Zip_Stored_File {
+public:
+    // A new empty file; made() says whether there is one.
+    Zip_Stored_File();
+    ~Zip_Stored_File();
+    Zip_Stored_File(const Zip_Stored_File&) = delete;
+    Zip_Stored_File& operator=(const Zip_Stored_File&) = delete;
+
+    bool made() const { return !m_path.empty(); }
+    const std::wstring& path() const { return m_path; }
+    uint64_t size() const { return m_size; }
+    // Appends to the file; false when not all of it was written.
+    bool append(const void* data, size_t size);
+
+private:
+    std::wstring m_path;
+    uint64_t m_size = 0;
+};
+
 // An entry's bytes as the archive stores them (deflated or stored), with what
 // a writer needs to store them again unchanged: copied so, an entry is never
 // inflated, and no budget applies to it.
 struct Zip_Raw_Entry {
     std::vector<uint8_t> data;
+    // When set, the stored bytes are in this file instead of `data`.
+    std::shared_ptr<Zip_Stored_File> file;
     int method = 0; // 0 stored, 8 deflated
     uint32_t crc = 0;
     uint64_t uncompressedSize = 0;
+
+    uint64_t storedSize() const { return file ? file->size() : data.size(); }
 };
 
 // Reads an archive. Failures show only in results: an archive that does not
@@ -98,6 +124,29 @@ public:
     // before it is inflated. Set from the archive's size on opening.
     uint64_t inflateBudget() const { return m_budget; }
     void setInflateBudget(uint64_t bytes) { m_budget = bytes; }
+
+    // While one lives, what the archive's reads and extractions take from its
+    // budget is given back at its end, and only that: a read that is no part
+    // of the import (a guess at the archive's version) costs it nothing. The
+    // budget is taken only by this object's own calls, never by a worker
+    // (workers inflate through handles of their own and hand their bytes
+    // over to be charged here), so what was charged meanwhile is exactly
+    // what was taken, whatever runs beside.
+    class BudgetGivenBack {
+    public:
+        explicit BudgetGivenBack(Zip_File* archive) : m_archive(archive), m_spent(archive ? archive->m_spent : 0) {}
+        ~BudgetGivenBack()
+        {
+            if (m_archive)
+                m_archive->m_budget += m_archive->m_spent - m_spent;
+        }
+        BudgetGivenBack(const BudgetGivenBack&) = delete;
+        BudgetGivenBack& operator=(const BudgetGivenBack&) = delete;
+
+    private:
+        Zip_File* m_archive;
+        uint64_t m_spent;
+    };
     // Set by a read or extraction refused for its size; cleared when another
     // entry is positioned or starts.
     Refusal refusal() const { return m_refusal; }
@@ -115,6 +164,10 @@ public:
     // The current entry's stored bytes, not inflated; false for an entry
     // that is encrypted, of another method, or does not read whole.
     bool readCurrentRaw(Zip_Raw_Entry& entry);
+    // The same into a file of their own, in steps through a small buffer, so
+    // that no block larger than that is taken however large the entry; false
+    // also when the file cannot be made or written.
+    bool copyCurrentRaw(Zip_Raw_Entry& entry);
 
     bool isOpen() const { return m_handle != nullptr; }
     uint64_t entryCount() const { return m_entryCount; }
@@ -161,6 +214,8 @@ private:
     uint32_t m_size = 0;
     uint64_t m_fullSize = 0;
     uint64_t m_budget = 0;
+    // What the budget has given in all, for what is given back.
+    uint64_t m_spent = 0;
     Refusal m_refusal = Refusal::none;
     bool m_entryOpen = false;
     // The open entry was read to its end and closed; reads give 0 until the
@@ -257,6 +312,9 @@ public:
 private:
     struct Entry;
     bool finishEntry();
+    // Into the open raw entry; false at a failed step.
+    bool writeRaw(const uint8_t* data, size_t size);
+    bool copyStoredFile(const Zip_Stored_File& file);
 
     void* m_handle = nullptr;
     std::optional<std::string> m_password;

@@ -1,5 +1,6 @@
 #include "storage/Zip.h"
 
+#include "platform/File_handle.h"
 #include "storage/Zip_shared.h"
 
 #include <minizip/zip.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 using zip::copyPassword;
 using zip::passwordOf;
@@ -177,15 +179,40 @@ void Zip_Write_File::writeRawEntry(const char* utf8Name, const Zip_Raw_Entry& en
                                 entry.uncompressedSize >= 0xFFFFFFFFu ? 1 : 0)
         != ZIP_OK)
         throw std::runtime_error("begin_write_file");
-    size_t done = 0;
-    bool written = true;
-    while (done < entry.data.size() && written) {
-        const size_t step = std::min(entry.data.size() - done, writeStep);
-        written = zipWriteInFileInZip(m_handle, entry.data.data() + done, static_cast<unsigned>(step)) == ZIP_OK;
-        done += step;
-    }
+    const bool written = entry.file ? copyStoredFile(*entry.file) : writeRaw(entry.data.data(), entry.data.size());
     if (zipCloseFileInZipRaw64(m_handle, entry.uncompressedSize, entry.crc) != ZIP_OK || !written)
         throw std::runtime_error("write_file");
+}
+
+bool Zip_Write_File::writeRaw(const uint8_t* data, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const size_t step = std::min(size - done, writeStep);
+        if (zipWriteInFileInZip(m_handle, data + done, static_cast<unsigned>(step)) != ZIP_OK)
+            return false;
+        done += step;
+    }
+    return true;
+}
+
+// Stored bytes kept in a file go into the open raw entry through a small
+// buffer: never held whole, whatever their size.
+bool Zip_Write_File::copyStoredFile(const Zip_Stored_File& file)
+{
+    FileHandle source(CreateFileW(file.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source.valid())
+        return false;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(file.size(), 1), 256u * 1024)));
+    for (uint64_t left = file.size(); left > 0;) {
+        const DWORD wanted = static_cast<DWORD>(std::min<uint64_t>(left, buffer.size()));
+        DWORD got = 0;
+        if (!ReadFile(source.get(), buffer.data(), wanted, &got, nullptr) || got != wanted ||
+            !writeRaw(buffer.data(), got))
+            return false;
+        left -= got;
+    }
+    return true;
 }
 
 bool Zip_Write_File::finishEntry()

@@ -1117,6 +1117,44 @@ TEST_F(Bcf, ModelEntriesAreOfferedOnceAndNeverExtractedOutsideTheirFolder)
     EXPECT_FALSE(fs::exists(fs::path(plugin->dataFolder()).parent_path().parent_path() / "evil.ifc"));
 }
 
+// A model that the topics also name as their document is inflated and
+// charged once: the host gets a copy of the document's file, however far a
+// second inflate would take the archive past what it may give, and nothing
+// but the question is shown.
+TEST_F(Bcf, AModelTheTopicsNameAsTheirDocumentIsInflatedOnce)
+{
+    const std::string model = "ISO-10303-21;\n" + std::string(40u << 20, 'm');
+    const std::string reference = "<DocumentReference isExternal=\"false\"><ReferencedDocument>"
+                                  "../Documents/Model.ifc</ReferencedDocument></DocumentReference>";
+    const char* const guids[] = {"0a000000-0000-4000-8000-000000000001", "0a000000-0000-4000-8000-000000000002"};
+    Entries entries = {{"bcf.version", "<Version VersionId=\"2.1\"/>"}, {"Documents/Model.ifc", model}};
+    for (const char* guid : guids)
+        entries.push_back({std::string(guid) + "/markup.bcf",
+                           std::string("<Markup><Topic Guid=\"") + guid + "\"><Title>T</Title>" + reference +
+                               "</Topic></Markup>"});
+    const std::wstring path = folder.file(L"shared model.bcf");
+    writeArchive(path, entries);
+    ASSERT_GT(model.size() * 2, Zip_File::defaultBudget(fs::file_size(fs::path(path))));
+    ui.boxes.clear();
+    ui.answers = {IDYES};
+    importFrom(path);
+    ui.answers.clear();
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes[0].text, L"message.OpenIfcFromBCFQuestion");
+    EXPECT_EQ(ui.boxes.size(), 1u) << wideToUtf8(ui.boxes.back().text);
+    const fs::path target = fs::path(plugin->dataFolder()) / "IfcFiles_TMP" / "Documents" / "Model.ifc";
+    EXPECT_EQ(host::state().modelPath, target.wstring());
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(fs::file_size(target), model.size());
+    ASSERT_EQ(container().topicCount(), 2);
+    for (int n = 0; n < 2; ++n) {
+        const Topic& topic = *container().topicAt(static_cast<size_t>(n));
+        ASSERT_EQ(topic.DocumentReferences.size(), 1u);
+        ASSERT_FALSE(topic.DocumentReferences[0].LocalPath.empty());
+        EXPECT_EQ(fs::file_size(fs::path(topic.DocumentReferences[0].LocalPath)), model.size());
+    }
+}
+
 TEST_F(Bcf, TrackingRemembersEveryImportedTopic)
 {
     fillContainer();

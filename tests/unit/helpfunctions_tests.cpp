@@ -65,24 +65,6 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters)
     EXPECT_EQ(wideToUtf8(L"a\xD800" L"b"), "a\xEF\xBF\xBD" "b") << "a lone surrogate";
 }
 
-TEST(Paths, FileNameOfPath)
-{
-    const struct {
-        std::wstring path, name;
-    } cases[] = {
-        {L"C:\\a\\b\\log.txt", L"log.txt"},
-        {L"name|C:\\a\\b.txt", L"C:\\a\\b.txt"},
-        {L"x|y|z", L"y|z"},
-        {L"C:\\a\\b\\log.txt\"", L"log.txt"},
-        {L"\"", L""},
-        {L"log.txt", L"log.txt"},
-        {L"C:\\a\\", L""},
-        {L"", L""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(fileNameOfPath(c.path), c.name) << c.path;
-}
-
 TEST(Paths, AbsolutePathResolvesDotsAndKeepsRelativePathsRelative)
 {
     const struct {

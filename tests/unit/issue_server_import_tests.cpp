@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -159,9 +160,13 @@ protected:
 
     // The issue-server plugin's answer to a load: the command file naming the
     // archive, then its empty message.
-    void importFromIssueServer(const fs::path& archive)
+    void importFromIssueServer(const fs::path& archive) { commandFromIssueServer("import", archive); }
+
+    // The command file with the command and the archive, then the empty
+    // message.
+    void commandFromIssueServer(const char* command, const fs::path& archive)
     {
-        std::ofstream(fs::path(commandFile), std::ios::binary) << "import\n" << wideToUtf8(archive.wstring());
+        std::ofstream(fs::path(commandFile), std::ios::binary) << command << "\n" << wideToUtf8(archive.wstring());
         viewer::PluginMessage empty{};
         guarded(L"on_plugin_message", [&] { plugin->on_plugin_message(L"syncora.dll", &empty); });
         testing_controls::pumpMessages();
@@ -443,56 +448,113 @@ TEST_F(IssueServerImport, ManyTopicsKeepTheirOwnPicturesAndTheReportTheirOrder)
 }
 
 // A document that the topics of an archive share is extracted once, however
-// far its copies would take the import past what the archive may inflate:
-// every topic has it, nothing is told, and the project's save holds it once.
+// far its copies would take the read past what the archive may inflate, and
+// whichever command reads it: the import, and the reopen of topics that are
+// open already, which reads each markup on its own. Also on a host where no
+// large block can be had. Every topic has it, nothing is told, the project's
+// save holds it once, and after the project is loaded again every topic
+// still has it.
 TEST_F(IssueServerImport, ADocumentTopicsShareIsExtractedOnceAndSavedOnce)
 {
     TempFolder folder;
     // Ten copies unpack past the budget of the archive that holds it.
     const std::string document(10u << 20, 'd');
+    const size_t noRoom = 1024 * 1024;
     host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
     showTopicsWindow(*plugin, nullptr, false);
     testing_controls::pumpMessages();
     BoxAnswerer answerer(nullptr);
     Watchdog watchdog(std::chrono::seconds(120));
-    for (const unsigned topics : {1u, 2u, 10u}) {
-        SCOPED_TRACE(std::to_string(topics) + " topics");
-        ZipEntries entries = {{"bcf.version", hostile::kVersion}, {"Documents/brief.txt", document}};
-        for (unsigned n = 0; n < topics; ++n)
-            entries.push_back({hostile::guidOf(n) + "/markup.bcf",
-                               hostile::markup(hostile::guidOf(n), "",
-                                               "<DocumentReference isExternal=\"false\"><ReferencedDocument>"
-                                               "../Documents/brief.txt</ReferencedDocument></DocumentReference>")});
-        const fs::path archive = fs::path(folder.path()) / "shared.bcf";
-        writeArchive(archive.wstring(), entries);
-        ASSERT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(archive)));
-
-        watchdog.step("the import of " + std::to_string(topics) + " topics");
-        BoxAnswerer::seen().clear();
-        importFromIssueServer(archive);
-        ASSERT_EQ(plugin->topicCount(), topics);
-        for (const std::wstring& text : BoxAnswerer::seen())
-            EXPECT_EQ(text.find(L"message.Import.Problems"), std::wstring::npos) << wideToUtf8(text);
+    // Every topic of the archive holds the document through one file.
+    const auto everyTopicHoldsIt = [&](unsigned topics) {
         std::set<std::wstring> files;
         for (unsigned n = 0; n < topics; ++n) {
             const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(n)));
             ASSERT_NE(topic, nullptr);
             ASSERT_EQ(topic->DocumentReferences.size(), 1u);
             const std::wstring& path = topic->DocumentReferences[0].LocalPath;
-            ASSERT_FALSE(path.empty()) << "every topic has its document";
+            ASSERT_FALSE(path.empty()) << "every topic has its document, topic " << n;
             EXPECT_EQ(fs::file_size(fs::path(path)), document.size());
             files.insert(path);
         }
         EXPECT_EQ(files.size(), 1u) << "extracted once";
-
-        host::state().subFiles.clear();
-        plugin->on_model_save_v2();
-        size_t copies = 0;
-        for (const auto& [name, bytes] : host::state().subFiles)
-            if (name.find(L"brief.txt") != std::wstring::npos) {
-                ++copies;
-                EXPECT_EQ(bytes.size(), document.size());
+    };
+    const auto problemBoxes = [] {
+        size_t count = 0;
+        for (const std::wstring& text : BoxAnswerer::seen())
+            if (text.find(L"message.Import.Problems") != std::wstring::npos) {
+                ++count;
+                ADD_FAILURE() << wideToUtf8(text);
             }
-        EXPECT_EQ(copies, 1u) << "the project holds it once";
-    }
+        return count;
+    };
+    for (const bool reopen : {false, true})
+        for (const unsigned topics : {1u, 2u, 20u})
+            for (const bool room : {true, false}) {
+                const std::string name = std::string(reopen ? "reopened" : "imported") + ", " +
+                                         std::to_string(topics) + " topics, " +
+                                         (room ? "room for large blocks" : "no room for large blocks");
+                SCOPED_TRACE(name);
+                ZipEntries entries = {{"bcf.version", hostile::kVersion}, {"Documents/brief.txt", document}};
+                for (unsigned n = 0; n < topics; ++n)
+                    entries.push_back(
+                        {hostile::guidOf(n) + "/markup.bcf",
+                         hostile::markup(hostile::guidOf(n), "",
+                                         "<DocumentReference isExternal=\"false\"><ReferencedDocument>"
+                                         "../Documents/brief.txt</ReferencedDocument></DocumentReference>")});
+                const fs::path archive = fs::path(folder.path()) / "shared.bcf";
+                writeArchive(archive.wstring(), entries);
+                ASSERT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(archive)));
+
+                watchdog.step(name);
+                if (reopen)
+                    importFromIssueServer(archive);
+                BoxAnswerer::seen().clear();
+                host::state().calls.clear();
+                host::state().calls.reserve(1u << 16); // no room needed by the stand-in's log
+                {
+                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
+                    if (reopen)
+                        commandFromIssueServer("reopen", archive);
+                    else
+                        importFromIssueServer(archive);
+                }
+                ASSERT_EQ(plugin->topicCount(), topics);
+                EXPECT_EQ(problemBoxes(), 0u);
+                everyTopicHoldsIt(topics);
+
+                // Saved into the project, and the project loaded again.
+                host::state().subFiles.clear();
+                plugin->on_model_save_v2();
+                const std::map<std::wstring, std::vector<uint8_t>> saved(host::state().subFiles.begin(),
+                                                                          host::state().subFiles.end());
+                size_t copies = 0;
+                for (const auto& [entry, bytes] : saved)
+                    if (entry.find(L"brief.txt") != std::wstring::npos) {
+                        ++copies;
+                        EXPECT_EQ(bytes.size(), document.size());
+                    }
+                EXPECT_EQ(copies, 1u) << "the project holds it once";
+                const std::wstring project = (fs::path(folder.path()) / "shared.VLF").wstring();
+                {
+                    FileVLFWriter writer(project, FileFormat::comments_2, L"remarkon\\", true);
+                    for (const auto& [entry, bytes] : saved)
+                        ASSERT_TRUE(writer.open(entry.c_str()) &&
+                                    writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+                    ASSERT_TRUE(writer.close());
+                }
+                host::state().modelPath = project;
+                BoxAnswerer::seen().clear();
+                {
+                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
+                    plugin->on_model_load_v2(0);
+                    testing_controls::pumpMessages();
+                }
+                EXPECT_TRUE(BoxAnswerer::seen().empty())
+                    << wideToUtf8(BoxAnswerer::seen().empty() ? L"" : BoxAnswerer::seen().front());
+                ASSERT_EQ(plugin->topicCount(), topics);
+                everyTopicHoldsIt(topics);
+                host::state().modelPath.clear();
+                host::state().subFiles.clear();
+            }
 }

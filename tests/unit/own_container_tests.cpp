@@ -1,6 +1,7 @@
 // Our own container in a zip file and in the host's project, and what the
 // plugin does when the host loads a model or project and saves its project.
 #include "platform/Text_helpers.h"
+#include "unit/Archive_files.h"
 #include "unit/Language_keys.h"
 #include "unit/Plugin_fixture.h"
 #include "unit/Poisoned_heap.h"
@@ -1084,10 +1085,13 @@ void spoilChecksum(const std::wstring& path, const std::string& entry)
     writeBytes(fs::path(path), bytes);
 }
 
-// A document that cannot be copied, checked or held costs that document
-// alone: the project save writes every other entry and comments.xml, one
-// line names the lost document, and the reload has every topic and the
-// other document. The host here keeps nothing the save does not write.
+std::string documentBytes(const DocumentReference& reference);
+
+// A document that cannot be copied or checked costs that document alone:
+// the project save writes every other entry and comments.xml, one line names
+// the lost document, and the reload has every topic and the other document.
+// One whose stored bytes a host cannot hold is not lost at all. The host here
+// keeps nothing the save does not write.
 TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectSave)
 {
     const std::wstring notes = temp.file(L"notes.txt");
@@ -1106,7 +1110,7 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
     const struct {
         const char* name;
         // Makes the open topics hold the document that will be lost; the
-        // name a report gives it.
+        // name a report gives it, empty when nothing is lost after all.
         std::function<std::wstring()> prepare;
     } cases[] = {
         {"stored bytes with a wrong checksum",
@@ -1117,6 +1121,7 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
              plugin->openContainerFile(path);
              return std::wstring(L"remarkon\\") + kPackedDocument;
          }},
+        // Copied from entry to entry, never held whole: kept all the same.
         {"stored bytes too large to hold",
          [&] {
              const std::wstring path = temp.file(L"no room.rmk");
@@ -1131,7 +1136,7 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
              }
              testing_controls::LargeAllocationsFail fail(stored);
              plugin->openContainerFile(path);
-             return std::wstring(L"remarkon\\") + kPackedDocument;
+             return std::wstring();
          }},
         {"a file cut short while it is copied",
          [&] {
@@ -1174,10 +1179,13 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
         size_t lines = 0;
         for (const ShownBox& box : ui.boxes) {
             EXPECT_EQ(box.text.find(L"message.SaveError"), std::wstring::npos) << wideToUtf8(box.text);
-            for (size_t at = box.text.find(lost); at != std::wstring::npos; at = box.text.find(lost, at + 1))
+            for (size_t at = lost.empty() ? std::wstring::npos : box.text.find(lost); at != std::wstring::npos;
+                 at = box.text.find(lost, at + 1))
                 ++lines;
         }
-        EXPECT_EQ(lines, 1u);
+        EXPECT_EQ(lines, lost.empty() ? 0u : 1u);
+        if (lost.empty())
+            EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.front().text);
         EXPECT_FALSE(plugin->isModified());
         ASSERT_EQ(saved.count(L"comments.xml"), 1u);
         ASSERT_EQ(saved.count(notesEntry), 1u);
@@ -1198,6 +1206,12 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
         ui.boxes.clear();
         plugin->on_model_load_v2(0);
         EXPECT_EQ(titles(), (std::vector<std::wstring>{L"First", L"Second", L"Third"}));
+        if (lost.empty()) {
+            EXPECT_TRUE(ui.boxes.empty()) << wideToUtf8(ui.boxes.front().text);
+            ASSERT_EQ(file().topicAt(0)->DocumentReferences.size(), 2u);
+            EXPECT_TRUE(documentBytes(file().topicAt(0)->DocumentReferences[0]) == textOf(packedDocument()));
+            continue;
+        }
         // The lost document is missing, told once; never read in part.
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text.find(L"notes.txt"), std::wstring::npos) << wideToUtf8(ui.boxes[0].text);
@@ -1251,6 +1265,33 @@ std::string lightlyPackedDocument(size_t size)
     return bytes;
 }
 
+// Lines of a model that repeat but for one in sixteen: deflate shrinks them
+// to about a fortieth, far past what the read's budget allows for, while
+// their stored bytes are still a block that a host without room for large
+// blocks cannot hold.
+std::string mostlyRepeatedDocument(size_t size)
+{
+    const std::string line = "#1=IFCWALL('0aBcDeFgHiJkLmNoPqRsTu',$,$,$,$,$,$,$);\n";
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+    std::string bytes;
+    bytes.reserve(size + 64);
+    uint32_t state = 12345;
+    for (size_t number = 1; bytes.size() < size; ++number) {
+        if (number % 16 != 0) {
+            bytes += line;
+            continue;
+        }
+        bytes += "#" + std::to_string(number) + "=IFCWALL('";
+        for (int i = 0; i < 10; ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes += digits[state >> 26];
+        }
+        bytes += "',$,$,$);\n";
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
 // A document that several topics and a comment name is one entry: the open
 // extracts or keeps it once, whatever the budget of the container it comes
 // from; the project save writes it once and every reference names that
@@ -1261,13 +1302,20 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
     // Larger than the stored bytes of a document that deflates a
     // thousandfold, smaller than those of one that deflates fivefold.
     const size_t noRoom = 1024 * 1024;
+    enum class Stored { small, largeBlock, held };
     const struct {
         const char* name;
         std::function<std::string()> make;
+        Stored stored;
     } documents[] = {
-        {"a small document", [] { return std::string(4096, 's'); }},
-        {"one that ten extractions take past the budget", [] { return lightlyPackedDocument(10u << 20); }},
-        {"one past the budget alone", [] { return textOf(packedDocument()); }},
+        {"a small document", [] { return std::string(4096, 's'); }, Stored::small},
+        {"one that ten extractions take past the budget", [] { return lightlyPackedDocument(10u << 20); },
+         Stored::largeBlock},
+        {"one past the budget alone", [] { return textOf(packedDocument()); }, Stored::held},
+        // Kept as its stored bytes, which a host without room cannot hold:
+        // copied from entry to entry, never held whole.
+        {"one past the budget alone whose stored bytes need a large block",
+         [] { return mostlyRepeatedDocument(96u << 20); }, Stored::largeBlock},
     };
     const std::wstring internalName = L"Documents\\brief.txt";
     const std::wstring container = temp.file(L"shared.rmk");
@@ -1275,7 +1323,7 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
         const std::string document = d.make();
         const std::wstring source = temp.file(L"brief source.txt");
         writeBytes(fs::path(source), document);
-        for (const int topics : {1, 2, 10}) {
+        for (const int topics : {1, 2, 20}) {
             SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(topics) + " topics");
             {
                 plugin->openCommentFile(L"");
@@ -1287,16 +1335,19 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                 Comment* comment = plugin->newComment(file().topicAt(static_cast<size_t>(topics - 1)), false);
                 comment->DocumentReferences = {DocumentReference(L"Brief", source, false, internalName)};
                 ASSERT_TRUE(plugin->saveContainerFile(container));
-                if (std::string(d.name) != "a small document") {
+                if (d.stored != Stored::small) {
                     Zip_File archive(container);
                     ASSERT_TRUE(archive.locateFile("remarkon/Documents/brief.txt"));
                     EXPECT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(fs::path(container))));
                     Zip_Raw_Entry stored;
                     ASSERT_TRUE(archive.readCurrentRaw(stored));
-                    if (document.size() < (16u << 20))
+                    if (d.stored == Stored::largeBlock)
                         EXPECT_GT(stored.data.size(), noRoom) << "the stored bytes need a large block";
                     else
                         EXPECT_LT(stored.data.size(), noRoom) << "the stored bytes are held";
+                    if (document.size() >= (64u << 20))
+                        EXPECT_GT(document.size(), Zip_File::defaultBudget(fs::file_size(fs::path(container))))
+                            << "past the budget alone";
                 }
             }
             for (const bool room : {true, false}) {
@@ -1319,6 +1370,30 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                         documentEntries.push_back(name);
                 ASSERT_EQ(documentEntries, std::vector<std::wstring>{internalName}) << "the document once";
                 EXPECT_TRUE(saved.at(internalName) == bytesOf(document));
+                // And into a container file and a BCF archive, also where no
+                // large block can be had: once, whole.
+                const auto holdsItOnceWhole = [&](const std::wstring& path, const char* entry) {
+                    Zip_File written(path);
+                    size_t copies = 0;
+                    for (bool more = written.first(); more; more = written.next())
+                        copies += written.currentName().find("brief") != std::string::npos;
+                    EXPECT_EQ(copies, 1u) << "once";
+                    ASSERT_TRUE(written.locateFile(entry));
+                    DocumentReference held;
+                    auto stored = std::make_shared<Zip_Raw_Entry>();
+                    ASSERT_TRUE(written.readCurrentRaw(*stored));
+                    held.KeptStored = stored;
+                    EXPECT_TRUE(documentBytes(held) == document) << "whole";
+                };
+                const std::wstring copy = temp.file(L"shared copy.rmk");
+                const std::wstring exported = temp.file(L"shared.bcf");
+                {
+                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
+                    ASSERT_TRUE(plugin->saveContainerFile(copy));
+                    exportBcfFile(*plugin, exported, FileFormat::bcf_2_1);
+                }
+                holdsItOnceWhole(copy, "remarkon/Documents/brief.txt");
+                holdsItOnceWhole(exported, "Documents/brief.txt");
 
                 const std::wstring project = temp.file(L"shared.VLF");
                 {
