@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -64,13 +65,18 @@ bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entr
 // become the value list of its name, when it names one and lists any (and
 // there is a document). Raises for a type without a name or restriction.
 void readValueListRestriction(const xml::Node& simpleType, CommentFile* document);
+// The GUIDs that views of one markup were kept under, by the text their
+// element gave, where the two differ (an empty text takes a GUID of ours).
+// The first view of a text takes it, as the first view of a GUID stands.
+using GivenViewGuids = std::map<std::wstring, std::wstring>;
 // One "Viewpoints" element with its files (in `folder`, the markup's) into
 // the topic, the view made for `host`; raises for a missing Guid or a broken visualization file. An
-// Index that is no number is left out and counted in `options`. With
+// Index that is no number is left out and counted in `options`. A view kept
+// under a GUID other than its element's is added to `given`. With
 // `newer`, the files are of BCF 3.0, and what of them has no place is named
 // there.
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
-                          HostHandle host, ImportReport* report, ReadOptions& options,
+                          HostHandle host, ImportReport* report, ReadOptions& options, GivenViewGuids& given,
                           std::set<std::wstring>* newer = nullptr);
 // Replaces each bitmap's picture by the entry its reference names from the
 // archive's root, else from `folder` (the topic's), when there is one.

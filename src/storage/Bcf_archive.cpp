@@ -160,8 +160,8 @@ enum class MarkupForm {
 };
 
 // The folders that hold, at any depth, a visualization file other than the
-// fixed one of every version, folded: only their markups can list views of
-// files of their own, so only they can tell a version.
+// fixed one of every version, folded: their markups are the likeliest to
+// list views of files of their own.
 std::set<std::wstring> foldersWithOwnViewFiles(const std::vector<std::wstring>& entries)
 {
     std::set<std::wstring> folders;
@@ -176,18 +176,30 @@ std::set<std::wstring> foldersWithOwnViewFiles(const std::vector<std::wstring>& 
     return folders;
 }
 
-// What the markups' shape says of their version: the first markup that lists
-// views of BCF 3.0 or of 2.x decides; markups whose only view is the fixed
-// one of every version decide nothing, and are not read for it.
-MarkupForm markupForm(VLFReader& reader, const std::vector<std::wstring>& entries)
+// The markups in the order the guess reads them: first those beside a
+// visualization file of their own, then every other one. A markup may list
+// views whose files are missing, so none is left out: it can still tell.
+std::vector<std::wstring> markupsToGuessBy(const std::vector<std::wstring>& entries)
 {
     const std::set<std::wstring> folders = foldersWithOwnViewFiles(entries);
+    std::vector<std::wstring> likely, others;
+    for (const std::wstring& entry : entries)
+        if (namesMarkup(entry))
+            (folders.count(foldedEntryName(folderOf(entry))) ? likely : others).push_back(entry);
+    likely.insert(likely.end(), others.begin(), others.end());
+    return likely;
+}
+
+// What the markups' shape says of their version: the first markup that lists
+// views of BCF 3.0 or of 2.x decides, whether their files are there or not;
+// markups whose only view is the fixed one of every version decide nothing,
+// so a 1.0 archive is told only once every markup has been read.
+MarkupForm markupForm(VLFReader& reader, const std::vector<std::wstring>& entries)
+{
     // The guess is no part of the import: what it inflates is given back,
     // so that every markup it read is read again in full.
     const Zip_File::BudgetGivenBack budget(archiveOf(reader));
-    for (const std::wstring& entry : entries) {
-        if (!namesMarkup(entry) || !folders.count(foldedEntryName(folderOf(entry))))
-            continue;
+    for (const std::wstring& entry : markupsToGuessBy(entries)) {
         try {
             const xml::Document document = parseEntry(reader, entry);
             const xml::Node root = document.root();

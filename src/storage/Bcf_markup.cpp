@@ -85,13 +85,15 @@ bool readVisualizationEntry(FileVLFReader& reader, const std::wstring& name, Vie
 } // namespace
 
 void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, Topic& topic, FileVLFReader& reader,
-                          HostHandle host, ImportReport* report, ReadOptions& options, std::set<std::wstring>* newer)
+                          HostHandle host, ImportReport* report, ReadOptions& options, GivenViewGuids& given,
+                          std::set<std::wstring>* newer)
 {
     std::wstring guid = element.requiredAttribute(L"Guid");
     if (guid.empty()) {
         // The GUID names the view's entries when it is kept: an empty one
         // would name none, and the view would be lost at the next save.
         guid = newGuidText(true);
+        given.emplace(std::wstring(), guid);
         const std::wstring file = element.child(L"Viewpoint").text();
         addProblem(report, ImportReport::viewWithoutGuid, folder + L"/" + (file.empty() ? guid : file));
     }
@@ -224,6 +226,8 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     if (Guid(folder) != topic.Guid)
         relocateDocuments(topic, folder);
 
+    GivenViewGuids givenViewGuids;
+    std::vector<Comment*> namingAView; // by the element's text, which may be empty
     for (const xml::Node& child : root.children()) {
         const std::wstring name = child.name();
         if (name == L"Comment") {
@@ -247,15 +251,22 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
             // (if any) the element names: links to viewpoints go through it.
             comment->TopicGuid = topic.Guid;
             topic.commentsByGuid[comment->Guid] = comment;
+            if (child.child(L"Viewpoint").attribute(L"Guid"))
+                namingAView.push_back(comment);
         } else if (name == L"Viewpoints" && format.isBcf2x()) {
             try {
-                readMarkupViewpoints(child, folder, topic, reader, host, report, options,
+                readMarkupViewpoints(child, folder, topic, reader, host, report, options, givenViewGuids,
                                      state && state->newer ? &state->notKept : nullptr);
             } catch (...) {
                 addProblem(report, ImportReport::unreadableFile, entryName);
             }
         }
     }
+    // A comment links the view it named under the GUID that view was kept
+    // under; one without a Viewpoint element names none, empty as its text is.
+    for (Comment* comment : namingAView)
+        if (const auto kept = givenViewGuids.find(comment->ViewpointGuid.text()); kept != givenViewGuids.end())
+            comment->ViewpointGuid = kept->second;
     topic.sortCommentsByDate();
     if (format.isBcf2x()) {
         // From the archive that is open already; a document that topics or

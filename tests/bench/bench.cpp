@@ -404,7 +404,8 @@ void deflateAll(const Entries& entries, const std::wstring& path)
     Zip_Write_File zip(path, true);
     for (const auto& entry : entries)
         writeEntry(zip, entry.first, entry.second);
-    zip.close();
+    if (!zip.close())
+        throw std::runtime_error("the floor's archive was not written");
 }
 
 // --- measuring ---------------------------------------------------------------------
@@ -503,6 +504,36 @@ void reportBoxes(ScriptedUi& ui, const char* step)
         if ((box.flags & MB_TYPEMASK) == MB_OK)
             fprintf(stderr, "remarkon_bench: %s showed a box: %s\n", step, wideToUtf8(box.text).c_str());
     ui.boxes.clear();
+}
+
+// A file this run is to write: what an earlier run (of this program or of
+// another build's, on the same folder) left under its name goes first, so
+// that a step that writes nothing cannot pass on an older file.
+void removeEarlier(const std::wstring& path)
+{
+    std::error_code error;
+    fs::remove(path, error);
+    if (fs::exists(path))
+        fail("an earlier run's file cannot be removed: " + wideToUtf8(path));
+}
+
+// The entries of a file that `step` of this run wrote; a file that is
+// missing, empty or does not read back fails the run.
+Entries writtenBy(const std::wstring& path, const char* step)
+{
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (error || size == 0)
+        fail(std::string(step) + " wrote nothing" + (error ? ": " + error.message() : std::string()) + " (" + wideToUtf8(path) + ")");
+    try {
+        Entries entries = readAll(path);
+        if (entries.empty())
+            fail(std::string(step) + " wrote an archive without entries");
+        return entries;
+    } catch (const std::exception& e) {
+        fail(std::string(step) + " wrote a file that does not read back: " + e.what());
+    }
+    return {};
 }
 
 int indexOfFormat(Plugin& plugin, int32_t code)
@@ -752,7 +783,9 @@ void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
     printf("# a long comment or description: its paint keeps the time of the 1 KB comment\n");
 }
 
-int main(int argc, char** argv)
+namespace {
+
+int run(int argc, char** argv)
 {
     if (argc < 3) {
         fprintf(stderr, "usage: remarkon_bench N FOLDER [import|window] [full] [one-thread]\n");
@@ -800,9 +833,12 @@ int main(int argc, char** argv)
     plugin->on_model_load_v2(0);
     reportBoxes(ui, "the load");
 
-    // Named as the save command would name them.
+    // Named as the save command would name them, by the texts just loaded.
     const std::wstring exported = (folder / (L"exported" + FileFormat(FileFormat::bcf_2_1).extension())).wstring();
     const std::wstring container = (folder / (L"container" + FileFormat(FileFormat::comments_2).extension())).wstring();
+    const std::wstring normalised = (folder / (L"normalised" + FileFormat(FileFormat::bcf_2_1).extension())).wstring();
+    for (const std::wstring& path : {floorOut, exported, container, normalised})
+        removeEarlier(path);
 
     // The topics window is made once per process, on the first import or
     // the first click of its button, whatever the count: made here, before
@@ -882,9 +918,7 @@ int main(int argc, char** argv)
     };
     const Measured exportedTime = measure([&] { save(exported, FileFormat::bcf_2_1); });
     reportBoxes(ui, "the export");
-    if (!fs::exists(exported))
-        fail("the export wrote nothing");
-    Entries entries = readAll(exported);
+    Entries entries = writtenBy(exported, "the export");
     const Measured exportFloor = measure([&] { deflateAll(entries, floorOut); });
     entries.clear();
     printRow("export BCF 2.1", topics, exportedTime, exportFloor.seconds);
@@ -892,9 +926,7 @@ int main(int argc, char** argv)
 
     const Measured saved = measure([&] { save(container, FileFormat::comments_2); });
     reportBoxes(ui, "the container save");
-    if (!fs::exists(container))
-        fail("the container save wrote nothing");
-    entries = readAll(container);
+    entries = writtenBy(container, "the container save");
     const Measured saveFloor = measure([&] { deflateAll(entries, floorOut); });
     entries.clear();
     printRow("save own container", topics, saved, saveFloor.seconds);
@@ -935,12 +967,9 @@ int main(int argc, char** argv)
     const Viewpoint* view = plugin->document()->topicAt(0)->viewpoint();
     if (!view || !normalisesVisibility(*view, FileFormat::bcf_2_1, plugin->document()->fileFormat) || !view->modelHoldsComponents())
         fail("the export would not write the views from the model");
-    const std::wstring normalised = (folder / (L"normalised" + FileFormat(FileFormat::bcf_2_1).extension())).wstring();
     const Measured normalisedTime = measure([&] { save(normalised, FileFormat::bcf_2_1); });
     reportBoxes(ui, "the normalising export");
-    if (!fs::exists(normalised))
-        fail("the normalising export wrote nothing");
-    entries = readAll(normalised);
+    entries = writtenBy(normalised, "the normalising export");
     const Measured normalisedFloor = measure([&] { deflateAll(entries, floorOut); });
     entries.clear();
     char normalisedName[64];
@@ -956,4 +985,17 @@ int main(int argc, char** argv)
     benchTopicsWindow(*plugin, topics, snapshots);
     benchLongComments(*plugin, folder, ui);
     return finish();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A step that raises is a failed run, told as one.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+    return 1;
 }

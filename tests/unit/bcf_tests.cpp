@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -740,9 +741,10 @@ TEST_F(BcfImportReport, AVersionThatDoesNotTellIsDecidedByTheMarkupsAndSaid)
 }
 
 // Markups that unpack to more than half of what their archive may unpack in
-// all: the guess at the missing version document reads only markups that
-// can tell a version, stops at the first that does, and costs the import's
-// budget nothing, so every topic is imported with its views.
+// all: the guess at the missing version document reads every markup it
+// needs, those beside a view file of their own first, stops at the first
+// that tells, and costs the import's budget nothing, so every topic is
+// imported with its views.
 TEST_F(BcfImportReport, AMarkupHeavyArchiveWithoutAVersionDocumentImportsEveryTopic)
 {
     const int topics = 24;
@@ -759,6 +761,7 @@ TEST_F(BcfImportReport, AMarkupHeavyArchiveWithoutAVersionDocumentImportsEveryTo
         {"1.0: the fixed view alone", none, none, nullptr},
         {"2.x: every markup lists a view of its own file", all, all, L"bcf.version (BCF 2.1)"},
         {"2.x: only the last markup tells", all, last, L"bcf.version (BCF 2.1)"},
+        {"2.x: only the last markup tells, of a view file that is missing", none, last, L"bcf.version (BCF 2.1)"},
     };
     const std::string visualization = "<VisualizationInfo><Components/></VisualizationInfo>";
     const std::wstring path = folder.file(L"heavy.bcf");
@@ -809,6 +812,111 @@ TEST_F(BcfImportReport, AMarkupHeavyArchiveWithoutAVersionDocumentImportsEveryTo
         EXPECT_NE(text.find(textOf("message.Import.VersionGuessed", L"1")), std::wstring::npos) << wideToUtf8(text);
         EXPECT_NE(text.find(c.said), std::wstring::npos) << wideToUtf8(text);
         EXPECT_EQ(text.find(textOf("message.Import.TooLarge")), std::wstring::npos) << wideToUtf8(text);
+    }
+}
+
+namespace {
+
+// What an import kept, as text to compare: each topic's fields of 2.x, its
+// documents' bytes, its views with their pictures and which is the main one,
+// and the view each comment links.
+std::string importedContent(const CommentFile& container)
+{
+    std::ostringstream out;
+    const auto documents = [&](const std::vector<DocumentReference>& references) {
+        for (const DocumentReference& reference : references)
+            out << " doc[" << wideToUtf8(reference.InternalName) << "="
+                << (reference.isExternal ? wideToUtf8(reference.ReferencedDocument)
+                                         : readBytes(fs::path(reference.LocalPath)))
+                << "]";
+    };
+    for (int32_t i = 0; i < container.topicCount(); ++i) {
+        const Topic& topic = *container.topicAt(static_cast<size_t>(i));
+        out << "topic " << wideToUtf8(topic.Guid) << " due " << double(topic.DueDate) << " labels";
+        for (const std::wstring& label : topic.Labels)
+            out << " " << wideToUtf8(label);
+        documents(topic.DocumentReferences);
+        out << "\n  main " << (topic.viewpoint() ? wideToUtf8(topic.viewpoint()->Guid) : "none") << "\n";
+        for (const auto& [guid, view] : topic.viewpoints())
+            out << "  view " << wideToUtf8(view->Guid) << " file " << wideToUtf8(view->ViewpointFileName)
+                << " selected " << view->SelectionGuids.size() << " bitmaps " << view->Bitmaps.size() << " snapshot "
+                << bytesOf(view->Snapshot.get()).size() << " original " << bytesOf(view->OriginalSnapshot.get()).size()
+                << "\n";
+        for (const auto& comment : topic.comments) {
+            out << "  comment " << wideToUtf8(comment->Guid) << " links "
+                << (comment->viewpoint() ? wideToUtf8(comment->viewpoint()->Guid) : "none");
+            documents(comment->DocumentReferences);
+            out << "\n";
+        }
+    }
+    return out.str();
+}
+
+} // namespace
+
+// A 2.1 archive without its version document, whose listed view files are
+// all there, partly missing or all missing, is read as 2.1 all the same:
+// every view with its pictures, every comment's link, the labels, the due
+// date and every document, as the archive with its version document reads;
+// the box tells the guess and, on one line, the files that are missing.
+TEST_F(BcfImportReport, AnArchiveWithoutAVersionDocumentKeepsEverythingWhateverViewFilesAreMissing)
+{
+    fillContainer();
+    const std::wstring exported = exportTo(FileFormat::bcf_2_1, L"full.bcf");
+    const std::map<std::string, std::string> full = archiveEntries(exported);
+    const std::string topicFolder = "7ddc3ef0-0ab7-43f1-918a-45e38b42369c/";
+    const std::string mainFile = topicFolder + "viewpoint.bcfv";
+    std::string secondFile;
+    for (const auto& [name, bytes] : full)
+        if (name.rfind(topicFolder, 0) == 0 && name != mainFile && name.size() > 5 &&
+            name.compare(name.size() - 5, 5, ".bcfv") == 0)
+            secondFile = name;
+    ASSERT_FALSE(secondFile.empty());
+    const struct {
+        const char* name;
+        std::vector<std::string> missing;
+    } cases[] = {
+        {"every view file there", {}},
+        {"the second view's file missing", {secondFile}},
+        {"every view file missing", {mainFile, secondFile}},
+    };
+    const std::wstring path = folder.file(L"guessed.bcf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries entries;
+        for (const auto& [name, bytes] : full)
+            if (std::find(c.missing.begin(), c.missing.end(), name) == c.missing.end())
+                entries.push_back({name, bytes});
+
+        writeArchive(path, entries);
+        ui.boxes.clear();
+        importFrom(path);
+        const std::string withVersion = importedContent(container());
+        ASSERT_EQ(container().topicCount(), 2);
+        const Topic& topic = *container().topicByGuid(L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c");
+        EXPECT_EQ(topic.viewpoints().size(), 2u) << withVersion;
+        ASSERT_NE(topic.comments.at(1)->viewpoint(), nullptr) << withVersion;
+        EXPECT_EQ(bytesOf(topic.comments[1]->viewpoint()->Snapshot.get()), pngBytes('d'));
+        EXPECT_EQ(readBytes(fs::path(topic.DocumentReferences.at(1).LocalPath)), "%PDF-1.4 plan");
+
+        entries.erase(std::find_if(entries.begin(), entries.end(),
+                                   [](const auto& entry) { return entry.first == "bcf.version"; }));
+        writeArchive(path, entries);
+        ui.boxes.clear();
+        importFrom(path);
+        EXPECT_TRUE(container().fileFormat.isBcf2x());
+        EXPECT_EQ(importedContent(container()), withVersion);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        const std::wstring& text = ui.boxes[0].text;
+        EXPECT_NE(text.find(textOf("message.Import.VersionGuessed", L"1")), std::wstring::npos) << wideToUtf8(text);
+        // One line per kind of problem: the guess, and what is missing.
+        EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), c.missing.empty() ? 1 : 2) << wideToUtf8(text);
+        if (c.missing.empty())
+            continue;
+        const std::wstring missing = textOf("message.Import.MissingFiles", std::to_wstring(c.missing.size()));
+        EXPECT_NE(text.find(missing), std::wstring::npos) << wideToUtf8(text);
+        for (const std::string& name : c.missing)
+            EXPECT_NE(text.find(utf8ToWide(name.substr(topicFolder.size()))), std::wstring::npos) << name;
     }
 }
 

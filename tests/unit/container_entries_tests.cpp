@@ -895,6 +895,69 @@ TEST_F(ContainerEntries, AViewWithoutAGuidTakesOneOfOursAndKeepsItsCamera)
     }
 }
 
+// A comment that names a view by an empty GUID links that view under the
+// GUID it was given, through the import, a save and an open; where several
+// views had none, the first one listed, as the first view of a GUID stands.
+// A comment without a Viewpoint element links no view.
+TEST_F(ContainerEntries, ACommentLinksTheViewThatHadNoGuidUnderItsNewGuid)
+{
+    const std::string plain = "a0a0a0a0-0000-4000-8000-000000000001";
+    const std::string other = "a0a0a0a0-0000-4000-8000-000000000002";
+    const std::string naming = "c0c0c0c0-0000-4000-8000-000000000001";
+    const std::string without = "c0c0c0c0-0000-4000-8000-000000000002";
+    const std::string linking = "c0c0c0c0-0000-4000-8000-000000000003";
+    const auto comment = [](const std::string& guid, const std::string& day, const std::string& view) {
+        return "<Comment Guid=\"" + guid + "\"><Date>2024-05-" + day + "T07:08:09Z</Date><Author>ana</Author>"
+               "<Comment>see</Comment>" + view + "</Comment>";
+    };
+    const double none = -1;
+    const struct {
+        const char* name;
+        std::string main, further;
+        double namingCamera; // the camera of the view the comment naming "" links
+    } cases[] = {
+        {"a further view", plain, "", 2},
+        {"the main view", "", plain, 1},
+        {"both views: the first listed", "", "", 1},
+        {"no view without a GUID", plain, other, none},
+    };
+    for (const auto& c : cases) {
+        Entries archive = topicWithViews(kTopicA, {{c.main, "viewpoint.bcfv", "snapshot.png", 1},
+                                                   {c.further, "v2.bcfv", "s2.png", 2}});
+        // The comments stand before the views, as the schema orders them.
+        std::string& markup = archive.back().second;
+        markup.insert(markup.find("<Viewpoints"),
+                      comment(naming, "06", "<Viewpoint Guid=\"\"/>") + comment(without, "07", "") +
+                          comment(linking, "08", "<Viewpoint Guid=\"" + plain + "\"/>"));
+        archive.push_back({"bcf.version", kVersion21});
+        // The camera of the view each comment links, by the comment's GUID.
+        const auto links = [&] {
+            std::map<std::string, double> cameras;
+            const Topic* topic = file().topicByGuid(utf8ToWide(kTopicA));
+            if (!topic)
+                return cameras;
+            for (const auto& held : topic->comments) {
+                const Viewpoint* view = held->viewpoint();
+                EXPECT_TRUE(!view || topic->viewpointByGuid(view->Guid) == view);
+                cameras[wideToUtf8(held->Guid)] = view ? view->Camera.viewPoint[0] : none;
+            }
+            return cameras;
+        };
+        const std::map<std::string, double> expected = {
+            {naming, c.namingCamera}, {without, none}, {linking, c.main == plain ? 1.0 : c.further == plain ? 2.0 : none}};
+        for (Home home : {Home::Project, Home::File}) {
+            SCOPED_TRACE(std::string(c.name) + (home == Home::Project ? ", project" : ", container file"));
+            restart();
+            useModel(false);
+            importArchive(archive);
+            EXPECT_EQ(links(), expected) << "imported";
+            save(home);
+            reopen(home);
+            EXPECT_EQ(links(), expected) << "saved and opened";
+        }
+    }
+}
+
 // A listed view whose entry is missing is told when the container is read,
 // and its comment keeps the picture stored with the view.
 TEST_F(ContainerEntries, AListedViewWithoutItsEntryIsTold)
