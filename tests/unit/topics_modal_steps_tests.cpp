@@ -573,6 +573,165 @@ TEST_F(TopicsModalSteps, TypedTextOutlivesARemovalOrAReopenOfItsTopic)
     }
 }
 
+// Every in-place commit of the details and the comments, with a message
+// arriving while its editor or dialog is open: another plugin removes the
+// topic, or the issue server sends it back written by someone else (locked
+// for the user) or by the user. The commit asks the rights rule on the topic
+// found again: what it allows is stored into the server's version (the
+// status changes also on a locked topic); otherwise nothing is stored and
+// one box says so.
+TEST_F(TopicsModalSteps, EveryInPlaceCommitAsksTheRightsRuleOnItsTargetFoundAgain)
+{
+    testing_controls::PoisonedHeap poisoned;
+    enum Disturbance { removal, reopenLocked, reopenSameAuthor };
+    const char* const disturbances[] = {"removal", "locked reopen", "same-author reopen"};
+    enum Kind { memo, combo, comment, dialog };
+    struct Commit {
+        const char* name;
+        Kind kind;
+        int column;
+        int row;
+        Change change;
+        std::function<std::wstring(const Topic&)> read;
+        std::wstring meant; // what the edit stores
+    };
+    const auto field = [](std::wstring Topic::*member) {
+        return [member](const Topic& t) { return t.*member; };
+    };
+    const auto snippet = [](std::wstring BimSnippet::*member) {
+        return [member](const Topic& t) { return t.bimSnippet ? t.bimSnippet.get()->*member : L"(none)"; };
+    };
+    const std::wstring typed = L"Typed before the message";
+    const Commit commits[] = {
+        {"title", memo, 1, 0, Change::topic, field(&Topic::Title), typed},
+        {"description", memo, 1, 1, Change::topic, field(&Topic::Description), typed},
+        {"assigned to", memo, 1, 6, Change::topic, field(&Topic::AssignedTo), typed},
+        {"snippet reference", memo, 1, 8, Change::topic, snippet(&BimSnippet::Reference), typed},
+        {"type", combo, 1, 2, Change::topic, field(&Topic::TopicType), L"Remark"},
+        {"status", combo, 1, 3, Change::status, field(&Topic::TopicStatus), L"Closed"},
+        {"priority", combo, 1, 4, Change::topic, field(&Topic::Priority), L"High"},
+        {"stage", combo, 3, 4, Change::topic, field(&Topic::Stage), L"Construction"},
+        {"snippet type", combo, 3, 8, Change::topic, snippet(&BimSnippet::SnippetType), L"IFC4"},
+        {"comment", comment, 1, 0, Change::comment,
+         [](const Topic& t) { return t.comments.empty() ? L"(none)" : t.comments.front()->Text; }, typed},
+        {"due date", dialog, 3, 6, Change::topic,
+         [](const Topic& t) { return std::to_wstring(t.DueDate); }, std::to_wstring(dateOf(2030, 1, 2))},
+        {"labels", dialog, 1, 5, Change::topic,
+         [](const Topic& t) { return t.Labels.empty() ? L"" : t.Labels.front(); }, L"Walls"},
+    };
+    for (const Commit& commit : commits) {
+        for (const Disturbance by : {removal, reopenLocked, reopenSameAuthor}) {
+            SCOPED_TRACE(std::string(commit.name) + ", " + disturbances[by]);
+            StepUi ui;
+            ui.answer = answerWithAChange;
+            plugin->openCommentFile(std::wstring());
+            auto& lists = plugin->document()->valueLists;
+            lists[0] = {L"Open", L"In progress", L"Closed"};
+            lists[1] = {L"Error", L"Remark"};
+            lists[2] = {L"Design", L"Construction"};
+            lists[3] = {L"Low", L"Normal", L"High"};
+            lists[4] = {L"Walls", L"Doors"};
+            lists[5] = {L"IFC2X3", L"IFC4"};
+            Topic* roof = plugin->newTopic(false);
+            ASSERT_NE(roof, nullptr);
+            roof->Title = L"Roof";
+            const ::Guid roofGuid = roof->Guid;
+            Topic* door = by == removal ? topicOfOtherPlugin(L"Door") : plugin->newTopic(false);
+            ASSERT_NE(door, nullptr);
+            ASSERT_FALSE(door->comments.empty());
+            door->Title = L"Door";
+            door->TopicType = L"Error";
+            // The status list's second and third: the choice is a change.
+            door->TopicStatus = L"In progress";
+            door->Priority = L"Normal";
+            door->Stage = L"Design";
+            door->bimSnippet = std::make_unique<BimSnippet>();
+            door->bimSnippet->SnippetType = L"IFC2X3";
+            const ::Guid doorGuid = door->Guid;
+            const std::wstring before = commit.read(*door);
+            ASSERT_NE(before, commit.meant);
+            const std::wstring archive = by == removal ? L"" : serverArchive(door, by == reopenLocked);
+            showWindow(door);
+            const auto disturb = [&] {
+                if (by == removal)
+                    removeOtherPluginsTopics();
+                else
+                    reopenFromIssueServer(archive);
+            };
+
+            vcl::TWinControl* editor = nullptr;
+            if (commit.kind == comment) {
+                editor = typeIntoComment(door->comments.front().get(), typed);
+            } else if (commit.kind == dialog) {
+                ui.interrupt = disturb;
+                PostMessageW(window->Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(commit.column),
+                             static_cast<LPARAM>(commit.row));
+                pumpMessages();
+                ASSERT_EQ(ui.interrupt, nullptr) << "the dialog opened";
+            } else {
+                KS_common_grid* grid = window->details().grid();
+                SetForegroundWindow(window->Handle());
+                window->setActiveControl(grid);
+                grid->FocusCell(commit.column, commit.row, true);
+                pumpMessages();
+                testing_controls::pressKey(grid, VK_RETURN);
+                pumpMessages();
+                editor = grid->getActiveEditor();
+                ASSERT_NE(editor, nullptr);
+                if (auto* memoEditor = dynamic_cast<KS_multi_edit*>(editor)) {
+                    ASSERT_EQ(commit.kind, memo);
+                    memoEditor->setText(std::wstring());
+                    testing_controls::typeText(memoEditor, typed);
+                } else {
+                    // The next item of the dropped list, chosen and not left.
+                    testing_controls::pressKey(editor, VK_DOWN);
+                }
+            }
+            if (commit.kind != dialog) {
+                ASSERT_NE(editor, nullptr);
+                ASSERT_TRUE(editor->Visible());
+                disturb();
+                pumpMessages();
+                EXPECT_FALSE(editor->Visible());
+                EXPECT_TRUE(focusSettled()) << "the focus change finished";
+            }
+
+            Topic* found = plugin->document()->topicByGuid(doorGuid);
+            const bool allowed = by == reopenSameAuthor || (by == reopenLocked && commit.change == Change::status);
+            ASSERT_EQ(found != nullptr, by != removal);
+            if (found)
+                EXPECT_EQ(commit.read(*found), allowed ? commit.meant : before) << "stored only where the rule allows";
+            if (found && !allowed)
+                EXPECT_FALSE(found->modified) << "a refused commit marks nothing";
+            const bool typedText = commit.kind == memo || commit.kind == comment;
+            const char* word = allowed ? nullptr
+                               : by == removal ? (typedText ? "message.TypedTextTopicGone" : "message.TopicGoneDuringDialog")
+                                               : (typedText ? "message.TypedTextLocked" : "message.TopicLockedDuringDialog");
+            // The boxes that tell of a result not stored, by their words.
+            std::vector<std::pair<const char*, const ShownBox*>> told;
+            for (const ShownBox& box : ui.boxes)
+                for (const char* key : {"message.TypedTextTopicGone", "message.TypedTextLocked",
+                                        "message.TypedTextCommentGone", "message.TopicGoneDuringDialog",
+                                        "message.TopicLockedDuringDialog"}) {
+                    const std::wstring words = HostApi::get_text(kHandle, key);
+                    const size_t fixed = std::min(words.find(L"%s"), words.size());
+                    if (box.text.compare(0, fixed, words, 0, fixed) == 0)
+                        told.emplace_back(key, &box);
+                }
+            ASSERT_EQ(told.size(), word ? 1u : 0u) << "one word when nothing is stored, none otherwise";
+            if (word) {
+                EXPECT_STREQ(told[0].first, word);
+                if (typedText)
+                    EXPECT_NE(told[0].second->text.find(typed), std::wstring::npos) << "the box quotes what was typed";
+            }
+            Topic* roofAgain = plugin->document()->topicByGuid(roofGuid);
+            ASSERT_NE(roofAgain, nullptr);
+            EXPECT_EQ(roofAgain->Title, L"Roof") << "nothing lands on another topic";
+            EXPECT_TRUE(roofAgain->Labels.empty());
+        }
+    }
+}
+
 // A reopen by the issue server replaces the topic asked about (same GUID)
 // with a version written by nobody the user is: the rights rule, asked again
 // on that replacement, keeps it, the person is told why, and nothing of the

@@ -279,7 +279,7 @@ void CommentsPane::closeEditor()
 
 void CommentsPane::gridCommentsOnCellData(GridCellData& cell)
 {
-    const Comment* comment = commentAt(currentTopic(), cell.row, gridComments->Row());
+    Comment* comment = commentAt(currentTopic(), cell.row, gridComments->Row());
     cell.setReadOnly();
     if (!comment) {
         cell.setRowMessage(window.getText("text.no_comments"));
@@ -289,7 +289,7 @@ void CommentsPane::gridCommentsOnCellData(GridCellData& cell)
     // The painter draws from the comment; its editor gets the whole text.
     cell.text = cell.forEditor ? comment->Text : comment->Text.substr(0, screenfulOfCharacters() + 1);
     if (cell.columnId == kCommentColumn) {
-        if (!comment->locked)
+        if (mayChange(Change::comment, ViewTarget{currentTopic(), comment}, UserRights{}))
             cell.setEditable();
     } else if (cell.columnId == kIconColumn) {
         // Enter or a double click on the icon opens the documents instead.
@@ -397,25 +397,22 @@ void CommentsPane::buttonAddCommentOnClick()
 
 void CommentsPane::editCommentOnExit(bool&)
 {
-    if (openEdit.editor != editComment)
+    const CommitTarget found = host.modalSteps().commitTarget(openEdit, editComment, Change::comment);
+    if (found.end == CommitEnd::notOpen)
         return;
-    Comment* comment = nullptr;
-    Topic* topic = openEdit.take(editComment, plugin->document(), &comment);
-    if (!topic || !comment || comment->locked) {
-        // What was typed into a comment that is gone or came back locked is
-        // reported, not dropped without a word.
+    if (!found) {
+        // What was typed into a comment that is gone or came back in a
+        // version the user may not change is reported, not dropped without
+        // a word.
         if (std::wstring typed = editComment->getText(); typed != editComment->oldText)
-            host.typedTextNotStored(!topic     ? "message.TypedTextTopicGone"
-                                    : !comment ? "message.TypedTextCommentGone"
-                                               : "message.TypedTextLocked",
-                                    typed);
+            host.editNotStored(notStoredWord(found.end, true), typed);
         return;
     }
     std::wstring text = trimmedText(editComment->getText());
-    if (text == comment->Text)
+    if (text == found.comment->Text)
         return;
-    comment->Text = std::move(text);
-    commentEdited(*topic, *comment);
+    found.comment->Text = std::move(text);
+    commentEdited(*found.topic, *found.comment);
 }
 
 void CommentsPane::buttonRemoveCommentOnClick()
@@ -464,12 +461,13 @@ void CommentsPane::buttonShowDocumentsClick()
         return;
     }
     // A copy, as with the topic's dialogs: the comment is found again when
-    // the dialog returns. A locked comment's documents are only shown.
+    // the dialog returns. The documents of a comment the user may not
+    // change are only shown.
     std::vector<DocumentReference> references = comment->DocumentReferences;
-    const bool locked = comment->locked;
     ModalSteps& steps = host.modalSteps();
-    const auto found = steps.run(steps.target(topic, comment), locked ? Change::none : Change::comment,
-                                 [&] { return editDocumentReferences(&window, plugin, references, locked); });
+    const bool readOnly = !steps.allowed(Change::comment, steps.target(topic, comment));
+    const auto found = steps.run(steps.target(topic, comment), readOnly ? Change::none : Change::comment,
+                                 [&] { return editDocumentReferences(&window, plugin, references, readOnly); });
     if (!found)
         return;
     topic = found->topic;

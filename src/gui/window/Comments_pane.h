@@ -57,7 +57,7 @@ public:
         virtual bool viewsForSibling() = 0;
         // What was typed could not be stored, for the reason `key` names
         // (a text with the typed text in its place): the person is told.
-        virtual void typedTextNotStored(const char* key, const std::wstring& text) = 0;
+        virtual void editNotStored(const char* key, const std::wstring& typed) = 0;
 
     protected:
         ~Host() = default;

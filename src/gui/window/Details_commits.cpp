@@ -136,15 +136,23 @@ void DetailsPane::closeEditor(vcl::TWinControl* editor)
 
 Topic* DetailsPane::typedTextTarget(KS_multi_edit* editor)
 {
-    if (openEdit.editor != editor)
-        return nullptr;
-    Topic* topic = openEdit.take(editor, plugin->document());
-    const bool allowed = topic && !topic->locked;
-    if (allowed)
-        return topic;
+    const CommitTarget found = host.modalSteps().commitTarget(openEdit, editor, Change::topic);
+    if (found || found.end == CommitEnd::notOpen)
+        return found.topic;
     if (const std::optional<std::wstring> typed = typedText(*editor))
-        host.typedTextNotStored(topic ? "message.TypedTextLocked" : "message.TypedTextTopicGone", *typed);
+        host.editNotStored(notStoredWord(found.end, true), *typed);
     return nullptr;
+}
+
+Topic* DetailsPane::choiceTarget(KS_combo* combo, Change change)
+{
+    const CommitTarget found = host.modalSteps().commitTarget(openEdit, combo, change);
+    // Esc, or no item: nothing was chosen.
+    if (escapePressed || combo->ItemIndex() == -1 || found.end == CommitEnd::notOpen)
+        return nullptr;
+    if (!found && combo->Text() != valueAtEntry)
+        host.editNotStored(notStoredWord(found.end, false), std::wstring());
+    return found.topic;
 }
 
 // ---- Text editors
@@ -233,15 +241,16 @@ void DetailsPane::fillValueCombo(KS_combo* combo, int list, const std::wstring& 
 void DetailsPane::enterValueCombo(KS_combo* combo, int list, const std::wstring& current)
 {
     escapePressed = false;
+    valueAtEntry = current;
     beginEdit(combo);
     fillValueCombo(combo, list, current);
     combo->setDroppedDown(true);
 }
 
-void DetailsPane::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
+void DetailsPane::exitValueCombo(KS_combo* combo, Change change, std::wstring Topic::*field)
 {
-    Topic* topic = openEdit.take(combo, plugin->document());
-    if (escapePressed || !topic || combo->ItemIndex() == -1)
+    Topic* topic = choiceTarget(combo, change);
+    if (!topic)
         return;
     std::wstring value = combo->Text();
     if (value == topic->*field)
@@ -280,18 +289,19 @@ void DetailsPane::comboSnippetTypeEnter()
     enterValueCombo(comboSnippetType, kSnippetTypeList, current);
 }
 
-void DetailsPane::comboStatusOnExit() { exitValueCombo(comboStatus, &Topic::TopicStatus); }
+// The status changes also on a locked topic; the other values not.
+void DetailsPane::comboStatusOnExit() { exitValueCombo(comboStatus, Change::status, &Topic::TopicStatus); }
 
-void DetailsPane::comboTypeOnExit() { exitValueCombo(comboType, &Topic::TopicType); }
+void DetailsPane::comboTypeOnExit() { exitValueCombo(comboType, Change::topic, &Topic::TopicType); }
 
-void DetailsPane::comboStageOnExit() { exitValueCombo(comboStage, &Topic::Stage); }
+void DetailsPane::comboStageOnExit() { exitValueCombo(comboStage, Change::topic, &Topic::Stage); }
 
-void DetailsPane::comboPriorityOnExit() { exitValueCombo(comboPriority, &Topic::Priority); }
+void DetailsPane::comboPriorityOnExit() { exitValueCombo(comboPriority, Change::topic, &Topic::Priority); }
 
 void DetailsPane::comboSnippetTypeExit()
 {
-    Topic* topic = openEdit.take(comboSnippetType, plugin->document());
-    if (escapePressed || !topic || comboSnippetType->ItemIndex() == -1)
+    Topic* topic = choiceTarget(comboSnippetType, Change::topic);
+    if (!topic)
         return;
     BimSnippet& snippet = snippetOf(*topic);
     std::wstring value = comboSnippetType->Text();
@@ -399,10 +409,11 @@ void DetailsPane::editTopicDocuments()
     if (!shown)
         return;
     std::vector<DocumentReference> references = shown->DocumentReferences;
-    // A locked topic's documents are only shown.
-    const bool locked = shown->locked;
-    Topic* topic = topicAfterDialog(locked ? Change::none : Change::topic,
-                                    [&] { return editDocumentReferences(&window, plugin, references, locked); });
+    // The documents of a topic the user may not change are only shown.
+    ModalSteps& steps = host.modalSteps();
+    const bool readOnly = !steps.allowed(Change::topic, steps.target(currentTopic()));
+    Topic* topic = topicAfterDialog(readOnly ? Change::none : Change::topic,
+                                    [&] { return editDocumentReferences(&window, plugin, references, readOnly); });
     if (!topic)
         return;
     topic->DocumentReferences = std::move(references);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -118,29 +119,36 @@ InfoCellValue infoCellValue(const Topic* topic, int column, int row, size_t long
 
 bool DetailsPane::isSpanRow(int row) { return row == 0 || row == 1 || row == 5; }
 
-bool infoCellEditable(const Topic* topic, int column, int row)
+std::optional<Change> infoCellChange(int column, int row)
 {
-    if (!topic || column < 1 || column > 3)
-        return false;
-    const bool unlocked = !topic->locked;
+    if (column < 1 || column > 3)
+        return std::nullopt;
     switch (row) {
     case 0:
     case 1:
     case 5:
-        return unlocked;
+        return Change::topic;
     case 2:
-        return column == 1 && unlocked;
+        return column == 1 ? std::optional(Change::topic) : std::nullopt;
     case 3:
-        return column == 1;
+        return column == 1 ? std::optional(Change::status) : std::nullopt;
     case 4:
     case 6:
     case 8:
-        return column != 2 && unlocked;
+        return column != 2 ? std::optional(Change::topic) : std::nullopt;
     case 9:
-        return column == 1 || (column == 3 && unlocked);
+        // A locked topic's documents are shown, read-only.
+        return column == 1 ? std::optional(Change::none) : column == 3 ? std::optional(Change::topic) : std::nullopt;
     default:
-        return false;
+        return std::nullopt;
     }
+}
+
+bool infoCellEditable(Topic* topic, int column, int row)
+{
+    const std::optional<Change> change = infoCellChange(column, row);
+    // Who the user is matters only to a picture, which no cell edits.
+    return topic && change && mayChange(*change, ViewTarget{topic, nullptr}, UserRights{});
 }
 
 bool isInfoDialogCell(int column, int row)

@@ -98,7 +98,7 @@ public:
     void afterTopicCommit(Topic* topic) override { w.afterTopicCommit(topic); }
     void updateCommands() override { w.updateCommands(); }
     ModalSteps& modalSteps() override { return steps; }
-    void typedTextNotStored(const char* key, const std::wstring& text) override { w.typedTextNotStored(key, text); }
+    void editNotStored(const char* key, const std::wstring& typed) override { w.editNotStored(key, typed); }
     COLORREF secondaryTextColour() override { return w.listPane->cards().secondaryTextColour(); }
     bool viewsForSibling() override { return w.viewsPane->forSibling(); }
     void commentViewReplaced() override { w.commentsPane->takeRowComment(); }

@@ -42,9 +42,9 @@ void Tfrm_topics::holdPendingEdit()
     detailsPane->holdEdit();
 }
 
-void Tfrm_topics::typedTextNotStored(const char* key, const std::wstring& text)
+void Tfrm_topics::editNotStored(const char* key, const std::wstring& typed)
 {
-    unstoredTexts.push_back(UnstoredText{key, text});
+    unstoredTexts.push_back(UnstoredText{key, typed});
     if (HandleAllocated())
         PostMessageW(Handle(), MSG_TYPED_TEXT_NOT_STORED, 0, 0);
 }
