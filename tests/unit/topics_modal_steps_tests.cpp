@@ -32,6 +32,7 @@
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
 #include "platform/Text_helpers.h"
+#include "platform/vcl/Clipboard.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Dx_check_list_box.h"
 #include "platform/dx/Dx_controls.h"
@@ -729,6 +730,77 @@ TEST_F(TopicsModalSteps, EveryInPlaceCommitAsksTheRightsRuleOnItsTargetFoundAgai
             EXPECT_EQ(roofAgain->Title, L"Roof") << "nothing lands on another topic";
             EXPECT_TRUE(roofAgain->Labels.empty());
         }
+    }
+}
+
+// Text typed or pasted that cannot be stored is never cut: the box quotes
+// its start and says that the whole of it is on the clipboard, where it is,
+// whatever the person copied meanwhile.
+TEST_F(TopicsModalSteps, TypedTextNotStoredIsKeptWholeOnTheClipboard)
+{
+    testing_controls::PoisonedHeap poisoned;
+    enum Field { title, description, comment };
+    enum Disturbance { removal, reopenLocked };
+    struct Case {
+        const char* name;
+        Field field;
+        Disturbance by;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"description, removal", description, removal, "message.TypedTextTopicGoneOnClipboard"},
+        {"title, locked reopen", title, reopenLocked, "message.TypedTextLockedOnClipboard"},
+        {"comment, removal", comment, removal, "message.TypedTextTopicGoneOnClipboard"},
+        {"comment, locked reopen", comment, reopenLocked, "message.TypedTextLockedOnClipboard"},
+    };
+    // Far longer than a box quotes.
+    std::wstring pasted;
+    while (pasted.size() < 6000)
+        pasted += L"Sentence " + std::to_wstring(pasted.size()) + L" of the pasted paragraph. ";
+    const std::wstring expected = L"Typed, " + pasted + L"and the end.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepUi ui;
+        plugin->openCommentFile(std::wstring());
+        Topic* door = c.by == removal ? topicOfOtherPlugin(L"Door") : plugin->newTopic(false);
+        ASSERT_NE(door, nullptr);
+        ASSERT_FALSE(door->comments.empty());
+        const std::wstring archive = c.by == removal ? L"" : serverArchive(door, true);
+        showWindow(door);
+
+        KS_multi_edit* editor = c.field == comment ? typeIntoComment(door->comments.front().get(), L"Typed, ")
+                                                   : typeIntoDetails(c.field == title ? 0 : 1, L"Typed, ");
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(vcl::setClipboardText(editor->Handle(), pasted));
+        testing_controls::typeText(editor, L"\x16"); // Ctrl+V
+        testing_controls::typeText(editor, L"and the end.");
+        ASSERT_TRUE(editor->getText() == expected);
+        // The person copies something else before the message arrives.
+        ASSERT_TRUE(vcl::setClipboardText(editor->Handle(), L"copied meanwhile"));
+        if (c.by == removal)
+            removeOtherPluginsTopics();
+        else
+            reopenFromIssueServer(archive);
+        pumpMessages();
+
+        const std::wstring words = HostApi::get_text(kHandle, c.word);
+        const size_t at = words.find(L"%s");
+        ASSERT_NE(at, std::wstring::npos);
+        std::vector<const ShownBox*> told;
+        for (const ShownBox& box : ui.boxes)
+            if (box.text.compare(0, at, words, 0, at) == 0)
+                told.push_back(&box);
+        ASSERT_EQ(told.size(), 1u) << "one box";
+        const std::wstring& text = told[0]->text;
+        EXPECT_NE(text.find(expected.substr(0, 1000)), std::wstring::npos) << "the box quotes the start";
+        EXPECT_EQ(text.find(expected.substr(0, 2000)), std::wstring::npos) << "and only the start";
+        const std::wstring said = words.substr(at + 2);
+        ASSERT_GE(text.size(), said.size());
+        EXPECT_EQ(text.compare(text.size() - said.size(), said.size(), said), 0)
+            << "the box says where the whole text is: " << wideToUtf8(text.substr(text.size() - said.size()));
+        const std::wstring kept = vcl::clipboardText(window->Handle());
+        EXPECT_EQ(kept.size(), expected.size());
+        EXPECT_TRUE(kept == expected) << "the whole text is on the clipboard";
     }
 }
 
