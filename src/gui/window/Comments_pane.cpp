@@ -41,7 +41,7 @@ void stamp(Comment& comment, const Plugin& plugin)
 Topic* CommentsPane::currentTopic() { return host.shownTopic(); }
 
 CommentsPane::CommentsPane(vcl::Window& window, Host& host, vcl::TWinControl* parent, vcl::TImageList* buttonImages)
-    : window(window), host(host), plugin(&host.plugin())
+    : window(window), host(host), plugin(&host.plugin()), edit(window, *this)
 {
     using namespace pane_controls;
     vcl::TComponent* owner = &window;
@@ -111,15 +111,12 @@ void CommentsPane::initGrid()
     };
     // The comment editor edits the comment of the row it opens on.
     editComment->OnEnter = [this](vcl::TComponent*) {
-        if (editComment->Visible() && openEdit.editor != editComment) {
+        if (editComment->Visible() && !edit.isOpen(editComment)) {
             host.commentEditOpens();
-            openEdit.begin(editComment, currentTopic(), commentAt(currentTopic(), -1, gridComments->Row()));
+            edit.begin(editComment, currentTopic(), commentAt(currentTopic(), -1, gridComments->Row()));
         }
     };
-    editComment->OnExit = [this](vcl::TComponent*, bool& allow) {
-        if (!holding)
-            editCommentOnExit(allow);
-    };
+    editComment->OnExit = [this](vcl::TComponent*, bool&) { edit.left(editComment); };
     buttonAddComment->OnClick = [this](vcl::TComponent*) { buttonAddCommentOnClick(); };
     buttonRemoveComment->OnClick = [this](vcl::TComponent*) { buttonRemoveCommentOnClick(); };
     buttonShowDocuments->OnClick = [this](vcl::TComponent*) { buttonShowDocumentsClick(); };
@@ -233,46 +230,12 @@ void CommentsPane::enableCommands(const CommandAvailability& a)
 
 void CommentsPane::hideEditor() { editComment->setVisible(false); }
 
-void CommentsPane::commitEdit()
-{
-    if (!openEdit.editor)
-        return;
-    // Left as the person leaves it, its exit storing it; an editor without
-    // the focus (or one held) is stored directly.
-    if (editComment->Focused())
-        window.setActiveControl(gridComments);
-    if (openEdit.editor == editComment) {
-        bool allow = true;
-        editCommentOnExit(allow);
-    }
-    openEdit = EditTarget{};
-    closeEditor();
-}
+vcl::TCustomGrid* CommentsPane::editedGrid() { return gridComments; }
 
-void CommentsPane::holdEdit()
+void CommentsPane::storeEdit(vcl::TWinControl* editor)
 {
-    if (!openEdit.editor)
-        return;
-    // The focus change finishes now, while every topic is still there.
-    holding = true;
-    try {
-        closeEditor();
-    } catch (...) {
-        holding = false;
-        throw;
-    }
-    holding = false;
-}
-
-void CommentsPane::closeEditor()
-{
-    if (editComment->Focused())
-        window.setActiveControl(gridComments);
-    // Closed, and the grid out of its editing, whether or not the commit's
-    // refresh hid it already: a click on a cell then selects, not edits.
-    editComment->setVisible(false);
-    if (gridComments->EditorMode())
-        gridComments->setEditorMode(false);
+    if (editor == editComment)
+        editCommentOnExit();
 }
 
 // ---- The grid's events
@@ -339,7 +302,7 @@ void CommentsPane::gridCommentsDrawCellSetRowHeight(int row, int& height)
     saved.Assign(canvas.Font);
     const int width = gridComments->ClientWidth();
     // The row of the comment being typed follows the editor's text.
-    if (openEdit.editor == editComment && comment == openEdit.comment && editComment->Visible()) {
+    if (edit.isOpen(editComment) && comment == edit.opened().comment && editComment->Visible()) {
         std::wstring stored = std::exchange(comment->Text, editComment->getText());
         height = CommentPainter(commentStyle, comment).rowHeight(canvas, width);
         comment->Text = std::move(stored);
@@ -395,19 +358,11 @@ void CommentsPane::buttonAddCommentOnClick()
     host.updateCommands();
 }
 
-void CommentsPane::editCommentOnExit(bool&)
+void CommentsPane::editCommentOnExit()
 {
-    const CommitTarget found = host.modalSteps().commitTarget(openEdit, editComment, Change::comment);
-    if (found.end == CommitEnd::notOpen)
+    const CommitTarget found = edit.takeTyped(editComment, Change::comment);
+    if (!found)
         return;
-    if (!found) {
-        // What was typed into a comment that is gone or came back in a
-        // version the user may not change is reported, not dropped without
-        // a word.
-        if (std::wstring typed = editComment->getText(); typed != editComment->oldText)
-            host.editNotStored(notStoredWord(found.end, true), typed);
-        return;
-    }
     std::wstring text = trimmedText(editComment->getText());
     if (text == found.comment->Text)
         return;

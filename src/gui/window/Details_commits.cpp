@@ -10,6 +10,7 @@
 #include "gui/dialogs/Gui_date_time_picker.h"
 #include "gui/dialogs/Gui_edit_checklist.h"
 #include "gui/dialogs/Gui_document_reference.h"
+#include "gui/window/Edit_session.h"
 #include "gui/window/Modal_step.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
@@ -40,16 +41,6 @@ std::wstring withoutLineBreaks(const std::wstring& text)
     return out;
 }
 
-// The editor's text where it differs from what the editor was given when
-// it opened. Read once: a long text costs a copy each time.
-std::optional<std::wstring> typedText(const KS_multi_edit& editor)
-{
-    std::wstring text = editor.getText();
-    if (text == editor.oldText)
-        return std::nullopt;
-    return text;
-}
-
 BimSnippet& snippetOf(Topic& topic)
 {
     if (!topic.bimSnippet)
@@ -63,7 +54,7 @@ void DetailsPane::beginEdit(vcl::TWinControl* editor)
 {
     // One editor is open at a time: one open elsewhere was left.
     host.detailEditOpens();
-    openEdit.begin(editor, currentTopic());
+    edit.begin(editor, currentTopic());
 }
 
 void DetailsPane::hideEditors()
@@ -87,72 +78,26 @@ std::array<DetailsPane::EditorExit, 9> DetailsPane::editorExits() const
     }};
 }
 
-void DetailsPane::commitEdit()
-{
-    vcl::TWinControl* editor = openEdit.editor;
-    if (!editor)
-        return;
-    // Left as the person leaves it, its exit storing it; an editor without
-    // the focus (or one held) is stored directly.
-    if (editor->Focused())
-        window.setActiveControl(gridInfo);
-    if (openEdit.editor == editor) {
-        for (const EditorExit& exit : editorExits())
-            if (exit.editor == editor)
-                (this->*exit.store)();
-    }
-    openEdit = EditTarget{};
-    closeEditor(editor);
-}
+vcl::TCustomGrid* DetailsPane::editedGrid() { return gridInfo; }
 
-void DetailsPane::holdEdit()
+void DetailsPane::storeEdit(vcl::TWinControl* editor)
 {
-    vcl::TWinControl* editor = openEdit.editor;
-    if (!editor)
-        return;
-    // The focus change finishes now, while every topic is still there.
-    holding = true;
-    try {
-        closeEditor(editor);
-    } catch (...) {
-        holding = false;
-        throw;
-    }
-    holding = false;
-}
-
-void DetailsPane::closeEditor(vcl::TWinControl* editor)
-{
-    if (editor->Focused())
-        window.setActiveControl(gridInfo);
-    // Closed, and the grid out of its editing, whether or not the commit's
-    // refresh hid it already: a click on a cell then selects, not edits.
-    if (auto* combo = dynamic_cast<KS_combo*>(editor); combo && combo->DroppedDown())
-        combo->setDroppedDown(false);
-    editor->setVisible(false);
-    if (gridInfo->EditorMode())
-        gridInfo->setEditorMode(false);
+    for (const EditorExit& exit : editorExits())
+        if (exit.editor == editor)
+            (this->*exit.store)();
 }
 
 Topic* DetailsPane::typedTextTarget(KS_multi_edit* editor)
 {
-    const CommitTarget found = host.modalSteps().commitTarget(openEdit, editor, Change::topic);
-    if (found || found.end == CommitEnd::notOpen)
-        return found.topic;
-    if (const std::optional<std::wstring> typed = typedText(*editor))
-        host.editNotStored(notStoredWord(found.end, true), *typed);
-    return nullptr;
+    return edit.takeTyped(editor, Change::topic).topic;
 }
 
 Topic* DetailsPane::choiceTarget(KS_combo* combo, Change change)
 {
-    const CommitTarget found = host.modalSteps().commitTarget(openEdit, combo, change);
     // Esc, or no item: nothing was chosen.
-    if (escapePressed || combo->ItemIndex() == -1 || found.end == CommitEnd::notOpen)
-        return nullptr;
-    if (!found && combo->Text() != valueAtEntry)
-        host.editNotStored(notStoredWord(found.end, false), std::wstring());
-    return found.topic;
+    const bool chosen = !escapePressed && combo->ItemIndex() != -1;
+    Topic* topic = edit.takeChoice(combo, change, chosen && combo->Text() != valueAtEntry).topic;
+    return chosen ? topic : nullptr;
 }
 
 // ---- Text editors
@@ -160,7 +105,7 @@ Topic* DetailsPane::choiceTarget(KS_combo* combo, Change change)
 void DetailsPane::editTitleOnExit()
 {
     Topic* topic = typedTextTarget(editTitle);
-    const std::optional<std::wstring> typed = topic ? typedText(*editTitle) : std::nullopt;
+    const std::optional<std::wstring> typed = topic ? EditSession::typedText(*editTitle) : std::nullopt;
     if (!typed)
         return;
     std::wstring value = trimmedText(withoutLineBreaks(*typed));
@@ -178,7 +123,7 @@ void DetailsPane::editTitleOnExit()
 void DetailsPane::editDescriptionOnExit()
 {
     Topic* topic = typedTextTarget(editDescription);
-    const std::optional<std::wstring> typed = topic ? typedText(*editDescription) : std::nullopt;
+    const std::optional<std::wstring> typed = topic ? EditSession::typedText(*editDescription) : std::nullopt;
     if (!typed)
         return;
     std::wstring value = trimmedText(*typed);
@@ -193,7 +138,7 @@ void DetailsPane::editDescriptionOnExit()
 void DetailsPane::editAssignedToOnExit()
 {
     Topic* topic = typedTextTarget(editAssignedTo);
-    const std::optional<std::wstring> typed = topic ? typedText(*editAssignedTo) : std::nullopt;
+    const std::optional<std::wstring> typed = topic ? EditSession::typedText(*editAssignedTo) : std::nullopt;
     if (!typed)
         return;
     std::wstring value = trimmedText(withoutLineBreaks(*typed));

@@ -157,7 +157,7 @@ bool isInfoDialogCell(int column, int row)
 }
 
 DetailsPane::DetailsPane(vcl::Window& window, Host& host, vcl::TWinControl* parent, vcl::TImageList* markImages)
-    : window(window), host(host), plugin(&host.plugin()), parent(parent), images(markImages)
+    : window(window), host(host), plugin(&host.plugin()), parent(parent), images(markImages), edit(window, *this)
 {
     gridInfo = pane_controls::make<KS_common_grid>(&window, parent, L"gridInfo", vcl::alBottom,
                                                    RECT{0, -2200, 720, -2000});
@@ -239,7 +239,7 @@ void DetailsPane::initGrid()
     // A text editor edits the topic that is current when it opens.
     for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference}) {
         editor->OnEnter = [this, editor](vcl::TComponent*) {
-            if (editor->Visible() && openEdit.editor != editor)
+            if (editor->Visible() && !edit.isOpen(editor))
                 beginEdit(editor);
         };
     }
@@ -251,17 +251,11 @@ void DetailsPane::initGrid()
     comboSnippetType->OnEnter = [this](vcl::TComponent*) { comboSnippetTypeEnter(); };
     // Leaving an editor stores it; the window never refuses the exit.
     for (const EditorExit& exit : editorExits()) {
-        const auto store = exit.store;
-        if (auto* edit = dynamic_cast<KS_multi_edit*>(exit.editor))
-            edit->OnExit = [this, store](vcl::TComponent*, bool&) {
-                if (!holding)
-                    (this->*store)();
-            };
-        else if (auto* combo = dynamic_cast<KS_combo*>(exit.editor))
-            combo->OnExit = [this, store](vcl::TComponent*) {
-                if (!holding)
-                    (this->*store)();
-            };
+        vcl::TWinControl* editor = exit.editor;
+        if (auto* memo = dynamic_cast<KS_multi_edit*>(editor))
+            memo->OnExit = [this, editor](vcl::TComponent*, bool&) { edit.left(editor); };
+        else if (auto* combo = dynamic_cast<KS_combo*>(editor))
+            combo->OnExit = [this, editor](vcl::TComponent*) { edit.left(editor); };
     }
     for (KS_combo* combo : {comboStatus, comboType, comboStage, comboPriority, comboSnippetType}) {
         combo->OnKeyDown = [this](vcl::TComponent*, WORD& key, vcl::TShiftState) { comboOnKeyDown(key); };

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "controls/Grid_cell_data.h"
-#include "gui/window/Edit_target.h"
+#include "gui/window/Edit_session.h"
 #include "gui/window/Gui_topics_availability.h"
 #include "platform/vcl/Controls.h"
 
@@ -25,6 +25,7 @@ class Topic;
 
 namespace vcl {
 class TCanvas;
+class TCustomGrid;
 class TImageList;
 class TWinControl;
 class Window;
@@ -56,7 +57,7 @@ bool infoCellEditable(Topic* topic, int column, int row);
 // The cells whose value is edited in a dialog.
 bool isInfoDialogCell(int column, int row);
 
-class DetailsPane {
+class DetailsPane : private EditSession::Pane {
 public:
     // What the pane needs of the window around it.
     class Host {
@@ -106,15 +107,9 @@ public:
     void infoCellEdit(int column, int row);
 
     // ---- The open edit
-    bool hasOpenEdit() const { return openEdit.editor != nullptr; }
-    // Stores what the open editor holds into the topic it was opened on and
-    // closes it; nothing when no editor is open.
-    void commitEdit();
-    void forgetEdit() { openEdit = EditTarget{}; }
-    // The topics are about to change under the open editor: it closes
-    // without storing, and the next commit stores what it holds into the
-    // topic it was opened on, found again.
-    void holdEdit();
+    // (Edit_session.h)
+    EditSession& openEdit() { return edit; }
+    bool hasOpenEdit() const { return edit.isOpen(); }
     // The text editors hidden.
     void hideEditors();
 
@@ -161,7 +156,7 @@ private:
     // Leaving a value combo that makes `change` by storing into `field`.
     void exitValueCombo(KS_combo* combo, Change change, std::wstring Topic::*field);
     // Each editor with what leaving it stores: bound to its exit event, and
-    // run by commitEdit for an editor closed without the focus.
+    // run by the edit session's commit for an editor closed without the focus.
     struct EditorExit {
         vcl::TWinControl* editor;
         void (DetailsPane::*store)();
@@ -169,8 +164,11 @@ private:
     std::array<EditorExit, 9> editorExits() const;
     // Remembers `editor` as the open one, editing the shown topic.
     void beginEdit(vcl::TWinControl* editor);
-    // The focus leaves `editor` for the grid, and the editor closes.
-    void closeEditor(vcl::TWinControl* editor);
+    // The open edit's ends (EditSession::Pane).
+    vcl::TCustomGrid* editedGrid() override;
+    void storeEdit(vcl::TWinControl* editor) override;
+    ModalSteps& modalSteps() override { return host.modalSteps(); }
+    void editNotStored(const char* key, const std::wstring& typed) override { host.editNotStored(key, typed); }
     // The topic that leaving the text editor `editor` stores into: the one
     // its open edit was opened on, found again, while the rights rule lets
     // the user change it. Null when none is open, and when the topic is gone
@@ -203,7 +201,5 @@ private:
     bool escapePressed = false;
     // The value an open combo was entered with: leaving it on another is a choice.
     std::wstring valueAtEntry;
-    // While an edit is held, leaving its editor stores nothing.
-    bool holding = false;
-    EditTarget openEdit;
+    EditSession edit;
 };

@@ -89,8 +89,8 @@ public:
     Plugin& plugin() override { return *w.plugin; }
     Topic* shownTopic() override { return w.listPane->current(); }
     void commitPendingEdit() override { w.commitPendingEdit(); }
-    void commentEditOpens() override { w.detailsPane->forgetEdit(); }
-    void detailEditOpens() override { w.commentsPane->forgetEdit(); }
+    void commentEditOpens() override { w.detailsPane->openEdit().forget(); }
+    void detailEditOpens() override { w.commentsPane->openEdit().forget(); }
     void refreshTopics(bool selectLastComment) override { w.refreshTopics(selectLastComment); }
     void showCurrentTopic(bool selectLastComment) override { w.showCurrentTopic(selectLastComment); }
     void showTopicPicture() override { w.showTopicPicture(); }

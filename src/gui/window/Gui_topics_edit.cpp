@@ -32,16 +32,16 @@ void Tfrm_topics::afterTopicCommit(Topic* topic)
 void Tfrm_topics::commitPendingEdit()
 {
     if (commentsPane->hasOpenEdit()) {
-        commentsPane->commitEdit();
+        commentsPane->openEdit().commit();
         return;
     }
-    detailsPane->commitEdit();
+    detailsPane->openEdit().commit();
 }
 
 void Tfrm_topics::holdPendingEdit()
 {
-    commentsPane->holdEdit();
-    detailsPane->holdEdit();
+    commentsPane->openEdit().hold();
+    detailsPane->openEdit().hold();
 }
 
 void Tfrm_topics::editNotStored(const char* key, const std::wstring& typed)
