@@ -32,6 +32,7 @@
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
 #include "platform/Text_helpers.h"
+#include "platform/vcl/Clipboard.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Dx_check_list_box.h"
 #include "platform/dx/Dx_controls.h"
@@ -50,9 +51,10 @@ using window_controls::windowButton;
 
 using testing_controls::pumpMessages;
 
-// Answers every box as a scripted UI does, and every form by `answer` (OK
-// when none); `interrupt` runs once, inside the first box, form or file
-// dialog that opens, as a message arriving during its loop.
+// Answers every box as a scripted UI does. Every form runs its own modal
+// loop, as the window runs it, and is answered from inside that loop by
+// `answer` (OK when none); `interrupt` runs once, inside the first box, form
+// or file dialog that opens, as a message arriving during its loop.
 class StepUi : public ScriptedUi {
 public:
     StepUi() { whileShown = [this] { interruptOnce(); }; }
@@ -70,11 +72,27 @@ public:
     int showModal(vcl::TForm& form) override
     {
         forms.push_back(typeid(form).name());
-        interruptOnce();
-        form.Show();
-        pumpMessages();
-        const int result = answer ? answer(form) : static_cast<int>(vcl::mrOk);
-        form.Hide();
+        // The form is found again by its window at each step: the message
+        // may take it away with what it was opened for.
+        const HWND shown = form.Handle();
+        const auto modalForm = [shown] {
+            auto* open = dynamic_cast<vcl::TForm*>(vcl::TWinControl::fromHandle(shown));
+            return open && open->Modal() ? open : nullptr;
+        };
+        testing_controls::runInLoop({[this] { interruptOnce(); },
+                                     [this, modalForm] {
+                                         if (vcl::TForm* open = modalForm())
+                                             open->ModalResult = answer ? answer(*open) : static_cast<int>(vcl::mrOk);
+                                     },
+                                     [modalForm] {
+                                         // Left open by its answer: closed, so that a failing case ends.
+                                         if (vcl::TForm* open = modalForm()) {
+                                             ADD_FAILURE() << "the form stayed open after its answer";
+                                             open->ModalResult = vcl::mrCancel;
+                                         }
+                                     }});
+        const int result = ui::UiService::showModal(form);
+        testing_controls::pendingSteps().clear();
         return result;
     }
 };
@@ -570,6 +588,235 @@ TEST_F(TopicsModalSteps, TypedTextOutlivesARemovalOrAReopenOfItsTopic)
         pumpMessages();
         EXPECT_EQ(roofComment->Text, L"Typed afterwards");
         EXPECT_TRUE(focusSettled());
+    }
+}
+
+// Every in-place commit of the details and the comments, with a message
+// arriving while its editor or dialog is open: another plugin removes the
+// topic, or the issue server sends it back written by someone else (locked
+// for the user) or by the user. The commit asks the rights rule on the topic
+// found again: what it allows is stored into the server's version (the
+// status changes also on a locked topic); otherwise nothing is stored and
+// one box says so.
+TEST_F(TopicsModalSteps, EveryInPlaceCommitAsksTheRightsRuleOnItsTargetFoundAgain)
+{
+    testing_controls::PoisonedHeap poisoned;
+    enum Disturbance { removal, reopenLocked, reopenSameAuthor };
+    const char* const disturbances[] = {"removal", "locked reopen", "same-author reopen"};
+    enum Kind { memo, combo, comment, dialog };
+    struct Commit {
+        const char* name;
+        Kind kind;
+        int column;
+        int row;
+        Change change;
+        std::function<std::wstring(const Topic&)> read;
+        std::wstring meant; // what the edit stores
+    };
+    const auto field = [](std::wstring Topic::*member) {
+        return [member](const Topic& t) { return t.*member; };
+    };
+    const auto snippet = [](std::wstring BimSnippet::*member) {
+        return [member](const Topic& t) { return t.bimSnippet ? t.bimSnippet.get()->*member : L"(none)"; };
+    };
+    const std::wstring typed = L"Typed before the message";
+    const Commit commits[] = {
+        {"title", memo, 1, 0, Change::topic, field(&Topic::Title), typed},
+        {"description", memo, 1, 1, Change::topic, field(&Topic::Description), typed},
+        {"assigned to", memo, 1, 6, Change::topic, field(&Topic::AssignedTo), typed},
+        {"snippet reference", memo, 1, 8, Change::topic, snippet(&BimSnippet::Reference), typed},
+        {"type", combo, 1, 2, Change::topic, field(&Topic::TopicType), L"Remark"},
+        {"status", combo, 1, 3, Change::status, field(&Topic::TopicStatus), L"Closed"},
+        {"priority", combo, 1, 4, Change::topic, field(&Topic::Priority), L"High"},
+        {"stage", combo, 3, 4, Change::topic, field(&Topic::Stage), L"Construction"},
+        {"snippet type", combo, 3, 8, Change::topic, snippet(&BimSnippet::SnippetType), L"IFC4"},
+        {"comment", comment, 1, 0, Change::comment,
+         [](const Topic& t) { return t.comments.empty() ? L"(none)" : t.comments.front()->Text; }, typed},
+        {"due date", dialog, 3, 6, Change::topic, [](const Topic& t) { return t.DueDate != 0 ? L"set" : L""; }, L"set"},
+        {"labels", dialog, 1, 5, Change::topic,
+         [](const Topic& t) { return t.Labels.empty() ? L"" : t.Labels.front(); }, L"Walls"},
+    };
+    for (const Commit& commit : commits) {
+        for (const Disturbance by : {removal, reopenLocked, reopenSameAuthor}) {
+            SCOPED_TRACE(std::string(commit.name) + ", " + disturbances[by]);
+            StepUi ui;
+            ui.answer = answerWithAChange;
+            plugin->openCommentFile(std::wstring());
+            auto& lists = plugin->document()->valueLists;
+            lists[0] = {L"Open", L"In progress", L"Closed"};
+            lists[1] = {L"Error", L"Remark"};
+            lists[2] = {L"Design", L"Construction"};
+            lists[3] = {L"Low", L"Normal", L"High"};
+            lists[4] = {L"Walls", L"Doors"};
+            lists[5] = {L"IFC2X3", L"IFC4"};
+            Topic* roof = plugin->newTopic(false);
+            ASSERT_NE(roof, nullptr);
+            roof->Title = L"Roof";
+            const ::Guid roofGuid = roof->Guid;
+            Topic* door = by == removal ? topicOfOtherPlugin(L"Door") : plugin->newTopic(false);
+            ASSERT_NE(door, nullptr);
+            ASSERT_FALSE(door->comments.empty());
+            door->Title = L"Door";
+            door->TopicType = L"Error";
+            // The status list's second and third: the choice is a change.
+            door->TopicStatus = L"In progress";
+            door->Priority = L"Normal";
+            door->Stage = L"Design";
+            door->bimSnippet = std::make_unique<BimSnippet>();
+            door->bimSnippet->SnippetType = L"IFC2X3";
+            const ::Guid doorGuid = door->Guid;
+            const std::wstring before = commit.read(*door);
+            ASSERT_NE(before, commit.meant);
+            const std::wstring archive = by == removal ? L"" : serverArchive(door, by == reopenLocked);
+            showWindow(door);
+            const auto disturb = [&] {
+                if (by == removal)
+                    removeOtherPluginsTopics();
+                else
+                    reopenFromIssueServer(archive);
+            };
+
+            vcl::TWinControl* editor = nullptr;
+            if (commit.kind == comment) {
+                editor = typeIntoComment(door->comments.front().get(), typed);
+            } else if (commit.kind == dialog) {
+                ui.interrupt = disturb;
+                PostMessageW(window->Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(commit.column),
+                             static_cast<LPARAM>(commit.row));
+                pumpMessages();
+                ASSERT_EQ(ui.interrupt, nullptr) << "the dialog opened";
+            } else {
+                KS_common_grid* grid = window->details().grid();
+                SetForegroundWindow(window->Handle());
+                window->setActiveControl(grid);
+                grid->FocusCell(commit.column, commit.row, true);
+                pumpMessages();
+                testing_controls::pressKey(grid, VK_RETURN);
+                pumpMessages();
+                editor = grid->getActiveEditor();
+                ASSERT_NE(editor, nullptr);
+                if (auto* memoEditor = dynamic_cast<KS_multi_edit*>(editor)) {
+                    ASSERT_EQ(commit.kind, memo);
+                    memoEditor->setText(std::wstring());
+                    testing_controls::typeText(memoEditor, typed);
+                } else {
+                    // The next item of the dropped list, chosen and not left.
+                    testing_controls::pressKey(editor, VK_DOWN);
+                }
+            }
+            if (commit.kind != dialog) {
+                ASSERT_NE(editor, nullptr);
+                ASSERT_TRUE(editor->Visible());
+                disturb();
+                pumpMessages();
+                EXPECT_FALSE(editor->Visible());
+                EXPECT_TRUE(focusSettled()) << "the focus change finished";
+            }
+
+            Topic* found = plugin->document()->topicByGuid(doorGuid);
+            const bool allowed = by == reopenSameAuthor || (by == reopenLocked && commit.change == Change::status);
+            ASSERT_EQ(found != nullptr, by != removal);
+            if (found)
+                EXPECT_EQ(commit.read(*found), allowed ? commit.meant : before) << "stored only where the rule allows";
+            if (found && !allowed)
+                EXPECT_FALSE(found->modified) << "a refused commit marks nothing";
+            const bool typedText = commit.kind == memo || commit.kind == comment;
+            const char* word = allowed ? nullptr
+                               : by == removal ? (typedText ? "message.TypedTextTopicGone" : "message.TopicGoneDuringDialog")
+                                               : (typedText ? "message.TypedTextLocked" : "message.TopicLockedDuringDialog");
+            // The boxes that tell of a result not stored, by their words.
+            std::vector<std::pair<const char*, const ShownBox*>> told;
+            for (const ShownBox& box : ui.boxes)
+                for (const char* key : {"message.TypedTextTopicGone", "message.TypedTextLocked",
+                                        "message.TypedTextCommentGone", "message.TopicGoneDuringDialog",
+                                        "message.TopicLockedDuringDialog"}) {
+                    const std::wstring words = HostApi::get_text(kHandle, key);
+                    const size_t fixed = std::min(words.find(L"%s"), words.size());
+                    if (box.text.compare(0, fixed, words, 0, fixed) == 0)
+                        told.emplace_back(key, &box);
+                }
+            ASSERT_EQ(told.size(), word ? 1u : 0u) << "one word when nothing is stored, none otherwise";
+            if (word) {
+                EXPECT_STREQ(told[0].first, word);
+                if (typedText)
+                    EXPECT_NE(told[0].second->text.find(typed), std::wstring::npos) << "the box quotes what was typed";
+            }
+            Topic* roofAgain = plugin->document()->topicByGuid(roofGuid);
+            ASSERT_NE(roofAgain, nullptr);
+            EXPECT_EQ(roofAgain->Title, L"Roof") << "nothing lands on another topic";
+            EXPECT_TRUE(roofAgain->Labels.empty());
+        }
+    }
+}
+
+// Text typed or pasted that cannot be stored is never cut: the box quotes
+// its start and says that the whole of it is on the clipboard, where it is,
+// whatever the person copied meanwhile.
+TEST_F(TopicsModalSteps, TypedTextNotStoredIsKeptWholeOnTheClipboard)
+{
+    testing_controls::PoisonedHeap poisoned;
+    enum Field { title, description, comment };
+    enum Disturbance { removal, reopenLocked };
+    struct Case {
+        const char* name;
+        Field field;
+        Disturbance by;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"description, removal", description, removal, "message.TypedTextTopicGoneOnClipboard"},
+        {"title, locked reopen", title, reopenLocked, "message.TypedTextLockedOnClipboard"},
+        {"comment, removal", comment, removal, "message.TypedTextTopicGoneOnClipboard"},
+        {"comment, locked reopen", comment, reopenLocked, "message.TypedTextLockedOnClipboard"},
+    };
+    // Far longer than a box quotes.
+    std::wstring pasted;
+    while (pasted.size() < 6000)
+        pasted += L"Sentence " + std::to_wstring(pasted.size()) + L" of the pasted paragraph. ";
+    const std::wstring expected = L"Typed, " + pasted + L"and the end.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepUi ui;
+        plugin->openCommentFile(std::wstring());
+        Topic* door = c.by == removal ? topicOfOtherPlugin(L"Door") : plugin->newTopic(false);
+        ASSERT_NE(door, nullptr);
+        ASSERT_FALSE(door->comments.empty());
+        const std::wstring archive = c.by == removal ? L"" : serverArchive(door, true);
+        showWindow(door);
+
+        KS_multi_edit* editor = c.field == comment ? typeIntoComment(door->comments.front().get(), L"Typed, ")
+                                                   : typeIntoDetails(c.field == title ? 0 : 1, L"Typed, ");
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(vcl::setClipboardText(editor->Handle(), pasted));
+        testing_controls::typeText(editor, L"\x16"); // Ctrl+V
+        testing_controls::typeText(editor, L"and the end.");
+        ASSERT_TRUE(editor->getText() == expected);
+        // The person copies something else before the message arrives.
+        ASSERT_TRUE(vcl::setClipboardText(editor->Handle(), L"copied meanwhile"));
+        if (c.by == removal)
+            removeOtherPluginsTopics();
+        else
+            reopenFromIssueServer(archive);
+        pumpMessages();
+
+        const std::wstring words = HostApi::get_text(kHandle, c.word);
+        const size_t at = words.find(L"%s");
+        ASSERT_NE(at, std::wstring::npos);
+        std::vector<const ShownBox*> told;
+        for (const ShownBox& box : ui.boxes)
+            if (box.text.compare(0, at, words, 0, at) == 0)
+                told.push_back(&box);
+        ASSERT_EQ(told.size(), 1u) << "one box";
+        const std::wstring& text = told[0]->text;
+        EXPECT_NE(text.find(expected.substr(0, 1000)), std::wstring::npos) << "the box quotes the start";
+        EXPECT_EQ(text.find(expected.substr(0, 2000)), std::wstring::npos) << "and only the start";
+        const std::wstring said = words.substr(at + 2);
+        ASSERT_GE(text.size(), said.size());
+        EXPECT_EQ(text.compare(text.size() - said.size(), said.size(), said), 0)
+            << "the box says where the whole text is: " << wideToUtf8(text.substr(text.size() - said.size()));
+        const std::wstring kept = vcl::clipboardText(window->Handle());
+        EXPECT_EQ(kept.size(), expected.size());
+        EXPECT_TRUE(kept == expected) << "the whole text is on the clipboard";
     }
 }
 

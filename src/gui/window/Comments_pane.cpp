@@ -41,7 +41,7 @@ void stamp(Comment& comment, const Plugin& plugin)
 Topic* CommentsPane::currentTopic() { return host.shownTopic(); }
 
 CommentsPane::CommentsPane(vcl::Window& window, Host& host, vcl::TWinControl* parent, vcl::TImageList* buttonImages)
-    : window(window), host(host), plugin(&host.plugin())
+    : window(window), host(host), plugin(&host.plugin()), edit(window, *this)
 {
     using namespace pane_controls;
     vcl::TComponent* owner = &window;
@@ -111,15 +111,12 @@ void CommentsPane::initGrid()
     };
     // The comment editor edits the comment of the row it opens on.
     editComment->OnEnter = [this](vcl::TComponent*) {
-        if (editComment->Visible() && openEdit.editor != editComment) {
+        if (editComment->Visible() && !edit.isOpen(editComment)) {
             host.commentEditOpens();
-            openEdit.begin(editComment, currentTopic(), commentAt(currentTopic(), -1, gridComments->Row()));
+            edit.begin(editComment, currentTopic(), commentAt(currentTopic(), -1, gridComments->Row()));
         }
     };
-    editComment->OnExit = [this](vcl::TComponent*, bool& allow) {
-        if (!holding)
-            editCommentOnExit(allow);
-    };
+    editComment->OnExit = [this](vcl::TComponent*, bool&) { edit.left(editComment); };
     buttonAddComment->OnClick = [this](vcl::TComponent*) { buttonAddCommentOnClick(); };
     buttonRemoveComment->OnClick = [this](vcl::TComponent*) { buttonRemoveCommentOnClick(); };
     buttonShowDocuments->OnClick = [this](vcl::TComponent*) { buttonShowDocumentsClick(); };
@@ -233,53 +230,19 @@ void CommentsPane::enableCommands(const CommandAvailability& a)
 
 void CommentsPane::hideEditor() { editComment->setVisible(false); }
 
-void CommentsPane::commitEdit()
-{
-    if (!openEdit.editor)
-        return;
-    // Left as the person leaves it, its exit storing it; an editor without
-    // the focus (or one held) is stored directly.
-    if (editComment->Focused())
-        window.setActiveControl(gridComments);
-    if (openEdit.editor == editComment) {
-        bool allow = true;
-        editCommentOnExit(allow);
-    }
-    openEdit = EditTarget{};
-    closeEditor();
-}
+vcl::TCustomGrid* CommentsPane::editedGrid() { return gridComments; }
 
-void CommentsPane::holdEdit()
+void CommentsPane::storeEdit(vcl::TWinControl* editor)
 {
-    if (!openEdit.editor)
-        return;
-    // The focus change finishes now, while every topic is still there.
-    holding = true;
-    try {
-        closeEditor();
-    } catch (...) {
-        holding = false;
-        throw;
-    }
-    holding = false;
-}
-
-void CommentsPane::closeEditor()
-{
-    if (editComment->Focused())
-        window.setActiveControl(gridComments);
-    // Closed, and the grid out of its editing, whether or not the commit's
-    // refresh hid it already: a click on a cell then selects, not edits.
-    editComment->setVisible(false);
-    if (gridComments->EditorMode())
-        gridComments->setEditorMode(false);
+    if (editor == editComment)
+        editCommentOnExit();
 }
 
 // ---- The grid's events
 
 void CommentsPane::gridCommentsOnCellData(GridCellData& cell)
 {
-    const Comment* comment = commentAt(currentTopic(), cell.row, gridComments->Row());
+    Comment* comment = commentAt(currentTopic(), cell.row, gridComments->Row());
     cell.setReadOnly();
     if (!comment) {
         cell.setRowMessage(window.getText("text.no_comments"));
@@ -289,7 +252,7 @@ void CommentsPane::gridCommentsOnCellData(GridCellData& cell)
     // The painter draws from the comment; its editor gets the whole text.
     cell.text = cell.forEditor ? comment->Text : comment->Text.substr(0, screenfulOfCharacters() + 1);
     if (cell.columnId == kCommentColumn) {
-        if (!comment->locked)
+        if (mayChange(Change::comment, ViewTarget{currentTopic(), comment}, UserRights{}))
             cell.setEditable();
     } else if (cell.columnId == kIconColumn) {
         // Enter or a double click on the icon opens the documents instead.
@@ -339,7 +302,7 @@ void CommentsPane::gridCommentsDrawCellSetRowHeight(int row, int& height)
     saved.Assign(canvas.Font);
     const int width = gridComments->ClientWidth();
     // The row of the comment being typed follows the editor's text.
-    if (openEdit.editor == editComment && comment == openEdit.comment && editComment->Visible()) {
+    if (edit.isOpen(editComment) && comment == edit.opened().comment && editComment->Visible()) {
         std::wstring stored = std::exchange(comment->Text, editComment->getText());
         height = CommentPainter(commentStyle, comment).rowHeight(canvas, width);
         comment->Text = std::move(stored);
@@ -395,27 +358,16 @@ void CommentsPane::buttonAddCommentOnClick()
     host.updateCommands();
 }
 
-void CommentsPane::editCommentOnExit(bool&)
+void CommentsPane::editCommentOnExit()
 {
-    if (openEdit.editor != editComment)
+    const CommitTarget found = edit.takeTyped(editComment, Change::comment);
+    if (!found)
         return;
-    Comment* comment = nullptr;
-    Topic* topic = openEdit.take(editComment, plugin->document(), &comment);
-    if (!topic || !comment || comment->locked) {
-        // What was typed into a comment that is gone or came back locked is
-        // reported, not dropped without a word.
-        if (std::wstring typed = editComment->getText(); typed != editComment->oldText)
-            host.typedTextNotStored(!topic     ? "message.TypedTextTopicGone"
-                                    : !comment ? "message.TypedTextCommentGone"
-                                               : "message.TypedTextLocked",
-                                    typed);
-        return;
-    }
     std::wstring text = trimmedText(editComment->getText());
-    if (text == comment->Text)
+    if (text == found.comment->Text)
         return;
-    comment->Text = std::move(text);
-    commentEdited(*topic, *comment);
+    found.comment->Text = std::move(text);
+    commentEdited(*found.topic, *found.comment);
 }
 
 void CommentsPane::buttonRemoveCommentOnClick()
@@ -464,12 +416,13 @@ void CommentsPane::buttonShowDocumentsClick()
         return;
     }
     // A copy, as with the topic's dialogs: the comment is found again when
-    // the dialog returns. A locked comment's documents are only shown.
+    // the dialog returns. The documents of a comment the user may not
+    // change are only shown.
     std::vector<DocumentReference> references = comment->DocumentReferences;
-    const bool locked = comment->locked;
     ModalSteps& steps = host.modalSteps();
-    const auto found = steps.run(steps.target(topic, comment), locked ? Change::none : Change::comment,
-                                 [&] { return editDocumentReferences(&window, plugin, references, locked); });
+    const bool readOnly = !steps.allowed(Change::comment, steps.target(topic, comment));
+    const auto found = steps.run(steps.target(topic, comment), readOnly ? Change::none : Change::comment,
+                                 [&] { return editDocumentReferences(&window, plugin, references, readOnly); });
     if (!found)
         return;
     topic = found->topic;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gui/painters/Comment_painter.h"
-#include "gui/window/Edit_target.h"
+#include "gui/window/Edit_session.h"
 
 #include <windows.h>
 
@@ -24,6 +24,7 @@ struct GridEditorCell;
 
 namespace vcl {
 class TCanvas;
+class TCustomGrid;
 class TImageList;
 class TWinControl;
 class Window;
@@ -33,7 +34,7 @@ class Window;
 // last comment afterwards.
 constexpr UINT MSG_COMMENTS_LAYOUT = WM_USER + 100;
 
-class CommentsPane {
+class CommentsPane : private EditSession::Pane {
 public:
     // What the pane needs of the window around it.
     class Host {
@@ -57,7 +58,7 @@ public:
         virtual bool viewsForSibling() = 0;
         // What was typed could not be stored, for the reason `key` names
         // (a text with the typed text in its place): the person is told.
-        virtual void typedTextNotStored(const char* key, const std::wstring& text) = 0;
+        virtual void editNotStored(const char* key, const std::wstring& typed) = 0;
 
     protected:
         ~Host() = default;
@@ -102,14 +103,9 @@ public:
     void enableCommands(const CommandAvailability& available);
 
     // ---- The open edit
-    bool hasOpenEdit() const { return openEdit.editor != nullptr; }
-    // Stores what the editor holds into its comment and closes it.
-    void commitEdit();
-    void forgetEdit() { openEdit = EditTarget{}; }
-    // The topics are about to change under the open editor: it closes
-    // without storing, and the next commit stores what it holds into the
-    // comment it was opened on, found again.
-    void holdEdit();
+    // (Edit_session.h)
+    EditSession& openEdit() { return edit; }
+    bool hasOpenEdit() const { return edit.isOpen(); }
     void hideEditor();
 
 private:
@@ -125,9 +121,12 @@ private:
     void gridCommentsOnClick();
     void gridCommentsOnCustomEditor(GridEditorCell& cell);
     void buttonAddCommentOnClick();
-    void editCommentOnExit(bool& allow);
-    // The focus leaves the editor for the grid, and the editor closes.
-    void closeEditor();
+    void editCommentOnExit();
+    // The open edit's ends (EditSession::Pane).
+    vcl::TCustomGrid* editedGrid() override;
+    void storeEdit(vcl::TWinControl* editor) override;
+    ModalSteps& modalSteps() override { return host.modalSteps(); }
+    void editNotStored(const char* key, const std::wstring& typed) override { host.editNotStored(key, typed); }
     void buttonRemoveCommentOnClick();
     void buttonShowDocumentsClick();
     // The whole current topic shown again (its stamp, details and comments)
@@ -151,7 +150,5 @@ private:
     KS_common_grid* gridComments = nullptr;
     KS_multi_edit* editComment = nullptr;
     CommentStyle commentStyle;
-    // While an edit is held, leaving its editor stores nothing.
-    bool holding = false;
-    EditTarget openEdit;
+    EditSession edit;
 };

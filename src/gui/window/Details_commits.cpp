@@ -10,6 +10,7 @@
 #include "gui/dialogs/Gui_date_time_picker.h"
 #include "gui/dialogs/Gui_edit_checklist.h"
 #include "gui/dialogs/Gui_document_reference.h"
+#include "gui/window/Edit_session.h"
 #include "gui/window/Modal_step.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
@@ -40,16 +41,6 @@ std::wstring withoutLineBreaks(const std::wstring& text)
     return out;
 }
 
-// The editor's text where it differs from what the editor was given when
-// it opened. Read once: a long text costs a copy each time.
-std::optional<std::wstring> typedText(const KS_multi_edit& editor)
-{
-    std::wstring text = editor.getText();
-    if (text == editor.oldText)
-        return std::nullopt;
-    return text;
-}
-
 BimSnippet& snippetOf(Topic& topic)
 {
     if (!topic.bimSnippet)
@@ -63,7 +54,7 @@ void DetailsPane::beginEdit(vcl::TWinControl* editor)
 {
     // One editor is open at a time: one open elsewhere was left.
     host.detailEditOpens();
-    openEdit.begin(editor, currentTopic());
+    edit.begin(editor, currentTopic());
 }
 
 void DetailsPane::hideEditors()
@@ -87,64 +78,26 @@ std::array<DetailsPane::EditorExit, 9> DetailsPane::editorExits() const
     }};
 }
 
-void DetailsPane::commitEdit()
-{
-    vcl::TWinControl* editor = openEdit.editor;
-    if (!editor)
-        return;
-    // Left as the person leaves it, its exit storing it; an editor without
-    // the focus (or one held) is stored directly.
-    if (editor->Focused())
-        window.setActiveControl(gridInfo);
-    if (openEdit.editor == editor) {
-        for (const EditorExit& exit : editorExits())
-            if (exit.editor == editor)
-                (this->*exit.store)();
-    }
-    openEdit = EditTarget{};
-    closeEditor(editor);
-}
+vcl::TCustomGrid* DetailsPane::editedGrid() { return gridInfo; }
 
-void DetailsPane::holdEdit()
+void DetailsPane::storeEdit(vcl::TWinControl* editor)
 {
-    vcl::TWinControl* editor = openEdit.editor;
-    if (!editor)
-        return;
-    // The focus change finishes now, while every topic is still there.
-    holding = true;
-    try {
-        closeEditor(editor);
-    } catch (...) {
-        holding = false;
-        throw;
-    }
-    holding = false;
-}
-
-void DetailsPane::closeEditor(vcl::TWinControl* editor)
-{
-    if (editor->Focused())
-        window.setActiveControl(gridInfo);
-    // Closed, and the grid out of its editing, whether or not the commit's
-    // refresh hid it already: a click on a cell then selects, not edits.
-    if (auto* combo = dynamic_cast<KS_combo*>(editor); combo && combo->DroppedDown())
-        combo->setDroppedDown(false);
-    editor->setVisible(false);
-    if (gridInfo->EditorMode())
-        gridInfo->setEditorMode(false);
+    for (const EditorExit& exit : editorExits())
+        if (exit.editor == editor)
+            (this->*exit.store)();
 }
 
 Topic* DetailsPane::typedTextTarget(KS_multi_edit* editor)
 {
-    if (openEdit.editor != editor)
-        return nullptr;
-    Topic* topic = openEdit.take(editor, plugin->document());
-    const bool allowed = topic && !topic->locked;
-    if (allowed)
-        return topic;
-    if (const std::optional<std::wstring> typed = typedText(*editor))
-        host.typedTextNotStored(topic ? "message.TypedTextLocked" : "message.TypedTextTopicGone", *typed);
-    return nullptr;
+    return edit.takeTyped(editor, Change::topic).topic;
+}
+
+Topic* DetailsPane::choiceTarget(KS_combo* combo, Change change)
+{
+    // Esc, or no item: nothing was chosen.
+    const bool chosen = !escapePressed && combo->ItemIndex() != -1;
+    Topic* topic = edit.takeChoice(combo, change, chosen && combo->Text() != valueAtEntry).topic;
+    return chosen ? topic : nullptr;
 }
 
 // ---- Text editors
@@ -152,7 +105,7 @@ Topic* DetailsPane::typedTextTarget(KS_multi_edit* editor)
 void DetailsPane::editTitleOnExit()
 {
     Topic* topic = typedTextTarget(editTitle);
-    const std::optional<std::wstring> typed = topic ? typedText(*editTitle) : std::nullopt;
+    const std::optional<std::wstring> typed = topic ? EditSession::typedText(*editTitle) : std::nullopt;
     if (!typed)
         return;
     std::wstring value = trimmedText(withoutLineBreaks(*typed));
@@ -170,7 +123,7 @@ void DetailsPane::editTitleOnExit()
 void DetailsPane::editDescriptionOnExit()
 {
     Topic* topic = typedTextTarget(editDescription);
-    const std::optional<std::wstring> typed = topic ? typedText(*editDescription) : std::nullopt;
+    const std::optional<std::wstring> typed = topic ? EditSession::typedText(*editDescription) : std::nullopt;
     if (!typed)
         return;
     std::wstring value = trimmedText(*typed);
@@ -185,7 +138,7 @@ void DetailsPane::editDescriptionOnExit()
 void DetailsPane::editAssignedToOnExit()
 {
     Topic* topic = typedTextTarget(editAssignedTo);
-    const std::optional<std::wstring> typed = topic ? typedText(*editAssignedTo) : std::nullopt;
+    const std::optional<std::wstring> typed = topic ? EditSession::typedText(*editAssignedTo) : std::nullopt;
     if (!typed)
         return;
     std::wstring value = trimmedText(withoutLineBreaks(*typed));
@@ -233,15 +186,16 @@ void DetailsPane::fillValueCombo(KS_combo* combo, int list, const std::wstring& 
 void DetailsPane::enterValueCombo(KS_combo* combo, int list, const std::wstring& current)
 {
     escapePressed = false;
+    valueAtEntry = current;
     beginEdit(combo);
     fillValueCombo(combo, list, current);
     combo->setDroppedDown(true);
 }
 
-void DetailsPane::exitValueCombo(KS_combo* combo, std::wstring Topic::*field)
+void DetailsPane::exitValueCombo(KS_combo* combo, Change change, std::wstring Topic::*field)
 {
-    Topic* topic = openEdit.take(combo, plugin->document());
-    if (escapePressed || !topic || combo->ItemIndex() == -1)
+    Topic* topic = choiceTarget(combo, change);
+    if (!topic)
         return;
     std::wstring value = combo->Text();
     if (value == topic->*field)
@@ -280,18 +234,19 @@ void DetailsPane::comboSnippetTypeEnter()
     enterValueCombo(comboSnippetType, kSnippetTypeList, current);
 }
 
-void DetailsPane::comboStatusOnExit() { exitValueCombo(comboStatus, &Topic::TopicStatus); }
+// The status changes also on a locked topic; the other values not.
+void DetailsPane::comboStatusOnExit() { exitValueCombo(comboStatus, Change::status, &Topic::TopicStatus); }
 
-void DetailsPane::comboTypeOnExit() { exitValueCombo(comboType, &Topic::TopicType); }
+void DetailsPane::comboTypeOnExit() { exitValueCombo(comboType, Change::topic, &Topic::TopicType); }
 
-void DetailsPane::comboStageOnExit() { exitValueCombo(comboStage, &Topic::Stage); }
+void DetailsPane::comboStageOnExit() { exitValueCombo(comboStage, Change::topic, &Topic::Stage); }
 
-void DetailsPane::comboPriorityOnExit() { exitValueCombo(comboPriority, &Topic::Priority); }
+void DetailsPane::comboPriorityOnExit() { exitValueCombo(comboPriority, Change::topic, &Topic::Priority); }
 
 void DetailsPane::comboSnippetTypeExit()
 {
-    Topic* topic = openEdit.take(comboSnippetType, plugin->document());
-    if (escapePressed || !topic || comboSnippetType->ItemIndex() == -1)
+    Topic* topic = choiceTarget(comboSnippetType, Change::topic);
+    if (!topic)
         return;
     BimSnippet& snippet = snippetOf(*topic);
     std::wstring value = comboSnippetType->Text();
@@ -399,10 +354,11 @@ void DetailsPane::editTopicDocuments()
     if (!shown)
         return;
     std::vector<DocumentReference> references = shown->DocumentReferences;
-    // A locked topic's documents are only shown.
-    const bool locked = shown->locked;
-    Topic* topic = topicAfterDialog(locked ? Change::none : Change::topic,
-                                    [&] { return editDocumentReferences(&window, plugin, references, locked); });
+    // The documents of a topic the user may not change are only shown.
+    ModalSteps& steps = host.modalSteps();
+    const bool readOnly = !steps.allowed(Change::topic, steps.target(currentTopic()));
+    Topic* topic = topicAfterDialog(readOnly ? Change::none : Change::topic,
+                                    [&] { return editDocumentReferences(&window, plugin, references, readOnly); });
     if (!topic)
         return;
     topic->DocumentReferences = std::move(references);

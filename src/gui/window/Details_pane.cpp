@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -118,29 +119,36 @@ InfoCellValue infoCellValue(const Topic* topic, int column, int row, size_t long
 
 bool DetailsPane::isSpanRow(int row) { return row == 0 || row == 1 || row == 5; }
 
-bool infoCellEditable(const Topic* topic, int column, int row)
+std::optional<Change> infoCellChange(int column, int row)
 {
-    if (!topic || column < 1 || column > 3)
-        return false;
-    const bool unlocked = !topic->locked;
+    if (column < 1 || column > 3)
+        return std::nullopt;
     switch (row) {
     case 0:
     case 1:
     case 5:
-        return unlocked;
+        return Change::topic;
     case 2:
-        return column == 1 && unlocked;
+        return column == 1 ? std::optional(Change::topic) : std::nullopt;
     case 3:
-        return column == 1;
+        return column == 1 ? std::optional(Change::status) : std::nullopt;
     case 4:
     case 6:
     case 8:
-        return column != 2 && unlocked;
+        return column != 2 ? std::optional(Change::topic) : std::nullopt;
     case 9:
-        return column == 1 || (column == 3 && unlocked);
+        // A locked topic's documents are shown, read-only.
+        return column == 1 ? std::optional(Change::none) : column == 3 ? std::optional(Change::topic) : std::nullopt;
     default:
-        return false;
+        return std::nullopt;
     }
+}
+
+bool infoCellEditable(Topic* topic, int column, int row)
+{
+    const std::optional<Change> change = infoCellChange(column, row);
+    // Who the user is matters only to a picture, which no cell edits.
+    return topic && change && mayChange(*change, ViewTarget{topic, nullptr}, UserRights{});
 }
 
 bool isInfoDialogCell(int column, int row)
@@ -149,7 +157,7 @@ bool isInfoDialogCell(int column, int row)
 }
 
 DetailsPane::DetailsPane(vcl::Window& window, Host& host, vcl::TWinControl* parent, vcl::TImageList* markImages)
-    : window(window), host(host), plugin(&host.plugin()), parent(parent), images(markImages)
+    : window(window), host(host), plugin(&host.plugin()), parent(parent), images(markImages), edit(window, *this)
 {
     gridInfo = pane_controls::make<KS_common_grid>(&window, parent, L"gridInfo", vcl::alBottom,
                                                    RECT{0, -2200, 720, -2000});
@@ -231,7 +239,7 @@ void DetailsPane::initGrid()
     // A text editor edits the topic that is current when it opens.
     for (KS_multi_edit* editor : {editTitle, editDescription, editAssignedTo, editBimsnippetReference}) {
         editor->OnEnter = [this, editor](vcl::TComponent*) {
-            if (editor->Visible() && openEdit.editor != editor)
+            if (editor->Visible() && !edit.isOpen(editor))
                 beginEdit(editor);
         };
     }
@@ -243,17 +251,11 @@ void DetailsPane::initGrid()
     comboSnippetType->OnEnter = [this](vcl::TComponent*) { comboSnippetTypeEnter(); };
     // Leaving an editor stores it; the window never refuses the exit.
     for (const EditorExit& exit : editorExits()) {
-        const auto store = exit.store;
-        if (auto* edit = dynamic_cast<KS_multi_edit*>(exit.editor))
-            edit->OnExit = [this, store](vcl::TComponent*, bool&) {
-                if (!holding)
-                    (this->*store)();
-            };
-        else if (auto* combo = dynamic_cast<KS_combo*>(exit.editor))
-            combo->OnExit = [this, store](vcl::TComponent*) {
-                if (!holding)
-                    (this->*store)();
-            };
+        vcl::TWinControl* editor = exit.editor;
+        if (auto* memo = dynamic_cast<KS_multi_edit*>(editor))
+            memo->OnExit = [this, editor](vcl::TComponent*, bool&) { edit.left(editor); };
+        else if (auto* combo = dynamic_cast<KS_combo*>(editor))
+            combo->OnExit = [this, editor](vcl::TComponent*) { edit.left(editor); };
     }
     for (KS_combo* combo : {comboStatus, comboType, comboStage, comboPriority, comboSnippetType}) {
         combo->OnKeyDown = [this](vcl::TComponent*, WORD& key, vcl::TShiftState) { comboOnKeyDown(key); };

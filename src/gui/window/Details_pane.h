@@ -4,7 +4,7 @@
 #pragma once
 
 #include "controls/Grid_cell_data.h"
-#include "gui/window/Edit_target.h"
+#include "gui/window/Edit_session.h"
 #include "gui/window/Gui_topics_availability.h"
 #include "platform/vcl/Controls.h"
 
@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class Topic;
 
 namespace vcl {
 class TCanvas;
+class TCustomGrid;
 class TImageList;
 class TWinControl;
 class Window;
@@ -46,13 +48,16 @@ struct InfoCellValue {
 };
 // A free text longer than `longest` characters gives its start only.
 InfoCellValue infoCellValue(const Topic* topic, int column, int row, size_t longest = std::wstring::npos);
-// Whether the topic's cell (column id, row) may be edited: nothing without a
-// topic or in the label column, most cells only while it is unlocked.
-bool infoCellEditable(const Topic* topic, int column, int row);
+// What editing the cell (column id, row) changes, as far as the rights rule
+// goes; nothing for a cell that never edits (the labels, the stamps).
+std::optional<Change> infoCellChange(int column, int row);
+// Whether the topic's cell (column id, row) may be edited: the rights rule on
+// the cell's change; nothing without a topic.
+bool infoCellEditable(Topic* topic, int column, int row);
 // The cells whose value is edited in a dialog.
 bool isInfoDialogCell(int column, int row);
 
-class DetailsPane {
+class DetailsPane : private EditSession::Pane {
 public:
     // What the pane needs of the window around it.
     class Host {
@@ -67,9 +72,10 @@ public:
         virtual void updateCommands() = 0;
         // The window's way to run a modal step (Modal_step.h).
         virtual ModalSteps& modalSteps() = 0;
-        // What was typed could not be stored, for the reason `key` names
-        // (a text with the typed text in its place): the person is told.
-        virtual void typedTextNotStored(const char* key, const std::wstring& text) = 0;
+        // An edit's result could not be stored, for the reason `key` names
+        // (a text with what was typed in its place; nothing typed for a
+        // choice): the person is told.
+        virtual void editNotStored(const char* key, const std::wstring& typed) = 0;
         // The colour of the secondary texts, as the list's cards draw them.
         virtual COLORREF secondaryTextColour() = 0;
 
@@ -101,15 +107,9 @@ public:
     void infoCellEdit(int column, int row);
 
     // ---- The open edit
-    bool hasOpenEdit() const { return openEdit.editor != nullptr; }
-    // Stores what the open editor holds into the topic it was opened on and
-    // closes it; nothing when no editor is open.
-    void commitEdit();
-    void forgetEdit() { openEdit = EditTarget{}; }
-    // The topics are about to change under the open editor: it closes
-    // without storing, and the next commit stores what it holds into the
-    // topic it was opened on, found again.
-    void holdEdit();
+    // (Edit_session.h)
+    EditSession& openEdit() { return edit; }
+    bool hasOpenEdit() const { return edit.isOpen(); }
     // The text editors hidden.
     void hideEditors();
 
@@ -153,9 +153,10 @@ private:
     void comboOnKeyDown(WORD key);
     void comboOnCloseUp();
     void enterValueCombo(KS_combo* combo, int list, const std::wstring& current);
-    void exitValueCombo(KS_combo* combo, std::wstring Topic::*field);
+    // Leaving a value combo that makes `change` by storing into `field`.
+    void exitValueCombo(KS_combo* combo, Change change, std::wstring Topic::*field);
     // Each editor with what leaving it stores: bound to its exit event, and
-    // run by commitEdit for an editor closed without the focus.
+    // run by the edit session's commit for an editor closed without the focus.
     struct EditorExit {
         vcl::TWinControl* editor;
         void (DetailsPane::*store)();
@@ -163,13 +164,20 @@ private:
     std::array<EditorExit, 9> editorExits() const;
     // Remembers `editor` as the open one, editing the shown topic.
     void beginEdit(vcl::TWinControl* editor);
-    // The focus leaves `editor` for the grid, and the editor closes.
-    void closeEditor(vcl::TWinControl* editor);
+    // The open edit's ends (EditSession::Pane).
+    vcl::TCustomGrid* editedGrid() override;
+    void storeEdit(vcl::TWinControl* editor) override;
+    ModalSteps& modalSteps() override { return host.modalSteps(); }
+    void editNotStored(const char* key, const std::wstring& typed) override { host.editNotStored(key, typed); }
     // The topic that leaving the text editor `editor` stores into: the one
-    // its open edit was opened on, found again, while the user may change
-    // it. Null when none is open, and when the topic is gone or came back
-    // locked; what was typed then is reported, not dropped without a word.
+    // its open edit was opened on, found again, while the rights rule lets
+    // the user change it. Null when none is open, and when the topic is gone
+    // or came back in a version the user may not change; what was typed
+    // then is reported, not dropped without a word.
     Topic* typedTextTarget(KS_multi_edit* editor);
+    // The same for leaving a value combo that makes `change`: null also when
+    // nothing was chosen; a choice that is not stored is reported.
+    Topic* choiceTarget(KS_combo* combo, Change change);
     // Runs a dialog of the shown topic as a modal step (`dialog` answers
     // whether it gave a change) that makes `change` to it; the topic found
     // again when it returns, null when there is nothing to store.
@@ -191,7 +199,7 @@ private:
     KS_multi_edit* editBimsnippetReference = nullptr;
     KS_combo* comboStatus = nullptr;
     bool escapePressed = false;
-    // While an edit is held, leaving its editor stores nothing.
-    bool holding = false;
-    EditTarget openEdit;
+    // The value an open combo was entered with: leaving it on another is a choice.
+    std::wstring valueAtEntry;
+    EditSession edit;
 };

@@ -89,8 +89,8 @@ public:
     Plugin& plugin() override { return *w.plugin; }
     Topic* shownTopic() override { return w.listPane->current(); }
     void commitPendingEdit() override { w.commitPendingEdit(); }
-    void commentEditOpens() override { w.detailsPane->forgetEdit(); }
-    void detailEditOpens() override { w.commentsPane->forgetEdit(); }
+    void commentEditOpens() override { w.detailsPane->openEdit().forget(); }
+    void detailEditOpens() override { w.commentsPane->openEdit().forget(); }
     void refreshTopics(bool selectLastComment) override { w.refreshTopics(selectLastComment); }
     void showCurrentTopic(bool selectLastComment) override { w.showCurrentTopic(selectLastComment); }
     void showTopicPicture() override { w.showTopicPicture(); }
@@ -98,7 +98,7 @@ public:
     void afterTopicCommit(Topic* topic) override { w.afterTopicCommit(topic); }
     void updateCommands() override { w.updateCommands(); }
     ModalSteps& modalSteps() override { return steps; }
-    void typedTextNotStored(const char* key, const std::wstring& text) override { w.typedTextNotStored(key, text); }
+    void editNotStored(const char* key, const std::wstring& typed) override { w.editNotStored(key, typed); }
     COLORREF secondaryTextColour() override { return w.listPane->cards().secondaryTextColour(); }
     bool viewsForSibling() override { return w.viewsPane->forSibling(); }
     void commentViewReplaced() override { w.commentsPane->takeRowComment(); }

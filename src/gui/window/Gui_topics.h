@@ -207,14 +207,15 @@ private:
     // else stamped now, as showing it would have done.
     void afterTopicCommit(Topic* topic);
 
-    // ---- Typed text that could not be stored
-    // Told once the commit that found it is over (Gui_topics_edit.cpp): a
+    // ---- Edits that could not be stored
+    // Told once the commit that found them is over (Gui_topics_edit.cpp): a
     // box during the commit would paint panes that still show what went.
+    // The text is what was typed, empty for a choice.
     struct UnstoredText {
         const char* key;
         std::wstring text;
     };
     std::vector<UnstoredText> unstoredTexts;
-    void typedTextNotStored(const char* key, const std::wstring& text);
+    void editNotStored(const char* key, const std::wstring& typed);
     void tellUnstoredTexts();
 };

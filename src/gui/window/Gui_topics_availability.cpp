@@ -54,6 +54,8 @@ bool mayChange(Change change, const ViewTarget& target, const UserRights& user)
         return true;
     case Change::topic:
         return target.topic && !target.topic->locked;
+    case Change::status:
+        return target.topic != nullptr;
     case Change::comment:
         return target.topic && target.comment && !target.comment->locked;
     case Change::picture:

@@ -61,13 +61,15 @@ TopicPicture editedPictureOf(const ViewTarget& target);
 enum class Change {
     none,     // asks no rights: reads the topics or changes the document's lists
     topic,    // changes or removes the topic: not while it is locked
+    status,   // changes the topic's status: also while it is locked
     comment,  // changes or removes the comment: not while it is locked
     picture,  // annotates the target's picture: its owner's author, or an administrator
 };
 
 // The rights rule: whether `user` may make `change` to `target`. Asked
-// before a command is offered, and again on the target a modal step found
-// after its loop, which may be a replacement with other locks and authors.
+// before a command or an editor is offered, again on the target a modal step
+// found after its loop, and on the target an in-place edit found at its
+// commit: either may be a replacement with other locks and authors.
 bool mayChange(Change change, const ViewTarget& target, const UserRights& user);
 
 // Without a topic nothing is available.

@@ -10,10 +10,12 @@
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
+#include "platform/vcl/Clipboard.h"
 #include "platform/vcl/Date_time.h"
 #include "plugin/Plugin.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 void Tfrm_topics::afterTopicCommit(Topic* topic)
@@ -30,27 +32,56 @@ void Tfrm_topics::afterTopicCommit(Topic* topic)
 void Tfrm_topics::commitPendingEdit()
 {
     if (commentsPane->hasOpenEdit()) {
-        commentsPane->commitEdit();
+        commentsPane->openEdit().commit();
         return;
     }
-    detailsPane->commitEdit();
+    detailsPane->openEdit().commit();
 }
 
 void Tfrm_topics::holdPendingEdit()
 {
-    commentsPane->holdEdit();
-    detailsPane->holdEdit();
+    commentsPane->openEdit().hold();
+    detailsPane->openEdit().hold();
 }
 
-void Tfrm_topics::typedTextNotStored(const char* key, const std::wstring& text)
+void Tfrm_topics::editNotStored(const char* key, const std::wstring& typed)
 {
-    unstoredTexts.push_back(UnstoredText{key, text});
+    unstoredTexts.push_back(UnstoredText{key, typed});
     if (HandleAllocated())
         PostMessageW(Handle(), MSG_TYPED_TEXT_NOT_STORED, 0, 0);
 }
 
+namespace {
+
+// Each word that quotes a text typed, and its form that says the whole text
+// is on the clipboard.
+struct ClipboardWord {
+    const char* key;
+    const char* onClipboard;
+};
+constexpr ClipboardWord kClipboardWords[] = {
+    {"message.TypedTextTopicGone", "message.TypedTextTopicGoneOnClipboard"},
+    {"message.TypedTextLocked", "message.TypedTextLockedOnClipboard"},
+    {"message.TypedTextCommentGone", "message.TypedTextCommentGoneOnClipboard"},
+};
+
+const char* onClipboardWord(const char* key)
+{
+    for (const ClipboardWord& word : kClipboardWords)
+        if (std::strcmp(word.key, key) == 0)
+            return word.onClipboard;
+    return nullptr;
+}
+
+} // namespace
+
 void Tfrm_topics::tellUnstoredTexts()
 {
-    for (const UnstoredText& unstored : std::exchange(unstoredTexts, {}))
-        showError(Handle(), unstored.key, shownStart(unstored.text, kQuotedCharacters));
+    for (const UnstoredText& unstored : std::exchange(unstoredTexts, {})) {
+        // The box quotes the start of what was typed; the whole of it goes
+        // on the clipboard, where the person takes it back from.
+        const char* onClipboard = unstored.text.empty() ? nullptr : onClipboardWord(unstored.key);
+        const bool kept = onClipboard && vcl::setClipboardText(Handle(), unstored.text);
+        showError(Handle(), kept ? onClipboard : unstored.key, shownStart(unstored.text, kQuotedCharacters));
+    }
 }

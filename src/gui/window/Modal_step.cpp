@@ -36,6 +36,41 @@ bool ModalSteps::allowed(Change change, const StepTarget& target) const
     return mayChange(change, ViewTarget{target.topic, target.comment}, UserRights{user.name, user.editEverything});
 }
 
+CommitTarget ModalSteps::commitTarget(EditTarget& edit, vcl::TWinControl* editor, Change change) const
+{
+    CommitTarget found;
+    if (!editor || edit.editor != editor)
+        return found;
+    const bool forComment = edit.comment != nullptr;
+    Comment* comment = nullptr;
+    Topic* topic = edit.take(editor, plugin.document(), &comment);
+    if (!topic)
+        found.end = CommitEnd::topicGone;
+    else if (forComment && !comment)
+        found.end = CommitEnd::commentGone;
+    else if (!allowed(change, StepTarget{plugin.document(), topic, comment}))
+        found.end = CommitEnd::refused;
+    else
+        found = CommitTarget{topic, comment, CommitEnd::stored};
+    return found;
+}
+
+const char* notStoredWord(CommitEnd end, bool typed)
+{
+    switch (end) {
+    case CommitEnd::topicGone:
+        return typed ? "message.TypedTextTopicGone" : "message.TopicGoneDuringDialog";
+    case CommitEnd::commentGone:
+        return typed ? "message.TypedTextCommentGone" : "message.TopicGoneDuringDialog";
+    case CommitEnd::refused:
+        return typed ? "message.TypedTextLocked" : "message.TopicLockedDuringDialog";
+    case CommitEnd::stored:
+    case CommitEnd::notOpen:
+        break;
+    }
+    return nullptr;
+}
+
 void ModalSteps::dropped() { showError(boxOwner ? boxOwner() : nullptr, "message.TopicGoneDuringDialog"); }
 
 void ModalSteps::refused() { showError(boxOwner ? boxOwner() : nullptr, "message.TopicLockedDuringDialog"); }

@@ -24,6 +24,11 @@ class Comment;
 class CommentFile;
 class Plugin;
 class Topic;
+struct EditTarget;
+
+namespace vcl {
+class TWinControl;
+}
 
 // What a step is taken for: the open document and, in it, a topic and one of
 // its comments (either may be null: a step for the whole document or topic).
@@ -32,6 +37,28 @@ struct StepTarget {
     Topic* topic = nullptr;
     Comment* comment = nullptr;
 };
+
+// How an in-place edit's commit ended.
+enum class CommitEnd {
+    stored,      // the target was found again and the user may change it
+    notOpen,     // the editor was not the open one: nothing to store
+    topicGone,   // the topic went during the edit
+    commentGone, // the topic came back without the comment
+    refused,     // what came back is a version the user may not change
+};
+
+// What an in-place commit stores into: the target found again, or nothing,
+// with the reason.
+struct CommitTarget {
+    Topic* topic = nullptr;
+    Comment* comment = nullptr;
+    CommitEnd end = CommitEnd::notOpen;
+    explicit operator bool() const { return topic != nullptr; }
+};
+
+// The text key that tells the person a commit that ended by `end` stored
+// nothing: one that quotes a text typed (`typed`), or one for a choice.
+const char* notStoredWord(CommitEnd end, bool typed);
 
 class ModalSteps {
 public:
@@ -57,6 +84,13 @@ public:
 
     // Whether the user may make `change` to `target` (the rights rule).
     bool allowed(Change change, const StepTarget& target) const;
+
+    // The target of the open in-place edit `edit` of `editor` at its commit,
+    // which makes `change`: what the edit was opened on, found again as a
+    // step finds it after its loop, when the user may make the change to
+    // what was found. The edit is over either way: a second commit of it
+    // stores nothing. Nothing is said here: the pane tells its own words.
+    CommitTarget commitTarget(EditTarget& edit, vcl::TWinControl* editor, Change change) const;
 
     // Tells the person that the step's result was dropped: what it was for
     // went away during the loop.
