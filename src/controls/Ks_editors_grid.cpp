@@ -30,6 +30,23 @@ bool holdsFocus(vcl::TWinControl* control)
     return false;
 }
 
+// One notch of the wheel on a shown multi-line editor's text, as the
+// system's edit scrolls it; false when the text is at its end that way.
+bool scrollEditorText(vcl::TWinControl* editor, int notch)
+{
+    if (!dynamic_cast<vcl::TCustomMemo*>(editor) || !editor->Visible() || !editor->HandleAllocated())
+        return false;
+    HWND window = editor->Handle();
+    const LRESULT before = SendMessageW(window, EM_GETFIRSTVISIBLELINE, 0, 0);
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    if (lines == WHEEL_PAGESCROLL)
+        SendMessageW(window, EM_SCROLL, notch > 0 ? SB_PAGEUP : SB_PAGEDOWN, 0);
+    else
+        SendMessageW(window, EM_LINESCROLL, 0, -notch * static_cast<LPARAM>(lines));
+    return SendMessageW(window, EM_GETFIRSTVISIBLELINE, 0, 0) != before;
+}
+
 } // namespace
 
 KS_editors_grid::KS_editors_grid(vcl::TComponent* owner) : KS_standard_grid(owner) {}
@@ -410,17 +427,30 @@ bool KS_editors_grid::keyForOpenEditor(vcl::TMessage& message)
     return true;
 }
 
-// Under an open editor the wheel scrolls the view, as the scroll bar does;
-// moving the current row would end the editing.
+// Under an open editor the wheel scrolls the editor's text while there is
+// more of it that way, then the view, as the scroll bar does; moving the
+// current row would end the editing.
 void KS_editors_grid::wheelMessage(vcl::TMessage& message)
 {
     if (message.Msg == WM_MOUSEWHEEL && !openEditor())
         return KS_standard_grid::WndProc(message);
     if (openEditor())
-        scrollRows(wheelNotches(message.WParam));
+        wheelOverEditor(wheelNotches(message.WParam));
     else
         takeFocus(); // from a closed editor's window
     message.Result = message.Msg == WM_MOUSEWHEEL ? 0 : 1;
+}
+
+void KS_editors_grid::wheelOverEditor(int notches)
+{
+    const int step = notches > 0 ? 1 : -1;
+    for (int done = 0; done != notches; done += step) {
+        vcl::TWinControl* editor = openEditor();
+        if (!editor)
+            return; // scrolling ended the editing
+        if (!scrollEditorText(editor, step))
+            scrollRows(step);
+    }
 }
 
 bool KS_editors_grid::CanEditShow()

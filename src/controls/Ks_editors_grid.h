@@ -147,6 +147,9 @@ private:
     // brought into view; false for other messages.
     bool keyForOpenEditor(vcl::TMessage& message);
     void wheelMessage(vcl::TMessage& message);
+    // Each notch scrolls the open editor's text, or the rows once the text
+    // is at its end in that direction (or the editor is parked).
+    void wheelOverEditor(int notches);
     // The height below the fixed rows: the most an edited row may take.
     int editorRoom();
     // A shown editor whose row grew or whose view shrank is scrolled back

@@ -12,6 +12,7 @@
 #include "platform/vcl/Exception.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace vcl;
@@ -824,5 +825,69 @@ TEST_F(ScrolledEditorsGrid, AHiddenEditorEndsAsAShownOneDoes)
             EXPECT_EQ(model[2], L"row 2xyz");
             model[2] = L"row 2";
         }
+    }
+}
+
+// The same grid with a memo in column 2 holding a short note or a text
+// taller than the view.
+class WheeledEditorsGrid : public ScrolledEditorsGrid {
+protected:
+    void SetUp() override
+    {
+        ScrolledEditorsGrid::SetUp();
+        grid->setColWidths(2, 100);
+        for (int r = 0; r < 30; ++r)
+            notes[r] = L"note " + std::to_wstring(r);
+        memo = new KS_multi_edit(form.get());
+        memo->AutoSelect = false;
+        memo->WantReturns = false;
+        grid->setColEditors(2, memo);
+        memo->OnEnter = [this](TComponent*) { editedRow = grid->Row(); };
+        memo->OnExit = [this](TComponent*, bool& allow) {
+            allow = true;
+            notes[editedRow] = memo->Text();
+        };
+        const auto describe = grid->OnCellData;
+        grid->OnCellData = [this, describe](KS_standard_grid* g, GridCellData& cell) {
+            describe(g, cell);
+            if (cell.row > 0 && cell.column == 2)
+                cell.text = notes[cell.row];
+        };
+    }
+
+    KS_multi_edit* memo = nullptr;
+    std::wstring notes[30];
+};
+
+TEST_F(WheeledEditorsGrid, TheWheelScrollsTheEditorsTextBeforeTheRows)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring tall;
+    for (int line = 0; line < 60; ++line)
+        tall += L"line " + std::to_wstring(line) + L" of a note taller than the view\r\n";
+    for (const auto& [what, editor, text] : {std::tuple{"a short note", static_cast<TWinControl*>(memo), notes[2]},
+                                             std::tuple{"a tall note", static_cast<TWinControl*>(memo), tall},
+                                             std::tuple{"a line edit", static_cast<TWinControl*>(edit), model[2]}}) {
+        SCOPED_TRACE(what);
+        notes[2] = text;
+        const int col = editor == memo ? 2 : 1;
+        testing_controls::EditedGrid g;
+        g.grid = grid;
+        g.editor = editor;
+        g.row = 2;
+        g.open = [&] {
+            testing_controls::scrollBar(grid, SB_TOP);
+            grid->setCol(col);
+            grid->setRow(2);
+            ASSERT_TRUE(grid->SetFocus());
+            pressKey(grid, VK_F2);
+            ASSERT_TRUE(editor->Visible());
+        };
+        testing_controls::checkWheelScrollsTextFirst(g, text == tall);
+        const std::wstring held = editor->Text();
+        testing_controls::pressIntoFocus(VK_RETURN);
+        EXPECT_FALSE(IsWindowVisible(editor->Handle()));
+        EXPECT_EQ(col == 2 ? notes[2] : model[2], held) << "stored in its own row";
+        EXPECT_EQ(notes[3], L"note 3");
     }
 }
