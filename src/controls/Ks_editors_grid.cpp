@@ -372,8 +372,11 @@ bool KS_editors_grid::currentCellInView()
     const int col = Col();
     const int row = Row();
     const bool rowShows = row < FixedRows() || (row >= TopRow() && row <= info.Vert.LastFullVisibleCell);
-    const RECT cell = CellRect(col, row);
-    return rowShows && cell.right > cell.left && cell.bottom > cell.top;
+    // A fixed part wider than the view leaves no room for the cell, which
+    // is still given a rectangle beyond it.
+    RECT cell = CellRect(col, row);
+    const RECT view{0, 0, info.Horz.GridBoundary, info.Vert.GridBoundary};
+    return rowShows && IntersectRect(&cell, &cell, &view);
 }
 
 // The focus goes to the grid before the editor hides, so that hiding is no
@@ -421,8 +424,10 @@ bool KS_editors_grid::keyForOpenEditor(vcl::TMessage& message)
         return false;
     if (editor == m_parked)
         revealEditor();
+    // A character for an editor whose cell cannot come into view (a fixed
+    // part wider than the view) goes nowhere rather than in unseen.
     if (!editor->Visible() || !editor->HandleAllocated())
-        return false;
+        return message.Msg == WM_CHAR;
     message.Result = SendMessageW(editor->Handle(), message.Msg, message.WParam, message.LParam);
     return true;
 }
@@ -474,6 +479,31 @@ bool KS_editors_grid::CanEditShow()
 }
 
 // ---- Leaving an editor
+
+void KS_editors_grid::CurrentCellLeaving()
+{
+    vcl::TWinControl* editor = openEditor();
+    if (!editor || CheckFinishEditing(editor))
+        return;
+    // Its owner kept the value, for a cell that is going: the editing ends
+    // without it rather than have it reach another cell.
+    endWithoutExitEvent(editor, [&] { CheckFinishEditing(editor); });
+}
+
+template <class Step>
+void KS_editors_grid::endWithoutExitEvent(vcl::TWinControl* editor, Step step)
+{
+    TExpandEvent* slot = nullptr;
+    if (auto* memo = dynamic_cast<KS_multi_edit*>(editor))
+        slot = &memo->OnExit;
+    else if (auto* edit = dynamic_cast<KS_standard_edit*>(editor))
+        slot = &edit->OnExit;
+    TExpandEvent detached = slot ? std::exchange(*slot, nullptr) : nullptr;
+    const AliveToken::Watch alive = editor->aliveWatch();
+    step();
+    if (alive && slot)
+        *slot = std::move(detached);
+}
 
 bool KS_editors_grid::beingLeft(vcl::TWinControl* editor)
 {

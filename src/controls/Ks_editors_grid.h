@@ -100,6 +100,9 @@ protected:
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
     void TopLeftChanged() override;
+    // An editor open on a cell about to be removed ends first, its text
+    // stored by its owner on its own row, or dropped when the owner keeps it.
+    void CurrentCellLeaving() override;
     // The focus leaving the grid while the editor is parked leaves the editor.
     void DoExit() override;
 
@@ -143,6 +146,10 @@ private:
     bool finishParkedEditor();
     // The editor is hidden while the focus is leaving it: its exit runs.
     bool beingLeft(vcl::TWinControl* editor);
+    // Runs `step` with the editor's own exit event detached, so that its
+    // owner is not handed the text.
+    template <class Step>
+    void endWithoutExitEvent(vcl::TWinControl* editor, Step step);
     // Keys that reach the grid while an editor is open go to the editor,
     // brought into view; false for other messages.
     bool keyForOpenEditor(vcl::TMessage& message);

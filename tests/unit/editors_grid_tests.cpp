@@ -891,3 +891,86 @@ TEST_F(WheeledEditorsGrid, TheWheelScrollsTheEditorsTextBeforeTheRows)
         EXPECT_EQ(notes[3], L"note 3");
     }
 }
+
+// Rows removed under an open editor: its owner, which stores by the current
+// row, is asked while the edited row is still current, and a value it
+// refuses goes nowhere; the editor never stays over a cell that is gone.
+TEST_F(ScrolledEditorsGrid, RowsRemovedUnderAnEditorEndItOnItsOwnRow)
+{
+    testing_controls::PoisonedHeap poisoned;
+    edit->OnExit = [this](TComponent*, bool& allow) {
+        allow = !veto;
+        if (allow)
+            model[grid->Row()] = edit->Text();
+        ++exits;
+    };
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        grid->setRowCount(30);
+        for (int r = 0; r < 30; ++r)
+            model[r] = L"row " + std::to_wstring(r);
+        grid->setCol(1);
+        grid->setRow(20);
+        ASSERT_TRUE(grid->SetFocus());
+        typeText(grid, L"x");
+        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+        exits = 0;
+        veto = refused;
+
+        grid->setRowCount(10);
+        pumpMessages();
+        EXPECT_EQ(exits, 1) << "the owner is asked once";
+        EXPECT_FALSE(IsWindowVisible(edit->Handle()));
+        EXPECT_FALSE(grid->EditorMode());
+        EXPECT_EQ(GetFocus(), grid->Handle());
+        EXPECT_EQ(model[20], refused ? L"row 20" : L"row 20x");
+        EXPECT_EQ(model[9], L"row 9");
+        veto = false;
+
+        // The next edit starts afresh on the row now current.
+        typeText(grid, L"y");
+        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+        EXPECT_EQ(edit->Text(), L"row 9y");
+        pressKey(edit, VK_ESCAPE);
+        EXPECT_EQ(model[20], refused ? L"row 20" : L"row 20x");
+    }
+}
+
+// A fixed part grown wider than the view leaves the editor no room: it
+// hides, what is typed meanwhile goes nowhere, and it comes back with its
+// text when the cell shows again; its text is stored on its own row.
+TEST_F(ScrolledEditorsGrid, AFixedPartWiderThanTheViewHidesTheEditorUntilItsCellShows)
+{
+    testing_controls::PoisonedHeap poisoned;
+    const int width = grid->Width();
+    struct Case {
+        const char* how;
+        std::function<void()> crowd;
+        std::function<void()> makeRoom;
+    };
+    const Case cases[] = {
+        {"the fixed column widened", [&] { grid->setColWidths(0, width + 40); }, [&] { grid->setColWidths(0, 20); }},
+        {"the grid narrowed", [&] { grid->setWidth(16); }, [&] { grid->setWidth(width); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        openOnRow2();
+        c.crowd();
+        pumpMessages();
+        EXPECT_FALSE(IsWindowVisible(edit->Handle())) << "no room for the editor";
+        EXPECT_EQ(GetFocus(), grid->Handle());
+        testing_controls::typeIntoFocus(L"y");
+        EXPECT_FALSE(IsWindowVisible(edit->Handle()));
+        EXPECT_EQ(edit->Text(), L"row 2x") << "nothing typed unseen";
+
+        c.makeRoom();
+        pumpMessages();
+        EXPECT_TRUE(IsWindowVisible(edit->Handle())) << "back over its cell";
+        EXPECT_TRUE(testing_controls::focusIn(edit->Handle()));
+        EXPECT_EQ(edit->Text(), L"row 2x");
+        pressKey(edit, VK_RETURN);
+        EXPECT_EQ(model[2], L"row 2x");
+        EXPECT_EQ(model[3], L"row 3");
+        model[2] = L"row 2";
+    }
+}
