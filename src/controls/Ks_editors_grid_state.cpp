@@ -3,6 +3,7 @@
 // out of view, and every way an edit is parked, brought back and ended.
 #include "controls/Ks_editors_grid.h"
 
+#include "controls/Editor_parking.h"
 #include "controls/Ks_line_edit.h"
 #include "controls/Ks_multi_edit.h"
 #include "platform/vcl/Std_controls.h"
@@ -89,17 +90,16 @@ void KS_editors_grid::parkEditor(vcl::TWinControl* editor)
     if (editorParked())
         return;
     m_editState = EditState::parked;
-    if (holdsFocus(editor))
-        passFocusTo(this);
-    editor->Hide();
+    bool moving = false; // the grid watches no system focus of its own
+    editor_parking::park(*editor, *this, holdsFocus(editor), moving);
 }
 
 void KS_editors_grid::unparkEditor(vcl::TWinControl* editor)
 {
     m_editState = EditState::shown;
-    editor->Show();
-    if (vcl::TForm* form = vcl::GetParentForm(this); form && form->ActiveControl() == this)
-        passFocusTo(editor);
+    vcl::TForm* form = vcl::GetParentForm(this);
+    bool moving = false;
+    editor_parking::unpark(*editor, *this, form && form->ActiveControl() == this, moving);
 }
 
 void KS_editors_grid::revealEditor()
