@@ -18,18 +18,6 @@ const wchar_t* const kUnsupportedEditor = L"Niedozwolony typ edytora w KS_editor
 
 bool isArrowUpDown(wchar_t key) { return key == VK_UP || key == VK_DOWN; }
 
-bool isModifierKey(WPARAM key) { return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU; }
-
-// The form's focused control is the control or lies inside it.
-bool holdsFocus(vcl::TWinControl* control)
-{
-    vcl::TForm* form = vcl::GetParentForm(control);
-    for (vcl::TControl* c = form ? form->ActiveControl() : nullptr; c; c = c->Parent())
-        if (c == control)
-            return true;
-    return false;
-}
-
 } // namespace
 
 KS_editors_grid::KS_editors_grid(vcl::TComponent* owner) : KS_standard_grid(owner) {}
@@ -78,8 +66,8 @@ vcl::TWinControl* KS_editors_grid::getEditorForCell(int col, int) { return getCo
 
 void KS_editors_grid::clearGridCapability(vcl::TWinControl* control)
 {
-    if (m_parked == control)
-        m_parked = nullptr;
+    if (m_edited == control)
+        editEnded();
     m_borrowed.erase(std::remove(m_borrowed.begin(), m_borrowed.end(), control), m_borrowed.end());
     if (KS_grid_capability* capability = getGridCapability(control))
         capability->set_grid(nullptr);
@@ -98,8 +86,8 @@ void KS_editors_grid::RemoveEditor(vcl::TWinControl* control)
 
 void KS_editors_grid::forgetEditor(vcl::TWinControl* control)
 {
-    if (m_parked == control)
-        m_parked = nullptr;
+    if (m_edited == control)
+        editEnded();
     std::replace(m_editors.begin(), m_editors.end(), control, static_cast<vcl::TWinControl*>(nullptr));
     m_borrowed.erase(std::remove(m_borrowed.begin(), m_borrowed.end(), control), m_borrowed.end());
 }
@@ -162,28 +150,6 @@ void KS_editors_grid::switchEditorModeOff()
         setEditorMode(false);
 }
 
-bool KS_editors_grid::CheckFinishEditing(vcl::TWinControl* editor)
-{
-    if (editor && editor == m_parked)
-        return finishParkedEditor();
-    const bool active = EditorMode() || dynamic_cast<vcl::TComboBox*>(editor);
-    if (!active || !editor || !editor->Enabled() || !editor->Visible())
-        return true;
-    // Taking the focus runs the editor's exit, whose handler may keep it.
-    vcl::TForm* form = vcl::GetParentForm(this);
-    if (form && form->ActiveControl() == editor && Enabled() && CanFocus()) {
-        form->setActiveControl(this);
-        if (editor->Visible())
-            return false;
-    }
-    editor->Hide();
-    if (editor->Visible())
-        return false;
-    if (Enabled() && CanFocus())
-        takeFocus();
-    return true;
-}
-
 // ---- Opening an editor
 
 bool KS_editors_grid::prepareEditorCell(int col, int row, vcl::TWinControl* editor)
@@ -201,7 +167,7 @@ bool KS_editors_grid::prepareEditorCell(int col, int row, vcl::TWinControl* edit
 bool KS_editors_grid::showEditor(int col, int row)
 {
     vcl::TWinControl* editor = getEditorForCell(col, row);
-    if (editor && EditorMode() && (editor->Visible() || editor == m_parked))
+    if (editor && EditorMode() && (editor->Visible() || (editorParked() && editor == m_edited)))
         return false;
     if (!prepareEditorCell(col, row, editor))
         return true;
@@ -221,7 +187,6 @@ bool KS_editors_grid::showEditor(int col, int row)
         dynamic_cast<KS_multi_edit*>(editor) && viewValid() && measureRowHeight(row, true) > editorRoom();
     if (!prepareEditorCell(col, row, editor))
         return true;
-    m_parked = nullptr;
     cell.resolveColors();
     cell.applyFont(offscreenCanvas());
     // Font, place and margins come before the text: a change of any of them
@@ -233,6 +198,7 @@ bool KS_editors_grid::showEditor(int col, int row)
     const int margin = getKsFont(cell.textElem.font).aveCharWidth / 2;
     SendMessageW(editor->Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
     fillEditor(editor);
+    editOpened(editor);
     editor->Show();
     if (vcl::TForm* form = vcl::GetParentForm(editor))
         form->setActiveControl(editor);
@@ -325,104 +291,6 @@ RECT KS_editors_grid::getEditorRect()
     return cell.rect;
 }
 
-void KS_editors_grid::updateEditorRect()
-{
-    vcl::TWinControl* editor = openEditor();
-    if (!editor)
-        return;
-    if (!currentCellInView()) {
-        parkEditor(editor);
-        return;
-    }
-    setEditorRect(getEditorRect());
-    if (editor == m_parked)
-        unparkEditor(editor);
-}
-
-// ---- An editor whose cell is out of view
-
-vcl::TWinControl* KS_editors_grid::openEditor()
-{
-    if (m_parked && (!EditorMode() || m_parked != getEditorForCell(Col(), Row())))
-        m_parked = nullptr; // the editing ended without the grid
-    return m_parked ? m_parked : getActiveEditor();
-}
-
-bool KS_editors_grid::currentCellInView()
-{
-    vcl::TGridDrawInfo info;
-    CalcDrawInfo(info);
-    const int col = Col();
-    const int row = Row();
-    const bool rowShows = row < FixedRows() || (row >= TopRow() && row <= info.Vert.LastFullVisibleCell);
-    const RECT cell = CellRect(col, row);
-    return rowShows && cell.right > cell.left && cell.bottom > cell.top;
-}
-
-// The focus goes to the grid before the editor hides, so that hiding is no
-// exit: the owner is not asked for the value yet.
-void KS_editors_grid::parkEditor(vcl::TWinControl* editor)
-{
-    if (m_parked == editor)
-        return;
-    m_parked = editor;
-    if (holdsFocus(editor))
-        passFocusTo(this);
-    editor->Hide();
-}
-
-void KS_editors_grid::unparkEditor(vcl::TWinControl* editor)
-{
-    m_parked = nullptr;
-    editor->Show();
-    if (vcl::TForm* form = vcl::GetParentForm(this); form && form->ActiveControl() == this)
-        passFocusTo(editor);
-}
-
-void KS_editors_grid::revealEditor()
-{
-    clampInView();
-    updateEditorRect();
-}
-
-bool KS_editors_grid::finishParkedEditor()
-{
-    vcl::TWinControl* editor = std::exchange(m_parked, nullptr);
-    const AliveToken::Watch alive = aliveWatch();
-    editor->Perform(vcl::CM_EXIT);
-    if (!alive || !editor->Visible())
-        return true;
-    // Its owner refused the value: the editor shows itself and keeps it.
-    revealEditor();
-    return false;
-}
-
-bool KS_editors_grid::keyForOpenEditor(vcl::TMessage& message)
-{
-    vcl::TWinControl* editor = openEditor();
-    if (!editor || (message.Msg == WM_KEYDOWN && isModifierKey(message.WParam)))
-        return false;
-    if (editor == m_parked)
-        revealEditor();
-    if (!editor->Visible() || !editor->HandleAllocated())
-        return false;
-    message.Result = SendMessageW(editor->Handle(), message.Msg, message.WParam, message.LParam);
-    return true;
-}
-
-// Under an open editor the wheel scrolls the view, as the scroll bar does;
-// moving the current row would end the editing.
-void KS_editors_grid::wheelMessage(vcl::TMessage& message)
-{
-    if (message.Msg == WM_MOUSEWHEEL && !openEditor())
-        return KS_standard_grid::WndProc(message);
-    if (openEditor())
-        scrollRows(wheelNotches(message.WParam));
-    else
-        takeFocus(); // from a closed editor's window
-    message.Result = message.Msg == WM_MOUSEWHEEL ? 0 : 1;
-}
-
 bool KS_editors_grid::CanEditShow()
 {
     // An open editor stays as it is: a parked one keeps its text.
@@ -443,24 +311,7 @@ bool KS_editors_grid::CanEditShow()
     return false;
 }
 
-// ---- Leaving an editor
-
-bool KS_editors_grid::beingLeft(vcl::TWinControl* editor)
-{
-    // The form names the control the focus leaves its active one until the
-    // exit has run; at any other time a hidden control has no focus to keep.
-    return editor && !editor->Visible() && FocusedControl() == editor;
-}
-
-void KS_editors_grid::editor_exit()
-{
-    m_parked = nullptr;
-    switchEditorModeOff();
-    vcl::TControl::setPopupMenu(popupMenu(0));
-    invalidate();
-    select_next_cell(lastPressedKey);
-    lastPressedKey = 0;
-}
+// ---- Moving on after an edit
 
 bool KS_editors_grid::findNextEditableCell(int& col, int& row)
 {
@@ -540,7 +391,7 @@ bool KS_editors_grid::initCellDrawing(int col, int row, const RECT& rect, TGridD
 void KS_editors_grid::invokeCellDataEvent()
 {
     GridCellData& cell = cellData();
-    vcl::TWinControl* editor = cell.column == Col() && cell.row == Row() ? getActiveEditor() : nullptr;
+    vcl::TWinControl* editor = cell.column == Col() && cell.row == Row() ? shownEditor() : nullptr;
     // While the editor is open the owner is handed what is typed, and the
     // cell measures and draws it whatever the owner puts in the record.
     // Read once: a long text costs a copy each time.
@@ -557,7 +408,7 @@ int KS_editors_grid::calculateCellHeight(const std::wstring& text, int fontIndex
     // An open memo wraps the text in its own width, which the row must fit.
     const GridCellData& cell = cellData();
     auto* memo = cell.forEditor && cell.column == Col() && cell.row == Row()
-                     ? dynamic_cast<KS_multi_edit*>(getActiveEditor())
+                     ? dynamic_cast<KS_multi_edit*>(shownEditor())
                      : nullptr;
     if (memo && memo->HandleAllocated()) {
         RECT format{};
@@ -566,38 +417,6 @@ int KS_editors_grid::calculateCellHeight(const std::wstring& text, int fontIndex
         r.right = r.left + (format.right - format.left) + getKsFont(fontIndex).aveCharWidth;
     }
     return KS_standard_grid::calculateCellHeight(text, fontIndex);
-}
-
-int KS_editors_grid::editorRoom()
-{
-    vcl::TGridDrawInfo info;
-    CalcDrawInfo(info);
-    const int room = ClientHeight() - info.Vert.FixedBoundary - info.Vert.EffectiveLineWidth;
-    return std::max(room, DefaultRowHeight());
-}
-
-// The edited row grows with its editor no further than the view: taller,
-// the editor would not fit in it and could never be shown.
-int KS_editors_grid::limitRowHeight(int row, int height)
-{
-    if (row != Row() || !openEditor())
-        return height;
-    return std::min(height, editorRoom());
-}
-
-void KS_editors_grid::keepEditorInSight()
-{
-    if (getActiveEditor() && !currentCellInView())
-        clampInView();
-    updateEditorRect();
-}
-
-void KS_editors_grid::setValidData(bool valid)
-{
-    if (!valid && EditorMode())
-        if (vcl::TWinControl* editor = getEditorForCell(Col(), Row()); editor && editor->HandleAllocated())
-            SendMessageW(editor->Handle(), WM_KEYDOWN, VK_RETURN, 1);
-    KS_standard_grid::setValidData(valid);
 }
 
 // ---- Mouse
@@ -629,33 +448,6 @@ void KS_editors_grid::DblClick()
         }
     }
     KS_standard_grid::DblClick();
-}
-
-// ---- Sizes and scrolling
-
-void KS_editors_grid::ColWidthsChanged()
-{
-    KS_standard_grid::ColWidthsChanged();
-    updateEditorRect();
-}
-
-void KS_editors_grid::RowHeightsChanged()
-{
-    KS_standard_grid::RowHeightsChanged();
-    keepEditorInSight();
-}
-
-void KS_editors_grid::TopLeftChanged()
-{
-    KS_standard_grid::TopLeftChanged();
-    updateEditorRect();
-}
-
-void KS_editors_grid::DoExit()
-{
-    if (m_parked)
-        finishParkedEditor();
-    KS_standard_grid::DoExit();
 }
 
 // ---- Messages
@@ -697,7 +489,7 @@ void KS_editors_grid::WndProc(vcl::TMessage& message)
     case WM_SIZE:
         KS_standard_grid::WndProc(message);
         // The edited row fits the new view, and its editor stays in it.
-        if (getActiveEditor())
+        if (shownEditor())
             UpdateRowHeight(Row(), true);
         keepEditorInSight();
         return;
@@ -707,7 +499,7 @@ void KS_editors_grid::WndProc(vcl::TMessage& message)
         return KS_standard_grid::WndProc(message);
     case vcl::CM_INVALIDATE:
         // The row grows with the typing while it is measured.
-        if (isMetering() && getActiveEditor())
+        if (isMetering() && shownEditor())
             return vcl::TStringGrid::invalidate();
         return KS_standard_grid::WndProc(message);
     case WM_MOUSEWHEEL:
@@ -715,7 +507,7 @@ void KS_editors_grid::WndProc(vcl::TMessage& message)
         return wheelMessage(message);
     case MessageTakeFocus:
         // An exit key given to a parked editor (an invalidated view's Enter).
-        if (m_parked)
+        if (openEditor() && editorParked())
             return static_cast<void>(finishParkedEditor());
         try {
             takeFocus();

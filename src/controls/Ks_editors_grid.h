@@ -100,6 +100,9 @@ protected:
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
     void TopLeftChanged() override;
+    // An editor open on a cell about to be removed ends first, its text
+    // stored by its owner on its own row, or dropped when the owner keeps it.
+    void CurrentCellLeaving() override;
     // The focus leaving the grid while the editor is parked leaves the editor.
     void DoExit() override;
 
@@ -128,12 +131,27 @@ private:
     void switchEditorModeOff();
     void typed(vcl::TMessage& message);
 
-    // ---- An editor whose cell is out of view
-    // The current cell's editor while it edits: shown, or parked.
+    // ---- The open editor (Ks_editors_grid_state.cpp)
+    // The edit of the current cell is closed, or open with its editor shown
+    // over the cell, or parked: hidden while the cell is out of view, its
+    // text kept and the focus in the grid. This record is the one answer;
+    // opening, parking, bringing back and ending go through it.
+    enum class EditState { closed, shown, parked };
+    // The current cell's editor while it edits: shown, or parked. The
+    // platform grid may leave its editor mode or move its current cell on
+    // its own (new options, a new fixed part): the edit ended with that.
     vcl::TWinControl* openEditor();
+    // The open editor while it is shown over its cell.
+    vcl::TWinControl* shownEditor();
+    bool editorParked() const { return m_editState == EditState::parked; }
+    void editOpened(vcl::TWinControl* editor);
+    void editEnded();
     // The current row shows whole (or is the top row), and some of the
-    // current column.
+    // current column inside the view.
     bool currentCellInView();
+    // Hides the open editor while its cell is out of view and shows it when
+    // the cell returns; the focus moves between it and the grid without
+    // being the focus leaving the editor, so its owner is not asked.
     void parkEditor(vcl::TWinControl* editor);
     void unparkEditor(vcl::TWinControl* editor);
     // The current cell scrolled into view, which brings a parked editor back.
@@ -143,10 +161,19 @@ private:
     bool finishParkedEditor();
     // The editor is hidden while the focus is leaving it: its exit runs.
     bool beingLeft(vcl::TWinControl* editor);
+    // Runs `step` with the editor's own exit event detached, so that its
+    // owner is not handed the text.
+    template <class Step>
+    void endWithoutExitEvent(vcl::TWinControl* editor, Step step);
     // Keys that reach the grid while an editor is open go to the editor,
     // brought into view; false for other messages.
     bool keyForOpenEditor(vcl::TMessage& message);
+
+    // ---- The wheel and the sizes (Ks_editors_grid_scrolling.cpp)
     void wheelMessage(vcl::TMessage& message);
+    // Each notch scrolls the open editor's text, or the rows once the text
+    // is at its end in that direction (or the editor is parked).
+    void wheelOverEditor(int notches);
     // The height below the fixed rows: the most an edited row may take.
     int editorRoom();
     // A shown editor whose row grew or whose view shrank is scrolled back
@@ -154,7 +181,8 @@ private:
     void keepEditorInSight();
 
     bool m_mouseDown = false;
-    vcl::TWinControl* m_parked = nullptr;
+    EditState m_editState = EditState::closed;
+    vcl::TWinControl* m_edited = nullptr;
     std::vector<vcl::TWinControl*> m_editors;
     std::vector<vcl::TWinControl*> m_borrowed;
 };

@@ -1,5 +1,7 @@
 #include "controls/Ks_plan_edit_session.h"
 
+#include "controls/Editor_parking.h"
+
 #include <utility>
 
 namespace KS {
@@ -13,7 +15,7 @@ void TEditSession::begin(vcl::TWinControl& editor, TRow& row, TColumn& column, c
     m_nodeData = row.node ? row.node->data : 0;
     m_opening = opening;
     m_refused.reset();
-    parked = false;
+    m_parked = false;
     ++m_run;
 }
 
@@ -24,9 +26,25 @@ vcl::TWinControl* TEditSession::end()
     m_node = nullptr;
     m_nodeData = 0;
     m_refused.reset();
-    parked = false;
+    m_parked = false;
     ++m_run;
     return std::exchange(m_editor, nullptr);
+}
+
+void TEditSession::park(vcl::TWinControl& chart, bool focused)
+{
+    if (!m_editor || m_parked)
+        return;
+    m_parked = true;
+    editor_parking::park(*m_editor, chart, focused, movingFocus);
+}
+
+void TEditSession::unpark(vcl::TWinControl& chart, bool chartFocused)
+{
+    if (!m_editor || !m_parked)
+        return;
+    m_parked = false;
+    editor_parking::unpark(*m_editor, chart, chartFocused, movingFocus);
 }
 
 TEditSession::Offer TEditSession::offer(const TEditorValue& value, bool deliberate) const

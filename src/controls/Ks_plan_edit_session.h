@@ -18,6 +18,8 @@ class TWinControl;
 
 namespace KS {
 
+class TSessionFlag;
+
 class TEditSession {
 public:
     // What a move away from the cell does with the value the editor holds.
@@ -53,9 +55,18 @@ public:
     void follow(TRow& row) { m_row = &row; }
 
     // Hidden while its row is scrolled out of view.
-    bool parked = false;
-    // The owner's handler is deciding about the value.
-    bool asking = false;
+    bool parked() const { return m_parked; }
+    // Hides the editor while its row is out of view, and shows it over the
+    // row again, by the rule every in-place editor host follows: the focus
+    // moves between it and `chart` without being a move away from the cell.
+    void park(vcl::TWinControl& chart, bool focused);
+    void unpark(vcl::TWinControl& chart, bool chartFocused);
+
+    // The owner's handler is deciding about the value; set for the scope
+    // of the returned flag.
+    bool asking() const { return m_asking; }
+    TSessionFlag askingScope(AliveToken::Watch chart);
+
     // The chart moves the focus itself (a press, parking the editor): the
     // focus leaving the editor then is no move away from the cell.
     bool movingFocus = false;
@@ -69,6 +80,8 @@ private:
     TEditorValue m_opening;
     std::optional<TEditorValue> m_refused;
     unsigned m_run = 0;
+    bool m_parked = false;
+    bool m_asking = false;
 };
 
 // RAII: a flag of the session set for a scope, cleared after it unless the
@@ -92,5 +105,10 @@ private:
     bool m_saved;
     AliveToken::Watch m_alive;
 };
+
+inline TSessionFlag TEditSession::askingScope(AliveToken::Watch chart)
+{
+    return TSessionFlag(m_asking, std::move(chart));
+}
 
 } // namespace KS

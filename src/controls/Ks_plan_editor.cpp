@@ -210,7 +210,7 @@ void TPlan::closeEditor(bool commit)
 {
     if (commit)
         commitEdit(true, true);
-    else if (m_edit.active() && !m_edit.asking)
+    else if (m_edit.active() && !m_edit.asking())
         endEdit(true);
 }
 
@@ -240,7 +240,7 @@ bool TPlan::commitEdit(bool deliberate, bool refocus)
 {
     if (!m_edit.active())
         return true;
-    if (m_edit.asking)
+    if (m_edit.asking())
         return false; // the owner's handler is deciding on this value
     if (OnEditorExit) {
         const TEditorValue v = editedValue();
@@ -272,7 +272,7 @@ TPlan::Answer TPlan::askOwner(const TEditorValue& value)
     const AliveToken::Watch alive = aliveWatch();
     bool accepted = false;
     {
-        TSessionFlag asking(m_edit.asking, alive);
+        const TSessionFlag asking = m_edit.askingScope(alive);
         accepted = OnEditorExit(this, *m_edit.row(), *m_edit.column(), value);
     }
     if (!alive || run != m_edit.run())
@@ -295,7 +295,7 @@ void TPlan::endEdit(bool refocus)
 
 void TPlan::editorFocusLost(vcl::TWinControl* editor, HWND to)
 {
-    if (editor != m_edit.editor() || m_edit.movingFocus || m_edit.asking)
+    if (editor != m_edit.editor() || m_edit.movingFocus || m_edit.asking())
         return;
     // The focus moving into the editor's own parts (a child window, the
     // picker's drop-down calendar, owned by the form) is not leaving it.
@@ -310,7 +310,7 @@ void TPlan::dropEdit()
         return;
     // A value the owner's handler is deciding on is in its hands already.
     const TEditorValue v = editedValue();
-    if (!m_edit.asking && valuesDiffer(v, m_edit.opening()))
+    if (!m_edit.asking() && valuesDiffer(v, m_edit.opening()))
         m_lostEdits.push_back(TLostEdit{m_edit.nodeData(), m_edit.column()->ID(), v});
     m_edit.end();
     if (HandleAllocated())
@@ -330,10 +330,8 @@ void TPlan::reanchorEditor()
     placeEditor();
 }
 
-// Over its cell while the row shows; hidden while the row is scrolled
-// away, the text kept. A focused editor hands the focus to the chart as it
-// hides and takes it back when its row returns; neither move is the focus
-// leaving the editor. A hidden column is no place to store a value unseen:
+// Over its cell while the row shows; parked while the row is scrolled
+// away, by the rule every in-place editor host follows. A hidden column is no place to store a value unseen:
 // the edit is dropped, as when its row goes.
 void TPlan::placeEditor()
 {
@@ -346,21 +344,13 @@ void TPlan::placeEditor()
     vcl::TWinControl* editor = m_edit.editor();
     const TRow& row = *m_edit.row();
     const TColumn& column = *m_edit.column();
-    TSessionFlag moving(m_edit.movingFocus, aliveWatch());
     if (rowVisible(row)) {
         editor->setBounds(column.Left, rowTop(row), column.Width() - 1, Rows.RowHeight - 1);
-        if (m_edit.parked) {
-            m_edit.parked = false;
-            editor->setVisible(true);
-            if (HandleAllocated() && GetFocus() == Handle())
-                editor->SetFocus();
-        }
-    } else if (!m_edit.parked) {
-        m_edit.parked = true;
-        if (editor->HandleAllocated() && focusWithin(editor->Handle(), editor == m_dateEditor, GetFocus()) &&
-            CanFocus())
-            SetFocus();
-        editor->setVisible(false);
+        if (m_edit.parked())
+            m_edit.unpark(*this, HandleAllocated() && GetFocus() == Handle());
+    } else if (!m_edit.parked()) {
+        m_edit.park(*this, editor->HandleAllocated() &&
+                               focusWithin(editor->Handle(), editor == m_dateEditor, GetFocus()) && CanFocus());
     }
 }
 

@@ -78,9 +78,10 @@ inline ::testing::AssertionResult shownOnRow(const EditedGrid& g, int row)
     return ::testing::AssertionSuccess();
 }
 
+// Shown whole, or the top row however tall.
 inline bool rowShows(const EditedGrid& g, int row)
 {
-    return row >= g.grid->TopRow() && row < g.grid->TopRow() + g.grid->VisibleRowCount();
+    return row == g.grid->TopRow() || (row > g.grid->TopRow() && row < g.grid->TopRow() + g.grid->VisibleRowCount());
 }
 
 inline void checkEditorFollowsItsRow(const EditedGrid& g)
@@ -140,6 +141,87 @@ inline void checkEditorFollowsItsRow(const EditedGrid& g)
         EXPECT_FALSE(IsWindowVisible(g.editor->Handle()));
         EXPECT_EQ(g.stored(), typed + L"b") << "stored in the row it was typed for";
     }
+}
+
+// The editor shows over its row, focused, while the row is in view, and
+// waits hidden with the focus in the grid while it is not.
+inline ::testing::AssertionResult placedByItsRow(const EditedGrid& g)
+{
+    if (rowShows(g, g.row)) {
+        if (::testing::AssertionResult shown = shownOnRow(g, g.row); !shown)
+            return shown << " while its row is in view";
+        if (!focusIn(g.editor->Handle()))
+            return ::testing::AssertionFailure() << "the editor lost the focus while its row is in view";
+        return ::testing::AssertionSuccess();
+    }
+    if (IsWindowVisible(g.editor->Handle()))
+        return ::testing::AssertionFailure() << "the editor shows while its row is away";
+    if (GetFocus() != g.grid->Handle())
+        return ::testing::AssertionFailure() << "the focus is not in the grid while the row is away";
+    return ::testing::AssertionSuccess();
+}
+
+// The text has more lines beyond its shown ones in that direction.
+inline bool textGoesOn(const EditedGrid& g, bool down)
+{
+    HWND editor = g.editor->Handle();
+    if (!IsWindowVisible(editor) || !(GetWindowLongW(editor, GWL_STYLE) & WS_VSCROLL))
+        return false;
+    SCROLLINFO info{sizeof info, SIF_ALL};
+    if (!GetScrollInfo(editor, SB_VERT, &info))
+        return false;
+    return down ? info.nPos + static_cast<int>(info.nPage) <= info.nMax : info.nPos > info.nMin;
+}
+
+inline LRESULT firstShownLine(const EditedGrid& g)
+{
+    return SendMessageW(g.editor->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0);
+}
+
+// Wheel notches turned over whatever has the focus, up through the text to
+// its start and then two rows on, back down to the text's end and two rows
+// on (fewer where the view ends first): a notch scrolls the text while it
+// goes on that way, the rows only once it is at its end, and the editor is
+// never hidden while its row is in view. `tall`: the text is taller than
+// the editor.
+inline void checkWheelScrollsTextFirst(const EditedGrid& g, bool tall)
+{
+    KS_editors_grid* grid = g.grid;
+    g.open();
+    ASSERT_TRUE(shownOnRow(g, g.row));
+    ASSERT_EQ(textGoesOn(g, false) || textGoesOn(g, true), tall) << "the text is taller than the editor";
+    const std::wstring text = g.editor->Text();
+    for (const bool down : {false, true}) {
+        SCOPED_TRACE(down ? "down" : "up");
+        const bool textFirst = textGoesOn(g, down);
+        int textSteps = 0;
+        int rowSteps = 0;
+        bool atItsEnd = false;
+        for (int notch = 0; notch < 400 && rowSteps < 2; ++notch) {
+            SCOPED_TRACE(notch);
+            const bool shown = IsWindowVisible(g.editor->Handle());
+            const bool goesOn = textGoesOn(g, down);
+            const LRESULT line = firstShownLine(g);
+            const int top = grid->TopRow();
+            wheel(GetFocus(), down ? -1 : 1);
+            if (goesOn) {
+                ASSERT_EQ(grid->TopRow(), top) << "the text scrolls first";
+                ASSERT_NE(firstShownLine(g), line) << "the text scrolls";
+                ++textSteps;
+            } else {
+                if (shown) {
+                    EXPECT_EQ(firstShownLine(g), line) << "the text stays at its end";
+                    atItsEnd = true;
+                }
+                if (grid->TopRow() == top)
+                    break; // the view is at its end too
+                rowSteps += atItsEnd ? 1 : 0;
+            }
+            ASSERT_TRUE(placedByItsRow(g));
+        }
+        EXPECT_EQ(textSteps > 0, tall && (down || textFirst)) << "the text scrolled";
+    }
+    EXPECT_EQ(g.editor->Text(), text) << "the wheel changes no text";
 }
 
 } // namespace testing_controls

@@ -12,6 +12,7 @@
 #include "platform/vcl/Exception.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace vcl;
@@ -824,5 +825,152 @@ TEST_F(ScrolledEditorsGrid, AHiddenEditorEndsAsAShownOneDoes)
             EXPECT_EQ(model[2], L"row 2xyz");
             model[2] = L"row 2";
         }
+    }
+}
+
+// The same grid with a memo in column 2 holding a short note or a text
+// taller than the view.
+class WheeledEditorsGrid : public ScrolledEditorsGrid {
+protected:
+    void SetUp() override
+    {
+        ScrolledEditorsGrid::SetUp();
+        grid->setColWidths(2, 100);
+        for (int r = 0; r < 30; ++r)
+            notes[r] = L"note " + std::to_wstring(r);
+        memo = new KS_multi_edit(form.get());
+        memo->AutoSelect = false;
+        memo->WantReturns = false;
+        grid->setColEditors(2, memo);
+        memo->OnEnter = [this](TComponent*) { editedRow = grid->Row(); };
+        memo->OnExit = [this](TComponent*, bool& allow) {
+            allow = true;
+            notes[editedRow] = memo->Text();
+        };
+        const auto describe = grid->OnCellData;
+        grid->OnCellData = [this, describe](KS_standard_grid* g, GridCellData& cell) {
+            describe(g, cell);
+            if (cell.row > 0 && cell.column == 2)
+                cell.text = notes[cell.row];
+        };
+    }
+
+    KS_multi_edit* memo = nullptr;
+    std::wstring notes[30];
+};
+
+TEST_F(WheeledEditorsGrid, TheWheelScrollsTheEditorsTextBeforeTheRows)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring tall;
+    for (int line = 0; line < 60; ++line)
+        tall += L"line " + std::to_wstring(line) + L" of a note taller than the view\r\n";
+    for (const auto& [what, editor, text] : {std::tuple{"a short note", static_cast<TWinControl*>(memo), notes[2]},
+                                             std::tuple{"a tall note", static_cast<TWinControl*>(memo), tall},
+                                             std::tuple{"a line edit", static_cast<TWinControl*>(edit), model[2]}}) {
+        SCOPED_TRACE(what);
+        notes[2] = text;
+        const int col = editor == memo ? 2 : 1;
+        testing_controls::EditedGrid g;
+        g.grid = grid;
+        g.editor = editor;
+        g.row = 2;
+        g.open = [&] {
+            testing_controls::scrollBar(grid, SB_TOP);
+            grid->setCol(col);
+            grid->setRow(2);
+            ASSERT_TRUE(grid->SetFocus());
+            pressKey(grid, VK_F2);
+            ASSERT_TRUE(editor->Visible());
+        };
+        testing_controls::checkWheelScrollsTextFirst(g, text == tall);
+        const std::wstring held = editor->Text();
+        testing_controls::pressIntoFocus(VK_RETURN);
+        EXPECT_FALSE(IsWindowVisible(editor->Handle()));
+        EXPECT_EQ(col == 2 ? notes[2] : model[2], held) << "stored in its own row";
+        EXPECT_EQ(notes[3], L"note 3");
+    }
+}
+
+// Rows removed under an open editor: its owner, which stores by the current
+// row, is asked while the edited row is still current, and a value it
+// refuses goes nowhere; the editor never stays over a cell that is gone.
+TEST_F(ScrolledEditorsGrid, RowsRemovedUnderAnEditorEndItOnItsOwnRow)
+{
+    testing_controls::PoisonedHeap poisoned;
+    edit->OnExit = [this](TComponent*, bool& allow) {
+        allow = !veto;
+        if (allow)
+            model[grid->Row()] = edit->Text();
+        ++exits;
+    };
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        grid->setRowCount(30);
+        for (int r = 0; r < 30; ++r)
+            model[r] = L"row " + std::to_wstring(r);
+        grid->setCol(1);
+        grid->setRow(20);
+        ASSERT_TRUE(grid->SetFocus());
+        typeText(grid, L"x");
+        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+        exits = 0;
+        veto = refused;
+
+        grid->setRowCount(10);
+        pumpMessages();
+        EXPECT_EQ(exits, 1) << "the owner is asked once";
+        EXPECT_FALSE(IsWindowVisible(edit->Handle()));
+        EXPECT_FALSE(grid->EditorMode());
+        EXPECT_EQ(GetFocus(), grid->Handle());
+        EXPECT_EQ(model[20], refused ? L"row 20" : L"row 20x");
+        EXPECT_EQ(model[9], L"row 9");
+        veto = false;
+
+        // The next edit starts afresh on the row now current.
+        typeText(grid, L"y");
+        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+        EXPECT_EQ(edit->Text(), L"row 9y");
+        pressKey(edit, VK_ESCAPE);
+        EXPECT_EQ(model[20], refused ? L"row 20" : L"row 20x");
+    }
+}
+
+// A fixed part grown wider than the view leaves the editor no room: it
+// hides, what is typed meanwhile goes nowhere, and it comes back with its
+// text when the cell shows again; its text is stored on its own row.
+TEST_F(ScrolledEditorsGrid, AFixedPartWiderThanTheViewHidesTheEditorUntilItsCellShows)
+{
+    testing_controls::PoisonedHeap poisoned;
+    const int width = grid->Width();
+    struct Case {
+        const char* how;
+        std::function<void()> crowd;
+        std::function<void()> makeRoom;
+    };
+    const Case cases[] = {
+        {"the fixed column widened", [&] { grid->setColWidths(0, width + 40); }, [&] { grid->setColWidths(0, 20); }},
+        {"the grid narrowed", [&] { grid->setWidth(16); }, [&] { grid->setWidth(width); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        openOnRow2();
+        c.crowd();
+        pumpMessages();
+        EXPECT_FALSE(IsWindowVisible(edit->Handle())) << "no room for the editor";
+        EXPECT_EQ(GetFocus(), grid->Handle());
+        testing_controls::typeIntoFocus(L"y");
+        EXPECT_FALSE(IsWindowVisible(edit->Handle()));
+        EXPECT_EQ(edit->Text(), L"row 2x") << "nothing typed unseen";
+
+        c.makeRoom();
+        pumpMessages();
+        EXPECT_TRUE(IsWindowVisible(edit->Handle())) << "back over its cell";
+        EXPECT_TRUE(testing_controls::focusIn(edit->Handle()));
+        EXPECT_EQ(edit->Text(), L"row 2x");
+        pressKey(edit, VK_RETURN);
+        EXPECT_EQ(model[2], L"row 2x");
+        EXPECT_EQ(model[3], L"row 3");
+        model[2] = L"row 2";
     }
 }

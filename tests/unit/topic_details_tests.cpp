@@ -3,10 +3,12 @@
 // a click opens, and what leaving an editor or closing a dialog stores.
 #include "Archive_files.h"
 #include "Control_fixture.h"
+#include "Editor_scrolling.h"
 #include "Language_keys.h"
 #include "Menu_closer.h"
 #include "Modal_steps.h"
 #include "Plugin_fixture.h"
+#include "Poisoned_heap.h"
 #include "Scripted_file_dialog.h"
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
@@ -1086,6 +1088,49 @@ TEST_F(DetailsGrid, AnEditorTallerThanItsGridStaysInSightAndKeepsWhatIsTyped)
         EXPECT_FALSE(c.grid->EditorMode());
         ASSERT_EQ(c.field->size(), c.text.size() + c.typed.size());
         EXPECT_TRUE(*c.field == c.text + c.typed);
+    }
+}
+
+// The wheel over a description or a comment being edited scrolls its text
+// first and the rows after, whether the text is taller than its editor or
+// not; the editor never hides while its row is in view, and what it holds
+// is stored in its own topic or comment.
+TEST_F(DetailsGrid, TheWheelScrollsAnEditorsTextBeforeItsRows)
+{
+    testing_controls::PoisonedHeap poisoned;
+    const std::wstring tall = sentences(6000) + L"End.";
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = ownComment(topic);
+    show(topic);
+    struct Case {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* field;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"a short description", grid, 1, &topic->Description, L"A crack."},
+        {"a description taller than the grid", grid, 1, &topic->Description, tall},
+        {"a short comment", window->comments().grid(), 0, &comment->Text, L"Seen."},
+        {"a comment taller than its grid", window->comments().grid(), 0, &comment->Text, tall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.field = c.text;
+        testing_controls::EditedGrid g;
+        g.grid = c.grid;
+        g.row = c.row;
+        g.open = [&] {
+            testing_controls::scrollBar(c.grid, SB_TOP);
+            g.editor = openMemo(c.grid, c.row);
+            ASSERT_NE(g.editor, nullptr);
+        };
+        testing_controls::checkWheelScrollsTextFirst(g, c.text == tall);
+        testing_controls::pressIntoFocus(VK_RETURN);
+        EXPECT_FALSE(c.grid->EditorMode());
+        EXPECT_EQ(c.field->size(), c.text.size());
+        EXPECT_TRUE(*c.field == c.text);
     }
 }
 

@@ -48,6 +48,14 @@ void TCustomGrid::changeCounts(int cols, int rows)
     const int oldRows = RowCount();
     if (cols == oldCols && rows == oldRows)
         return;
+    // The current cell's edit ends while its cell is still there.
+    if (m_current.X >= cols || m_current.Y >= rows) {
+        const AliveToken::Watch alive = aliveWatch();
+        CurrentCellLeaving();
+        if (!alive || (ColCount() != oldCols || RowCount() != oldRows))
+            return; // freed, or counted anew, by the edit's end
+    }
+    const TGridCoord oldTopLeft = m_topLeft;
     m_colWidths.resize(static_cast<size_t>(cols), m_defaultColWidth);
     m_rowHeights.resize(static_cast<size_t>(rows), m_defaultRowHeight);
     m_fixedCols = std::min(m_fixedCols, std::max(0, cols - 1));
@@ -62,7 +70,11 @@ void TCustomGrid::changeCounts(int cols, int rows)
     SizeChanged(oldCols, oldRows);
     updateScrollBars();
     InvalidateGrid();
+    if (m_topLeft.X != oldTopLeft.X || m_topLeft.Y != oldTopLeft.Y)
+        TopLeftChanged();
 }
+
+void TCustomGrid::CurrentCellLeaving() {}
 
 void TCustomGrid::setFixedCols(int count) { setFixed(false, count); }
 void TCustomGrid::setFixedRows(int count) { setFixed(true, count); }

@@ -231,6 +231,8 @@ protected:
     virtual void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                                  TGridDrawInfo& info);
     virtual void SizeChanged(int oldColCount, int oldRowCount);
+    // The current cell is about to go with the rows or columns removed.
+    virtual void CurrentCellLeaving();
     virtual void ColWidthsChanged();
     virtual void RowHeightsChanged();
     virtual void TopLeftChanged();
