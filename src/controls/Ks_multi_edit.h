@@ -1,7 +1,8 @@
 // The library's memo: the line edit's colours, button, typing modes, Esc
 // and vetoable exit, plus line breaks flushed to spaces on request, a
 // choice of whether Up and Down leave the editor, and a long paragraph
-// shown in short lines that cost little to lay out.
+// shown in short lines that cost little to lay out (soft_breaks::MemoText:
+// the text, positions, clipboard and keys that cross their ends).
 #pragma once
 
 #include "base/Ks_edits.h"
@@ -102,5 +103,6 @@ private:
     }
 
     bool m_flushReturns = false;
+    // The window's text, in short lines where it would wrap at a cost.
     soft_breaks::MemoText m_text;
 };
