@@ -1,13 +1,15 @@
 // The library's memo: the line edit's colours, button, typing modes, Esc
 // and vetoable exit, plus line breaks flushed to spaces on request, a
 // choice of whether Up and Down leave the editor, and a long paragraph
-// shown in short lines that cost little to lay out.
+// shown in short lines that cost little to lay out (soft_breaks::MemoText:
+// the text, positions, clipboard and keys that cross their ends).
 #pragma once
 
 #include "base/Ks_edits.h"
 #include "controls/Gridcap.h"
 #include "controls/Ks_edit_button.h"
 #include "controls/Ks_line_edit.h"
+#include "controls/Soft_breaks.h"
 #include "platform/vcl/Std_controls.h"
 
 #include <string>
@@ -48,11 +50,6 @@ public:
     // The text without the soft line ends the window shows it with.
     std::wstring Text() const override;
 
-    // Whether the text's lines can be wrapped at little cost: the system's
-    // edit lays a paragraph out one line at a time, measuring the rest of
-    // the paragraph for each, so the cost grows with the square of a
-    // paragraph's length.
-    static bool wrapsCheaply(const std::wstring& text);
     // Empties the memo and wraps its lines only where `text`, which it takes
     // next, wraps cheaply; a text too long for that shows its paragraphs on
     // lines of their own, scrolled sideways. A text taller than the memo
@@ -74,6 +71,8 @@ public:
 
 protected:
     void WndProc(vcl::TMessage& message) override;
+    // A key left for the system's edit crosses the soft line ends first.
+    void DefaultHandler(vcl::TMessage& message) override;
     int windowPosition(int textPosition) override;
     int textPosition(int windowPosition) override;
     void DoEnter() override;
@@ -85,23 +84,6 @@ protected:
 
 private:
     void eraseBackground(vcl::TMessage& message);
-    std::wstring windowText() const { return vcl::TCustomMemo::Text(); }
-    // Characters of `text` that fill a line of the memo, nearly.
-    size_t softLineLength(const std::wstring& text);
-    // Moves an empty selection over the soft line end after (or before) it,
-    // so that the key that follows acts on the character there.
-    void stepOverSoftEnd(bool forward);
-    // Copies (and cuts) the selection without the soft line ends.
-    void copySelection(bool cut);
-    // Shows the text without soft line ends, the selection kept, before a
-    // paste whose carriage returns they could be mistaken for.
-    void pasteWithoutSoftBreaks(vcl::TMessage& message);
-    // Puts in a paste that would leave a paragraph too long to wrap cheaply
-    // and shows the whole text in short lines, as the memo opens on such a
-    // text; false, with nothing done, for any other paste.
-    bool pasteInShortLines();
-    // The text in the window, broken into short lines or as it is.
-    void showText(const std::wstring& text, bool inShortLines);
     void giveFocusBackToGrid(KS_editors_grid* grid);
     // Runs `step` with OnExit detached, so that the exit it causes raises nothing.
     template <class Step>
@@ -121,7 +103,6 @@ private:
     }
 
     bool m_flushReturns = false;
-    // The window shows the text broken into short lines by soft line ends.
-    bool m_softBreaks = false;
-    bool m_settingText = false;
+    // The window's text, in short lines where it would wrap at a cost.
+    soft_breaks::MemoText m_text;
 };

@@ -1,6 +1,11 @@
 #include "controls/Soft_breaks.h"
 
+#include "platform/vcl/Canvas.h"
+#include "platform/vcl/Clipboard.h"
+#include "platform/vcl/Std_controls.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace soft_breaks {
@@ -131,5 +136,277 @@ size_t toText(const std::wstring& shown, size_t position)
 }
 
 size_t toShown(const std::wstring& shown, size_t position) { return walk(shown, shown.size(), position).shown; }
+
+namespace {
+
+// A paragraph this short takes a line or two: its cost is its length.
+constexpr uint64_t kShortParagraph = 64;
+// The squares of the longer paragraphs' lengths may add up to a single
+// paragraph of 4096 characters, which wraps in about a tenth of a second.
+constexpr uint64_t kWrappingBudget = uint64_t(4096) * 4096;
+
+} // namespace
+
+bool wrapsCheaply(const std::wstring& text)
+{
+    uint64_t cost = 0;
+    auto start = text.begin();
+    for (;;) {
+        const auto end = std::find_if(start, text.end(), isLineBreak);
+        const auto length = static_cast<uint64_t>(end - start);
+        if (length > kShortParagraph)
+            cost += length * length;
+        if (cost > kWrappingBudget)
+            return false;
+        if (end == text.end())
+            return true;
+        start = end + 1;
+    }
+}
+
+// ---- The memo's window
+
+namespace {
+
+// Characters of a line between soft ends where the memo's width is not
+// known yet: lines this short are laid out in no time.
+constexpr size_t kSoftLine = 256;
+constexpr size_t kShortestSoftLine = 16;
+constexpr size_t kLongestSoftLine = 1024;
+// Characters of the text whose width gives the average one.
+constexpr size_t kWidthSample = 1024;
+
+struct WindowDc {
+    explicit WindowDc(HWND window) : window(window), dc(GetDC(window)) {}
+    ~WindowDc()
+    {
+        if (dc)
+            ReleaseDC(window, dc);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HWND window;
+    HDC dc;
+};
+
+bool held(int key) { return GetKeyState(key) < 0; }
+
+} // namespace
+
+MemoText::MemoText(vcl::TCustomMemo& memo, std::function<void()> changed)
+    : m_memo(memo), m_changed(std::move(changed))
+{
+}
+
+HWND MemoText::window() const { return m_memo.HandleAllocated() ? m_memo.Handle() : nullptr; }
+
+std::wstring MemoText::windowText() const { return m_memo.vcl::TCustomMemo::Text(); }
+
+std::wstring MemoText::text() const { return m_softEnds ? removed(windowText()) : windowText(); }
+
+void MemoText::show(const std::wstring& text) { showAs(text, !wrapsCheaply(text) && canHold(text)); }
+
+void MemoText::showAs(const std::wstring& text, bool inShortLines)
+{
+    // Compared with the window's own text, so that a change of the way the
+    // text is shown always reaches the window.
+    m_softEnds = false;
+    m_settingText = true;
+    m_memo.vcl::TCustomMemo::setText(inShortLines ? inserted(text, softLineLength(text)) : text);
+    m_settingText = false;
+    m_softEnds = inShortLines;
+}
+
+size_t MemoText::softLineLength(const std::wstring& text) const
+{
+    HWND handle = window();
+    if (!handle || text.empty())
+        return kSoftLine;
+    RECT format{};
+    SendMessageW(handle, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const WindowDc screen(handle);
+    if (!screen.dc)
+        return kSoftLine;
+    vcl::TCanvas canvas(screen.dc);
+    canvas.Font.Assign(m_memo.Font());
+    const std::wstring sample = text.substr(0, kWidthSample);
+    const int sampleWidth = canvas.TextWidth(sample);
+    if (sampleWidth <= 0 || format.right <= format.left)
+        return kSoftLine;
+    // A tenth to spare for lines of wider letters than the sample's.
+    const auto fits = static_cast<size_t>(uint64_t(format.right - format.left) * 9 * sample.size() /
+                                          (uint64_t(sampleWidth) * 10));
+    return std::clamp(fits, kShortestSoftLine, kLongestSoftLine);
+}
+
+int MemoText::toWindow(int textPosition) const
+{
+    if (!m_softEnds || textPosition < 0)
+        return textPosition;
+    return static_cast<int>(toShown(windowText(), static_cast<size_t>(textPosition)));
+}
+
+int MemoText::toText(int windowPosition) const
+{
+    if (!m_softEnds || windowPosition < 0)
+        return windowPosition;
+    return static_cast<int>(soft_breaks::toText(windowText(), static_cast<size_t>(windowPosition)));
+}
+
+std::pair<size_t, size_t> MemoText::selection(const std::wstring& shown) const
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    // How far `at` stands inside a soft end; 0 outside one.
+    const auto inside = [&shown](size_t at) -> size_t {
+        for (size_t back = 1; back < kEndLength; ++back)
+            if (at >= back && isSoftEndAt(shown, at - back))
+                return back;
+        return 0;
+    };
+    const size_t from = std::min<size_t>(start, shown.size());
+    const size_t to = std::min<size_t>(std::max(start, end), shown.size());
+    if (from == to)
+        return {from, to};
+    // An end of the selection inside a soft end takes it whole.
+    const size_t toInside = inside(to);
+    return {from - inside(from), toInside ? to + kEndLength - toInside : to};
+}
+
+bool MemoText::hasSelection() const
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return start != end;
+}
+
+void MemoText::copySelection(bool cut)
+{
+    const std::wstring shown = windowText();
+    const auto [start, end] = selection(shown);
+    if (start == end)
+        return;
+    if (!vcl::setClipboardText(window(), removed(shown.substr(start, end - start))) || !cut || m_memo.ReadOnly())
+        return;
+    SendMessageW(window(), EM_SETSEL, start, static_cast<LPARAM>(end));
+    SendMessageW(window(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+}
+
+bool MemoText::putInShortLines(const std::wstring& inserted)
+{
+    // Shown in short lines already, the text takes a paste that wraps
+    // cheaply as it comes.
+    if (m_softEnds && wrapsCheaply(inserted))
+        return false;
+    std::wstring text = this->text();
+    const size_t start = std::min(static_cast<size_t>(std::max(m_memo.SelStart(), 0)), text.size());
+    const size_t length = std::min(static_cast<size_t>(std::max(m_memo.SelLength(), 0)), text.size() - start);
+    text.replace(start, length, inserted);
+    // A limit is left to the system to keep.
+    const bool cheap = !m_softEnds && wrapsCheaply(text);
+    const int limit = m_memo.MaxLength();
+    if (cheap || !canHold(text) || (limit > 0 && text.size() > static_cast<size_t>(limit)))
+        return false;
+    showAs(text, true);
+    m_memo.setSelStart(static_cast<int>(start + inserted.size()));
+    if (m_changed)
+        m_changed();
+    return true;
+}
+
+bool MemoText::replaceSelection(const std::wstring& inserted)
+{
+    if (inserted.empty())
+        return false;
+    if (putInShortLines(inserted))
+        return true;
+    if (m_softEnds && !canHold(inserted)) {
+        const int start = m_memo.SelStart();
+        const int length = m_memo.SelLength();
+        showAs(text(), false);
+        SendMessageW(window(), EM_SETSEL, static_cast<WPARAM>(start), start + length);
+    }
+    return false;
+}
+
+void MemoText::stepOverSoftEnd(bool forward)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start != end)
+        return;
+    const std::wstring shown = windowText();
+    const size_t from = forward ? start : start - std::min<size_t>(start, kEndLength);
+    if (!isSoftEndAt(shown, from))
+        return;
+    const WPARAM caret = forward ? start + kEndLength : start - kEndLength;
+    SendMessageW(window(), EM_SETSEL, caret, static_cast<LPARAM>(caret));
+}
+
+bool MemoText::message(vcl::TMessage& message)
+{
+    if (!window())
+        return false;
+    switch (message.Msg) {
+    case WM_SETTEXT:
+        // A text set past show() is shown as it is.
+        if (!m_settingText)
+            m_softEnds = false;
+        return false;
+    case WM_COPY:
+    case WM_CUT:
+        if (!m_softEnds)
+            return false;
+        copySelection(message.Msg == WM_CUT);
+        return true;
+    case WM_PASTE:
+        // A read-only edit takes no paste.
+        return !m_memo.ReadOnly() && replaceSelection(vcl::clipboardText(window()));
+    case EM_REPLACESEL:
+        return message.LParam && replaceSelection(reinterpret_cast<const wchar_t*>(message.LParam));
+    default:
+        return false;
+    }
+}
+
+bool MemoText::key(vcl::TMessage& message)
+{
+    if (!window())
+        return false;
+    if (message.Msg == WM_CHAR && message.WParam == L'\b' && m_softEnds)
+        stepOverSoftEnd(false);
+    if (message.Msg != WM_KEYDOWN)
+        return false;
+    const bool shift = held(VK_SHIFT);
+    const bool ctrl = held(VK_CONTROL);
+    const bool editable = !m_memo.ReadOnly();
+    // The system's edit pastes, copies and cuts for these keys itself, past
+    // the clipboard's messages: they go as those messages instead.
+    if (message.WParam == VK_INSERT && (shift || ctrl)) {
+        if (shift && editable)
+            SendMessageW(window(), WM_PASTE, 0, 0);
+        else if (!shift)
+            SendMessageW(window(), WM_COPY, 0, 0);
+        return true;
+    }
+    if (message.WParam == VK_DELETE && shift && !ctrl && editable && hasSelection()) {
+        SendMessageW(window(), WM_CUT, 0, 0);
+        return true;
+    }
+    // Delete, the arrows and Shift+Delete with nothing selected (which
+    // deletes the character before, as Backspace does) reach the character
+    // beyond a soft end, as they would across the end of a wrapped line.
+    if (!m_softEnds)
+        return false;
+    const bool plain = !shift && !ctrl;
+    if (plain && (message.WParam == VK_DELETE || message.WParam == VK_LEFT || message.WParam == VK_RIGHT))
+        stepOverSoftEnd(message.WParam != VK_LEFT);
+    if (message.WParam == VK_DELETE && shift && !ctrl && editable)
+        stepOverSoftEnd(false);
+    return false;
+}
 
 } // namespace soft_breaks

@@ -2,10 +2,23 @@
 // which lays each one out as a line end of its own and gives it back with
 // the text. The edit lays a line out whole on every change, so a long
 // paragraph broken into short soft lines costs a short line per keystroke.
+//
+// The text functions come first; then the memo's window that shows a text
+// with them, through which every character that leaves or enters the
+// window passes.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
+
+namespace vcl {
+class TCustomMemo;
+struct TMessage;
+} // namespace vcl
 
 namespace soft_breaks {
 
@@ -31,5 +44,67 @@ size_t toText(const std::wstring& shown, size_t position);
 // Where `position` of the text without soft ends falls in `shown`: before
 // a soft end that stands there.
 size_t toShown(const std::wstring& shown, size_t position);
+
+// Whether the text's lines can be wrapped at little cost: the system's edit
+// lays a paragraph out one line at a time, measuring the rest of the
+// paragraph for each, so the cost grows with the square of a paragraph's
+// length.
+bool wrapsCheaply(const std::wstring& text);
+
+// A memo's window showing its text, in short lines ended by soft line ends
+// where the text does not wrap cheaply. Everything that crosses those ends
+// goes through here: the text read and shown, positions on either side, the
+// clipboard's messages (the edit's own context menu and Ctrl+C, X and V send
+// them), the keys the system's edit runs past them (Ctrl+Insert, Shift+Insert,
+// Shift+Delete), a selection replaced, and the keys that step over an end.
+// No soft end reaches the clipboard or the text, no carriage return pasted
+// is taken for one, and a long paste costs the same by every way in.
+class MemoText {
+public:
+    // `changed` tells the memo of a change made past the system's edit.
+    MemoText(vcl::TCustomMemo& memo, std::function<void()> changed);
+
+    // The text without soft ends.
+    std::wstring text() const;
+    // Shows `text`, in short lines unless it wraps cheaply or holds carriage
+    // returns of its own that soft ends could be taken for.
+    void show(const std::wstring& text);
+    // Where a position of the text stands in the window's text, and back.
+    int toWindow(int textPosition) const;
+    int toText(int windowPosition) const;
+
+    // Before the memo's own handling of a message; true when it is answered.
+    bool message(vcl::TMessage& message);
+    // A key the memo's handlers leave for the system's edit; true when it is
+    // answered.
+    bool key(vcl::TMessage& message);
+
+private:
+    HWND window() const;
+    std::wstring windowText() const;
+    // The window's selection, grown to whole soft ends.
+    std::pair<size_t, size_t> selection(const std::wstring& shown) const;
+    bool hasSelection() const;
+    void showAs(const std::wstring& text, bool inShortLines);
+    // Characters of `text` that fill a line of the memo, nearly.
+    size_t softLineLength(const std::wstring& text) const;
+    // Copies (and cuts) the selection without the soft ends.
+    void copySelection(bool cut);
+    // Readies the window for `inserted` replacing the selection: a paste that
+    // leaves a paragraph too long to wrap cheaply is put in here, the whole
+    // text shown in short lines (true); one whose carriage returns soft ends
+    // could be taken for gets the text shown without them first.
+    bool replaceSelection(const std::wstring& inserted);
+    bool putInShortLines(const std::wstring& inserted);
+    // Moves an empty selection over the soft end after (or before) it, so
+    // that the key that follows acts on the character there.
+    void stepOverSoftEnd(bool forward);
+
+    vcl::TCustomMemo& m_memo;
+    std::function<void()> m_changed;
+    // The window shows the text broken into short lines by soft ends.
+    bool m_softEnds = false;
+    bool m_settingText = false;
+};
 
 } // namespace soft_breaks

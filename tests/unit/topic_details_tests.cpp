@@ -7,6 +7,7 @@
 #include "Language_keys.h"
 #include "Menu_closer.h"
 #include "Modal_steps.h"
+#include "Poisoned_heap.h"
 #include "Plugin_fixture.h"
 #include "Poisoned_heap.h"
 #include "Scripted_file_dialog.h"
@@ -980,6 +981,196 @@ TEST_F(DetailsGrid, TheClipboardGetsAndGivesALongCommentsOwnCharacters)
 
     leaveMemo(editor);
     EXPECT_TRUE(comment->Text == expected);
+}
+
+// A key chord as the keyboard sends it: `held` down while the key goes down
+// and up; the loop's translation makes the character of a Ctrl+letter.
+void pressChord(vcl::TWinControl* control, std::initializer_list<int> held, WORD key)
+{
+    testing_controls::HeldKeys keys(held);
+    pressKey(control, key);
+}
+
+// The edit's own context menu, opened from the keyboard, and the item of
+// `accelerator` chosen in it.
+void chooseFromContextMenu(vcl::TWinControl* editor, wchar_t accelerator)
+{
+    testing_controls::SystemMenuCloser closer; // should the item not be there
+    PostMessageW(editor->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(editor->Handle()), MAKELPARAM(-1, -1));
+    PostMessageW(editor->Handle(), WM_CHAR, accelerator, 1);
+    pumpMessages();
+}
+
+// The caret just after the soft line end that stands at `position` of the text.
+void placeCaretAfterSoftEnd(vcl::TWinControl* editor, size_t position, size_t endsBefore)
+{
+    const auto at = static_cast<WPARAM>(position + 3 * (endsBefore + 1));
+    SendMessageW(editor->Handle(), EM_SETSEL, at, static_cast<LPARAM>(at));
+}
+
+// Every way text leaves or enters a title, description or comment shown in
+// short lines: Ctrl+C, X and V, Ctrl+Insert, Shift+Delete, Shift+Insert and
+// the edit's own menu. A copy or cut across a line end the editor made puts
+// the text's own characters on the clipboard, a paste stores exactly what it
+// held (a carriage return before a line break of the text's own too), and a
+// long paragraph pasted is shown in short lines by every key.
+TEST_F(DetailsGrid, EveryClipboardKeyKeepsTheTextWhole)
+{
+    testing_controls::PoisonedHeap poisoned;
+    const std::wstring paragraph = sentences(5000) + L"end";
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = ownComment(topic);
+    show(topic);
+    using Run = std::function<void(vcl::TWinControl*)>;
+    struct Way {
+        const char* name;
+        Run run;
+    };
+    const Way copies[] = {
+        {"Ctrl+C", [](vcl::TWinControl* e) { pressChord(e, {VK_CONTROL}, 'C'); }},
+        {"Ctrl+Insert", [](vcl::TWinControl* e) { pressChord(e, {VK_CONTROL}, VK_INSERT); }},
+        {"menu Copy", [](vcl::TWinControl* e) { chooseFromContextMenu(e, L'c'); }},
+    };
+    const Way cuts[] = {
+        {"Ctrl+X", [](vcl::TWinControl* e) { pressChord(e, {VK_CONTROL}, 'X'); }},
+        {"Shift+Delete", [](vcl::TWinControl* e) { pressChord(e, {VK_SHIFT}, VK_DELETE); }},
+        {"menu Cut", [](vcl::TWinControl* e) { chooseFromContextMenu(e, L't'); }},
+    };
+    const Way pastes[] = {
+        {"Ctrl+V", [](vcl::TWinControl* e) { pressChord(e, {VK_CONTROL}, 'V'); }},
+        {"Shift+Insert", [](vcl::TWinControl* e) { pressChord(e, {VK_SHIFT}, VK_INSERT); }},
+        {"menu Paste", [](vcl::TWinControl* e) { chooseFromContextMenu(e, L'p'); }},
+    };
+    // The title keeps no line break: its own become spaces when stored.
+    const auto asTitle = [](std::wstring text) {
+        for (size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at))
+            text.replace(at, 2, L" ");
+        return text;
+    };
+    struct Field {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* value;
+        std::function<std::wstring(const std::wstring&)> stored;
+    };
+    const auto same = [](const std::wstring& text) { return text; };
+    const Field fields[] = {
+        {"title", grid, 0, &topic->Title, asTitle},
+        {"description", grid, 1, &topic->Description, same},
+        {"comment", window->comments().grid(), 0, &comment->Text, same},
+    };
+    // A case opens the field's editor on `before`, acts in it and gives the
+    // editor's text meant; leaving the editor stores it.
+    struct Case {
+        std::string name;
+        std::wstring before;
+        std::function<std::wstring(KS_multi_edit*)> act;
+    };
+    std::vector<Case> cases;
+    const auto select = [](KS_multi_edit* editor, size_t from, size_t length) {
+        editor->setSelStart(static_cast<int>(from));
+        editor->setSelLength(static_cast<int>(length));
+    };
+    for (size_t k = 0; k < 3; ++k) {
+        const Way* copy = &copies[k];
+        const Way* cut = &cuts[k];
+        const Way* paste = &pastes[k];
+        const Way* pasteBack = &pastes[(k + 1) % 3];
+        cases.push_back({std::string("copy across a line end by ") + copy->name + ", paste by " + paste->name,
+                         paragraph, [&, copy, paste](KS_multi_edit* editor) {
+                             const std::vector<size_t> ends = softLineEnds(editor);
+                             select(editor, ends[0] - 5, 10);
+                             copy->run(editor);
+                             const std::wstring copied = paragraph.substr(ends[0] - 5, 10);
+                             EXPECT_EQ(vcl::clipboardText(editor->Handle()), copied);
+                             placeCaret(editor, ends[1]);
+                             paste->run(editor);
+                             return std::wstring(paragraph).insert(ends[1], copied);
+                         }});
+        cases.push_back({std::string("cut across a line end by ") + cut->name + ", pasted back by " + pasteBack->name,
+                         paragraph, [&, cut, pasteBack](KS_multi_edit* editor) {
+                             const std::vector<size_t> ends = softLineEnds(editor);
+                             select(editor, ends[1] - 5, 10);
+                             cut->run(editor);
+                             EXPECT_EQ(vcl::clipboardText(editor->Handle()), paragraph.substr(ends[1] - 5, 10));
+                             EXPECT_EQ(editor->Text(), std::wstring(paragraph).erase(ends[1] - 5, 10));
+                             pasteBack->run(editor);
+                             return paragraph;
+                         }});
+        cases.push_back({std::string("a long paragraph pasted by ") + paste->name, L"Short",
+                         [&, paste](KS_multi_edit* editor) {
+                             EXPECT_TRUE(vcl::setClipboardText(editor->Handle(), paragraph));
+                             placeCaret(editor, 5);
+                             paste->run(editor);
+                             EXPECT_GE(softLineEnds(editor).size(), 3u) << "the paste is shown in short lines";
+                             return L"Short" + paragraph;
+                         }});
+        cases.push_back({std::string("a carriage return pasted before a line break by ") + paste->name,
+                         paragraph + L"\r\nend", [&, paste](KS_multi_edit* editor) {
+                             EXPECT_TRUE(vcl::setClipboardText(editor->Handle(), L"x\r"));
+                             placeCaret(editor, paragraph.size());
+                             paste->run(editor);
+                             return paragraph + L"x\r\r\nend";
+                         }});
+    }
+    cases.push_back({"Shift+Delete after a line end with nothing selected", paragraph, [&](KS_multi_edit* editor) {
+                         const std::vector<size_t> ends = softLineEnds(editor);
+                         placeCaretAfterSoftEnd(editor, ends[0], 0);
+                         pressChord(editor, {VK_SHIFT}, VK_DELETE);
+                         return std::wstring(paragraph).erase(ends[0] - 1, 1);
+                     }});
+    cases.push_back({"menu Delete across a line end", paragraph, [&](KS_multi_edit* editor) {
+                         const std::vector<size_t> ends = softLineEnds(editor);
+                         select(editor, ends[0] - 5, 10);
+                         chooseFromContextMenu(editor, L'd');
+                         return std::wstring(paragraph).erase(ends[0] - 5, 10);
+                     }});
+    for (const Field& f : fields) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.name);
+            *f.value = c.before;
+            KS_multi_edit* editor = openMemo(f.grid, f.row);
+            ASSERT_NE(editor, nullptr);
+            ASSERT_EQ(softLineEnds(editor).size() >= 3, c.before.size() > 100) << "shown in short lines";
+            const std::wstring meant = c.act(editor);
+            EXPECT_TRUE(editor->Text() == meant) << "first difference at "
+                                                 << std::mismatch(meant.begin(), meant.end(), editor->Text().begin())
+                                                            .first -
+                                                        meant.begin();
+            leaveMemo(editor);
+            EXPECT_TRUE(*f.value == f.stored(meant)) << "stored " << f.value->size() << " characters for "
+                                                     << meant.size();
+        }
+    }
+
+    // Twenty characters copied across a line end of a long title and pasted
+    // into a comment are exported as they were.
+    topic->Title = paragraph;
+    comment->Text = L"Shorter";
+    KS_multi_edit* title = openMemo(grid, 0);
+    ASSERT_NE(title, nullptr);
+    const std::vector<size_t> ends = softLineEnds(title);
+    select(title, ends[0] - 10, 20);
+    pressChord(title, {VK_CONTROL}, VK_INSERT);
+    leaveMemo(title);
+    KS_multi_edit* editor = openMemo(window->comments().grid(), 0);
+    ASSERT_NE(editor, nullptr);
+    placeCaret(editor, 5);
+    pressChord(editor, {VK_SHIFT}, VK_INSERT);
+    leaveMemo(editor);
+    const std::wstring expected = L"Short" + paragraph.substr(ends[0] - 10, 20) + L"er";
+    EXPECT_EQ(comment->Text, expected);
+    ScriptedUi ui;
+    ScriptedFileDialog files;
+    TempFolder temp;
+    files.choices = {temp.file(L"export.bcf")};
+    plugin->on_button_click(plugin->buttons().save);
+    bool exported = false;
+    for (const auto& file : fs::directory_iterator(temp.path()))
+        for (const auto& [name, bytes] : archiveEntries(file.path().wstring()))
+            exported = exported || bytes.find(">" + wideToUtf8(expected) + "<") != std::string::npos;
+    EXPECT_TRUE(exported);
 }
 
 // A long comment that holds carriage returns of its own, a soft line end
