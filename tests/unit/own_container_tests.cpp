@@ -1394,6 +1394,7 @@ TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndRelo
                 }
                 holdsItOnceWhole(copy, "remarkon/Documents/brief.txt");
                 holdsItOnceWhole(exported, "Documents/brief.txt");
+                ui.boxes.clear(); // the export's question about the model
 
                 const std::wstring project = temp.file(L"shared.VLF");
                 {
