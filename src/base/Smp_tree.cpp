@@ -3,6 +3,20 @@
 #include <cstdlib>
 #include <vector>
 
+// The tree's list of checked nodes, kept as nodes join and leave it.
+struct Smp_Tree_links {
+    static void joined(Smp_Node* node)
+    {
+        if (node->tree && (node->flags & Smp_Node::Checked))
+            node->tree->m_checked.insert(node);
+    }
+    static void leaving(Smp_Node* node)
+    {
+        if (node->tree && (node->flags & Smp_Node::Checked))
+            node->tree->m_checked.erase(node);
+    }
+};
+
 namespace {
 
 // Gives `node` and its subtree their tree and depths, counting each node in.
@@ -10,8 +24,10 @@ void adopt(Smp_Node* node, Smp_Tree* tree, uint16_t depth)
 {
     node->tree = tree;
     node->depth = depth;
-    if (tree)
+    if (tree) {
         ++tree->count;
+        Smp_Tree_links::joined(node);
+    }
     for (Smp_Node* c = node->firstChild; c; c = c->nextSibling)
         adopt(c, tree, static_cast<uint16_t>(depth + 1));
 }
@@ -26,6 +42,7 @@ void setDepths(Smp_Node* node, uint16_t depth)
 // A node out of any tree: depth 0, its subtree's depths relative to it.
 void release(Smp_Node* node)
 {
+    Smp_Tree_links::leaving(node);
     node->tree = nullptr;
     for (Smp_Node* c = node->firstChild; c; c = c->nextSibling)
         release(c);
@@ -49,7 +66,11 @@ void Smp_Node::setExpanded(bool expanded)
 
 void Smp_Node::setChecked(bool checked)
 {
+    if (((flags & Checked) != 0) == checked)
+        return;
+    Smp_Tree_links::leaving(this);
     flags = static_cast<uint8_t>(checked ? flags | Checked : flags & ~Checked);
+    Smp_Tree_links::joined(this);
 }
 
 Smp_Node* Smp_Node::clone() const { return nullptr; }

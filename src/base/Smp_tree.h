@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 class Smp_Tree;
 
@@ -51,6 +52,8 @@ public:
     Smp_Node* nextSkippingChildren() const;
     // Display order: only expanded children, never hidden nodes.
     Smp_Node* nextVisible() const;
+    // The Checked flag; a node in a tree is also listed in the tree's
+    // checked nodes.
     void setChecked(bool checked);
 
     Smp_Node* parent = nullptr;
@@ -87,7 +90,16 @@ public:
     // Sorts the children of every root, recursively; the roots keep their order.
     void sort(Smp_Node::Compare compare);
 
+    // The nodes of the tree whose Checked flag is set, kept as nodes are
+    // checked, unchecked, join the tree and leave it (unlinked or freed):
+    // a question about checks costs what is checked, not a walk.
+    const std::unordered_set<Smp_Node*>& checkedNodes() const { return m_checked; }
+
     int32_t count = 0;
     Smp_Node* firstRoot = nullptr;
     int32_t updateLock = 0;
+
+private:
+    friend struct Smp_Tree_links;
+    std::unordered_set<Smp_Node*> m_checked;
 };

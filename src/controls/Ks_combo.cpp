@@ -105,9 +105,9 @@ void KS_combo::KeyDown(WORD& key, vcl::TShiftState shift)
 
 void KS_combo::KeyPress(wchar_t& key)
 {
+    vcl::TComboBox::KeyPress(key);
+    gridCapability.key_press(key);
     // Only an edit part takes typed text; a drop-down list searches its items.
     if (EditHandle())
         typeOver(*this, EditHandle(), [this] { return Text(); }, key);
-    vcl::TComboBox::KeyPress(key);
-    gridCapability.key_press(key);
 }

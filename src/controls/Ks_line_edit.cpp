@@ -208,10 +208,10 @@ void KS_standard_edit::KeyDown(WORD& key, vcl::TShiftState shift)
 void KS_standard_edit::KeyPress(wchar_t& key)
 {
     check_char_range(key);
-    if (!ReadOnly())
-        typeOver(*this, Handle(), [this] { return Text(); }, key);
     vcl::TCustomEdit::KeyPress(key);
     gridCapability.key_press(key);
+    if (!ReadOnly())
+        typeOver(*this, Handle(), [this] { return Text(); }, key);
 }
 
 void KS_standard_edit::eraseBackground(vcl::TMessage& message)

@@ -46,7 +46,9 @@ void clickButtonOnF4(KS_edit_button* button, WORD key);
 
 // Overwrite typing in an edit (read-only ones keep their text): the typed
 // character replaces the selection or the character at the caret. The text
-// is asked of `readText` only then: a long one costs a copy per key.
+// is asked of `readText` only then: a long one costs a copy per key. It is
+// the last step of a KeyPress, after the owner's handler and every filter
+// had their say: a key refused there leaves the selection as it was.
 template <class Edit, class ReadText>
 void typeOver(Edit& edit, HWND caretWindow, const ReadText& readText, wchar_t& key)
 {

@@ -207,11 +207,11 @@ void KS_multi_edit::KeyPress(wchar_t& key)
 {
     if (!WantReturns && key == L'\n' && GetKeyState(VK_CONTROL) >= 0)
         key = 0;
-    if (!ReadOnly())
-        typeOver(*this, Handle(), [this] { return getText(); }, key);
     vcl::TCustomMemo::KeyPress(key);
     if (!WantReturns)
         gridCapability.key_press(key);
+    if (!ReadOnly())
+        typeOver(*this, Handle(), [this] { return getText(); }, key);
     if (key == 0x1B) {
         return_contents();
         SelectAll();

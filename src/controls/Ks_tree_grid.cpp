@@ -360,25 +360,83 @@ std::vector<Smp_Node*> KS_tree_grid::nodesBeyondRows()
     return nodes;
 }
 
-// The nodes under collapsed ones: the rows have taken care of the rest.
+namespace {
+
+// Whether `node` is among the nodes the root stands for: the root, its
+// following siblings and everything under them.
+bool underRoot(const Smp_Node* root, const Smp_Node* node)
+{
+    if (node->tree != root->tree || node->depth < root->depth)
+        return false;
+    const Smp_Node* top = node;
+    while (top->depth > root->depth)
+        top = top->parent;
+    if (top->parent != root->parent)
+        return false;
+    if (!root->prevSibling)
+        return true; // the root starts its chain
+    for (const Smp_Node* sibling = root; sibling; sibling = sibling->nextSibling)
+        if (sibling == top)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Whatever the rows show: nodes under collapsed ones, nodes the owner
+// filters out and hidden ones count alike. The roots' trees list their
+// checked nodes; only a root outside any tree has its nodes walked.
+std::vector<Smp_Node*> KS_tree_grid::checkedNodes(size_t enough) const
+{
+    std::vector<Smp_Node*> found;
+    std::vector<const Smp_Tree*> trees;
+    for (Smp_Node* root : m_roots) {
+        if (!root || found.size() >= enough)
+            break;
+        if (!root->tree) {
+            for (Smp_Node* node = root; node && node->depth >= root->depth && found.size() < enough;
+                 node = node->next())
+                if (node->flags & Smp_Node::Checked)
+                    found.push_back(node);
+            continue;
+        }
+        if (std::find(trees.begin(), trees.end(), root->tree) != trees.end())
+            continue;
+        trees.push_back(root->tree);
+        for (Smp_Node* node : root->tree->checkedNodes()) {
+            if (found.size() >= enough)
+                break;
+            const bool ours = std::any_of(m_roots.begin(), m_roots.end(),
+                                          [node](const Smp_Node* r) { return r && underRoot(r, node); });
+            if (ours)
+                found.push_back(node);
+        }
+    }
+    return found;
+}
+
+// Clearing reaches every check, wherever its node is; checking all reaches
+// the nodes under collapsed ones, which expanding shows (the rows have taken
+// care of the rest).
 bool KS_tree_grid::setChecksBeyondRows(bool checked)
 {
+    if (!checked) {
+        const std::vector<Smp_Node*> nodes = checkedNodes();
+        for (Smp_Node* node : nodes)
+            node->setChecked(false);
+        return !nodes.empty();
+    }
     bool changed = false;
     for (Smp_Node* node : nodesBeyondRows()) {
-        if (((node->flags & Smp_Node::Checked) != 0) == checked)
+        if (node->flags & Smp_Node::Checked)
             continue;
-        node->setChecked(checked);
+        node->setChecked(true);
         changed = true;
     }
     return changed;
 }
 
-bool KS_tree_grid::anyCheckBeyondRows()
-{
-    const std::vector<Smp_Node*> nodes = nodesBeyondRows();
-    return std::any_of(nodes.begin(), nodes.end(),
-                       [](const Smp_Node* node) { return (node->flags & Smp_Node::Checked) != 0; });
-}
+bool KS_tree_grid::anyCheckBeyondRows() { return !checkedNodes(1).empty(); }
 
 void KS_tree_grid::check_branch(int row, bool checked)
 {

@@ -8,6 +8,7 @@
 
 #include "controls/Ks_common_grid.h"
 
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -128,6 +129,8 @@ private:
                          NodeIndex& placed);
     // The nodes a full expansion would add as rows and that have none now.
     std::vector<Smp_Node*> nodesBeyondRows();
+    // The checked nodes under the roots, up to `enough` of them.
+    std::vector<Smp_Node*> checkedNodes(size_t enough = SIZE_MAX) const;
     void reloadChecksFromNodes();
     void updateRealTreeColumn();
     bool isTreeCell() { return (cellData().flags & gcfTreeCell) != 0; }

@@ -18,10 +18,12 @@
 #include "unit/Window_controls.h"
 
 #include "base/Ks_localization.h"
+#include "base/Smp_tree.h"
 #include "framework/Helpfunctions.h"
 #include "framework/Host_api.h"
 #include "framework/Import_report.h"
 #include "controls/Ks_common_grid.h"
+#include "controls/Ks_tree_grid.h"
 #include "gui/window/Comments_pane.h"
 #include "gui/window/Details_pane.h"
 #include "gui/Forms.h"
@@ -783,6 +785,59 @@ void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
     printf("# a long comment or description: its paint keeps the time of the 1 KB comment\n");
 }
 
+// A plain click in a tree grid with checks on, over 100 000 nodes (1000
+// collapsed parents of 99 children each), with one check under a collapsed
+// parent for the click to clear: its cost follows what is checked, not the
+// size of the forest.
+void benchTreeClick()
+{
+    constexpr int kParents = 1000;
+    constexpr int kChildren = 99;
+    Smp_Tree tree;
+    Smp_Node* last = nullptr;
+    for (int p = 0; p < kParents; ++p) {
+        auto* parent = new Smp_Node;
+        if (last)
+            last->insertAfter(parent);
+        else
+            tree.addRoot(parent);
+        last = parent;
+        for (int c = 0; c < kChildren; ++c)
+            parent->appendChild(new Smp_Node);
+    }
+    vcl::TForm form;
+    form.Position = vcl::poDesigned;
+    form.setBounds(0, 0, 400, 300);
+    auto* grid = new KS_tree_grid(&form);
+    grid->setParent(&form);
+    grid->setBounds(0, 0, 380, 260);
+    GRID_COLUMN cols[] = {{"Nr", L"Nr", L"888", 0, 0}, {"Name", L"Name", L"888888888888", 0, 0}};
+    INIT_GRID def{};
+    def.colCount = 2;
+    def.rowCount = 2;
+    def.alignColId = -1;
+    def.fixedCols = 1;
+    def.fixedRows = 1;
+    def.treeColId = 1;
+    grid->init_grid(&def, cols, false, tree.firstRoot);
+    form.Show();
+    pumpMessages();
+    if (grid->RowCount() != kParents + 1 || !grid->UseChecks())
+        fail("the tree grid does not show its parents with checks on");
+    Smp_Node* hidden = tree.firstRoot->firstChild;
+    const RECT cell = grid->CellRect(1, 2);
+    const LPARAM at = MAKELPARAM(cell.right - 4, (cell.top + cell.bottom) / 2);
+    const Measured clicked = median(21, [&] {
+        hidden->setChecked(true);
+        SendMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(grid->Handle(), WM_LBUTTONUP, 0, at);
+        pumpMessages();
+    });
+    if (hidden->flags & Smp_Node::Checked)
+        fail("a plain click in the tree grid left a check");
+    printRow("tree grid: a plain click", static_cast<size_t>(kParents * (kChildren + 1)), clicked, 0);
+}
+
 namespace {
 
 int run(int argc, char** argv)
@@ -905,6 +960,7 @@ int run(int argc, char** argv)
         fs::remove(floorOut, ignored);
         return 0;
     };
+    benchTreeClick();
     if (only == "window") {
         benchTopicsWindow(*plugin, topics, snapshots);
         benchLongComments(*plugin, folder, ui);

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 using namespace vcl;
 using testing_controls::ControlTest;
@@ -187,9 +188,9 @@ protected:
 
     // A dialog with OK and Cancel buttons, owned by nothing: the host's window
     // owns it.
-    std::unique_ptr<TForm> dialog()
+    std::unique_ptr<TForm> dialog(TComponent* owner = nullptr)
     {
-        auto form = std::make_unique<TForm>();
+        auto form = std::make_unique<TForm>(owner);
         form->BorderStyle = bsDialog;
         form->Position = poOwnerFormCenter;
         form->setBounds(0, 0, 240, 120);
@@ -414,30 +415,35 @@ TEST_F(ModalTest, AFormFreedWhileItsLoopRunsEndsTheLoop)
     }
 }
 
-// A form that frees itself on close is hidden before it is released: the
-// focus leaves its edit while everything is whole, and a box that the edit's
-// owner shows then (its own loop dispatching what is pending) cannot free the
-// form under the hiding.
+// A form that frees itself on close, or whose owner goes away (the plugin
+// unloading), is hidden before it is released: the focus leaves its edit
+// while everything is whole, and a box that the edit's owner shows then
+// (its own loop dispatching what is pending) cannot free the form under the
+// hiding.
 TEST_F(ModalTest, AFormThatFreesItselfIsHiddenWholeBeforeItIsReleased)
 {
     testing_controls::PoisonedHeap poisoned;
     struct Case {
         const char* how;
         bool modal;
-        std::function<void(TForm* form, TButton* ok)> close;
+        std::function<void(TComponent*& owner, TForm* form, TButton* ok)> close;
     };
+    const auto deleteOwner = [](TComponent*& owner, TForm*, TButton*) { delete std::exchange(owner, nullptr); };
+    const auto closeBox = [](TComponent*&, TForm* form, TButton*) { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); };
     const Case cases[] = {
-        {"OK in its modal loop", true, [](TForm*, TButton* ok) { SendMessageW(ok->Handle(), BM_CLICK, 0, 0); }},
-        {"its close box in its modal loop", true,
-         [](TForm* form, TButton*) { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); }},
-        {"its close box while shown modeless", false,
-         [](TForm* form, TButton*) { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); }},
+        {"OK in its modal loop", true,
+         [](TComponent*&, TForm*, TButton* ok) { SendMessageW(ok->Handle(), BM_CLICK, 0, 0); }},
+        {"its close box in its modal loop", true, closeBox},
+        {"its close box while shown modeless", false, closeBox},
+        {"its owner freed in its modal loop", true, deleteOwner},
+        {"its owner freed while shown modeless", false, deleteOwner},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         ScriptedUi ui;
         ui.whileShown = [] { pumpMessages(); };
-        auto* form = dialog().release();
+        TComponent* owner = new TComponent();
+        auto* form = dialog(owner).release();
         form->OnClose = [](TComponent*, TCloseAction& action) { action = caFree; };
         auto* edit = new TEdit(form);
         edit->setParent(form);
@@ -453,7 +459,7 @@ TEST_F(ModalTest, AFormThatFreesItselfIsHiddenWholeBeforeItIsReleased)
         TButton* button = ok;
         const auto focusAndClose = [&] {
             ASSERT_TRUE(edit->SetFocus());
-            c.close(form, button);
+            c.close(owner, form, button);
         };
         if (c.modal) {
             runInLoop({focusAndClose});
@@ -468,6 +474,7 @@ TEST_F(ModalTest, AFormThatFreesItselfIsHiddenWholeBeforeItIsReleased)
         EXPECT_EQ(seenOnExit, std::vector<std::wstring>{L"typed"});
         EXPECT_EQ(ui.boxes.size(), 1u);
         EXPECT_TRUE(IsWindowEnabled(host->Handle()));
+        delete owner;
     }
 }
 

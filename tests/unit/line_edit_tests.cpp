@@ -2,7 +2,9 @@
 // the character filter, Enter to the next control, colours and the button.
 #include "Control_fixture.h"
 
+#include "controls/Ks_combo.h"
 #include "controls/Ks_line_edit.h"
+#include "controls/Ks_multi_edit.h"
 
 using namespace vcl;
 using testing_controls::ControlTest;
@@ -99,6 +101,52 @@ TEST_F(LineEditTest, OverwriteTyping)
     SendMessageW(e->Handle(), EM_SETSEL, 1, 1);
     typeText(e, L"X");
     EXPECT_EQ(e->Text(), L"aXbc");
+}
+
+// Every edit with overwrite typing: a key its owner refuses changes neither
+// the text nor the selection, so the next key works on what the user sees.
+TEST_F(LineEditTest, OverwriteTypingLeavesTheSelectionAloneWhenTheOwnerRefusesTheKey)
+{
+    auto* line = edit();
+    auto* memo = add<KS_multi_edit>(nullptr, {10, 50, 200, 60});
+    auto* combo = add<KS_combo>(nullptr, {10, 120, 150, 21});
+    combo->setStyle(csDropDown);
+    form->Handle();
+    struct Case {
+        int selStart;
+        int selLength;
+        const wchar_t* afterBackspace;
+        const wchar_t* afterTyping;
+    };
+    const Case cases[] = {
+        {3, 0, L"abdef", L"abXef"}, // the caret in the middle
+        {1, 2, L"adef", L"aXef"},   // two characters selected
+        {6, 0, L"abcde", L"abcdeX"}, // the caret at the end
+    };
+    const auto check = [&](auto* control, HWND textWindow, const char* name) {
+        control->set_insert_mode(false);
+        control->OnKeyPress = [](TComponent*, wchar_t& key) {
+            if (key == L'#')
+                key = 0;
+        };
+        ASSERT_TRUE(control->SetFocus()) << name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << name << " at " << c.selStart << "+" << c.selLength);
+            control->setText(L"abcdef");
+            SendMessageW(textWindow, EM_SETSEL, static_cast<WPARAM>(c.selStart), c.selStart + c.selLength);
+            typeText(control, L"#");
+            EXPECT_EQ(control->Text(), L"abcdef");
+            EXPECT_EQ(control->SelStart(), c.selStart);
+            EXPECT_EQ(control->SelLength(), c.selLength);
+            typeText(control, L"\b");
+            EXPECT_EQ(control->Text(), c.afterBackspace);
+            typeText(control, L"X");
+            EXPECT_EQ(control->Text(), c.afterTyping);
+        }
+    };
+    check(line, line->Handle(), "line edit");
+    check(memo, memo->Handle(), "memo");
+    check(combo, combo->EditHandle(), "combo");
 }
 
 TEST_F(LineEditTest, CharRangeDropsOtherCharactersButNotBackspace)

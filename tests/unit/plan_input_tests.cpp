@@ -1065,6 +1065,52 @@ TEST_F(PlanEditorFocus, ARefusedValueIsAskedAboutOnceWhileTheRowsScroll)
     }
 }
 
+// A press on a header border is one deliberate act: it offers the value
+// once, and the drag that follows resizes with the refused value kept in
+// its editor, over its cell, without asking again.
+TEST_F(PlanEditorFocus, ABorderDragOffersARefusedValueOnceAtItsPress)
+{
+    struct Case {
+        const char* how;
+        int border; // a press near a column's right border
+        int to;
+        bool refusedBefore; // Enter was refused before the press
+        size_t asked;
+    };
+    const Case cases[] = {
+        {"the edited column's border", 57, 90, false, 1},
+        {"another column's border", 97, 120, false, 1},
+        {"the edited column's border after Enter", 57, 90, true, 2},
+        {"another column's border after Enter", 97, 120, true, 2},
+    };
+    for (const Case& c : cases) {
+        column(0).setWidth(60);
+        column(1).setWidth(40);
+        pumpMessages();
+        exits.clear();
+        ASSERT_TRUE(openOnRow(2, L"Bad")) << c.how;
+        acceptEdits = false;
+        if (c.refusedBefore)
+            pressKey(plan->textEditor(), VK_RETURN);
+        press(c.border, kHeader);
+        ASSERT_EQ(plan->mouseMode, 3) << c.how;
+        drag((c.border + c.to) / 2, kHeader);
+        drag(c.to, kHeader);
+        release(c.to, kHeader);
+        EXPECT_NE(plan->Columns().total, 100) << c.how << ": resized";
+        EXPECT_EQ(exits.size(), c.asked) << c.how;
+        for (const Exit& e : exits)
+            EXPECT_EQ(e.value.text, L"Bad") << c.how;
+        ASSERT_EQ(plan->activeEditor(), plan->textEditor()) << c.how;
+        EXPECT_EQ(plan->textEditor()->Text(), L"Bad") << c.how;
+        EXPECT_EQ(plan->textEditor()->BoundsRect().right, column(0).Width() - 1) << c.how << ": over its cell";
+
+        acceptEdits = true;
+        pressKey(plan->textEditor(), VK_ESCAPE);
+        ASSERT_EQ(plan->activeEditor(), nullptr) << c.how;
+    }
+}
+
 // A press on the sign of the edited row's parent first offers the value; a
 // refused value then goes with the folded row, and the owner hears of it.
 TEST_F(PlanEditorFocus, AnEditFoldedAwayIsToldToTheOwner)

@@ -1,5 +1,6 @@
 #include "Control_fixture.h"
 #include "Editor_scrolling.h"
+#include "Poisoned_heap.h"
 
 #include "base/Smp_tree.h"
 #include "controls/Ks_line_edit.h"
@@ -651,6 +652,78 @@ TEST_F(TreeGrid, AClearReachesACheckThatOnlyAHiddenNodeHolds)
         EXPECT_EQ(reported, 1);
         clickSign(g, forest["B"]);
         EXPECT_EQ(g->CheckCount(), 0) << "nothing comes back on expand";
+        delete g;
+    }
+}
+
+// A node the owner leaves out of the rows keeps its check where the user
+// cannot see it: every clear reaches it, and checking all leaves it alone,
+// as it leaves hidden nodes. A checked node the owner frees is no check.
+TEST_F(TreeGrid, ChecksOfNodesTheOwnerFiltersOutAreClearedAndNeverCheckedByCheckAll)
+{
+    testing_controls::PoisonedHeap poisoned;
+    struct Case {
+        const char* how;
+        std::function<void(KS_tree_grid* g, Forest& forest)> clear;
+    };
+    const Case cases[] = {
+        {"a plain click on an unchecked row", [](KS_tree_grid* g, Forest& forest) { clickCell(g, 2, forest["D"]); }},
+        {"a click on the header",
+         [](KS_tree_grid* g, Forest&) {
+             const RECT head = g->CellRect(2, 0);
+             click(g, head.left + 5, (head.top + head.bottom) / 2);
+         }},
+        {"the owner's clear", [](KS_tree_grid* g, Forest&) { g->ClearChecks(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Forest forest;
+        KS_tree_grid* g = defined(forest["A"]);
+        bool filtering = true;
+        g->OnNodeCount = [&](KS_tree_grid*, Smp_Node* node, bool& show) {
+            show = !filtering || (node != forest["C"] && node != forest["A1b"]);
+        };
+        int reported = 0;
+        g->OnCheckChanged = [&](KS_standard_grid*, TRange) { ++reported; };
+        forest["C"]->setChecked(true);
+        forest["A1b"]->setChecked(true);
+        g->ForceRedraw(true);
+        ASSERT_EQ(g->getRowFromNodesMap(forest["C"]), -1);
+        ASSERT_EQ(g->CheckCount(), 0) << "no row holds them";
+        ASSERT_TRUE(g->anythingChecked());
+
+        c.clear(g, forest);
+        EXPECT_FALSE(forest["C"]->flags & Smp_Node::Checked);
+        EXPECT_FALSE(forest["A1b"]->flags & Smp_Node::Checked);
+        EXPECT_FALSE(g->anythingChecked());
+        EXPECT_EQ(reported, 1);
+
+        clickSign(g, forest["A1"]); // A1b's parent collapsed
+        SetFocus(g->Handle());
+        {
+            HeldKeys ctrl({VK_CONTROL});
+            pressKey(g, 'A');
+        }
+        EXPECT_TRUE(forest["A1a"]->flags & Smp_Node::Checked) << "under a collapsed node";
+        EXPECT_TRUE(forest["D"]->flags & Smp_Node::Checked);
+        EXPECT_FALSE(forest["C"]->flags & Smp_Node::Checked) << "filtered out";
+        EXPECT_FALSE(forest["A1b"]->flags & Smp_Node::Checked) << "filtered out";
+        filtering = false;
+        g->ForceRedraw(true);
+        EXPECT_FALSE(g->getChecks(g->getRowFromNodesMap(forest["C"])));
+
+        // The owner frees checked nodes: under a collapsed one, and a whole
+        // checked branch; nothing is left to clear.
+        g->ClearChecks();
+        clickSign(g, forest["B"]);
+        forest["B1"]->setChecked(true);
+        forest["A1a"]->setChecked(true);
+        delete forest["B1"];
+        delete forest["A1"];
+        g->ForceRedraw(true);
+        EXPECT_FALSE(g->anythingChecked());
+        clickCell(g, 2, forest["D"]);
+        EXPECT_EQ(g->CheckCount(), 0);
         delete g;
     }
 }

@@ -121,6 +121,44 @@ TEST(SmpTree, LinksDepthsAndCounts)
     delete t.f;
 }
 
+// The tree lists its checked nodes however a check comes and goes: checked
+// and unchecked, a checked subtree moved out and back in, a node freed, the
+// tree cleared.
+TEST(SmpTree, ListsItsCheckedNodesAsTheyComeAndGo)
+{
+    SampleTree t;
+    const auto listed = [&t] {
+        std::string out;
+        for (const Smp_Node* n = t.tree.firstRoot; n; n = n->next())
+            if (t.tree.checkedNodes().count(const_cast<Smp_Node*>(n)))
+                out += label(n);
+        EXPECT_EQ(out.size(), t.tree.checkedNodes().size()) << "only nodes of the tree";
+        return out;
+    };
+    t.d->setChecked(true);
+    t.e->setChecked(true);
+    t.f->setChecked(true);
+    t.f->setChecked(true);
+    EXPECT_EQ(listed(), "def");
+    t.f->setChecked(false);
+    EXPECT_EQ(listed(), "de");
+
+    t.b->unlink();
+    EXPECT_EQ(listed(), "");
+    t.e->setChecked(false); // out of the tree: the flag alone
+    t.c->insertAfter(t.b);
+    EXPECT_EQ(listed(), "d");
+
+    auto* g = new LabelNode("g");
+    g->setChecked(true);
+    t.c->appendChild(g);
+    EXPECT_EQ(listed(), "gd"); // a( c( g ) b( d ) ) f
+    delete t.d;
+    EXPECT_EQ(listed(), "g");
+    t.tree.clear();
+    EXPECT_TRUE(t.tree.checkedNodes().empty());
+}
+
 TEST(SmpTree, AppendsAChainOfSiblings)
 {
     Smp_Tree tree;

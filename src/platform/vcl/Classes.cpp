@@ -35,8 +35,14 @@ TComponent::~TComponent()
         eraseOne(other->m_freeNotifies, this);
         other->Notification(this, opRemove);
     }
-    while (!m_components.empty())
-        delete m_components.back(); // removes itself from the list
+    while (!m_components.empty()) {
+        TComponent* component = m_components.back();
+        const AliveToken::Watch alive = component->aliveWatch();
+        component->ownerFreeing();
+        // Its handlers may have freed it already, or given it another owner.
+        if (alive && component->m_owner == this)
+            delete component; // removes itself from the list
+    }
     if (m_owner) {
         TComponent* owner = m_owner;
         owner->removeComponent(this);

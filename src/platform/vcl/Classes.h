@@ -65,6 +65,9 @@ protected:
     // `component` is being destroyed (opRemove) or was added to the owned
     // components (opInsert). A descendant clears its references and passes on.
     virtual void Notification(TComponent* component, TOperation operation);
+    // The owner is being destroyed and frees this component next, while it
+    // is still whole: its last chance to finish what its handlers hold.
+    virtual void ownerFreeing() {}
 
     // Keeps `slot` on `value` and asks to hear of its end. The old target
     // stays registered: another reference may still hold it, and a spare

@@ -501,6 +501,8 @@ protected:
     virtual bool IsShortCut(WORD key, TShiftState shift);
     // Tab, arrows between radio buttons, Enter and Esc for the buttons.
     virtual bool DialogKey(WORD key, TShiftState shift);
+    // Hidden as a form that frees itself is, so its edits commit.
+    void ownerFreeing() override;
 
 private:
     friend class TWinControl;

@@ -199,6 +199,16 @@ void TForm::hideAndRelease()
         Release();
 }
 
+// An owner going away (the plugin unloading) frees its forms with it. A
+// shown one is hidden first, as on every other way a form ends: the focus
+// leaves its control while the form is whole, so what was typed there is
+// committed, not dropped unseen.
+void TForm::ownerFreeing()
+{
+    if (HandleAllocated() && IsWindowVisible(Handle()))
+        Hide();
+}
+
 // How the modal loop ends; `gone` also when a handler freed the form.
 TForm::ModalEnd TForm::closeModal()
 {
