@@ -541,6 +541,16 @@ PngFault checkPicture(const void* data, size_t size, bool inflateData, PictureSi
     return checkPictureHeader(data, size, sides);
 }
 
+bool pictureDecodes(const void* data, size_t size)
+{
+    switch (pictureFormat(data, size)) {
+    case PictureFormat::png: return checkPicture(data, size, true) == PngFault::none;
+    case PictureFormat::jpeg: return PngImage::fromBytes(data, size) != nullptr;
+    case PictureFormat::unknown: break;
+    }
+    return false;
+}
+
 const char* pngFaultText(PngFault fault)
 {
     switch (fault) {

@@ -56,6 +56,12 @@ PngFault checkPicture(const void* data, size_t size, bool inflateData, PictureSi
 // JPEG's segments up to its frame header), for a caller that asks for every
 // picture of a list; what follows the header may still turn out damaged.
 PngFault checkPictureHeader(const void* data, size_t size, PictureSides* sides = nullptr);
+// Whether the bytes hold a picture that decodes whole: a PNG whose picture
+// data inflates to exactly its rows, a JPEG whose every scan decodes to the
+// end without running short or meeting corrupt data. Sound structure alone
+// is not enough: a picture cut short after its header, or with garbage for
+// its data, passes checkPicture and still shows nothing.
+bool pictureDecodes(const void* data, size_t size);
 // A short English text for the fault, for the debug output.
 const char* pngFaultText(PngFault fault);
 
