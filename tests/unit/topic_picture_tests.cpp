@@ -427,6 +427,7 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         {"a sound JPEG", text(jpeg), true},
         {"a JPEG cut at 60 %", cut(jpeg, jpeg.size() * 6 / 10), false},
         {"a JPEG ending after its scan's header", cut(jpeg, jpeg_parts::scanDataAt(jpeg)), false},
+        {"a JPEG with garbage scan data", text(jpeg_parts::withGarbageScan(jpeg)), false},
         {"a sound PNG", text(png), true},
         {"a PNG cut at 60 %", cut(png, png.size() * 6 / 10), false},
         {"a PNG ending after its header", text(pngHeaderOnly(120, 80)), false},
