@@ -51,6 +51,64 @@ set(BUILD_SHARED_LIBS OFF)
 add_subdirectory(${XLSXWRITER_SRC} ${CMAKE_BINARY_DIR}/libxlsxwriter EXCLUDE_FROM_ALL)
 target_compile_options(xlsxwriter PRIVATE -w)
 
+# libjpeg-turbo: its decoder alone, in C without SIMD (so no assembler is
+# needed), with the configuration headers its own build would write.
+remarkon_find_source(JPEG_SRC "libjpeg-turbo-*")
+# The headers are written in a function: their variables stay out of ours.
+function(remarkon_jpeg_config dir)
+  string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" VERSION ${JPEG_SRC})
+  string(REPLACE "." ";" JPEG_VERSION_PARTS ${VERSION})
+  list(GET JPEG_VERSION_PARTS 0 JPEG_MAJOR)
+  list(GET JPEG_VERSION_PARTS 1 JPEG_MINOR)
+  list(GET JPEG_VERSION_PARTS 2 JPEG_PATCH)
+  math(EXPR LIBJPEG_TURBO_VERSION_NUMBER "${JPEG_MAJOR} * 1000000 + ${JPEG_MINOR} * 1000 + ${JPEG_PATCH}")
+  set(JPEG_LIB_VERSION 62)
+  set(BITS_IN_JSAMPLE 8)
+  set(D_ARITH_CODING_SUPPORTED 1)
+  set(MEM_SRCDST_SUPPORTED 1)
+  set(BUILD remarkon)
+  set(INLINE "__inline__ __attribute__((always_inline))")
+  set(THREAD_LOCAL "__thread")
+  set(SIZE_T ${CMAKE_SIZEOF_VOID_P})
+  set(COPYRIGHT_YEAR "1991-2023")
+  configure_file(${JPEG_SRC}/win/jconfig.h.in ${dir}/jconfig.h)
+  configure_file(${JPEG_SRC}/jconfigint.h.in ${dir}/jconfigint.h)
+  configure_file(${JPEG_SRC}/jversion.h.in ${dir}/jversion.h)
+endfunction()
+set(JPEG_CONFIG_DIR ${CMAKE_BINARY_DIR}/libjpeg-config)
+remarkon_jpeg_config(${JPEG_CONFIG_DIR})
+set(JPEG_DECODER_SOURCES jaricom.c jcomapi.c jdapimin.c jdapistd.c jdarith.c jdatasrc.c jdcoefct.c
+  jdcolor.c jddctmgr.c jdhuff.c jdicc.c jdinput.c jdmainct.c jdmarker.c jdmaster.c jdmerge.c jdphuff.c
+  jdpostct.c jdsample.c jdtrans.c jerror.c jidctflt.c jidctfst.c jidctint.c jidctred.c jquant1.c
+  jquant2.c jutils.c jmemmgr.c jmemnobs.c jsimd_none.c)
+list(TRANSFORM JPEG_DECODER_SOURCES PREPEND ${JPEG_SRC}/)
+add_library(jpeg_decoder STATIC ${JPEG_DECODER_SOURCES})
+# Its public headers, beside the configuration. They define types of their
+# own (boolean, INT32) that clash with other headers' on Windows, so only the
+# sources that call the library see them (remarkon_use_jpeg_headers).
+foreach(h jpeglib.h jmorecfg.h jerror.h)
+  configure_file(${JPEG_SRC}/${h} ${JPEG_CONFIG_DIR}/${h} COPYONLY)
+endforeach()
+target_include_directories(jpeg_decoder PRIVATE ${JPEG_CONFIG_DIR} ${JPEG_SRC})
+function(remarkon_use_jpeg_headers)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY INCLUDE_DIRECTORIES ${JPEG_CONFIG_DIR})
+endfunction()
+# Its callers throw out of its error handlers: exceptions unwind through its frames.
+target_compile_options(jpeg_decoder PRIVATE -w -fexceptions)
+
+# The encoder's own sources, for tests that write the JPEG forms other
+# writers do not; it shares the decoder's common parts.
+if(REMARKON_TESTS)
+  set(JPEG_ENCODER_SOURCES jcapimin.c jcapistd.c jccoefct.c jccolor.c jcdctmgr.c jchuff.c jcicc.c jcinit.c
+    jcmainct.c jcmarker.c jcmaster.c jcparam.c jcphuff.c jcprepct.c jcsample.c jctrans.c jdatadst.c
+    jfdctflt.c jfdctfst.c jfdctint.c)
+  list(TRANSFORM JPEG_ENCODER_SOURCES PREPEND ${JPEG_SRC}/)
+  add_library(jpeg_encoder STATIC ${JPEG_ENCODER_SOURCES})
+  target_include_directories(jpeg_encoder PRIVATE ${JPEG_CONFIG_DIR} ${JPEG_SRC})
+  target_link_libraries(jpeg_encoder PUBLIC jpeg_decoder)
+  target_compile_options(jpeg_encoder PRIVATE -w -fexceptions)
+endif()
+
 # GoogleTest from Debian's googletest package.
 if(REMARKON_TESTS)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

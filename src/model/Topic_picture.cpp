@@ -6,17 +6,48 @@
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Memory_stream.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace {
 
-// A stream counts as a picture when it holds one the decoders take, known by
-// its bytes whatever its name: what cannot be shown leaves the choice to the
-// next view. Its structure is checked, not its pixels (every card asks here).
+// Whether each stream's content decodes, by the stream's stamp: every card
+// asks for its topic's picture, and a picture is decoded for that once, not
+// on every paint. A stamp names one content of one stream for good, so an
+// entry never goes stale; past a bound all are let go at once.
+class Verdicts {
+public:
+    bool decodes(const vcl::MemoryStream& stream)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto found = m_known.find(stream.stamp());
+            if (found != m_known.end())
+                return found->second;
+        }
+        const bool sound = png::pictureDecodes(stream.data(), stream.bytes().size());
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_known.size() >= kMostKept)
+            m_known.clear();
+        m_known.emplace(stream.stamp(), sound);
+        return sound;
+    }
+
+private:
+    static constexpr size_t kMostKept = 1 << 16;
+    std::mutex m_mutex;
+    std::unordered_map<uint64_t, bool> m_known;
+};
+
+// A stream counts as a picture when it holds one that decodes, known by its
+// bytes whatever its name: what cannot be shown (cut short, garbage for its
+// data, an impossible header) leaves the choice to the next view.
 vcl::MemoryStream* picture(vcl::MemoryStream* stream)
 {
+    static Verdicts verdicts;
     if (!stream || stream->size() == 0)
         return nullptr;
-    const bool sound = png::checkPicture(stream->data(), stream->bytes().size(), false) == png::PngFault::none;
-    return sound ? stream : nullptr;
+    return verdicts.decodes(*stream) ? stream : nullptr;
 }
 
 TopicPicture ofView(Viewpoint* view, Comment* comment)

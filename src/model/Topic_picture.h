@@ -33,7 +33,8 @@ struct TopicPicture {
 // has one, else that of its first view (in GUID order) that has one. A BCF
 // 1.0 topic has its picture on its own view; a 2.x or 3.0 topic often only
 // on the view its comment names, or on a view nothing names. Empty streams,
-// and streams that hold no soundly built PNG or JPEG, count as no picture.
+// and streams that hold no PNG or JPEG that decodes whole, count as no
+// picture.
 TopicPicture pictureOfTopic(const Topic& topic);
 
 // The picture of a comment's own view; empty without a view or a picture.

@@ -27,12 +27,15 @@
 #include "gui/window/Comments_pane.h"
 #include "gui/window/Details_pane.h"
 #include "gui/Forms.h"
+#include "gui/editor/Editor_view.h"
 #include "gui/window/Gui_topics.h"
 #include "gui/painters/Picture_decoder.h"
 #include "gui/painters/Picture_view.h"
+#include "gui/painters/Topic_card_painter.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
+#include "platform/png/Png_image.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
@@ -40,10 +43,12 @@
 #include "storage/Zip.h"
 #include "unit/Scripted_file_dialog.h"
 #include "unit/Scripted_ui.h"
+#include "unit/Modal_steps.h"
 
 #include <zlib.h>
 
 #include <windows.h>
+#include <gdiplus.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -147,7 +152,7 @@ std::string noisePng(int side, std::mt19937_64& random)
 // edges, and a sparse dither over it all, so that it packs about as well as
 // a real capture (a few hundred kilobytes). Rows are stored with the "up"
 // filter, as encoders choose for such pictures.
-std::string scenePng(int width, int height, std::mt19937_64& random)
+std::vector<uint8_t> scenePixels(int width, int height, std::mt19937_64& random)
 {
     const size_t stride = static_cast<size_t>(width) * 3;
     std::vector<uint8_t> pixels(stride * height);
@@ -181,6 +186,14 @@ std::string scenePng(int width, int height, std::mt19937_64& random)
         if ((state & 15) == 0)
             byte = static_cast<uint8_t>(byte ^ ((state >> 8) & 7));
     }
+    return pixels;
+}
+
+// The scene as a PNG; rows are stored with the "up" filter, as encoders
+// choose for such pictures.
+std::string scenePngOf(int width, int height, const std::vector<uint8_t>& pixels)
+{
+    const size_t stride = static_cast<size_t>(width) * 3;
     std::string rows;
     rows.reserve((stride + 1) * height);
     for (int y = 0; y < height; ++y) {
@@ -189,6 +202,52 @@ std::string scenePng(int width, int height, std::mt19937_64& random)
             rows += static_cast<char>(y == 0 ? pixels[x] : pixels[y * stride + x] - pixels[(y - 1) * stride + x]);
     }
     return pngOf(width, height, rows, 6);
+}
+
+std::string scenePng(int width, int height, std::mt19937_64& random)
+{
+    return scenePngOf(width, height, scenePixels(width, height, random));
+}
+
+// The scene as a JPEG, as a camera or another tool writes it (GDI+'s encoder).
+std::string sceneJpegOf(int width, int height, std::vector<uint8_t> pixels)
+{
+    Gdiplus::Bitmap bitmap(width, height, width * 3, PixelFormat24bppRGB, pixels.data());
+    IStream* stream = nullptr;
+    CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    const CLSID jpeg = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    std::string bytes;
+    if (bitmap.Save(stream, &jpeg, nullptr) == Gdiplus::Ok) {
+        STATSTG stat{};
+        stream->Stat(&stat, STATFLAG_NONAME);
+        bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
+        LARGE_INTEGER start{};
+        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        ULONG read = 0;
+        stream->Read(&bytes[0], static_cast<ULONG>(bytes.size()), &read);
+    }
+    stream->Release();
+    return bytes;
+}
+
+// A small JPEG whose frame header declares `side` x `side`: a few hundred
+// bytes that a decoder trusting the header spends a large picture on.
+std::string declaredLargeJpeg(int side, std::mt19937_64& random)
+{
+    std::vector<uint8_t> pixels(16 * 16 * 3);
+    for (uint8_t& byte : pixels)
+        byte = static_cast<uint8_t>(random());
+    std::string jpeg = sceneJpegOf(16, 16, pixels);
+    for (size_t at = 2; at + 9 <= jpeg.size();) {
+        const uint8_t code = static_cast<uint8_t>(jpeg[at + 1]);
+        if (code == 0xC0 || code == 0xC2) {
+            jpeg[at + 5] = jpeg[at + 7] = static_cast<char>(side >> 8);
+            jpeg[at + 6] = jpeg[at + 8] = static_cast<char>(side & 0xFF);
+            return jpeg;
+        }
+        at += 2 + (size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3]));
+    }
+    throw std::runtime_error("the small JPEG has no frame header");
 }
 
 std::string components(size_t topic, size_t first, size_t count)
@@ -838,6 +897,128 @@ void benchTreeClick()
     printRow("tree grid: a plain click", static_cast<size_t>(kParents * (kChildren + 1)), clicked, 0);
 }
 
+// One topic whose view's snapshot is `picture`, by `author`.
+void writePictureArchive(const std::wstring& path, const std::string& picture, const std::string& author)
+{
+    std::mt19937_64 random(picture.size());
+    const std::string topic = guidText(random), view = guidText(random);
+    Zip_Write_File zip(path, true);
+    writeEntry(zip, "bcf.version",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Version VersionId=\"2.1\">"
+               "<DetailedVersion>2.1</DetailedVersion></Version>");
+    writeEntry(zip, topic + "/markup.bcf",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" + topic +
+                   "\"><Title>A photo</Title><CreationDate>2024-03-01T10:00:00Z</CreationDate><CreationAuthor>" +
+                   author + "</CreationAuthor></Topic><Viewpoints Guid=\"" + view +
+                   "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>snapshot.png</Snapshot></Viewpoints></Markup>");
+    writeEntry(zip, topic + "/viewpoint.bcfv", visualization(0, view));
+    writeEntry(zip, topic + "/snapshot.png", picture);
+    if (!zip.close())
+        throw std::runtime_error("the picture's archive was not written");
+}
+
+// Pictures as field tools write them, each the snapshot of a topic imported
+// with the topics window open: the decode its card makes (at the card's
+// size), the one the picture pane makes (at the pane's), the workbook
+// exported through the window's Excel button with the pictures kept, and
+// the snapshot editor opened through Edit picture and cancelled. Each row
+// gives its seconds and the megabytes it took above what the process held
+// before it: a JPEG's card no slower than the same picture's as PNG; a small
+// JPEG declaring 8192 x 8192 under 1 s and 64 MB everywhere; the editor on
+// 12 megapixels in at most 3 s, or refusing it with a word.
+void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, ScriptedFileDialog& dialogs)
+{
+    Tfrm_topics* window = _frm_topics;
+    if (!window)
+        fail("the topics window is not open");
+    std::mt19937_64 random(12);
+    const int width = 4000, height = 3000;
+    const std::string large = declaredLargeJpeg(8192, random);
+    std::string jpeg, png;
+    {
+        const std::vector<uint8_t> scene = scenePixels(width, height, random);
+        jpeg = sceneJpegOf(width, height, scene);
+        png = scenePngOf(width, height, scene);
+    }
+    char largeName[64];
+    snprintf(largeName, sizeof largeName, "JPEG %zu B, 8192 x 8192", large.size());
+    const struct {
+        const char* name;
+        const std::string& bytes;
+    } pictures[] = {{largeName, large}, {"JPEG 4000 x 3000", jpeg}, {"PNG 4000 x 3000", png}};
+    printf("# pictures: a JPEG of %.1f MB and the same as a PNG of %.1f MB\n", jpeg.size() / 1048576.0,
+           png.size() / 1048576.0);
+    window_controls::menuItem(*window, L"buttonImagesHighQualityExcel")->Click();
+    int n = 0;
+    for (const auto& p : pictures) {
+        const std::wstring path = (folder / (L"picture-" + std::to_wstring(++n) + L".bcf")).wstring();
+        writePictureArchive(path, p.bytes, wideToUtf8(plugin.currentUser().name));
+        ui.answers.push_back(IDYES); // the open topics go
+        FILE* file = _wfopen(plugin.commandFilePath().c_str(), L"wb");
+        const std::string command = "import\n" + wideToUtf8(path);
+        fwrite(command.data(), 1, command.size(), file);
+        fclose(file);
+        viewer::PluginMessage empty{};
+        plugin.on_plugin_message(L"syncora.dll", &empty);
+        pumpMessages();
+        ui.answers.clear();
+        reportBoxes(ui, "the picture's import");
+        if (!plugin.document() || plugin.document()->topicCount() != 1)
+            fail("the picture's import did not read its topic");
+        Topic* topic = plugin.document()->topicAt(0);
+        window->selectTopic(topic);
+        pumpMessages();
+        const vcl::MemoryStream* stream = topic->viewpoint() ? topic->viewpoint()->Snapshot.get() : nullptr;
+        if (!stream || stream->size() != static_cast<int64_t>(p.bytes.size()))
+            fail("the picture's topic holds no snapshot");
+        const int cardHeight = window->list().grid()->DefaultRowHeight();
+        const TPictureView& view = *window->picture().view();
+        const auto row = [&](const char* step, const std::function<void()>& work) {
+            restartPeak();
+            const double before = peakMegabytes();
+            const Measured measured = measure(work);
+            char name[96];
+            snprintf(name, sizeof name, "%s: %s", p.name, step);
+            printRow(name, 1, measured, 0);
+            printf("#   %.0f MB above what the process held before\n", measured.peak - before);
+        };
+        row("card", [&] {
+            const auto card = png::PngImage::fromBytesFitted(stream->data(), stream->bytes().size(),
+                                                              pictureWidthFor(cardHeight), cardHeight);
+        });
+        row("picture view", [&] {
+            const auto shown = png::PngImage::fromBytesUndecoded(stream->shared());
+            const auto fitted = shown ? shown->fitted(view.Width(), view.Height()) : nullptr;
+        });
+        const std::wstring book = (folder / (L"picture-" + std::to_wstring(n) + L".xlsx")).wstring();
+        row("workbook", [&] {
+            dialogs.choices.push_back(book);
+            window_controls::clickControl(*window->comments().exportButton());
+            pumpMessages();
+        });
+        reportBoxes(ui, "the picture's workbook");
+        if (&p.bytes != &large) {
+            bool shown = false;
+            row("snapshot editor open", [&] {
+                testing_controls::runInLoop({[&] {
+                    auto* editor = dynamic_cast<TEditorView*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+                    shown = editor != nullptr;
+                    if (editor)
+                        PostMessageW(editor->buttonCancel->Handle(), BM_CLICK, 0, 0);
+                }});
+                window_controls::clickControl(*window_controls::windowButton(*window, L"buttonEditSnapshot"));
+                pumpMessages();
+            });
+            reportBoxes(ui, "the snapshot editor");
+            if (!shown)
+                printf("#   the editor did not open\n");
+        }
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        fs::remove(book, ignored);
+    }
+}
+
 namespace {
 
 int run(int argc, char** argv)
@@ -964,6 +1145,7 @@ int run(int argc, char** argv)
     if (only == "window") {
         benchTopicsWindow(*plugin, topics, snapshots);
         benchLongComments(*plugin, folder, ui);
+        benchPictures(*plugin, folder, ui, dialogs);
         return finish();
     }
 
@@ -1040,6 +1222,7 @@ int run(int argc, char** argv)
 
     benchTopicsWindow(*plugin, topics, snapshots);
     benchLongComments(*plugin, folder, ui);
+    benchPictures(*plugin, folder, ui, dialogs);
     return finish();
 }
 

@@ -51,6 +51,23 @@ inline std::vector<uint8_t> makePicture(int width, int height, Gdiplus::ARGB col
     return encodedAs(bitmap, jpeg ? jpg : png);
 }
 
+// A picture of the given size in shades of red that change from pixel to
+// pixel: a JPEG of it is mostly scan data, which a cut then falls into.
+inline std::vector<uint8_t> makeNoisyPicture(int width, int height, bool jpeg)
+{
+    Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppARGB);
+    uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const BYTE red = BYTE(0xC0 + ((seed >> 16) & 0x3F)), other = BYTE((seed >> 24) & 0x1F);
+            bitmap.SetPixel(x, y, Gdiplus::Color(0xFF, red, other, other));
+        }
+    const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    const CLSID jpg = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    return encodedAs(bitmap, jpeg ? jpg : png);
+}
+
 // A PNG of the given size filled with one colour.
 inline std::vector<uint8_t> makePng(int width, int height, Gdiplus::ARGB colour = 0xff3366cc)
 {
@@ -163,6 +180,33 @@ inline size_t frameAt(const std::vector<uint8_t>& jpeg)
         at += 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
     }
     return 0;
+}
+
+// Where the first scan's data starts, just after its header; 0 when there
+// is no scan.
+inline size_t scanDataAt(const std::vector<uint8_t>& jpeg)
+{
+    for (size_t at = 2; at + 4 <= jpeg.size();) {
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] == 0xDA)
+            return at + 2 + length;
+        at += 2 + length;
+    }
+    return 0;
+}
+
+// The JPEG with its scan data (up to the end marker) replaced by bytes that
+// follow no code: every marker and table as before.
+inline std::vector<uint8_t> withGarbageScan(std::vector<uint8_t> jpeg)
+{
+    uint32_t seed = 777;
+    for (size_t at = scanDataAt(jpeg); at + 2 < jpeg.size(); ++at) {
+        seed = seed * 1103515245u + 12345u;
+        jpeg[at] = uint8_t(seed >> 16);
+        if (jpeg[at] == 0xFF)
+            jpeg[at] = 0xFE;
+    }
+    return jpeg;
 }
 
 // The JPEG with the sides its frame header declares replaced.

@@ -1,5 +1,6 @@
 // Pictures from other tools' files: every PNG is checked before a decoder
 // sees it, and hostile ones are refused quickly without large allocations.
+#include "Jpeg_writer.h"
 #include "Png_fixture.h"
 
 #include "platform/png/Png_image.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -407,6 +409,114 @@ TEST_F(JpegPictures, AreRefusedByTheirFrameHeaderBeforeAnyDecoding)
         EXPECT_FALSE(png::PngImage::fromBytesUndecoded(c.bytes.data(), c.bytes.size()));
     }
     // A decoder given 65535 x 65535 would take 16 GB for the pixels.
+    EXPECT_LE(peakCommit(), std::max(peakBefore, before + (16u << 20)));
+}
+
+// Every JPEG form the field's tools write decodes through the one decoder:
+// at full size (the editor, the export), at the size a card or the pane
+// shows (a half, a quarter or an eighth of it in the DCT domain, then each
+// pixel the mean of those it covers), enlarged, and stretched for the
+// export's smaller qualities.
+TEST_F(JpegPictures, EveryFormDecodesAtEverySizeItIsShownAt)
+{
+    using jpeg_writer::Form;
+    // Blue on the left half, red on the right: the halves meet on a block
+    // edge. A grey picture keeps the green: black, then white.
+    const auto halves = [](int x, int) { return x < 32 ? 0x0000FFu : 0xFF0000u; };
+    const auto greyHalves = [](int x, int) { return x < 32 ? 0x000000u : 0x00FF00u; };
+    const auto red = [](uint32_t p) { return (p >> 16 & 0xFF) > 0xD0 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30; };
+    const auto black = [](uint32_t p) { return (p >> 16 & 0xFF) < 0x20 && (p >> 8 & 0xFF) < 0x20 && (p & 0xFF) < 0x20; };
+    const auto white = [](uint32_t p) { return (p >> 16 & 0xFF) > 0xE0 && (p >> 8 & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0; };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::function<bool(uint32_t)> left, right;
+    } forms[] = {
+        {"baseline, by GDI+", makeJpeg(64, 48, 0xff0000ff), nearlyBlue, nearlyBlue},
+        {"baseline", jpeg_writer::write(64, 48, halves, Form::baseline), nearlyBlue, red},
+        {"progressive", jpeg_writer::write(64, 48, halves, Form::progressive), nearlyBlue, red},
+        {"grey", jpeg_writer::write(64, 48, greyHalves, Form::grey), black, white},
+        {"CMYK", jpeg_writer::write(64, 48, halves, Form::cmyk), nearlyBlue, red},
+        {"YCCK", jpeg_writer::write(64, 48, halves, Form::ycck), nearlyBlue, red},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        const auto& left = form.left;
+        const auto& right = form.right;
+        const auto shows = [&](const png::PngImage* image, int width, int height) {
+            ASSERT_TRUE(image);
+            ASSERT_EQ(std::make_pair(image->width(), image->height()), std::make_pair(width, height));
+            const std::vector<uint32_t> pixels = image->premultipliedPixels();
+            ASSERT_EQ(pixels.size(), size_t(width) * height);
+            const uint32_t l = pixels[size_t(height / 2) * width + width / 8];
+            const uint32_t r = pixels[size_t(height / 2) * width + width - 1 - width / 8];
+            EXPECT_TRUE(left(l)) << std::hex << l;
+            EXPECT_TRUE(right(r)) << std::hex << r;
+        };
+        EXPECT_TRUE(png::pictureDecodes(form.bytes.data(), form.bytes.size()));
+        const auto full = png::PngImage::fromBytesDecoded(form.bytes.data(), form.bytes.size());
+        ASSERT_TRUE(full);
+        shows(full.get(), 64, 48);
+        EXPECT_EQ(full->bytes(), form.bytes) << "kept as it came";
+        const auto undecoded = png::PngImage::fromBytesUndecoded(form.bytes.data(), form.bytes.size());
+        ASSERT_TRUE(undecoded);
+        shows(png::PngImage::fromBytes(form.bytes.data(), form.bytes.size()).get(), 64, 48);
+        for (const int side : {8, 12, 20, 40, 64, 128}) {
+            SCOPED_TRACE(side);
+            const int height = side * 48 / 64;
+            shows(png::PngImage::fromBytesFitted(form.bytes.data(), form.bytes.size(), side, side).get(), side, height);
+            shows(undecoded->fitted(side, side).get(), side, height);
+        }
+        shows(full->stretched(32, 24).get(), 32, 24);
+        shows(undecoded->stretched(16, 12).get(), 16, 12);
+    }
+}
+
+// A JPEG that runs short, carries garbage for its data (which may decode
+// without a bad code, and then leaves bytes over before the next marker),
+// or declares far more blocks than its bytes can code, is refused on every
+// path, and costs no memory for the sides it declares.
+TEST_F(JpegPictures, DamagedDataIsRefusedOnEveryPathWithoutLargeAllocations)
+{
+    using jpeg_writer::Form;
+    const auto noise = [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u) & 0xFFFFFF; };
+    const std::vector<uint8_t> baseline = jpeg_writer::write(96, 64, noise, Form::baseline);
+    const std::vector<uint8_t> progressive = jpeg_writer::write(96, 64, noise, Form::progressive);
+    const auto cut = [](const std::vector<uint8_t>& bytes, size_t size) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + size);
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+    } cases[] = {
+        {"whole", baseline, true},
+        {"cut at 60 %", cut(baseline, baseline.size() * 6 / 10), false},
+        {"cut after its scan's header", cut(baseline, jpeg_parts::scanDataAt(baseline)), false},
+        {"garbage scan data", jpeg_parts::withGarbageScan(baseline), false},
+        {"without its end marker", cut(baseline, baseline.size() - 2), false},
+        {"declaring 8192 x 8192", jpeg_parts::withDeclaredSides(baseline, 8192, 8192), false},
+        {"progressive, whole", progressive, true},
+        {"progressive, cut at 60 %", cut(progressive, progressive.size() * 6 / 10), false},
+        {"progressive, declaring 8192 x 8192", jpeg_parts::withDeclaredSides(progressive, 8192, 8192), false},
+    };
+    const size_t peakBefore = peakCommit(), before = currentCommit();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint8_t* data = c.bytes.data();
+        const size_t size = c.bytes.size();
+        EXPECT_EQ(png::pictureDecodes(data, size), c.decodes);
+        EXPECT_EQ(bool(png::PngImage::fromBytes(data, size)), c.decodes);
+        EXPECT_EQ(bool(png::PngImage::fromBytesDecoded(data, size)), c.decodes);
+        EXPECT_EQ(bool(png::PngImage::fromBytesFitted(data, size, 40, 40)), c.decodes);
+        EXPECT_EQ(bool(png::PngImage::fromBytesFitted(data, size, 400, 400)), c.decodes);
+        // Its structure alone passes: the pane keeps it, and shows nothing.
+        const auto pane = png::PngImage::fromBytesUndecoded(data, size);
+        if (pane)
+            EXPECT_EQ(bool(pane->fitted(40, 40)), c.decodes);
+    }
+    // A decoder given 8192 x 8192 takes 256 MB for the pixels, and a
+    // progressive one 192 MB more for its coefficients.
     EXPECT_LE(peakCommit(), std::max(peakBefore, before + (16u << 20)));
 }
 

@@ -395,33 +395,75 @@ TEST_F(TopicPictures, PngAndJpegSnapshotsUnderEitherNameShowEverywhere)
     }
 }
 
+bool reddish(uint32_t rgb) { return (rgb >> 16) > 0xA0 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60; }
+
+std::string cut(const std::vector<uint8_t>& bytes, size_t size) { return std::string(bytes.begin(), bytes.begin() + size); }
+
 // A view whose picture does not decode leaves the topic's picture to the
-// next view that has one: the card, the pane and the workbook show the
-// comment's view's picture.
+// next view that has one: the card, the workbook and the snapshot editor
+// all show the comment's view's picture. A picture that structure
+// alone passes (cut short, cut after its scan's header, garbage for its
+// data) counts as not decoding, in either format; one that decodes stands
+// for the topic. Without a second view, Edit picture is offered only on a
+// picture that decodes.
 TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
 {
     const std::string blue = text(makePng(120, 80, 0xff0000ff));
+    const std::vector<uint8_t> jpeg = makeNoisyPicture(120, 80, true), png = makeNoisyPicture(120, 80, false);
+    ASSERT_GT(jpeg_parts::scanDataAt(jpeg), 0u);
+    ASSERT_LT(jpeg_parts::scanDataAt(jpeg), jpeg.size() * 6 / 10) << "the cut falls into the scan data";
+    const std::vector<uint8_t> pngCutData = pngWithCutData();
     const struct {
         const char* name;
         std::string bytes;
+        bool decodes;
     } firstViews[] = {
-        {"not a picture", "GIF89a, or anything else"},
-        {"a JPEG declaring 65535 x 65535", text(jpeg_parts::withDeclaredSides(makeJpeg(120, 80), 65535, 65535))},
-        {"a JPEG without a frame", std::string("\xFF\xD8\xFF\xD9", 4)},
+        {"not a picture", "GIF89a, or anything else", false},
+        {"a JPEG declaring 65535 x 65535", text(jpeg_parts::withDeclaredSides(makeJpeg(120, 80), 65535, 65535)), false},
+        {"a JPEG without a frame", std::string("\xFF\xD8\xFF\xD9", 4), false},
+        {"a sound JPEG", text(jpeg), true},
+        {"a JPEG cut at 60 %", cut(jpeg, jpeg.size() * 6 / 10), false},
+        {"a JPEG ending after its scan's header", cut(jpeg, jpeg_parts::scanDataAt(jpeg)), false},
+        {"a JPEG with garbage scan data", text(jpeg_parts::withGarbageScan(jpeg)), false},
+        {"a sound PNG", text(png), true},
+        {"a PNG cut at 60 %", cut(png, png.size() * 6 / 10), false},
+        {"a PNG ending after its header", text(pngHeaderOnly(120, 80)), false},
+        {"a PNG whose data stops halfway", text(pngCutData), false},
     };
+    chooseEditEverything(*plugin, true);
     int n = 0;
     for (const auto& first : firstViews) {
         SCOPED_TRACE(first.name);
+        auto shown = [&](uint32_t rgb) { return first.decodes ? reddish(rgb) : bluish(rgb); };
         const std::wstring path = temp.file(L"next" + std::to_wstring(++n) + L".bcf");
         writeArchive(path, topicArchive("snapshot.png", first.bytes, blue));
         Tfrm_topics& window = openAndClickFirstCard(path);
-        ASSERT_NE(window.list().current(), nullptr);
-        EXPECT_TRUE(bluish(cardPictureCentre(window))) << std::hex << cardPictureCentre(window);
+        Topic* topic = window.list().current();
+        ASSERT_NE(topic, nullptr);
+        EXPECT_EQ(bool(pictureOfTopic(*topic).viewpoint == topic->viewpoint()), first.decodes);
+        EXPECT_TRUE(shown(cardPictureCentre(window))) << std::hex << cardPictureCentre(window);
+        // The pane shows the current comment's own picture.
         EXPECT_TRUE(bluish(paneCentre(window))) << std::hex << paneCentre(window);
         XlsxFile book = exportWorkbook(window, temp.file(L"next" + std::to_wstring(n) + L".xlsx"));
         ASSERT_EQ(book.pictures.size(), 2u) << "the topic's block and its comment's";
         EXPECT_EQ(book.pictures[0].column, 0);
-        EXPECT_EQ(book.entry(book.media[0]), blue);
+        EXPECT_EQ(book.entry(book.media[0]), first.decodes ? first.bytes : blue);
+        ASSERT_TRUE(windowButton(window, L"buttonEditSnapshot")->Enabled());
+        const uint32_t edited = annotateInEditor(window);
+        EXPECT_TRUE(shown(edited)) << "the editor opens the picture shown: " << std::hex << edited;
+
+        // The same view alone: nothing else to show.
+        ui.answers.push_back(IDYES); // the next archive opened over the annotation
+        const std::wstring alone = temp.file(L"alone" + std::to_wstring(n) + L".bcf");
+        writeArchive(alone, topicArchive("snapshot.png", first.bytes));
+        Tfrm_topics& again = openAndClickFirstCard(alone);
+        ASSERT_NE(again.list().current(), nullptr);
+        EXPECT_EQ(bool(pictureOfTopic(*again.list().current())), first.decodes);
+        EXPECT_EQ(cardPictureColours(again) > 3, first.decodes) << "a picture, not the card's background";
+        EXPECT_EQ(paneCentre(again) != paneBackground(again), first.decodes);
+        EXPECT_EQ(windowButton(again, L"buttonEditSnapshot")->Enabled(), first.decodes);
+        XlsxFile lone = exportWorkbook(again, temp.file(L"alone" + std::to_wstring(n) + L".xlsx"));
+        EXPECT_EQ(lone.pictures.size(), first.decodes ? 1u : 0u);
     }
 }
 

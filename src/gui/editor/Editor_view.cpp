@@ -326,8 +326,11 @@ bool TEditorView::execute(vcl::MemoryStream* output)
 
 void TEditorView::composeWorkingImage(bool withToolShape)
 {
-    m_canvas->clear();
-    m_canvas->drawPicture(*m_basePicture, RECT{0, 0, m_basePicture->width(), m_basePicture->height()}, 255);
+    // Copied rather than drawn: a photo's millions of pixels are not resampled on every paint.
+    if (!m_canvas->copyPicture(*m_basePicture)) {
+        m_canvas->clear();
+        m_canvas->drawPicture(*m_basePicture, RECT{0, 0, m_basePicture->width(), m_basePicture->height()}, 255);
+    }
     for (int i = 0; i < m_applied; ++i)
         m_history[static_cast<size_t>(i)]->paint(*m_canvas);
     if (withToolShape && m_tool && m_tool->active())

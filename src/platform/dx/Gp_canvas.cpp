@@ -4,7 +4,6 @@
 #include "platform/png/Png_image.h"
 
 #include <gdiplus.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -110,28 +109,34 @@ private:
 
 std::unique_ptr<GpPicture> GpPicture::decode(const png::PngImage& image)
 {
-    if (!initialized() || image.bytes().empty())
+    const int width = image.width(), height = image.height();
+    if (!initialized() || width <= 0 || height <= 0)
         return nullptr;
-    IStream* stream = SHCreateMemStream(image.bytes().data(), static_cast<UINT>(image.bytes().size()));
-    if (!stream)
-        return nullptr;
-    auto decoded = std::make_unique<Gdiplus::Bitmap>(stream);
-    stream->Release();
-    if (decoded->GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
-    // A copy in memory of its own: the decoded bitmap may keep reading its stream.
-    const int width = static_cast<int>(decoded->GetWidth());
-    const int height = static_cast<int>(decoded->GetHeight());
-    if (width <= 0 || height <= 0)
-        return nullptr;
-    auto copy = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
-    {
-        Gdiplus::Graphics g(copy.get());
-        g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-        if (g.DrawImage(decoded.get(), Gdiplus::Rect(0, 0, width, height), 0, 0, width, height, Gdiplus::UnitPixel) !=
-            Gdiplus::Ok)
+    // The picture's own decoder (a JPEG's at its size, bounded by its data),
+    // then copied into a bitmap of its own.
+    std::vector<uint32_t> decoded;
+    const uint32_t* pixels = image.keptPixels();
+    if (!pixels) {
+        decoded = image.premultipliedPixels();
+        if (decoded.empty())
             return nullptr;
+        pixels = decoded.data();
     }
+    auto copy = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+    if (copy->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    Gdiplus::Rect all(0, 0, width, height);
+    Gdiplus::BitmapData source{};
+    source.Width = static_cast<UINT>(width);
+    source.Height = static_cast<UINT>(height);
+    source.Stride = width * 4;
+    source.PixelFormat = PixelFormat32bppPARGB;
+    source.Scan0 = const_cast<uint32_t*>(pixels);
+    if (copy->LockBits(&all, Gdiplus::ImageLockModeWrite | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
+                       &source) != Gdiplus::Ok)
+        return nullptr;
+    if (copy->UnlockBits(&source) != Gdiplus::Ok)
+        return nullptr;
     std::unique_ptr<GpPicture> picture(new GpPicture);
     picture->m_bitmap = std::move(copy);
     picture->m_width = width;
@@ -193,6 +198,24 @@ void TdxGPCanvas::drawPicture(const GpPicture& picture, const RECT& target, uint
     attributes.SetColorMatrix(&matrix);
     m_graphics->DrawImage(picture.bitmap(), to, 0, 0, picture.width(), picture.height(), Gdiplus::UnitPixel,
                           &attributes);
+}
+
+bool TdxGPCanvas::copyPicture(const GpPicture& picture)
+{
+    if (!valid() || !picture.bitmap() || picture.width() != m_width || picture.height() != m_height)
+        return false;
+    m_graphics->Flush(Gdiplus::FlushIntentionSync);
+    Gdiplus::Rect all(0, 0, m_width, m_height);
+    Gdiplus::BitmapData source{};
+    if (picture.bitmap()->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &source) != Gdiplus::Ok)
+        return false;
+    // The canvas written from the picture's locked pixels as they are.
+    Gdiplus::BitmapData target = source;
+    const bool copied = m_bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite | Gdiplus::ImageLockModeUserInputBuf,
+                                           PixelFormat32bppPARGB, &target) == Gdiplus::Ok &&
+                        m_bitmap->UnlockBits(&target) == Gdiplus::Ok;
+    picture.bitmap()->UnlockBits(&source);
+    return copied;
 }
 
 void TdxGPCanvas::line(int x1, int y1, int x2, int y2, const GpPen& pen)

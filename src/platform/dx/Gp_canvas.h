@@ -77,6 +77,10 @@ public:
     void clear(vcl::TColor colour = 0, uint8_t alpha = 0);
     // The picture scaled into the rectangle.
     void drawPicture(const GpPicture& picture, const RECT& target, uint8_t alpha = 255);
+    // Every pixel replaced by the picture's, which has the canvas's size:
+    // a copy, without the resampling drawPicture does. False when the sizes
+    // differ or the copy fails.
+    bool copyPicture(const GpPicture& picture);
 
     void line(int x1, int y1, int x2, int y2, const GpPen& pen);
     void rectangle(const RECT& r, const GpPen& pen);

@@ -1,5 +1,6 @@
 #include "platform/png/Png_image.h"
 
+#include "platform/png/Jpeg_decoder.h"
 #include "platform/png/Jpeg_frame.h"
 
 #include <windows.h>
@@ -541,6 +542,18 @@ PngFault checkPicture(const void* data, size_t size, bool inflateData, PictureSi
     return checkPictureHeader(data, size, sides);
 }
 
+bool pictureDecodes(const void* data, size_t size)
+{
+    switch (pictureFormat(data, size)) {
+    case PictureFormat::png: return checkPicture(data, size, true) == PngFault::none;
+    case PictureFormat::jpeg:
+        // At an eighth of its size: every scan is still read to its end.
+        return checkPictureHeader(data, size) == PngFault::none && decodeJpeg(data, size, 1, 1, JpegOutput{});
+    case PictureFormat::unknown: break;
+    }
+    return false;
+}
+
 const char* pngFaultText(PngFault fault)
 {
     switch (fault) {
@@ -660,6 +673,45 @@ void reportRefusal(PngFault fault)
         OutputDebugStringA((std::string("remarkon: picture refused: ") + pngFaultText(fault) + "\n").c_str());
 }
 
+// A JPEG decoded at the smallest scale that covers width x height, each
+// pixel of `target` the mean of those decoded that it covers.
+bool shrinkJpeg(const void* data, size_t size, int width, int height, uint32_t* target)
+{
+    std::unique_ptr<Shrinker> shrinker;
+    JpegOutput output;
+    output.begin = [&](int decodedWidth, int decodedHeight) {
+        shrinker = std::make_unique<Shrinker>(decodedWidth, decodedHeight, width, height, target);
+        return true;
+    };
+    output.row = [&](const uint32_t* row) { shrinker->addRow(row); };
+    if (decodeJpeg(data, size, width, height, output))
+        return true;
+    OutputDebugStringA("remarkon: picture refused: JPEG data cut short or corrupt\n");
+    return false;
+}
+
+// A JPEG decoded whole at its size, which must be the one its header declared.
+bool decodeWholeJpeg(const void* data, size_t size, int width, int height, std::vector<uint32_t>& pixels)
+{
+    size_t filled = 0;
+    JpegOutput output;
+    output.begin = [&](int decodedWidth, int decodedHeight) {
+        if (decodedWidth != width || decodedHeight != height)
+            return false;
+        pixels.assign(static_cast<size_t>(width) * height, 0u);
+        return true;
+    };
+    output.row = [&](const uint32_t* row) {
+        std::copy(row, row + width, pixels.begin() + static_cast<ptrdiff_t>(filled));
+        filled += static_cast<size_t>(width);
+    };
+    if (decodeJpeg(data, size, 0, 0, output))
+        return true;
+    pixels.clear();
+    OutputDebugStringA("remarkon: picture refused: JPEG data cut short or corrupt\n");
+    return false;
+}
+
 // Whether the row-by-row decoder takes the picture: a PNG of 8 bits a
 // sample, not interlaced, without a transparent colour. Its header and its
 // palette (with the palette's transparency) are read on the way.
@@ -719,13 +771,17 @@ std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t siz
     const auto* bytes = static_cast<const uint8_t*>(data);
     PngHeader header;
     uint32_t palette[256];
-    if (decodesRowByRow(bytes, size, header, palette)) {
+    if (hasJpegSignature(data, size)) {
+        // Decoded in the DCT domain at the smallest scale that still covers the box.
+        if (!shrinkJpeg(data, size, image->m_width, image->m_height, image->m_pixels.data()))
+            return nullptr;
+    } else if (decodesRowByRow(bytes, size, header, palette)) {
         if (!shrinkRows(bytes, size, header, palette, shrinker)) {
             reportRefusal(PngFault::badPictureData);
             return nullptr;
         }
     } else {
-        // A JPEG and the rarer PNG forms go through GDI+ at full size first.
+        // The rarer PNG forms go through GDI+ at full size first.
         const auto full = decoded(data, size, true);
         if (!full || full->m_pixels.empty())
             return nullptr;
@@ -750,6 +806,19 @@ std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool 
         reportRefusal(fault);
         return nullptr;
     }
+    const auto* first = static_cast<const uint8_t*>(data);
+    if (hasJpegSignature(data, size)) {
+        // Pixels only when they are kept; else it is enough to know that
+        // every scan decodes, which an eighth of the size tells.
+        std::unique_ptr<PngImage> image(new PngImage);
+        if (keepPixels ? !decodeWholeJpeg(data, size, sides.width, sides.height, image->m_pixels)
+                       : !decodeJpeg(data, size, 1, 1, JpegOutput{}))
+            return nullptr;
+        image->m_bytes = std::make_shared<const std::vector<uint8_t>>(first, first + size);
+        image->m_width = sides.width;
+        image->m_height = sides.height;
+        return image;
+    }
     StreamPtr stream(SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size)));
     if (!stream)
         return nullptr;
@@ -762,7 +831,6 @@ std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool 
     if (width != sides.width || height != sides.height)
         return nullptr;
     std::unique_ptr<PngImage> image(new PngImage);
-    const auto* first = static_cast<const uint8_t*>(data);
     image->m_bytes = std::make_shared<const std::vector<uint8_t>>(first, first + size);
     image->m_width = width;
     image->m_height = height;
@@ -838,6 +906,10 @@ std::vector<uint32_t> PngImage::premultipliedPixels() const
     std::vector<uint32_t> pixels;
     if (!m_bytes)
         return pixels;
+    if (hasJpegSignature(m_bytes->data(), m_bytes->size())) {
+        decodeWholeJpeg(m_bytes->data(), m_bytes->size(), m_width, m_height, pixels);
+        return pixels;
+    }
     StreamPtr stream(SHCreateMemStream(m_bytes->data(), static_cast<UINT>(m_bytes->size())));
     if (!stream)
         return pixels;
@@ -870,11 +942,18 @@ std::unique_ptr<PngImage> PngImage::stretched(int width, int height) const
 {
     if (width <= 0 || height <= 0 || static_cast<uint64_t>(width) * height * 4 > kMaxPngPixelBytes)
         return nullptr;
-    const std::vector<uint8_t>& encodedSource = bytes();
-    StreamPtr stream(SHCreateMemStream(encodedSource.data(), static_cast<UINT>(encodedSource.size())));
-    if (!stream)
-        return nullptr;
-    Gdiplus::Bitmap source(stream.get());
+    // Drawn from the decoded pixels: a JPEG is decoded by the same decoder
+    // as everywhere else, and a picture kept decoded is not encoded first.
+    std::vector<uint32_t> decoded;
+    const uint32_t* pixels = keptPixels();
+    if (!pixels) {
+        decoded = premultipliedPixels();
+        if (decoded.empty())
+            return nullptr;
+        pixels = decoded.data();
+    }
+    Gdiplus::Bitmap source(m_width, m_height, m_width * 4, PixelFormat32bppPARGB,
+                           reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels)));
     if (source.GetLastStatus() != Gdiplus::Ok)
         return nullptr;
 

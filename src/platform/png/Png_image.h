@@ -1,8 +1,8 @@
 // A picture kept as its encoded bytes (PNG, or JPEG as other tools' archives
 // hold it, whatever the entry's name), decoded when needed; or, when made by
 // drawing (stretched), kept as its decoded pixels and encoded as PNG only when
-// its bytes are asked for. JPEG and the rarer PNG forms decode through GDI+,
-// which must have been started (dx::initialize); without it they do not.
+// its bytes are asked for. A JPEG decodes through libjpeg (Jpeg_decoder.h), the
+// rarer PNG forms through GDI+, which must have been started (dx::initialize).
 #pragma once
 
 #include <cstddef>
@@ -56,15 +56,21 @@ PngFault checkPicture(const void* data, size_t size, bool inflateData, PictureSi
 // JPEG's segments up to its frame header), for a caller that asks for every
 // picture of a list; what follows the header may still turn out damaged.
 PngFault checkPictureHeader(const void* data, size_t size, PictureSides* sides = nullptr);
+// Whether the bytes hold a picture that decodes whole: a PNG whose picture
+// data inflates to exactly its rows, a JPEG whose every scan decodes to the
+// end without running short or meeting corrupt data. Sound structure alone
+// is not enough: a picture cut short after its header, or with garbage for
+// its data, passes checkPicture and still shows nothing.
+bool pictureDecodes(const void* data, size_t size);
 // A short English text for the fault, for the debug output.
 const char* pngFaultText(PngFault fault);
 
 class PngImage {
 public:
-    // A picture from PNG or JPEG bytes; null when the bytes fail
-    // checkPicture (PNG data inflated), do not decode to the sides their
-    // header declares, or when the picture has no width or no height. A
-    // refusal is written to the debug output.
+    // A picture from PNG or JPEG bytes; null when the bytes fail checkPicture
+    // (PNG data inflated), do not decode whole to the sides their header
+    // declares, or when the picture has no width or no height. A refusal is
+    // written to the debug output.
     static std::unique_ptr<PngImage> fromBytes(const void* data, size_t size);
     // The same, with the pixels the check decoded kept, for a caller that
     // draws the picture at once: premultipliedPixels then decodes nothing.
@@ -81,14 +87,14 @@ public:
     void dropPixels();
     // The picture decoded straight to the size it is shown at: fitted into
     // maxWidth x maxHeight with its proportions, touching two sides of the
-    // box. A larger PNG is shrunk as it is decoded, each pixel the mean of
-    // the source pixels it covers, the full-size picture never held (only a
-    // few of its rows); a smaller one is enlarged by linear interpolation.
-    // Kept decoded, without its bytes. Null as for fromBytes, or when a side
-    // of the box is not positive. GDI+ decodes a JPEG and the PNG forms this
-    // leaves to it (interlaced, 16-bit, fewer than 8 bits a sample, a
-    // transparent colour), at full size first, once its header's sides have
-    // kept the limits.
+    // box. A larger PNG or JPEG is shrunk as it is decoded, each pixel the mean
+    // of the pixels it covers, the full-size picture never held (a PNG's few
+    // rows; a JPEG decoded at 1/2, 1/4 or 1/8 of its size where that covers
+    // the box); a smaller one is enlarged by linear interpolation. Kept
+    // decoded, without its bytes. Null as for fromBytes, or when a side of
+    // the box is not positive. GDI+ decodes the PNG forms this leaves to it
+    // (interlaced, 16-bit, fewer than 8 bits a sample, a transparent colour),
+    // at full size first, once its header's sides have kept the limits.
     static std::unique_ptr<PngImage> fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight);
     // This picture as fromBytesFitted makes it: from the bytes, or from the
     // pixels of a picture kept decoded. Safe on any thread for a picture no
