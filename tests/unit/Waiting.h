@@ -4,7 +4,15 @@
 // takes that long, and a wait that reaches it fails and says what it waited for.
 #pragma once
 
+// The benchmark program shares the modal steps and with them these waits,
+// without GoogleTest: there a wait that gives up says so on stderr.
+#if __has_include(<gtest/gtest.h>)
 #include <gtest/gtest.h>
+#define REMARKON_WAIT_FAILED(text) ADD_FAILURE() << (text)
+#else
+#include <cstdio>
+#define REMARKON_WAIT_FAILED(text) std::fprintf(stderr, "%s\n", (text).c_str())
+#endif
 
 #include <windows.h>
 
@@ -22,7 +30,7 @@ public:
     // The failure of a wait for `what` that reached this deadline.
     void fail(const std::string& what) const
     {
-        ADD_FAILURE() << "gave up after " << m_cap / 1000 << " s waiting for " << what;
+        REMARKON_WAIT_FAILED("gave up after " + std::to_string(m_cap / 1000) + " s waiting for " + what);
     }
 
 private:
