@@ -618,6 +618,18 @@ void pumpMessages()
     }
 }
 
+// The issue server's import command: its command file written, then the
+// message that tells the plugin to read it.
+void importThroughIssueServer(Plugin& plugin, const std::wstring& archive)
+{
+    FILE* file = _wfopen(plugin.commandFilePath().c_str(), L"wb");
+    const std::string command = "import\n" + wideToUtf8(archive);
+    fwrite(command.data(), 1, command.size(), file);
+    fclose(file);
+    viewer::PluginMessage empty{};
+    plugin.on_plugin_message(L"syncora.dll", &empty);
+}
+
 // The work done `times` times, each measured; the median of the times.
 Measured median(int times, const std::function<void()>& work)
 {
@@ -804,12 +816,7 @@ void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
         writeLongTextArchive(path, c.size, c.where, wideToUtf8(plugin.currentUser().name));
         ui.answers.push_back(IDYES); // the open topics go
         const Measured imported = measure([&] {
-            FILE* file = _wfopen(plugin.commandFilePath().c_str(), L"wb");
-            const std::string command = "import\n" + wideToUtf8(path);
-            fwrite(command.data(), 1, command.size(), file);
-            fclose(file);
-            viewer::PluginMessage empty{};
-            plugin.on_plugin_message(L"syncora.dll", &empty);
+            importThroughIssueServer(plugin, path);
             pumpMessages();
         });
         ui.answers.clear();
@@ -954,12 +961,7 @@ void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, Scrip
         const std::wstring path = (folder / (L"picture-" + std::to_wstring(++n) + L".bcf")).wstring();
         writePictureArchive(path, p.bytes, wideToUtf8(plugin.currentUser().name));
         ui.answers.push_back(IDYES); // the open topics go
-        FILE* file = _wfopen(plugin.commandFilePath().c_str(), L"wb");
-        const std::string command = "import\n" + wideToUtf8(path);
-        fwrite(command.data(), 1, command.size(), file);
-        fclose(file);
-        viewer::PluginMessage empty{};
-        plugin.on_plugin_message(L"syncora.dll", &empty);
+        importThroughIssueServer(plugin, path);
         pumpMessages();
         ui.answers.clear();
         reportBoxes(ui, "the picture's import");
@@ -1097,12 +1099,7 @@ int run(int argc, char** argv)
     const Measured importFloor = measure([&] { inflateAll(source, true); });
     const double privateBefore = privateMegabytes();
     const Measured imported = measure([&] {
-        FILE* file = _wfopen(plugin->commandFilePath().c_str(), L"wb");
-        const std::string command = "import\n" + wideToUtf8(source);
-        fwrite(command.data(), 1, command.size(), file);
-        fclose(file);
-        viewer::PluginMessage empty{};
-        plugin->on_plugin_message(L"syncora.dll", &empty);
+        importThroughIssueServer(*plugin, source);
     });
     const double privateGrowth = privateMegabytes() - privateBefore;
     reportBoxes(ui, "the import");
