@@ -141,7 +141,8 @@ private:
     // platform grid may leave its editor mode or move its current cell on
     // its own (new options, a new fixed part): the edit ended with that.
     vcl::TWinControl* openEditor();
-    // The open editor while it is shown over its cell.
+    // The open editor while it is shown over its cell; not one its owner
+    // has hidden.
     vcl::TWinControl* shownEditor();
     bool editorParked() const { return m_editState == EditState::parked; }
     void editOpened(vcl::TWinControl* editor);

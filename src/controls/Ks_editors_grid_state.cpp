@@ -37,8 +37,10 @@ vcl::TWinControl* KS_editors_grid::openEditor()
 
 vcl::TWinControl* KS_editors_grid::shownEditor()
 {
+    // One its owner hid is closing: its cell shows the owner's value, not a
+    // copy of the editor's text (a long text costs a copy each time).
     vcl::TWinControl* editor = openEditor();
-    return editor && !editorParked() ? editor : nullptr;
+    return editor && !editorParked() && editor->Visible() ? editor : nullptr;
 }
 
 void KS_editors_grid::editOpened(vcl::TWinControl* editor)
