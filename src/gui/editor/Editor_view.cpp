@@ -36,11 +36,26 @@ enum ImageIndex : int {
 constexpr int kMinPen = 1, kMaxPen = 8;
 constexpr int kMinText = 8, kMaxText = 48;
 
-std::unique_ptr<png::PngImage> pngOf(const vcl::MemoryStream* stream)
+const vcl::MemoryStream* nonEmpty(const vcl::MemoryStream* stream)
 {
-    if (!stream || stream->size() == 0)
+    return stream && stream->size() > 0 ? stream : nullptr;
+}
+
+// The picture in `stream`, decoded once: its pixels go straight into the
+// bitmap the canvas copies from.
+std::shared_ptr<const dx::GpPicture> pictureOf(const vcl::MemoryStream* stream)
+{
+    if (!stream)
         return nullptr;
-    return png::PngImage::fromBytes(stream->data(), stream->bytes().size());
+    const std::unique_ptr<png::PngImage> image = png::PngImage::fromBytesDecoded(stream->data(), stream->bytes().size());
+    if (!image)
+        return nullptr;
+    return dx::GpPicture::decode(*image);
+}
+
+bool sameBytes(const vcl::MemoryStream* a, const vcl::MemoryStream* b)
+{
+    return a == b || (a && b && a->bytes() == b->bytes());
 }
 
 // The tool bar's pictures, in the order of ImageIndex.
@@ -125,12 +140,10 @@ TEditorView::TEditorView(vcl::TComponent* owner, const vcl::MemoryStream* preEdi
     setPenSize(8);
     setTextSize(24);
 
-    m_base = pngOf(current && current->size() > 0 ? current : preEdit);
-    m_preEdit = pngOf(preEdit && preEdit->size() > 0 ? preEdit : current);
-    if (m_base)
-        m_basePicture = dx::GpPicture::decode(*m_base);
-    if (m_preEdit)
-        m_preEditPicture = dx::GpPicture::decode(*m_preEdit);
+    const vcl::MemoryStream* base = nonEmpty(current) ? current : nonEmpty(preEdit);
+    const vcl::MemoryStream* unedited = nonEmpty(preEdit) ? preEdit : nonEmpty(current);
+    m_basePicture = pictureOf(base);
+    m_preEditPicture = sameBytes(base, unedited) ? m_basePicture : pictureOf(unedited);
     if (m_basePicture) {
         m_canvas = std::make_unique<dx::TdxGPCanvas>(m_basePicture->width(), m_basePicture->height());
         if (m_canvas->valid())

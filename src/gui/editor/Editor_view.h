@@ -130,10 +130,10 @@ private:
     void repaintCanvas();
     void toggleSlider();
 
-    std::unique_ptr<png::PngImage> m_base;
-    std::unique_ptr<png::PngImage> m_preEdit;
-    std::unique_ptr<dx::GpPicture> m_basePicture;
-    std::unique_ptr<dx::GpPicture> m_preEditPicture;
+    // The picture edited, and the one Clear goes back to: one picture when
+    // the snapshot has not been edited before.
+    std::shared_ptr<const dx::GpPicture> m_basePicture;
+    std::shared_ptr<const dx::GpPicture> m_preEditPicture;
     std::unique_ptr<dx::TdxGPCanvas> m_canvas; // the working image
     std::unique_ptr<Tool> m_tool;
     std::vector<std::unique_ptr<Shape>> m_history;
