@@ -61,6 +61,8 @@ std::unique_ptr<vcl::TForm> showPage(const std::string& name)
 
 bool writePage(const std::string& name, const std::wstring& path)
 {
+    // Each page's time is printed, so that a slow page stands out in the test log.
+    const ULONGLONG start = GetTickCount64();
     auto form = showPage(name);
     if (!form) {
         std::fprintf(stderr, "no gallery page \"%s\"\n", name.c_str());
@@ -70,7 +72,8 @@ bool writePage(const std::string& name, const std::wstring& path)
         std::fprintf(stderr, "the page \"%s\" was not written to %s\n", name.c_str(), narrow(path).c_str());
         return false;
     }
-    std::printf("page \"%s\" written to %s\n", name.c_str(), narrow(path).c_str());
+    std::printf("page \"%s\" written to %s in %.1f s\n", name.c_str(), narrow(path).c_str(),
+                (GetTickCount64() - start) / 1000.0);
     return true;
 }
 
