@@ -65,6 +65,7 @@ void TPlan::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, i
         invalidateColumns();
         invalidateChart();
     }
+    const bool held = HandleAllocated() && GetCapture() == Handle();
     if (CanFocus()) {
         // The press commits the editor just below, once; its losing the
         // focus to the chart is not a second commit.
@@ -72,6 +73,11 @@ void TPlan::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, i
         SetFocus();
     }
     closeEditor(true);
+    // A box the owner showed about the value took the mouse, and the button
+    // came up over it: the press that asked is over, and no drag starts
+    // that only another press could end (and ask again).
+    if (held && GetCapture() != Handle())
+        return;
 
     TColumn* col = columnAt(x);
     TRow* row = rowAtY(y);

@@ -26,6 +26,9 @@ using testing_controls::ControlTest;
 using testing_controls::HeldKeys;
 using testing_controls::pressKey;
 using testing_controls::pumpMessages;
+using testing_controls::runInLoop;
+using testing_controls::StepUntil;
+using testing_controls::stopSteps;
 using testing_controls::typeText;
 
 // ---- Hit tests, on the bare geometry
@@ -1108,6 +1111,94 @@ TEST_F(PlanEditorFocus, ABorderDragOffersARefusedValueOnceAtItsPress)
         acceptEdits = true;
         pressKey(plan->textEditor(), VK_ESCAPE);
         ASSERT_EQ(plan->activeEditor(), nullptr) << c.how;
+    }
+}
+
+namespace {
+
+BOOL CALLBACK findShownBox(HWND window, LPARAM found)
+{
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (IsWindowVisible(window) && std::wstring(name) == L"#32770") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The thread's shown message box, or null.
+HWND shownBox()
+{
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &findShownBox, reinterpret_cast<LPARAM>(&box));
+    return box;
+}
+
+} // namespace
+
+// An owner that explains a refusal in a box: the box takes the mouse from
+// the press that asked, so that press is over when the box closes. The drag
+// the user goes on with resizes or moves nothing and asks nothing more; the
+// editor keeps the refused value over its cell until the next deliberate act.
+TEST_F(PlanEditorFocus, ARefusalToldInABoxEndsThePressThatAskedIt)
+{
+    plan->OnEditorExit = [this](TPlan*, TRow& row, TColumn& col, const TEditorValue& value) {
+        exits.push_back({row.index, col.index(), value});
+        if (acceptEdits)
+            return true;
+        runInLoop({StepUntil(
+            "the refusal's box",
+            [] {
+                const HWND box = shownBox();
+                if (box)
+                    PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return box != nullptr;
+            },
+            [] {})});
+        MessageBoxW(plan->Handle(), L"This value is not taken.", L"Refused", MB_OK);
+        stopSteps();
+        return false;
+    };
+    struct Case {
+        const char* how;
+        int from; // the press in the header
+        int to;   // where the drag goes and the button comes up
+    };
+    const Case cases[] = {
+        {"the edited column's border", 57, 90},
+        {"another column's border", 97, 120},
+        {"a column's caption, dragged to move it", 80, 20},
+    };
+    for (const Case& c : cases) {
+        column(0).setWidth(60);
+        column(1).setWidth(40);
+        pumpMessages();
+        const int firstId = column(0).ID();
+        exits.clear();
+        acceptEdits = true;
+        ASSERT_TRUE(openOnRow(2, L"Bad")) << c.how;
+        acceptEdits = false;
+        press(c.from, kHeader);
+        EXPECT_EQ(plan->mouseMode, 0) << c.how << ": the press is over";
+        drag((c.from + c.to) / 2, kHeader);
+        drag(c.to, kHeader);
+        release(c.to, kHeader);
+        EXPECT_EQ(exits.size(), 1u) << c.how << ": asked once";
+        EXPECT_EQ(shownBox(), nullptr) << c.how;
+        EXPECT_EQ(plan->mouseMode, 0) << c.how << ": no drag goes on";
+        EXPECT_EQ(column(0).Width(), 60) << c.how << ": nothing resized";
+        EXPECT_EQ(column(1).Width(), 40) << c.how;
+        EXPECT_EQ(column(0).ID(), firstId) << c.how << ": nothing moved";
+        ASSERT_EQ(plan->activeEditor(), plan->textEditor()) << c.how;
+        EXPECT_EQ(plan->textEditor()->Text(), L"Bad") << c.how;
+        EXPECT_EQ(plan->textEditor()->BoundsRect().right, 59) << c.how << ": over its cell";
+
+        // Enter is the next deliberate act: it asks again.
+        acceptEdits = true;
+        pressKey(plan->textEditor(), VK_RETURN);
+        EXPECT_EQ(exits.size(), 2u) << c.how;
+        EXPECT_EQ(plan->activeEditor(), nullptr) << c.how;
     }
 }
 
