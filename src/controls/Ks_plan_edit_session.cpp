@@ -36,7 +36,7 @@ void TEditSession::park(vcl::TWinControl& chart, bool focused)
     if (!m_editor || m_parked)
         return;
     m_parked = true;
-    editor_parking::park(*m_editor, chart, focused, movingFocus);
+    editor_parking::park(*m_editor, chart, focused, m_movingFocus);
 }
 
 void TEditSession::unpark(vcl::TWinControl& chart, bool chartFocused)
@@ -44,7 +44,7 @@ void TEditSession::unpark(vcl::TWinControl& chart, bool chartFocused)
     if (!m_editor || !m_parked)
         return;
     m_parked = false;
-    editor_parking::unpark(*m_editor, chart, chartFocused, movingFocus);
+    editor_parking::unpark(*m_editor, chart, chartFocused, m_movingFocus);
 }
 
 TEditSession::Offer TEditSession::offer(const TEditorValue& value, bool deliberate) const

@@ -68,8 +68,10 @@ public:
     TSessionFlag askingScope(AliveToken::Watch chart);
 
     // The chart moves the focus itself (a press, parking the editor): the
-    // focus leaving the editor then is no move away from the cell.
-    bool movingFocus = false;
+    // focus leaving the editor then is no move away from the cell. Set for
+    // the scope of the returned flag.
+    bool movingFocus() const { return m_movingFocus; }
+    TSessionFlag movingFocusScope(AliveToken::Watch chart);
 
 private:
     vcl::TWinControl* m_editor = nullptr;
@@ -82,6 +84,7 @@ private:
     unsigned m_run = 0;
     bool m_parked = false;
     bool m_asking = false;
+    bool m_movingFocus = false;
 };
 
 // RAII: a flag of the session set for a scope, cleared after it unless the
@@ -109,6 +112,11 @@ private:
 inline TSessionFlag TEditSession::askingScope(AliveToken::Watch chart)
 {
     return TSessionFlag(m_asking, std::move(chart));
+}
+
+inline TSessionFlag TEditSession::movingFocusScope(AliveToken::Watch chart)
+{
+    return TSessionFlag(m_movingFocus, std::move(chart));
 }
 
 } // namespace KS

@@ -295,7 +295,7 @@ void TPlan::endEdit(bool refocus)
 
 void TPlan::editorFocusLost(vcl::TWinControl* editor, HWND to)
 {
-    if (editor != m_edit.editor() || m_edit.movingFocus || m_edit.asking())
+    if (editor != m_edit.editor() || m_edit.movingFocus() || m_edit.asking())
         return;
     // The focus moving into the editor's own parts (a child window, the
     // picker's drop-down calendar, owned by the form) is not leaving it.

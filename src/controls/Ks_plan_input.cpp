@@ -69,7 +69,7 @@ void TPlan::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, i
     if (CanFocus()) {
         // The press commits the editor just below, once; its losing the
         // focus to the chart is not a second commit.
-        TSessionFlag moving(m_edit.movingFocus, aliveWatch());
+        const TSessionFlag moving = m_edit.movingFocusScope(aliveWatch());
         SetFocus();
     }
     closeEditor(true);
