@@ -186,6 +186,17 @@ protected:
         pumpMessages();
     }
 
+    // A form of its own beside the host, shown.
+    static TForm* shownForm()
+    {
+        auto* form = new TForm();
+        form->Position = poDesigned;
+        form->setBounds(80, 80, 400, 300);
+        form->Show();
+        pumpMessages();
+        return form;
+    }
+
     // A dialog with OK and Cancel buttons, owned by nothing: the host's window
     // owns it.
     std::unique_ptr<TForm> dialog(TComponent* owner = nullptr)
@@ -427,6 +438,7 @@ TEST_F(ModalTest, AFormThatFreesItselfIsHiddenWholeBeforeItIsReleased)
         const char* how;
         bool modal;
         std::function<void(TComponent*& owner, TForm* form, TButton* ok)> close;
+        bool ownedByForm = false; // its owner a shown form, whose window owns its window
     };
     const auto deleteOwner = [](TComponent*& owner, TForm*, TButton*) { delete std::exchange(owner, nullptr); };
     const auto closeBox = [](TComponent*&, TForm* form, TButton*) { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); };
@@ -437,12 +449,14 @@ TEST_F(ModalTest, AFormThatFreesItselfIsHiddenWholeBeforeItIsReleased)
         {"its close box while shown modeless", false, closeBox},
         {"its owner freed in its modal loop", true, deleteOwner},
         {"its owner freed while shown modeless", false, deleteOwner},
+        {"its owning form freed in its modal loop", true, deleteOwner, true},
+        {"its owning form freed while shown modeless", false, deleteOwner, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         ScriptedUi ui;
         ui.whileShown = [] { pumpMessages(); };
-        TComponent* owner = new TComponent();
+        TComponent* owner = c.ownedByForm ? shownForm() : new TComponent();
         auto* form = dialog(owner).release();
         form->OnClose = [](TComponent*, TCloseAction& action) { action = caFree; };
         auto* edit = new TEdit(form);

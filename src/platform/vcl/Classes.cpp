@@ -24,6 +24,18 @@ TComponent::TComponent(TComponent* owner)
         owner->insertComponent(this);
 }
 
+void TComponent::ownedHearOfFreeing()
+{
+    // Their handlers may free components or give them another owner.
+    std::vector<std::pair<TComponent*, AliveToken::Watch>> owned;
+    owned.reserve(m_components.size());
+    for (TComponent* component : m_components)
+        owned.emplace_back(component, component->aliveWatch());
+    for (auto& [component, alive] : owned)
+        if (alive && component->m_owner == this)
+            component->ownerFreeing();
+}
+
 TComponent::~TComponent()
 {
     m_alive.end();

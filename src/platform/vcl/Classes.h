@@ -68,6 +68,9 @@ protected:
     // The owner is being destroyed and frees this component next, while it
     // is still whole: its last chance to finish what its handlers hold.
     virtual void ownerFreeing() {}
+    // Tells the owned components that this owner is going, as its destructor
+    // does; for an owner whose own destruction would end them sooner.
+    void ownedHearOfFreeing();
 
     // Keeps `slot` on `value` and asks to hear of its end. The old target
     // stays registered: another reference may still hold it, and a spare

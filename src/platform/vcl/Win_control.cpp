@@ -136,6 +136,9 @@ struct TWinControl::PaintBuffer {
 
 TWinControl::~TWinControl()
 {
+    // A form this one owns has its window owned by this one's, which takes
+    // it along when destroyed: the form hears of the end first, while whole.
+    ownedHearOfFreeing();
     if (containsFocus())
         root()->m_activeControl = nullptr;
     // A focus change under way must not give the focus back to it.
