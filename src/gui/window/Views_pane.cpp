@@ -21,7 +21,6 @@
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
 #include "platform/dx/Dx_controls.h"
-#include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "plugin/Plugin.h"
 
@@ -30,12 +29,6 @@
 #include <string>
 
 namespace {
-
-// A picture the editor can open: present and decoding.
-bool decodes(const vcl::MemoryStream* picture)
-{
-    return picture && picture->size() > 0 && png::PngImage::fromBytes(picture->data(), picture->bytes().size());
-}
 
 // An annotated picture becomes the view's current one; the picture it
 // replaces is kept as the unedited one on the first annotation, as a
@@ -266,8 +259,10 @@ void ViewsPane::buttonEditSnapshotClick()
     if (!target.viewpoint)
         return;
     const vcl::MemoryStream* preEdit = target.original ? target.original : target.current;
+    // The picture rule takes only pictures that decode (its verdict kept
+    // per stream), so the editor is not kept waiting by a decode of its own.
     const vcl::MemoryStream* picture = target.shown();
-    if (!decodes(picture))
+    if (!picture)
         return; // nothing to annotate
 
     // The editor copies both pictures as it opens; nothing of the topic is
