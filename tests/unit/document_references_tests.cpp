@@ -831,23 +831,7 @@ TEST_F(DocumentDialogTest, AnEmptyListShowsItsMessageRow)
 
 namespace {
 
-BOOL CALLBACK findSystemDialog(HWND window, LPARAM found)
-{
-    wchar_t name[32] = {};
-    GetClassNameW(window, name, 32);
-    if (IsWindowVisible(window) && std::wstring(name) == L"#32770") {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND shownSystemDialog()
-{
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), &findSystemDialog, reinterpret_cast<LPARAM>(&dialog));
-    return dialog;
-}
+using testing_controls::shownSystemDialog;
 
 // Steps that type into the focused field of the system's dialog once it
 // shows with the focus, then press the key.

@@ -27,6 +27,7 @@ using testing_controls::HeldKeys;
 using testing_controls::pressKey;
 using testing_controls::pumpMessages;
 using testing_controls::runInLoop;
+using testing_controls::shownSystemDialog;
 using testing_controls::StepUntil;
 using testing_controls::stopSteps;
 using testing_controls::typeText;
@@ -1114,29 +1115,6 @@ TEST_F(PlanEditorFocus, ABorderDragOffersARefusedValueOnceAtItsPress)
     }
 }
 
-namespace {
-
-BOOL CALLBACK findShownBox(HWND window, LPARAM found)
-{
-    wchar_t name[32] = {};
-    GetClassNameW(window, name, 32);
-    if (IsWindowVisible(window) && std::wstring(name) == L"#32770") {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The thread's shown message box, or null.
-HWND shownBox()
-{
-    HWND box = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), &findShownBox, reinterpret_cast<LPARAM>(&box));
-    return box;
-}
-
-} // namespace
-
 // An owner that explains a refusal in a box: the box takes the mouse from
 // the press that asked, so that press is over when the box closes. The drag
 // the user goes on with resizes or moves nothing and asks nothing more; the
@@ -1150,7 +1128,7 @@ TEST_F(PlanEditorFocus, ARefusalToldInABoxEndsThePressThatAskedIt)
         runInLoop({StepUntil(
             "the refusal's box",
             [] {
-                const HWND box = shownBox();
+                const HWND box = shownSystemDialog();
                 if (box)
                     PostMessageW(box, WM_COMMAND, IDOK, 0);
                 return box != nullptr;
@@ -1185,7 +1163,7 @@ TEST_F(PlanEditorFocus, ARefusalToldInABoxEndsThePressThatAskedIt)
         drag(c.to, kHeader);
         release(c.to, kHeader);
         EXPECT_EQ(exits.size(), 1u) << c.how << ": asked once";
-        EXPECT_EQ(shownBox(), nullptr) << c.how;
+        EXPECT_EQ(shownSystemDialog(), nullptr) << c.how;
         EXPECT_EQ(plan->mouseMode, 0) << c.how << ": no drag goes on";
         EXPECT_EQ(column(0).Width(), 60) << c.how << ": nothing resized";
         EXPECT_EQ(column(1).Width(), 40) << c.how;
