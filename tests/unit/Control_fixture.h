@@ -15,21 +15,22 @@
 
 namespace testing_controls {
 
+inline BOOL CALLBACK takeShownSystemDialog(HWND window, LPARAM found)
+{
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (!IsWindowVisible(window) || std::wstring(name) != L"#32770")
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
 // The thread's shown system dialog (a message box, a file dialog), or null.
 inline HWND shownSystemDialog()
 {
     HWND dialog = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) -> BOOL {
-            wchar_t name[32] = {};
-            GetClassNameW(window, name, 32);
-            if (!IsWindowVisible(window) || std::wstring(name) != L"#32770")
-                return TRUE;
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&dialog));
+    EnumThreadWindows(GetCurrentThreadId(), takeShownSystemDialog,
+                      reinterpret_cast<LPARAM>(&dialog));
     return dialog;
 }
 
