@@ -250,7 +250,9 @@ void CommentsPane::gridCommentsOnCellData(GridCellData& cell)
     }
     cell.clearDrawParts(0x3D); // the painter draws text and lines
     // The painter draws from the comment; its editor gets the whole text.
-    cell.text = cell.forEditor ? comment->Text : comment->Text.substr(0, screenfulOfCharacters() + 1);
+    // Copied into the record's own room: a fresh block for every cell of a
+    // long comment costs more than the copy.
+    cell.text.assign(comment->Text, 0, cell.forEditor ? std::wstring::npos : screenfulOfCharacters() + 1);
     if (cell.columnId == kCommentColumn) {
         if (mayChange(Change::comment, ViewTarget{currentTopic(), comment}, UserRights{}))
             cell.setEditable();
