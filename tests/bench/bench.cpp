@@ -52,6 +52,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -61,6 +62,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -507,6 +509,50 @@ double peakMegabytes()
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
     return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
+
+// The highest working set seen while it lives, watched every millisecond
+// from a thread of its own: for the rows whose memory is judged on its own.
+// The process's own peak cannot be counted again from a point under Wine (a
+// write to /proc/self/clear_refs is made by the server's process, not this
+// one), so there it shows only what rises above every earlier step.
+class PeakWatch {
+public:
+    PeakWatch() : m_held(workingSetMegabytes()), m_peak(m_held), m_thread([this] { watch(); }) {}
+    ~PeakWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    PeakWatch(const PeakWatch&) = delete;
+    PeakWatch& operator=(const PeakWatch&) = delete;
+
+    // Megabytes above the working set the watch began with.
+    double above()
+    {
+        note(workingSetMegabytes());
+        return m_peak - m_held;
+    }
+
+private:
+    void note(double now)
+    {
+        double seen = m_peak;
+        while (now > seen && !m_peak.compare_exchange_weak(seen, now)) {
+        }
+    }
+    void watch()
+    {
+        while (!m_stop) {
+            note(workingSetMegabytes());
+            Sleep(1);
+        }
+    }
+
+    const double m_held;
+    std::atomic<double> m_peak;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 struct Measured {
     double seconds = 0;
@@ -976,13 +1022,13 @@ void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, Scrip
         const int cardHeight = window->list().grid()->DefaultRowHeight();
         const TPictureView& view = *window->picture().view();
         const auto row = [&](const char* step, const std::function<void()>& work) {
-            restartPeak();
-            const double before = peakMegabytes();
+            PeakWatch watch;
             const Measured measured = measure(work);
+            const double above = watch.above();
             char name[96];
             snprintf(name, sizeof name, "%s: %s", p.name, step);
             printRow(name, 1, measured, 0);
-            printf("#   %.0f MB above what the process held before\n", measured.peak - before);
+            printf("#   %.0f MB above what the process held before\n", above);
         };
         row("card", [&] {
             const auto card = png::PngImage::fromBytesFitted(stream->data(), stream->bytes().size(),
