@@ -1297,143 +1297,159 @@ std::string mostlyRepeatedDocument(size_t size)
 // from; the project save writes it once and every reference names that
 // entry; the reload gives it to every topic again, through one file or one
 // copy. Also where large blocks cannot be held, as in a 32-bit host.
-TEST_F(DamagedContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndReload)
+// Larger than the stored bytes of a document that deflates a thousandfold,
+// smaller than those of one that deflates fivefold.
+constexpr size_t noRoom = 1024 * 1024;
+
+enum class Stored { small, largeBlock, held };
+
+struct SharedDocument {
+    const char* name;
+    std::string (*make)();
+    Stored stored;
+};
+
+const SharedDocument sharedDocuments[] = {
+    {"a small document", [] { return std::string(4096, 's'); }, Stored::small},
+    {"one that ten extractions take past the budget", [] { return lightlyPackedDocument(10u << 20); },
+     Stored::largeBlock},
+    {"one past the budget alone", [] { return textOf(packedDocument()); }, Stored::held},
+    // Kept as its stored bytes, which a host without room cannot hold:
+    // copied from entry to entry, never held whole.
+    {"one past the budget alone whose stored bytes need a large block",
+     [] { return mostlyRepeatedDocument(96u << 20); }, Stored::largeBlock},
+};
+
+// Each document and number of topics is a case of its own: the large ones
+// take long, and the suite's shards share them out.
+class SharedDocumentContainer : public DamagedContainer,
+                                public testing::WithParamInterface<std::tuple<size_t, int>> {};
+
+TEST_P(SharedDocumentContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSaveAndReload)
 {
-    // Larger than the stored bytes of a document that deflates a
-    // thousandfold, smaller than those of one that deflates fivefold.
-    const size_t noRoom = 1024 * 1024;
-    enum class Stored { small, largeBlock, held };
-    const struct {
-        const char* name;
-        std::function<std::string()> make;
-        Stored stored;
-    } documents[] = {
-        {"a small document", [] { return std::string(4096, 's'); }, Stored::small},
-        {"one that ten extractions take past the budget", [] { return lightlyPackedDocument(10u << 20); },
-         Stored::largeBlock},
-        {"one past the budget alone", [] { return textOf(packedDocument()); }, Stored::held},
-        // Kept as its stored bytes, which a host without room cannot hold:
-        // copied from entry to entry, never held whole.
-        {"one past the budget alone whose stored bytes need a large block",
-         [] { return mostlyRepeatedDocument(96u << 20); }, Stored::largeBlock},
-    };
+    const SharedDocument& d = sharedDocuments[std::get<0>(GetParam())];
+    const int topics = std::get<1>(GetParam());
     const std::wstring internalName = L"Documents\\brief.txt";
     const std::wstring container = temp.file(L"shared.rmk");
-    for (const auto& d : documents) {
-        const std::string document = d.make();
-        const std::wstring source = temp.file(L"brief source.txt");
-        writeBytes(fs::path(source), document);
-        for (const int topics : {1, 2, 20}) {
-            SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(topics) + " topics");
-            {
-                plugin->openCommentFile(L"");
-                for (int n = 0; n < topics; ++n) {
-                    Topic* topic = plugin->newTopic(false);
-                    topic->Title = L"Topic " + std::to_wstring(n);
-                    topic->DocumentReferences = {DocumentReference(L"Brief", source, false, internalName)};
-                }
-                Comment* comment = plugin->newComment(file().topicAt(static_cast<size_t>(topics - 1)), false);
-                comment->DocumentReferences = {DocumentReference(L"Brief", source, false, internalName)};
-                ASSERT_TRUE(plugin->saveContainerFile(container));
-                if (d.stored != Stored::small) {
-                    Zip_File archive(container);
-                    ASSERT_TRUE(archive.locateFile("remarkon/Documents/brief.txt"));
-                    EXPECT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(fs::path(container))));
-                    Zip_Raw_Entry stored;
-                    ASSERT_TRUE(archive.readCurrentRaw(stored));
-                    if (d.stored == Stored::largeBlock)
-                        EXPECT_GT(stored.data.size(), noRoom) << "the stored bytes need a large block";
-                    else
-                        EXPECT_LT(stored.data.size(), noRoom) << "the stored bytes are held";
-                    if (document.size() >= (64u << 20))
-                        EXPECT_GT(document.size(), Zip_File::defaultBudget(fs::file_size(fs::path(container))))
-                            << "past the budget alone";
-                }
-            }
-            for (const bool room : {true, false}) {
-                SCOPED_TRACE(room ? "room for large blocks" : "no room for large blocks");
-                // Opened, saved into the project, and the project loaded
-                // again: nothing told on the way.
-                plugin->openCommentFile(L"");
-                ui.boxes.clear();
-                host::state().calls.clear();
-                host::state().calls.reserve(1u << 16); // no room needed by the stand-in's log
-                {
-                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
-                    plugin->openContainerFile(container);
-                }
-                ASSERT_EQ(file().topicCount(), topics);
-                const Entries saved = saveProject();
-                std::vector<std::wstring> documentEntries;
-                for (const auto& [name, bytes] : saved)
-                    if (name.rfind(L"Documents\\", 0) == 0 || name.find(L"brief") != std::wstring::npos)
-                        documentEntries.push_back(name);
-                ASSERT_EQ(documentEntries, std::vector<std::wstring>{internalName}) << "the document once";
-                EXPECT_TRUE(saved.at(internalName) == bytesOf(document));
-                // And into a container file and a BCF archive, also where no
-                // large block can be had: once, whole.
-                const auto holdsItOnceWhole = [&](const std::wstring& path, const char* entry) {
-                    Zip_File written(path);
-                    size_t copies = 0;
-                    for (bool more = written.first(); more; more = written.next())
-                        copies += written.currentName().find("brief") != std::string::npos;
-                    EXPECT_EQ(copies, 1u) << "once";
-                    ASSERT_TRUE(written.locateFile(entry));
-                    DocumentReference held;
-                    auto stored = std::make_shared<Zip_Raw_Entry>();
-                    ASSERT_TRUE(written.readCurrentRaw(*stored));
-                    held.KeptStored = stored;
-                    EXPECT_TRUE(documentBytes(held) == document) << "whole";
-                };
-                const std::wstring copy = temp.file(L"shared copy.rmk");
-                const std::wstring exported = temp.file(L"shared.bcf");
-                {
-                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
-                    ASSERT_TRUE(plugin->saveContainerFile(copy));
-                    exportBcfFile(*plugin, exported, FileFormat::bcf_2_1);
-                }
-                holdsItOnceWhole(copy, "remarkon/Documents/brief.txt");
-                holdsItOnceWhole(exported, "Documents/brief.txt");
-                ui.boxes.clear(); // the export's question about the model
+    const std::string document = d.make();
+    const std::wstring source = temp.file(L"brief source.txt");
+    writeBytes(fs::path(source), document);
+    SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(topics) + " topics");
+    {
+        plugin->openCommentFile(L"");
+        for (int n = 0; n < topics; ++n) {
+            Topic* topic = plugin->newTopic(false);
+            topic->Title = L"Topic " + std::to_wstring(n);
+            topic->DocumentReferences = {DocumentReference(L"Brief", source, false, internalName)};
+        }
+        Comment* comment = plugin->newComment(file().topicAt(static_cast<size_t>(topics - 1)), false);
+        comment->DocumentReferences = {DocumentReference(L"Brief", source, false, internalName)};
+        ASSERT_TRUE(plugin->saveContainerFile(container));
+        if (d.stored != Stored::small) {
+            Zip_File archive(container);
+            ASSERT_TRUE(archive.locateFile("remarkon/Documents/brief.txt"));
+            EXPECT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(fs::path(container))));
+            Zip_Raw_Entry stored;
+            ASSERT_TRUE(archive.readCurrentRaw(stored));
+            if (d.stored == Stored::largeBlock)
+                EXPECT_GT(stored.data.size(), noRoom) << "the stored bytes need a large block";
+            else
+                EXPECT_LT(stored.data.size(), noRoom) << "the stored bytes are held";
+            if (document.size() >= (64u << 20))
+                EXPECT_GT(document.size(), Zip_File::defaultBudget(fs::file_size(fs::path(container))))
+                    << "past the budget alone";
+        }
+    }
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "room for large blocks" : "no room for large blocks");
+        // Opened, saved into the project, and the project loaded
+        // again: nothing told on the way.
+        plugin->openCommentFile(L"");
+        ui.boxes.clear();
+        host::state().calls.clear();
+        host::state().calls.reserve(1u << 16); // no room needed by the stand-in's log
+        {
+            testing_controls::LargeAllocationsFail fail(noRoom, !room);
+            plugin->openContainerFile(container);
+        }
+        ASSERT_EQ(file().topicCount(), topics);
+        const Entries saved = saveProject();
+        std::vector<std::wstring> documentEntries;
+        for (const auto& [name, bytes] : saved)
+            if (name.rfind(L"Documents\\", 0) == 0 || name.find(L"brief") != std::wstring::npos)
+                documentEntries.push_back(name);
+        ASSERT_EQ(documentEntries, std::vector<std::wstring>{internalName}) << "the document once";
+        EXPECT_TRUE(saved.at(internalName) == bytesOf(document));
+        // And into a container file and a BCF archive, also where no
+        // large block can be had: once, whole.
+        const auto holdsItOnceWhole = [&](const std::wstring& path, const char* entry) {
+            Zip_File written(path);
+            size_t copies = 0;
+            for (bool more = written.first(); more; more = written.next())
+                copies += written.currentName().find("brief") != std::string::npos;
+            EXPECT_EQ(copies, 1u) << "once";
+            ASSERT_TRUE(written.locateFile(entry));
+            DocumentReference held;
+            auto stored = std::make_shared<Zip_Raw_Entry>();
+            ASSERT_TRUE(written.readCurrentRaw(*stored));
+            held.KeptStored = stored;
+            EXPECT_TRUE(documentBytes(held) == document) << "whole";
+        };
+        const std::wstring copy = temp.file(L"shared copy.rmk");
+        const std::wstring exported = temp.file(L"shared.bcf");
+        {
+            testing_controls::LargeAllocationsFail fail(noRoom, !room);
+            ASSERT_TRUE(plugin->saveContainerFile(copy));
+            exportBcfFile(*plugin, exported, FileFormat::bcf_2_1);
+        }
+        holdsItOnceWhole(copy, "remarkon/Documents/brief.txt");
+        holdsItOnceWhole(exported, "Documents/brief.txt");
+        ui.boxes.clear(); // the export's question about the model
 
-                const std::wstring project = temp.file(L"shared.VLF");
-                {
-                    FileVLFWriter writer(project, FileFormat::comments_2, L"remarkon\\", true);
-                    for (const auto& [name, bytes] : saved)
-                        ASSERT_TRUE(writer.open(name.c_str()) &&
-                                    writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
-                    ASSERT_TRUE(writer.close());
-                }
-                host::state().subFiles = saved;
-                host::state().modelPath = project;
-                host::state().calls.clear();
-                {
-                    testing_controls::LargeAllocationsFail fail(noRoom, !room);
-                    plugin->on_model_load_v2(0);
-                }
-                EXPECT_EQ(ui.boxes.size(), 0u) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
-                ASSERT_EQ(file().topicCount(), topics);
-                std::vector<const DocumentReference*> references;
-                for (int n = 0; n < topics; ++n)
-                    for (const DocumentReference& reference : file().topicAt(static_cast<size_t>(n))->DocumentReferences)
-                        references.push_back(&reference);
-                for (const auto& each : file().topicAt(static_cast<size_t>(topics - 1))->comments)
-                    for (const DocumentReference& reference : each->DocumentReferences)
-                        references.push_back(&reference);
-                ASSERT_EQ(references.size(), static_cast<size_t>(topics) + 1);
-                // Every reference holds the document through one file or one copy.
-                const DocumentReference& first = *references.front();
-                EXPECT_TRUE(documentBytes(first) == document) << "every topic has its document";
-                for (const DocumentReference* reference : references) {
-                    EXPECT_EQ(reference->InternalName, internalName);
-                    EXPECT_EQ(reference->LocalPath, first.LocalPath);
-                    EXPECT_EQ(reference->KeptStored, first.KeptStored);
-                    EXPECT_EQ(reference->KeptBytes, first.KeptBytes);
-                }
-            }
+        const std::wstring project = temp.file(L"shared.VLF");
+        {
+            FileVLFWriter writer(project, FileFormat::comments_2, L"remarkon\\", true);
+            for (const auto& [name, bytes] : saved)
+                ASSERT_TRUE(writer.open(name.c_str()) &&
+                            writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+            ASSERT_TRUE(writer.close());
+        }
+        host::state().subFiles = saved;
+        host::state().modelPath = project;
+        host::state().calls.clear();
+        {
+            testing_controls::LargeAllocationsFail fail(noRoom, !room);
+            plugin->on_model_load_v2(0);
+        }
+        EXPECT_EQ(ui.boxes.size(), 0u) << wideToUtf8(ui.boxes.empty() ? L"" : ui.boxes[0].text);
+        ASSERT_EQ(file().topicCount(), topics);
+        std::vector<const DocumentReference*> references;
+        for (int n = 0; n < topics; ++n)
+            for (const DocumentReference& reference : file().topicAt(static_cast<size_t>(n))->DocumentReferences)
+                references.push_back(&reference);
+        for (const auto& each : file().topicAt(static_cast<size_t>(topics - 1))->comments)
+            for (const DocumentReference& reference : each->DocumentReferences)
+                references.push_back(&reference);
+        ASSERT_EQ(references.size(), static_cast<size_t>(topics) + 1);
+        // Every reference holds the document through one file or one copy.
+        const DocumentReference& first = *references.front();
+        EXPECT_TRUE(documentBytes(first) == document) << "every topic has its document";
+        for (const DocumentReference* reference : references) {
+            EXPECT_EQ(reference->InternalName, internalName);
+            EXPECT_EQ(reference->LocalPath, first.LocalPath);
+            EXPECT_EQ(reference->KeptStored, first.KeptStored);
+            EXPECT_EQ(reference->KeptBytes, first.KeptBytes);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DocumentsAndTopics, SharedDocumentContainer,
+                         testing::Combine(testing::Range<size_t>(0, std::size(sharedDocuments)),
+                                          testing::Values(1, 2, 20)),
+                         [](const testing::TestParamInfo<std::tuple<size_t, int>>& info) {
+                             return "document" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "topics";
+                         });
 
 TEST_F(DamagedContainer, TopicsAddedAfterwardsAreSavedBesideTheOnesThatDidNotRead)
 {
