@@ -5,6 +5,8 @@
 #include "controls/Cmpt_common.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -362,24 +364,51 @@ std::vector<Smp_Node*> KS_tree_grid::nodesBeyondRows()
 
 namespace {
 
-// Whether `node` is among the nodes the root stands for: the root, its
-// following siblings and everything under them.
-bool underRoot(const Smp_Node* root, const Smp_Node* node)
-{
-    if (node->tree != root->tree || node->depth < root->depth)
+// The nodes a grid's roots stand for: each root, its following siblings and
+// everything under them. Built once per question, so that placing a node
+// walks up to a root's depth, never along the siblings: a grid shown from a
+// late root of a long chain pays for its chain once, not once per node.
+class RootCover {
+public:
+    explicit RootCover(const std::vector<Smp_Node*>& roots)
+    {
+        for (const Smp_Node* root : roots) {
+            if (!root || !root->tree)
+                continue;
+            if (std::find(m_depths.begin(), m_depths.end(), root->depth) == m_depths.end())
+                m_depths.push_back(root->depth);
+            if (!root->prevSibling) {
+                m_wholeChains.push_back(root); // the root starts its chain
+                continue;
+            }
+            for (const Smp_Node* sibling = root; sibling && m_tops.insert(sibling).second;
+                 sibling = sibling->nextSibling) {
+            }
+        }
+    }
+
+    bool covers(const Smp_Node* node) const
+    {
+        for (const uint16_t depth : m_depths) {
+            if (node->depth < depth)
+                continue;
+            const Smp_Node* top = node;
+            while (top->depth > depth)
+                top = top->parent;
+            if (m_tops.count(top))
+                return true;
+            for (const Smp_Node* first : m_wholeChains)
+                if (first->depth == depth && first->tree == top->tree && first->parent == top->parent)
+                    return true;
+        }
         return false;
-    const Smp_Node* top = node;
-    while (top->depth > root->depth)
-        top = top->parent;
-    if (top->parent != root->parent)
-        return false;
-    if (!root->prevSibling)
-        return true; // the root starts its chain
-    for (const Smp_Node* sibling = root; sibling; sibling = sibling->nextSibling)
-        if (sibling == top)
-            return true;
-    return false;
-}
+    }
+
+private:
+    std::vector<uint16_t> m_depths;
+    std::vector<const Smp_Node*> m_wholeChains;
+    std::unordered_set<const Smp_Node*> m_tops;
+};
 
 } // namespace
 
@@ -390,6 +419,7 @@ std::vector<Smp_Node*> KS_tree_grid::checkedNodes(size_t enough) const
 {
     std::vector<Smp_Node*> found;
     std::vector<const Smp_Tree*> trees;
+    std::optional<RootCover> cover;
     for (Smp_Node* root : m_roots) {
         if (!root || found.size() >= enough)
             break;
@@ -403,12 +433,12 @@ std::vector<Smp_Node*> KS_tree_grid::checkedNodes(size_t enough) const
         if (std::find(trees.begin(), trees.end(), root->tree) != trees.end())
             continue;
         trees.push_back(root->tree);
+        if (!cover)
+            cover.emplace(m_roots);
         for (Smp_Node* node : root->tree->checkedNodes()) {
             if (found.size() >= enough)
                 break;
-            const bool ours = std::any_of(m_roots.begin(), m_roots.end(),
-                                          [node](const Smp_Node* r) { return r && underRoot(r, node); });
-            if (ours)
+            if (cover->covers(node))
                 found.push_back(node);
         }
     }

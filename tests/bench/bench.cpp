@@ -897,25 +897,33 @@ void benchLongComments(Plugin& plugin, const fs::path& folder, ScriptedUi& ui)
     printf("# a long comment or description: its paint keeps the time of the 1 KB comment\n");
 }
 
-// A plain click in a tree grid with checks on, over 100 000 nodes (1000
-// collapsed parents of 99 children each), with one check under a collapsed
-// parent for the click to clear: its cost follows what is checked, not the
-// size of the forest.
-void benchTreeClick()
+// A plain click in a tree grid with checks on, over a forest of `parents`
+// collapsed parents of `children` children each, with one check under a
+// collapsed parent of the grid's for the click to clear: its cost follows
+// what is checked, not the size of the forest. The grid shows the forest
+// from its root `shownFrom` on; every node of the parents before it is
+// checked, outside the grid's reach.
+void benchTreeClick(const char* name, int parents, int children, int shownFrom)
 {
-    constexpr int kParents = 1000;
-    constexpr int kChildren = 99;
     Smp_Tree tree;
     Smp_Node* last = nullptr;
-    for (int p = 0; p < kParents; ++p) {
+    Smp_Node* shownRoot = nullptr;
+    for (int p = 0; p < parents; ++p) {
         auto* parent = new Smp_Node;
         if (last)
             last->insertAfter(parent);
         else
             tree.addRoot(parent);
         last = parent;
-        for (int c = 0; c < kChildren; ++c)
+        if (p == shownFrom)
+            shownRoot = parent;
+        for (int c = 0; c < children; ++c)
             parent->appendChild(new Smp_Node);
+        if (p < shownFrom) {
+            parent->setChecked(true);
+            for (Smp_Node* child = parent->firstChild; child; child = child->nextSibling)
+                child->setChecked(true);
+        }
     }
     vcl::TForm form;
     form.Position = vcl::poDesigned;
@@ -931,12 +939,12 @@ void benchTreeClick()
     def.fixedCols = 1;
     def.fixedRows = 1;
     def.treeColId = 1;
-    grid->init_grid(&def, cols, false, tree.firstRoot);
+    grid->init_grid(&def, cols, false, shownRoot);
     form.Show();
     pumpMessages();
-    if (grid->RowCount() != kParents + 1 || !grid->UseChecks())
+    if (grid->RowCount() != parents - shownFrom + 1 || !grid->UseChecks())
         fail("the tree grid does not show its parents with checks on");
-    Smp_Node* hidden = tree.firstRoot->firstChild;
+    Smp_Node* hidden = shownRoot->firstChild;
     const RECT cell = grid->CellRect(1, 2);
     const LPARAM at = MAKELPARAM(cell.right - 4, (cell.top + cell.bottom) / 2);
     const Measured clicked = median(21, [&] {
@@ -947,7 +955,9 @@ void benchTreeClick()
     });
     if (hidden->flags & Smp_Node::Checked)
         fail("a plain click in the tree grid left a check");
-    printRow("tree grid: a plain click", static_cast<size_t>(kParents * (kChildren + 1)), clicked, 0);
+    if (shownFrom > 0 && !(tree.firstRoot->flags & Smp_Node::Checked))
+        fail("a plain click in the tree grid cleared a check outside its roots");
+    printRow(name, static_cast<size_t>(parents * (children + 1)), clicked, 0);
 }
 
 // One topic whose view's snapshot is `picture`, by `author`.
@@ -1184,7 +1194,9 @@ int run(int argc, char** argv)
         fs::remove(floorOut, ignored);
         return 0;
     };
-    benchTreeClick();
+    benchTreeClick("tree grid: a plain click", 1000, 99, 0);
+    // Shown from the middle of 2000 roots, 51 000 nodes checked before it.
+    benchTreeClick("  shown from a later root", 2000, 50, 1000);
     if (only == "window") {
         benchTopicsWindow(*plugin, topics, snapshots);
         benchLongComments(*plugin, folder, ui);
