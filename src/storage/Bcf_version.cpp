@@ -71,8 +71,9 @@ bool knownVersionId(const std::wstring& id)
 
 // --- the guess ------------------------------------------------------------------------
 
-// The markups the guess tries before it does without one: each that does
-// not read costs what it inflated, and the import reads them all again.
+// The markups the guess reads at most while they leave the version open:
+// each costs the archive's budget what it inflated, and the import reads it
+// again.
 constexpr size_t kMarkupsTried = 3;
 
 // What the elements of the files read show of the version that wrote them.
@@ -227,7 +228,8 @@ std::vector<std::wstring> viewsNamedBy(const xml::Node& root, const std::wstring
     return names;
 }
 
-// Reads the entry as XML; false when it does not read. Whatever it inflated is charged to the archive, as every read is.
+// Reads the entry as XML; false when it does not read. Whatever it inflated
+// is charged to the archive, as every read is.
 bool parsedEntry(VLFReader& reader, const std::wstring& name, xml::Document& document)
 {
     try {
