@@ -9,6 +9,18 @@ namespace {
 
 bool isHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
 
+// The text by which a GUID compares: the braces some tools write around it
+// go, and its letters are upper-cased.
+std::wstring foldedGuid(const std::wstring& text)
+{
+    if (text.size() == 38 && text.front() == L'{' && text.back() == L'}') {
+        const std::wstring inner = text.substr(1, 36);
+        if (isGuid(inner))
+            return asciiUpper(inner);
+    }
+    return asciiUpper(text);
+}
+
 } // namespace
 
 bool isGuid(const std::wstring& text)
@@ -23,7 +35,7 @@ bool isGuid(const std::wstring& text)
     return true;
 }
 
-Guid::Guid(std::wstring text) : m_text(std::move(text)), m_folded(asciiUpper(m_text)), m_valid(isGuid(m_text)) {}
+Guid::Guid(std::wstring text) : m_text(std::move(text)), m_folded(foldedGuid(m_text)), m_valid(isGuid(m_text)) {}
 
 Guid::Guid(const wchar_t* text) : Guid(std::wstring(text ? text : L"")) {}
 

@@ -1,6 +1,7 @@
 // The GUID of a topic, comment or view: the text as read, kept for writing
 // back, and its folded form, by which GUIDs compare, sort and hash. Two texts
-// that differ only in the case of their letters are one GUID.
+// that differ only in the case of their letters, or in the braces around
+// one, are one GUID.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +22,11 @@ public:
 
     const std::wstring& text() const { return m_text; }
     operator const std::wstring&() const { return m_text; }
-    // ASCII letters upper-cased; nothing else changes.
+    // ASCII letters upper-cased, and the braces around a GUID taken off;
+    // nothing else changes.
     const std::wstring& folded() const { return m_folded; }
+    // Whether the text as read is a GUID in its plain form, fit to name a
+    // folder or an entry (a braced one is not).
     bool valid() const { return m_valid; }
 
     bool empty() const { return m_text.empty(); }

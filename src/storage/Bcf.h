@@ -7,6 +7,7 @@
 // treats both alike when it looks a name up.
 #pragma once
 
+#include "base/Guid.h"
 #include "framework/Host_functions.h"
 #include "model/Fileformat.h"
 #include "model/Read_options.h"
@@ -65,10 +66,10 @@ bool readBcfProject(FileVLFReader& reader, const std::vector<std::wstring>& entr
 // become the value list of its name, when it names one and lists any (and
 // there is a document). Raises for a type without a name or restriction.
 void readValueListRestriction(const xml::Node& simpleType, CommentFile* document);
-// The GUIDs that views of one markup were kept under, by the text their
-// element gave, where the two differ (an empty text takes a GUID of ours).
-// The first view of a text takes it, as the first view of a GUID stands.
-using GivenViewGuids = std::map<std::wstring, std::wstring>;
+// The GUIDs that views of one markup were kept under, by the GUID their
+// element gave, where the two differ (an empty one takes a GUID of ours).
+// The first view of a GUID takes it, as the first view of a GUID stands.
+using GivenViewGuids = std::map<Guid, std::wstring>;
 // One "Viewpoints" element with its files (in `folder`, the markup's) into
 // the topic, the view made for `host`; raises for a missing Guid or a broken visualization file. An
 // Index that is no number is left out and counted in `options`. A view kept

@@ -93,7 +93,7 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
         // The GUID names the view's entries when it is kept: an empty one
         // would name none, and the view would be lost at the next save.
         guid = newGuidText(true);
-        given.emplace(std::wstring(), guid);
+        given.emplace(Guid(), guid);
         const std::wstring file = element.child(L"Viewpoint").text();
         addProblem(report, ImportReport::viewWithoutGuid, folder + L"/" + (file.empty() ? guid : file));
     }
@@ -265,7 +265,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     // A comment links the view it named under the GUID that view was kept
     // under; one without a Viewpoint element names none, empty as its text is.
     for (Comment* comment : namingAView)
-        if (const auto kept = givenViewGuids.find(comment->ViewpointGuid.text()); kept != givenViewGuids.end())
+        if (const auto kept = givenViewGuids.find(comment->ViewpointGuid); kept != givenViewGuids.end())
             comment->ViewpointGuid = kept->second;
     topic.sortCommentsByDate();
     if (format.isBcf2x()) {

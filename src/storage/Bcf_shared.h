@@ -63,10 +63,12 @@ struct ArchiveVersion {
     bool present = false; // the archive has a version document
 };
 
-// The version bcf.version names. One that is missing where the markups list
-// views of their own files, damaged or unknown is decided by the markups'
-// shape, and the guess goes to `report`; without one and without such views,
-// the archive is a 1.0 one.
+// The version bcf.version names. One that is missing, damaged or unknown is
+// decided by the elements of the first markup that reads (of the first few)
+// and, where they leave it open, of the first view it names: what that reads
+// is charged to the archive's inflate budget as any read is. The guess goes
+// to `report`, in one line, unless it is 1.0 without a version document,
+// which is what a 1.0 archive is.
 ArchiveVersion readArchiveVersion(VLFReader& reader, const std::vector<std::wstring>& entries,
                                   ImportReport& report);
 

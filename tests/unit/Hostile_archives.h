@@ -212,8 +212,9 @@ private:
 // folder. Names keep one length, so each record reads as its own entry.
 // `damaged`: the stream breaks off (a block of no valid type) 16 bytes
 // before its end, so every inflate of it fails after nearly all of it came
-// out.
-inline void writeSharedMarkup(const std::wstring& path, unsigned records, size_t bytes, bool damaged = false)
+// out. Without `withVersion` the archive has no version document.
+inline void writeSharedMarkup(const std::wstring& path, unsigned records, size_t bytes, bool damaged = false,
+                              bool withVersion = true)
 {
     const std::string name = guidOf(1) + "/markup.bcf";
     const std::string attributes = " TopicType=\"Issue\" TopicStatus=\"Open\"";
@@ -225,7 +226,8 @@ inline void writeSharedMarkup(const std::wstring& path, unsigned records, size_t
                                        : deflated(text, 9);
 
     RawArchive archive;
-    archive.addStored("bcf.version", kVersion);
+    if (withVersion)
+        archive.addStored("bcf.version", kVersion);
     const uint64_t offset = archive.addLocal(name, 8, crcOf(text), packed, text.size());
     for (unsigned n = 1; n <= records; ++n)
         archive.addRecord({guidOf(n) + "/markup.bcf", 8, crcOf(text), packed.size(), text.size(), offset});
@@ -250,9 +252,10 @@ inline void writeTitleNamedOften(const std::wstring& path, size_t titleBytes, si
 
 // `records` topics, each with a snapshot whose directory record declares a
 // picture of `declared` bytes and points at one local entry of `packedBytes`
-// of deflate data (stored blocks of noise).
+// of deflate data (stored blocks of noise). Without `withVersion` the
+// archive has no version document.
 inline void writeSnapshotsOfOneEntry(const std::wstring& path, unsigned records, uint32_t declared,
-                                     size_t packedBytes)
+                                     size_t packedBytes, bool withVersion = true)
 {
     std::string noise(packedBytes, '\0');
     uint32_t state = 2463534242u;
@@ -266,7 +269,8 @@ inline void writeSnapshotsOfOneEntry(const std::wstring& path, unsigned records,
     const uint32_t crc = crcOf(noise.substr(0, declared));
 
     RawArchive archive;
-    archive.addStored("bcf.version", kVersion);
+    if (withVersion)
+        archive.addStored("bcf.version", kVersion);
     const uint64_t shared = archive.addLocal(guidOf(1) + "/snapshot.png", 8, crc, packed, declared, true);
     for (unsigned n = 1; n <= records; ++n) {
         const std::string view = "<Viewpoints Guid=\"" + guidOf(100000 + n) +

@@ -18,9 +18,12 @@ std::size_t g_failingFrom = 0; // 0: none fails
 std::atomic<std::size_t> g_live{0};
 std::atomic<std::size_t> g_peak{0};
 std::atomic<int> g_peaks{0};
+// Bytes handed out in all.
+std::atomic<std::size_t> g_total{0};
 
 void count(std::size_t size)
 {
+    g_total.fetch_add(size, std::memory_order_relaxed);
     const std::size_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
     if (g_peaks.load(std::memory_order_relaxed) == 0)
         return;
@@ -91,5 +94,9 @@ std::size_t AllocationPeak::bytes() const
     const std::size_t peak = g_peak.load();
     return peak > m_start ? peak - m_start : 0;
 }
+
+AllocationTotal::AllocationTotal() : m_start(g_total.load()) {}
+
+std::size_t AllocationTotal::bytes() const { return g_total.load() - m_start; }
 
 } // namespace testing_controls

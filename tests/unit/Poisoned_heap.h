@@ -49,4 +49,18 @@ private:
     std::size_t m_start;
 };
 
+// While an AllocationTotal lives, the bytes that operator new handed out in
+// all, on every thread, whatever was taken back since: what a step made the
+// process take, as each entry it inflates into memory is taken once.
+class AllocationTotal {
+public:
+    AllocationTotal();
+    AllocationTotal(const AllocationTotal&) = delete;
+    AllocationTotal& operator=(const AllocationTotal&) = delete;
+    std::size_t bytes() const;
+
+private:
+    std::size_t m_start;
+};
+
 } // namespace testing_controls

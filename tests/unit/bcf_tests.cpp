@@ -4,6 +4,7 @@
 #include "Hostile_archives.h"
 #include "Language_keys.h"
 #include "Plugin_fixture.h"
+#include "Poisoned_heap.h"
 #include "Png_fixture.h"
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
@@ -698,6 +699,10 @@ TEST_F(BcfImportReport, AVersionThatDoesNotTellIsDecidedByTheMarkupsAndSaid)
                                "<Viewpoints><ViewPoint Guid=\"v1\"><Viewpoint>v1.bcfv</Viewpoint></ViewPoint>"
                                "</Viewpoints></Topic></Markup>";
     const std::string bare = "<Markup><Topic Guid=\"" + guid + "\">" + title + "</Topic></Markup>";
+    // What a 1.0 markup holds: a title, and comments with their status.
+    const std::string old = "<Markup><Topic Guid=\"" + guid + "\"><Title>t</Title></Topic><Comment Guid=\"c1\">"
+                            "<Status>Info</Status><Date>2024-05-06T07:08:09Z</Date><Author>a</Author><Comment>c"
+                            "</Comment><Topic Guid=\"" + guid + "\"/></Comment></Markup>";
     const char* const none = nullptr;
     const struct {
         const char* name;
@@ -712,7 +717,8 @@ TEST_F(BcfImportReport, AVersionThatDoesNotTellIsDecidedByTheMarkupsAndSaid)
          L"bcf.version (BCF 2.1)"},
         {"views inside the topic", "<Version VersionId=\"x\"/>", inside, 1, L"bcf.version (BCF 3.0)"},
         {"damaged, no views anywhere", "<Version", bare, 0, L"bcf.version (BCF 2.1)"},
-        {"missing: a 1.0 archive", none, bare, 0, nullptr},
+        {"missing: a 1.0 archive", none, old, 0, nullptr},
+        {"missing, a 2.x topic without views", none, bare, 0, L"bcf.version (BCF 2.1)"},
         {"missing, views listed under files of their own", none, listed, 1, L"bcf.version (BCF 2.1)"},
         {"missing, views inside the topic", none, inside, 1, L"bcf.version (BCF 3.0)"},
     };
@@ -741,10 +747,10 @@ TEST_F(BcfImportReport, AVersionThatDoesNotTellIsDecidedByTheMarkupsAndSaid)
 }
 
 // Markups that unpack to more than half of what their archive may unpack in
-// all: the guess at the missing version document reads every markup it
-// needs, those beside a view file of their own first, stops at the first
-// that tells, and costs the import's budget nothing, so every topic is
-// imported with its views.
+// all: the guess at the missing version document reads the first markup
+// (and its view) alone, as 2.x archives tell by their markups' shape even
+// where their views have the fixed file names, so every topic is imported
+// with its views.
 TEST_F(BcfImportReport, AMarkupHeavyArchiveWithoutAVersionDocumentImportsEveryTopic)
 {
     const int topics = 24;
@@ -758,7 +764,7 @@ TEST_F(BcfImportReport, AMarkupHeavyArchiveWithoutAVersionDocumentImportsEveryTo
         std::function<bool(int)> listsOwnViewFile; // and the markup lists it
         const wchar_t* said;                       // the guess, when it is said
     } cases[] = {
-        {"1.0: the fixed view alone", none, none, nullptr},
+        {"2.x: the fixed view alone", none, none, L"bcf.version (BCF 2.1)"},
         {"2.x: every markup lists a view of its own file", all, all, L"bcf.version (BCF 2.1)"},
         {"2.x: only the last markup tells", all, last, L"bcf.version (BCF 2.1)"},
         {"2.x: only the last markup tells, of a view file that is missing", none, last, L"bcf.version (BCF 2.1)"},
@@ -818,9 +824,11 @@ TEST_F(BcfImportReport, AMarkupHeavyArchiveWithoutAVersionDocumentImportsEveryTo
 namespace {
 
 // What an import kept, as text to compare: each topic's fields of 2.x, its
-// documents' bytes, its views with their pictures and which is the main one,
-// and the view each comment links.
-std::string importedContent(const CommentFile& container)
+// documents' bytes, its related topics, its views with their pictures and
+// which is the main one, and each comment's status, change and linked view.
+// Views of 1.0, whose GUIDs and file names are made anew by each read, are
+// told by their contents alone.
+std::string importedContent(const CommentFile& container, bool viewGuids = true)
 {
     std::ostringstream out;
     const auto documents = [&](const std::vector<DocumentReference>& references) {
@@ -830,21 +838,31 @@ std::string importedContent(const CommentFile& container)
                                          : readBytes(fs::path(reference.LocalPath)))
                 << "]";
     };
+    const auto view = [&](const Viewpoint* viewpoint) {
+        if (!viewpoint)
+            return std::string("none");
+        return viewGuids ? wideToUtf8(viewpoint->Guid) + " " + wideToUtf8(viewpoint->ViewpointFileName)
+                         : std::string("view");
+    };
     for (int32_t i = 0; i < container.topicCount(); ++i) {
         const Topic& topic = *container.topicAt(static_cast<size_t>(i));
-        out << "topic " << wideToUtf8(topic.Guid) << " due " << double(topic.DueDate) << " labels";
+        out << "topic " << wideToUtf8(topic.Guid) << " " << wideToUtf8(topic.Title) << " due " << double(topic.DueDate)
+            << " modified " << double(topic.ModifiedDate) << " stage " << wideToUtf8(topic.Stage) << " labels";
         for (const std::wstring& label : topic.Labels)
             out << " " << wideToUtf8(label);
+        out << " related";
+        for (const Guid& related : topic.RelatedTopics)
+            out << " " << wideToUtf8(related);
         documents(topic.DocumentReferences);
-        out << "\n  main " << (topic.viewpoint() ? wideToUtf8(topic.viewpoint()->Guid) : "none") << "\n";
-        for (const auto& [guid, view] : topic.viewpoints())
-            out << "  view " << wideToUtf8(view->Guid) << " file " << wideToUtf8(view->ViewpointFileName)
-                << " selected " << view->SelectionGuids.size() << " bitmaps " << view->Bitmaps.size() << " snapshot "
-                << bytesOf(view->Snapshot.get()).size() << " original " << bytesOf(view->OriginalSnapshot.get()).size()
-                << "\n";
+        out << "\n  main " << view(topic.viewpoint()) << "\n";
+        for (const auto& [guid, viewpoint] : topic.viewpoints())
+            out << "  view " << view(viewpoint.get()) << " selected " << viewpoint->SelectionGuids.size()
+                << " bitmaps " << viewpoint->Bitmaps.size() << " snapshot " << bytesOf(viewpoint->Snapshot.get()).size()
+                << " original " << bytesOf(viewpoint->OriginalSnapshot.get()).size() << "\n";
         for (const auto& comment : topic.comments) {
-            out << "  comment " << wideToUtf8(comment->Guid) << " links "
-                << (comment->viewpoint() ? wideToUtf8(comment->viewpoint()->Guid) : "none");
+            out << "  comment " << wideToUtf8(comment->Guid) << " " << wideToUtf8(comment->Text) << " status "
+                << wideToUtf8(comment->Status) << "/" << wideToUtf8(comment->VerbalStatus) << " modified "
+                << double(comment->ModifiedDate) << " links " << view(comment->viewpoint());
             documents(comment->DocumentReferences);
             out << "\n";
         }
@@ -917,6 +935,277 @@ TEST_F(BcfImportReport, AnArchiveWithoutAVersionDocumentKeepsEverythingWhateverV
         EXPECT_NE(text.find(missing), std::wstring::npos) << wideToUtf8(text);
         for (const std::string& name : c.missing)
             EXPECT_NE(text.find(utf8ToWide(name.substr(topicFolder.size()))), std::wstring::npos) << name;
+    }
+}
+
+namespace {
+
+Entries entriesOf(const std::wstring& path)
+{
+    Entries entries;
+    for (auto& [name, bytes] : archiveEntries(path))
+        entries.push_back({name, bytes});
+    return entries;
+}
+
+// A BCF 3.0 archive of one topic whose markup holds every container it has
+// (links, labels, references, related topics, comments and views), its one
+// view under the fixed file names or names of its own. No root entry of 3.0
+// alone: the markup has to tell.
+Entries bcf30Archive(bool ownNames)
+{
+    const std::string topic = "3a0b0c0d-0000-4000-8000-000000000030";
+    const std::string view = "3a0b0c0d-0000-4000-8000-0000000000f1";
+    const std::string document = "3a0b0c0d-0000-4000-8000-0000000000d0";
+    const std::string file = ownNames ? "Viewpoint_" + view + ".bcfv" : "viewpoint.bcfv";
+    const std::string snapshot = ownNames ? "Snapshot_" + view + ".png" : "snapshot.png";
+    const std::string markup =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Markup><Topic Guid=\"" + topic +
+        "\" TopicType=\"Issue\" TopicStatus=\"Open\"><ReferenceLinks><ReferenceLink>https://example.com/1"
+        "</ReferenceLink></ReferenceLinks><Title>Thirty</Title><Labels><Label>Architecture</Label><Label>Fire"
+        "</Label></Labels><CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor>"
+        "<ModifiedDate>2024-05-07T07:08:09Z</ModifiedDate><ModifiedAuthor>bo</ModifiedAuthor>"
+        "<DueDate>2024-06-01T00:00:00Z</DueDate><Stage>Design</Stage><DocumentReferences>"
+        "<DocumentReference Guid=\"3a0b0c0d-0000-4000-8000-0000000000e0\"><Url>https://example.com/plan.pdf</Url>"
+        "<Description>Plan</Description></DocumentReference><DocumentReference "
+        "Guid=\"3a0b0c0d-0000-4000-8000-0000000000e1\"><DocumentGuid>" + document +
+        "</DocumentGuid><Description>Notes</Description></DocumentReference></DocumentReferences><RelatedTopics>"
+        "<RelatedTopic Guid=\"d1068c81-af04-4546-b63c-348810f6c716\"/></RelatedTopics><Comments>"
+        "<Comment Guid=\"3a0b0c0d-0000-4000-8000-0000000000c1\"><Date>2024-05-06T08:00:00Z</Date><Author>ana"
+        "</Author><Comment>see the view</Comment><Viewpoint Guid=\"" + view + "\"/><ModifiedDate>"
+        "2024-05-06T09:00:00Z</ModifiedDate><ModifiedAuthor>bo</ModifiedAuthor></Comment></Comments><Viewpoints>"
+        "<ViewPoint Guid=\"" + view + "\"><Viewpoint>" + file + "</Viewpoint><Snapshot>" + snapshot +
+        "</Snapshot></ViewPoint></Viewpoints></Topic></Markup>";
+    const std::string visualization =
+        "<VisualizationInfo Guid=\"" + view + "\"><Components><Selection><Component "
+        "IfcGuid=\"2O2Fr$t4X7Zf8NOew3FLOH\"/></Selection><Visibility DefaultVisibility=\"true\"><ViewSetupHints "
+        "SpacesVisible=\"true\"/></Visibility></Components></VisualizationInfo>";
+    return {{topic + "/markup.bcf", markup},
+            {topic + "/" + file, visualization},
+            {topic + "/" + snapshot, pngBytes('3')},
+            {"documents/" + document, "notes of 3.0"},
+            {"bcf.version", "<Version VersionId=\"3.0\"/>"}};
+}
+
+} // namespace
+
+// Archives of every version, with their version document and without it,
+// their views under the fixed file names alone or under names of their own:
+// without it every one reads as with it, its views, pictures, documents,
+// related topics, labels, comment statuses, links and changes all through,
+// and the guess is said on one line, once. A 1.0 archive, which has no
+// version document, says nothing.
+TEST_F(BcfImportReport, EveryVersionReadsTheSameWithoutItsVersionDocument)
+{
+    const auto written = [&](FileFormat format, bool ownNames) {
+        plugin->openCommentFile(L"");
+        fillContainer();
+        Topic& topic = *container().topicByGuid(L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c");
+        if (!ownNames) // the comment links the main view, the only one
+            topic.comments[1]->setViewpoint(topic.viewpoint(), topic);
+        for (const auto& comment : topic.comments) {
+            comment->Status = L"Error";
+            comment->VerbalStatus = L"Checked";
+            comment->ModifiedDate = dateOf(2024, 3, 9, 10, 0, 0);
+            comment->ModifiedAuthor = L"eve@example.com";
+        }
+        Entries entries = entriesOf(exportTo(format, L"written.bcf"));
+        if (format.isBcf10())
+            entries.push_back({"bcf.version", "<Version VersionId=\"1.0\"/>"});
+        return entries;
+    };
+    const struct {
+        const char* name;
+        std::function<Entries()> archive;
+        FileFormat format;    // as read
+        const wchar_t* said;  // the guess without the version document, or none
+        size_t views;         // of the first topic
+        bool main = true;     // whether it has a view of the fixed names
+    } cases[] = {
+        {"1.0, the fixed view", [&] { return written(FileFormat::bcf_1_0, false); }, FileFormat::bcf_1_0, nullptr, 1},
+        {"2.0, the fixed view", [&] { return written(FileFormat::bcf_2_0, false); }, FileFormat::bcf_2_0,
+         L"bcf.version (BCF 2.0)", 1},
+        {"2.0, views of their own", [&] { return written(FileFormat::bcf_2_0, true); }, FileFormat::bcf_2_0,
+         L"bcf.version (BCF 2.0)", 2},
+        {"2.1, the fixed view", [&] { return written(FileFormat::bcf_2_1, false); }, FileFormat::bcf_2_1,
+         L"bcf.version (BCF 2.1)", 1},
+        {"2.1, views of their own", [&] { return written(FileFormat::bcf_2_1, true); }, FileFormat::bcf_2_1,
+         L"bcf.version (BCF 2.1)", 2},
+        {"3.0, the fixed view", [] { return bcf30Archive(false); }, FileFormat::bcf_2_1, L"bcf.version (BCF 3.0)", 1},
+        {"3.0, a view of its own", [] { return bcf30Archive(true); }, FileFormat::bcf_2_1, L"bcf.version (BCF 3.0)",
+         1, false},
+    };
+    const std::wstring path = folder.file(L"versions.bcf");
+    const std::wstring guessed = textOf("message.Import.VersionGuessed", L"1");
+    const auto timesSaid = [&](const std::wstring& text) {
+        size_t count = 0;
+        for (const ShownBox& box : ui.boxes)
+            for (size_t at = box.text.find(text); at != std::wstring::npos; at = box.text.find(text, at + 1))
+                ++count;
+        return count;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Entries entries = c.archive();
+        const bool viewGuids = !c.format.isBcf10();
+        writeArchive(path, entries);
+        ui.boxes.clear();
+        importFrom(path);
+        const std::string withVersion = importedContent(container(), viewGuids);
+        EXPECT_EQ(container().fileFormat, c.format);
+        EXPECT_EQ(timesSaid(guessed), 0u);
+        ASSERT_GE(container().topicCount(), 1) << withVersion;
+        const Topic* full = container().topicByGuid(L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c");
+        const Topic& first = full ? *full : *container().topicAt(0);
+        EXPECT_EQ(first.viewpoints().size(), c.views) << withVersion;
+        EXPECT_EQ(first.viewpoint() != nullptr, c.main) << withVersion;
+        if (!c.format.isBcf10()) {
+            EXPECT_FALSE(first.DocumentReferences.empty()) << withVersion;
+            EXPECT_FALSE(first.RelatedTopics.empty()) << withVersion;
+            const auto linked = std::find_if(first.comments.begin(), first.comments.end(),
+                                             [](const auto& comment) { return comment->viewpoint() != nullptr; });
+            EXPECT_NE(linked, first.comments.end()) << withVersion;
+        }
+
+        writeArchive(path, without(entries, "bcf.version"));
+        ui.boxes.clear();
+        importFrom(path);
+        EXPECT_EQ(container().fileFormat, c.format);
+        EXPECT_EQ(importedContent(container(), viewGuids), withVersion);
+        EXPECT_EQ(errorBoxes(ui), 0);
+        if (!c.said) {
+            EXPECT_EQ(timesSaid(guessed), 0u);
+            continue;
+        }
+        EXPECT_EQ(timesSaid(guessed), 1u);
+        EXPECT_EQ(timesSaid(c.said), 1u);
+    }
+}
+
+// Archives under a megabyte whose directory records repeat one markup of
+// 16 MB (whole, or breaking off near its end) or overlap on one entry's
+// data, with their version document and without it. The guess at a missing
+// one reads at most three markups (as these tell nothing of 2.0 or 2.1),
+// charged to the archive's inflate budget as every read is: the import then
+// reads what the guess left of the budget, so what the archive makes the
+// reader inflate stays within it (eight times its size and 64 MB), and the
+// memory handed out stays what it is with the document, however many
+// records the archive holds.
+TEST_F(BcfImportReport, HostileArchivesCostTheBudgetAloneWithOrWithoutAVersionDocument)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::wstring&, bool)> write;
+        int32_t topics;    // read with the version document
+        int32_t guessRead; // markups the guess read, which the import then may not take
+    } cases[] = {
+        {"501 records of one 16 MB markup",
+         [](const std::wstring& path, bool version) { hostile::writeSharedMarkup(path, 501, 16 << 20, false, version); },
+         4, 3},
+        {"501 records of one damaged 16 MB markup",
+         [](const std::wstring& path, bool version) { hostile::writeSharedMarkup(path, 501, 16 << 20, true, version); },
+         0, 0},
+        {"1000 snapshot records on one entry of 256 KB",
+         [](const std::wstring& path, bool version) {
+             hostile::writeSnapshotsOfOneEntry(path, 1000, 1000, 256u << 10, version);
+         },
+         1000, 0},
+    };
+    const std::wstring path = folder.file(L"hostile.bcf");
+    const std::wstring guessed = textOf("message.Import.VersionGuessed", L"1");
+    for (const auto& c : cases) {
+        size_t handedOut[2] = {};
+        for (const bool withVersion : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (withVersion ? ", with its version document" : ", without"));
+            c.write(path, withVersion);
+            ASSERT_LT(fs::file_size(fs::path(path)), 1u << 20);
+            userTopic();
+            ui.boxes.clear();
+            {
+                testing_controls::AllocationTotal total;
+                importFrom(path);
+                handedOut[withVersion] = total.bytes();
+            }
+            const int32_t expected = withVersion ? c.topics : c.topics - c.guessRead;
+            if (expected == 0) {
+                EXPECT_EQ(titles(), std::vector<std::wstring>{L"Mine"});
+                ASSERT_EQ(ui.boxes.size(), 1u);
+                EXPECT_NE(ui.boxes[0].text.find(utf8ToWide(englishTexts().at("message.NotBcfArchive.NoTopicReads"))),
+                          std::wstring::npos)
+                    << wideToUtf8(ui.boxes[0].text);
+                continue;
+            }
+            EXPECT_EQ(container().topicCount(), expected);
+            std::wstring text;
+            for (const ShownBox& box : ui.boxes)
+                text += box.text;
+            EXPECT_EQ(text.find(guessed) != std::wstring::npos, !withVersion) << wideToUtf8(text);
+        }
+        // Reading every record's markup once more hands out 8 GB.
+        EXPECT_LT(handedOut[false], handedOut[true] + (64u << 20)) << c.name;
+    }
+}
+
+// A view whose GUID is written plain, in capitals or in braces is the view
+// that comments name in any of those forms, in the markup of every version:
+// each comment links it, the view stays one, and an export writes its GUID
+// back as it was read, in the view's list and in every comment's link.
+TEST_F(BcfImportReport, OneViewGuidHoweverItIsWritten)
+{
+    const std::string topic = "0b0b0b0b-0000-4000-8000-0000000000aa";
+    const std::string plain = "b1110000-2222-4333-8444-5555aaaa6666";
+    const std::string forms[] = {plain, "B1110000-2222-4333-8444-5555AAAA6666", "{" + plain + "}"};
+    const auto comment = [](int n, const std::string& view) {
+        return "<Comment Guid=\"c0000000-0000-4000-8000-00000000000" + std::to_string(n) +
+               "\"><Date>2024-05-06T07:08:0" + std::to_string(n) + "Z</Date><Author>ana</Author><Comment>c" +
+               std::to_string(n) + "</Comment><Viewpoint Guid=\"" + view + "\"/></Comment>";
+    };
+    const std::string topicFields =
+        "<Title>One view</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor>";
+    const auto markupOfVersion = [&](const std::string& version, const std::string& view) {
+        std::string comments;
+        for (int n = 0; n < 3; ++n)
+            comments += comment(n, forms[n]);
+        const std::string listed = "<Viewpoint>v.bcfv</Viewpoint><Snapshot>v.png</Snapshot>";
+        if (version == "3.0")
+            return "<Markup><Topic Guid=\"" + topic + "\">" + topicFields + "<Comments>" + comments +
+                   "</Comments><Viewpoints><ViewPoint Guid=\"" + view + "\">" + listed +
+                   "</ViewPoint></Viewpoints></Topic></Markup>";
+        return "<Markup><Topic Guid=\"" + topic + "\">" + topicFields + "</Topic>" + comments + "<Viewpoints Guid=\"" +
+               view + "\">" + listed + "</Viewpoints></Markup>";
+    };
+    const std::wstring path = folder.file(L"guids.bcf");
+    for (const char* version : {"2.0", "2.1", "3.0"}) {
+        for (const std::string& view : forms) {
+            SCOPED_TRACE(std::string(version) + ", the view as " + view);
+            writeArchive(path, {{"bcf.version", "<Version VersionId=\"" + std::string(version) + "\"/>"},
+                                {topic + "/markup.bcf", markupOfVersion(version, view)},
+                                {topic + "/v.bcfv", "<VisualizationInfo><Components/></VisualizationInfo>"},
+                                {topic + "/v.png", pngBytes('v')}});
+            ui.boxes.clear();
+            importFrom(path);
+            EXPECT_EQ(errorBoxes(ui), 0);
+            ASSERT_EQ(container().topicCount(), 1);
+            const Topic& read = *container().topicAt(0);
+            ASSERT_EQ(read.viewpoints().size(), 1u);
+            const Viewpoint* kept = read.viewpoints().begin()->second.get();
+            EXPECT_EQ(kept->Guid.text(), utf8ToWide(view));
+            EXPECT_EQ(bytesOf(kept->Snapshot.get()), pngBytes('v'));
+            ASSERT_EQ(read.comments.size(), 3u);
+            for (const auto& named : read.comments)
+                EXPECT_EQ(named->viewpoint(), kept) << wideToUtf8(named->Text);
+
+            const std::string written = archiveEntries(exportTo(FileFormat::bcf_2_1, L"written.bcf"))[topic + "/markup.bcf"];
+            const xml::Document document = xml::Document::parse(written);
+            EXPECT_EQ(document.root().child(L"Viewpoints").attribute(L"Guid").value_or(L""), utf8ToWide(view));
+            size_t links = 0;
+            for (const xml::Node& child : document.root().children())
+                if (child.name() == L"Comment") {
+                    ++links;
+                    EXPECT_EQ(child.child(L"Viewpoint").attribute(L"Guid").value_or(L""), utf8ToWide(view));
+                }
+            EXPECT_EQ(links, 3u);
+        }
     }
 }
 
@@ -1632,6 +1921,54 @@ TEST_F(BcfSamples, EveryArchiveKeepsItsTopicsAndViewsThroughAnExportToBcf21)
         }
     }
     EXPECT_GT(archives, 40);
+}
+
+// Every public sample without its version document reads as it does with
+// it, and the guess names its version on one line, once. A few 2.0 samples
+// hold nothing that 2.0 has alone (a topic with a title, dates and a camera):
+// they are read as 2.1, which reads them alike.
+TEST_F(BcfSamples, EveryArchiveReadsTheSameWithoutItsVersionDocument)
+{
+    const std::set<std::string> showNothingOf20 = {"ExternalBIMSnippet.bcfzip", "InternalBIMSnippet.bcfzip",
+                                                   "MinimumInformation.bcfzip", "ExtensionSchema.bcfzip",
+                                                   "OrthogonalCamera.bcfzip",   "PerspectiveCamera.bcfzip"};
+    // The words of the one line that tells the guess, between its counts.
+    const std::wstring one = utf8ToWide(englishTexts().at("message.Import.VersionGuessed.one"));
+    const std::wstring guessed = one.substr(2, one.find(L"%s", 2) - 2);
+    const std::wstring stripped = folder.file(L"stripped.bcf");
+    int archives = 0;
+    for (const char* version : {"v2.0", "v2.1", "v3.0"}) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases" / version)) {
+            if (!entry.is_regular_file())
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            ++archives;
+            importFrom(entry.path().wstring());
+            const std::string withVersion = importedContent(container());
+            const ContainerFacts facts = containerFacts(container());
+
+            std::map<std::string, std::string> entries = archiveEntries(entry.path().wstring());
+            ASSERT_EQ(entries.erase("bcf.version"), 1u);
+            writeArchive(stripped, ZipEntries(entries.begin(), entries.end()));
+            ui.boxes.clear();
+            importFrom(stripped);
+            EXPECT_EQ(importedContent(container()), withVersion);
+            expectSameFacts(facts, containerFacts(container()));
+            std::wstring said;
+            for (const ShownBox& box : ui.boxes)
+                said += box.text;
+            const std::string name = std::string(version).substr(1) == "2.0" &&
+                                             showNothingOf20.count(entry.path().filename().string())
+                                         ? "2.1"
+                                         : std::string(version).substr(1);
+            const std::wstring line = L"bcf.version (BCF " + utf8ToWide(name) + L")";
+            EXPECT_NE(said.find(line), std::wstring::npos) << wideToUtf8(said);
+            EXPECT_EQ(said.find(line), said.rfind(line)) << wideToUtf8(said);
+            EXPECT_EQ(said.find(guessed), said.rfind(guessed)) << "said once";
+        }
+    }
+    EXPECT_GT(archives, 60);
 }
 
 TEST_F(Bcf, AHostThatDoesNotTakeTheOfferedModelLeavesNoDocumentToKeep)

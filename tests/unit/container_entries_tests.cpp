@@ -479,71 +479,73 @@ TEST_F(ContainerEntries, ImportedViewsComeBackOnceWhateverTheirGuidsLookLike)
         Entries archive;
         size_t views;
         // A 1.0 import links no comment to a view; a 2.x import links all.
+        // Without a version document, markups of 2.x (with their dates,
+        // types and comment links) are read as 2.x, whatever their views.
         bool linked;
     } cases[] = {
-        {"1.0, the markup's view in capitals, the comment's in small letters",
+        {"no version document, the markup's view in capitals, the comment's in small letters",
          {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(upper))},
           {kTopicA + "/viewpoint.bcfv", vis("")},
           {kTopicA + "/snapshot.png", tinyPng('s')}},
-         1, false},
-        {"1.0, the comment's view in capitals",
+         1, true},
+        {"no version document, the comment's view in capitals",
          {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, upper) + views(view))},
           {kTopicA + "/viewpoint.bcfv", vis("")},
           {kTopicA + "/snapshot.png", tinyPng('s')}},
-         1, false},
-        {"1.0, GUIDs in braces",
+         1, true},
+        {"no version document, GUIDs in braces",
          {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, "{" + upper + "}") + views("{" + view + "}"))},
           {kTopicA + "/viewpoint.bcfv", vis("")},
           {kTopicA + "/snapshot.png", tinyPng('s')}},
-         1, false},
-        {"1.0, a visualization with a GUID of its own",
+         1, true},
+        {"no version document, a visualization with a GUID of its own",
          {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(view))},
           {kTopicA + "/viewpoint.bcfv", vis(other)},
           {kTopicA + "/snapshot.png", tinyPng('s')}},
-         1, false},
-        {"1.0, a visualization with the view's GUID in capitals",
+         1, true},
+        {"no version document, a visualization with the view's GUID in capitals",
          {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(view))},
           {kTopicA + "/viewpoint.bcfv", vis(upper)},
           {kTopicA + "/snapshot.png", tinyPng('s')}},
-         1, false},
-        {"1.0, the view listed twice, two comments on it",
+         1, true},
+        {"no version document, the view listed twice, two comments on it",
          {{kTopicA + "/markup.bcf",
            markupOf(kTopicA, "", comment(first, view) + comment(second, upper) + views(view) + views(upper))},
           {kTopicA + "/viewpoint.bcfv", vis(view)},
           {kTopicA + "/snapshot.png", tinyPng('s')}},
-         1, false},
-        {"1.0, no GUID on the view",
+         1, true},
+        {"no version document, no GUID on the view",
          {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, "") + views(""))},
           {kTopicA + "/viewpoint.bcfv", vis("")},
           {kTopicA + "/snapshot.png", tinyPng('s')}},
          1, false},
-        {"1.0, no view list, the visualization's GUID on the comment",
+        {"no version document, no view list, the visualization's GUID on the comment",
          {{kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, upper))},
           {kTopicA + "/viewpoint.bcfv", vis(view)},
           {kTopicA + "/snapshot.png", tinyPng('s')}},
          1, false},
-        {"1.0, the topic's folder in capitals",
+        {"no version document, the topic's folder in capitals",
          {{upperTopic + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(view))},
           {upperTopic + "/viewpoint.bcfv", vis("")},
           {upperTopic + "/snapshot.png", tinyPng('s')}},
-         1, false},
-        {"1.0, the topic's element in capitals",
+         1, true},
+        {"no version document, the topic's element in capitals",
          {{kTopicA + "/markup.bcf", markupOf(upperTopic, "", comment(first, view) + views(view))},
           {kTopicA + "/viewpoint.bcfv", vis("")},
           {kTopicA + "/snapshot.png", tinyPng('s')}},
-         1, false},
-        {"1.0, entries named with backslashes, folders listed too",
+         1, true},
+        {"no version document, entries named with backslashes, folders listed too",
          {{kTopicA + "\\", ""},
           {kTopicA + "\\markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(view))},
           {kTopicA + "\\viewpoint.bcfv", vis(view)},
           {kTopicA + "\\snapshot.png", tinyPng('s')}},
-         1, false},
-        {"1.0, the fixed files in capitals",
+         1, true},
+        {"no version document, the fixed files in capitals",
          {{kTopicA + "/markup.bcf",
            markupOf(kTopicA, "", comment(first, view) + views(upper, "Viewpoint.bcfv", "Snapshot.png"))},
           {kTopicA + "/Viewpoint.bcfv", vis("")},
           {kTopicA + "/Snapshot.png", tinyPng('s')}},
-         1, false},
+         1, true},
         {"1.0, with a version document",
          {{"bcf.version", version1},
           {kTopicA + "/markup.bcf", markupOf(kTopicA, "", comment(first, view) + views(upper))},
@@ -616,7 +618,9 @@ TEST_F(ContainerEntries, ImportedViewsComeBackOnceWhateverTheirGuidsLookLike)
 
 // Views whose GUIDs are no plain GUIDs keep them, with their cameras and
 // their comments' links, through the import, a save and an open without a
-// model, in a container file and in the project alike. An archive without
+// model, in a container file and in the project alike; a comment that names
+// its view's GUID in other letters or without its braces links it, and
+// shows the GUID as the view has it. An archive without
 // its version document whose markups list views of their own files is read
 // as the 2.x archive it is, and that is said.
 TEST_F(ContainerEntries, ViewsKeepTheGuidsTheyCameWith)
@@ -633,11 +637,16 @@ TEST_F(ContainerEntries, ViewsKeepTheGuidsTheyCameWith)
         const char* name;
         std::string main, other;
         bool withVersion;
+        std::string named; // how the comment names the other view, when not as it is written
     } cases[] = {
-        {"braced GUIDs", "{2b000000-0000-4000-8000-000000000001}", "{2b000000-0000-4000-8000-000000000002}", true},
-        {"names", "view-1", "view-2", true},
-        {"short names", "v1", "v2", true},
-        {"names, no version document", "view-1", "view-2", false},
+        {"braced GUIDs", "{2b000000-0000-4000-8000-000000000001}", "{2b000000-0000-4000-8000-000000000002}", true, ""},
+        {"braced GUIDs named plain", "{2b000000-0000-4000-8000-00000000000a}",
+         "{2b000000-0000-4000-8000-00000000000b}", true, "2B000000-0000-4000-8000-00000000000B"},
+        {"plain GUIDs named in braces", "2b000000-0000-4000-8000-00000000000a", "2b000000-0000-4000-8000-00000000000b",
+         true, "{2B000000-0000-4000-8000-00000000000B}"},
+        {"names", "view-1", "view-2", true, ""},
+        {"short names", "v1", "v2", true, ""},
+        {"names, no version document", "view-1", "view-2", false, ""},
     };
     host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
     host::state().texts["message.Import.VersionGuessed"] = L"message.Import.VersionGuessed [%s] [%s]";
@@ -645,7 +654,8 @@ TEST_F(ContainerEntries, ViewsKeepTheGuidsTheyCameWith)
         const std::string markup =
             markupOf(kTopicA, "",
                      "<Comment Guid=\"c0c0c0c0-0000-4000-8000-000000000001\"><Date>2024-05-06T07:08:09Z</Date>"
-                     "<Author>ana</Author><Comment>see</Comment><Viewpoint Guid=\"" + c.other + "\"/></Comment>"
+                     "<Author>ana</Author><Comment>see</Comment><Viewpoint Guid=\"" + (c.named.empty() ? c.other : c.named) +
+                     "\"/></Comment>"
                      "<Viewpoints Guid=\"" + c.main + "\"><Viewpoint>viewpoint.bcfv</Viewpoint>"
                      "<Snapshot>snapshot.png</Snapshot></Viewpoints>"
                      "<Viewpoints Guid=\"" + c.other + "\"><Viewpoint>v2.bcfv</Viewpoint><Snapshot>s2.png</Snapshot>"

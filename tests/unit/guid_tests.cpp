@@ -1,5 +1,6 @@
 // The GUID value type: which texts are GUIDs, and how two GUIDs that differ
-// in letter case are one in comparisons, ordered containers and hashes.
+// in letter case or braces are one in comparisons, ordered containers and
+// hashes.
 #include "base/Guid.h"
 
 #include "platform/Text_helpers.h"
@@ -67,4 +68,22 @@ TEST(GuidValue, LetterCaseFoldsForComparisonOrderAndHash)
     EXPECT_NE(Guid(L"\x00E4"), Guid(L"\x00C4"));
     EXPECT_EQ(Guid(L"topic-a"), Guid(L"TOPIC-A"));
     EXPECT_EQ(Guid(L"a\x00E4").folded(), L"A\x00E4");
+}
+
+// Some tools write a GUID in braces: it is the GUID without them, in any
+// letters, while the text stays as read and is no plain GUID to name a
+// folder by. Only braces around a whole GUID go.
+TEST(GuidValue, BracesAroundAGuidFoldAway)
+{
+    const Guid plain = L"7ddc3ef0-0ab7-43f1-918a-45e38b42369c";
+    const Guid braced = L"{7DDC3EF0-0AB7-43F1-918A-45E38B42369C}";
+    EXPECT_EQ(plain, braced);
+    EXPECT_EQ(std::hash<Guid>()(plain), std::hash<Guid>()(braced));
+    EXPECT_EQ(braced.text(), L"{7DDC3EF0-0AB7-43F1-918A-45E38B42369C}");
+    EXPECT_FALSE(braced.valid());
+    EXPECT_EQ((std::set<Guid>{plain, braced}).size(), 1u);
+    EXPECT_EQ((std::unordered_set<Guid>{plain, braced}).size(), 1u);
+    EXPECT_NE(Guid(L"{topic}"), Guid(L"topic"));
+    EXPECT_NE(Guid(L"{7ddc3ef0-0ab7-43f1-918a-45e38b42369c"), plain);
+    EXPECT_NE(Guid(L"{{7ddc3ef0-0ab7-43f1-918a-45e38b42369c}}"), plain);
 }
