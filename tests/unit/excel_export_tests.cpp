@@ -552,9 +552,11 @@ TEST_F(ExcelExport, CommentBlocksShowTheSoundPictureUnderADamagedAnnotation)
         exportTo(path, c.mode);
         XlsxFile book(path);
         ASSERT_TRUE(book.isOpen());
-        // The topic's block and the comment's both show the original.
+        // The topic's block and the comment's both show the original (one
+        // file for both when they are the same bytes).
         ASSERT_EQ(book.pictures.size(), 2u);
-        for (size_t i = 0; i < 2; ++i) {
+        ASSERT_GE(book.media.size(), 1u);
+        for (size_t i = 0; i < book.media.size(); ++i) {
             SCOPED_TRACE(i);
             const std::string bytes = book.entry(book.media[i]);
             const auto stored = png::PngImage::fromBytesDecoded(bytes.data(), bytes.size());
