@@ -45,8 +45,8 @@ bool paddingBeforeEnd(j_common_ptr common)
 // where a marker belongs (garbage for data can decode without a bad code,
 // and then leaves some). Two that real devices cause on sound pictures do
 // not: padding before the end marker, and a file that stops where only its
-// end marker is missing (told again once the rows are read). Those about
-// the metadata do not either.
+// end marker is missing (judged once the rows are read). Those about the
+// metadata do not either.
 void warn(j_common_ptr common, int level)
 {
     if (level >= 0)
@@ -83,8 +83,9 @@ bool wholeWithoutEnd(const jpeg_decompress_struct& info)
 // coded data (its DC difference), so bytes that cannot hold that many bits
 // are no picture of the sides they declare; the decoder would only fill
 // them in. Arithmetic coding can code a flat block in a small part of a
-// bit, but not in less than an eighth of one over a whole picture: a few
-// bytes declaring millions of pixels are refused before any is decoded.
+// bit; a picture is taken while its blocks average at least an eighth of a
+// bit each, far below what any photo or capture needs, so that a few bytes
+// declaring millions of pixels are refused before any is decoded.
 bool blocksFit(const jpeg_decompress_struct& info, size_t size)
 {
     uint64_t blocks = 0;
