@@ -266,7 +266,7 @@ void ViewsPane::buttonEditSnapshotClick()
     if (!picture)
         return; // nothing to annotate
     // The editor holds both pictures whole, with a canvas as large: one
-    // it cannot hold is said so once, before anything is decoded.
+    // it cannot hold is said so once, before the editor decodes it whole.
     for (const vcl::MemoryStream* held : {preEdit, picture})
         if (!png::editorHolds(held->data(), held->bytes().size())) {
             showError(plugin->boxOwner(), "message.PictureTooLarge");
