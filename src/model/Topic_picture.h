@@ -3,6 +3,8 @@
 // one picture in its card and another (or none) elsewhere.
 #pragma once
 
+#include <cstdint>
+
 class Comment;
 class Topic;
 class Viewpoint;
@@ -33,9 +35,22 @@ struct TopicPicture {
 // has one, else that of its first view (in GUID order) that has one. A BCF
 // 1.0 topic has its picture on its own view; a 2.x or 3.0 topic often only
 // on the view its comment names, or on a view nothing names. Empty streams,
-// and streams that hold no PNG or JPEG that decodes whole, count as no
-// picture.
+// and streams that hold no PNG or JPEG that decodes whole (told by the one
+// decode every picture path takes, png::decodePicture), count as no
+// picture. Decodes each stream the first time it is asked about.
 TopicPicture pictureOfTopic(const Topic& topic);
+
+// The same as far as the verdicts already known tell, deciding nothing:
+// false while a stream the rule would look at still needs its verdict (the
+// first such stream goes to `unjudged`), for a caller that must not decode
+// (the window's thread painting cards). `picture` is what the known
+// verdicts give so far.
+bool knownPictureOfTopic(const Topic& topic, TopicPicture& picture, const vcl::MemoryStream*& unjudged);
+
+// Records whether the picture of the stream with that stamp shows, told by the one decode every
+// path takes (a card's, made at the card's size elsewhere): the rule then
+// does not decode it again. Safe on any thread.
+void rememberPictureVerdict(uint64_t streamStamp, bool shows);
 
 // The picture of a comment's own view; empty without a view or a picture.
 TopicPicture pictureOfComment(Comment* comment);

@@ -6,6 +6,7 @@
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
 #include "model/Topic_picture.h"
+#include "platform/png/Picture_decode.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
 #include "storage/Storage_host.h"
@@ -233,7 +234,7 @@ void Excel::writeTopic(const Topic& topic)
         endRow(20);
         for (const auto& comment : topic.comments)
             if (comment)
-                writeComment(*comment);
+                writeComment(*comment, pictureOfComment(comment.get()).shown());
     }
 }
 
@@ -249,13 +250,13 @@ std::wstring whoAndWhen(const std::wstring& author, const std::wstring& date)
 
 } // namespace
 
-void Excel::writeComment(const Comment& comment)
+void Excel::writeComment(const Comment& comment, const vcl::MemoryStream* picture)
 {
     m_column = 0;
     const bool modified = comment.ModifiedDate != 0;
     const int documents = static_cast<int>(comment.DocumentReferences.size());
     const int rows = 2 + (modified ? 1 : 0) + (documents > 0 ? documents + 1 : 0);
-    addPictureBlock(2, rows, comment.snapshotOrOriginal());
+    addPictureBlock(2, rows, picture);
     m_column = 2;
 
     mergeWith(m_column, 6, 1, comment.Text, Style::Boxed);
@@ -293,15 +294,67 @@ void Excel::writeReferenceCell(int column, int columns, const DocumentReference&
         m_sheet->setText(column, m_row, reference.displayName());
 }
 
+namespace {
+
+// The size a picture is stored at in the workbook and the scale it is shown
+// at there, by the image mode.
+struct Placement {
+    int width = 0, height = 0;
+    double scale = 1.0;
+};
+
+Placement placementOf(int imageMode, int width, int height, int areaWidth, int areaHeight, double margin,
+                      double halfSize)
+{
+    // At least one pixel each way: a tiny picture stays a picture.
+    auto resized = [](int side, double factor) { return std::max(1, static_cast<int>(std::trunc(side * factor))); };
+    Placement placed{width, height, 1.0};
+    switch (imageMode) {
+    case Excel::Low: {
+        const double factor = fitFactor(width, height, areaWidth, areaHeight, margin);
+        placed.width = resized(width, factor);
+        placed.height = resized(height, factor);
+        break;
+    }
+    case Excel::Medium:
+        placed.width = resized(width, halfSize);
+        placed.height = resized(height, halfSize);
+        placed.scale = fitFactor(placed.width, placed.height, areaWidth, areaHeight, margin);
+        break;
+    case Excel::High: placed.scale = fitFactor(width, height, areaWidth, areaHeight, margin); break;
+    default: break;
+    }
+    return placed;
+}
+
+// The picture's bytes at the size it is stored at: its own bytes at its own
+// size, else decoded straight to that size (a photo never decoded whole);
+// empty when it does not decode.
+std::vector<uint8_t> storedBytes(const vcl::MemoryStream& stream, const png::PictureSides& sides,
+                                 const Placement& placed)
+{
+    const uint8_t* data = stream.data();
+    const size_t size = stream.bytes().size();
+    if (placed.width == sides.width && placed.height == sides.height)
+        return stream.bytes();
+    std::unique_ptr<png::PngImage> image = png::decodePicture(data, size, placed.width, placed.height);
+    // Fitting keeps the proportions in whole pixels; the size stored may
+    // be a pixel off them.
+    if (image && (image->width() != placed.width || image->height() != placed.height))
+        image = image->stretched(placed.width, placed.height);
+    return image ? image->bytes() : std::vector<uint8_t>();
+}
+
+} // namespace
+
 void Excel::writePictures()
 {
     for (const ImageExportData& block : m_pictures) {
-        if (!block.stream)
-            continue;
-        std::unique_ptr<png::PngImage> image = png::PngImage::fromBytes(block.stream->data(),
-                                                                      static_cast<size_t>(block.stream->size()));
-        // A snapshot that does not decode leaves its block empty.
-        if (!image)
+        // The stream is the one the picture rule chose, so it decodes; one
+        // that still does not at its size leaves its block empty.
+        png::PictureSides sides;
+        if (!block.stream || png::checkPictureHeader(block.stream->data(), block.stream->bytes().size(), &sides) !=
+                                 png::PngFault::none)
             continue;
 
         int areaWidth = 0;
@@ -311,33 +364,14 @@ void Excel::writePictures()
         for (int r = 0; r < block.rows; ++r)
             areaHeight += m_sheet->rowPixelHeight(block.row + r);
 
-        double scale = 1.0;
-        auto resize = [&image](double factor) {
-            // At least one pixel each way: a tiny picture stays a picture.
-            const int width = std::max(1, static_cast<int>(std::trunc(image->width() * factor)));
-            const int height = std::max(1, static_cast<int>(std::trunc(image->height() * factor)));
-            if (width != image->width() || height != image->height())
-                image = image->stretched(width, height);
-        };
-        switch (m_imageMode) {
-        case Low:
-            resize(fitFactor(image->width(), image->height(), areaWidth, areaHeight, m_margin));
-            break;
-        case Medium:
-            resize(m_halfSize);
-            if (image)
-                scale = fitFactor(image->width(), image->height(), areaWidth, areaHeight, m_margin);
-            break;
-        case High:
-            scale = fitFactor(image->width(), image->height(), areaWidth, areaHeight, m_margin);
-            break;
-        default:
-            break;
-        }
-        if (!image)
+        const Placement placed =
+            placementOf(m_imageMode, sides.width, sides.height, areaWidth, areaHeight, m_margin, m_halfSize);
+        std::vector<uint8_t> bytes = storedBytes(*block.stream, sides, placed);
+        if (bytes.empty())
             continue;
-        m_sheet->insertImage(pictureName(block.row, image->bytes()), image->bytes(), block.column, block.row,
-                             pictureColumnOffset, pictureRowOffset, scale);
+        const std::wstring name = pictureName(block.row, bytes);
+        m_sheet->insertImage(name, std::move(bytes), block.column, block.row, pictureColumnOffset, pictureRowOffset,
+                             placed.scale);
     }
 }
 

@@ -84,7 +84,7 @@ private:
     void writeSheet();
     void writeHeader();
     void writeTopic(const Topic& topic);
-    void writeComment(const Comment& comment);
+    void writeComment(const Comment& comment, const vcl::MemoryStream* picture);
     void writeReferenceCell(int column, int columns, const DocumentReference& reference);
     void writePictures();
 

@@ -44,6 +44,7 @@
 #include "unit/Scripted_file_dialog.h"
 #include "unit/Scripted_ui.h"
 #include "unit/Modal_steps.h"
+#include "unit/Jpeg_writer.h"
 
 #include <zlib.h>
 
@@ -230,6 +231,62 @@ std::string sceneJpegOf(int width, int height, std::vector<uint8_t> pixels)
     }
     stream->Release();
     return bytes;
+}
+
+// A field photo's pixels: light that changes smoothly over the frame (a
+// plasma of a few waves) with grain in every pixel, so that a JPEG of it
+// holds real entropy and is about as large as a camera's (3-4 MB at 12
+// megapixels), unlike a rendered scene of flat colours.
+std::vector<uint8_t> photoPixels(int width, int height, std::mt19937_64& random)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    const double phase[3] = {double(random() % 628) / 100, double(random() % 628) / 100, double(random() % 628) / 100};
+    uint64_t state = random() | 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double light = std::sin(x * 0.0031) + std::sin(y * 0.0047 + phase[0]) +
+                                 std::sin((x + y) * 0.0023 + phase[1]) +
+                                 std::sin(std::hypot(x - width / 3, y - height / 2) * 0.009 + phase[2]);
+            for (int c = 0; c < 3; ++c) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                const int grain = static_cast<int>((state >> 20) % 29) - 14;
+                const int value = 128 + static_cast<int>(light * (22 + 8 * c)) + grain;
+                pixels[(static_cast<size_t>(y) * width + x) * 3 + c] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+            }
+        }
+    return pixels;
+}
+
+// The photo as a camera's JPEG (libjpeg's encoder at quality 95).
+std::string photoJpegOf(int width, int height, const std::vector<uint8_t>& pixels)
+{
+    const std::vector<uint8_t> bytes = jpeg_writer::write(
+        width, height,
+        [&](int x, int y) {
+            const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+            return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        },
+        jpeg_writer::Form::baseline);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// An arithmetic-coded JPEG of about a hundred bytes declaring width x
+// height: one scan of a few zero bytes, which an arithmetic decoder reads
+// as flat blocks for as long as the sides ask, without a word.
+std::string declaredLargeArithmeticJpeg(uint16_t width, uint16_t height)
+{
+    std::string out = {'\xFF', '\xD8', '\xFF', '\xDB', '\x00', '\x43', '\x00'};
+    out.append(64, '\x01');
+    const char frame[] = {'\xFF', '\xC9', 0, 11, 8, char(height >> 8), char(height), char(width >> 8), char(width), 1,
+                          1, '\x11', 0};
+    out.append(frame, sizeof frame);
+    const char scan[] = {'\xFF', '\xDA', 0, 8, 1, 1, 0, 0, '\x3F', 0};
+    out.append(scan, sizeof scan);
+    out.append(16, '\0');
+    out.append("\xFF\xD9", 2);
+    return out;
 }
 
 // A small JPEG whose frame header declares `side` x `side`: a few hundred
@@ -980,15 +1037,97 @@ void writePictureArchive(const std::wstring& path, const std::string& picture, c
         throw std::runtime_error("the picture's archive was not written");
 }
 
+// Topics whose snapshots are all `photo`, each its own stream, by `author`.
+void writePhotoArchive(const std::wstring& path, size_t topics, const std::string& photo, const std::string& author)
+{
+    std::mt19937_64 random(topics);
+    Zip_Write_File zip(path, true);
+    writeEntry(zip, "bcf.version",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Version VersionId=\"2.1\">"
+               "<DetailedVersion>2.1</DetailedVersion></Version>");
+    for (size_t i = 0; i < topics; ++i) {
+        const std::string topic = guidText(random), view = guidText(random);
+        writeEntry(zip, topic + "/markup.bcf",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" + topic +
+                       "\"><Title>Photo " + std::to_string(i) +
+                       "</Title><CreationDate>2024-03-01T10:00:00Z</CreationDate><CreationAuthor>" + author +
+                       "</CreationAuthor></Topic><Viewpoints Guid=\"" + view +
+                       "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>snapshot.png</Snapshot></Viewpoints>"
+                       "</Markup>");
+        writeEntry(zip, topic + "/viewpoint.bcfv", visualization(0, view));
+        writeEntry(zip, topic + "/snapshot.png", photo);
+    }
+    if (!zip.close())
+        throw std::runtime_error("the photos' archive was not written");
+}
+
+// Paging through topics of field photos: the window's thread from the key
+// until the list is painted (its cards' pictures decoded elsewhere, and no
+// picture judged on it for them), then until every card's picture and the
+// pane's came. The window settles between page downs, as a reader's does.
+void benchPhotoPages(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, const std::string& photo)
+{
+    constexpr size_t kPhotos = 40;
+    const std::wstring path = (folder / L"photos.bcf").wstring();
+    writePhotoArchive(path, kPhotos, photo, wideToUtf8(plugin.currentUser().name));
+    ui.answers.push_back(IDYES); // the open topics go
+    importThroughIssueServer(plugin, path);
+    pumpMessages();
+    ui.answers.clear();
+    reportBoxes(ui, "the photos' import");
+    Tfrm_topics* window = _frm_topics;
+    if (!window || window->list().grid()->RowCount() != static_cast<int>(kPhotos))
+        fail("the topics window does not list every photo");
+    const HWND grid = window->list().grid()->Handle();
+    const PictureDecoder& decoder = *window->list().pictures().decoder();
+    auto repaint = [grid] {
+        RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        pumpMessages();
+    };
+    auto settle = [&] {
+        while (!decoder.idle() || !window->picture().view()->decoded()) {
+            Sleep(0);
+            pumpMessages();
+        }
+        repaint();
+    };
+    window->selectTopic(window->list().topics().front());
+    repaint();
+    settle();
+    std::vector<Measured> pages, shown;
+    for (int i = 0; i < 5 && window->list().grid()->Row() + 1 < static_cast<int>(kPhotos); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pages.push_back(measure([&] {
+            SendMessageW(grid, WM_KEYDOWN, VK_NEXT, 1);
+            repaint();
+        }));
+        settle();
+        shown.push_back(Measured{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                                 peakMegabytes()});
+    }
+    if (pages.empty())
+        fail("the photos' list did not page down");
+    auto middle = [](std::vector<Measured> runs) {
+        std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+        return runs[runs.size() / 2];
+    };
+    printRow("photo topics: page down (median)", kPhotos, middle(pages), 0);
+    printRow("    and its pictures shown", kPhotos, middle(shown), 0);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
 // Pictures as field tools write them, each the snapshot of a topic imported
 // with the topics window open: the decode its card makes (at the card's
 // size), the one the picture pane makes (at the pane's), the workbook
-// exported through the window's Excel button with the pictures kept, and
+// exported through the window's Excel button at each picture quality, and
 // the snapshot editor opened through Edit picture and cancelled. Each row
 // gives its seconds and the megabytes it took above what the process held
 // before it: a JPEG's card no slower than the same picture's as PNG; a small
-// JPEG declaring 8192 x 8192 under 1 s and 64 MB everywhere; the editor on
-// 12 megapixels in at most 3 s, or refusing it with a word.
+// JPEG declaring 8192 x 8192, or an arithmetic-coded one 16384 x 4096, under
+// 1 s and 64 MB everywhere; the editor on 12 megapixels in at most 3 s, or
+// refusing it with a word; the workbook at every quality at most twice its
+// time at High. Then a page down over photo topics.
 void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, ScriptedFileDialog& dialogs)
 {
     Tfrm_topics* window = _frm_topics;
@@ -997,21 +1136,25 @@ void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, Scrip
     std::mt19937_64 random(12);
     const int width = 4000, height = 3000;
     const std::string large = declaredLargeJpeg(8192, random);
+    const std::string arithmetic = declaredLargeArithmeticJpeg(16384, 4096);
     std::string jpeg, png;
     {
-        const std::vector<uint8_t> scene = scenePixels(width, height, random);
-        jpeg = sceneJpegOf(width, height, scene);
-        png = scenePngOf(width, height, scene);
+        const std::vector<uint8_t> photo = photoPixels(width, height, random);
+        jpeg = photoJpegOf(width, height, photo);
+        png = scenePngOf(width, height, photo);
     }
-    char largeName[64];
+    char largeName[64], arithmeticName[64];
     snprintf(largeName, sizeof largeName, "JPEG %zu B, 8192 x 8192", large.size());
+    snprintf(arithmeticName, sizeof arithmeticName, "arithmetic JPEG %zu B, 16384 x 4096", arithmetic.size());
     const struct {
         const char* name;
         const std::string& bytes;
-    } pictures[] = {{largeName, large}, {"JPEG 4000 x 3000", jpeg}, {"PNG 4000 x 3000", png}};
-    printf("# pictures: a JPEG of %.1f MB and the same as a PNG of %.1f MB\n", jpeg.size() / 1048576.0,
-           png.size() / 1048576.0);
-    window_controls::menuItem(*window, L"buttonImagesHighQualityExcel")->Click();
+    } pictures[] = {{largeName, large},
+                    {arithmeticName, arithmetic},
+                    {"photo JPEG 4000 x 3000", jpeg},
+                    {"photo PNG 4000 x 3000", png}};
+    printf("# pictures: a photo of real entropy as a JPEG of %.1f MB and the same as a PNG of %.1f MB\n",
+           jpeg.size() / 1048576.0, png.size() / 1048576.0);
     int n = 0;
     for (const auto& p : pictures) {
         const std::wstring path = (folder / (L"picture-" + std::to_wstring(++n) + L".bcf")).wstring();
@@ -1049,13 +1192,22 @@ void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, Scrip
             const auto fitted = shown ? shown->fitted(view.Width(), view.Height()) : nullptr;
         });
         const std::wstring book = (folder / (L"picture-" + std::to_wstring(n) + L".xlsx")).wstring();
-        row("workbook", [&] {
-            dialogs.choices.push_back(book);
-            window_controls::clickControl(*window->comments().exportButton());
-            pumpMessages();
-        });
-        reportBoxes(ui, "the picture's workbook");
-        if (&p.bytes != &large) {
+        const struct {
+            const char* row;
+            const wchar_t* button;
+        } qualities[] = {{"workbook, High", L"buttonImagesHighQualityExcel"},
+                         {"workbook, Medium", L"buttonImagesMediumQualityExcel"},
+                         {"workbook, Low", L"buttonImagesLowQualityExcel"}};
+        for (const auto& quality : qualities) {
+            window_controls::menuItem(*window, quality.button)->Click();
+            row(quality.row, [&] {
+                dialogs.choices.push_back(book);
+                window_controls::clickControl(*window->comments().exportButton());
+                pumpMessages();
+            });
+            reportBoxes(ui, "the picture's workbook");
+        }
+        if (&p.bytes != &large && &p.bytes != &arithmetic) {
             bool shown = false;
             row("snapshot editor open", [&] {
                 testing_controls::runInLoop({[&] {
@@ -1075,6 +1227,7 @@ void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, Scrip
         fs::remove(path, ignored);
         fs::remove(book, ignored);
     }
+    benchPhotoPages(plugin, folder, ui, jpeg);
 }
 
 namespace {

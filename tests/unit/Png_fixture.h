@@ -234,4 +234,41 @@ inline std::vector<uint8_t> withDpi(std::vector<uint8_t> jpeg, uint8_t dpi)
     return jpeg;
 }
 
+// The JPEG with `count` zero bytes before its end marker, as some devices
+// pad their files: every scan whole.
+inline std::vector<uint8_t> withPaddingBeforeEnd(std::vector<uint8_t> jpeg, size_t count)
+{
+    jpeg.insert(jpeg.end() - 2, count, 0x00);
+    return jpeg;
+}
+
+// An arithmetic-coded grey JPEG of the given sides, put together by hand (the
+// encoder here codes only Huffman): one scan of a few zero bytes, which the
+// decoder reads as flat blocks, then the end marker.
+inline std::vector<uint8_t> arithmetic(uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    out.insert(out.end(), 64, 0x01); // a quantisation table of ones
+    out.insert(out.end(), {0xFF, 0xC9, 0x00, 0x0B, 0x08, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
+                           uint8_t(width), 0x01, 0x01, 0x11, 0x00});
+    out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
+    out.insert(out.end(), 16, 0x00);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 } // namespace jpeg_parts
+
+// A 16 x 16 grey PNG whose zlib stream is sound but whose third row carries
+// filter type 7, which no decoder knows.
+inline std::vector<uint8_t> pngWithBadFilter()
+{
+    std::vector<uint8_t> rows(16 * 17, 0x80);
+    for (size_t row = 0; row < 16; ++row)
+        rows[row * 17] = row == 2 ? 7 : 0;
+    std::vector<uint8_t> out = png_parts::signature();
+    png_parts::chunk(out, "IHDR", png_parts::header(16, 16, 8, 0));
+    png_parts::chunk(out, "IDAT", png_parts::deflated(rows));
+    png_parts::chunk(out, "IEND", {});
+    return out;
+}

@@ -531,6 +531,51 @@ TEST_F(ExcelExport, PicturesThatDoNotDecodeLeaveTheirBlocksEmpty)
     EXPECT_EQ(book.merges.count("A15:B16"), 1u) << "the first comment's block stays, empty";
 }
 
+// A comment's block shows the picture the picture rule gives the comment, as
+// the pane and the editor do: under an annotation that does not decode, the
+// sound picture as first taken, at every quality, decoded to the size stored.
+TEST_F(ExcelExport, CommentBlocksShowTheSoundPictureUnderADamagedAnnotation)
+{
+    const std::vector<uint8_t> blue = makeJpeg(400, 200, 0xff0000ff);
+    std::vector<uint8_t> damaged = makePng(400, 200, 0xffff0000);
+    damaged.resize(damaged.size() * 6 / 10);
+    Topic* topic = addTopic(L"annotated");
+    Comment* comment = addComment(topic, L"look", damaged);
+    comment->viewpoint()->OriginalSnapshot = streamOf(blue);
+
+    const struct {
+        int mode;
+    } cases[] = {{exporter::Excel::Low}, {exporter::Excel::Medium}, {exporter::Excel::High}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::wstring path = temp.file(L"uwaga " + std::to_wstring(c.mode) + L".xlsx");
+        exportTo(path, c.mode);
+        XlsxFile book(path);
+        ASSERT_TRUE(book.isOpen());
+        // The topic's block and the comment's both show the original (one
+        // file for both when they are the same bytes).
+        ASSERT_EQ(book.pictures.size(), 2u);
+        ASSERT_GE(book.media.size(), 1u);
+        for (size_t i = 0; i < book.media.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::string bytes = book.entry(book.media[i]);
+            const auto stored = png::PngImage::fromBytesDecoded(bytes.data(), bytes.size());
+            ASSERT_TRUE(stored);
+            if (c.mode == exporter::Excel::High)
+                EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), blue) << "the original's own bytes";
+            else if (c.mode == exporter::Excel::Medium)
+                EXPECT_EQ(stored->width(), 200);
+            else
+                EXPECT_LT(stored->width(), 260) << "fitted into its block";
+            const uint32_t centre = stored->premultipliedPixels().at(size_t(stored->height() / 2) * stored->width() +
+                                                                     stored->width() / 2);
+            EXPECT_GT(centre & 0xFF, 0xD0u) << std::hex << centre;
+            EXPECT_LT((centre >> 16) & 0xFF, 0x30u) << std::hex << centre;
+        }
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST_F(ExcelExport, ProposedNameComesFromTheFileNameElseTheModelElseTheComments)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "Jpeg_writer.h"
 #include "Png_fixture.h"
 
+#include "platform/png/Picture_decode.h"
 #include "platform/png/Png_image.h"
 
 #include <windows.h>
@@ -474,8 +475,10 @@ TEST_F(JpegPictures, EveryFormDecodesAtEverySizeItIsShownAt)
 
 // A JPEG that runs short, carries garbage for its data (which may decode
 // without a bad code, and then leaves bytes over before the next marker),
-// or declares far more blocks than its bytes can code, is refused on every
-// path, and costs no memory for the sides it declares.
+// or declares far more blocks than its bytes can code (arithmetic coding
+// too), is refused on every path, and costs no memory for the sides it
+// declares. Padding before the end marker, or a sequential picture whose
+// end marker alone is missing, is whole: real devices write them.
 TEST_F(JpegPictures, DamagedDataIsRefusedOnEveryPathWithoutLargeAllocations)
 {
     using jpeg_writer::Form;
@@ -484,6 +487,10 @@ TEST_F(JpegPictures, DamagedDataIsRefusedOnEveryPathWithoutLargeAllocations)
     const std::vector<uint8_t> progressive = jpeg_writer::write(96, 64, noise, Form::progressive);
     const auto cut = [](const std::vector<uint8_t>& bytes, size_t size) {
         return std::vector<uint8_t>(bytes.begin(), bytes.begin() + size);
+    };
+    const auto junkBeforeEnd = [](std::vector<uint8_t> bytes) {
+        bytes.insert(bytes.end() - 2, 64, 0x55);
+        return bytes;
     };
     const struct {
         const char* name;
@@ -494,7 +501,12 @@ TEST_F(JpegPictures, DamagedDataIsRefusedOnEveryPathWithoutLargeAllocations)
         {"cut at 60 %", cut(baseline, baseline.size() * 6 / 10), false},
         {"cut after its scan's header", cut(baseline, jpeg_parts::scanDataAt(baseline)), false},
         {"garbage scan data", jpeg_parts::withGarbageScan(baseline), false},
-        {"without its end marker", cut(baseline, baseline.size() - 2), false},
+        {"without its end marker, every scan whole", cut(baseline, baseline.size() - 2), true},
+        {"padded with zeros before its end marker", jpeg_parts::withPaddingBeforeEnd(baseline, 64), true},
+        {"other bytes before its end marker", junkBeforeEnd(baseline), false},
+        {"progressive, without its end marker", cut(progressive, progressive.size() - 2), false},
+        {"arithmetic-coded", jpeg_parts::arithmetic(96, 64), true},
+        {"arithmetic-coded, declaring 16384 x 4096", jpeg_parts::arithmetic(16384, 4096), false},
         {"declaring 8192 x 8192", jpeg_parts::withDeclaredSides(baseline, 8192, 8192), false},
         {"progressive, whole", progressive, true},
         {"progressive, cut at 60 %", cut(progressive, progressive.size() * 6 / 10), false},
@@ -506,6 +518,7 @@ TEST_F(JpegPictures, DamagedDataIsRefusedOnEveryPathWithoutLargeAllocations)
         const uint8_t* data = c.bytes.data();
         const size_t size = c.bytes.size();
         EXPECT_EQ(png::pictureDecodes(data, size), c.decodes);
+        EXPECT_EQ(png::pictureShows(data, size), c.decodes);
         EXPECT_EQ(bool(png::PngImage::fromBytes(data, size)), c.decodes);
         EXPECT_EQ(bool(png::PngImage::fromBytesDecoded(data, size)), c.decodes);
         EXPECT_EQ(bool(png::PngImage::fromBytesFitted(data, size, 40, 40)), c.decodes);

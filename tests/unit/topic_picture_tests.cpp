@@ -3,6 +3,7 @@
 // (the ribbon's open command and its file dialog), then the window's pixels.
 #include "Archive_files.h"
 #include "Control_fixture.h"
+#include "Jpeg_writer.h"
 #include "Modal_steps.h"
 #include "Plugin_fixture.h"
 #include "Png_fixture.h"
@@ -139,9 +140,10 @@ protected:
 
     // The workbook of the open topics, exported through the window's Excel
     // button with the pictures kept as they are (High quality).
-    XlsxFile exportWorkbook(Tfrm_topics& window, const std::wstring& path)
+    XlsxFile exportWorkbook(Tfrm_topics& window, const std::wstring& path,
+                            const wchar_t* quality = L"buttonImagesHighQualityExcel")
     {
-        window_controls::menuItem(window, L"buttonImagesHighQualityExcel")->Click();
+        window_controls::menuItem(window, quality)->Click();
         files.choices = {path};
         window_controls::clickControl(*window.comments().exportButton());
         pumpMessages();
@@ -397,15 +399,20 @@ TEST_F(TopicPictures, PngAndJpegSnapshotsUnderEitherNameShowEverywhere)
 
 bool reddish(uint32_t rgb) { return (rgb >> 16) > 0xA0 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60; }
 
+bool notBluish(uint32_t rgb) { return !bluish(rgb); }
+
 std::string cut(const std::vector<uint8_t>& bytes, size_t size) { return std::string(bytes.begin(), bytes.begin() + size); }
 
 // A view whose picture does not decode leaves the topic's picture to the
 // next view that has one: the card, the workbook and the snapshot editor
 // all show the comment's view's picture. A picture that structure
 // alone passes (cut short, cut after its scan's header, garbage for its
-// data) counts as not decoding, in either format; one that decodes stands
-// for the topic. Without a second view, Edit picture is offered only on a
-// picture that decodes.
+// data, a row filter no decoder knows, an arithmetic-coded JPEG declaring
+// far more than its bytes code) counts as not decoding, in either format;
+// one that decodes stands for the topic, among them a JPEG padded before its
+// end marker or missing only that marker, as devices write them. The
+// workbook agrees at every quality. Without a second view, Edit picture is
+// offered only on a picture that decodes.
 TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
 {
     const std::string blue = text(makePng(120, 80, 0xff0000ff));
@@ -417,6 +424,8 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         const char* name;
         std::string bytes;
         bool decodes;
+        // How the picture looks where it shows; red unless said.
+        bool (*looks)(uint32_t rgb) = nullptr;
     } firstViews[] = {
         {"not a picture", "GIF89a, or anything else", false},
         {"a JPEG declaring 65535 x 65535", text(jpeg_parts::withDeclaredSides(makeJpeg(120, 80), 65535, 65535)), false},
@@ -429,12 +438,19 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         {"a PNG cut at 60 %", cut(png, png.size() * 6 / 10), false},
         {"a PNG ending after its header", text(pngHeaderOnly(120, 80)), false},
         {"a PNG whose data stops halfway", text(pngCutData), false},
+        {"a PNG whose row has an unknown filter", text(pngWithBadFilter()), false},
+        {"a JPEG padded before its end marker", text(jpeg_parts::withPaddingBeforeEnd(jpeg, 40)), true},
+        {"a JPEG without its end marker", cut(jpeg, jpeg.size() - 2), true},
+        {"an arithmetic-coded JPEG", text(jpeg_parts::arithmetic(120, 80)), true, notBluish},
+        {"an arithmetic-coded JPEG declaring 16384 x 4096", text(jpeg_parts::arithmetic(16384, 4096)), false},
     };
     chooseEditEverything(*plugin, true);
     int n = 0;
     for (const auto& first : firstViews) {
         SCOPED_TRACE(first.name);
-        auto shown = [&](uint32_t rgb) { return first.decodes ? reddish(rgb) : bluish(rgb); };
+        auto shown = [&](uint32_t rgb) {
+            return first.decodes ? (first.looks ? first.looks(rgb) : reddish(rgb)) : bluish(rgb);
+        };
         const std::wstring path = temp.file(L"next" + std::to_wstring(++n) + L".bcf");
         writeArchive(path, topicArchive("snapshot.png", first.bytes, blue));
         Tfrm_topics& window = openAndClickFirstCard(path);
@@ -448,6 +464,22 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         ASSERT_EQ(book.pictures.size(), 2u) << "the topic's block and its comment's";
         EXPECT_EQ(book.pictures[0].column, 0);
         EXPECT_EQ(book.entry(book.media[0]), first.decodes ? first.bytes : blue);
+        // Shrunk into the workbook at the other qualities: the same picture.
+        for (const wchar_t* quality : {L"buttonImagesLowQualityExcel", L"buttonImagesMediumQualityExcel"}) {
+            SCOPED_TRACE(std::string(quality, quality + wcslen(quality)));
+            XlsxFile smaller = exportWorkbook(window, temp.file(L"next" + std::to_wstring(n) + quality + L".xlsx"),
+                                              quality);
+            ASSERT_EQ(smaller.pictures.size(), 2u);
+            ASSERT_EQ(smaller.pictures[0].column, 0);
+            const std::string stored = smaller.entry(smaller.media[0]);
+            const auto decoded = png::PngImage::fromBytesDecoded(stored.data(), stored.size());
+            ASSERT_TRUE(decoded);
+            const uint32_t centre =
+                decoded->premultipliedPixels().at(size_t(decoded->height() / 2) * decoded->width() +
+                                                  decoded->width() / 2) &
+                0xFFFFFFu;
+            EXPECT_TRUE(shown(centre)) << std::hex << centre;
+        }
         ASSERT_TRUE(windowButton(window, L"buttonEditSnapshot")->Enabled());
         const uint32_t edited = annotateInEditor(window);
         EXPECT_TRUE(shown(edited)) << "the editor opens the picture shown: " << std::hex << edited;
@@ -459,12 +491,51 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         Tfrm_topics& again = openAndClickFirstCard(alone);
         ASSERT_NE(again.list().current(), nullptr);
         EXPECT_EQ(bool(pictureOfTopic(*again.list().current())), first.decodes);
-        EXPECT_EQ(cardPictureColours(again) > 3, first.decodes) << "a picture, not the card's background";
+        if (first.looks) // a flat picture
+            EXPECT_TRUE(first.looks(cardPictureCentre(again)));
+        else
+            EXPECT_EQ(cardPictureColours(again) > 3, first.decodes) << "a picture, not the card's background";
         EXPECT_EQ(paneCentre(again) != paneBackground(again), first.decodes);
         EXPECT_EQ(windowButton(again, L"buttonEditSnapshot")->Enabled(), first.decodes);
         XlsxFile lone = exportWorkbook(again, temp.file(L"alone" + std::to_wstring(n) + L".xlsx"));
         EXPECT_EQ(lone.pictures.size(), first.decodes ? 1u : 0u);
     }
+}
+
+// A picture that decodes but is larger than the snapshot editor holds
+// shows in card and pane; Edit picture says so in one box and opens no
+// editor, decoding nothing at its size.
+TEST_F(TopicPictures, APictureTooLargeToEditIsRefusedInOneBox)
+{
+    const std::vector<uint8_t> huge =
+        jpeg_writer::write(7200, 6000, [](int x, int y) { return uint32_t((x ^ y) & 0xFF) << 16; },
+                           jpeg_writer::Form::grey);
+    const std::wstring path = temp.file(L"huge.bcf");
+    writeArchive(path, topicArchive("snapshot.jpg", text(huge)));
+    chooseEditEverything(*plugin, true);
+    Tfrm_topics& window = openAndClickFirstCard(path);
+    ASSERT_NE(window.list().current(), nullptr);
+    EXPECT_TRUE(bool(pictureOfTopic(*window.list().current())));
+    EXPECT_NE(paneCentre(window), paneBackground(window));
+    ASSERT_TRUE(windowButton(window, L"buttonEditSnapshot")->Enabled());
+
+    bool editorOpened = false;
+    testing_controls::runInLoop({[&] {
+        if (TEditorView* editor = openEditor()) {
+            editorOpened = true;
+            PostMessageW(editor->buttonCancel->Handle(), BM_CLICK, 0, 0);
+        }
+    }});
+    const size_t boxesBefore = ui.boxes.size();
+    window_controls::clickControl(*windowButton(window, L"buttonEditSnapshot"));
+    pumpMessages();
+    testing_controls::stopSteps();
+    EXPECT_FALSE(editorOpened);
+    ASSERT_EQ(ui.boxes.size(), boxesBefore + 1);
+    EXPECT_FALSE(ui.boxes.back().text.empty());
+    const Viewpoint* view = pictureOfTopic(*window.list().current()).viewpoint;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->OriginalSnapshot, nullptr) << "nothing annotated";
 }
 
 } // namespace

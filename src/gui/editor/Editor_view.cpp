@@ -6,6 +6,7 @@
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Gp_canvas.h"
 #include "platform/Icons.h"
+#include "platform/png/Picture_decode.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Actions.h"
 #include "platform/vcl/Canvas.h"
@@ -47,7 +48,12 @@ std::shared_ptr<const dx::GpPicture> pictureOf(const vcl::MemoryStream* stream)
 {
     if (!stream)
         return nullptr;
-    const std::unique_ptr<png::PngImage> image = png::PngImage::fromBytesDecoded(stream->data(), stream->bytes().size());
+    // At its own size, by the decode every picture path takes.
+    png::PictureSides sides;
+    if (png::checkPictureHeader(stream->data(), stream->bytes().size(), &sides) != png::PngFault::none)
+        return nullptr;
+    const std::unique_ptr<png::PngImage> image =
+        png::decodePicture(stream->data(), stream->bytes().size(), sides.width, sides.height);
     if (!image)
         return nullptr;
     return dx::GpPicture::decode(*image);

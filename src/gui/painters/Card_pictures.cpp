@@ -1,6 +1,8 @@
 #include "gui/painters/Card_pictures.h"
 
 #include "gui/painters/Picture_decoder.h"
+#include "model/Topic_picture.h"
+#include "platform/png/Picture_decode.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Memory_stream.h"
 
@@ -49,14 +51,17 @@ png::PngImage* CardPictures::of(const vcl::MemoryStream* stream, SIZE box)
         return found->second->picture.get();
     }
     const Sides sides = sidesOf(*stream);
-    if (m_decoder && !tooWide(sides) && large(sides)) {
+    if (m_decoder && large(sides)) {
         ask(*stream, key, true);
         return nullptr;
     }
     ++m_decodes;
-    std::unique_ptr<png::PngImage> picture;
-    if (!tooWide(sides))
-        picture = png::PngImage::fromBytesFitted(stream->data(), stream->bytes().size(), box.cx, box.cy);
+    // The decode tells the picture rule its verdict too, even for a picture
+    // too wide for a card: the rule need not decode it again.
+    std::unique_ptr<png::PngImage> picture = png::decodePicture(stream->data(), stream->bytes().size(), box.cx, box.cy);
+    rememberPictureVerdict(key.stamp, picture != nullptr);
+    if (tooWide(sides))
+        picture.reset();
     keep(key, std::move(picture));
     return m_entries.empty() ? nullptr : m_entries.front().picture.get();
 }
@@ -79,11 +84,15 @@ void CardPictures::ask(const vcl::MemoryStream& stream, const Key& key, bool soo
 {
     if (m_asked.count(key))
         return;
+    const bool wide = tooWide(sidesOf(stream));
     const uint64_t ticket = m_decoder->decode(
         stream.shared(), SIZE{key.width, key.height},
-        [this, key](std::unique_ptr<png::PngImage> picture) {
+        [this, key, wide](std::unique_ptr<png::PngImage> picture) {
             m_asked.erase(key);
             ++m_decodes;
+            rememberPictureVerdict(key.stamp, picture != nullptr);
+            if (wide)
+                picture.reset();
             if (m_index.count(key) == 0)
                 keep(key, std::move(picture));
             if (m_arrived)
@@ -106,7 +115,7 @@ void CardPictures::ahead(const std::vector<const vcl::MemoryStream*>& streams, S
         const auto asked = m_asked.find(key);
         if (asked != m_asked.end())
             wanted.insert(*asked);
-        else if (!m_index.count(key) && !tooWide(sidesOf(*stream)))
+        else if (!m_index.count(key))
             wanted.emplace(key, 0);
     }
     for (const auto& [key, ticket] : m_asked)

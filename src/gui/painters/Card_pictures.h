@@ -39,6 +39,8 @@ public:
     // mistaken for a later one at its address.
     // With a decoder, a picture too large to decode in a paint is asked of
     // it instead: null until it came (pending tells), then kept as the others.
+    // Every decode tells the picture rule its verdict on the stream
+    // (rememberPictureVerdict), even one too wide for a card to show.
     png::PngImage* of(const vcl::MemoryStream* stream, SIZE box);
     bool pending(const vcl::MemoryStream* stream, SIZE box) const;
 

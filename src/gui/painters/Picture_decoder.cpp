@@ -1,5 +1,6 @@
 #include "gui/painters/Picture_decoder.h"
 
+#include "platform/png/Picture_decode.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Module_instance.h"
@@ -98,7 +99,7 @@ void PictureDecoder::work()
         std::unique_ptr<png::PngImage> picture;
         try {
             if (job.bytes)
-                picture = png::PngImage::fromBytesFitted(job.bytes->data(), job.bytes->size(), job.box.cx, job.box.cy);
+                picture = png::decodePicture(job.bytes->data(), job.bytes->size(), job.box.cx, job.box.cy);
         } catch (...) {
             picture.reset(); // out of memory: delivered as not decoding
         }

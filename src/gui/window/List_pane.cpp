@@ -301,17 +301,39 @@ void ListPane::gridTopicsOnCellDrawBackground(vcl::TCanvas& canvas, const RECT& 
     Topic* topic = topicAt(cell.row);
     const int height = rect.bottom - rect.top;
     const SIZE box{pictureWidthFor(height), height};
-    png::PngImage* picture = cardPicture(topic, box);
+    bool coming = false;
+    png::PngImage* picture = cardPicture(topic, box, coming);
     TopicPainter painter(cardOptions, topic, picture);
-    painter.pictureComing = !picture && topic && cardPictures.pending(pictureOfTopic(*topic).shown(), box);
+    painter.pictureComing = coming;
     painter.paint(canvas, rect, &cell, picture != nullptr);
 }
 
-png::PngImage* ListPane::cardPicture(const Topic* topic, SIZE box)
+png::PngImage* ListPane::cardPicture(const Topic* topic, SIZE box, bool& coming)
 {
-    if (!topic)
+    coming = false;
+    if (!topic || box.cx <= 0 || box.cy <= 0)
         return nullptr;
-    return cardPictures.of(pictureOfTopic(*topic).shown(), box);
+    TopicPicture known;
+    const vcl::MemoryStream* unjudged = nullptr;
+    const vcl::MemoryStream* judgedLast = nullptr;
+    // The rule decides nothing here: a stream it still needs a verdict for
+    // is decoded for its card, which tells the verdict (at once for a small
+    // picture, from the decoder's thread for a large one).
+    while (!knownPictureOfTopic(*topic, known, unjudged)) {
+        if (unjudged == judgedLast) {
+            known = pictureOfTopic(*topic); // the verdicts were let go meanwhile
+            break;
+        }
+        judgedLast = unjudged;
+        cardPictures.of(unjudged, box);
+        if (cardPictures.pending(unjudged, box)) {
+            coming = true;
+            return nullptr;
+        }
+    }
+    png::PngImage* picture = cardPictures.of(known.shown(), box);
+    coming = !picture && cardPictures.pending(known.shown(), box);
+    return picture;
 }
 
 // The pictures of the page shown, the next and the one before, decoded
@@ -324,8 +346,13 @@ void ListPane::decodeCardsAhead()
     std::vector<const vcl::MemoryStream*> streams;
     for (const int row : {top, top + page, top - page})
         for (int r = row; r < row + page + 1; ++r)
-            if (const Topic* topic = r >= 0 ? topicAt(r) : nullptr)
-                streams.push_back(pictureOfTopic(*topic).shown());
+            if (const Topic* topic = r >= 0 ? topicAt(r) : nullptr) {
+                // Never judged here: a stream without a verdict is decoded
+                // ahead for its card, which tells the verdict.
+                TopicPicture known;
+                const vcl::MemoryStream* unjudged = nullptr;
+                streams.push_back(knownPictureOfTopic(*topic, known, unjudged) ? known.shown() : unjudged);
+            }
     cardPictures.ahead(streams, SIZE{pictureWidthFor(height), height});
 }
 

@@ -184,8 +184,9 @@ private:
     void updateSearchInButtons();
     void updateSortButtons();
     // Each card's picture at the size of its box: the picture of the topic
-    // (pictureOfTopic), decoded once and kept in the card pictures.
-    png::PngImage* cardPicture(const Topic* topic, SIZE box);
+    // (pictureOfTopic), decoded once and kept in the card pictures, without
+    // the rule decoding on this thread; `coming` while it is being decoded.
+    png::PngImage* cardPicture(const Topic* topic, SIZE box, bool& coming);
     void decodeCardsAhead();
 
     vcl::Window& window;

@@ -20,6 +20,7 @@
 #include "model/Comments.h"
 #include "model/Topic.h"
 #include "model/Viewpoint.h"
+#include "platform/png/Picture_decode.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/vcl/Date_time.h"
 #include "plugin/Plugin.h"
@@ -264,6 +265,13 @@ void ViewsPane::buttonEditSnapshotClick()
     const vcl::MemoryStream* picture = target.shown();
     if (!picture)
         return; // nothing to annotate
+    // The editor holds both pictures whole, with a canvas as large: one
+    // it cannot hold is said so once, before the editor decodes it whole.
+    for (const vcl::MemoryStream* held : {preEdit, picture})
+        if (!png::editorHolds(held->data(), held->bytes().size())) {
+            showError(plugin->boxOwner(), "message.PictureTooLarge");
+            return;
+        }
 
     // The editor copies both pictures as it opens; nothing of the topic is
     // read once its loop runs.

@@ -20,10 +20,33 @@ struct Refused {};
 
 void refuse(j_common_ptr) { throw Refused{}; }
 
-// Warnings about the picture data refuse it: a premature end, corrupt data,
-// a bad code, a broken progression, bytes left over where a marker belongs
-// (garbage for data can decode without a bad code, and then leaves some).
-// Those about the metadata do not.
+// What the warnings told while the picture was read.
+struct Errors : jpeg_error_mgr {
+    // Bytes that should have come later were missing: only the end marker
+    // may be, and only once every scanline is read.
+    bool endMissing = false;
+};
+
+// Bytes discarded before the end marker that are only padding: zeros or
+// fill, as some devices write after the last scan. The library points just
+// past them when it warns.
+bool paddingBeforeEnd(j_common_ptr common)
+{
+    const int discarded = common->err->msg_parm.i[0], marker = common->err->msg_parm.i[1];
+    const jpeg_source_mgr* source = reinterpret_cast<j_decompress_ptr>(common)->src;
+    if (marker != 0xD9 || discarded <= 0 || !source)
+        return false;
+    const JOCTET* end = source->next_input_byte;
+    return std::all_of(end - discarded, end, [](JOCTET b) { return b == 0x00 || b == 0xFF; });
+}
+
+// Warnings about the picture data refuse it: corrupt data, a bad code, a
+// broken progression, data that runs short inside a scan, bytes left over
+// where a marker belongs (garbage for data can decode without a bad code,
+// and then leaves some). Two that real devices cause on sound pictures do
+// not: padding before the end marker, and a file that stops where only its
+// end marker is missing (judged once the rows are read). Those about the
+// metadata do not either.
 void warn(j_common_ptr common, int level)
 {
     if (level >= 0)
@@ -33,23 +56,42 @@ void warn(j_common_ptr common, int level)
     case JWRN_BOGUS_ICC:
     case JWRN_JFIF_MAJOR:
         return;
+    case JWRN_EXTRANEOUS_DATA:
+        if (paddingBeforeEnd(common))
+            return;
+        throw Refused{};
+    case JWRN_JPEG_EOF:
+        static_cast<Errors*>(common->err)->endMissing = true;
+        return;
     default:
         throw Refused{};
     }
 }
 
+// A file that ends early is whole only when its one scan held every
+// component in Huffman codes and was read to its last block without
+// running short (which the decoder warns of separately). A progressive or
+// multi-scan picture may have lost whole scans; an arithmetic decoder fills
+// a short scan in silently.
+bool wholeWithoutEnd(const jpeg_decompress_struct& info)
+{
+    return !info.progressive_mode && !info.arith_code && info.input_scan_number == 1 &&
+           info.comps_in_scan == info.num_components && info.output_scanline == info.output_height;
+}
+
 // Each block of a Huffman-coded picture takes at least one bit of the
 // coded data (its DC difference), so bytes that cannot hold that many bits
 // are no picture of the sides they declare; the decoder would only fill
-// them in. Arithmetic coding has no such floor: its memory is bounded.
+// them in. Arithmetic coding can code a flat block in a small part of a
+// bit; a picture is taken while its blocks average at least an eighth of a
+// bit each, far below what any photo or capture needs, so that a few bytes
+// declaring millions of pixels are refused before any is decoded.
 bool blocksFit(const jpeg_decompress_struct& info, size_t size)
 {
-    if (info.arith_code)
-        return true;
     uint64_t blocks = 0;
     for (int c = 0; c < info.num_components; ++c)
         blocks += uint64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
-    return blocks <= uint64_t(size) * 8;
+    return blocks <= uint64_t(size) * (info.arith_code ? 64 : 8);
 }
 
 // What the library may take for a picture held whole in memory (a
@@ -86,7 +128,7 @@ uint32_t fromCmyk(const uint8_t* p, bool inverted)
 // Ends the decompressor on every way out.
 struct Decompressor {
     jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
+    Errors errors{};
     Decompressor()
     {
         info.err = jpeg_std_error(&errors);
@@ -130,6 +172,9 @@ bool decode(jpeg_decompress_struct& info, const void* data, size_t size, int min
         }
         output.row(cmyk ? row.data() : samples.data());
     }
+    // A missing end marker is told while the last rows are read ahead.
+    if (static_cast<Errors*>(info.err)->endMissing && !wholeWithoutEnd(info))
+        return false;
     jpeg_finish_decompress(&info);
     return true;
 }
