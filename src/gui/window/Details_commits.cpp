@@ -153,13 +153,15 @@ void DetailsPane::editAssignedToOnExit()
 void DetailsPane::editBimsnippetReferenceExit()
 {
     Topic* topic = typedTextTarget(editBimsnippetReference);
-    std::optional<std::wstring> typed = topic ? EditSession::typedText(*editBimsnippetReference) : std::nullopt;
-    if (!typed)
+    if (!topic)
         return;
+    // Leaving the editor makes the (empty) snippet the cell stands for; only
+    // a reference typed is stored into it.
     BimSnippet& snippet = snippetOf(*topic);
-    std::wstring value = std::move(*typed);
-    if (value == snippet.Reference)
+    std::optional<std::wstring> typed = EditSession::typedText(*editBimsnippetReference);
+    if (!typed || *typed == snippet.Reference)
         return;
+    std::wstring value = std::move(*typed);
     topic->modified = true;
     snippet.Reference = std::move(value);
     plugin->topicChanged(topic, false);
