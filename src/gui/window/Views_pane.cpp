@@ -292,8 +292,8 @@ void ViewsPane::buttonEditSnapshotClick()
 
 // The label's items act on the topic shown as its menu opened, kept by GUID
 // while the menu is open (messages may remove or replace it meanwhile) and
-// found again at each action, under the rights rule; an item used without
-// the menu acts on the topic shown now.
+// found again at each action, under the rights rule (an item used before
+// the menu ever opened acts on the topic shown then).
 Topic* ViewsPane::labelTopic()
 {
     ModalSteps& steps = host.modalSteps();
