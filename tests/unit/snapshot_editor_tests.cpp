@@ -288,6 +288,142 @@ TEST_F(SnapshotEditorTest, KeysTypedWhereTheFocusIsGoToTheText)
     EXPECT_EQ(static_cast<const TextShape*>(editor->historyAt(0))->text, L"a c");
 }
 
+// While a text is typed, Undo and Redo (by key or button) are the text's:
+// Undo takes the typing back and Redo brings it back, never reaching the
+// shape drawn before it, and finishing nothing drops that shape.
+TEST_F(SnapshotEditorTest, UndoAndRedoWhileTypingActOnTheText)
+{
+    struct Way {
+        const char* name;
+        std::function<void()> undo, redo;
+    };
+    const Way ways[] = {
+        {"keys", [this] { shortcut('Z'); }, [this] { shortcut('Y'); }},
+        {"buttons", [this] { clickItem(editor->buttonUndo); }, [this] { clickItem(editor->buttonRedo); }},
+    };
+    const auto enter = [] {
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(GetFocus(), WM_KEYUP, VK_RETURN, 0xC0000001);
+        pumpMessages();
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // A rectangle, then "ab" typed and undone, Enter, Redo, Save: both.
+        open(300, 200);
+        output = vcl::MemoryStream();
+        ScriptedUi ui;
+        int appliedAfterUndo = -1;
+        bool saved = run({
+            [&] { shortcut('R'); },
+            [&] { drag({10, 10}, {40, 40}); },
+            [&] { shortcut('T'); },
+            [&] { drag({60, 20}, {200, 40}); },
+            [&] { type(L"ab"); },
+            [&] {
+                way.undo();
+                appliedAfterUndo = editor->appliedCount();
+            },
+            [&] { enter(); },
+            [&] { way.redo(); },
+            [&] { press(editor->buttonSave); },
+        });
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(appliedAfterUndo, 1) << "the rectangle stays";
+        ASSERT_EQ(editor->historySize(), 2);
+        EXPECT_EQ(editor->appliedCount(), 2);
+        EXPECT_EQ(editor->historyAt(0)->x1, 10);
+        EXPECT_EQ(static_cast<const TextShape*>(editor->historyAt(1))->text, L"ab");
+
+        // Undo in a text with nothing typed yet, and Redo while typing after
+        // an undone rectangle: neither reaches the rectangle.
+        open(300, 200);
+        output = vcl::MemoryStream();
+        int appliedEmpty = -1, appliedRedo = -1;
+        std::wstring typing;
+        saved = run({
+            [&] { shortcut('R'); },
+            [&] { drag({10, 10}, {40, 40}); },
+            [&] { shortcut('T'); },
+            [&] { drag({60, 20}, {200, 40}); },
+            [&] {
+                way.undo();
+                appliedEmpty = editor->appliedCount();
+            },
+            [&] { shortcut('R'); },
+            [&] { way.undo(); },
+            [&] { shortcut('T'); },
+            [&] { drag({60, 20}, {200, 40}); },
+            [&] { type(L"c"); },
+            [&] {
+                way.redo();
+                appliedRedo = editor->appliedCount();
+                if (auto* text = dynamic_cast<ToolText*>(editor->tool()); text && text->textShape())
+                    typing = text->textShape()->text;
+            },
+            [&] { press(editor->buttonSave); },
+        });
+        EXPECT_EQ(appliedEmpty, 1) << "an empty text has nothing to undo";
+        EXPECT_EQ(appliedRedo, 0) << "Redo did not bring the rectangle back while typing";
+        EXPECT_EQ(typing, L"c");
+        EXPECT_TRUE(saved);
+        // The text, begun after the rectangle was undone, is the new end.
+        ASSERT_EQ(editor->historySize(), 1);
+        EXPECT_EQ(static_cast<const TextShape*>(editor->historyAt(0))->text, L"c");
+    }
+}
+
+// Backspace and Ctrl+Backspace by real keys edit the text as an edit does:
+// a surrogate pair goes whole, and Ctrl+Backspace takes the word before the
+// caret (with the blanks after it) instead of typing a character.
+TEST_F(SnapshotEditorTest, BackspaceAndCtrlBackspaceEditTheTextAsAnEditDoes)
+{
+    const std::wstring smile = L"\xD83D\xDE00";
+    struct Case {
+        const char* name;
+        std::wstring typed;
+        bool ctrl;
+        std::wstring left;
+    };
+    const Case cases[] = {
+        {"Ctrl+Backspace after a word", L"ab cd", true, L"ab "},
+        {"Ctrl+Backspace after blanks", L"ab cd  ", true, L"ab "},
+        {"Ctrl+Backspace after an emoji", L"ab " + smile, true, L"ab "},
+        {"Ctrl+Backspace of the only word", L"ab" + smile, true, L""},
+        {"Backspace after an emoji", L"ab " + smile, false, L"ab "},
+        {"Backspace after two emoji", smile + smile, false, smile},
+        {"Backspace after a letter", L"ab", false, L"a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(300, 200);
+        output = vcl::MemoryStream();
+        ScriptedUi ui;
+        std::wstring typing;
+        const bool saved = run({
+            [&] { shortcut('T'); },
+            [&] { drag({20, 20}, {200, 40}); },
+            [&] { type(c.typed); },
+            [&] {
+                // The key alone: the modal loop's translation makes the character.
+                std::unique_ptr<HeldKeys> ctrl(c.ctrl ? new HeldKeys({VK_CONTROL}) : nullptr);
+                PostMessageW(GetFocus(), WM_KEYDOWN, VK_BACK, 1);
+                PostMessageW(GetFocus(), WM_KEYUP, VK_BACK, 0xC0000001);
+                pumpMessages();
+            },
+            [&] {
+                if (auto* text = dynamic_cast<ToolText*>(editor->tool()); text && text->textShape())
+                    typing = text->textShape()->text;
+                type(L"!");
+            },
+            [&] { press(editor->buttonSave); },
+        });
+        EXPECT_TRUE(typing == c.left) << "left: " << wideToUtf8(typing);
+        EXPECT_TRUE(saved);
+        ASSERT_EQ(editor->historySize(), 1);
+        EXPECT_TRUE(static_cast<const TextShape*>(editor->historyAt(0))->text == c.left + L"!");
+    }
+}
+
 TEST_F(SnapshotEditorTest, TextSizeStopsAt8And48)
 {
     open(100, 100);

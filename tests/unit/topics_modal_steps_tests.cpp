@@ -37,10 +37,14 @@
 #include "platform/dx/Dx_check_list_box.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/dx/Dx_pack.h"
+#include "platform/vcl/Date_pickers.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <typeinfo>
 
 namespace fs = std::filesystem;
@@ -749,6 +753,282 @@ TEST_F(TopicsModalSteps, EveryInPlaceCommitAsksTheRightsRuleOnItsTargetFoundAgai
     }
 }
 
+// The issue server sends the topic back, written by the user with other
+// values, while an editor of the details or the comments, or one of their
+// dialogs, is open. Left as it opened, the editor stores nothing: the
+// server's value stays and nothing is stamped. Touched, it stores what was
+// typed or chosen over the server's value.
+TEST_F(TopicsModalSteps, AnEditorLeftAsItOpenedStoresNothingOverTheServersValue)
+{
+    testing_controls::PoisonedHeap poisoned;
+    enum Kind { memo, combo, comment, dialog };
+    using Read = std::function<std::wstring(const Topic&)>;
+    using Write = std::function<void(Topic&, const std::wstring&)>;
+    struct Editor {
+        const char* name;
+        Kind kind;
+        int column;
+        int row;
+        Read read;
+        Write write;
+        std::wstring local;   // the value as the editor opens on it
+        std::wstring server;  // the value the issue server sends back
+        std::wstring touched; // what the editor stores when touched
+    };
+    const auto field = [](std::wstring Topic::*member) -> std::pair<Read, Write> {
+        return {[member](const Topic& t) { return t.*member; },
+                [member](Topic& t, const std::wstring& v) { t.*member = v; }};
+    };
+    const auto snippet = [](std::wstring BimSnippet::*member) -> std::pair<Read, Write> {
+        return {[member](const Topic& t) { return t.bimSnippet ? t.bimSnippet.get()->*member : L"(none)"; },
+                [member](Topic& t, const std::wstring& v) {
+                    if (!t.bimSnippet)
+                        t.bimSnippet = std::make_unique<BimSnippet>();
+                    t.bimSnippet.get()->*member = v;
+                }};
+    };
+    const std::pair<Read, Write> commentText{
+        [](const Topic& t) { return t.comments.empty() ? L"(none)" : t.comments.front()->Text; },
+        [](Topic& t, const std::wstring& v) { t.comments.front()->Text = v; }};
+    const std::pair<Read, Write> dueDate{
+        [](const Topic& t) { return t.DueDate == 0 ? std::wstring() : std::to_wstring(static_cast<long long>(t.DueDate)); },
+        [](Topic& t, const std::wstring& v) { t.DueDate = v.empty() ? 0 : std::stod(v); }};
+    const std::pair<Read, Write> labels{
+        [](const Topic& t) {
+            std::wstring all;
+            for (const std::wstring& label : t.Labels)
+                all += label + L";";
+            return all;
+        },
+        [](Topic& t, const std::wstring& v) {
+            t.Labels.clear();
+            for (size_t at = 0, end; (end = v.find(L';', at)) != std::wstring::npos; at = end + 1)
+                t.Labels.push_back(v.substr(at, end - at));
+        }};
+    const std::wstring typed = L"Typed before the message";
+    const std::wstring server = L"Changed on the server";
+    const auto editor = [](const char* name, Kind kind, int column, int row, const std::pair<Read, Write>& access,
+                           std::wstring local, std::wstring server, std::wstring touched) {
+        return Editor{name, kind, column, row, access.first, access.second, local, server, touched};
+    };
+    const Editor editors[] = {
+        editor("title", memo, 1, 0, field(&Topic::Title), L"Door", server, typed),
+        editor("description", memo, 1, 1, field(&Topic::Description), L"Local description", server, typed),
+        editor("assigned to", memo, 1, 6, field(&Topic::AssignedTo), L"local@example.com", server, typed),
+        editor("snippet reference", memo, 1, 8, snippet(&BimSnippet::Reference), L"local.ifc", server, typed),
+        editor("comment", comment, 1, 0, commentText, L"Local comment", server, typed),
+        editor("type", combo, 1, 2, field(&Topic::TopicType), L"Error", server, L"Remark"),
+        editor("status", combo, 1, 3, field(&Topic::TopicStatus), L"In progress", server, L"Closed"),
+        editor("priority", combo, 1, 4, field(&Topic::Priority), L"Normal", server, L"High"),
+        editor("stage", combo, 3, 4, field(&Topic::Stage), L"Design", server, L"Construction"),
+        editor("snippet type", combo, 3, 8, snippet(&BimSnippet::SnippetType), L"IFC2X3", server, L"IFC4"),
+        editor("due date", dialog, 3, 6, dueDate, std::to_wstring(static_cast<long long>(dateOf(2029, 5, 6))),
+               std::to_wstring(static_cast<long long>(dateOf(2031, 3, 4))),
+               std::to_wstring(static_cast<long long>(dateOf(2030, 1, 2)))),
+        editor("labels", dialog, 1, 5, labels, L"", L"Doors;", L"Walls;"),
+    };
+    for (const Editor& e : editors) {
+        for (const bool touched : {false, true}) {
+            SCOPED_TRACE(std::string(e.name) + (touched ? ", touched" : ", left as it opened"));
+            StepUi ui;
+            ui.answer = [touched](vcl::TForm& form) {
+                if (!touched)
+                    return static_cast<int>(vcl::mrOk);
+                // The date dialog reads its day from its calendar.
+                if (auto* date = dynamic_cast<TFormDateTimePicker*>(&form))
+                    date->datePicker->setDate(dateOf(2030, 1, 2));
+                return answerWithAChange(form);
+            };
+            plugin->openCommentFile(std::wstring());
+            auto& lists = plugin->document()->valueLists;
+            lists[0] = {L"Open", L"In progress", L"Closed"};
+            lists[1] = {L"Error", L"Remark"};
+            lists[2] = {L"Design", L"Construction"};
+            lists[3] = {L"Low", L"Normal", L"High"};
+            lists[4] = {L"Walls", L"Doors"};
+            lists[5] = {L"IFC2X3", L"IFC4"};
+            Topic* door = plugin->newTopic(false);
+            ASSERT_NE(door, nullptr);
+            ASSERT_FALSE(door->comments.empty());
+            const ::Guid doorGuid = door->Guid;
+            door->Title = L"Door";
+            e.write(*door, e.server);
+            door->comments.front()->ModifiedAuthor = L"on the server";
+            const std::wstring archive = serverArchive(door, false);
+            door->comments.front()->ModifiedAuthor.clear();
+            e.write(*door, e.local);
+            ASSERT_EQ(e.read(*door), e.local);
+            showWindow(door);
+            const auto reopen = [&] { reopenFromIssueServer(archive); };
+
+            vcl::TWinControl* open = nullptr;
+            if (e.kind == comment) {
+                KS_common_grid* grid = window->comments().grid();
+                ASSERT_TRUE(window->comments().selectComment(door->comments.front().get()));
+                const RECT r = grid->CellRect(1, grid->Row());
+                const LPARAM pos = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                PostMessageW(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, pos);
+                PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, pos);
+                PostMessageW(grid->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, pos);
+                PostMessageW(grid->Handle(), WM_LBUTTONUP, 0, pos);
+                pumpMessages();
+                open = window_controls::named<KS_multi_edit>(*window, L"editComment");
+            } else if (e.kind == dialog) {
+                ui.interrupt = reopen;
+                PostMessageW(window->Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(e.column),
+                             static_cast<LPARAM>(e.row));
+                pumpMessages();
+                ASSERT_EQ(ui.interrupt, nullptr) << "the dialog opened";
+            } else {
+                KS_common_grid* grid = window->details().grid();
+                SetForegroundWindow(window->Handle());
+                window->setActiveControl(grid);
+                grid->FocusCell(e.column, e.row, true);
+                pumpMessages();
+                testing_controls::pressKey(grid, VK_RETURN);
+                pumpMessages();
+                open = grid->getActiveEditor();
+            }
+            if (e.kind != dialog) {
+                ASSERT_NE(open, nullptr);
+                ASSERT_TRUE(open->Visible());
+                if (auto* text = dynamic_cast<KS_multi_edit*>(open)) {
+                    ASSERT_EQ(text->getText(), e.local) << "the editor opens on the local value";
+                    if (touched) {
+                        text->setText(std::wstring());
+                        testing_controls::typeText(text, typed);
+                    }
+                } else if (touched) {
+                    testing_controls::pressKey(open, VK_DOWN); // the next item, chosen and not left
+                }
+                reopen();
+                pumpMessages();
+                EXPECT_FALSE(open->Visible());
+            }
+
+            Topic* found = plugin->document()->topicByGuid(doorGuid);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(e.read(*found), touched ? e.touched : e.server);
+            for (const ShownBox& box : ui.boxes)
+                for (const char* key : {"message.TypedTextLocked", "message.TopicLockedDuringDialog",
+                                        "message.TypedTextTopicGone", "message.TopicGoneDuringDialog"}) {
+                    const std::wstring words = HostApi::get_text(kHandle, key);
+                    const size_t fixed = std::min(words.find(L"%s"), words.size());
+                    EXPECT_NE(box.text.compare(0, fixed, words, 0, fixed), 0)
+                        << "the user may change the topic: nothing to tell: " << wideToUtf8(box.text);
+                }
+            if (!touched) {
+                EXPECT_FALSE(found->modified) << "nothing stored, nothing marked";
+                ASSERT_FALSE(found->comments.empty());
+                EXPECT_EQ(found->comments.front()->ModifiedAuthor, L"on the server") << "no comment stamped";
+            }
+        }
+    }
+}
+
+// The 3-D label's menu open on the user's topic, and a message while it is
+// open: another plugin removes the topic and another author's topic becomes
+// current, or the issue server sends the topic back written by another
+// author. Its text typed, Remove label and the orientation then change no
+// label: they act on the topic the menu opened on, found again, and only
+// where the user may change it; one box says why. Undisturbed they act.
+TEST_F(TopicsModalSteps, TheLabelMenuActsOnItsTopicFoundAgainUnderTheRightsRule)
+{
+    testing_controls::PoisonedHeap poisoned;
+    enum Disturbance { none, removal, reopenLocked };
+    const char* const disturbances[] = {"undisturbed", "removal", "locked reopen"};
+    enum Action { typeText, removeLabel, orientation };
+    const char* const actions[] = {"custom text", "remove label", "orientation"};
+    const auto labelOf = [](Topic& topic, const std::wstring& text) {
+        topic.tooltip = std::make_unique<Tooltip>();
+        topic.tooltip->IfcGuid = L"0abcdefghijklmnopqrstu";
+        topic.tooltip->Text = text;
+        topic.tooltip->Bottom = true;
+    };
+    const auto labelText = [](const Topic* topic) {
+        return !topic ? L"(gone)" : topic->tooltip ? topic->tooltip->Text + (topic->tooltip->Bottom ? L", bottom" : L", top")
+                                                   : L"(none)";
+    };
+    for (const Action action : {typeText, removeLabel, orientation}) {
+        for (const Disturbance by : {none, removal, reopenLocked}) {
+            SCOPED_TRACE(std::string(actions[action]) + ", " + disturbances[by]);
+            StepUi ui;
+            plugin->openCommentFile(std::wstring());
+            // Another author's topic, which the user may not change.
+            Topic* roof = plugin->newTopic(false);
+            ASSERT_NE(roof, nullptr);
+            roof->Title = L"Roof";
+            roof->CreationAuthor = L"someone else";
+            for (const auto& c : roof->comments)
+                c->Author = L"someone else";
+            labelOf(*roof, L"Roof label");
+            const ::Guid roofGuid = roof->Guid;
+            Topic* door = by == removal ? topicOfOtherPlugin(L"Door") : plugin->newTopic(false);
+            ASSERT_NE(door, nullptr);
+            labelOf(*door, L"Door label");
+            const ::Guid doorGuid = door->Guid;
+            const std::wstring archive = by == reopenLocked ? serverArchive(door, true) : L"";
+            showWindow(door);
+
+            TdxBarCustomPopupMenu* menu = window_controls::openMenu(*window, L"buttonTooltip", L"popupTooltip");
+            ASSERT_NE(menu, nullptr);
+            if (by == removal)
+                removeOtherPluginsTopics();
+            else if (by == reopenLocked)
+                reopenFromIssueServer(archive);
+            pumpMessages();
+            if (by == removal)
+                ASSERT_EQ(window->list().current(), plugin->document()->topicByGuid(roofGuid))
+                    << "the other author's topic became current";
+
+            const size_t boxesBefore = ui.boxes.size();
+            const auto item = [this](const wchar_t* name) { return window_controls::named<TdxBarItem>(*window, name); };
+            auto* edit = window_controls::named<TdxBarEdit>(*window, L"editCustomTitle");
+            if (menu->openWindows().empty()) {
+                // The reopen's box closed the menu: a choice that raced it
+                // still reaches the item.
+                ASSERT_EQ(by, reopenLocked);
+                if (action == typeText)
+                    edit->setText(edit->Text() + L"XY");
+                else
+                    item(action == removeLabel ? L"buttonRemoveTooltip" : L"buttonBottom")->Click();
+            } else if (action == typeText) {
+                ASSERT_TRUE(window_controls::clickMenuItem(*menu, item(L"subItemCustomText")));
+                ASSERT_TRUE(window_controls::clickMenuItem(*menu, item(L"editCustomTitle")));
+                if (by != removal)
+                    ASSERT_EQ(edit->Text(), L"Door label");
+                for (const wchar_t c : std::wstring(L"XY"))
+                    SendMessageW(menu->openWindows().back(), WM_CHAR, c, 1);
+                pumpMessages();
+            } else {
+                ASSERT_TRUE(window_controls::clickMenuItem(
+                    *menu, item(action == removeLabel ? L"buttonRemoveTooltip" : L"buttonBottom")));
+            }
+            menu->CloseUp();
+            pumpMessages();
+
+            EXPECT_EQ(labelText(plugin->document()->topicByGuid(roofGuid)), L"Roof label, bottom")
+                << "nothing lands on the other author's topic";
+            const std::wstring doorLabel = labelText(plugin->document()->topicByGuid(doorGuid));
+            if (by == removal)
+                EXPECT_EQ(doorLabel, L"(gone)");
+            else if (by == reopenLocked)
+                EXPECT_EQ(doorLabel, L"Door label, bottom") << "the locked version keeps its label";
+            else
+                EXPECT_EQ(doorLabel, action == typeText      ? L"Door labelXY, bottom"
+                                : action == removeLabel ? L"(none)"
+                                                        : L"Door label, top");
+            const std::wstring gone = HostApi::get_text(kHandle, "message.TopicGoneDuringDialog");
+            const std::wstring locked = HostApi::get_text(kHandle, "message.TopicLockedDuringDialog");
+            size_t told = 0;
+            for (size_t i = boxesBefore; i < ui.boxes.size(); ++i)
+                told += ui.boxes[i].text == (by == removal ? gone : locked);
+            EXPECT_EQ(told, by == none ? 0u : 1u) << "one word, however many keys";
+            EXPECT_EQ(ui.boxes.size() - boxesBefore, told) << "no other box";
+        }
+    }
+}
+
 // Text typed or pasted that cannot be stored is never cut: the box quotes
 // its start and says that the whole of it is on the clipboard, where it is,
 // whatever the person copied meanwhile.
@@ -817,6 +1097,133 @@ TEST_F(TopicsModalSteps, TypedTextNotStoredIsKeptWholeOnTheClipboard)
         const std::wstring kept = vcl::clipboardText(window->Handle());
         EXPECT_EQ(kept.size(), expected.size());
         EXPECT_TRUE(kept == expected) << "the whole text is on the clipboard";
+    }
+}
+
+namespace {
+
+// Another program's hold on the clipboard: opened by a window of a thread of
+// its own, and kept until the holder goes.
+class ClipboardHolder {
+public:
+    ClipboardHolder()
+    {
+        thread = std::thread([this] {
+            HWND owner = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            const bool opened = owner && OpenClipboard(owner);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                state = opened ? holding : failed;
+            }
+            changed.notify_all();
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return state == releasing; });
+            if (opened)
+                CloseClipboard();
+            if (owner)
+                DestroyWindow(owner);
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return state != starting; });
+    }
+    ~ClipboardHolder()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            state = releasing;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    bool holds()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return state == holding;
+    }
+
+private:
+    enum State { starting, holding, failed, releasing } state = starting;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread thread;
+};
+
+} // namespace
+
+// Another program holds the clipboard, longer than it is waited for, as the
+// text that cannot be stored is told: the box quotes its start and names a
+// file that holds all of it.
+TEST_F(TopicsModalSteps, TypedTextNotStoredIsKeptWholeInAFileWhenTheClipboardIsBusy)
+{
+    testing_controls::PoisonedHeap poisoned;
+    enum Field { description, comment };
+    enum Disturbance { removal, reopenLocked };
+    struct Case {
+        const char* name;
+        Field field;
+        Disturbance by;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"description, removal", description, removal, "message.TypedTextTopicGoneInFile"},
+        {"comment, locked reopen", comment, reopenLocked, "message.TypedTextLockedInFile"},
+    };
+    std::wstring pasted = L"Emoji \xD83D\xDE00 and \x017C\x00F3\x0142w, ";
+    while (pasted.size() < 6000)
+        pasted += L"Sentence " + std::to_wstring(pasted.size()) + L" of the pasted paragraph.\r\n";
+    const std::wstring expected = L"Typed, " + pasted + L"and the end.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepUi ui;
+        plugin->openCommentFile(std::wstring());
+        Topic* door = c.by == removal ? topicOfOtherPlugin(L"Door") : plugin->newTopic(false);
+        ASSERT_NE(door, nullptr);
+        ASSERT_FALSE(door->comments.empty());
+        const std::wstring archive = c.by == removal ? L"" : serverArchive(door, true);
+        showWindow(door);
+
+        KS_multi_edit* editor = c.field == comment ? typeIntoComment(door->comments.front().get(), L"Typed, ")
+                                                   : typeIntoDetails(1, L"Typed, ");
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(vcl::setClipboardText(editor->Handle(), pasted));
+        testing_controls::typeText(editor, L"\x16"); // Ctrl+V
+        testing_controls::typeText(editor, L"and the end.");
+        ASSERT_TRUE(editor->getText() == expected);
+        {
+            ClipboardHolder holder;
+            ASSERT_TRUE(holder.holds());
+            if (c.by == removal)
+                removeOtherPluginsTopics();
+            else
+                reopenFromIssueServer(archive);
+            pumpMessages();
+        }
+
+        const std::wstring words = HostApi::get_text(kHandle, c.word);
+        const size_t at = words.find(L"%s");
+        ASSERT_NE(at, std::wstring::npos);
+        const std::wstring beforeFile = words.substr(at + 2, words.rfind(L"%s") - at - 2);
+        std::vector<const ShownBox*> told;
+        for (const ShownBox& box : ui.boxes)
+            if (box.text.compare(0, at, words, 0, at) == 0)
+                told.push_back(&box);
+        ASSERT_EQ(told.size(), 1u) << "one box";
+        const std::wstring& text = told[0]->text;
+        EXPECT_NE(text.find(expected.substr(0, 1000)), std::wstring::npos) << "the box quotes the start";
+        EXPECT_EQ(text.find(expected.substr(0, 2000)), std::wstring::npos) << "and only the start";
+        const size_t named = text.rfind(beforeFile);
+        ASSERT_NE(named, std::wstring::npos) << wideToUtf8(text.substr(text.size() - 200));
+        const fs::path file = text.substr(named + beforeFile.size());
+        ASSERT_TRUE(fs::exists(file)) << "the box names the file: " << file.string();
+        EXPECT_TRUE(file.parent_path().wstring() + L"\\" == plugin->dataFolder()) << "in the data folder";
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        fs::remove(file);
+        ASSERT_EQ(bytes.compare(0, 3, "\xEF\xBB\xBF"), 0) << "marked as UTF-8";
+        const std::wstring kept = utf8ToWide(bytes.substr(3));
+        EXPECT_EQ(kept.size(), expected.size());
+        EXPECT_TRUE(kept == expected) << "the whole text is in the file";
     }
 }
 

@@ -447,7 +447,8 @@ void TEditorView::KeyPress(wchar_t& key)
     m_tool->keyPress(key);
     if (m_tool->done())
         finishShape(0, 0);
-    repaintCanvas();
+    // Undo follows what is typed.
+    updateButtons();
 }
 
 // ---- History
@@ -457,16 +458,25 @@ void TEditorView::dropRedoTail()
     m_history.resize(static_cast<size_t>(std::clamp(m_applied, 0, historySize())));
 }
 
-void TEditorView::finishShape(int x, int y)
+bool TEditorView::finishShape(int x, int y)
 {
+    bool added = false;
     if (m_tool && m_tool->active()) {
         if (std::unique_ptr<Shape> shape = m_tool->finish(x, y)) {
             dropRedoTail();
             m_history.push_back(std::move(shape));
             m_applied = historySize();
+            added = true;
         }
     }
     updateButtons();
+    return added;
+}
+
+bool TEditorView::typingText() const
+{
+    const auto* text = dynamic_cast<const ToolText*>(m_tool.get());
+    return text && text->active() && text->typing() && !text->done();
 }
 
 void TEditorView::finishTypedText()
@@ -478,8 +488,10 @@ void TEditorView::finishTypedText()
 void TEditorView::updateButtons()
 {
     m_applied = std::clamp(m_applied, 0, historySize());
-    buttonUndo->Enabled = m_applied > 0;
-    buttonRedo->Enabled = m_applied < historySize();
+    const bool typing = typingText();
+    const auto* text = typing ? static_cast<const ToolText*>(m_tool.get())->textShape() : nullptr;
+    buttonUndo->Enabled = m_applied > 0 || (text && !text->text.empty());
+    buttonRedo->Enabled = m_applied < historySize() && !typing;
     buttonSave->setEnabled(m_applied > 0);
     bar->invalidate();
     repaintCanvas();
@@ -487,7 +499,18 @@ void TEditorView::updateButtons()
 
 void TEditorView::buttonUndoRedoClick(vcl::TComponent* sender)
 {
-    m_applied += sender == buttonUndo ? -1 : 1;
+    const bool undo = sender == buttonUndo;
+    if (typingText()) {
+        // Undo and Redo, by key or button, are the text's while it is typed
+        // and never reach a shape finished before it. Undo takes back the
+        // typing: the text is finished and undone, so that Redo brings it
+        // back; Redo has nothing of the text to bring back.
+        if (undo && finishShape(0, 0))
+            --m_applied;
+        updateButtons();
+        return;
+    }
+    m_applied += undo ? -1 : 1;
     updateButtons();
 }
 

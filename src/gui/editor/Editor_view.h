@@ -121,8 +121,11 @@ private:
     void canvasMouseUp(int x, int y);
     bool mapPoint(int x, int y, POINT& image) const;
     void composeWorkingImage(bool withToolShape);
-    void finishShape(int x, int y);
+    // Hands the shape in progress to the history; true when it added one.
+    bool finishShape(int x, int y);
     void finishTypedText();
+    // Whether a text is being typed: the keys and Undo and Redo are its.
+    bool typingText() const;
     void dropRedoTail();
     void updateButtons();
     void setPenSize(int size);

@@ -1,5 +1,10 @@
 #include "gui/editor/Tools.h"
 
+#include <windows.h>
+
+#include <cwctype>
+#include <string>
+
 void Tool::keyPress(wchar_t&) {}
 
 void Tool::paintInProgress(dx::TdxGPCanvas& canvas)
@@ -79,16 +84,45 @@ std::unique_ptr<Shape> ToolText::end(int, int)
     return std::move(m_shape);
 }
 
+namespace {
+
+// Backspace: the last character, both halves of a surrogate pair.
+void eraseLastCharacter(std::wstring& text)
+{
+    if (text.empty())
+        return;
+    const size_t size = text.size();
+    const bool pair = size >= 2 && IS_LOW_SURROGATE(text[size - 1]) && IS_HIGH_SURROGATE(text[size - 2]);
+    text.resize(size - (pair ? 2 : 1));
+}
+
+// Ctrl+Backspace, as in an edit: the blanks before the caret and the word
+// before them.
+void eraseLastWord(std::wstring& text)
+{
+    size_t end = text.size();
+    while (end > 0 && iswspace(text[end - 1]))
+        --end;
+    while (end > 0 && !iswspace(text[end - 1]))
+        --end;
+    text.resize(end);
+}
+
+constexpr wchar_t kCtrlBackspace = 0x7F;
+
+} // namespace
+
 void ToolText::keyPress(wchar_t& key)
 {
     TextShape* text = textShape();
     if (!text)
         return;
-    if (key >= 32) {
+    if (key == kCtrlBackspace) {
+        eraseLastWord(text->text);
+    } else if (key >= 32) {
         text->text += key;
     } else if (key == 8) {
-        if (!text->text.empty())
-            text->text.pop_back();
+        eraseLastCharacter(text->text);
     } else if (key == 13) {
         m_done = true;
     } else {

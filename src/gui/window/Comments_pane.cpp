@@ -363,9 +363,10 @@ void CommentsPane::buttonAddCommentOnClick()
 void CommentsPane::editCommentOnExit()
 {
     const CommitTarget found = edit.takeTyped(editComment, Change::comment);
-    if (!found)
+    const std::optional<std::wstring> typed = found ? EditSession::typedText(*editComment) : std::nullopt;
+    if (!typed)
         return;
-    std::wstring text = trimmedText(editComment->getText());
+    std::wstring text = trimmedText(*typed);
     if (text == found.comment->Text)
         return;
     found.comment->Text = std::move(text);

@@ -94,9 +94,9 @@ Topic* DetailsPane::typedTextTarget(KS_multi_edit* editor)
 
 Topic* DetailsPane::choiceTarget(KS_combo* combo, Change change)
 {
-    // Esc, or no item: nothing was chosen.
-    const bool chosen = !escapePressed && combo->ItemIndex() != -1;
-    Topic* topic = edit.takeChoice(combo, change, chosen && combo->Text() != valueAtEntry).topic;
+    // Esc, no item, or the item the list opened on: nothing was chosen.
+    const bool chosen = EditSession::chosenText(*combo, valueAtEntry, escapePressed).has_value();
+    Topic* topic = edit.takeChoice(combo, change, chosen).topic;
     return chosen ? topic : nullptr;
 }
 
@@ -155,10 +155,13 @@ void DetailsPane::editBimsnippetReferenceExit()
     Topic* topic = typedTextTarget(editBimsnippetReference);
     if (!topic)
         return;
+    // Leaving the editor makes the (empty) snippet the cell stands for; only
+    // a reference typed is stored into it.
     BimSnippet& snippet = snippetOf(*topic);
-    std::wstring value = editBimsnippetReference->getText();
-    if (value == snippet.Reference)
+    std::optional<std::wstring> typed = EditSession::typedText(*editBimsnippetReference);
+    if (!typed || *typed == snippet.Reference)
         return;
+    std::wstring value = std::move(*typed);
     topic->modified = true;
     snippet.Reference = std::move(value);
     plugin->topicChanged(topic, false);
@@ -290,7 +293,8 @@ void DetailsPane::editLabels()
     const std::vector<std::wstring> before = labels;
     // OK on an unchanged choice stamps nothing.
     Topic* topic = topicAfterDialog(
-        Change::topic, [&] { return editChecklist(&window, plugin, labelList, labels, false) && labels != before; });
+        Change::topic, [&] { return editChecklist(&window, plugin, labelList, labels, false) &&
+                                  EditSession::madeValue(labels, before); });
     if (!topic)
         return;
     topic->Labels = std::move(labels);
@@ -323,7 +327,8 @@ void DetailsPane::editRelatedTopics()
     std::vector<std::wstring> related = shown->relatedTopicTexts;
     const std::vector<std::wstring> before = related;
     Topic* topic = topicAfterDialog(
-        Change::topic, [&] { return editChecklist(&window, plugin, candidates, related, true) && related != before; });
+        Change::topic, [&] { return editChecklist(&window, plugin, candidates, related, true) &&
+                                  EditSession::madeValue(related, before); });
     if (!topic)
         return;
     topic->relatedTopicTexts = std::move(related);

@@ -79,8 +79,12 @@ CommitTarget EditSession::takeChoice(vcl::TWinControl* editor, Change change, bo
 
 std::optional<std::wstring> EditSession::typedText(const KS_multi_edit& editor)
 {
-    std::wstring text = editor.getText();
-    if (text == editor.oldText)
+    return madeValue(editor.getText(), editor.oldText);
+}
+
+std::optional<std::wstring> EditSession::chosenText(const KS_combo& combo, const std::wstring& opened, bool escaped)
+{
+    if (escaped || combo.ItemIndex() == -1)
         return std::nullopt;
-    return text;
+    return madeValue(combo.Text(), opened);
 }

@@ -14,7 +14,9 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
+class KS_combo;
 class KS_multi_edit;
 
 namespace vcl {
@@ -80,9 +82,25 @@ public:
     // when it is not stored.
     CommitTarget takeChoice(vcl::TWinControl* editor, Change change, bool chosen);
 
-    // What was typed into `editor`, where it differs from what the editor was
-    // given when it opened. Read once: a long text costs a copy each time.
+    // The one rule of every exit, for a text, a list, a date or a check: a
+    // value counts as typed or chosen only where it differs from the one the
+    // editor (or dialog) was given when it opened. An editor left as it
+    // opened stores nothing, whatever came into its target meanwhile: a
+    // comparison with the target found again would write the opened value
+    // over a newer one.
+    template <class Value>
+    static std::optional<Value> madeValue(Value now, const Value& opened)
+    {
+        if (now == opened)
+            return std::nullopt;
+        return std::optional<Value>(std::move(now));
+    }
+    // What was typed into `editor`, by that rule. Read once: a long text
+    // costs a copy each time.
     static std::optional<std::wstring> typedText(const KS_multi_edit& editor);
+    // What was chosen in the value list `combo`, opened on `opened`, by that
+    // rule: nothing after Esc or without an item.
+    static std::optional<std::wstring> chosenText(const KS_combo& combo, const std::wstring& opened, bool escaped);
 
 private:
     // The focus leaves `editor` for the grid, and the editor closes.

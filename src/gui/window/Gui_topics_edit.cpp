@@ -10,12 +10,17 @@
 #include "framework/Ks_plugin_base.h"
 #include "model/Comments.h"
 #include "model/Topic.h"
+#include "platform/Text_helpers.h"
 #include "platform/vcl/Clipboard.h"
 #include "platform/vcl/Date_time.h"
 #include "plugin/Plugin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
 
 void Tfrm_topics::afterTopicCommit(Topic* topic)
@@ -53,24 +58,56 @@ void Tfrm_topics::editNotStored(const char* key, const std::wstring& typed)
 
 namespace {
 
-// Each word that quotes a text typed, and its form that says the whole text
-// is on the clipboard.
-struct ClipboardWord {
+// Each word that quotes a text typed, and its forms that say where the whole
+// text is: on the clipboard, or in a file the box names.
+struct KeptWord {
     const char* key;
     const char* onClipboard;
+    const char* inFile;
 };
-constexpr ClipboardWord kClipboardWords[] = {
-    {"message.TypedTextTopicGone", "message.TypedTextTopicGoneOnClipboard"},
-    {"message.TypedTextLocked", "message.TypedTextLockedOnClipboard"},
-    {"message.TypedTextCommentGone", "message.TypedTextCommentGoneOnClipboard"},
+constexpr KeptWord kKeptWords[] = {
+    {"message.TypedTextTopicGone", "message.TypedTextTopicGoneOnClipboard", "message.TypedTextTopicGoneInFile"},
+    {"message.TypedTextLocked", "message.TypedTextLockedOnClipboard", "message.TypedTextLockedInFile"},
+    {"message.TypedTextCommentGone", "message.TypedTextCommentGoneOnClipboard",
+     "message.TypedTextCommentGoneInFile"},
 };
 
-const char* onClipboardWord(const char* key)
+const KeptWord* keptWord(const char* key)
 {
-    for (const ClipboardWord& word : kClipboardWords)
+    for (const KeptWord& word : kKeptWords)
         if (std::strcmp(word.key, key) == 0)
-            return word.onClipboard;
+            return &word;
     return nullptr;
+}
+
+// Writes `text` as UTF-8 (with its mark, for the editors that need it) into
+// a new file of `folder`; its path, or empty when it could not be written.
+std::wstring keepInFile(const std::wstring& folder, const std::wstring& text)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::create_directories(fs::path(folder), ignored);
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    wchar_t stamp[32];
+    swprintf(stamp, 32, L"%04u-%02u-%02u %02u-%02u-%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+             now.wSecond);
+    for (int number = 1; number < 100; ++number) {
+        const std::wstring name = L"Text not stored " + std::wstring(stamp) +
+                                  (number > 1 ? L" (" + std::to_wstring(number) + L")" : L"") + L".txt";
+        const fs::path path = fs::path(folder) / name;
+        if (fs::exists(path, ignored))
+            continue;
+        const std::string bytes = "\xEF\xBB\xBF" + wideToUtf8(text);
+        {
+            std::ofstream out(path, std::ios::binary);
+            if (out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush())
+                return path.wstring();
+        }
+        fs::remove(path, ignored);
+        return std::wstring();
+    }
+    return std::wstring();
 }
 
 } // namespace
@@ -79,9 +116,20 @@ void Tfrm_topics::tellUnstoredTexts()
 {
     for (const UnstoredText& unstored : std::exchange(unstoredTexts, {})) {
         // The box quotes the start of what was typed; the whole of it goes
-        // on the clipboard, where the person takes it back from.
-        const char* onClipboard = unstored.text.empty() ? nullptr : onClipboardWord(unstored.key);
-        const bool kept = onClipboard && vcl::setClipboardText(Handle(), unstored.text);
-        showError(Handle(), kept ? onClipboard : unstored.key, shownStart(unstored.text, kQuotedCharacters));
+        // on the clipboard, where the person takes it back from. Another
+        // program may hold the clipboard longer than it is waited for: then
+        // the whole text goes into a file the box names, and failing that
+        // into the box itself.
+        const std::wstring quoted = shownStart(unstored.text, kQuotedCharacters);
+        const KeptWord* word = unstored.text.empty() ? nullptr : keptWord(unstored.key);
+        if (!word) {
+            showError(Handle(), unstored.key, quoted);
+        } else if (vcl::setClipboardText(Handle(), unstored.text)) {
+            showError(Handle(), word->onClipboard, quoted);
+        } else if (const std::wstring file = keepInFile(plugin->dataFolder(), unstored.text); !file.empty()) {
+            showError(Handle(), word->inFile, quoted, file);
+        } else {
+            showError(Handle(), unstored.key, unstored.text);
+        }
     }
 }

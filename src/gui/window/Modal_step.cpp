@@ -10,15 +10,25 @@ std::optional<StepTarget> ModalSteps::run(const StepTarget& asked, Change change
         return std::nullopt;
     // Only GUIDs and plain addresses are kept: nothing held is followed
     // after the loop unless it is found again.
-    const HeldTarget held(asked.topic, asked.comment);
-    const unsigned replacementsBefore = replacements;
+    const Held held = hold(asked);
     if (!loop())
         return std::nullopt;
+    return findAgain(held, change);
+}
+
+ModalSteps::Held ModalSteps::hold(const StepTarget& target) const
+{
+    return Held{target, HeldTarget(target.topic, target.comment), replacements};
+}
+
+std::optional<StepTarget> ModalSteps::findAgain(const Held& held, Change change)
+{
+    const StepTarget& asked = held.asked;
     StepTarget found;
     found.document = plugin.document();
-    const bool sameDocument = found.document == asked.document && replacements == replacementsBefore;
+    const bool sameDocument = found.document == asked.document && replacements == held.replacements;
     if (sameDocument && asked.topic)
-        found.topic = held.findAgain(found.document, &found.comment);
+        found.topic = held.kept.findAgain(found.document, &found.comment);
     if (!sameDocument || (asked.topic && !found.topic) || (asked.comment && !found.comment)) {
         dropped();
         return std::nullopt;

@@ -12,6 +12,7 @@
 //       store(found->topic);   // never the topic held before the loop
 #pragma once
 
+#include "gui/window/Edit_target.h"
 #include "gui/window/Gui_topics_availability.h"
 
 #include <windows.h>
@@ -81,6 +82,20 @@ public:
     // something of the target is gone or when the user may not make the
     // change to what was found; the person is told of the last two.
     std::optional<StepTarget> run(const StepTarget& target, Change change, const std::function<bool()>& loop);
+
+    // A step's target kept across a loop that is not run here (a menu's): the
+    // GUIDs of its topic and comment and the document it was taken in.
+    struct Held {
+        StepTarget asked;
+        HeldTarget kept;
+        unsigned replacements = 0;
+    };
+    // `target`, kept now, before the loop lets messages in.
+    Held hold(const StepTarget& target) const;
+    // What `held` was taken for, found again as run() finds it after its
+    // loop, when the user may make `change` to it; otherwise nothing, and
+    // the person is told as run() tells.
+    std::optional<StepTarget> findAgain(const Held& held, Change change);
 
     // Whether the user may make `change` to `target` (the rights rule).
     bool allowed(Change change, const StepTarget& target) const;

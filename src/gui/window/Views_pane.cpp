@@ -298,58 +298,94 @@ void ViewsPane::buttonEditSnapshotClick()
 
 // ---- The 3-D label
 
+// The label's items act on the topic shown as its menu opened, kept by GUID
+// while the menu is open (messages may remove or replace it meanwhile) and
+// found again at each action, under the rights rule (an item used before
+// the menu ever opened acts on the topic shown then).
+Topic* ViewsPane::labelTopic()
+{
+    ModalSteps& steps = host.modalSteps();
+    if (!labelStep) {
+        if (!currentTopic())
+            return nullptr;
+        labelStep = steps.hold(steps.target(currentTopic()));
+    }
+    if (!labelStep->asked.topic)
+        return nullptr; // told already
+    const std::optional<StepTarget> found = steps.findAgain(*labelStep, Change::topic);
+    if (!found) {
+        // Told once: what is typed on in the open menu stores nothing more.
+        labelStep = ModalSteps::Held{};
+        return nullptr;
+    }
+    return found->topic;
+}
+
+void ViewsPane::labelChanged(Topic* topic)
+{
+    plugin->topicChanged(topic, true);
+    plugin->setDataModified(true);
+}
+
 void ViewsPane::buttonSetPositionOnClick()
 {
     host.commitPendingEdit();
-    if (currentTopic())
-        plugin->beginTooltipPlacement(currentTopic());
+    if (Topic* topic = labelTopic())
+        plugin->beginTooltipPlacement(topic);
 }
 
 void ViewsPane::buttonRemoveTooltipOnClick()
 {
     host.commitPendingEdit();
-    if (!currentTopic())
-        return;
-    plugin->removeTooltip(currentTopic());
-    plugin->setDataModified(true);
+    if (Topic* topic = labelTopic())
+        plugin->removeTooltip(topic);
 }
 
 void ViewsPane::buttonOriantationTopOnClick()
 {
-    if (!currentTopic() || !currentTopic()->tooltip)
+    Topic* topic = labelTopic();
+    if (!topic || !topic->tooltip)
         return;
-    currentTopic()->tooltip->Bottom = buttonBottom->Down();
-    plugin->topicChanged(currentTopic(), true);
-    plugin->setDataModified(true);
+    topic->tooltip->Bottom = buttonBottom->Down();
+    labelChanged(topic);
 }
 
 void ViewsPane::editCustomTitleOnCurChange()
 {
-    if (!currentTopic() || !currentTopic()->tooltip)
+    Topic* topic = labelTopic();
+    if (!topic || !topic->tooltip)
         return;
-    currentTopic()->tooltip->Text = editCustomTitle->Text();
-    plugin->topicChanged(currentTopic(), true);
-    plugin->setDataModified(true);
+    topic->tooltip->Text = editCustomTitle->Text();
+    labelChanged(topic);
 }
 
 void ViewsPane::popupTooltipOnPopup()
 {
-    const bool has = currentTopic() && currentTopic()->tooltip;
+    Topic* topic = currentTopic();
+    ModalSteps& steps = host.modalSteps();
+    // The menu is a loop of its own: its items find this topic again.
+    labelStep = steps.hold(steps.target(topic));
+    const bool editable = topic && steps.allowed(Change::topic, labelStep->asked);
+    const bool has = editable && topic->tooltip;
     buttonRemoveTooltip->Enabled = has;
     buttonBottom->Enabled = has;
     editCustomTitle->Enabled = has;
     subItemCustomText->Enabled = has;
-    buttonBottom->setDown(has && currentTopic()->tooltip->Bottom);
-    buttonSetPosition->Enabled = true;
+    buttonBottom->setDown(has && topic->tooltip->Bottom);
+    buttonSetPosition->Enabled = editable;
 }
 
 void ViewsPane::subItemCustomTextOnPopup()
 {
-    const bool has = currentTopic() && currentTopic()->tooltip;
+    // The text of the label the menu opened on, when it is still there.
+    const Topic* topic = nullptr;
+    if (labelStep && labelStep->asked.topic)
+        topic = labelStep->kept.findAgain(plugin->document());
+    const bool has = topic && topic->tooltip;
     // Filling the edit is no change of the label.
     const vcl::TNotifyEvent change = std::move(editCustomTitle->OnChange);
     editCustomTitle->OnChange = nullptr;
-    editCustomTitle->setText(has ? currentTopic()->tooltip->Text : std::wstring());
+    editCustomTitle->setText(has ? topic->tooltip->Text : std::wstring());
     editCustomTitle->OnChange = change;
 }
 

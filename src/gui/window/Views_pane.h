@@ -4,14 +4,16 @@
 // work on one target (viewTargetOf, Gui_topics_availability.h).
 #pragma once
 
+#include "gui/window/Modal_step.h"
+
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 class KS_Panel;
 class KS_custom_button;
 class Comment;
-class ModalSteps;
 class Plugin;
 class Topic;
 class TdxBarButton;
@@ -92,6 +94,11 @@ private:
     // The label menu's items follow the shown topic's label as it opens.
     void popupTooltipOnPopup();
     void subItemCustomTextOnPopup();
+    // The topic the label's items change, found again; null when it is gone
+    // or the user may not change it (the person is told once).
+    Topic* labelTopic();
+    // The label of `topic` changed: the host redraws it.
+    void labelChanged(Topic* topic);
 
     vcl::Window& window;
     Host& host;
@@ -113,4 +120,6 @@ private:
     TdxBarButton* buttonMenuGotoView = nullptr;
     TdxBarButton* buttonMenuReplaceView = nullptr;
     TdxBarSubItem* buttonMenuTooltip = nullptr;
+    // The target of the label's items while their menu is open.
+    std::optional<ModalSteps::Held> labelStep;
 };
