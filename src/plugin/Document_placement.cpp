@@ -9,6 +9,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -180,7 +183,8 @@ DocumentPlacement::Placed DocumentPlacement::placeFile(const std::wstring& sourc
     }
     // The place holds another file, or the move into it failed.
     for (size_t index = 1; index <= kMostFreeNames; ++index) {
-        const std::wstring free = m_to + entryName(EntryKind::document, std::wstring(), std::wstring(), index, relative);
+        const std::wstring free =
+            m_to + entryName(EntryKind::document, std::wstring(), std::wstring(), index, relative);
         if (fileExists(free) || m_placedTargets.count(foldedPath(free)))
             continue;
         if (!moveToFreePlace(source, free))

@@ -37,7 +37,8 @@ void Plugin::reopenTopicsFromBcf(const std::wstring& path)
     // open ones once every topic is read.
     std::unique_ptr<VLCommentFile> aside = makeReadingAside();
     DocumentEntries documents;
-    std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> replacements = readTopicsAgain(topics, *aside, documents, report);
+    std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> replacements =
+        readTopicsAgain(topics, *aside, documents, report);
     topics.finish();
     placeDocumentsRead(replacements, aside->workingFolder, report);
     discardCommentFile(*this, std::move(aside));

@@ -708,8 +708,9 @@ TEST_F(IssueServerImport, TheReopenReadsEveryVersionAsTheImportDoes)
                 // The topics are open, as an earlier load of the issue server left them.
                 ZipEntries open = {{"bcf.version", hostile::kVersion}};
                 for (const unsigned n : {1u, 2u})
-                    open.push_back({hostile::guidOf(n) + "/markup.bcf",
-                                    hostile::markup(hostile::guidOf(n), " TopicType=\"Issue\" TopicStatus=\"Open\"", "")});
+                    open.push_back(
+                        {hostile::guidOf(n) + "/markup.bcf",
+                         hostile::markup(hostile::guidOf(n), " TopicType=\"Issue\" TopicStatus=\"Open\"", "")});
                 writeArchive(archive.wstring(), open);
                 importFromIssueServer(archive);
                 ASSERT_EQ(plugin->topicCount(), 2);
@@ -764,7 +765,8 @@ TEST_F(IssueServerImport, AReopenKeepsEveryTopicsDocumentAndTellsWhatItMovedAsid
     const std::string reference = "<DocumentReference isExternal=\"false\"><ReferencedDocument>"
                                   "../Documents/Plan.pdf</ReferencedDocument></DocumentReference>";
     const auto topicMarkup = [&](unsigned n, bool withPlan) {
-        return hostile::markup(hostile::guidOf(n), " TopicType=\"Issue\" TopicStatus=\"Open\"", withPlan ? reference : "");
+        return hostile::markup(hostile::guidOf(n), " TopicType=\"Issue\" TopicStatus=\"Open\"",
+                               withPlan ? reference : "");
     };
     const auto planOf = [&](unsigned n) {
         const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(n)));
@@ -777,10 +779,11 @@ TEST_F(IssueServerImport, AReopenKeepsEveryTopicsDocumentAndTellsWhatItMovedAsid
         TempFolder folder;
         const fs::path archive = fs::path(folder.path()) / "plan.bcf";
         // Topic 0 names the plan or not; topic 1 names it.
-        writeArchive(archive.wstring(), {{"bcf.version", hostile::kVersion},
-                                          {"Documents/Plan.pdf", first},
-                                          {hostile::guidOf(0) + "/markup.bcf", topicMarkup(0, c.sharedWithATopicNotSentBack)},
-                                          {hostile::guidOf(1) + "/markup.bcf", topicMarkup(1, true)}});
+        writeArchive(archive.wstring(),
+                     {{"bcf.version", hostile::kVersion},
+                      {"Documents/Plan.pdf", first},
+                      {hostile::guidOf(0) + "/markup.bcf", topicMarkup(0, c.sharedWithATopicNotSentBack)},
+                      {hostile::guidOf(1) + "/markup.bcf", topicMarkup(1, true)}});
         watchdog.step(std::string(c.name) + ", import");
         importFromIssueServer(archive);
         ASSERT_EQ(plugin->topicCount(), 2);
