@@ -614,7 +614,7 @@ const char kCamera[] =
     "<CameraDirection><X>0</X><Y>1</Y><Z>0</Z></CameraDirection><CameraUpVector><X>0</X><Y>0</Y><Z>1</Z>"
     "</CameraUpVector><FieldOfView>60</FieldOfView></PerspectiveCamera></VisualizationInfo>";
 
-const char kSpec[] = "the specification's own bytes";
+const char kBrief[] = "the brief's own bytes";
 
 // An archive of that version with two topics: the first with a label, a
 // document, a related topic (the second), a view of its own file name and a
@@ -639,20 +639,20 @@ ZipEntries archiveOfVersion(const std::string& version)
                   "<Comments><Comment Guid=\"" + comment + "\">" + commentBody + "</Comment></Comments>"
                   "<Viewpoints><ViewPoint Guid=\"" + view + "\"><Viewpoint>view_one.bcfv</Viewpoint></ViewPoint>"
                   "</Viewpoints></Topic></Markup>";
-        entries.push_back({"documents/" + document, kSpec});
+        entries.push_back({"documents/" + document, kBrief});
         entries.push_back({"documents.xml", "<DocumentInfo><Documents><Document Guid=\"" + document +
-                                                "\"><Filename>spec.txt</Filename></Document></Documents>"
+                                                "\"><Filename>brief.txt</Filename></Document></Documents>"
                                                 "</DocumentInfo>"});
     } else {
         const bool v20 = version == "2.0";
         const std::string references = v20 ? "DocumentReferences" : "DocumentReference";
         markup += "<Labels>Structure</Labels><" + references +
-                  " isExternal=\"false\"><ReferencedDocument>../Documents/spec.txt</ReferencedDocument></" +
+                  " isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument></" +
                   references + "><" + (v20 ? "RelatedTopics" : "RelatedTopic") + " Guid=\"" + b + "\"/></Topic>"
                   "<Comment Guid=\"" + comment + "\">" + commentBody +
                   (v20 ? "<VerbalStatus>Waiting</VerbalStatus><Status>Error</Status>" : "") + "</Comment>"
                   "<Viewpoints Guid=\"" + view + "\"><Viewpoint>view_one.bcfv</Viewpoint></Viewpoints></Markup>";
-        entries.push_back({"Documents/spec.txt", kSpec});
+        entries.push_back({"Documents/brief.txt", kBrief});
     }
     entries.push_back({a + "/markup.bcf", markup});
     entries.push_back({a + "/view_one.bcfv", kCamera});
@@ -686,7 +686,7 @@ TEST_F(IssueServerImport, TheReopenReadsEveryVersionAsTheImportDoes)
         EXPECT_EQ(topic->Labels, std::vector<std::wstring>{L"Structure"});
         EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(b)});
         ASSERT_EQ(topic->DocumentReferences.size(), 1u);
-        EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kSpec);
+        EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
         ASSERT_NE(topic->viewpointByGuid(view), nullptr);
         EXPECT_EQ(topic->viewpointByGuid(view)->Camera.viewPoint[0], 7);
         ASSERT_EQ(topic->comments.size(), 1u);
