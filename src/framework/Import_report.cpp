@@ -17,6 +17,7 @@ const char* const kKindKeys[ImportReport::kindCount] = {
     "message.Import.UnknownTopics",    "message.Import.TooLarge",       "message.Import.NotKept",
     "message.Import.VersionGuessed",
     "message.Import.OtherGuid",        "message.Import.ViewWithoutGuid",
+    "message.Import.DocumentRenamed",  "message.Import.DocumentNotPlaced",
 };
 
 // A name read from a file can be of any length; the box and the debug

@@ -24,6 +24,8 @@ public:
         versionGuessed,   // a version document missing, damaged or unknown: the markups' shape decided
         otherGuid,        // a markup whose topic GUID is none or not its folder's: kept under its folder's
         viewWithoutGuid,  // a view whose GUID is empty: kept under a new GUID
+        documentRenamed,  // a document read again whose own name holds another file or is in use: kept under a free one
+        documentNotPlaced, // a document read again that could not be put among the open ones: its bytes kept in memory
         kindCount
     };
 

@@ -27,6 +27,7 @@ namespace xml {
 class Node;
 }
 
+class ArchiveTopics;
 class DefaultConfig;
 class DocumentEntries;
 class FileVLFReader;
@@ -389,16 +390,26 @@ private:
     // when its markup reads; then marks the data modified, relocks and
     // refreshes once.
     void reopenTopicsFromBcf(const std::wstring& path);
+    // Every markup of the archive that reads, as a topic of `aside`, with the
+    // open topic it replaces (null for one that was not open); the first
+    // topic of a GUID is the one read. Problems go to `report`.
+    std::vector<std::pair<Topic*, std::unique_ptr<Topic>>> readTopicsAgain(ArchiveTopics& topics,
+                                                                          VLCommentFile& aside,
+                                                                          DocumentEntries& documents,
+                                                                          ImportReport& report);
+    // The documents the topics read extracted under `readFolder` go among
+    // the open ones; what could not take its place goes to `report`.
+    void placeDocumentsRead(std::vector<std::pair<Topic*, std::unique_ptr<Topic>>>& replacements,
+                            const std::wstring& readFolder, ImportReport& report);
     // A document beside the open one, with a working folder of its own, that
     // markups are read into before their topics join the open ones.
     std::unique_ptr<VLCommentFile> makeReadingAside();
-    // One markup read into a topic of `aside`, taken out of it, its
-    // documents from `documents` (the record of the whole read) and moved to
-    // the open document's folder; null when the markup does not read.
-    // Problems go to `report`.
-    std::unique_ptr<Topic> readTopicDetached(FileVLFReader& reader, const std::wstring& entry,
+    // One markup read into a topic of `aside` and taken out of it, its
+    // documents from `documents` (the record of the whole read), still in
+    // the aside's folder; null when the markup does not read, which is told.
+    std::unique_ptr<Topic> readTopicDetached(ArchiveTopics& topics, const std::wstring& entry,
                                              const std::wstring& guid, VLCommentFile& aside,
-                                             DocumentEntries& documents, ImportReport& report);
+                                             DocumentEntries& documents);
 
     RibbonButtons m_buttons;
     std::unique_ptr<VLCommentFile> m_commentFile; // the open topics

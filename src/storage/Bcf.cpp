@@ -153,6 +153,77 @@ const char* unreadableArchiveReason(const FileVLFReader& reader, size_t listed, 
 
 } // namespace
 
+struct ArchiveTopics::State {
+    State(const std::vector<std::wstring>& entries) : names(entries) {}
+    ArchiveVersion version;
+    ArchiveState archive;
+    EntryNames names;
+};
+
+ArchiveTopics::ArchiveTopics(FileVLFReader& reader, const std::vector<std::wstring>& entries, HostHandle host,
+                             ImportReport& report)
+    : m_reader(reader), m_host(host), m_report(report), m_state(std::make_unique<State>(entries))
+{
+    m_state->version = readArchiveVersion(reader, entries, report);
+    m_state->archive.newer = m_state->version.newer;
+    reader.setFormat(m_state->version.format);
+    // Its documents keep their contents; their file names have no place.
+    if (m_state->archive.newer && !findRootEntry(entries, L"documents.xml").empty())
+        m_state->archive.notKept.insert(L"documents.xml");
+    for (const std::wstring& entry : entries)
+        if (namesMarkup(entry))
+            m_markups.push_back(entry);
+}
+
+ArchiveTopics::~ArchiveTopics() = default;
+
+bool ArchiveTopics::versionPresent() const { return m_state->version.present; }
+
+bool ArchiveTopics::newer() const { return m_state->archive.newer; }
+
+std::wstring ArchiveTopics::folderGuid(const std::wstring& markup)
+{
+    std::wstring folder = folderOf(markup);
+    if (isGuid(folder))
+        return folder;
+    m_report.add(ImportReport::unreadableMarkup, markup);
+    return std::wstring();
+}
+
+bool ArchiveTopics::readTopic(const std::wstring& markup, Topic& topic, CommentFile& document,
+                              DocumentEntries& documents)
+{
+    MarkupRead read = MarkupRead::unreadable;
+    // Archives write ISO dates and '.' numbers.
+    ReadOptions options;
+    options.datesAsIso8601 = true;
+    options.tooltipNumbersAsText = true;
+    try {
+        read = readMarkupOf(m_reader, markup, topic, document, m_host, &m_report, documents, &m_state->archive,
+                            options);
+    } catch (...) {
+    }
+    if (read != MarkupRead::read) {
+        if (read == MarkupRead::unreadable)
+            m_report.add(ImportReport::unreadableMarkup, markup);
+        return false;
+    }
+    // Dates and booleans that were no such values cost only their fields.
+    if (options.unreadFieldCount > 0)
+        m_report.add(ImportReport::droppedField, topic.Title.empty() ? markup : topic.Title);
+    const std::wstring folder = folderOf(markup);
+    if (wantsFixedViewpoint(topic, folder, m_state->names))
+        readBcf10Viewpoint(m_reader, topic, folder, m_host, &m_report);
+    return true;
+}
+
+void ArchiveTopics::finish()
+{
+    for (const std::wstring& part : m_state->archive.notKept)
+        m_report.add(ImportReport::notKept, part);
+    m_state->archive.notKept.clear();
+}
+
 ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandle host,
                         const std::wstring& unknownAuthor, ImportReport& report)
 {
@@ -162,30 +233,18 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
     if (entries.size() < reader.entryCount())
         report.add(ImportReport::unreadableFile, reader.path);
 
-    ArchiveState state;
-    const ArchiveVersion version = readArchiveVersion(reader, entries, report);
-    const FileFormat format = version.format;
-    const bool hasVersion = version.present;
-    state.newer = version.newer;
-    reader.setFormat(format);
+    ArchiveTopics topics(reader, entries, host, report);
+    const FileFormat format = reader.format();
     container.fileFormat = format;
     if (format.isBcf2x()) {
         for (std::wstring& value : container.defaults)
             value.clear();
         readBcfProject(reader, entries, container);
     }
-    if (state.newer) {
+    if (topics.newer())
         readNewerExtensions(reader, entries, container);
-        // Its documents keep their contents; their file names have no place.
-        if (!findRootEntry(entries, L"documents.xml").empty())
-            state.notKept.insert(L"documents.xml");
-    }
 
-    EntryNames names(entries);
-    std::vector<std::wstring> markups;
-    for (const std::wstring& entry : entries)
-        if (namesMarkup(entry))
-            markups.push_back(entry);
+    std::vector<std::wstring> markups = topics.markups();
     std::sort(markups.begin(), markups.end());
     // The pictures are inflated on a few worker threads while the markups
     // are read; a markup's read takes a picture a worker got to first as read.
@@ -194,41 +253,19 @@ ArchiveRead readArchive(FileVLFReader& reader, CommentFile& container, HostHandl
     for (size_t index = 0; index < markups.size(); ++index) {
         const std::wstring& entry = markups[index];
         ahead.reach(index);
-        const std::wstring folder = folderOf(entry);
-        if (!isGuid(folder)) {
-            // Its name would name the topic's folder and entries.
-            report.add(ImportReport::unreadableMarkup, entry);
+        const std::wstring guid = topics.folderGuid(entry);
+        if (guid.empty())
             continue;
-        }
         hadMarkups = true;
         Topic* topic = container.newTopic();
-        topic->Guid = folder;
+        topic->Guid = guid;
         topic->CreationAuthor = unknownAuthor;
-        MarkupRead read = MarkupRead::unreadable;
-        // Archives write ISO dates and '.' numbers.
-        ReadOptions options;
-        options.datesAsIso8601 = true;
-        options.tooltipNumbersAsText = true;
-        try {
-            read = readMarkupOf(reader, entry, *topic, container, host, &report, result.documents, &state, options);
-        } catch (...) {
-        }
-        // Dates and booleans that were no such values cost only their fields.
-        if (read == MarkupRead::read && options.unreadFieldCount > 0)
-            report.add(ImportReport::droppedField, topic->Title.empty() ? entry : topic->Title);
-        if (read != MarkupRead::read) {
-            if (read == MarkupRead::unreadable)
-                report.add(ImportReport::unreadableMarkup, entry);
+        if (!topics.readTopic(entry, *topic, container, result.documents))
             container.deleteTopic(topic);
-            continue;
-        }
-        if (wantsFixedViewpoint(*topic, folder, names))
-            readBcf10Viewpoint(reader, *topic, folder, host, &report);
     }
-    for (const std::wstring& part : state.notKept)
-        report.add(ImportReport::notKept, part);
+    topics.finish();
     container.updateRelatedTopicTexts();
-    if (container.topicCount() == 0 && (!hasVersion || hadMarkups))
+    if (container.topicCount() == 0 && (!topics.versionPresent() || hadMarkups))
         result.fault = unreadableArchiveReason(reader, entries.size(), hadMarkups);
     return result;
 }

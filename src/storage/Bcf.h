@@ -110,6 +110,48 @@ void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, const std::wstring&
 
 // --- the whole archive -----------------------------------------------------------------
 
+// The topics of one archive read as its version says. Made once for a read,
+// it decides the version (a guess is told in the report) and sets the reader
+// to it, and it finds the markups by one rule: the import, the ribbon's Open
+// and the reopen read an archive alike through it.
+class ArchiveTopics {
+public:
+    // For the archive whose entries are listed (the list outlives it);
+    // problems go to `report`, the views are made for `host`.
+    ArchiveTopics(FileVLFReader& reader, const std::vector<std::wstring>& entries, HostHandle host,
+                  ImportReport& report);
+    ~ArchiveTopics();
+    ArchiveTopics(const ArchiveTopics&) = delete;
+    ArchiveTopics& operator=(const ArchiveTopics&) = delete;
+
+    // Whether the archive holds a version document.
+    bool versionPresent() const;
+    // A 3.0 archive, read through the 2.1 readers.
+    bool newer() const;
+    // The markup entries, in the archive's order.
+    const std::vector<std::wstring>& markups() const { return m_markups; }
+    // The GUID the markup's folder names; empty, and told, when the folder
+    // is none, since its name would name the topic's folder and entries.
+    std::wstring folderGuid(const std::wstring& markup);
+    // Reads the markup into `topic` of `document` (its Guid the folder's),
+    // and the fixed view of its folder when the markup names none. Its
+    // documents come from `documents`, the record of the whole read, or are
+    // extracted into it. False when it did not read, which is told.
+    bool readTopic(const std::wstring& markup, Topic& topic, CommentFile& document, DocumentEntries& documents);
+    // Tells what of the archive had no place in the topics; once, after the
+    // last markup.
+    void finish();
+
+private:
+    struct State;
+    FileVLFReader& m_reader;
+    HostHandle m_host;
+    ImportReport& m_report;
+    std::vector<std::wstring> m_markups;
+    std::unique_ptr<State> m_state;
+};
+
+
 // What one archive gave.
 struct ArchiveRead {
     std::vector<std::wstring> entries;

@@ -7,6 +7,7 @@
 #include "framework/Helpfunctions.h"
 #include "gui/Forms.h"
 #include "gui/window/Gui_topics.h"
+#include "model/Viewpoint.h"
 
 #include <windows.h>
 
@@ -170,6 +171,29 @@ protected:
         viewer::PluginMessage empty{};
         guarded(L"on_plugin_message", [&] { plugin->on_plugin_message(L"syncora.dll", &empty); });
         testing_controls::pumpMessages();
+    }
+
+    // The project saved through the host and loaded again from what it
+    // saved, as the host does with a project file.
+    void saveAndLoadProject(const fs::path& folder)
+    {
+        host::state().subFiles.clear();
+        plugin->on_model_save_v2();
+        const std::map<std::wstring, std::vector<uint8_t>> saved(host::state().subFiles.begin(),
+                                                                  host::state().subFiles.end());
+        const std::wstring project = (folder / "project.VLF").wstring();
+        {
+            FileVLFWriter writer(project, FileFormat::comments_2, L"remarkon\\", true);
+            for (const auto& [entry, bytes] : saved)
+                ASSERT_TRUE(writer.open(entry.c_str()) &&
+                            writer.write(bytes.data(), static_cast<int32_t>(bytes.size())));
+            ASSERT_TRUE(writer.close());
+        }
+        host::state().modelPath = project;
+        plugin->on_model_load_v2(0);
+        testing_controls::pumpMessages();
+        host::state().modelPath.clear();
+        host::state().subFiles.clear();
     }
 
     HWND hostWindow = nullptr;
@@ -557,4 +581,256 @@ TEST_F(IssueServerImport, ADocumentTopicsShareIsExtractedOnceAndSavedOnce)
                 host::state().modelPath.clear();
                 host::state().subFiles.clear();
             }
+}
+
+namespace {
+
+// The bytes a reference holds: its file, else what it keeps in memory.
+std::string documentBytes(const DocumentReference& reference)
+{
+    if (!reference.LocalPath.empty()) {
+        std::ifstream in(fs::path(reference.LocalPath), std::ios::binary);
+        if (!in)
+            return "<missing " + wideToUtf8(reference.LocalPath) + ">";
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    if (reference.KeptBytes)
+        return std::string(reference.KeptBytes->begin(), reference.KeptBytes->end());
+    return "<no document>";
+}
+
+// The problem reports among the boxes seen.
+std::vector<std::wstring> problemBoxes()
+{
+    std::vector<std::wstring> boxes;
+    for (const std::wstring& text : BoxAnswerer::seen())
+        if (text.find(L"message.Import.Problems") != std::wstring::npos)
+            boxes.push_back(text);
+    return boxes;
+}
+
+const char kCamera[] =
+    "<VisualizationInfo><PerspectiveCamera><CameraViewPoint><X>7</X><Y>8</Y><Z>9</Z></CameraViewPoint>"
+    "<CameraDirection><X>0</X><Y>1</Y><Z>0</Z></CameraDirection><CameraUpVector><X>0</X><Y>0</Y><Z>1</Z>"
+    "</CameraUpVector><FieldOfView>60</FieldOfView></PerspectiveCamera></VisualizationInfo>";
+
+const char kBrief[] = "the brief's own bytes";
+
+// An archive of that version with two topics: the first with a label, a
+// document, a related topic (the second), a view of its own file name and a
+// comment linked to it, which in 2.0 has its statuses.
+ZipEntries archiveOfVersion(const std::string& version)
+{
+    const std::string a = hostile::guidOf(1), b = hostile::guidOf(2);
+    const std::string view = hostile::guidOf(3), comment = hostile::guidOf(4), document = hostile::guidOf(5);
+    const std::string head = "<Topic Guid=\"" + a + "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>Leak</Title>"
+                             "<CreationDate>2024-03-01T10:00:00Z</CreationDate><CreationAuthor>ana</CreationAuthor>";
+    const std::string commentBody = "<Date>2024-03-02T10:00:00Z</Date><Author>bo</Author><Comment>Look here</Comment>"
+                                    "<Viewpoint Guid=\"" + view + "\"/>";
+    ZipEntries entries = {{"bcf.version", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Version VersionId=\"" +
+                                              version + "\"><DetailedVersion>" + version +
+                                              "</DetailedVersion></Version>"}};
+    std::string markup = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup>" + head;
+    if (version == "3.0") {
+        markup += "<Labels><Label>Structure</Label></Labels>"
+                  "<DocumentReferences><DocumentReference Guid=\"" + hostile::guidOf(6) + "\"><DocumentGuid>" +
+                  document + "</DocumentGuid></DocumentReference></DocumentReferences>"
+                  "<RelatedTopics><RelatedTopic Guid=\"" + b + "\"/></RelatedTopics>"
+                  "<Comments><Comment Guid=\"" + comment + "\">" + commentBody + "</Comment></Comments>"
+                  "<Viewpoints><ViewPoint Guid=\"" + view + "\"><Viewpoint>view_one.bcfv</Viewpoint></ViewPoint>"
+                  "</Viewpoints></Topic></Markup>";
+        entries.push_back({"documents/" + document, kBrief});
+        entries.push_back({"documents.xml", "<DocumentInfo><Documents><Document Guid=\"" + document +
+                                                "\"><Filename>brief.txt</Filename></Document></Documents>"
+                                                "</DocumentInfo>"});
+    } else {
+        const bool v20 = version == "2.0";
+        const std::string references = v20 ? "DocumentReferences" : "DocumentReference";
+        markup += "<Labels>Structure</Labels><" + references +
+                  " isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument></" +
+                  references + "><" + (v20 ? "RelatedTopics" : "RelatedTopic") + " Guid=\"" + b + "\"/></Topic>"
+                  "<Comment Guid=\"" + comment + "\">" + commentBody +
+                  (v20 ? "<VerbalStatus>Waiting</VerbalStatus><Status>Error</Status>" : "") + "</Comment>"
+                  "<Viewpoints Guid=\"" + view + "\"><Viewpoint>view_one.bcfv</Viewpoint></Viewpoints></Markup>";
+        entries.push_back({"Documents/brief.txt", kBrief});
+    }
+    entries.push_back({a + "/markup.bcf", markup});
+    entries.push_back({a + "/view_one.bcfv", kCamera});
+    entries.push_back({b + "/markup.bcf", hostile::markup(b, " TopicType=\"Issue\" TopicStatus=\"Open\"", "")});
+    return entries;
+}
+
+} // namespace
+
+// Archives of every version the issue server sends, each with a label, a
+// document, a related topic, a view of its own file name and a comment
+// linked to it (with its statuses where the version has them), imported and
+// sent back to topics that are open: both commands read every element, tell
+// the same, and the project saved and loaded again still holds them.
+TEST_F(IssueServerImport, TheReopenReadsEveryVersionAsTheImportDoes)
+{
+    TempFolder folder;
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    host::state().texts["message.Import.NotKept"] = L"message.Import.NotKept [%s] [%s]";
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(120));
+    const std::wstring a = utf8ToWide(hostile::guidOf(1)), b = utf8ToWide(hostile::guidOf(2));
+    const std::wstring view = utf8ToWide(hostile::guidOf(3));
+    const auto everyElementCame = [&](const std::string& version) {
+        ASSERT_EQ(plugin->topicCount(), 2);
+        const Topic* topic = plugin->document()->topicByGuid(a);
+        ASSERT_NE(topic, nullptr);
+        EXPECT_EQ(topic->Title, L"Leak");
+        EXPECT_EQ(topic->Labels, std::vector<std::wstring>{L"Structure"});
+        EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(b)});
+        ASSERT_EQ(topic->DocumentReferences.size(), 1u);
+        EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
+        ASSERT_NE(topic->viewpointByGuid(view), nullptr);
+        EXPECT_EQ(topic->viewpointByGuid(view)->Camera.viewPoint[0], 7);
+        ASSERT_EQ(topic->comments.size(), 1u);
+        const Comment& comment = *topic->comments[0];
+        EXPECT_EQ(comment.Text, L"Look here");
+        EXPECT_EQ(comment.viewpoint(), topic->viewpointByGuid(view)) << "linked to its view";
+        if (version == "2.0") {
+            EXPECT_EQ(comment.Status, L"Error");
+            EXPECT_EQ(comment.VerbalStatus, L"Waiting");
+        }
+        EXPECT_NE(plugin->document()->topicByGuid(b), nullptr);
+    };
+    for (const std::string version : {"2.0", "2.1", "3.0"})
+        for (const bool reopen : {false, true}) {
+            const std::string name = version + (reopen ? ", reopened" : ", imported");
+            SCOPED_TRACE(name);
+            const fs::path archive = fs::path(folder.path()) / "versions.bcf";
+            if (reopen) {
+                // The topics are open, as an earlier load of the issue server left them.
+                ZipEntries open = {{"bcf.version", hostile::kVersion}};
+                for (const unsigned n : {1u, 2u})
+                    open.push_back(
+                        {hostile::guidOf(n) + "/markup.bcf",
+                         hostile::markup(hostile::guidOf(n), " TopicType=\"Issue\" TopicStatus=\"Open\"", "")});
+                writeArchive(archive.wstring(), open);
+                importFromIssueServer(archive);
+                ASSERT_EQ(plugin->topicCount(), 2);
+            }
+            writeArchive(archive.wstring(), archiveOfVersion(version));
+            BoxAnswerer::seen().clear();
+            watchdog.step(name);
+            commandFromIssueServer(reopen ? "reopen" : "import", archive);
+            everyElementCame(version);
+            // What the topics have no place for is told, once, by both commands.
+            const std::vector<std::wstring> boxes = problemBoxes();
+            if (version == "3.0") {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_NE(boxes[0].find(L"message.Import.NotKept [1] [documents.xml]"), std::wstring::npos)
+                    << wideToUtf8(boxes[0]);
+            } else {
+                EXPECT_TRUE(boxes.empty()) << wideToUtf8(boxes.empty() ? L"" : boxes[0]);
+            }
+
+            watchdog.step(name + ", saved and loaded");
+            saveAndLoadProject(folder.path());
+            everyElementCame(version);
+        }
+}
+
+// A topic sent back with a revised document whose name another file holds
+// or that cannot be replaced: the revision goes under a free name, told in
+// one box, and every topic keeps the bytes it should, after the project is
+// saved and loaded again too. With nothing in the way, the revision takes the
+// place of the one it revises, without a word.
+TEST_F(IssueServerImport, AReopenKeepsEveryTopicsDocumentAndTellsWhatItMovedAside)
+{
+    struct Case {
+        const char* name;
+        bool sharedWithATopicNotSentBack;
+        bool heldOpenElsewhere;
+        bool told;
+    };
+    const Case cases[] = {
+        {"nothing in the way", false, false, false},
+        {"the name shared with a topic not sent back", true, false, true},
+        {"the file held open elsewhere", false, true, true},
+        {"shared and held open", true, true, true},
+    };
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    host::state().texts["message.Import.DocumentRenamed"] = L"message.Import.DocumentRenamed [%s] [%s]";
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(120));
+    const std::string first = "plan, version one", second = "plan, version two, as the server revised it";
+    const std::string reference = "<DocumentReference isExternal=\"false\"><ReferencedDocument>"
+                                  "../Documents/Plan.pdf</ReferencedDocument></DocumentReference>";
+    const auto topicMarkup = [&](unsigned n, bool withPlan) {
+        return hostile::markup(hostile::guidOf(n), " TopicType=\"Issue\" TopicStatus=\"Open\"",
+                               withPlan ? reference : "");
+    };
+    const auto planOf = [&](unsigned n) {
+        const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(n)));
+        if (!topic || topic->DocumentReferences.size() != 1)
+            return std::string("<no reference>");
+        return documentBytes(topic->DocumentReferences[0]);
+    };
+    // One case ends at its first fault; the next still runs.
+    const auto run = [&](const Case& c) {
+        TempFolder folder;
+        const fs::path archive = fs::path(folder.path()) / "plan.bcf";
+        // Topic 0 names the plan or not; topic 1 names it.
+        writeArchive(archive.wstring(),
+                     {{"bcf.version", hostile::kVersion},
+                      {"Documents/Plan.pdf", first},
+                      {hostile::guidOf(0) + "/markup.bcf", topicMarkup(0, c.sharedWithATopicNotSentBack)},
+                      {hostile::guidOf(1) + "/markup.bcf", topicMarkup(1, true)}});
+        watchdog.step(std::string(c.name) + ", import");
+        importFromIssueServer(archive);
+        ASSERT_EQ(plugin->topicCount(), 2);
+        ASSERT_EQ(planOf(1), first);
+        const std::wstring planFile =
+            plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(1)))->DocumentReferences[0].LocalPath;
+
+        // Only topic 1 comes back, with the revision.
+        writeArchive(archive.wstring(), {{"bcf.version", hostile::kVersion},
+                                          {"Documents/Plan.pdf", second},
+                                          {hostile::guidOf(1) + "/markup.bcf", topicMarkup(1, true)}});
+        BoxAnswerer::seen().clear();
+        watchdog.step(std::string(c.name) + ", reopen");
+        {
+            // A viewer that lets others read the file but neither delete nor replace it.
+            const HANDLE held = c.heldOpenElsewhere
+                                    ? CreateFileW(planFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                  OPEN_EXISTING, 0, nullptr)
+                                    : INVALID_HANDLE_VALUE;
+            if (c.heldOpenElsewhere)
+                ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            commandFromIssueServer("reopen", archive);
+            if (held != INVALID_HANDLE_VALUE)
+                CloseHandle(held);
+        }
+        ASSERT_EQ(plugin->topicCount(), 2);
+        EXPECT_EQ(planOf(1), second) << "the topic sent back holds the revision";
+        if (c.sharedWithATopicNotSentBack)
+            EXPECT_EQ(planOf(0), first) << "the topic not sent back keeps its bytes";
+        const std::vector<std::wstring> boxes = problemBoxes();
+        if (c.told) {
+            ASSERT_EQ(boxes.size(), 1u) << "told once";
+            EXPECT_NE(boxes[0].find(L"message.Import.DocumentRenamed [1] [Documents\\Plan.pdf"), std::wstring::npos)
+                << wideToUtf8(boxes[0]);
+        } else {
+            EXPECT_TRUE(boxes.empty()) << wideToUtf8(boxes.empty() ? L"" : boxes[0]);
+        }
+
+        watchdog.step(std::string(c.name) + ", saved and loaded");
+        saveAndLoadProject(folder.path());
+        ASSERT_EQ(plugin->topicCount(), 2);
+        EXPECT_EQ(planOf(1), second);
+        if (c.sharedWithATopicNotSentBack)
+            EXPECT_EQ(planOf(0), first);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
+    }
 }
