@@ -362,6 +362,10 @@ void KS_combo_edit::WndProc(vcl::TMessage& message)
 {
     switch (message.Msg) {
     case WM_MOUSEWHEEL:
+        // The open list scrolls; a closed one leaves the wheel to the edit's
+        // owners (the grid it edits in).
+        if (!m_droppedDown)
+            break;
         SendMessageW(m_list->Handle(), WM_VSCROLL,
                      static_cast<short>(HIWORD(message.WParam)) < 0 ? SB_LINEDOWN : SB_LINEUP, 0);
         return;

@@ -599,6 +599,15 @@ void TPlan::WndProc(vcl::TMessage& message)
         wheel(GET_WHEEL_DELTA_WPARAM(message.WParam));
         message.Result = 0;
         return;
+    case vcl::CM_MOUSEWHEEL:
+        // The wheel turned over the open editor, offered to its owners.
+        wheel(GET_WHEEL_DELTA_WPARAM(message.WParam));
+        message.Result = 1;
+        return;
+    case WM_MOUSEHWHEEL:
+        wheelSideways(GET_WHEEL_DELTA_WPARAM(message.WParam));
+        message.Result = 0;
+        return;
     case WM_KILLFOCUS:
     case WM_MOUSELEAVE:
         if (m_hint && m_hint->Showing())

@@ -355,6 +355,8 @@ private:
     void autoScrollTick();
     void cancelMode();
     void wheel(int delta);
+    // The tilt wheel: positive to the right, later days.
+    void wheelSideways(int delta);
     // Moves the focus to the next (or previous) tab stop of the form.
     void leaveByTab(bool forward);
     std::vector<ColumnSpan> columnSpans() const;
@@ -417,6 +419,7 @@ private:
     unsigned m_rebuilds = 0;
     // Wheel turns below one notch, kept until they make one.
     int m_wheelRest = 0;
+    int m_tiltRest = 0;
 
     vcl::TEdit* m_textEditor = nullptr;
     vcl::TEdit* m_numberEditor = nullptr;

@@ -582,7 +582,8 @@ void TPlan::wheel(int delta)
     m_wheelRest -= notches * kNotch;
     if (notches == 0)
         return;
-    if (vcl::keyboardShift() & vcl::ssCtrl) {
+    // With Ctrl, or with Shift as everywhere in Windows, the days scroll.
+    if (vcl::keyboardShift() & (vcl::ssCtrl | vcl::ssShift)) {
         Days.scroll(SB_THUMBTRACK, Days.Position - notches * Days.Step);
         return;
     }
@@ -593,6 +594,17 @@ void TPlan::wheel(int delta)
         selectRowBelow(-notches);
     else
         selectRowAbove(notches);
+}
+
+void TPlan::wheelSideways(int delta)
+{
+    if (mouseMode == 5)
+        cancelMode();
+    m_tiltRest += delta;
+    const int notches = m_tiltRest / kNotch;
+    m_tiltRest -= notches * kNotch;
+    if (notches != 0)
+        Days.scroll(SB_THUMBTRACK, Days.Position + notches * Days.Step);
 }
 
 } // namespace KS

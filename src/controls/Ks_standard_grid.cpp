@@ -229,6 +229,15 @@ void KS_standard_grid::WndProc(vcl::TMessage& message)
         mouseWheel(message.WParam);
         message.Result = 0;
         return;
+    case vcl::CM_MOUSEWHEEL:
+        // The wheel turned over the grid's in-place edit, offered to its owners.
+        mouseWheel(message.WParam);
+        message.Result = 1;
+        return;
+    case WM_MOUSEHWHEEL:
+        scrollColumns(-wheelNotches(message.WParam));
+        message.Result = 0;
+        return;
     case WM_CONTEXTMENU:
         if (GET_X_LPARAM(message.LParam) == -1 && GET_Y_LPARAM(message.LParam) == -1)
             keyboardContextMenu(message);

@@ -371,6 +371,7 @@ protected:
     void checkboxClick(int col, int row, uint8_t button);
     void linkClick(int col, int row);
     void mouseWheel(WPARAM wParam);
+    void scrollColumns(int columns);
     // Whole notches of a wheel message; the rest is kept for the next one.
     int wheelNotches(WPARAM wParam);
     // The view moves by rows (up for a positive count), the current row stays.

@@ -514,11 +514,23 @@ void KS_standard_grid::scrollRows(int rows)
     setTopRow(std::max(FixedRows(), std::min(TopRow() - rows, std::max(maxTopLeft(true), TopRow()))));
 }
 
+// Columns to the left for a positive count, as the scroll bar's arrows move them.
+void KS_standard_grid::scrollColumns(int columns)
+{
+    for (; columns > 0; --columns)
+        Perform(WM_HSCROLL, SB_LINELEFT, 0);
+    for (; columns < 0; ++columns)
+        Perform(WM_HSCROLL, SB_LINERIGHT, 0);
+}
+
 void KS_standard_grid::mouseWheel(WPARAM wParam)
 {
     const int notches = wheelNotches(wParam);
     if (notches == 0)
         return;
+    // Shift turns the wheel sideways, as everywhere in Windows.
+    if (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT)
+        return scrollColumns(notches);
     if (!useWinScrolling) {
         m_selectCell.how = 3;
         setRow(Row() - notches);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -575,6 +576,59 @@ TEST_F(PlanInput, TheWheelMovesTheSelectionAndCommitsTheEditor)
     TPlan::WheelScrollsRows = false;
     EXPECT_EQ(plan->Rows.Position, 2);
     EXPECT_EQ(plan->selectedRow(), selected);
+}
+
+// The wheel turned over the open editor (where the pointer is, or where
+// Windows sends it with the focus) works as over the chart.
+TEST_F(PlanInput, TheWheelOverTheOpenEditorWorksAsOverTheChart)
+{
+    click(30, y(3));
+    click(30, y(3));
+    ASSERT_EQ(plan->activeEditor(), plan->textEditor());
+    plan->textEditor()->setText(L"Edited");
+    PostMessageW(plan->textEditor()->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    pumpMessages();
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].row, 3);
+    EXPECT_EQ(exits[0].value.text, L"Edited");
+    EXPECT_EQ(plan->activeEditor(), nullptr);
+    EXPECT_EQ(plan->selectedRow()->index, 2);
+}
+
+// Shift+wheel and the tilt wheel move the days, as Ctrl+wheel does; the
+// selected row stays.
+TEST_F(PlanInput, ShiftWheelAndTheTiltWheelScrollTheDays)
+{
+    plan->Days.Step = 7;
+    plan->Days.scroll(SB_THUMBTRACK, 28);
+    const int start = plan->Days.Position;
+    ASSERT_GE(start, 14);
+    plan->selectCell(plan->Rows[3], &column(1));
+    struct Case {
+        const char* name;
+        UINT message;
+        bool shift;
+        int delta;
+        int days; // steps from the start
+    };
+    const Case cases[] = {
+        {"Shift+wheel away from the user", WM_MOUSEWHEEL, true, 120, -1},
+        {"Shift+wheel towards the user", WM_MOUSEWHEEL, true, -240, 1},
+        {"tilted right", WM_MOUSEHWHEEL, false, 120, 2},
+        {"tilted left in small steps", WM_MOUSEHWHEEL, false, -60, 2},
+        {"and one more", WM_MOUSEHWHEEL, false, -60, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::optional<HeldKeys> shift;
+            if (c.shift)
+                shift.emplace(std::initializer_list<int>{VK_SHIFT});
+            post(c.message, 0, 0, MAKEWPARAM(c.shift ? MK_SHIFT : 0, static_cast<WORD>(static_cast<short>(c.delta))));
+        }
+        EXPECT_EQ(plan->Days.Position, start + c.days * 7);
+        EXPECT_EQ(plan->selectedRow()->index, 3);
+    }
 }
 
 TEST_F(PlanInput, PageKeysMoveARowWhenLessThanTwoRowsShow)

@@ -380,6 +380,42 @@ TEST_F(GridInput, WithWindowsScrollingTheWheelScrollsTheView)
     EXPECT_EQ(g->Row(), 1) << "the current row stays";
 }
 
+// Shift+wheel and the tilt wheel move the columns, as in any Windows list;
+// the rows and the current cell stay.
+TEST_F(GridInput, ShiftWheelAndTheTiltWheelScrollSideways)
+{
+    KS_standard_grid* g = grid(40);
+    g->setColCount(20);
+    g->setScrollBars(vcl::ssBoth);
+    g->UpdateView();
+    pumpMessages();
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM keys;
+        int delta;
+        int columns; // from the first scrolling column
+    };
+    const Case cases[] = {
+        {"Shift+wheel towards the user", WM_MOUSEWHEEL, MK_SHIFT, -120, 1},
+        {"Shift+wheel again", WM_MOUSEWHEEL, MK_SHIFT, -240, 3},
+        {"Shift+wheel away", WM_MOUSEWHEEL, MK_SHIFT, 120, 2},
+        {"tilted right", WM_MOUSEHWHEEL, 0, 120, 3},
+        {"tilted left twice", WM_MOUSEHWHEEL, 0, -240, 1},
+    };
+    const int topRow = g->TopRow();
+    const int row = g->Row();
+    const int first = g->LeftCol();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostMessageW(g->Handle(), c.message, MAKEWPARAM(c.keys, static_cast<WORD>(static_cast<short>(c.delta))), 0);
+        pumpMessages();
+        EXPECT_EQ(g->LeftCol(), first + c.columns);
+        EXPECT_EQ(g->TopRow(), topRow);
+        EXPECT_EQ(g->Row(), row);
+    }
+}
+
 // Past 65 535 rows a position no longer fits a scroll message's 16 bits.
 TEST_F(GridInput, TheWheelScrollsALongListByItsNotches)
 {
