@@ -436,17 +436,18 @@ std::vector<std::string> entriesTheReadNeeds(const std::wstring& path)
     return names;
 }
 
-// Those entries inflated in the same order, each kept as the read keeps it.
+// Those entries inflated in the same order, each into a block of its own
+// kept to the end, as the read keeps it, by the zip layer's whole-entry
+// reader: the least any reader of those entries can do.
 void inflateNamed(const std::wstring& path, const std::vector<std::string>& names)
 {
     Zip_File zip(path);
-    std::vector<std::vector<char>> kept;
-    for (const std::string& name : names) {
-        if (!zip.locateFile(name.c_str()))
-            throw std::runtime_error("the floor's entry is missing: " + name);
-        kept.emplace_back(zip.currentSize());
-        if (!kept.back().empty())
-            zip.read(kept.back().data(), static_cast<int32_t>(kept.back().size()));
+    std::vector<std::vector<uint8_t>> kept(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!zip.locateFile(names[i].c_str()))
+            throw std::runtime_error("the floor's entry is missing: " + names[i]);
+        if (!zip.readCurrentWhole(kept[i]))
+            throw std::runtime_error("the floor's entry does not read: " + names[i]);
     }
 }
 
