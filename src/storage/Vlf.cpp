@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <exception>
 #include <stdexcept>
 #include <type_traits>
