@@ -88,7 +88,7 @@ std::vector<std::wstring> ourEntryNames(EntryKind kind, const std::wstring& guid
 }
 
 bool readOurEntry(EntryReader& entries, EntryKind kind, const std::wstring& guid, const std::wstring& owner,
-                  std::string& bytes)
+                  std::vector<uint8_t>& bytes)
 {
     for (const std::wstring& name : ourEntryNames(kind, guid, owner))
         if (entries.read(name, bytes))
@@ -132,7 +132,7 @@ std::wstring commentEntryName(EntryKind kind, const Topic& topic, const Comment&
 // A comment's own entry: in its topic's folder, else, for a GUID that no
 // other topic or comment has, under its root names.
 bool readCommentEntry(EntryReader& entries, EntryKind kind, const Topic& topic, const Comment& comment,
-                      const std::set<::Guid>& shared, std::string& bytes)
+                      const std::set<::Guid>& shared, std::vector<uint8_t>& bytes)
 {
     if (entries.read(commentFolderEntryName(kind, topic, comment), bytes))
         return true;

@@ -53,7 +53,7 @@ std::vector<std::wstring> ourEntryNames(EntryKind kind, const std::wstring& guid
 // An entry of ours, under the name this code writes or, failing that, under
 // the one containers written before gave it.
 bool readOurEntry(EntryReader& entries, EntryKind kind, const std::wstring& guid, const std::wstring& owner,
-                  std::string& bytes);
+                  std::vector<uint8_t>& bytes);
 
 // The GUIDs that name more than one topic or comment (see the unit).
 std::set<::Guid> sharedGuids(const CommentFile& file);
@@ -63,7 +63,7 @@ std::wstring commentEntryName(EntryKind kind, const Topic& topic, const Comment&
 // A comment's own entry: in its topic's folder, else, for a GUID that no
 // other topic or comment has, under its root names.
 bool readCommentEntry(EntryReader& entries, EntryKind kind, const Topic& topic, const Comment& comment,
-                      const std::set<::Guid>& shared, std::string& bytes);
+                      const std::set<::Guid>& shared, std::vector<uint8_t>& bytes);
 
 // The names giveEntryNames changes, given back once the container is
 // written: the entries carry the names of the save, the open topics keep

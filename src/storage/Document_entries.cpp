@@ -16,22 +16,20 @@ bool DocumentEntries::share(DocumentReference& reference, const std::wstring& en
 
 void DocumentEntries::remember(const DocumentReference& reference, const std::wstring& entryName)
 {
-    Entry& entry = m_entries[foldedEntryName(entryName)];
-    if (!entry.held)
-        entry.held = Held{reference.LocalPath, reference.KeptBytes, reference.KeptStored};
+    m_held.emplace(foldedEntryName(entryName), Held{reference.LocalPath, reference.KeptBytes, reference.KeptStored});
 }
 
 const DocumentEntries::Held* DocumentEntries::find(const std::wstring& entryName) const
 {
-    const auto known = m_entries.find(foldedEntryName(entryName));
-    return known == m_entries.end() || !known->second.held ? nullptr : &*known->second.held;
+    const auto known = m_held.find(foldedEntryName(entryName));
+    return known == m_held.end() ? nullptr : &known->second;
 }
 
 std::wstring DocumentEntries::nameFor(const std::wstring& from, const std::wstring& source)
 {
     // An entry holds the first source that names it.
     const auto claims = [&](const std::wstring& name) {
-        Entry& entry = m_entries[foldedEntryName(name)];
+        Taken& entry = m_taken[foldedEntryName(name)];
         if (entry.source.empty())
             entry.source = source;
         return entry.source == source;

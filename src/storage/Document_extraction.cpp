@@ -19,31 +19,17 @@ namespace {
 // Documents of one name are kept apart in this many numbered folders at most.
 constexpr size_t kMostNumberedFolders = size_t(1) << 20;
 
-// The whole current entry; null when its size cannot be had or its bytes do
-// not all arrive (sizes come from headers that can lie).
+// The whole current entry; null when it is refused or its bytes do not
+// all arrive: a part of a document is not kept as the document.
 std::shared_ptr<const std::vector<uint8_t>> bytesOfCurrentEntry(Zip_File& zip)
 {
-    // The whole declared size or nothing: a part of a document is not kept
-    // as the document.
-    const uint64_t size = zip.currentFullSize();
-    if (size > Zip_File::largestEntry || size > SIZE_MAX / 2)
-        return nullptr;
     try {
         auto bytes = std::make_shared<std::vector<uint8_t>>();
-        zip.closeCurrent();
-        const size_t whole = static_cast<size_t>(size);
-        while (bytes->size() < whole) {
-            const size_t have = bytes->size();
-            const int32_t wanted =
-                static_cast<int32_t>(std::min<size_t>(whole - have, static_cast<size_t>(Zip_File::readStep)));
-            bytes->resize(have + static_cast<size_t>(wanted));
-            if (zip.read(bytes->data() + have, wanted) != wanted)
-                return nullptr;
-        }
-        return bytes;
+        if (zip.readCurrentWhole(*bytes))
+            return bytes;
     } catch (const std::bad_alloc&) {
-        return nullptr;
     }
+    return nullptr;
 }
 
 // Where the entry goes in the folder. The entry name comes from a file: it

@@ -71,7 +71,7 @@ public:
     template <class Write>
     const Named& writeOnce(const std::wstring& name, Write write)
     {
-        Entry& entry = m_entries[foldedEntryName(name)];
+        Taken& entry = m_taken[foldedEntryName(name)];
         if (entry.named)
             return *entry.named;
         const Written how = write();
@@ -83,12 +83,15 @@ private:
     // A name no document takes, for the part of one cut short under `name`.
     std::wstring unwrittenName(const std::wstring& name);
 
-    struct Entry {
+    // What a write made of an entry.
+    struct Taken {
         std::wstring source;        // what it holds, once a write named it
-        std::optional<Held> held;   // what a read got from it
         std::optional<Named> named; // how a write wrote it
     };
-    std::map<std::wstring, Entry> m_entries; // by folded entry name
+    // By folded entry name: what a read got from each entry, and what a
+    // write made of it. A record serves one or the other.
+    std::map<std::wstring, Held> m_held;
+    std::map<std::wstring, Taken> m_taken;
     // By folded file name: the next folder number to try, and the numbered
     // entry each document took.
     std::map<std::wstring, size_t> m_nextFolder;

@@ -51,7 +51,12 @@ void writeEntryInPieces(VLFWriter& writer, const std::wstring& name, uint64_t si
 
 namespace own_container {
 
-bool EntryReader::read(const std::wstring& name, std::string& bytes)
+bool EntryReader::read(const std::wstring& name, std::vector<uint8_t>& bytes) { return readInto(name, bytes); }
+
+bool EntryReader::read(const std::wstring& name, std::string& bytes) { return readInto(name, bytes); }
+
+template <class Bytes>
+bool EntryReader::readInto(const std::wstring& name, Bytes& bytes)
 {
     m_last = name;
     bytes.clear();

@@ -40,7 +40,9 @@ public:
     EntryReader(VLFReader& reader, ImportReport& report) : m_reader(reader), m_report(report) {}
 
     // False for an entry that is not there, and for one that does not
-    // arrive whole (reported).
+    // arrive whole (reported). Bytes that are kept go straight into the
+    // block that keeps them, a vector a stream or a share takes over.
+    bool read(const std::wstring& name, std::vector<uint8_t>& bytes);
     bool read(const std::wstring& name, std::string& bytes);
     // An entry that did not arrive whole, or arrived but could not be read:
     // reported, and read as absent.
@@ -48,11 +50,18 @@ public:
 
     ImportReport& report() const { return m_report; }
     const std::wstring& last() const { return m_last; }
+    // One buffer for the entries that are parsed and then dropped, kept for
+    // the whole read: they take no memory of their own, entry after entry.
+    std::vector<uint8_t>& scratch() { return m_scratch; }
 
 private:
+    template <class Bytes>
+    bool readInto(const std::wstring& name, Bytes& bytes);
+
     VLFReader& m_reader;
     ImportReport& m_report;
     std::wstring m_last;
+    std::vector<uint8_t> m_scratch;
 };
 
 // Passes everything on and remembers the names of the entries written.

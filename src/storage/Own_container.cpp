@@ -31,7 +31,6 @@
 #include "storage/Vlf.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <set>
 
@@ -41,33 +40,38 @@ using namespace own_container;
 
 namespace {
 
-std::unique_ptr<vcl::MemoryStream> streamOf(const std::string& bytes)
+// Kept entries are read straight into the block that keeps them and handed
+// over whole: a read of many topics copies none of them, and frees nothing
+// between the blocks it keeps.
+std::unique_ptr<vcl::MemoryStream> streamOf(std::vector<uint8_t>& bytes)
 {
-    return std::make_unique<vcl::MemoryStream>(bytes.data(), bytes.size());
+    return std::make_unique<vcl::MemoryStream>(std::move(bytes));
 }
 
-std::shared_ptr<const std::vector<uint8_t>> bytesOf(const std::string& bytes)
+std::shared_ptr<const std::vector<uint8_t>> bytesOf(std::vector<uint8_t>& bytes)
 {
-    return std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
 }
 
 // A comment that shows its topic's view mostly stores the very same view
 // state: it then shares the topic's bytes instead of holding a second copy.
+// Read into the reader's scratch buffer, the bytes are copied only when they
+// are kept, into a block of exactly their size.
 std::shared_ptr<const std::vector<uint8_t>> sameOr(std::shared_ptr<const std::vector<uint8_t>> kept,
-                                                   const std::string& bytes)
+                                                   const std::vector<uint8_t>& read)
 {
-    if (kept && kept->size() == bytes.size() && std::memcmp(kept->data(), bytes.data(), bytes.size()) == 0)
+    if (kept && *kept == read)
         return kept;
-    return bytesOf(bytes);
+    return std::make_shared<const std::vector<uint8_t>>(read);
 }
 
 void readBitmapPictures(EntryReader& entries, std::vector<Bitmap>& bitmaps)
 {
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     for (Bitmap& bitmap : bitmaps) {
         if (bitmap.reference.empty() || !entries.read(bitmap.reference, bytes))
             continue;
-        bitmap.setImage(vcl::MemoryStream(bytes.data(), bytes.size()));
+        bitmap.setImage(vcl::MemoryStream(std::move(bytes)));
     }
 }
 
@@ -113,15 +117,15 @@ void writeViewpointEntries(VLFWriter& writer, const Topic& topic)
 std::unique_ptr<Viewpoint> readWholeViewpoint(EntryReader& entries, const Topic& topic,
                                               const Topic::ListedViewpoint& listed, ::HostHandle host)
 {
-    std::string bytes;
-    if (!readOurEntry(entries, EntryKind::viewFile, topic.Guid, listed.guid, bytes)) {
+    std::vector<uint8_t>& text = entries.scratch();
+    if (!readOurEntry(entries, EntryKind::viewFile, topic.Guid, listed.guid, text)) {
         // Told, not dropped in silence.
         entries.report().add(ImportReport::missingFile, viewpointEntryName(topic, listed.guid));
         return nullptr;
     }
     auto viewpoint = std::make_unique<Viewpoint>(listed.guid, host, FileFormat::comments_2);
     try {
-        viewpoint->readVisualization(xml::Document::parse(bytes), FileFormat(FileFormat::bcf_2_1));
+        viewpoint->readVisualization(xml::Document::parse(text.data(), text.size()), FileFormat(FileFormat::bcf_2_1));
     } catch (...) {
         entries.markBroken(viewpointEntryName(topic, listed.guid));
         return nullptr;
@@ -130,6 +134,7 @@ std::unique_ptr<Viewpoint> readWholeViewpoint(EntryReader& entries, const Topic&
     if (listed.fieldOfView && viewpoint->Camera.fieldOfView != 0)
         viewpoint->Camera.fieldOfView = *listed.fieldOfView;
     viewpoint->generateViewpointFileName();
+    std::vector<uint8_t> bytes;
     if (readOurEntry(entries, EntryKind::viewSnapshot, topic.Guid, listed.guid, bytes)) {
         viewpoint->Snapshot = streamOf(bytes);
         viewpoint->generateSnapshotFileName();
@@ -189,7 +194,8 @@ void restoreViewpoints(EntryReader& entries, Topic& topic, ::HostHandle host)
 // The pictures of a topic or comment whose view did not come back whole:
 // under their own names in containers written before, else in the entries
 // of the view they showed, which hold each picture once since.
-bool readTopicPicture(EntryReader& entries, const Topic& topic, const std::wstring& mainGuid, std::string& bytes)
+bool readTopicPicture(EntryReader& entries, const Topic& topic, const std::wstring& mainGuid,
+                      std::vector<uint8_t>& bytes)
 {
     return readOurEntry(entries, EntryKind::topicSnapshot, topic.Guid, std::wstring(), bytes) ||
            (!mainGuid.empty() && readOurEntry(entries, EntryKind::viewSnapshot, topic.Guid, mainGuid, bytes));
@@ -197,7 +203,7 @@ bool readTopicPicture(EntryReader& entries, const Topic& topic, const std::wstri
 
 // The unedited picture, else the current one.
 bool readCommentPicture(EntryReader& entries, const Topic& topic, const Comment& comment,
-                        const std::set<::Guid>& shared, std::string& bytes)
+                        const std::set<::Guid>& shared, std::vector<uint8_t>& bytes)
 {
     if (readCommentEntry(entries, EntryKind::commentPicture, topic, comment, shared, bytes))
         return true;
@@ -207,13 +213,13 @@ bool readCommentPicture(EntryReader& entries, const Topic& topic, const Comment&
 }
 
 bool readCommentViewState(EntryReader& entries, const Topic& topic, const Comment& comment,
-                          const std::set<::Guid>& shared, std::string& bytes)
+                          const std::set<::Guid>& shared, std::vector<uint8_t>& bytes)
 {
     return readCommentEntry(entries, EntryKind::commentViewState, topic, comment, shared, bytes) && !bytes.empty();
 }
 
 bool readCommentEditedPicture(EntryReader& entries, const Topic& topic, const Comment& comment,
-                              const std::set<::Guid>& shared, std::string& bytes)
+                              const std::set<::Guid>& shared, std::vector<uint8_t>& bytes)
 {
     return readCommentEntry(entries, EntryKind::commentEditedPicture, topic, comment, shared, bytes) ||
            (!comment.ViewpointGuid.empty() &&
@@ -343,7 +349,7 @@ void readTopicEntries(StorageHost& plugin, CommentFile& file, EntryReader& entri
                       const std::vector<uint8_t>& userView, const std::set<::Guid>& shared,
                       ModelObjects& objects)
 {
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     const std::wstring listedMain = topic.listedMainViewpoint;
     restoreViewpoints(entries, topic, plugin.hostHandle());
     // A view kept whole takes nothing from the pictures beside it; its view
@@ -357,9 +363,10 @@ void readTopicEntries(StorageHost& plugin, CommentFile& file, EntryReader& entri
         readBitmapPictures(entries, topic.bitmaps());
 
     for (const auto& comment : topic.comments) {
+        std::vector<uint8_t>& state = entries.scratch();
         if (comment->viewpoint()) {
-            if (readCommentViewState(entries, topic, *comment, shared, bytes))
-                comment->viewStateBytes = sameOr(file.sharedViewStateBytes(&topic), bytes);
+            if (readCommentViewState(entries, topic, *comment, shared, state))
+                comment->viewStateBytes = sameOr(file.sharedViewStateBytes(&topic), state);
             continue;
         }
         const std::vector<Line> ownLines = comment->lines();
@@ -374,8 +381,8 @@ void readTopicEntries(StorageHost& plugin, CommentFile& file, EntryReader& entri
         if (Viewpoint* viewpoint = comment->viewpoint())
             if (readCommentEditedPicture(entries, topic, *comment, shared, bytes))
                 takeEditedPicture(*viewpoint, streamOf(bytes));
-        if (readCommentViewState(entries, topic, *comment, shared, bytes)) {
-            comment->viewStateBytes = sameOr(file.sharedViewStateBytes(&topic), bytes);
+        if (readCommentViewState(entries, topic, *comment, shared, state)) {
+            comment->viewStateBytes = sameOr(file.sharedViewStateBytes(&topic), state);
             plugin.setViewState(userView);
             const bool hadViewpoint = comment->viewpoint() != nullptr;
             plugin.makeCommentViewpointFromViewState(&topic, comment.get(), false, &objects);
@@ -401,14 +408,13 @@ bool readCommentsContainer(VLFReader& reader, CommentFile& file, StorageHost& pl
         fault.arg2 = arg2;
         return false;
     };
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     if (!reader.open(kCommentsEntry))
         return !hasOwnEntries(reader) || fail("message.ReadFileError", xmlName, archivePath);
     try {
         if (!readCurrentEntry(reader, bytes))
             return fail("message.ReadFileError", xmlName, archivePath);
-        vcl::MemoryStream stream(bytes.data(), bytes.size());
-        bytes.clear();
+        vcl::MemoryStream stream(std::move(bytes));
         readCommentsXml(commentFile, plugin, stream, report);
     } catch (const NewerContainerVersion&) {
         return fail("message.InvalidVersion", std::wstring(), std::wstring());

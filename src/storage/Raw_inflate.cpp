@@ -136,6 +136,10 @@ public:
     explicit RawStream(z_stream_s* reuse) : m_stream(reuse ? *reuse : m_own), m_owned(!reuse)
     {
         m_ready = reuse ? inflateReset(reuse) == Z_OK : inflateInit2(&m_own, -MAX_WBITS) == Z_OK;
+        // A reset keeps the input an entry that stopped early left unread:
+        // the next entry starts from its own.
+        m_stream.next_in = Z_NULL;
+        m_stream.avail_in = 0;
     }
     ~RawStream()
     {

@@ -5,10 +5,10 @@
 #include "platform/Replacing_file.h"
 #include "storage/Entries_ahead.h"
 #include "storage/Zip.h"
+#include "storage/Zip_whole_read.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <exception>
 #include <stdexcept>
 #include <type_traits>
@@ -19,42 +19,20 @@ template <class Bytes>
 bool readCurrentInto(VLFReader& reader, Bytes& bytes)
 {
     bytes.clear();
-    const int64_t size = reader.size();
-    Zip_File* archive = archiveOf(reader);
-    // A size no memory of this process can hold (or no archive entry may
-    // have) is refused as such, never cut to fit.
-    const uint64_t largest = archive ? std::min<uint64_t>(Zip_File::largestEntry, SIZE_MAX / 2) : SIZE_MAX / 2;
-    if (size < 0 || static_cast<uint64_t>(size) > largest) {
-        if (archive)
-            archive->refuseCurrent();
-        return false;
-    }
-    // An entry past what the archive may still give costs nothing: no
-    // memory is cleared for bytes that would never arrive.
-    if (archive && !archive->admitsCurrent())
-        return false;
-    if constexpr (std::is_same_v<Bytes, std::vector<uint8_t>>) {
-        if (auto* file = dynamic_cast<FileVLFReader*>(&reader); file && file->takeAhead(bytes))
-            return true;
-    }
-    // Memory grows with what arrives, not with what the size promises.
-    try {
-        constexpr int32_t step = Zip_File::readStep;
-        const size_t whole = static_cast<size_t>(size);
-        while (bytes.size() < whole) {
-            const size_t have = bytes.size();
-            const int32_t wanted = static_cast<int32_t>(std::min<size_t>(whole - have, static_cast<size_t>(step)));
-            bytes.resize(have + static_cast<size_t>(wanted));
-            if (reader.read(&bytes[have], wanted) != wanted) {
-                bytes.clear();
-                return false;
-            }
+    if (auto* file = dynamic_cast<FileVLFReader*>(&reader)) {
+        Zip_File* archive = file->archive();
+        if (!archive)
+            return false;
+        if constexpr (std::is_same_v<Bytes, std::vector<uint8_t>>) {
+            if (file->takeAhead(bytes))
+                return true;
         }
-    } catch (const std::bad_alloc&) {
-        Bytes().swap(bytes);
-        return false;
+        return archive->readCurrentWhole(bytes);
     }
-    return true;
+    const int64_t size = reader.size();
+    return size >= 0 &&
+           readWholeInSteps(static_cast<uint64_t>(size), Zip_File::readStep, bytes,
+                            [&reader](uint8_t* buffer, int32_t count) { return reader.read(buffer, count); });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/Replacing_file.h"
 #include "storage/Zip_buffered_file.h"
 #include "storage/Zip_shared.h"
+#include "storage/Zip_whole_read.h"
 
 #include <minizip/unzip.h>
 
@@ -362,44 +363,62 @@ bool Zip_File::copyCurrentRaw(Zip_Raw_Entry& entry)
     return true;
 }
 
-bool Zip_File::readCurrentRaw(Zip_Raw_Entry& entry)
+template <class Bytes>
+Zip_Inflated Zip_File::inflateKept(Bytes& bytes)
 {
+    try {
+        if (!m_inflater)
+            m_inflater = std::make_unique<Zip_Entry_Inflater>(m_path);
+        return m_inflater->inflateCurrent(*this, bytes);
+    } catch (const std::bad_alloc&) {
+        // Left to the read in steps, which meets the same want of memory.
+        bytes.clear();
+        return Zip_Inflated::elsewhere;
+    }
+}
+
+template <class Bytes>
+bool Zip_File::readWhole(Bytes& bytes)
+{
+    bytes.clear();
     closeCurrent();
     m_entryDone = false;
-    entry = Zip_Raw_Entry();
-    unz_file_info64 info;
-    if (!m_handle || unzGetCurrentFileInfo64(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (!m_handle)
         return false;
-    if ((info.flag & 1) != 0 || (info.compression_method != 0 && info.compression_method != Z_DEFLATED) ||
-        info.compressed_size > SIZE_MAX / 2)
+    // A size no memory of this process can hold (or no entry may have) is
+    // refused as such, never cut to fit; one past what the archive may still
+    // give costs nothing: no memory is cleared for bytes that never arrive.
+    if (m_fullSize > SIZE_MAX / 2) {
+        m_refusal = Refusal::tooLarge;
         return false;
-    int method = 0;
-    int level = 0;
-    if (unzOpenCurrentFile2(m_handle, &method, &level, 1) != UNZ_OK)
+    }
+    if (!admitCurrent())
         return false;
-    bool whole = true;
-    try {
-        entry.data.resize(static_cast<size_t>(info.compressed_size));
-        size_t done = 0;
-        while (done < entry.data.size() && whole) {
-            const unsigned wanted = static_cast<unsigned>(std::min<size_t>(entry.data.size() - done, readStep));
-            const int got = unzReadCurrentFile(m_handle, entry.data.data() + done, wanted);
-            whole = got > 0;
-            done += whole ? static_cast<size_t>(got) : 0;
+    if (m_fullSize <= inflatedWhole) {
+        switch (inflateKept(bytes)) {
+        case Zip_Inflated::whole:
+            if (charge(m_fullSize)) {
+                m_entryDone = true;
+                return true;
+            }
+            bytes.clear();
+            return false;
+        case Zip_Inflated::damaged:
+            // Costs what a read up to the damage may have: the whole entry.
+            spend(m_fullSize);
+            bytes.clear();
+            return false;
+        case Zip_Inflated::elsewhere:
+            break;
         }
-    } catch (const std::bad_alloc&) {
-        whole = false;
     }
-    unzCloseCurrentFile(m_handle);
-    if (!whole) {
-        entry = Zip_Raw_Entry();
-        return false;
-    }
-    entry.method = method;
-    entry.crc = static_cast<uint32_t>(info.crc);
-    entry.uncompressedSize = info.uncompressed_size;
-    return true;
+    return readWholeInSteps(m_fullSize, readStep, bytes,
+                            [this](uint8_t* buffer, int32_t count) { return read(buffer, count); });
 }
+
+bool Zip_File::readCurrentWhole(std::vector<uint8_t>& bytes) { return readWhole(bytes); }
+
+bool Zip_File::readCurrentWhole(std::string& bytes) { return readWhole(bytes); }
 
 bool Zip_File::admitCurrent()
 {

@@ -47,6 +47,12 @@ struct Zip_Raw_Entry {
     uint64_t storedSize() const { return file ? file->size() : data.size(); }
 };
 
+// How an entry went through a Zip_Entry_Inflater: not read there (of a kind
+// left to Zip_File, or its headers did not read), whole, or damaged on the
+// way.
+enum class Zip_Inflated { elsewhere, whole, damaged };
+class Zip_Entry_Inflater;
+
 // Reads an archive. Failures show only in results: an archive that does not
 // open answers every call with false or 0.
 class Zip_File {
@@ -161,12 +167,24 @@ public:
     // was started already or may not be inflated whole.
     bool chargeCurrentWhole();
 
-    // The current entry's stored bytes, not inflated; false for an entry
-    // that is encrypted, of another method, or does not read whole.
-    bool readCurrentRaw(Zip_Raw_Entry& entry);
-    // The same into a file of their own, in steps through a small buffer, so
-    // that no block larger than that is taken however large the entry; false
-    // also when the file cannot be made or written.
+    // The one reader of whole entries: the current entry from its start,
+    // inflated into `bytes`, which end up exactly its size. False (and
+    // `bytes` empty) when it is refused for its size (refusal() says so),
+    // or does not arrive whole; charged to the budget as read() charges.
+    // An entry of up to `inflatedWhole` bytes is inflated straight into
+    // `bytes` through one inflate state and input buffer kept from entry to
+    // entry, so that a read of many entries takes no memory per entry but
+    // the entry's own; any other grows with what arrives, not with what its
+    // header promises.
+    bool readCurrentWhole(std::vector<uint8_t>& bytes);
+    bool readCurrentWhole(std::string& bytes);
+    static constexpr uint64_t inflatedWhole = 8u * 1024 * 1024;
+
+    // The current entry's stored bytes, not inflated, into a file of their
+    // own, in steps through a small buffer, so that no block larger than
+    // that is taken however large the entry; false for an entry that is
+    // encrypted, of another method, or does not read whole, and when the
+    // file cannot be made or written.
     bool copyCurrentRaw(Zip_Raw_Entry& entry);
 
     bool isOpen() const { return m_handle != nullptr; }
@@ -198,6 +216,11 @@ private:
     };
 
     bool canPosition() const { return m_handle && m_entryCount != 0; }
+    template <class Bytes>
+    bool readWhole(Bytes& bytes);
+    // The current entry through the inflater kept for whole reads.
+    template <class Bytes>
+    Zip_Inflated inflateKept(Bytes& bytes);
     void buildIndex();
     bool finishEntry();
     // Whether the current entry may be inflated whole; sets the refusal.
@@ -237,12 +260,16 @@ private:
     std::unordered_map<std::string, IndexedPosition> m_index;
     bool m_indexed = false;
     char m_nameBuffer[256];
+    // Made by the first whole read that may use it.
+    std::unique_ptr<Zip_Entry_Inflater> m_inflater;
 };
 
 // Inflates whole entries of an archive through buffers kept from entry to
 // entry, so that no memory is taken per entry but the entry's own: for work
 // on other threads, where taking and freeing memory costs every thread of the
-// process. Only plain entries (stored or deflated, not encrypted, without
+// process, and for a read of many entries, where blocks taken and freed
+// between the blocks it keeps would leave the heap in holes that every later
+// block has to search past. Only plain entries (stored or deflated, not encrypted, without
 // 64-bit records) whose local header agrees with the directory are read here;
 // any other entry is refused, for Zip_File to read as always.
 class Zip_Entry_Inflater {
@@ -260,7 +287,16 @@ public:
     // no more is read than the entry can hold.
     bool inflate(Zip_File& archive, const Zip_File::Position& position, std::vector<uint8_t>& out);
 
+    using Outcome = Zip_Inflated;
+    // The archive's current entry as inflate() reads one, into `out`, sized
+    // to the entry; the archive's budget plays no part here either.
+    Outcome inflateCurrent(Zip_File& archive, std::vector<uint8_t>& out);
+    Outcome inflateCurrent(Zip_File& archive, std::string& out);
+
 private:
+    // Makes the holder `size` bytes long and gives where they start.
+    using Room = uint8_t* (*)(void* holder, size_t size);
+    Outcome inflateInto(Zip_File& archive, const Zip_File::Position& position, Room room, void* holder);
     bool readAt(uint64_t offset, void* buffer, size_t size);
 
     struct Stream;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -74,8 +76,39 @@ bool Zip_Entry_Inflater::readAt(uint64_t offset, void* buffer, size_t size)
 
 bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& position, std::vector<uint8_t>& out)
 {
-    if (m_file == INVALID_HANDLE_VALUE || !m_stream->ready || !archive.goTo(position))
-        return false;
+    return archive.goTo(position) && inflateCurrent(archive, out) == Outcome::whole;
+}
+
+namespace {
+
+template <class Bytes>
+uint8_t* roomIn(void* holder, size_t size)
+{
+    Bytes& bytes = *static_cast<Bytes*>(holder);
+    bytes.resize(size);
+    return reinterpret_cast<uint8_t*>(&bytes[0]);
+}
+
+} // namespace
+
+Zip_Entry_Inflater::Outcome Zip_Entry_Inflater::inflateCurrent(Zip_File& archive, std::vector<uint8_t>& out)
+{
+    const std::optional<Zip_File::Position> position = archive.currentPosition();
+    return position ? inflateInto(archive, *position, roomIn<std::vector<uint8_t>>, &out) : Outcome::elsewhere;
+}
+
+Zip_Entry_Inflater::Outcome Zip_Entry_Inflater::inflateCurrent(Zip_File& archive, std::string& out)
+{
+    const std::optional<Zip_File::Position> position = archive.currentPosition();
+    return position ? inflateInto(archive, *position, roomIn<std::string>, &out) : Outcome::elsewhere;
+}
+
+Zip_Entry_Inflater::Outcome Zip_Entry_Inflater::inflateInto(Zip_File& archive, const Zip_File::Position& position,
+                                                            Room room, void* holder)
+{
+    constexpr Outcome elsewhere = Outcome::elsewhere;
+    if (m_file == INVALID_HANDLE_VALUE || !m_stream->ready)
+        return elsewhere;
     const uint64_t size = archive.m_fullSize;
     const uint64_t compressed = archive.m_compressedSize;
     const uint32_t method = archive.m_method;
@@ -83,7 +116,7 @@ bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& po
     if ((archive.m_flags & 1) != 0 || (method != 0 && method != Z_DEFLATED) || size >= 0xFFFFFFFFu ||
         compressed >= 0xFFFFFFFFu || size == 0 || (method == 0 && compressed < size) ||
         !Zip_File::plausiblyPacked(size, compressed))
-        return false;
+        return elsewhere;
 
     // The directory record with its name, read again here for where the
     // entry starts: it must be the one the archive found, name and all.
@@ -95,11 +128,11 @@ bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& po
         littleEndian32(record + 16) != archive.m_crc || littleEndian32(record + 20) != compressed ||
         littleEndian32(record + 24) != size || littleEndian16(record + 28) != name.size() ||
         std::memcmp(record + kDirectoryRecord, name.data(), name.size()) != 0)
-        return false;
+        return elsewhere;
     const uint32_t localOffset = littleEndian32(record + 42);
     const uint32_t recordExtra = littleEndian16(record + 30);
     if (localOffset == 0xFFFFFFFFu || localOffset >= m_fileSize)
-        return false;
+        return elsewhere;
 
     // The local header and the data in one read, its extra field guessed to
     // be the record's; a longer one costs a second read. Memory is taken only
@@ -108,34 +141,36 @@ bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& po
     const uint64_t guess =
         std::min<uint64_t>(kLocalHeader + name.size() + recordExtra + wanted, m_fileSize - localOffset);
     if (guess < kLocalHeader)
-        return false;
+        return elsewhere;
     input.resize(static_cast<size_t>(guess));
     if (!readAt(localOffset, input.data(), input.size()))
-        return false;
+        return elsewhere;
     const uint8_t* local = input.data();
     // The local header agrees with the record as the library demands.
     if (littleEndian32(local) != 0x04034b50 || littleEndian16(local + 8) != method)
-        return false;
+        return elsewhere;
     const bool described = (littleEndian16(local + 6) & 8) != 0;
     const uint32_t localCompressed = littleEndian32(local + 18), localSize = littleEndian32(local + 22);
     if (!described && (littleEndian32(local + 14) != archive.m_crc ||
                        (localCompressed != 0xFFFFFFFFu && localCompressed != compressed) ||
                        (localSize != 0xFFFFFFFFu && localSize != size)))
-        return false;
+        return elsewhere;
     if (littleEndian16(local + 26) != name.size())
-        return false;
+        return elsewhere;
     const uint64_t head = kLocalHeader + name.size() + littleEndian16(local + 28);
     if (head > m_fileSize - localOffset || wanted > m_fileSize - localOffset - head)
-        return false;
+        return elsewhere;
     const size_t whole = static_cast<size_t>(head + wanted);
     if (whole > input.size()) {
         const size_t had = input.size();
         input.resize(whole);
         if (!readAt(localOffset + had, input.data() + had, whole - had))
-            return false;
+            return elsewhere;
     }
     // Straight into the entry's own memory: the one block taken per entry.
-    out.resize(static_cast<size_t>(size));
+    uint8_t* out = room(holder, static_cast<size_t>(size));
     return inflateRawInto(input.data() + head, static_cast<size_t>(wanted), static_cast<int>(method), size,
-                          archive.m_crc, out.data(), &m_stream->stream) == InflateOutcome::whole;
+                          archive.m_crc, out, &m_stream->stream) == InflateOutcome::whole
+               ? Outcome::whole
+               : Outcome::damaged;
 }

@@ -2,9 +2,11 @@
 // times the plugin's own paths over it (the issue-server import, the BCF 2.1
 // export, the own container's save and read, sorting by each column, the
 // export again with every view written from a large model) against
-// floors measured in the same process with the same zip library: inflating
-// the entries that are read (every entry of the imported archive; those that
-// the container read opens), deflating the bytes of the file that is written. Every box is answered by a script; a box that shows up is
+// floors measured with the same zip library: inflating the entries that are
+// read (every entry of the imported archive; those that the container read
+// opens), deflating the bytes of the file that is written. Each floor runs in
+// the same process but the container read's, which runs in a fresh one, in
+// a heap that the steps before it have not left in holes. Every box is answered by a script; a box that shows up is
 // reported, because a failed step would otherwise look fast.
 //
 //   remarkon_bench.exe N FOLDER [import|window] [full] [one-thread]   prints one
@@ -13,7 +15,9 @@
 //   snapshot is a 1920 x 1080 capture instead of a picture of about 30 KB;
 //   with "one-thread" the process runs on one processor, as on a host that
 //   has only one, where the import reads its pictures on its own thread: it
-//   prints the import and its floor only
+//   prints the import and its floor only.
+//   remarkon_bench.exe N FOLDER read-floor CONTAINER   measures the container
+//   read's floor in a process of its own, for the run that started it
 #include "Host.h"
 #include "unit/Window_controls.h"
 
@@ -489,17 +493,18 @@ std::vector<std::string> entriesTheReadNeeds(const std::wstring& path)
     return names;
 }
 
-// Those entries inflated in the same order, each kept as the read keeps it.
+// Those entries inflated in the same order, each into a block of its own
+// kept to the end, as the read keeps it, by the zip layer's whole-entry
+// reader: the least any reader of those entries can do.
 void inflateNamed(const std::wstring& path, const std::vector<std::string>& names)
 {
     Zip_File zip(path);
-    std::vector<std::vector<char>> kept;
-    for (const std::string& name : names) {
-        if (!zip.locateFile(name.c_str()))
-            throw std::runtime_error("the floor's entry is missing: " + name);
-        kept.emplace_back(zip.currentSize());
-        if (!kept.back().empty())
-            zip.read(kept.back().data(), static_cast<int32_t>(kept.back().size()));
+    std::vector<std::vector<uint8_t>> kept(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!zip.locateFile(names[i].c_str()))
+            throw std::runtime_error("the floor's entry is missing: " + names[i]);
+        if (!zip.readCurrentWhole(kept[i]))
+            throw std::runtime_error("the floor's entry does not read: " + names[i]);
     }
 }
 
@@ -647,6 +652,41 @@ void holdToOneProcessor()
     if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0 ||
         !SetProcessAffinityMask(GetCurrentProcess(), process & (~process + 1)))
         fail("the process cannot be held to one processor");
+}
+
+// The floor of the container read, measured in a process of its own: this
+// process's heap has held the import, the export and the save by then, and
+// a floor that keeps each entry in a block of its own would pay for the
+// holes they left as much as the read does, or more, where a read that
+// leaves none beats it. A fresh heap is every read's best case.
+Measured readFloorInFreshProcess(const fs::path& folder, size_t topics, const std::wstring& container)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const fs::path result = folder / L"read-floor.txt";
+    std::error_code ignored;
+    fs::remove(result, ignored);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" " + std::to_wstring(topics) + L" \"" +
+                           folder.wstring() + L"\" read-floor \"" + fs::path(container).filename().wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        fail("the read's floor does not start");
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    Measured floor;
+    FILE* file = _wfopen(result.c_str(), L"r");
+    const bool read = file && fscanf(file, "%lf %lf", &floor.seconds, &floor.peak) == 2;
+    if (file)
+        fclose(file);
+    fs::remove(result, ignored);
+    if (code != 0 || !read)
+        fail("the read's floor did not run");
+    return floor;
 }
 
 class BenchPlugin : public Plugin {
@@ -1232,6 +1272,22 @@ void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, Scrip
 
 namespace {
 
+// The read's floor, in this process of its own: the entries the read needs
+// inflated once, each kept as the read keeps it; its seconds and peak go
+// to a file beside the container for the process that started it.
+int measureReadFloor(const fs::path& folder, const fs::path& path)
+{
+    const std::wstring container = path.wstring();
+    if (!fs::exists(path))
+        fail("no container for the read's floor");
+    const std::vector<std::string> names = entriesTheReadNeeds(container);
+    const Measured floor = measure([&] { inflateNamed(container, names); });
+    FILE* file = _wfopen((folder / L"read-floor.txt").c_str(), L"w");
+    if (!file || fprintf(file, "%.6f %.3f\n", floor.seconds, floor.peak) <= 0 || fclose(file) != 0)
+        fail("the read's floor is not written");
+    return 0;
+}
+
 int run(int argc, char** argv)
 {
     if (argc < 3) {
@@ -1240,6 +1296,8 @@ int run(int argc, char** argv)
     }
     const size_t topics = static_cast<size_t>(std::strtoul(argv[1], nullptr, 10));
     const fs::path folder = fs::path(utf8ToWide(argv[2]));
+    if (argc == 5 && std::string(argv[3]) == "read-floor")
+        return measureReadFloor(folder, folder / utf8ToWide(argv[4]));
     fs::create_directories(folder);
     std::string only; // "import" or "window", else every operation
     bool fullSize = false;
@@ -1379,7 +1437,7 @@ int run(int argc, char** argv)
     printRow("  floor: deflate the same", topics, saveFloor, 0);
 
     const std::vector<std::string> readEntries = entriesTheReadNeeds(container);
-    const Measured readFloor = measure([&] { inflateNamed(container, readEntries); });
+    const Measured readFloor = readFloorInFreshProcess(folder, topics, container);
     const Measured read = measure([&] {
         dialogs.choices.push_back(container);
         plugin->on_button_click(plugin->buttons().load);

@@ -1035,7 +1035,7 @@ TEST_F(DamagedContainer, ADocumentPastTheInflateBudgetIsWrittenBackAsItWasStored
         ASSERT_TRUE(archive.locateFile("remarkon/Documents/model.ifc"));
         ASSERT_GT(archive.currentFullSize(), Zip_File::defaultBudget(fs::file_size(fs::path(path))))
             << "the document must be past the budget";
-        ASSERT_TRUE(archive.readCurrentRaw(written));
+        ASSERT_TRUE(archive.copyCurrentRaw(written));
     }
     fs::remove(fs::path(source));
 
@@ -1053,11 +1053,11 @@ TEST_F(DamagedContainer, ADocumentPastTheInflateBudgetIsWrittenBackAsItWasStored
         Zip_File archive(again);
         Zip_Raw_Entry rewritten;
         ASSERT_TRUE(archive.locateFile("remarkon/Documents/model.ifc"));
-        ASSERT_TRUE(archive.readCurrentRaw(rewritten));
+        ASSERT_TRUE(archive.copyCurrentRaw(rewritten));
         EXPECT_EQ(rewritten.method, written.method);
         EXPECT_EQ(rewritten.crc, written.crc);
         EXPECT_EQ(rewritten.uncompressedSize, document.size());
-        EXPECT_TRUE(rewritten.data == written.data);
+        EXPECT_TRUE(readBytes(rewritten.file->path()) == readBytes(written.file->path()));
     }
 
     // Saved into the project: the document whole.
@@ -1131,8 +1131,8 @@ TEST_F(DamagedContainer, ADocumentThatCannotBeCopiedCostsOnlyItselfAtTheProjectS
                  Zip_File archive(path);
                  Zip_Raw_Entry raw;
                  EXPECT_TRUE(archive.locateFile("remarkon/Documents/model.ifc"));
-                 EXPECT_TRUE(archive.readCurrentRaw(raw));
-                 stored = raw.data.size();
+                 EXPECT_TRUE(archive.copyCurrentRaw(raw));
+                 stored = static_cast<size_t>(raw.storedSize());
              }
              testing_controls::LargeAllocationsFail fail(stored);
              plugin->openContainerFile(path);
@@ -1350,11 +1350,11 @@ TEST_P(SharedDocumentContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSave
             ASSERT_TRUE(archive.locateFile("remarkon/Documents/brief.txt"));
             EXPECT_GT(document.size() * 10, Zip_File::defaultBudget(fs::file_size(fs::path(container))));
             Zip_Raw_Entry stored;
-            ASSERT_TRUE(archive.readCurrentRaw(stored));
+            ASSERT_TRUE(archive.copyCurrentRaw(stored));
             if (d.stored == Stored::largeBlock)
-                EXPECT_GT(stored.data.size(), noRoom) << "the stored bytes need a large block";
+                EXPECT_GT(stored.storedSize(), noRoom) << "the stored bytes need a large block";
             else
-                EXPECT_LT(stored.data.size(), noRoom) << "the stored bytes are held";
+                EXPECT_LT(stored.storedSize(), noRoom) << "the stored bytes are held";
             if (document.size() >= (64u << 20))
                 EXPECT_GT(document.size(), Zip_File::defaultBudget(fs::file_size(fs::path(container))))
                     << "past the budget alone";
@@ -1391,7 +1391,7 @@ TEST_P(SharedDocumentContainer, ADocumentSharedByTopicsIsOneEntryThroughOpenSave
             ASSERT_TRUE(written.locateFile(entry));
             DocumentReference held;
             auto stored = std::make_shared<Zip_Raw_Entry>();
-            ASSERT_TRUE(written.readCurrentRaw(*stored));
+            ASSERT_TRUE(written.copyCurrentRaw(*stored));
             held.KeptStored = stored;
             EXPECT_TRUE(documentBytes(held) == document) << "whole";
         };

@@ -421,30 +421,42 @@ TEST(ZipBudget, ReadsAndExtractionsTakeFromOneBudget)
 // Inflating an entry costs the budget what came out, whether the entry then
 // proves whole or damaged: records that all name one damaged markup are
 // refused as soon as their inflating has cost what whole ones would.
+// Every reader of an entry alike: a read in pieces, and the whole-entry read
+// that the plugin's readers take, through its inflater kept from entry to
+// entry.
 TEST(ZipBudget, DamagedEntriesCostWhatTheyInflated)
 {
     TempFolder folder;
-    for (const bool damaged : {false, true}) {
-        SCOPED_TRACE(damaged ? "damaged" : "whole");
-        const std::wstring path = folder.file(damaged ? L"damaged.zip" : L"whole.zip");
-        hostile::writeSharedMarkup(path, 10, 1 << 20, damaged);
-        Zip_File zip(path);
-        zip.setInflateBudget(3 * (1 << 20) + (1 << 19));
-        int read = 0, failed = 0, refused = 0;
-        std::string bytes(1 << 20, '\0');
-        for (unsigned n = 1; n <= 10; ++n) {
-            ASSERT_TRUE(zip.locateFile((hostile::guidOf(n) + "/markup.bcf").c_str()));
-            if (zip.read(&bytes[0], static_cast<int32_t>(bytes.size())) == static_cast<int32_t>(bytes.size()))
-                ++read;
-            else if (zip.refusal() == Zip_File::Refusal::overBudget)
-                ++refused;
-            else
-                ++failed;
+    for (const bool whole : {false, true})
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(whole ? "whole-entry reader" : "read in pieces");
+            SCOPED_TRACE(damaged ? "damaged" : "whole");
+            const std::wstring path = folder.file(damaged ? L"damaged.zip" : L"whole.zip");
+            hostile::writeSharedMarkup(path, 10, 1 << 20, damaged);
+            FileVLFReader reader(path, L"");
+            Zip_File& zip = *reader.archive();
+            zip.setInflateBudget(3 * (1 << 20) + (1 << 19));
+            int read = 0, failed = 0, refused = 0;
+            for (unsigned n = 1; n <= 10; ++n) {
+                const std::string name = hostile::guidOf(n) + "/markup.bcf";
+                std::vector<uint8_t> bytes(1 << 20);
+                const bool arrived =
+                    whole ? readEntry(reader, utf8ToWide(name).c_str(), bytes) && bytes.size() == (1u << 20)
+                          : zip.locateFile(name.c_str()) &&
+                                zip.read(bytes.data(), static_cast<int32_t>(bytes.size())) ==
+                                    static_cast<int32_t>(bytes.size());
+                if (arrived)
+                    ++read;
+                else if (zip.refusal() == Zip_File::Refusal::overBudget)
+                    ++refused;
+                else
+                    ++failed;
+            }
+            EXPECT_EQ(read, damaged ? 0 : 3);
+            EXPECT_EQ(failed, damaged ? 3 : 0);
+            EXPECT_EQ(refused, 7);
+            EXPECT_LT(zip.inflateBudget(), 1u << 20);
         }
-        EXPECT_EQ(read, damaged ? 0 : 3);
-        EXPECT_EQ(failed, damaged ? 3 : 0);
-        EXPECT_EQ(refused, 7);
-    }
 }
 
 TEST(ZipBudget, AnEntryOf4GbOrMoreIsRefusedThroughTheReader)
