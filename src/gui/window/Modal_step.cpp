@@ -12,7 +12,8 @@ std::optional<StepTarget> ModalSteps::run(const StepTarget& asked, Change change
     // after the loop unless it is found again.
     const HeldTarget held(asked.topic, asked.comment);
     const unsigned replacementsBefore = replacements;
-    if (!loop())
+    const AliveToken::Watch stepsAlive = alive.watch();
+    if (!loop() || !stepsAlive)
         return std::nullopt;
     StepTarget found;
     found.document = plugin.document();
