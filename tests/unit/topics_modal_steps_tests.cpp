@@ -618,6 +618,7 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
         if (row.inside)
             EXPECT_TRUE(nestedOpened) << "the dialog inside opened";
         EXPECT_EQ(_frm_topics, nullptr);
+        EXPECT_EQ(typed, std::string(step.name) == "a value list") << "a name typed into the list's editor";
         if (typed)
             EXPECT_NE(std::find(listAtExit.begin(), listAtExit.end(), L"Renamed"), listAtExit.end())
                 << "the editor's exit ran with the typed name";
