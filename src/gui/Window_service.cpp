@@ -23,10 +23,12 @@ public:
     }
     void destroyTopicsWindow() override
     {
-        // Forgotten first: nothing reaches the window while it goes.
+        // Forgotten first: nothing reaches the window while it goes. Its
+        // dialogs hear of the end while it is whole, so that their exits may
+        // still reach it.
         Tfrm_topics* window = _frm_topics;
         _frm_topics = nullptr;
-        delete window;
+        vcl::destroy(window);
     }
     HWND topicsWindowHandle() override { return _frm_topics ? _frm_topics->Handle() : nullptr; }
     void refreshTopics(bool selectLastComment) override

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -489,6 +490,131 @@ TEST_F(ModalTest, AFormThatFreesItselfIsHiddenWholeBeforeItIsReleased)
         EXPECT_EQ(ui.boxes.size(), 1u);
         EXPECT_TRUE(IsWindowEnabled(host->Handle()));
         delete owner;
+    }
+}
+
+// A form whose owner keeps state that the form's exit writes into: the owner
+// notes at the start of its own destructor what it holds by then.
+class StatefulOwner : public TForm {
+public:
+    explicit StatefulOwner(std::wstring& heldAtEnd, TComponent* owner = nullptr) : TForm(owner), m_heldAtEnd(heldAtEnd)
+    {
+        Position = poDesigned;
+        setBounds(80, 80, 400, 300);
+    }
+    ~StatefulOwner() override { m_heldAtEnd = saved; }
+    std::wstring saved;
+
+private:
+    std::wstring& m_heldAtEnd;
+};
+
+// What the thread's queue holds is handled; answers the code of a quit met on
+// the way, if any.
+std::optional<int> pumpSeeingQuit()
+{
+    std::optional<int> quit;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit = static_cast<int>(msg.wParam);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return quit;
+}
+
+// A modal form ended from outside its loop: its owning form freed (by the
+// form's own close, with the component that owns it, or by destroy), its
+// window destroyed (on its own, or with the window that owns it as the
+// application closes), or the application quitting. The edit's exit runs
+// while the form and its owner are whole, so what was typed reaches the
+// owner before the owner's own destructor; a form that frees itself is
+// freed; a quit goes on to the loop outside.
+TEST_F(ModalTest, AFormEndedFromOutsideRunsItsExitAndEndsAsItsCloseSays)
+{
+    testing_controls::PoisonedHeap poisoned;
+    struct Context {
+        TComponent* grandOwner;
+        StatefulOwner* owner;
+        TForm* form;
+    };
+    struct Case {
+        const char* how;
+        std::function<void(Context&)> end;
+        bool ownerFreed = false;
+        bool quits = false;
+    };
+    const Case cases[] = {
+        {"its owning form closed, freeing itself", [](Context& c) { PostMessageW(c.owner->Handle(), WM_CLOSE, 0, 0); }, true},
+        {"its owning form freed with the component that owns it",
+         [](Context& c) { delete std::exchange(c.grandOwner, nullptr); }, true},
+        {"its owning form freed by destroy", [](Context& c) { vcl::destroy(c.owner); }, true},
+        {"its window destroyed", [](Context& c) { DestroyWindow(c.form->Handle()); }},
+        {"its owning form's window destroyed as the application closes",
+         [](Context& c) { DestroyWindow(c.owner->Handle()); }},
+        {"the application quitting", [](Context&) { PostQuitMessage(7); }, false, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool freesItself : {false, true}) {
+            SCOPED_TRACE(std::string(c.how) + (freesItself ? ", a form that frees itself" : ", a form that hides"));
+            std::wstring ownerHeldAtEnd;
+            Context context{new TComponent(), nullptr, nullptr};
+            context.owner = new StatefulOwner(ownerHeldAtEnd, context.grandOwner);
+            context.owner->OnClose = [](TComponent*, TCloseAction& action) { action = caFree; };
+            context.owner->Show();
+            pumpMessages();
+            const AliveToken::Watch ownerAlive = context.owner->aliveWatch();
+            context.form = dialog(context.owner).release();
+            TForm* form = context.form;
+            if (freesItself)
+                form->OnClose = [](TComponent*, TCloseAction& action) { action = caFree; };
+            auto* edit = new TEdit(form);
+            edit->setParent(form);
+            edit->setBounds(10, 10, 150, 22);
+            const AliveToken::Watch alive = form->aliveWatch();
+            std::vector<std::wstring> seenOnExit;
+            StatefulOwner* owner = context.owner;
+            edit->OnExit = [&seenOnExit, edit, owner, ownerAlive](TComponent*) {
+                seenOnExit.push_back(edit->Text());
+                // A text long enough to live on the heap.
+                if (ownerAlive)
+                    owner->saved = L"the text the form's edit held at its exit: " + edit->Text();
+            };
+            runInLoop({[&] {
+                           ASSERT_TRUE(edit->SetFocus());
+                           testing_controls::typeText(edit, L"Tx");
+                       },
+                       [&] { c.end(context); },
+                       [&] {
+                           if (alive && form->Modal()) {
+                               ADD_FAILURE() << "the loop went on";
+                               form->ModalResult = mrCancel;
+                           }
+                       }});
+            const TModalResult result = form->ShowModal();
+            testing_controls::stopSteps();
+            const std::optional<int> quit = pumpSeeingQuit();
+            EXPECT_EQ(result, mrCancel);
+            EXPECT_EQ(seenOnExit, std::vector<std::wstring>{L"Tx"}) << "the exit ran once, with what was typed";
+            const bool formGoes = freesItself || c.ownerFreed;
+            EXPECT_EQ(bool(alive), !formGoes);
+            EXPECT_EQ(quit, c.quits ? std::optional<int>(7) : std::nullopt) << "the quit goes on to the loop outside";
+            EXPECT_TRUE(IsWindowEnabled(host->Handle()));
+            if (c.ownerFreed) {
+                EXPECT_FALSE(ownerAlive);
+                EXPECT_EQ(ownerHeldAtEnd, L"the text the form's edit held at its exit: Tx")
+                    << "the owner heard of the typed text before its own destructor";
+            }
+            if (alive)
+                delete form;
+            if (ownerAlive)
+                delete context.owner;
+            delete context.grandOwner;
+            pumpMessages();
+        }
     }
 }
 

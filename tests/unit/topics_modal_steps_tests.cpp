@@ -19,6 +19,7 @@
 
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
+#include "controls/Ks_line_edit.h"
 #include "controls/Ks_multi_edit.h"
 #include "gui/window/Details_pane.h"
 #include "gui/editor/Editor_view.h"
@@ -310,6 +311,98 @@ protected:
         return !focused || focused->Visible();
     }
 
+    // What a step stores, read from the target found by its GUIDs (null when gone).
+    struct Found {
+        Topic* topic;
+        Comment* comment;
+    };
+    // A modal step of the window, as a person starts it, and what it stores.
+    struct Step {
+        const char* name;
+        bool forTheDocument; // a step of the whole document: its target goes with the document
+        std::function<void()> start;
+        std::function<bool(const Found&)> stored;
+    };
+
+    // Every dialog, question and file dialog the window opens, on the topic
+    // shown and its current comment; the workbook is the export's choice,
+    // and the view's GUID before the step is the caller's to set.
+    std::vector<Step> everyStep(const std::wstring& workbook, std::wstring& viewBefore)
+    {
+        const auto cell = [this](int column, int row) {
+            return [this, column, row] {
+                PostMessageW(window->Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(column),
+                             static_cast<LPARAM>(row));
+                pumpMessages();
+            };
+        };
+        const auto button = [this](const wchar_t* name) { return [this, name] { click(windowButton(*window, name)); }; };
+        const auto valueList = [this](const wchar_t* item) {
+            return [this, item] { window_controls::menuItem(*window, item)->Click(); };
+        };
+        return {
+            {"the snapshot editor", false, button(L"buttonEditSnapshot"),
+             [](const Found& f) { return f.comment && f.comment->originalSnapshot(); }},
+            {"Replace view's question", false, button(L"buttonReplaceView"),
+             [&viewBefore](const Found& f) {
+                 return f.comment && f.comment->viewpoint() && f.comment->viewpoint()->Guid.text() != viewBefore;
+             }},
+            {"Remove topic's question", false, button(L"buttonRemoveTopic"), [](const Found& f) { return !f.topic; }},
+            {"Remove comment's question", false, button(L"buttonRemoveComment"),
+             [](const Found& f) { return f.topic && !f.comment; }},
+            {"the comment's documents", false, button(L"buttonShowDocuments"),
+             [](const Found& f) { return f.comment && f.comment->DocumentReferences.size() == 1; }},
+            {"the labels", false, cell(1, 5), [](const Found& f) { return f.topic && !f.topic->Labels.empty(); }},
+            {"the due date", false, cell(3, 6), [](const Found& f) { return f.topic && f.topic->DueDate != 0; }},
+            {"the topic's documents", false, cell(1, 9),
+             [](const Found& f) { return f.topic && !f.topic->DocumentReferences.empty(); }},
+            {"the related topics", false, cell(3, 9),
+             [](const Found& f) { return f.topic && !f.topic->relatedTopicTexts.empty(); }},
+            {"the Excel export's save dialog", true, [this] { click(window->comments().exportButton()); },
+             [workbook](const Found&) { return fs::exists(workbook); }},
+            {"a value list", true, valueList(L"buttonEditStatusList"),
+             [this](const Found&) {
+                 long added = 0;
+                 for (const auto& list : plugin->document()->valueLists)
+                     added += std::count(list.begin(), list.end(), L"Added in the dialog");
+                 return added == 1;
+             }},
+        };
+    }
+
+    // The plugin loaded again after an unload, as the host loads it.
+    void reload()
+    {
+        dx::initialize();
+        plugin->on_plugin_load(kHandle, 0, hostWindow);
+        loaded = true;
+    }
+
+    // `text` typed into the editor of the list's first name, not left; its
+    // exit hands the list as it leaves it to `atExit`.
+    static bool typeIntoList(Tfrm_edit_lists& dialog, const std::wstring& text, std::vector<std::wstring>& atExit)
+    {
+        if (dialog.list.items.empty())
+            return false;
+        dialog.grid->setCol(1);
+        dialog.grid->setRow(1);
+        dialog.grid->SetFocus();
+        pumpMessages();
+        dialog.grid->showEditor(1, 1);
+        pumpMessages();
+        if (!dialog.editor->Visible())
+            return false;
+        dialog.editor->setText(text);
+        dialog.editor->setModified(true);
+        auto exit = dialog.editor->OnExit;
+        dialog.editor->OnExit = [&dialog, &atExit, exit](vcl::TComponent* sender, bool& allow) {
+            if (exit)
+                exit(sender, allow);
+            atExit = dialog.list.items;
+        };
+        return true;
+    }
+
     int archives = 0;
 
     static constexpr const wchar_t* kOtherPlugin = L"other.dll";
@@ -353,54 +446,9 @@ TEST_F(TopicsModalSteps, AStepsResultLandsOnItsTargetFoundAgainOrIsDroppedWithOn
     enum Disturbance { refresh, unrelatedRemoval, reopenSameAuthor, reopenOtherAuthor, targetGone };
     const char* const disturbances[] = {"refresh", "unrelated removal", "reopen, same author",
                                         "reopen, other author", "target gone"};
-    // What a step stores, read from the target found by its GUIDs (null when gone).
-    struct Found {
-        Topic* topic;
-        Comment* comment;
-    };
-    struct Step {
-        const char* name;
-        bool forTheDocument; // a step of the whole document: its target goes with the document
-        std::function<void()> start;
-        std::function<bool(const Found&)> stored;
-    };
-    const auto cell = [this](int column, int row) {
-        return [this, column, row] {
-            PostMessageW(window->Handle(), MSG_INFO_CELL_EDIT, static_cast<WPARAM>(column), static_cast<LPARAM>(row));
-            pumpMessages();
-        };
-    };
-    const auto button = [this](const wchar_t* name) { return [this, name] { click(windowButton(*window, name)); }; };
     const std::wstring workbook = temp.file(L"topics.xlsx");
     std::wstring viewBefore;
-    const Step steps[] = {
-        {"the snapshot editor", false, button(L"buttonEditSnapshot"),
-         [](const Found& f) { return f.comment && f.comment->originalSnapshot(); }},
-        {"Replace view's question", false, button(L"buttonReplaceView"),
-         [&](const Found& f) {
-             return f.comment && f.comment->viewpoint() && f.comment->viewpoint()->Guid.text() != viewBefore;
-         }},
-        {"Remove topic's question", false, button(L"buttonRemoveTopic"), [](const Found& f) { return !f.topic; }},
-        {"Remove comment's question", false, button(L"buttonRemoveComment"),
-         [](const Found& f) { return f.topic && !f.comment; }},
-        {"the comment's documents", false, button(L"buttonShowDocuments"),
-         [](const Found& f) { return f.comment && f.comment->DocumentReferences.size() == 1; }},
-        {"the labels", false, cell(1, 5), [](const Found& f) { return f.topic && !f.topic->Labels.empty(); }},
-        {"the due date", false, cell(3, 6), [](const Found& f) { return f.topic && f.topic->DueDate != 0; }},
-        {"the topic's documents", false, cell(1, 9),
-         [](const Found& f) { return f.topic && !f.topic->DocumentReferences.empty(); }},
-        {"the related topics", false, cell(3, 9),
-         [](const Found& f) { return f.topic && !f.topic->relatedTopicTexts.empty(); }},
-        {"the Excel export's save dialog", true, [this] { click(window->comments().exportButton()); },
-         [&](const Found&) { return fs::exists(workbook); }},
-        {"a value list", true, [this] { window_controls::menuItem(*window, L"buttonEditStatusList")->Click(); },
-         [this](const Found&) {
-             long added = 0;
-             for (const auto& list : plugin->document()->valueLists)
-                 added += std::count(list.begin(), list.end(), L"Added in the dialog");
-             return added == 1;
-         }},
-    };
+    const std::vector<Step> steps = everyStep(workbook, viewBefore);
     const std::wstring gone = HostApi::get_text(kHandle, "message.TopicGoneDuringDialog");
     const std::wstring locked = HostApi::get_text(kHandle, "message.TopicLockedDuringDialog");
     for (const Step& step : steps) {
@@ -492,6 +540,92 @@ TEST_F(TopicsModalSteps, AStepsResultLandsOnItsTargetFoundAgainOrIsDroppedWithOn
                 EXPECT_EQ(roofAgain->DueDate, 0);
             }
         }
+    }
+}
+
+// The host unloads the plugin from inside each modal step of the window: the
+// window goes, and its dialog with it, whose exit runs while both are whole;
+// after the loop nothing freed is touched (the window, its steps, the
+// dialog). Text typed into a value list's editor reaches the list by the
+// editor's exit before the dialog goes.
+TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
+{
+    testing_controls::PoisonedHeap poisoned;
+    const std::wstring workbook = temp.file(L"topics.xlsx");
+    std::wstring viewBefore;
+    struct Row {
+        Step step;
+        // Opens a dialog from inside the step's own, in whose loop the unload
+        // comes; null: the unload comes in the step's loop.
+        std::function<void()> inside;
+    };
+    std::vector<Row> rows;
+    for (Step& step : everyStep(workbook, viewBefore)) {
+        const bool documents = std::string(step.name) == "the topic's documents";
+        rows.push_back({step, nullptr});
+        if (documents)
+            rows.push_back({{"the link dialog of the topic's documents", false, step.start, nullptr}, [this] {
+                                auto* dialog = dynamic_cast<TEditDocumentReference*>(
+                                    vcl::TWinControl::fromHandle(GetActiveWindow()));
+                                if (dialog)
+                                    click(dialog->buttonAdd);
+                            }});
+    }
+    for (const Row& row : rows) {
+        const Step& step = row.step;
+        SCOPED_TRACE(step.name);
+        if (!loaded)
+            reload();
+        StepUi ui;
+        ScriptedFileDialog files;
+        files.choices = {workbook};
+        files.whileShown = [&ui] { ui.interruptOnce(); };
+        ui.answer = answerWithAChange;
+        ui.answers = {IDYES, IDYES, IDYES};
+        plugin->openCommentFile(std::wstring());
+        plugin->document()->valueLists[4] = {L"Walls", L"Doors"};
+        Topic* door = topicOfOtherPlugin(L"Door");
+        ASSERT_NE(door, nullptr);
+        ASSERT_FALSE(door->comments.empty());
+        Comment* comment = door->comments.front().get();
+        showWindow(door);
+        ASSERT_TRUE(window->comments().selectComment(comment));
+        window->comments().takeRowComment();
+
+        std::vector<std::wstring> listAtExit;
+        bool typed = false;
+        const auto unload = [&] {
+            if (auto* lists = dynamic_cast<Tfrm_edit_lists*>(vcl::TWinControl::fromHandle(GetActiveWindow())))
+                typed = typeIntoList(*lists, L"Renamed", listAtExit);
+            plugin->on_plugin_unload();
+            loaded = false;
+            window = nullptr;
+        };
+        bool nestedOpened = false;
+        ui.interrupt = [&] {
+            if (!row.inside)
+                return unload();
+            ui.interrupt = [&] {
+                nestedOpened = true;
+                unload();
+            };
+            row.inside();
+            if (ui.interrupt) { // it did not open: the step's loop must still end
+                ui.interrupt = nullptr;
+                unload();
+            }
+        };
+        step.start();
+        pumpMessages();
+
+        EXPECT_EQ(ui.interrupt, nullptr) << "the step opened";
+        if (row.inside)
+            EXPECT_TRUE(nestedOpened) << "the dialog inside opened";
+        EXPECT_EQ(_frm_topics, nullptr);
+        EXPECT_EQ(typed, std::string(step.name) == "a value list") << "a name typed into the list's editor";
+        if (typed)
+            EXPECT_NE(std::find(listAtExit.begin(), listAtExit.end(), L"Renamed"), listAtExit.end())
+                << "the editor's exit ran with the typed name";
     }
 }
 

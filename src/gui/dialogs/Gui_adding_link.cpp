@@ -355,11 +355,11 @@ bool editDocumentReference(vcl::TWinControl* owner, Plugin* plugin, std::vector<
 {
     if (editMode && (index < 0 || index >= static_cast<int>(references.size())))
         return false;
-    std::unique_ptr<TFormAddingLink> form(
-        vcl::create<TFormAddingLink>(owner, index, editMode, originalGuids, references, plugin));
+    // The owner frees the form with itself: then nothing of it is read.
+    auto form = vcl::hold<TFormAddingLink>(owner, index, editMode, originalGuids, references, plugin);
     if (editMode)
         form->loadReference(references[static_cast<size_t>(index)]);
-    if (form->ShowModal() != vcl::mrOk)
+    if (form->ShowModal() != vcl::mrOk || !form)
         return false;
     const LinkFields fields = form->fields();
     const DocumentReference made(form->editDescription->Text(), fields.source, !fields.internal,

@@ -111,8 +111,9 @@ bool pickDateTime(Plugin* plugin, vcl::TWinControl* owner, vcl::TDateTime& value
 {
     if (!plugin)
         return false;
-    std::unique_ptr<TFormDateTimePicker> form(vcl::create<TFormDateTimePicker>(plugin, owner, value));
-    if (form->ShowModal() != vcl::mrOk)
+    // The owner frees the form with itself: then nothing of it is read.
+    auto form = vcl::hold<TFormDateTimePicker>(plugin, owner, value);
+    if (form->ShowModal() != vcl::mrOk || !form)
         return false;
     const vcl::TDateTime picked = form->value;
     form.reset();

@@ -539,7 +539,9 @@ void TEditDocumentReference::actionExportOnExecute()
     ui::FolderDialogRequest request;
     request.owner = ownerWindow();
     std::wstring chosen;
-    if (!ui::fileDialogService().pickFolder(request, chosen) || chosen.empty())
+    // The dialog may go inside the picker's loop, with the window that owns it.
+    const AliveToken::Watch alive = aliveWatch();
+    if (!ui::fileDialogService().pickFolder(request, chosen) || !alive || chosen.empty())
         return;
     const std::wstring folder = freeExportFolder(chosen);
     if (folder.empty()) {
@@ -566,9 +568,10 @@ bool editDocumentReferences(vcl::TWinControl* owner, Plugin* plugin, std::vector
 {
     if (!plugin)
         return false;
-    std::unique_ptr<TEditDocumentReference> dialog(
-        vcl::create<TEditDocumentReference>(owner, readOnly, references, plugin));
-    if (dialog->ShowModal() != vcl::mrOk)
+    // The owner frees the dialog with itself (the plugin unloading inside its
+    // loop): then nothing of it is read.
+    auto dialog = vcl::hold<TEditDocumentReference>(owner, readOnly, references, plugin);
+    if (dialog->ShowModal() != vcl::mrOk || !dialog)
         return false;
     if (!documentReferencesDiffer(dialog->references, references))
         return false;

@@ -120,10 +120,12 @@ std::vector<std::wstring> Tfrm_edit_checklist::checkedItems() const
 bool editChecklist(vcl::TComponent* owner, Plugin* plugin, const std::vector<std::wstring>& allItems,
                    std::vector<std::wstring>& selectedItems, bool relatedTopicsMode)
 {
-    auto dialog = std::make_unique<Tfrm_edit_checklist>(owner, selectedItems, allItems, plugin);
+    // The owner frees the dialog with itself (the plugin unloading inside its
+    // loop): then nothing of it is read.
+    auto dialog = vcl::hold<Tfrm_edit_checklist>(owner, selectedItems, allItems, plugin);
     if (relatedTopicsMode)
         dialog->setCaption(hostText(plugin, "caption.edit_related_topic"));
-    if (dialog->ShowModal() != vcl::mrOk)
+    if (dialog->ShowModal() != vcl::mrOk || !dialog)
         return false;
     std::vector<std::wstring> checked = dialog->checkedItems();
     // A text unchecked is as much a change as one checked. The caller tells

@@ -489,12 +489,14 @@ void editValueList(vcl::TComponent* owner, Plugin* plugin, ModalSteps& steps, ui
 {
     if (!plugin || !plugin->document() || listIndex >= plugin->document()->valueLists.size())
         return;
-    auto dialog = std::make_unique<Tfrm_edit_lists>(owner, listIndex, plugin);
+    // The owner frees the dialog with itself (the plugin unloading inside
+    // its loop); the steps then answer nothing and neither is touched again.
+    auto dialog = vcl::hold<Tfrm_edit_lists>(owner, listIndex, plugin);
     const std::vector<std::wstring> before = dialog->list.items;
     const int defaultBefore = dialog->list.defaultIndex;
     // The list goes to the document it was read from, found again.
-    const auto found = steps.run(steps.target(), Change::none, [&] { return dialog->ShowModal() == vcl::mrOk; });
-    if (!found || !found->document)
+    const auto found = steps.run(steps.target(), Change::none, [&] { return dialog->ShowModal() == vcl::mrOk && dialog; });
+    if (!found || !found->document || !dialog)
         return;
     CommentFile& file = *found->document;
     file.defaults[listIndex] = dialog->list.defaultName();

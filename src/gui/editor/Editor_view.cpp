@@ -333,8 +333,10 @@ void TEditorView::setTexts(int32_t pluginHandle)
 
 bool TEditorView::execute(vcl::MemoryStream* output)
 {
+    // Its owner may free it inside the loop (the plugin unloading).
+    const AliveToken::Watch alive = aliveWatch();
     const vcl::TModalResult result = ShowModal();
-    if ((result != vcl::mrOk && result != vcl::mrYes) || !output)
+    if (!alive || (result != vcl::mrOk && result != vcl::mrYes) || !output)
         return false;
     render(*output);
     output->setPosition(0);

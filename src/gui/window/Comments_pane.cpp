@@ -380,10 +380,13 @@ void CommentsPane::buttonRemoveCommentOnClick()
     Comment* comment = topic ? topic->currentComment() : nullptr;
     if (topic && comment) {
         ModalSteps& steps = host.modalSteps();
+        const AliveToken::Watch windowAlive = window.aliveWatch();
         const auto found = steps.run(steps.target(topic, comment), Change::comment, [&] {
             return askQuestion(window.Handle(), "message.RemoveCommentQuestion", shownStart(comment->Text, kQuotedCharacters),
                                std::wstring());
         });
+        if (!windowAlive)
+            return; // the plugin unloaded during the question
         if (found) {
             plugin->document()->deleteComment(found->topic, found->comment);
             plugin->setDataModified(true);

@@ -199,9 +199,14 @@ void Tfrm_topics::WndProc(vcl::TMessage& message)
     case MSG_COMMENTS_LAYOUT:
         commentsPane->layoutComments(message.WParam != 0);
         break;
-    case MSG_INFO_CELL_EDIT:
+    case MSG_INFO_CELL_EDIT: {
+        // Its dialog's loop may see the window freed (the plugin unloading).
+        const AliveToken::Watch alive = aliveWatch();
         detailsPane->infoCellEdit(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
+        if (!alive)
+            return;
         break;
+    }
     case MSG_TYPED_TEXT_NOT_STORED:
         tellUnstoredTexts();
         break;

@@ -412,6 +412,7 @@ void ListPane::buttonRemoveTopicClick()
     if (currentTopic) {
         ModalSteps& steps = host.modalSteps();
         const Topic& asked = *currentTopic;
+        const AliveToken::Watch windowAlive = window.aliveWatch();
         // The topic removed is the one of the GUID asked about: a reopen
         // during the question may have replaced it, and the replacement may
         // be locked for the user.
@@ -419,6 +420,8 @@ void ListPane::buttonRemoveTopicClick()
                 return askQuestion(window.Handle(), "message.RemoveTopicQuestion", shownStart(asked.Title, kQuotedCharacters));
             }))
             removeTopic(found->topic);
+        if (!windowAlive)
+            return; // the plugin unloaded during the question
     }
     updateIssueServerButton();
     plugin->setCurrentTopic(currentTopic);

@@ -11,7 +11,8 @@ std::optional<StepTarget> ModalSteps::run(const StepTarget& asked, Change change
     // Only GUIDs and plain addresses are kept: nothing held is followed
     // after the loop unless it is found again.
     const Held held = hold(asked);
-    if (!loop())
+    const AliveToken::Watch stepsAlive = alive.watch();
+    if (!loop() || !stepsAlive)
         return std::nullopt;
     return findAgain(held, change);
 }

@@ -14,6 +14,7 @@
 
 #include "gui/window/Edit_target.h"
 #include "gui/window/Gui_topics_availability.h"
+#include "platform/Alive_token.h"
 
 #include <windows.h>
 
@@ -80,7 +81,10 @@ public:
     // its topic by GUID (a replacement counts) and that topic's comment by
     // GUID. Answers what was found, or nothing when there is no result, when
     // something of the target is gone or when the user may not make the
-    // change to what was found; the person is told of the last two.
+    // change to what was found; the person is told of the last two. When the
+    // window that keeps the steps goes inside the loop (the plugin unloading)
+    // nothing is answered and nothing of the steps is touched again: a caller
+    // that goes on after a step asks its own watch on the window first.
     std::optional<StepTarget> run(const StepTarget& target, Change change, const std::function<bool()>& loop);
 
     // A step's target kept across a loop that is not run here (a menu's): the
@@ -121,4 +125,5 @@ private:
     Plugin& plugin;
     std::function<HWND()> boxOwner;
     unsigned replacements = 0;
+    AliveToken alive;
 };

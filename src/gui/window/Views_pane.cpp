@@ -276,15 +276,19 @@ void ViewsPane::buttonEditSnapshotClick()
     // The editor copies both pictures as it opens; nothing of the topic is
     // read once its loop runs.
     vcl::MemoryStream output;
+    const AliveToken::Watch windowAlive = window.aliveWatch();
     ModalSteps& steps = host.modalSteps();
     // The author rule is asked on the target the editor would open, and
     // again on the one found after it.
     const auto found = steps.run(steps.target(asked.topic, asked.comment), Change::picture, [&] {
-        TEditorView editor(&window, preEdit, picture);
-        editor.setTexts(plugin->handle);
-        editor.execute(&output);
+        // The window frees the editor with itself (the plugin unloading).
+        auto editor = vcl::hold<TEditorView>(&window, preEdit, picture);
+        editor->setTexts(plugin->handle);
+        editor->execute(&output);
         return output.size() > 0;
     });
+    if (!windowAlive)
+        return;
     if (found) {
         if (storeAnnotation(ViewTarget{found->topic, found->comment},
                             std::make_unique<vcl::MemoryStream>(output.bytes())))

@@ -53,13 +53,24 @@ TComponent::~TComponent()
         component->ownerFreeing();
         // Its handlers may have freed it already, or given it another owner.
         if (alive && component->m_owner == this)
-            delete component; // removes itself from the list
+            destroy(component); // removes itself from the list
     }
     if (m_owner) {
         TComponent* owner = m_owner;
         owner->removeComponent(this);
         owner->Notification(this, opRemove);
     }
+}
+
+void destroy(TComponent* component)
+{
+    if (!component)
+        return;
+    // Its owned components' handlers may free it, or it may free itself.
+    const AliveToken::Watch alive = component->aliveWatch();
+    component->BeforeDestruction();
+    if (alive)
+        delete component;
 }
 
 void TComponent::FreeNotification(TComponent* other)

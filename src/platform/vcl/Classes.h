@@ -42,6 +42,10 @@ public:
     virtual void AfterConstruction() {}
     // Runs when the form code has set the component's properties.
     virtual void Loaded() {}
+    // Runs before the destructor when the component is freed by destroy():
+    // the components it owns hear of the end while it is still whole, before
+    // its most derived destructor takes its state. A plain delete skips it.
+    virtual void BeforeDestruction() { ownedHearOfFreeing(); }
 
     TComponent* Owner() const { return m_owner; }
     const std::vector<TComponent*>& Components() const { return m_components; }
@@ -106,6 +110,48 @@ T* create(Args&&... args)
         throw;
     }
     return object;
+}
+
+// Frees a component as an owner frees what it owns: its BeforeDestruction
+// first, then the destructors. Null is nothing to free.
+void destroy(TComponent* component);
+
+// A component kept for the length of a scope while its owner may free it
+// sooner: a dialog owned by a window, shown modally, goes with the window
+// when the host unloads the plugin inside the dialog's loop. The owner's
+// freeing comes first; the hold frees the component at the end of the scope
+// only while it is still there, and answers null once it is gone, so the
+// code after a loop asks before it touches it.
+template <class T>
+class Held {
+public:
+    explicit Held(T* component) : m_component(component), m_alive(component ? component->aliveWatch() : AliveToken::Watch()) {}
+    ~Held() { reset(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    T* get() const { return m_alive ? m_component : nullptr; }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    // Frees the component now, if it is still there.
+    void reset()
+    {
+        T* component = std::exchange(m_component, nullptr);
+        if (component && m_alive)
+            destroy(component);
+        m_alive = AliveToken::Watch();
+    }
+
+private:
+    T* m_component;
+    AliveToken::Watch m_alive;
+};
+
+// Builds a component as create() does, held for the scope.
+template <class T, class... Args>
+Held<T> hold(Args&&... args)
+{
+    return Held<T>(create<T>(std::forward<Args>(args)...));
 }
 
 } // namespace vcl

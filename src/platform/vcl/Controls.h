@@ -381,6 +381,8 @@ private:
     std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter> m_window;
     WNDPROC m_defWndProc = nullptr;
     bool m_systemClass = false;
+    // Set while DestroyHandle destroys the window: not destroyed from outside.
+    bool m_destroyingHandle = false;
     HBRUSH m_brush = nullptr;
     TColor m_brushColor = 0;
     int m_borderWidth = 0;
@@ -514,6 +516,8 @@ private:
     enum class ModalEnd { stays, hides, frees, gone };
     // Asks whether a modal form may close and how it ends.
     ModalEnd closeModal();
+    ModalEnd closeUnrefusable();
+    void windowGoing();
     // The window that owns this top-level form.
     HWND ownerWindow();
 

@@ -5,6 +5,7 @@
 #include "platform/vcl/Work_area.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace vcl {
@@ -185,7 +186,7 @@ void TForm::Release()
     if (HandleAllocated())
         PostMessageW(Handle(), CM_RELEASE, 0, 0);
     else
-        delete this;
+        destroy(this);
 }
 
 // Hidden first: the focus leaves its control while the form and everything
@@ -224,6 +225,29 @@ TForm::ModalEnd TForm::closeModal()
     if (action == caNone)
         return ModalEnd::stays;
     return action == caFree ? ModalEnd::frees : ModalEnd::hides;
+}
+
+// How a modal loop ends that cannot stay (the application quits, the window
+// is gone): OnCloseQuery has no say, OnClose still tells whether the form
+// frees itself.
+TForm::ModalEnd TForm::closeUnrefusable()
+{
+    const AliveToken::Watch alive = aliveWatch();
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (!alive)
+        return ModalEnd::gone;
+    return action == caFree ? ModalEnd::frees : ModalEnd::hides;
+}
+
+// The window is being destroyed by someone else (DestroyWindow on it, or on
+// the window that owns it as the application closes): the focused control's
+// exit runs now, while the windows of the controls still hold what was typed.
+void TForm::windowGoing()
+{
+    if (m_destroyingHandle || Parent() || !m_activeControl || m_exiting)
+        return;
+    changeFocus(nullptr, true);
 }
 
 void TForm::closeMessage(TMessage& message)
@@ -286,6 +310,7 @@ TModalResult TForm::runModalLoop()
     ModalResult = mrNone;
     TModalResult result = mrCancel;
     ModalEnd end = ModalEnd::hides;
+    std::optional<int> quit;
     {
         DisabledWindows disabled(self, ownerWindow());
         m_modal = true;
@@ -313,15 +338,23 @@ TModalResult TForm::runModalLoop()
             MSG msg;
             const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
             if (got <= 0) {
+                // The application quits: the loop ends, as the system's own
+                // modal loops do, and the quit is passed on to the loop
+                // outside once the form has ended.
                 if (got == 0)
-                    PostQuitMessage(static_cast<int>(msg.wParam));
+                    quit = static_cast<int>(msg.wParam);
                 ModalResult = mrCancel;
+                end = closeUnrefusable();
                 break;
             }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
-            if (alive && !IsWindow(self))
-                return mrCancel;
+            if (alive && !IsWindow(self)) {
+                // Destroyed from outside; the exit ran as the window went.
+                ModalResult = mrCancel;
+                end = closeUnrefusable();
+                break;
+            }
         }
         if (alive)
             result = ModalResult;
@@ -334,6 +367,8 @@ TModalResult TForm::runModalLoop()
         Hide();
     if (previous && IsWindow(previous))
         SetActiveWindow(previous);
+    if (quit)
+        PostQuitMessage(*quit);
     return result;
 }
 
@@ -370,8 +405,15 @@ void TForm::Dispatch(TMessage& message)
     case CM_DIALOGKEY:
         return dialogKeyMessage(message);
     case CM_RELEASE:
-        delete this;
+        destroy(this);
         return;
+    case WM_DESTROY: {
+        const AliveToken::Watch alive = aliveWatch();
+        windowGoing();
+        if (!alive)
+            return;
+        break;
+    }
     case WM_GETMINMAXINFO:
         // After the default handling, which sets the system's own limits.
         TWinControl::Dispatch(message);

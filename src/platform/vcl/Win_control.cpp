@@ -208,7 +208,9 @@ void TWinControl::createChildHandles()
 
 void TWinControl::DestroyHandle()
 {
+    m_destroyingHandle = true;
     m_window.reset(); // WM_NCDESTROY clears m_handle, here and in the children
+    m_destroyingHandle = false;
     m_handle = nullptr;
 }
 
