@@ -84,6 +84,8 @@ protected:
 
 private:
     void eraseBackground(vcl::TMessage& message);
+    // The memo's own handling of a message, within a step of its text.
+    void handleMessage(vcl::TMessage& message);
     void giveFocusBackToGrid(KS_editors_grid* grid);
     // Runs `step` with OnExit detached, so that the exit it causes raises nothing.
     template <class Step>
