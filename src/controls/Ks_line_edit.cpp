@@ -62,26 +62,84 @@ std::wstring lineAround(HWND edit, DWORD position, DWORD& from)
 
 } // namespace
 
-void selectPairToDelete(HWND edit, const vcl::TMessage& message)
+namespace {
+
+// Whether `position` of the edit's text falls between the halves of a pair.
+bool insidePair(HWND edit, DWORD position)
 {
-    const bool backspace = message.Msg == WM_CHAR && message.WParam == L'\b';
-    const bool deleteKey = message.Msg == WM_KEYDOWN && message.WParam == VK_DELETE && GetKeyState(VK_CONTROL) >= 0;
-    if (!backspace && !deleteKey)
-        return;
+    if (position == 0)
+        return false;
+    DWORD from = 0;
+    const std::wstring line = lineAround(edit, position, from);
+    const size_t at = position - std::min(from, position);
+    return at >= 1 && at < line.size() && unitsAt(line, at - 1) == 2;
+}
+
+// Backspace, Delete or Shift+Delete: a surrogate pair beside the caret is
+// selected, and a selection ending inside one grows to take it whole.
+void selectPairsToDelete(HWND edit, bool forward)
+{
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    if (start != end)
+    if (start != end) {
+        const DWORD from = insidePair(edit, start) ? start - 1 : start;
+        const DWORD to = insidePair(edit, end) ? end + 1 : end;
+        if (from != start || to != end)
+            SendMessageW(edit, EM_SETSEL, from, static_cast<LPARAM>(to));
         return;
+    }
     DWORD from = 0;
     const std::wstring line = lineAround(edit, start, from);
     const size_t at = start - std::min(from, start);
-    // Shift+Delete deletes the character before the caret, as Backspace does.
-    const bool forward = deleteKey && GetKeyState(VK_SHIFT) >= 0;
     if (forward && at + 1 < line.size() && unitsAt(line, at) == 2)
         SendMessageW(edit, EM_SETSEL, start, static_cast<LPARAM>(start + 2));
     if (!forward && at >= 2 && at <= line.size() && unitsAt(line, at - 2) == 2)
         SendMessageW(edit, EM_SETSEL, start - 2, static_cast<LPARAM>(start));
+}
+
+// Left or Right with nothing selected: the caret passes a pair beside it
+// whole; false when there is none.
+bool stepOverPair(HWND edit, bool forward)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start != end)
+        return false;
+    DWORD from = 0;
+    const std::wstring line = lineAround(edit, start, from);
+    const size_t at = start - std::min(from, start);
+    const bool pair = forward ? at + 1 < line.size() && unitsAt(line, at) == 2
+                              : at >= 2 && at <= line.size() && unitsAt(line, at - 2) == 2;
+    if (!pair)
+        return false;
+    const DWORD caret = forward ? start + 2 : start - 2;
+    SendMessageW(edit, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    return true;
+}
+
+} // namespace
+
+bool keepPairsWhole(HWND edit, const vcl::TMessage& message)
+{
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (message.Msg == WM_CHAR && message.WParam == L'\b') {
+        selectPairsToDelete(edit, false);
+        return false;
+    }
+    if (message.Msg != WM_KEYDOWN || ctrl)
+        return false;
+    // Shift+Delete deletes the character before the caret, as Backspace does.
+    if (message.WParam == VK_DELETE) {
+        selectPairsToDelete(edit, !shift);
+        return false;
+    }
+    if (!shift && (message.WParam == VK_LEFT || message.WParam == VK_RIGHT))
+        return stepOverPair(edit, message.WParam == VK_RIGHT);
+    return false;
 }
 
 void selectNextControl(vcl::TWinControl* control)
@@ -310,8 +368,8 @@ void KS_standard_edit::WndProc(vcl::TMessage& message)
 
 void KS_standard_edit::DefaultHandler(vcl::TMessage& message)
 {
-    if (HandleAllocated())
-        selectPairToDelete(Handle(), message);
+    if (HandleAllocated() && keepPairsWhole(Handle(), message))
+        return;
     vcl::TCustomEdit::DefaultHandler(message);
 }
 

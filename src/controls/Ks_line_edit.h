@@ -29,10 +29,12 @@ inline bool isLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // was typed just before, where the character goes in normally.
 size_t overwriteTyped(const std::wstring& text, int selStart, int selLength, wchar_t key, std::wstring& workText);
 
-// Before the system's edit deletes a character for Backspace, Delete or
-// Shift+Delete with nothing selected: a surrogate pair there is selected,
-// so that it goes whole.
-void selectPairToDelete(HWND edit, const vcl::TMessage& message);
+// Before the system's edit, which steps by UTF-16 unit, takes a key: for
+// Backspace, Delete and Shift+Delete a surrogate pair beside the caret is
+// selected (a selection ending inside one grows to take it), so that it
+// goes whole; Left and Right pass a pair beside the caret whole (true: the
+// key is done).
+bool keepPairsWhole(HWND edit, const vcl::TMessage& message);
 
 // The next control after `control` in its form's tab order that takes the
 // focus, wrapping; nothing when none qualifies.
@@ -198,7 +200,7 @@ public:
 
 protected:
     void WndProc(vcl::TMessage& message) override;
-    // Backspace and Delete take a surrogate pair whole.
+    // Backspace, Delete and the arrows take a surrogate pair whole.
     void DefaultHandler(vcl::TMessage& message) override;
     void DoEnter() override;
     void DoExit() override;

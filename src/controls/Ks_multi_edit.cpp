@@ -285,7 +285,7 @@ void KS_multi_edit::DefaultHandler(vcl::TMessage& message)
     if (m_text.key(message))
         return;
     // After any step over a soft line end, to the character beyond it.
-    if (HandleAllocated())
-        selectPairToDelete(Handle(), message);
+    if (HandleAllocated() && keepPairsWhole(Handle(), message))
+        return;
     vcl::TCustomMemo::DefaultHandler(message);
 }

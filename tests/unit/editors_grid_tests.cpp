@@ -1013,6 +1013,18 @@ TEST_F(EditorsGrid, ASurrogatePairIsOneCharacterInEveryEdit)
         {"Backspace after a pair, overwriting", L"a" + e + L"b", 3, 0, true, press(VK_BACK, false), L"ab", 1},
         {"Delete before a pair", L"a" + e + L"b", 1, 0, false, press(VK_DELETE, false), L"ab", 1},
         {"Shift+Delete after a pair", L"a" + e + L"b", 3, 0, false, press(VK_DELETE, true), L"ab", 1},
+        {"Right over a pair, then typed", L"a" + e + L"b", 1, 0, false,
+         [&](TWinControl* c) {
+             pressKey(c, VK_RIGHT);
+             typeText(c, L"x");
+         },
+         L"a" + e + L"xb", 4},
+        {"Left over a pair, then typed", L"a" + e + L"b", 3, 0, false,
+         [&](TWinControl* c) {
+             pressKey(c, VK_LEFT);
+             typeText(c, L"x");
+         },
+         L"ax" + e + L"b", 2},
     };
     auto* line = add<KS_line_edit>(nullptr, {10, 240, 150, 21});
     auto* alone = add<KS_multi_edit>(nullptr, {170, 240, 150, 60});

@@ -215,6 +215,16 @@ TEST_F(MultiEditTest, ASurrogatePairBeyondASoftLineEndIsOneCharacter)
         EXPECT_EQ(m->SelStart(), static_cast<int>(end) + c.caret);
     }
     m->set_insert_mode(true);
+
+    // Right before the end passes it and the pair beyond; what is typed
+    // goes in after that pair.
+    m->setText(text);
+    const size_t end = windowText(m).find(L"\r\r\n");
+    SendMessageW(m->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    pressKey(m, VK_RIGHT);
+    typeText(m, L"x");
+    EXPECT_TRUE(m->Text() == std::wstring(text).insert(end + 2, L"x"));
+    EXPECT_EQ(m->SelStart(), static_cast<int>(end) + 3);
 }
 
 // Undo takes back the last change as a plain edit does: a run of typing at
