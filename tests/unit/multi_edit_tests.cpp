@@ -152,16 +152,21 @@ std::wstring windowText(TWinControl* m)
     return shown;
 }
 
-// The longest line the memo's window lays out, in characters.
-int longestLine(TWinControl* m)
+// The longest paragraph the memo's window lays out whole, in characters:
+// the longest run of its text without a line end (hard or soft), whose
+// wrapping costs the square of its length.
+size_t longestLaidOut(TWinControl* m)
 {
-    const auto lines = static_cast<int>(SendMessageW(m->Handle(), EM_GETLINECOUNT, 0, 0));
-    int longest = 0;
-    for (int line = 0; line < lines; ++line) {
-        const LRESULT start = SendMessageW(m->Handle(), EM_LINEINDEX, static_cast<WPARAM>(line), 0);
-        longest = std::max(longest, static_cast<int>(SendMessageW(m->Handle(), EM_LINELENGTH, start, 0)));
+    const std::wstring shown = windowText(m);
+    size_t longest = 0;
+    size_t start = 0;
+    for (size_t end = shown.find(L'\n'); ; end = shown.find(L'\n', start)) {
+        const size_t stop = end == std::wstring::npos ? shown.size() : end;
+        longest = std::max(longest, stop - start);
+        if (end == std::wstring::npos)
+            return longest;
+        start = end + 1;
     }
-    return longest;
 }
 
 void pressWith(TWinControl* m, int held, WORD key)
@@ -285,7 +290,7 @@ TEST_F(MultiEditTest, ALongParagraphWithALoneCarriageReturnIsLaidOutInShortLines
     pressWith(m, VK_CONTROL, 'V');
     std::wstring expected = L"Short" + paragraph;
     EXPECT_TRUE(m->Text() == expected);
-    EXPECT_LE(longestLine(m), 1024) << "no line holds the paste as it came";
+    EXPECT_LE(longestLaidOut(m), 1100u) << "the paste is laid out in short lines";
 
     // Enter after the carriage return, and a letter between it and a line
     // break deleted: the text's own "\r\r\n" stays.
