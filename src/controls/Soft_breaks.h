@@ -150,9 +150,10 @@ private:
     // Deletes the selection, grown to whole soft ends.
     void clearSelection();
     // Readies the window for `inserted` replacing the selection: a paste that
-    // leaves a paragraph too long to wrap cheaply is put in here, the whole
-    // text shown in short lines (true); one whose carriage returns soft ends
-    // could be taken for gets the text shown without them first.
+    // leaves a paragraph too long to wrap cheaply, or brings carriage returns
+    // into a text in short lines, is put in here, the whole text shown in
+    // short lines (true); where a "\r\r\n" of the text's own would result,
+    // the text is shown without soft ends first.
     bool replaceSelection(const std::wstring& inserted);
     bool putInShortLines(const std::wstring& inserted);
     // Shows the text without soft ends, its selection kept.
