@@ -6,18 +6,140 @@
 
 #include <utility>
 
-bool overwriteTyped(const std::wstring& text, int selStart, int selLength, wchar_t key, std::wstring& workText)
+namespace {
+
+// UTF-16 units of the character at `i`: two for a surrogate pair.
+size_t unitsAt(const std::wstring& text, size_t i)
+{
+    return i + 1 < text.size() && isHighSurrogate(text[i]) && isLowSurrogate(text[i + 1]) ? 2 : 1;
+}
+
+} // namespace
+
+size_t overwriteTyped(const std::wstring& text, int selStart, int selLength, wchar_t key, std::wstring& workText)
 {
     const auto p = static_cast<size_t>(std::max(0, selStart));
     if (p >= text.size())
-        return false;
+        return 0;
+    // The first half took the place of the character; the second joins it.
+    if (isLowSurrogate(key) && selLength <= 0 && p > 0 && isHighSurrogate(text[p - 1]) && !isLowSurrogate(text[p]))
+        return 0;
+    if (isControlChar(text[p]))
+        return 0;
+    size_t length = unitsAt(text, p);
+    if (selLength > 0) {
+        length = std::min(static_cast<size_t>(selLength), text.size() - p);
+        // A selection ending inside a pair takes it whole.
+        if (p + length < text.size() && isLowSurrogate(text[p + length]) && isHighSurrogate(text[p + length - 1]))
+            ++length;
+    }
     workText = text;
-    if (isControlChar(workText[p]))
+    workText.replace(p, length, 1, key);
+    return length;
+}
+
+namespace {
+
+// The units of the edit's text around `position`: the line that holds it,
+// which starts at `from`.
+std::wstring lineAround(HWND edit, DWORD position, DWORD& from)
+{
+    const auto line = static_cast<WPARAM>(SendMessageW(edit, EM_LINEFROMCHAR, position, 0));
+    from = static_cast<DWORD>(std::max<LRESULT>(SendMessageW(edit, EM_LINEINDEX, line, 0), 0));
+    const auto length = static_cast<size_t>(std::max<LRESULT>(SendMessageW(edit, EM_LINELENGTH, from, 0), 0));
+    // EM_GETLINE counts its buffer in a WORD: a longer line is read with the whole text.
+    if (length + 1 >= 0xFFFF) {
+        from = 0;
+        std::wstring text(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+        text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+    std::wstring text(std::max<size_t>(length, 1) + 1, L'\0');
+    *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(text.size());
+    text.resize(static_cast<size_t>(SendMessageW(edit, EM_GETLINE, line, reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+} // namespace
+
+namespace {
+
+// Whether `position` of the edit's text falls between the halves of a pair.
+bool insidePair(HWND edit, DWORD position)
+{
+    if (position == 0)
         return false;
-    if (selLength > 1)
-        workText.erase(p, std::min(static_cast<size_t>(selLength - 1), workText.size() - p - 1));
-    workText[p] = key;
+    DWORD from = 0;
+    const std::wstring line = lineAround(edit, position, from);
+    const size_t at = position - std::min(from, position);
+    return at >= 1 && at < line.size() && unitsAt(line, at - 1) == 2;
+}
+
+// Backspace, Delete or Shift+Delete: a surrogate pair beside the caret is
+// selected, and a selection ending inside one grows to take it whole.
+void selectPairsToDelete(HWND edit, bool forward)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start != end) {
+        const DWORD from = insidePair(edit, start) ? start - 1 : start;
+        const DWORD to = insidePair(edit, end) ? end + 1 : end;
+        if (from != start || to != end)
+            SendMessageW(edit, EM_SETSEL, from, static_cast<LPARAM>(to));
+        return;
+    }
+    DWORD from = 0;
+    const std::wstring line = lineAround(edit, start, from);
+    const size_t at = start - std::min(from, start);
+    if (forward && at + 1 < line.size() && unitsAt(line, at) == 2)
+        SendMessageW(edit, EM_SETSEL, start, static_cast<LPARAM>(start + 2));
+    if (!forward && at >= 2 && at <= line.size() && unitsAt(line, at - 2) == 2)
+        SendMessageW(edit, EM_SETSEL, start - 2, static_cast<LPARAM>(start));
+}
+
+// Left or Right with nothing selected: the caret passes a pair beside it
+// whole; false when there is none.
+bool stepOverPair(HWND edit, bool forward)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start != end)
+        return false;
+    DWORD from = 0;
+    const std::wstring line = lineAround(edit, start, from);
+    const size_t at = start - std::min(from, start);
+    const bool pair = forward ? at + 1 < line.size() && unitsAt(line, at) == 2
+                              : at >= 2 && at <= line.size() && unitsAt(line, at - 2) == 2;
+    if (!pair)
+        return false;
+    const DWORD caret = forward ? start + 2 : start - 2;
+    SendMessageW(edit, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
     return true;
+}
+
+} // namespace
+
+bool keepPairsWhole(HWND edit, const vcl::TMessage& message)
+{
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (message.Msg == WM_CHAR && message.WParam == L'\b') {
+        selectPairsToDelete(edit, false);
+        return false;
+    }
+    if (message.Msg != WM_KEYDOWN || ctrl)
+        return false;
+    // Shift+Delete deletes the character before the caret, as Backspace does.
+    if (message.WParam == VK_DELETE) {
+        selectPairsToDelete(edit, !shift);
+        return false;
+    }
+    if (!shift && (message.WParam == VK_LEFT || message.WParam == VK_RIGHT))
+        return stepOverPair(edit, message.WParam == VK_RIGHT);
+    return false;
 }
 
 void selectNextControl(vcl::TWinControl* control)
@@ -242,6 +364,13 @@ void KS_standard_edit::WndProc(vcl::TMessage& message)
     if (message.Msg == WM_GETDLGCODE)
         message.Result |= gridCapability.dialog_code();
     editMessageAfter(*this, message);
+}
+
+void KS_standard_edit::DefaultHandler(vcl::TMessage& message)
+{
+    if (HandleAllocated() && keepPairsWhole(Handle(), message))
+        return;
+    vcl::TCustomEdit::DefaultHandler(message);
 }
 
 void KS_line_edit::DoExit()

@@ -19,11 +19,22 @@ using TExpandEvent = std::function<void(vcl::TComponent* sender, bool& allow)>;
 // Codes 0-31 and 127; nothing above 255 counts.
 inline bool isControlChar(wchar_t c) { return c < 32 || c == 127; }
 
-// Overwrite typing over `text` with the caret at `selStart`: true when the
-// typed character replaced the selection (or the character at the caret) in
-// `workText`; false at the end of the text or before a control character,
-// where the character goes in normally.
-bool overwriteTyped(const std::wstring& text, int selStart, int selLength, wchar_t key, std::wstring& workText);
+inline bool isHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool isLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Overwrite typing over `text` with the caret at `selStart`: the UTF-16 units
+// the typed character replaced in `workText`, the selection or the character
+// at the caret (a surrogate pair whole); 0 at the end of the text, before a
+// control character, and for the second half of a pair whose first half
+// was typed just before, where the character goes in normally.
+size_t overwriteTyped(const std::wstring& text, int selStart, int selLength, wchar_t key, std::wstring& workText);
+
+// Before the system's edit, which steps by UTF-16 unit, takes a key: for
+// Backspace, Delete and Shift+Delete a surrogate pair beside the caret is
+// selected (a selection ending inside one grows to take it), so that it
+// goes whole; Left and Right pass a pair beside the caret whole (true: the
+// key is done).
+bool keepPairsWhole(HWND edit, const vcl::TMessage& message);
 
 // The next control after `control` in its form's tab order that takes the
 // focus, wrapping; nothing when none qualifies.
@@ -55,15 +66,15 @@ void typeOver(Edit& edit, HWND caretWindow, const ReadText& readText, wchar_t& k
     if (edit.insert_mode() || key == 0 || isControlChar(key))
         return;
     const int p = edit.SelStart();
-    const int length = edit.SelLength();
-    if (!overwriteTyped(readText(), p, length, key, edit.workText))
+    const size_t replaced = overwriteTyped(readText(), p, edit.SelLength(), key, edit.workText);
+    if (replaced == 0)
         return;
     if constexpr (std::is_base_of_v<vcl::TCustomEdit, Edit>) {
         // The key goes on to replace what is selected, as any letter typed
         // does: the edit lays out only the line it changes, however long
         // its text.
         edit.setSelStart(p); // an edit may show characters of its own
-        edit.setSelLength(std::max(length, 1));
+        edit.setSelLength(static_cast<int>(replaced));
         return;
     }
     edit.setText(edit.workText);
@@ -189,6 +200,8 @@ public:
 
 protected:
     void WndProc(vcl::TMessage& message) override;
+    // Backspace, Delete and the arrows take a surrogate pair whole.
+    void DefaultHandler(vcl::TMessage& message) override;
     void DoEnter() override;
     void DoExit() override;
     void KeyDown(WORD& key, vcl::TShiftState shift) override;

@@ -243,10 +243,33 @@ void KS_multi_edit::eraseBackground(vcl::TMessage& message)
     vcl::TCustomMemo::WndProc(message);
 }
 
+namespace {
+
+// Ends a step of the memo's text after its message, unless the message freed the memo.
+struct StepEnd {
+    soft_breaks::MemoText& text;
+    AliveToken::Watch alive;
+    ~StepEnd()
+    {
+        if (alive)
+            text.endStep();
+    }
+};
+
+} // namespace
+
 void KS_multi_edit::WndProc(vcl::TMessage& message)
 {
     if (message.Msg == WM_ERASEBKGND && HandleAllocated())
         return eraseBackground(message);
+    if (!m_text.beginStep(message))
+        return handleMessage(message);
+    const StepEnd stepEnd{m_text, aliveWatch()};
+    handleMessage(message);
+}
+
+void KS_multi_edit::handleMessage(vcl::TMessage& message)
+{
     if (m_text.message(message))
         return;
     if (editMessageBefore(*this, message))
@@ -259,6 +282,10 @@ void KS_multi_edit::WndProc(vcl::TMessage& message)
 
 void KS_multi_edit::DefaultHandler(vcl::TMessage& message)
 {
-    if (!m_text.key(message))
-        vcl::TCustomMemo::DefaultHandler(message);
+    if (m_text.key(message))
+        return;
+    // After any step over a soft line end, to the character beyond it.
+    if (HandleAllocated() && keepPairsWhole(Handle(), message))
+        return;
+    vcl::TCustomMemo::DefaultHandler(message);
 }

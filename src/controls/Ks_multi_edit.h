@@ -2,7 +2,7 @@
 // and vetoable exit, plus line breaks flushed to spaces on request, a
 // choice of whether Up and Down leave the editor, and a long paragraph
 // shown in short lines that cost little to lay out (soft_breaks::MemoText:
-// the text, positions, clipboard and keys that cross their ends).
+// the text, positions, clipboard, keys and Undo that cross their ends).
 #pragma once
 
 #include "base/Ks_edits.h"
@@ -84,6 +84,8 @@ protected:
 
 private:
     void eraseBackground(vcl::TMessage& message);
+    // The memo's own handling of a message, within a step of its text.
+    void handleMessage(vcl::TMessage& message);
     void giveFocusBackToGrid(KS_editors_grid* grid);
     // Runs `step` with OnExit detached, so that the exit it causes raises nothing.
     template <class Step>

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Clipboard.h"
+#include "platform/vcl/Messages.h"
 #include "platform/vcl/Std_controls.h"
 
 #include <algorithm>
@@ -33,12 +34,20 @@ bool mayBreakBefore(const std::wstring& text, size_t i)
 
 } // namespace
 
-bool canHold(const std::wstring& text)
+bool canHold(const std::wstring& text) { return text.find(kSoftEnd) == std::wstring::npos; }
+
+bool holdsLoneCarriageReturn(const std::wstring& text, size_t from, size_t to)
 {
-    for (size_t i = text.find(L'\r'); i != std::wstring::npos; i = text.find(L'\r', i + 1))
+    to = std::min(to, text.size());
+    for (size_t i = text.find(L'\r', from); i < to; i = text.find(L'\r', i + 1)) {
+        if (isSoftEndAt(text, i)) {
+            i += kEndLength - 1;
+            continue;
+        }
         if (i + 1 == text.size() || text[i + 1] != L'\n')
-            return false;
-    return true;
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -204,17 +213,25 @@ std::wstring MemoText::windowText() const { return m_memo.vcl::TCustomMemo::Text
 
 std::wstring MemoText::text() const { return m_softEnds ? removed(windowText()) : windowText(); }
 
-void MemoText::show(const std::wstring& text) { showAs(text, !wrapsCheaply(text) && canHold(text)); }
+void MemoText::show(const std::wstring& text)
+{
+    // A text set anew has nothing to undo, as WM_SETTEXT leaves the system's edit.
+    forgetUndo();
+    showAs(text, !wrapsCheaply(text) && canHold(text));
+}
 
 void MemoText::showAs(const std::wstring& text, bool inShortLines)
 {
+    ++m_layouts;
     // Compared with the window's own text, so that a change of the way the
     // text is shown always reaches the window.
     m_softEnds = false;
     m_settingText = true;
     m_memo.vcl::TCustomMemo::setText(inShortLines ? inserted(text, softLineLength(text)) : text);
     m_settingText = false;
+    m_systemUndoEmpty = true;
     m_softEnds = inShortLines;
+    m_loneCarriageReturns = inShortLines && holdsLoneCarriageReturn(text);
 }
 
 size_t MemoText::softLineLength(const std::wstring& text) const
@@ -294,11 +311,21 @@ void MemoText::copySelection(bool cut)
     SendMessageW(window(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
 }
 
+void MemoText::clearSelection()
+{
+    const auto [start, end] = selection(windowText());
+    if (start == end)
+        return;
+    SendMessageW(window(), EM_SETSEL, start, static_cast<LPARAM>(end));
+    SendMessageW(window(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+}
+
 bool MemoText::putInShortLines(const std::wstring& inserted)
 {
     // Shown in short lines already, the text takes a paste that wraps
-    // cheaply as it comes.
-    if (m_softEnds && wrapsCheaply(inserted))
+    // cheaply as it comes, unless a carriage return of it could stand
+    // beside one of the text's: the text is laid out anew then.
+    if (m_softEnds && wrapsCheaply(inserted) && inserted.find(L'\r') == std::wstring::npos)
         return false;
     std::wstring text = this->text();
     const size_t start = std::min(static_cast<size_t>(std::max(m_memo.SelStart(), 0)), text.size());
@@ -311,8 +338,7 @@ bool MemoText::putInShortLines(const std::wstring& inserted)
         return false;
     showAs(text, true);
     m_memo.setSelStart(static_cast<int>(start + inserted.size()));
-    if (m_changed)
-        m_changed();
+    changed();
     return true;
 }
 
@@ -322,13 +348,17 @@ bool MemoText::replaceSelection(const std::wstring& inserted)
         return false;
     if (putInShortLines(inserted))
         return true;
-    if (m_softEnds && !canHold(inserted)) {
-        const int start = m_memo.SelStart();
-        const int length = m_memo.SelLength();
-        showAs(text(), false);
-        SendMessageW(window(), EM_SETSEL, static_cast<WPARAM>(start), start + length);
-    }
+    if (m_softEnds && inserted.find(L'\r') != std::wstring::npos)
+        showWithoutSoftEnds();
     return false;
+}
+
+void MemoText::showWithoutSoftEnds()
+{
+    const int start = m_memo.SelStart();
+    const int length = m_memo.SelLength();
+    showAs(text(), false);
+    SendMessageW(window(), EM_SETSEL, static_cast<WPARAM>(start), start + length);
 }
 
 void MemoText::stepOverSoftEnd(bool forward)
@@ -352,10 +382,35 @@ bool MemoText::message(vcl::TMessage& message)
         return false;
     switch (message.Msg) {
     case WM_SETTEXT:
-        // A text set past show() is shown as it is.
-        if (!m_settingText)
+        // A text set past show() is shown as it is, with nothing to undo.
+        if (!m_settingText) {
             m_softEnds = false;
+            forgetUndo();
+        }
         return false;
+    case vcl::CN_COMMAND:
+        // The priming changes nothing to tell.
+        if (m_priming)
+            return true;
+        if (HIWORD(message.WParam) == EN_CHANGE)
+            ++m_changes;
+        return false;
+    case WM_UNDO:
+    case EM_UNDO:
+        message.Result = undo();
+        return true;
+    case EM_CANUNDO:
+        message.Result = canUndo();
+        return true;
+    case EM_EMPTYUNDOBUFFER:
+        forgetUndo();
+        return false;
+    case WM_CLEAR:
+        if (!m_softEnds)
+            return false;
+        if (!m_memo.ReadOnly())
+            clearSelection();
+        return true;
     case WM_COPY:
     case WM_CUT:
         if (!m_softEnds)
@@ -366,6 +421,11 @@ bool MemoText::message(vcl::TMessage& message)
         // A read-only edit takes no paste.
         return !m_memo.ReadOnly() && replaceSelection(vcl::clipboardText(window()));
     case EM_REPLACESEL:
+        if (m_priming)
+            return false;
+        // A replacement that cannot be undone empties the undo buffer.
+        if (!message.WParam)
+            forgetUndo();
         return message.LParam && replaceSelection(reinterpret_cast<const wchar_t*>(message.LParam));
     default:
         return false;
@@ -376,6 +436,11 @@ bool MemoText::key(vcl::TMessage& message)
 {
     if (!window())
         return false;
+    // Alt+Backspace undoes, past the system edit's own buffer.
+    if (message.Msg == WM_SYSKEYDOWN && message.WParam == VK_BACK && (message.LParam & (1 << 29))) {
+        undo();
+        return true;
+    }
     if (message.Msg == WM_CHAR && message.WParam == L'\b' && m_softEnds)
         stepOverSoftEnd(false);
     if (message.Msg != WM_KEYDOWN)
@@ -407,6 +472,182 @@ bool MemoText::key(vcl::TMessage& message)
     if (message.WParam == VK_DELETE && shift && !ctrl && editable)
         stepOverSoftEnd(false);
     return false;
+}
+
+// ---- Undo
+
+void MemoText::changed()
+{
+    ++m_changes;
+    if (m_changed)
+        m_changed();
+}
+
+MemoText::StepKind MemoText::stepKind(const vcl::TMessage& message) const
+{
+    if (m_memo.ReadOnly() || m_priming)
+        return StepKind::None;
+    switch (message.Msg) {
+    case WM_CHAR: {
+        const WPARAM c = message.WParam;
+        if (c == L'\b')
+            return StepKind::Backspace;
+        if (c == 0x7F) // Ctrl+Backspace
+            return StepKind::Other;
+        // Other control characters are the clipboard's and Undo's keys,
+        // which send messages of their own.
+        return c >= 0x20 || c == L'\t' || c == L'\r' || c == L'\n' ? StepKind::Typing : StepKind::None;
+    }
+    case WM_IME_CHAR:
+        return StepKind::Typing;
+    case WM_KEYDOWN:
+        if (message.WParam != VK_DELETE)
+            return StepKind::None;
+        return held(VK_SHIFT) || held(VK_CONTROL) ? StepKind::Other : StepKind::Delete;
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+        return StepKind::Other;
+    case EM_REPLACESEL:
+        return message.WParam ? StepKind::Other : StepKind::None;
+    default:
+        return StepKind::None;
+    }
+}
+
+bool MemoText::continuesRun(StepKind kind) const
+{
+    if (kind == StepKind::Other || kind != m_run.kind || m_run.layout != m_layouts || !m_undo)
+        return false;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return start == end && start == m_run.caret;
+}
+
+MemoText::Snapshot MemoText::snapshot() const
+{
+    std::wstring shown = windowText();
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    Snapshot taken;
+    taken.softEnds = m_softEnds;
+    if (!m_softEnds) {
+        taken.start = std::min<size_t>(start, shown.size());
+        taken.end = std::min<size_t>(end, shown.size());
+        taken.text = std::move(shown);
+        return taken;
+    }
+    taken.start = soft_breaks::toText(shown, start);
+    taken.end = soft_breaks::toText(shown, end);
+    taken.text = removed(std::move(shown));
+    return taken;
+}
+
+bool MemoText::beginStep(const vcl::TMessage& message)
+{
+    if (m_stepDepth > 0) {
+        ++m_stepDepth;
+        return true;
+    }
+    if (!window())
+        return false;
+    const StepKind kind = stepKind(message);
+    if (kind == StepKind::None)
+        return false;
+    ++m_stepDepth;
+    if (m_loneCarriageReturns && nearLoneCarriageReturn())
+        showWithoutSoftEnds();
+    m_step = Step{kind, m_changes, std::nullopt};
+    // A run going on keeps the record from its start.
+    if (!continuesRun(kind))
+        m_step.before = snapshot();
+    return true;
+}
+
+void MemoText::endStep()
+{
+    if (--m_stepDepth > 0)
+        return;
+    if (m_changes != m_step.changes)
+        commitStep();
+    m_step.before.reset();
+    // A new layout in the step emptied the system edit's buffer.
+    primeSystemUndo();
+}
+
+void MemoText::commitStep()
+{
+    if (m_step.before)
+        m_undo = std::move(m_step.before);
+    DWORD start = 0;
+    DWORD end = 0;
+    if (window())
+        SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    m_run = Run{m_step.kind, end, m_layouts};
+}
+
+bool MemoText::nearLoneCarriageReturn() const
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    // The lines beside the selection: a key deletes at most a line's
+    // characters or a word, which a soft line end breaks at its length.
+    constexpr size_t kBeside = kLongestSoftLine + 2 * kEndLength;
+    const size_t from = std::min<size_t>(start, end);
+    return holdsLoneCarriageReturn(windowText(), from - std::min(from, kBeside), std::max<size_t>(start, end) + kBeside);
+}
+
+bool MemoText::canUndo() const { return m_undo.has_value(); }
+
+void MemoText::forgetUndo()
+{
+    m_undo.reset();
+    m_run = Run{};
+}
+
+bool MemoText::undo()
+{
+    if (!m_undo || !window() || m_memo.ReadOnly())
+        return false;
+    const Snapshot back = std::exchange(*m_undo, snapshot());
+    showAs(back.text, back.softEnds && canHold(back.text));
+    size_t start = back.start;
+    size_t end = back.end;
+    if (m_softEnds) {
+        const std::wstring shown = windowText();
+        start = toShown(shown, start);
+        end = toShown(shown, end);
+    }
+    SendMessageW(window(), EM_SETSEL, start, static_cast<LPARAM>(end));
+    primeSystemUndo();
+    SendMessageW(window(), EM_SCROLLCARET, 0, 0);
+    m_run = Run{};
+    changed();
+    return true;
+}
+
+void MemoText::primeSystemUndo()
+{
+    if (!m_undo || !m_systemUndoEmpty || !window())
+        return;
+    const std::wstring shown = windowText();
+    if (shown.empty())
+        return;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    // The character at the caret, or before it at the end, replaced by itself.
+    const size_t at = std::min<size_t>(start, shown.size() - 1);
+    const wchar_t same[] = {shown[at], L'\0'};
+    m_priming = true;
+    SendMessageW(window(), EM_SETSEL, at, static_cast<LPARAM>(at + 1));
+    SendMessageW(window(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(same));
+    SendMessageW(window(), EM_SETSEL, start, static_cast<LPARAM>(end));
+    m_priming = false;
+    m_systemUndoEmpty = false;
 }
 
 } // namespace soft_breaks

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,9 +31,12 @@ constexpr size_t kEndLength = 3;
 bool isSoftEndAt(const std::wstring& shown, size_t i);
 
 // Whether soft ends put into `text` can be taken out again leaving it as it
-// was: not when it holds a carriage return without a line feed after it
-// (a "\r\r\n" of its own among them).
+// was: not when it holds a "\r\r\n" of its own.
 bool canHold(const std::wstring& text);
+// Whether `text` holds, between `from` and `to`, a carriage return without a
+// line feed after it that is no part of a soft end: a change beside it may
+// make a "\r\r\n" of the text's own.
+bool holdsLoneCarriageReturn(const std::wstring& text, size_t from = 0, size_t to = std::wstring::npos);
 // `text` with soft ends that end its paragraphs' lines after their last
 // space within `every` characters, or inside a word longer than that.
 std::wstring inserted(const std::wstring& text, size_t every);
@@ -59,6 +63,12 @@ bool wrapsCheaply(const std::wstring& text);
 // Shift+Delete), a selection replaced, and the keys that step over an end.
 // No soft end reaches the clipboard or the text, no carriage return pasted
 // is taken for one, and a long paste costs the same by every way in.
+//
+// Every new layout sets the window's text, which empties the system edit's
+// undo buffer, so Undo is kept here for every change: one level, as the
+// system edit keeps it (an undo undone redoes), a run of typing (or of
+// Backspace, or of Delete) at the caret as one change, the text kept
+// without soft ends with its selection.
 class MemoText {
 public:
     // `changed` tells the memo of a change made past the system's edit.
@@ -79,23 +89,75 @@ public:
     // answered.
     bool key(vcl::TMessage& message);
 
+    // Around the whole handling of a message that may change the text (one
+    // that another sends, such as Ctrl+V's WM_PASTE, counts with it): the
+    // text before it becomes the one Undo brings back, if it changed. True
+    // when endStep is due.
+    bool beginStep(const vcl::TMessage& message);
+    void endStep();
+
 private:
+    // What Undo brings back.
+    struct Snapshot {
+        std::wstring text;
+        size_t start = 0;
+        size_t end = 0;
+        bool softEnds = false;
+    };
+    // How a step changes the text: the kinds whose runs at the caret are one
+    // change, and the rest.
+    enum class StepKind { None, Typing, Backspace, Delete, Other };
+    struct Step {
+        StepKind kind = StepKind::None;
+        unsigned changes = 0;
+        std::optional<Snapshot> before;
+    };
+    // The last change: where its run left the caret, under which layout.
+    struct Run {
+        StepKind kind = StepKind::None;
+        DWORD caret = 0;
+        unsigned layout = 0;
+    };
+
+    StepKind stepKind(const vcl::TMessage& message) const;
+    bool continuesRun(StepKind kind) const;
+    // The step changed the text: its record is the one to undo.
+    void commitStep();
+    Snapshot snapshot() const;
+    // Swaps the text and selection with the undo record's.
+    bool undo();
+    bool canUndo() const;
+    void forgetUndo();
+    // The system edit's own menu enables its Undo item by the edit's own
+    // buffer, which a new layout empties: while there is something to undo,
+    // a change to nothing (a character replaced by itself) fills it again.
+    void primeSystemUndo();
+    // Tells the memo of a change made past the system's edit.
+    void changed();
+
     HWND window() const;
     std::wstring windowText() const;
     // The window's selection, grown to whole soft ends.
     std::pair<size_t, size_t> selection(const std::wstring& shown) const;
     bool hasSelection() const;
+    // Whether a lone carriage return stands in the lines beside the selection.
+    bool nearLoneCarriageReturn() const;
     void showAs(const std::wstring& text, bool inShortLines);
     // Characters of `text` that fill a line of the memo, nearly.
     size_t softLineLength(const std::wstring& text) const;
     // Copies (and cuts) the selection without the soft ends.
     void copySelection(bool cut);
+    // Deletes the selection, grown to whole soft ends.
+    void clearSelection();
     // Readies the window for `inserted` replacing the selection: a paste that
-    // leaves a paragraph too long to wrap cheaply is put in here, the whole
-    // text shown in short lines (true); one whose carriage returns soft ends
-    // could be taken for gets the text shown without them first.
+    // leaves a paragraph too long to wrap cheaply, or brings carriage returns
+    // into a text in short lines, is put in here, the whole text shown in
+    // short lines (true); where a "\r\r\n" of the text's own would result,
+    // the text is shown without soft ends first.
     bool replaceSelection(const std::wstring& inserted);
     bool putInShortLines(const std::wstring& inserted);
+    // Shows the text without soft ends, its selection kept.
+    void showWithoutSoftEnds();
     // Moves an empty selection over the soft end after (or before) it, so
     // that the key that follows acts on the character there.
     void stepOverSoftEnd(bool forward);
@@ -105,6 +167,19 @@ private:
     // The window shows the text broken into short lines by soft ends.
     bool m_softEnds = false;
     bool m_settingText = false;
+    // The text shown in short lines holds carriage returns of its own
+    // without a line feed: a change beside one shows the text without soft
+    // ends first, so that no "\r\r\n" of its own is ever taken for one.
+    bool m_loneCarriageReturns = false;
+    // Counts the window's layouts and the text's changes.
+    unsigned m_layouts = 0;
+    unsigned m_changes = 0;
+    std::optional<Snapshot> m_undo;
+    bool m_systemUndoEmpty = true;
+    bool m_priming = false;
+    Run m_run;
+    Step m_step;
+    int m_stepDepth = 0;
 };
 
 } // namespace soft_breaks

@@ -974,3 +974,93 @@ TEST_F(ScrolledEditorsGrid, AFixedPartWiderThanTheViewHidesTheEditorUntilItsCell
         model[2] = L"row 2";
     }
 }
+
+// A character beyond the basic plane is a surrogate pair of UTF-16 units:
+// typing it, typing over it or with it, Backspace, Delete and Shift+Delete
+// take it whole in every library edit, alone or in a grid's cell.
+TEST_F(EditorsGrid, ASurrogatePairIsOneCharacterInEveryEdit)
+{
+    testing_controls::PoisonedHeap poisoned;
+    const std::wstring e = L"\U0001F600";
+    ASSERT_EQ(e.size(), 2u);
+    using Act = std::function<void(TWinControl*)>;
+    const auto type = [](const std::wstring& typed) -> Act { return [typed](TWinControl* c) { typeText(c, typed); }; };
+    const auto press = [](WORD key, bool shift) -> Act {
+        return [key, shift](TWinControl* c) {
+            if (!shift)
+                return pressKey(c, key);
+            HeldKeys held{VK_SHIFT};
+            pressKey(c, key);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::wstring text;
+        int selStart;
+        int selLength;
+        bool overwrite;
+        Act act;
+        std::wstring expected;
+        int caret;
+    };
+    const Case cases[] = {
+        {"typed", L"abc", 1, 0, false, type(e), L"a" + e + L"bc", 3},
+        {"a letter typed over a pair", L"a" + e + L"b", 1, 0, true, type(L"x"), L"axb", 2},
+        {"a pair typed over a letter", L"abcdef", 3, 0, true, type(e), L"abc" + e + L"ef", 5},
+        {"a pair typed over a pair", L"a" + e + L"b", 1, 0, true, type(e), L"a" + e + L"b", 3},
+        {"typed over a selection ending inside a pair", L"ab" + e + L"c", 1, 2, true, type(L"x"), L"axc", 2},
+        {"Backspace after a pair", L"a" + e + L"b", 3, 0, false, press(VK_BACK, false), L"ab", 1},
+        {"Backspace after a pair, overwriting", L"a" + e + L"b", 3, 0, true, press(VK_BACK, false), L"ab", 1},
+        {"Delete before a pair", L"a" + e + L"b", 1, 0, false, press(VK_DELETE, false), L"ab", 1},
+        {"Shift+Delete after a pair", L"a" + e + L"b", 3, 0, false, press(VK_DELETE, true), L"ab", 1},
+        {"Right over a pair, then typed", L"a" + e + L"b", 1, 0, false,
+         [&](TWinControl* c) {
+             pressKey(c, VK_RIGHT);
+             typeText(c, L"x");
+         },
+         L"a" + e + L"xb", 4},
+        {"Left over a pair, then typed", L"a" + e + L"b", 3, 0, false,
+         [&](TWinControl* c) {
+             pressKey(c, VK_LEFT);
+             typeText(c, L"x");
+         },
+         L"ax" + e + L"b", 2},
+    };
+    auto* line = add<KS_line_edit>(nullptr, {10, 240, 150, 21});
+    auto* alone = add<KS_multi_edit>(nullptr, {170, 240, 150, 60});
+    line->AutoSelect = false;
+    alone->AutoSelect = false;
+    const auto openIn = [&](int col) -> TCustomEdit* {
+        at(col, 1);
+        typeText(grid, L"q");
+        return dynamic_cast<TCustomEdit*>(grid->getActiveEditor());
+    };
+    struct Control {
+        const char* name;
+        std::function<TCustomEdit*()> open;
+    };
+    const Control controls[] = {
+        {"line edit", [&]() -> TCustomEdit* { return line->SetFocus() ? line : nullptr; }},
+        {"memo", [&]() -> TCustomEdit* { return alone->SetFocus() ? alone : nullptr; }},
+        {"the grid's line edit", [&] { return openIn(1); }},
+        {"the grid's memo", [&] { return openIn(2); }},
+    };
+    for (const Control& control : controls) {
+        TCustomEdit* editor = control.open();
+        ASSERT_NE(editor, nullptr) << control.name;
+        auto* mode = dynamic_cast<KS_insert_mode*>(editor);
+        ASSERT_NE(mode, nullptr) << control.name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(control.name) + ": " + c.name);
+            mode->set_insert_mode(!c.overwrite);
+            editor->setText(c.text);
+            editor->setSelStart(c.selStart);
+            editor->setSelLength(c.selLength);
+            c.act(editor);
+            EXPECT_TRUE(editor->Text() == c.expected) << editor->Text().size() << " units";
+            EXPECT_EQ(editor->SelStart(), c.caret);
+        }
+        mode->set_insert_mode(true);
+        pressKey(editor, VK_ESCAPE);
+    }
+}

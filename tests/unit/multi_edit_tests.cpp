@@ -2,6 +2,12 @@
 #include "Control_fixture.h"
 
 #include "controls/Ks_multi_edit.h"
+#include "platform/vcl/Clipboard.h"
+
+#include "Poisoned_heap.h"
+
+#include <algorithm>
+#include <functional>
 
 using namespace vcl;
 using testing_controls::ControlTest;
@@ -133,4 +139,172 @@ TEST_F(MultiEditTest, OverwriteTypingInTheMemo)
     SendMessageW(m->Handle(), EM_SETSEL, 1, 1);
     typeText(m, L"XY");
     EXPECT_EQ(m->Text(), L"aXYd");
+}
+
+namespace {
+
+// The window's text of the memo, soft line ends and all.
+std::wstring windowText(TWinControl* m)
+{
+    const int length = GetWindowTextLengthW(m->Handle());
+    std::wstring shown(static_cast<size_t>(length) + 1, L'\0');
+    shown.resize(static_cast<size_t>(GetWindowTextW(m->Handle(), shown.data(), length + 1)));
+    return shown;
+}
+
+// The longest paragraph the memo's window lays out whole, in characters:
+// the longest run of its text without a line end (hard or soft), whose
+// wrapping costs the square of its length.
+size_t longestLaidOut(TWinControl* m)
+{
+    const std::wstring shown = windowText(m);
+    size_t longest = 0;
+    size_t start = 0;
+    for (size_t end = shown.find(L'\n'); ; end = shown.find(L'\n', start)) {
+        const size_t stop = end == std::wstring::npos ? shown.size() : end;
+        longest = std::max(longest, stop - start);
+        if (end == std::wstring::npos)
+            return longest;
+        start = end + 1;
+    }
+}
+
+void pressWith(TWinControl* m, int held, WORD key)
+{
+    HeldKeys keys{held};
+    pressKey(m, key);
+}
+
+} // namespace
+
+// Next to a soft line end the memo put into a long paragraph of characters
+// beyond the basic plane, Delete, Backspace and overwrite typing reach the
+// character beyond the end, and take it whole.
+TEST_F(MultiEditTest, ASurrogatePairBeyondASoftLineEndIsOneCharacter)
+{
+    testing_controls::PoisonedHeap poisoned;
+    const std::wstring e = L"\U0001F600";
+    std::wstring text;
+    for (int k = 0; k < 5000; ++k)
+        text += e;
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    struct Case {
+        const char* name;
+        bool afterTheEnd; // the caret after the soft end, else before it
+        bool overwrite;
+        std::function<void()> act;
+        size_t removedAt; // the pair gone, before the first soft end's position
+        const wchar_t* put;
+        int caret; // from the first soft end's position
+    };
+    const Case cases[] = {
+        {"Delete before the end", false, false, [&] { pressKey(m, VK_DELETE); }, 0, L"", 0},
+        {"Backspace after the end", true, false, [&] { pressKey(m, VK_BACK); }, 2, L"", -2},
+        {"typed over after the end", true, true, [&] { typeText(m, L"x"); }, 0, L"x", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->set_insert_mode(!c.overwrite);
+        m->setText(text);
+        const std::wstring shown = windowText(m);
+        const size_t end = shown.find(L"\r\r\n");
+        ASSERT_NE(end, std::wstring::npos) << "the paragraph is shown in short lines";
+        const auto caret = static_cast<WPARAM>(c.afterTheEnd ? end + 3 : end);
+        SendMessageW(m->Handle(), EM_SETSEL, caret, static_cast<LPARAM>(caret));
+        c.act();
+        std::wstring expected = text;
+        expected.replace(end - c.removedAt, 2, c.put);
+        EXPECT_TRUE(m->Text() == expected) << m->Text().size() << " units";
+        EXPECT_EQ(m->SelStart(), static_cast<int>(end) + c.caret);
+    }
+    m->set_insert_mode(true);
+
+    // Right before the end passes it and the pair beyond; what is typed
+    // goes in after that pair.
+    m->setText(text);
+    const size_t end = windowText(m).find(L"\r\r\n");
+    SendMessageW(m->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    pressKey(m, VK_RIGHT);
+    typeText(m, L"x");
+    EXPECT_TRUE(m->Text() == std::wstring(text).insert(end + 2, L"x"));
+    EXPECT_EQ(m->SelStart(), static_cast<int>(end) + 3);
+}
+
+// Undo takes back the last change as a plain edit does: a run of typing at
+// the caret is one change, an undo undone redoes it, Alt+Backspace undoes
+// as Ctrl+Z does, and a text set anew has nothing to undo.
+TEST_F(MultiEditTest, UndoTakesBackTheLastRunOfTypingAndRedoes)
+{
+    testing_controls::PoisonedHeap poisoned;
+    auto* m = memo();
+    m->AutoSelect = false;
+    m->setText(L"one two");
+    ASSERT_TRUE(m->SetFocus());
+    EXPECT_EQ(SendMessageW(m->Handle(), EM_CANUNDO, 0, 0), 0);
+    const auto ctrlZ = [&] { pressWith(m, VK_CONTROL, 'Z'); };
+    const auto altBackspace = [&] {
+        PostMessageW(m->Handle(), WM_SYSKEYDOWN, VK_BACK, 1 | (1 << 29));
+        PostMessageW(m->Handle(), WM_SYSKEYUP, VK_BACK, 0xC0000001 | (1 << 29));
+        pumpMessages();
+    };
+    for (const auto& undo : {std::function<void()>(ctrlZ), std::function<void()>(altBackspace)}) {
+        m->setText(L"one two");
+        m->setSelStart(3);
+        typeText(m, L" and a half");
+        pressKey(m, VK_BACK);
+        pressKey(m, VK_BACK);
+        EXPECT_EQ(m->Text(), L"one and a ha two");
+        EXPECT_NE(SendMessageW(m->Handle(), EM_CANUNDO, 0, 0), 0);
+        undo();
+        EXPECT_EQ(m->Text(), L"one and a half two") << "the run of Backspace";
+        undo();
+        EXPECT_EQ(m->Text(), L"one and a ha two") << "undone again, it is done again";
+        m->setSelStart(0);
+        typeText(m, L"Just ");
+        undo();
+        EXPECT_EQ(m->Text(), L"one and a ha two");
+        EXPECT_EQ(m->SelStart(), 0);
+        EXPECT_EQ(m->SelLength(), 0);
+    }
+}
+
+// A long paragraph holding a carriage return of its own without a line feed,
+// pasted into a short text, is laid out in short lines like any other, and
+// edits beside that carriage return keep every character.
+TEST_F(MultiEditTest, ALongParagraphWithALoneCarriageReturnIsLaidOutInShortLines)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring paragraph;
+    while (paragraph.size() < 8000)
+        paragraph += L"The plaster is cracked along the window frame. ";
+    const size_t lone = 4000;
+    paragraph.insert(lone, L"\r");
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    m->setText(L"Short");
+    ASSERT_TRUE(m->SetFocus());
+    ASSERT_TRUE(vcl::setClipboardText(m->Handle(), paragraph));
+    m->setSelStart(5);
+    pressWith(m, VK_CONTROL, 'V');
+    std::wstring expected = L"Short" + paragraph;
+    EXPECT_TRUE(m->Text() == expected);
+    EXPECT_LE(longestLaidOut(m), 1100u) << "the paste is laid out in short lines";
+
+    // Enter after the carriage return, and a letter between it and a line
+    // break deleted: the text's own "\r\r\n" stays.
+    const size_t at = 5 + lone + 1;
+    m->setSelStart(static_cast<int>(at));
+    pressKey(m, VK_RETURN);
+    expected.insert(at, L"\r\n");
+    EXPECT_TRUE(m->Text() == expected);
+    m->setSelStart(static_cast<int>(at));
+    typeText(m, L"x");
+    m->setSelStart(static_cast<int>(at + 1));
+    pressKey(m, VK_BACK);
+    EXPECT_TRUE(m->Text() == expected);
+    pressWith(m, VK_CONTROL, 'Z');
+    expected.insert(at, L"x");
+    EXPECT_TRUE(m->Text() == expected) << "the Backspace undone";
 }

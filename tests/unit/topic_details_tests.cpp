@@ -1863,5 +1863,145 @@ TEST_F(DetailsGrid, ADueDateChosenInItsDialogIsStoredAndReported)
     EXPECT_FALSE(grid->GetCellText(3, 6).empty());
 }
 
+// Undo after a paste, a cut or typing across the line ends of a title,
+// description or comment takes back that change whatever new layout it
+// caused, by Ctrl+Z, the edit's own menu and Alt+Backspace: the text and
+// selection are back as before it, an undo undone brings the change back,
+// and the text left is stored.
+TEST_F(DetailsGrid, UndoTakesBackTheLastChangeWhateverItsLayout)
+{
+    testing_controls::PoisonedHeap poisoned;
+    const std::wstring paragraph = sentences(5000) + L"end";
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = ownComment(topic);
+    show(topic);
+    using Run = std::function<void(vcl::TWinControl*)>;
+    struct Way {
+        const char* name;
+        Run run;
+    };
+    const Way pastes[] = {
+        {"Ctrl+V", [](vcl::TWinControl* e) { pressChord(e, {VK_CONTROL}, 'V'); }},
+        {"Shift+Insert", [](vcl::TWinControl* e) { pressChord(e, {VK_SHIFT}, VK_INSERT); }},
+        {"menu Paste", [](vcl::TWinControl* e) { chooseFromContextMenu(e, L'p'); }},
+    };
+    const Way undos[] = {
+        {"Ctrl+Z", [](vcl::TWinControl* e) { pressChord(e, {VK_CONTROL}, 'Z'); }},
+        {"menu Undo", [](vcl::TWinControl* e) { chooseFromContextMenu(e, L'u'); }},
+        {"Alt+Backspace",
+         [](vcl::TWinControl* e) {
+             PostMessageW(e->Handle(), WM_SYSKEYDOWN, VK_BACK, 1 | (1 << 29));
+             PostMessageW(e->Handle(), WM_SYSKEYUP, VK_BACK, 0xC0000001 | (1 << 29));
+             pumpMessages();
+         }},
+    };
+    const auto select = [](KS_multi_edit* editor, size_t from, size_t length) {
+        editor->setSelStart(static_cast<int>(from));
+        editor->setSelLength(static_cast<int>(length));
+    };
+    // A step opens on `before` with the selection it sets, changes the text
+    // and gives the text meant.
+    struct Step {
+        std::string name;
+        std::wstring before;
+        std::function<void(KS_multi_edit*)> place;
+        std::function<std::wstring(KS_multi_edit*)> change;
+    };
+    std::vector<Step> steps;
+    for (const Way& paste : pastes) {
+        const Way* way = &paste;
+        steps.push_back({std::string("typing, then a long paragraph pasted by ") + paste.name, L"Short",
+                         [&](KS_multi_edit* editor) {
+                             placeCaret(editor, 5);
+                             testing_controls::typeText(editor, L"er");
+                             ASSERT_TRUE(vcl::setClipboardText(editor->Handle(), paragraph));
+                         },
+                         [&, way](KS_multi_edit* editor) {
+                             way->run(editor);
+                             EXPECT_GE(softLineEnds(editor).size(), 3u) << "the paste is shown in short lines";
+                             return L"Shorter" + paragraph;
+                         }});
+    }
+    steps.push_back({"a cut across a line end", paragraph,
+                     [&](KS_multi_edit* editor) { select(editor, softLineEnds(editor)[1] - 5, 10); },
+                     [&](KS_multi_edit* editor) {
+                         const size_t end = softLineEnds(editor)[1];
+                         pressChord(editor, {VK_CONTROL}, 'X');
+                         return std::wstring(paragraph).erase(end - 5, 10);
+                     }});
+    steps.push_back({"typing over a selection across a line end", paragraph,
+                     [&](KS_multi_edit* editor) { select(editor, softLineEnds(editor)[0] - 5, 10); },
+                     [&](KS_multi_edit* editor) {
+                         const size_t end = softLineEnds(editor)[0];
+                         testing_controls::typeText(editor, L"xyz");
+                         return std::wstring(paragraph).replace(end - 5, 10, L"xyz");
+                     }});
+    size_t typedAt = 0;
+    steps.push_back({"typing before a line end and Delete beyond it", paragraph,
+                     [&](KS_multi_edit* editor) { placeCaret(editor, softLineEnds(editor)[0]); },
+                     [&](KS_multi_edit* editor) {
+                         const size_t end = softLineEnds(editor)[0];
+                         typedAt = end;
+                         testing_controls::typeText(editor, L"ab");
+                         pressKey(editor, VK_DELETE);
+                         pressKey(editor, VK_DELETE);
+                         // The run of Delete is the last change.
+                         return std::wstring(paragraph).insert(end, L"ab").erase(end + 2, 2);
+                     }});
+    steps.push_back({"Backspace after a line end", paragraph,
+                     [&](KS_multi_edit* editor) { placeCaretAfterSoftEnd(editor, softLineEnds(editor)[0], 0); },
+                     [&](KS_multi_edit* editor) {
+                         const size_t end = softLineEnds(editor)[0];
+                         pressKey(editor, VK_BACK);
+                         pressKey(editor, VK_BACK);
+                         return std::wstring(paragraph).erase(end - 2, 2);
+                     }});
+    struct Field {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* value;
+    };
+    const Field fields[] = {
+        {"title", grid, 0, &topic->Title},
+        {"description", grid, 1, &topic->Description},
+        {"comment", window->comments().grid(), 0, &comment->Text},
+    };
+    for (const Field& f : fields) {
+        for (const Step& step : steps) {
+            for (const Way& undo : undos) {
+                SCOPED_TRACE(std::string(f.name) + ": " + step.name + ", " + undo.name);
+                *f.value = step.before;
+                KS_multi_edit* editor = openMemo(f.grid, f.row);
+                ASSERT_NE(editor, nullptr);
+                step.place(editor);
+                const std::wstring before = editor->Text();
+                const int selStart = editor->SelStart();
+                const int selLength = editor->SelLength();
+                const std::wstring meant = step.change(editor);
+                ASSERT_TRUE(editor->Text() == meant);
+                EXPECT_NE(SendMessageW(editor->Handle(), EM_CANUNDO, 0, 0), 0);
+                const std::wstring afterLastChange = editor->Text();
+                undo.run(editor);
+                // The last change alone is taken back: for the typing and
+                // Delete step, the run of Delete.
+                const bool lastRunOnly = step.name.find("Delete beyond") != std::string::npos;
+                if (!lastRunOnly) {
+                    EXPECT_TRUE(editor->Text() == before) << editor->Text().size() << " for " << before.size();
+                    EXPECT_EQ(editor->SelStart(), selStart);
+                    EXPECT_EQ(editor->SelLength(), selLength);
+                } else {
+                    EXPECT_TRUE(editor->Text() == std::wstring(paragraph).insert(typedAt, L"ab"));
+                    EXPECT_EQ(editor->SelStart(), static_cast<int>(typedAt + 2));
+                }
+                undo.run(editor);
+                EXPECT_TRUE(editor->Text() == afterLastChange) << "undone again, the change is back";
+                leaveMemo(editor);
+                EXPECT_TRUE(*f.value == meant) << "stored " << f.value->size() << " for " << meant.size();
+            }
+        }
+    }
+}
+
 } // namespace
 
