@@ -123,12 +123,15 @@ set(PNG_SOURCES png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c
 list(TRANSFORM PNG_SOURCES PREPEND ${PNG_SRC}/)
 add_library(png_codec STATIC ${PNG_SOURCES})
 target_include_directories(png_codec PRIVATE ${PNG_CONFIG_DIR} ${PNG_SRC})
-target_include_directories(png_codec SYSTEM INTERFACE ${PNG_CONFIG_DIR})
 target_compile_definitions(png_codec PRIVATE PNG_ARM_NEON_OPT=0 PNG_POWERPC_VSX_OPT=0 PNG_MIPS_MSA_OPT=0
   PNG_INTEL_SSE_OPT=0)
 # Its callers throw out of its error handler: exceptions unwind through its frames.
 target_compile_options(png_codec PRIVATE -w -fexceptions)
 target_link_libraries(png_codec PUBLIC ZLIB::ZLIB)
+# Only the sources that call the library see its headers.
+function(remarkon_use_png_headers)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY INCLUDE_DIRECTORIES ${PNG_CONFIG_DIR})
+endfunction()
 
 # GoogleTest from Debian's googletest package.
 if(REMARKON_TESTS)

@@ -191,6 +191,26 @@ std::vector<uint8_t> scenePixels(int width, int height, std::mt19937_64& random)
     return pixels;
 }
 
+// A photo's entropy over a scene: every sample moved a few levels at
+// random, as a camera sensor's noise moves it, so that the picture packs as
+// a field photo does (a few megabytes as JPEG at 12 megapixels) rather than
+// as a flat rendering.
+void addSensorNoise(std::vector<uint8_t>& pixels, std::mt19937_64& random)
+{
+    uint64_t bits = 0;
+    int left = 0;
+    for (uint8_t& byte : pixels) {
+        if (left == 0) {
+            bits = random();
+            left = 16;
+        }
+        const int moved = int(byte) + int(bits & 15) - 8;
+        bits >>= 4;
+        --left;
+        byte = static_cast<uint8_t>(std::clamp(moved, 0, 255));
+    }
+}
+
 // The scene as a PNG; rows are stored with the "up" filter, as encoders
 // choose for such pictures.
 std::string scenePngOf(int width, int height, const std::vector<uint8_t>& pixels)
@@ -978,7 +998,8 @@ void writePictureArchive(const std::wstring& path, const std::string& picture, c
 // gives its seconds and the megabytes it took above what the process held
 // before it: a JPEG's card no slower than the same picture's as PNG; a small
 // JPEG declaring 8192 x 8192 under 1 s and 64 MB everywhere; the editor on
-// 12 megapixels in at most 3 s, or refusing it with a word.
+// 12 megapixels of a photo's noise in at most 3 s, or refusing it with a
+// word, and its save of a drawn rectangle in at most 3 s.
 void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, ScriptedFileDialog& dialogs)
 {
     Tfrm_topics* window = _frm_topics;
@@ -989,7 +1010,8 @@ void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, Scrip
     const std::string large = declaredLargeJpeg(8192, random);
     std::string jpeg, png;
     {
-        const std::vector<uint8_t> scene = scenePixels(width, height, random);
+        std::vector<uint8_t> scene = scenePixels(width, height, random);
+        addSensorNoise(scene, random);
         jpeg = sceneJpegOf(width, height, scene);
         png = scenePngOf(width, height, scene);
     }
@@ -1060,6 +1082,46 @@ void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, Scrip
             reportBoxes(ui, "the snapshot editor");
             if (!shown)
                 printf("#   the editor did not open\n");
+            // A rectangle drawn, then Save timed from its click until the
+            // annotation is stored and shown.
+            std::chrono::steady_clock::time_point saveClicked;
+            bool saved = false;
+            PeakWatch watch;
+            restartPeak();
+            testing_controls::runInLoop({
+                [&] {
+                    auto* editor = dynamic_cast<TEditorView*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+                    if (!editor)
+                        return;
+                    const RECT item = editor->bar->itemRect(editor->buttonRectangle);
+                    const LPARAM middle = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+                    PostMessageW(editor->bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+                    PostMessageW(editor->bar->Handle(), WM_LBUTTONUP, 0, middle);
+                    HWND canvas = editor->canvasView->Handle();
+                    PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 80));
+                    PostMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 150));
+                    PostMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(300, 220));
+                },
+                [&] {
+                    auto* editor = dynamic_cast<TEditorView*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+                    if (!editor)
+                        return;
+                    saved = editor->buttonSave->Enabled();
+                    saveClicked = std::chrono::steady_clock::now();
+                    PostMessageW(saved ? editor->buttonSave->Handle() : editor->buttonCancel->Handle(), BM_CLICK, 0, 0);
+                },
+            });
+            window_controls::clickControl(*window_controls::windowButton(*window, L"buttonEditSnapshot"));
+            pumpMessages();
+            const Measured save{
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - saveClicked).count(), peakMegabytes()};
+            char name[96];
+            snprintf(name, sizeof name, "%s: snapshot editor save", p.name);
+            printRow(name, 1, save, 0);
+            printf("#   %.0f MB above what the process held before\n", watch.above());
+            reportBoxes(ui, "the snapshot editor's save");
+            if (!saved)
+                printf("#   nothing was drawn to save\n");
         }
         std::error_code ignored;
         fs::remove(path, ignored);

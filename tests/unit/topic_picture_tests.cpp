@@ -429,6 +429,8 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         {"a PNG cut at 60 %", cut(png, png.size() * 6 / 10), false},
         {"a PNG ending after its header", text(pngHeaderOnly(120, 80)), false},
         {"a PNG whose data stops halfway", text(pngCutData), false},
+        {"a PNG with filter byte 7 in a row, its data sound", text(pngWithUnknownFilter()), false},
+        {"a PNG declaring 16384 x 4096 in a few bytes", text(pngHeaderAndData(16384, 4096)), false},
     };
     chooseEditEverything(*plugin, true);
     int n = 0;
