@@ -20,10 +20,11 @@ struct Refused {};
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
-// After the last row a sound stream holds only its end: a few bytes, and
-// no more than a writer's empty flush blocks. Anything longer is data
-// beyond the rows, refused before it is inflated.
-constexpr size_t kMostBytesAfterRows = 4096;
+// Past the second last row a sound stream holds the last row, which no
+// writer packs into more than twice its own size, then its end: a few
+// bytes, and no more than a writer's empty flush blocks. Anything longer is
+// data beyond the rows, refused before it is inflated.
+constexpr size_t kMostBytesOfTheEnd = 4096;
 
 // The picture data's chunk type as libpng reports the chunk it reads.
 constexpr png_uint_32 kDataChunk = png_uint_32('I') << 24 | png_uint_32('D') << 16 | png_uint_32('A') << 8 | 'T';
@@ -33,8 +34,9 @@ struct Source {
     const uint8_t* data;
     size_t size;
     size_t at = 0;
-    bool rowsRead = false;
-    size_t afterRows = 0;
+    bool lastRow = false;
+    size_t mostForLastRow = 0;
+    size_t readForLastRow = 0;
 };
 
 void readFrom(png_structp png, png_bytep out, size_t length)
@@ -42,10 +44,10 @@ void readFrom(png_structp png, png_bytep out, size_t length)
     auto* source = static_cast<Source*>(png_get_io_ptr(png));
     if (length > source->size - source->at)
         png_error(png, "cut short");
-    if (source->rowsRead && png_get_io_chunk_type(png) == kDataChunk &&
+    if (source->lastRow && png_get_io_chunk_type(png) == kDataChunk &&
         (png_get_io_state(png) & PNG_IO_CHUNK_DATA) != 0) {
-        source->afterRows += length;
-        if (source->afterRows > kMostBytesAfterRows)
+        source->readForLastRow += length;
+        if (source->readForLastRow > source->mostForLastRow)
             png_error(png, "picture data beyond the rows");
     }
     std::memcpy(out, source->data + source->at, length);
@@ -93,7 +95,7 @@ void limit(png_structp png, size_t size)
 void toBgra(png_structp png)
 {
     png_set_expand(png); // a palette to its colours, fewer than 8 bits to 8, a transparent colour to alpha
-    png_set_scale_16(png);
+    png_set_strip_16(png); // the high byte, as other readers take it
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_set_bgr(png);
@@ -110,7 +112,17 @@ void premultiply(uint32_t* row, size_t width)
     }
 }
 
-void readRows(ReadStruct& reader, const std::function<void(const uint32_t* row)>& row)
+// libpng reads what follows the rows within its call for the last row, and
+// there only warns about data beyond them: from that call on, such data
+// refuses the picture, and no more of it is read than the last row needs.
+void lastRowComing(png_structp png, Source& source, size_t rowBytes)
+{
+    source.lastRow = true;
+    source.mostForLastRow = 2 * rowBytes + kMostBytesOfTheEnd;
+    png_set_benign_errors(png, 0);
+}
+
+void readRows(ReadStruct& reader, Source& source, const std::function<void(const uint32_t* row)>& row)
 {
     png_structp png = reader.png();
     if (row)
@@ -119,11 +131,16 @@ void readRows(ReadStruct& reader, const std::function<void(const uint32_t* row)>
     png_read_update_info(png, reader.info());
     const uint32_t width = png_get_image_width(png, reader.info());
     const uint32_t height = png_get_image_height(png, reader.info());
+    const size_t rowBytes = png_get_rowbytes(png, reader.info());
+    auto isLast = [&](int pass, uint32_t y) { return pass == passes - 1 && y == height - 1; };
     if (!row) {
-        std::vector<png_byte> scratch(png_get_rowbytes(png, reader.info()));
+        std::vector<png_byte> scratch(rowBytes);
         for (int pass = 0; pass < passes; ++pass)
-            for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t y = 0; y < height; ++y) {
+                if (isLast(pass, y))
+                    lastRowComing(png, source, rowBytes);
                 png_read_row(png, scratch.data(), nullptr);
+            }
         return;
     }
     // The passes of an interlaced picture each fill part of every row.
@@ -131,6 +148,8 @@ void readRows(ReadStruct& reader, const std::function<void(const uint32_t* row)>
     for (int pass = 0; pass < passes; ++pass)
         for (uint32_t y = 0; y < height; ++y) {
             uint32_t* line = rows.data() + (passes > 1 ? size_t(y) * width : 0);
+            if (isLast(pass, y))
+                lastRowComing(png, source, rowBytes);
             png_read_row(png, reinterpret_cast<png_bytep>(line), nullptr);
             if (passes == 1) {
                 premultiply(line, width);
@@ -186,11 +205,7 @@ bool decodePng(const void* data, size_t size, const std::function<void(const uin
         png_set_read_fn(reader.png(), &source, readFrom);
         limit(reader.png(), size);
         png_read_info(reader.png(), reader.info());
-        readRows(reader, row);
-        // Whatever the stream holds after the rows now refuses the picture,
-        // as libpng otherwise only warns about it.
-        source.rowsRead = true;
-        png_set_benign_errors(reader.png(), 0);
+        readRows(reader, source, row);
         png_read_end(reader.png(), nullptr);
         return true;
     } catch (const Refused&) {
