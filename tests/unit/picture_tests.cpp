@@ -367,7 +367,7 @@ std::vector<uint8_t> randomBytes(size_t count, uint32_t seed)
 }
 
 // The mean of the pixels each cell of a width x height grid covers, as the
-// card's shrunk decode is specified: source column x falls in cell
+// card's shrunk decode makes it: source column x falls in cell
 // x * width / sourceWidth, rows likewise.
 std::vector<uint32_t> boxMeans(const std::vector<uint32_t>& source, int sourceWidth, int sourceHeight, int width,
                                int height)
