@@ -109,6 +109,30 @@ if(REMARKON_TESTS)
   target_compile_options(jpeg_encoder PRIVATE -w -fexceptions)
 endif()
 
+# libpng: reads and writes PNG row by row over the zlib above, in C without
+# the SIMD paths of any architecture, configured by the prebuilt header the
+# source package ships (what its own default build would write).
+remarkon_find_source(PNG_SRC "libpng1.6-*")
+set(PNG_CONFIG_DIR ${CMAKE_BINARY_DIR}/libpng-config)
+configure_file(${PNG_SRC}/scripts/pnglibconf.h.prebuilt ${PNG_CONFIG_DIR}/pnglibconf.h COPYONLY)
+foreach(h png.h pngconf.h)
+  configure_file(${PNG_SRC}/${h} ${PNG_CONFIG_DIR}/${h} COPYONLY)
+endforeach()
+set(PNG_SOURCES png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c pngrutil.c
+  pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c)
+list(TRANSFORM PNG_SOURCES PREPEND ${PNG_SRC}/)
+add_library(png_codec STATIC ${PNG_SOURCES})
+target_include_directories(png_codec PRIVATE ${PNG_CONFIG_DIR} ${PNG_SRC})
+target_compile_definitions(png_codec PRIVATE PNG_ARM_NEON_OPT=0 PNG_POWERPC_VSX_OPT=0 PNG_MIPS_MSA_OPT=0
+  PNG_INTEL_SSE_OPT=0)
+# Its callers throw out of its error handler: exceptions unwind through its frames.
+target_compile_options(png_codec PRIVATE -w -fexceptions)
+target_link_libraries(png_codec PUBLIC ZLIB::ZLIB)
+# Only the sources that call the library see its headers.
+function(remarkon_use_png_headers)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY INCLUDE_DIRECTORIES ${PNG_CONFIG_DIR})
+endfunction()
+
 # GoogleTest from Debian's googletest package.
 if(REMARKON_TESTS)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

@@ -31,7 +31,9 @@
 #include "gui/window/Comments_pane.h"
 #include "gui/window/Details_pane.h"
 #include "gui/Forms.h"
+#include "controls/Interactive_canvas.h"
 #include "gui/editor/Editor_view.h"
+#include "platform/dx/Dx_bar.h"
 #include "gui/window/Gui_topics.h"
 #include "gui/painters/Picture_decoder.h"
 #include "gui/painters/Picture_view.h"
@@ -1166,8 +1168,9 @@ void benchPhotoPages(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, con
 // before it: a JPEG's card no slower than the same picture's as PNG; a small
 // JPEG declaring 8192 x 8192, or an arithmetic-coded one 16384 x 4096, under
 // 1 s and 64 MB everywhere; the editor on 12 megapixels in at most 3 s, or
-// refusing it with a word; the workbook at every quality at most twice its
-// time at High. Then a page down over photo topics.
+// refusing it with a word, and its save of a drawn rectangle in at most 3 s;
+// the workbook at every quality at most twice its time at High. Then a page
+// down over photo topics.
 void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, ScriptedFileDialog& dialogs)
 {
     Tfrm_topics* window = _frm_topics;
@@ -1262,6 +1265,46 @@ void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, Scrip
             reportBoxes(ui, "the snapshot editor");
             if (!shown)
                 printf("#   the editor did not open\n");
+            // A rectangle drawn, then Save timed from its click until the
+            // annotation is stored and shown.
+            std::chrono::steady_clock::time_point saveClicked;
+            bool saved = false;
+            PeakWatch watch;
+            restartPeak();
+            testing_controls::runInLoop({
+                [&] {
+                    auto* editor = dynamic_cast<TEditorView*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+                    if (!editor)
+                        return;
+                    const RECT item = editor->bar->itemRect(editor->buttonRectangle);
+                    const LPARAM middle = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+                    PostMessageW(editor->bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+                    PostMessageW(editor->bar->Handle(), WM_LBUTTONUP, 0, middle);
+                    HWND canvas = editor->canvasView->Handle();
+                    PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 80));
+                    PostMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 150));
+                    PostMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(300, 220));
+                },
+                [&] {
+                    auto* editor = dynamic_cast<TEditorView*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+                    if (!editor)
+                        return;
+                    saved = editor->buttonSave->Enabled();
+                    saveClicked = std::chrono::steady_clock::now();
+                    PostMessageW(saved ? editor->buttonSave->Handle() : editor->buttonCancel->Handle(), BM_CLICK, 0, 0);
+                },
+            });
+            window_controls::clickControl(*window_controls::windowButton(*window, L"buttonEditSnapshot"));
+            pumpMessages();
+            const Measured save{
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - saveClicked).count(), peakMegabytes()};
+            char name[96];
+            snprintf(name, sizeof name, "%s: snapshot editor save", p.name);
+            printRow(name, 1, save, 0);
+            printf("#   %.0f MB above what the process held before\n", watch.above());
+            reportBoxes(ui, "the snapshot editor's save");
+            if (!saved)
+                printf("#   nothing was drawn to save\n");
         }
         std::error_code ignored;
         fs::remove(path, ignored);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -132,6 +133,58 @@ inline std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw)
 
 } // namespace png_parts
 
+// The pixels GDI+ reads from picture bytes, premultiplied 0xAARRGGBB rows
+// top first; empty when it reads none. Another reader than ours.
+inline std::vector<uint32_t> gdiplusPixels(const std::vector<uint8_t>& bytes, int& width, int& height)
+{
+    std::vector<uint32_t> pixels;
+    width = height = 0;
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)))
+        return pixels;
+    ULONG written = 0;
+    stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    {
+        Gdiplus::Bitmap bitmap(stream);
+        if (bitmap.GetLastStatus() == Gdiplus::Ok) {
+            width = static_cast<int>(bitmap.GetWidth());
+            height = static_cast<int>(bitmap.GetHeight());
+            pixels.resize(static_cast<size_t>(width) * height);
+            Gdiplus::Rect all(0, 0, width, height);
+            Gdiplus::BitmapData target{};
+            target.Width = static_cast<UINT>(width);
+            target.Height = static_cast<UINT>(height);
+            target.Stride = width * 4;
+            target.PixelFormat = PixelFormat32bppPARGB;
+            target.Scan0 = pixels.data();
+            if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                                PixelFormat32bppPARGB, &target) == Gdiplus::Ok)
+                bitmap.UnlockBits(&target);
+            else
+                pixels.clear();
+        }
+    }
+    stream->Release();
+    return pixels;
+}
+
+// The largest difference of any channel between two pictures' pixels; 256
+// when their sizes differ.
+inline int worstChannelDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int d = int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF);
+            worst = std::max(worst, d < 0 ? -d : d);
+        }
+    return worst;
+}
+
 // A whole 1 x 1 grey PNG that decodes, told apart from others by the text
 // chunk that carries `tag`.
 inline std::string tinyPng(char tag)
@@ -152,6 +205,35 @@ inline std::vector<uint8_t> pngWithCutData()
     std::vector<uint8_t> out = png_parts::signature();
     png_parts::chunk(out, "IHDR", png_parts::header(16, 16, 8, 0));
     png_parts::chunk(out, "IDAT", std::vector<uint8_t>(rows.begin(), rows.begin() + rows.size() / 2));
+    png_parts::chunk(out, "IEND", {});
+    return out;
+}
+
+// A reddish RGB PNG whose rows are sound but for one with
+// filter byte 7, which no PNG filter has; its compressed data inflates to
+// exactly the rows, so only a decoder that reads the rows tells.
+inline std::vector<uint8_t> pngWithUnknownFilter(uint32_t width = 120, uint32_t height = 80)
+{
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < height; ++y) {
+        rows.push_back(y == height / 2 ? 7 : 0);
+        for (uint32_t x = 0; x < width; ++x)
+            rows.insert(rows.end(), {0xE0, uint8_t(x * 7), uint8_t(y * 3)});
+    }
+    std::vector<uint8_t> out = png_parts::signature();
+    png_parts::chunk(out, "IHDR", png_parts::header(width, height, 8, 2));
+    png_parts::chunk(out, "IDAT", png_parts::deflated(rows));
+    png_parts::chunk(out, "IEND", {});
+    return out;
+}
+
+// A PNG declaring `width` x `height` whose picture data is one short grey
+// row: sound chunks in a few bytes.
+inline std::vector<uint8_t> pngHeaderAndData(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> out = png_parts::signature();
+    png_parts::chunk(out, "IHDR", png_parts::header(width, height));
+    png_parts::chunk(out, "IDAT", png_parts::deflated(std::vector<uint8_t>(65, 0x80)));
     png_parts::chunk(out, "IEND", {});
     return out;
 }

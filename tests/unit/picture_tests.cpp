@@ -324,6 +324,264 @@ TEST_F(ShrunkDecode, RefusesDataThatIsNotExactlyTheRows)
         EXPECT_FALSE(png::PngImage::fromBytesFitted(c.bytes.data(), c.bytes.size(), 8, 8)) << c.name;
 }
 
+// The rows of an Adam7-interlaced picture, each with a filter byte of 0,
+// from whole pixels of `pixelBytes` bytes, rows top first.
+std::vector<uint8_t> adam7Rows(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, size_t pixelBytes)
+{
+    static const uint32_t start[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    static const uint32_t step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    std::vector<uint8_t> rows;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (start[pass][0] >= width || start[pass][1] >= height)
+            continue;
+        for (uint32_t y = start[pass][1]; y < height; y += step[pass][1]) {
+            rows.push_back(0);
+            for (uint32_t x = start[pass][0]; x < width; x += step[pass][0]) {
+                const auto at = pixels.begin() + static_cast<ptrdiff_t>((size_t(y) * width + x) * pixelBytes);
+                rows.insert(rows.end(), at, at + static_cast<ptrdiff_t>(pixelBytes));
+            }
+        }
+    }
+    return rows;
+}
+
+// Whole pixels of `pixelBytes` random bytes each, as filter-0 rows.
+std::vector<uint8_t> plainRows(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, size_t pixelBytes)
+{
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < height; ++y) {
+        rows.push_back(0);
+        const auto at = pixels.begin() + static_cast<ptrdiff_t>(size_t(y) * width * pixelBytes);
+        rows.insert(rows.end(), at, at + static_cast<ptrdiff_t>(width * pixelBytes));
+    }
+    return rows;
+}
+
+std::vector<uint8_t> randomBytes(size_t count, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(count);
+    for (auto& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    return bytes;
+}
+
+// The mean of the pixels each cell of a width x height grid covers, as the
+// card's shrunk decode makes it: source column x falls in cell
+// x * width / sourceWidth, rows likewise.
+std::vector<uint32_t> boxMeans(const std::vector<uint32_t>& source, int sourceWidth, int sourceHeight, int width,
+                               int height)
+{
+    std::vector<uint64_t> sums(static_cast<size_t>(width) * height * 5, 0);
+    for (int y = 0; y < sourceHeight; ++y)
+        for (int x = 0; x < sourceWidth; ++x) {
+            const size_t cell = size_t(int64_t(y) * height / sourceHeight) * width + size_t(int64_t(x) * width / sourceWidth);
+            const uint32_t pixel = source[size_t(y) * sourceWidth + x];
+            for (int c = 0; c < 4; ++c)
+                sums[cell * 5 + c] += (pixel >> (24 - 8 * c)) & 0xFF;
+            ++sums[cell * 5 + 4];
+        }
+    std::vector<uint32_t> means(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < means.size(); ++i) {
+        const uint64_t n = sums[i * 5 + 4];
+        for (int c = 0; c < 4; ++c)
+            means[i] = (means[i] << 8) | static_cast<uint32_t>(n ? (sums[i * 5 + c] + n / 2) / n : 0);
+    }
+    return means;
+}
+
+using PngForms = GdiplusTest;
+
+// Every PNG form decodes to the pixels another reader (GDI+) reads from it,
+// whole and straight to a smaller size; an interlaced picture to the same
+// pixels as its plain twin.
+TEST_F(PngForms, EveryFormDecodesWholeAndShrunkAsAnotherReaderReadsIt)
+{
+    const uint32_t w = 37, h = 23; // passes of every interlaced size, some partial
+    const std::vector<uint8_t> palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 40, 80, 120};
+    auto withChunks = [](const std::vector<uint8_t>& header,
+                         const std::vector<std::pair<const char*, std::vector<uint8_t>>>& extra,
+                         const std::vector<uint8_t>& rows) {
+        std::vector<uint8_t> out = png_parts::signature();
+        png_parts::chunk(out, "IHDR", header);
+        for (const auto& c : extra)
+            png_parts::chunk(out, c.first, c.second);
+        png_parts::chunk(out, "IDAT", deflated(rows));
+        png_parts::chunk(out, "IEND", {});
+        return out;
+    };
+    const std::vector<uint8_t> rgba = randomBytes(size_t(w) * h * 4, 11), rgb16 = randomBytes(size_t(w) * h * 6, 12);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> plainTwin; // the same picture not interlaced
+    } forms[] = {
+        {"RGB, each filter", withChunks(png_parts::header(w, h, 8, 2), {}, filteredRows(w * 3, h, 1)), {}},
+        {"RGBA, each filter", withChunks(png_parts::header(w, h, 8, 6), {}, filteredRows(w * 4, h, 2)), {}},
+        {"grey, each filter", withChunks(png_parts::header(w, h, 8, 0), {}, filteredRows(w, h, 3)), {}},
+        {"grey and alpha, each filter", withChunks(png_parts::header(w, h, 8, 4), {}, filteredRows(w * 2, h, 4)), {}},
+        {"grey of 1 bit", withChunks(png_parts::header(w, h, 1, 0), {}, filteredRows((w + 7) / 8, h, 5)), {}},
+        {"palette with transparency",
+         withChunks(png_parts::header(w, h, 8, 3), {{"PLTE", palette}, {"tRNS", {255, 0, 128}}}, filteredRows(w, h, 6, 4)),
+         {}},
+        {"palette of 2 bits", withChunks(png_parts::header(w, h, 2, 3), {{"PLTE", palette}}, filteredRows((w * 2 + 7) / 8, h, 7)),
+         {}},
+        {"RGB of 16 bits", withChunks(png_parts::header(w, h, 16, 2), {}, filteredRows(w * 6, h, 8)), {}},
+        {"RGBA of 16 bits", withChunks(png_parts::header(w, h, 16, 6), {}, filteredRows(w * 8, h, 9)), {}},
+        {"grey with a transparent grey", withChunks(png_parts::header(w, h, 8, 0), {{"tRNS", {0, 7}}}, filteredRows(w, h, 10)),
+         {}},
+        {"RGB with a transparent colour",
+         withChunks(png_parts::header(w, h, 8, 2), {{"tRNS", {0, 0, 0, 0, 0, 0}}}, filteredRows(w * 3, h, 11, 2)), {}},
+        {"RGBA interlaced", withChunks(png_parts::header(w, h, 8, 6, 1), {}, adam7Rows(rgba, w, h, 4)),
+         withChunks(png_parts::header(w, h, 8, 6), {}, plainRows(rgba, w, h, 4))},
+        {"RGB of 16 bits interlaced", withChunks(png_parts::header(w, h, 16, 2, 1), {}, adam7Rows(rgb16, w, h, 6)),
+         withChunks(png_parts::header(w, h, 16, 2), {}, plainRows(rgb16, w, h, 6))},
+        {"written by GDI+", makeNoisyPicture(40, 20, false), {}},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        int width = 0, height = 0;
+        const std::vector<uint32_t> expected = gdiplusPixels(form.bytes, width, height);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_TRUE(png::pictureDecodes(form.bytes.data(), form.bytes.size()));
+        ASSERT_TRUE(png::PngImage::fromBytes(form.bytes.data(), form.bytes.size()));
+        const auto whole = png::PngImage::fromBytesDecoded(form.bytes.data(), form.bytes.size());
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(std::make_pair(whole->width(), whole->height()), std::make_pair(width, height));
+        // Premultiplying and scaling 16 bits to 8 may round the other way.
+        EXPECT_LE(worstChannelDifference(whole->premultipliedPixels(), expected), 1);
+        const auto undecoded = png::PngImage::fromBytesUndecoded(form.bytes.data(), form.bytes.size());
+        ASSERT_TRUE(undecoded);
+        EXPECT_EQ(undecoded->premultipliedPixels(), whole->premultipliedPixels());
+        if (!form.plainTwin.empty()) {
+            const auto twin = png::PngImage::fromBytesDecoded(form.plainTwin.data(), form.plainTwin.size());
+            ASSERT_TRUE(twin);
+            EXPECT_EQ(whole->premultipliedPixels(), twin->premultipliedPixels());
+        }
+        for (const int box : {width, 18, 5}) {
+            const auto shrunk = png::PngImage::fromBytesFitted(form.bytes.data(), form.bytes.size(), box, box);
+            ASSERT_TRUE(shrunk) << box;
+            EXPECT_LE(worstChannelDifference(shrunk->premultipliedPixels(),
+                                             boxMeans(expected, width, height, shrunk->width(), shrunk->height())),
+                      1)
+                << box;
+        }
+    }
+}
+
+// A PNG whose chunks are sound but whose rows do not decode is refused by
+// every entry, as its data alone shows: none hands out a picture or
+// allocates for the sides it declares.
+TEST_F(PngForms, RowsThatDoNotDecodeAreRefusedByEveryEntry)
+{
+    const std::vector<uint8_t> rows = greyRows(16, 16);
+    std::vector<uint8_t> longer = rows;
+    longer.insert(longer.end(), 17, 0);
+    const std::vector<uint8_t> rgba = randomBytes(37 * 23 * 4, 21);
+    const std::vector<uint8_t> passes = adam7Rows(rgba, 37, 23, 4);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a row with filter byte 7, its stream sound", pngWithUnknownFilter()},
+        {"a stream cut halfway", pngWithCutData()},
+        {"a stream that ends a row early", pngWith(png_parts::header(16, 17, 8, 0), deflated(rows))},
+        {"a row too many", pngWith(png_parts::header(16, 16, 8, 0), deflated(longer))},
+        {"an interlaced picture whose last pass is short",
+         pngWith(png_parts::header(37, 23, 8, 6, 1), deflated(std::vector<uint8_t>(passes.begin(), passes.end() - 9)))},
+        {"16384 x 4096 declared in a few bytes", pngWith(png_parts::header(16384, 4096, 8, 6), deflated(greyRows(64, 1)))},
+    };
+    const size_t before = currentCommit();
+    const size_t peakBefore = peakCommit();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(png::pictureDecodes(c.bytes.data(), c.bytes.size()));
+        EXPECT_FALSE(png::PngImage::fromBytes(c.bytes.data(), c.bytes.size()));
+        EXPECT_FALSE(png::PngImage::fromBytesDecoded(c.bytes.data(), c.bytes.size()));
+        EXPECT_FALSE(png::PngImage::fromBytesFitted(c.bytes.data(), c.bytes.size(), 8, 8));
+        EXPECT_FALSE(png::PngImage::fromBytesFitted(c.bytes.data(), c.bytes.size(), 16384, 16384));
+        // Kept undecoded, it still draws nothing.
+        if (const auto kept = png::PngImage::fromBytesUndecoded(c.bytes.data(), c.bytes.size())) {
+            EXPECT_TRUE(kept->premultipliedPixels().empty());
+            EXPECT_FALSE(kept->fitted(8, 8));
+        }
+    }
+    // Every allocation for the declared sides would raise the peak far above
+    // what was in use before; a few megabytes of slack for the allocator.
+    EXPECT_LE(peakCommit(), std::max(peakBefore, before + (16u << 20)));
+}
+
+// Every path that makes PNG bytes (a drawing's bitmap, a 3-D view's bottom-up
+// rows, a screen capture's pixels, a picture kept decoded) writes one that
+// our decoder and GDI+ both read to the pixels it was made from.
+TEST_F(PngForms, EveryWriterMakesAPngEveryReaderReads)
+{
+    const int w = 61, h = 29;
+    const std::vector<uint8_t> noise = randomBytes(size_t(w) * h * 4, 31);
+    auto premultiply = [](uint32_t argb) {
+        const uint32_t a = argb >> 24;
+        auto c = [&](int shift) { return (((argb >> shift) & 0xFF) * a + 127) / 255 << shift; };
+        return (a << 24) | c(16) | c(8) | c(0);
+    };
+    auto opaque = [&](size_t i) {
+        return 0xFF000000u | uint32_t(noise[4 * i]) << 16 | uint32_t(noise[4 * i + 1]) << 8 | noise[4 * i + 2];
+    };
+    auto translucent = [&](size_t i) { return (opaque(i) & 0xFFFFFFu) | uint32_t(noise[4 * i + 3] | 1) << 24; };
+    std::vector<uint32_t> opaquePixels(size_t(w) * h), translucentPixels(size_t(w) * h);
+    for (size_t i = 0; i < opaquePixels.size(); ++i) {
+        opaquePixels[i] = opaque(i);
+        translucentPixels[i] = premultiply(translucent(i));
+    }
+
+    auto bitmapOf = [&](auto pixel) {
+        auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bitmap->SetPixel(x, y, Gdiplus::Color(pixel(size_t(y) * w + x)));
+        return bitmap;
+    };
+    const auto opaqueBitmap = bitmapOf(opaque), translucentBitmap = bitmapOf(translucent);
+    std::vector<uint8_t> bottomUp;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = opaque(size_t(y) * w + x);
+            bottomUp.insert(bottomUp.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        }
+    std::vector<uint32_t> withoutAlpha = opaquePixels;
+    for (auto& p : withoutAlpha)
+        p &= 0xFFFFFFu; // the alpha byte a capture leaves empty
+    const std::vector<uint8_t> translucentPng = png::PngImage::fromBitmap(*translucentBitmap)->bytes();
+    const auto keptDecoded = png::PngImage::fromBytesFitted(translucentPng.data(), translucentPng.size(), w, h);
+    ASSERT_TRUE(keptDecoded && keptDecoded->keptDecoded());
+
+    const struct {
+        const char* name;
+        std::unique_ptr<png::PngImage> image;
+        const std::vector<uint32_t>& expected;
+    } writers[] = {
+        {"an opaque bitmap", png::PngImage::fromBitmap(*opaqueBitmap), opaquePixels},
+        {"a translucent bitmap", png::PngImage::fromBitmap(*translucentBitmap), translucentPixels},
+        {"bottom-up rows", png::PngImage::fromBottomUpRgb(bottomUp.data(), w, h), opaquePixels},
+        {"top-down pixels", png::PngImage::fromTopDownPixels(withoutAlpha.data(), w, h), opaquePixels},
+        {"a picture kept decoded", png::PngImage::fromBytesFitted(translucentPng.data(), translucentPng.size(), w, h),
+         translucentPixels},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        ASSERT_TRUE(writer.image);
+        const std::vector<uint8_t> bytes = writer.image->bytes();
+        ASSERT_EQ(png::checkPng(bytes.data(), bytes.size(), true), PngFault::none);
+        const auto ours = png::PngImage::fromBytesDecoded(bytes.data(), bytes.size());
+        ASSERT_TRUE(ours);
+        ASSERT_EQ(std::make_pair(ours->width(), ours->height()), std::make_pair(w, h));
+        // Straight alpha turned premultiplied may round the other way.
+        EXPECT_LE(worstChannelDifference(ours->premultipliedPixels(), writer.expected), 1);
+        int gw = 0, gh = 0;
+        EXPECT_LE(worstChannelDifference(gdiplusPixels(bytes, gw, gh), writer.expected), 1);
+    }
+}
+
 // JPEG pictures, as other tools' archives hold them under any name: told by
 // their bytes, bounded by the sides their frame header declares.
 using JpegPictures = GdiplusTest;

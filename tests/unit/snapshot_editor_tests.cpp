@@ -494,6 +494,55 @@ TEST_F(SnapshotEditorTest, ShapesLandOnImagePixelsForLargeAndSmallPictures)
     }
 }
 
+// Save writes the annotated picture as a PNG that our decoder and GDI+ both
+// read: the shape where it was drawn, every other pixel as it was opened,
+// a photo's noise and a translucent picture's alpha alike.
+TEST_F(SnapshotEditorTest, SavedPictureIsAPngEveryReaderReads)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> picture;
+    } pictures[] = {
+        {"a photo's noise", makeNoisyPicture(640, 480, false)},
+        {"a translucent picture", makePng(320, 240, 0x80ff8000)},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        current = streamOf(picture.picture);
+        preEdit = streamOf(picture.picture);
+        editor = std::make_unique<TEditorView>(nullptr, &preEdit, &current);
+        const auto opened = png::PngImage::fromBytesDecoded(picture.picture.data(), picture.picture.size());
+        ASSERT_TRUE(opened);
+        const int w = opened->width(), h = opened->height();
+        editor->colorCombo->setColor(vcl::clRed);
+        ASSERT_TRUE(run({
+            [&] { clickItem(editor->buttonRectangle); },
+            [&] { drag({w / 2, h / 2}, {w * 3 / 4, h * 3 / 4}); },
+            [&] { press(editor->buttonSave); },
+        }));
+        const std::vector<uint8_t> saved = output.bytes();
+        ASSERT_EQ(png::pictureFormat(saved.data(), saved.size()), png::PictureFormat::png);
+        const auto ours = png::PngImage::fromBytesDecoded(saved.data(), saved.size());
+        ASSERT_TRUE(ours);
+        ASSERT_EQ(std::make_pair(ours->width(), ours->height()), std::make_pair(w, h));
+        const std::vector<uint32_t> pixels = ours->premultipliedPixels(), before = opened->premultipliedPixels();
+        int gw = 0, gh = 0;
+        EXPECT_LE(worstChannelDifference(gdiplusPixels(saved, gw, gh), pixels), 1);
+        ASSERT_EQ(editor->historySize(), 1);
+        const RECT shape = editor->historyAt(0)->bounds();
+        EXPECT_EQ(outputPixel((shape.left + shape.right) / 2, shape.top), kRed);
+        // The upper left quarter, far from the shape, as it was opened.
+        int worst = 0;
+        for (int y = 0; y < h / 4; ++y) {
+            const auto row = [&](const std::vector<uint32_t>& p) {
+                return std::vector<uint32_t>(p.begin() + y * w, p.begin() + y * w + w / 4);
+            };
+            worst = std::max(worst, worstChannelDifference(row(pixels), row(before)));
+        }
+        EXPECT_LE(worst, 1);
+    }
+}
+
 TEST_F(SnapshotEditorTest, PicturesThatDoNotDecodeLeaveAnInertWindow)
 {
     const std::vector<uint8_t> junk{1, 2, 3, 4};

@@ -443,6 +443,7 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         {"a JPEG without its end marker", cut(jpeg, jpeg.size() - 2), true},
         {"an arithmetic-coded JPEG", text(jpeg_parts::arithmetic(120, 80)), true, notBluish},
         {"an arithmetic-coded JPEG declaring 16384 x 4096", text(jpeg_parts::arithmetic(16384, 4096)), false},
+        {"a PNG declaring 16384 x 4096 in a few bytes", text(pngHeaderAndData(16384, 4096)), false},
     };
     chooseEditEverything(*plugin, true);
     int n = 0;

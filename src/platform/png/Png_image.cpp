@@ -2,10 +2,10 @@
 
 #include "platform/png/Jpeg_decoder.h"
 #include "platform/png/Jpeg_frame.h"
+#include "platform/png/Png_codec.h"
 
 #include <windows.h>
 #include <gdiplus.h>
-#include <shlwapi.h>
 
 #include <zlib.h>
 
@@ -18,42 +18,10 @@ namespace png {
 
 namespace {
 
-struct ComRelease {
-    void operator()(IUnknown* object) const
-    {
-        if (object)
-            object->Release();
-    }
-};
-using StreamPtr = std::unique_ptr<IStream, ComRelease>;
-
-const CLSID pngEncoder = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-
 bool hasPngSignature(const void* data, size_t size)
 {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     return data && size >= sizeof signature && std::memcmp(data, signature, sizeof signature) == 0;
-}
-
-bool encodePng(Gdiplus::Bitmap& bitmap, std::vector<uint8_t>& bytes)
-{
-    IStream* raw = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &raw)))
-        return false;
-    StreamPtr stream(raw);
-    if (bitmap.Save(stream.get(), &pngEncoder, nullptr) != Gdiplus::Ok)
-        return false;
-    STATSTG stat{};
-    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)))
-        return false;
-    bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
-    LARGE_INTEGER start{};
-    if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)))
-        return false;
-    ULONG read = 0;
-    if (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) || read != bytes.size())
-        return false;
-    return true;
 }
 
 uint32_t bigEndian32(const uint8_t* bytes)
@@ -115,6 +83,10 @@ PngFault readHeader(const uint8_t* body, uint32_t length, PngHeader& header)
         return PngFault::tooLarge;
     return PngFault::none;
 }
+
+// The most a deflate stream inflates to per byte: a match of 258 bytes in
+// two bits.
+constexpr uint64_t kMostInflatedPerByte = 1032;
 
 // The filtered rows of a picture of that size: a filter byte, then the packed samples.
 uint64_t rowsSize(uint64_t width, uint64_t height, uint64_t bitsPerPixel)
@@ -304,134 +276,6 @@ std::vector<uint32_t> enlarged(const std::vector<uint32_t>& source, int sourceWi
     return out;
 }
 
-uint8_t paeth(uint8_t a, uint8_t b, uint8_t c)
-{
-    const int p = int(a) + b - c;
-    const int pa = p > a ? p - a : a - p;
-    const int pb = p > b ? p - b : b - p;
-    const int pc = p > c ? p - c : c - p;
-    if (pa <= pb && pa <= pc)
-        return a;
-    return pb <= pc ? b : c;
-}
-
-// Undoes a row's filter in place against the row above (zeros for the first).
-bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t length, size_t bytesPerPixel)
-{
-    switch (filter) {
-    case 0: return true;
-    case 1:
-        for (size_t i = bytesPerPixel; i < length; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + row[i - bytesPerPixel]);
-        return true;
-    case 2:
-        for (size_t i = 0; i < length; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + above[i]);
-        return true;
-    case 3:
-        for (size_t i = 0; i < bytesPerPixel; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + (above[i] >> 1));
-        for (size_t i = bytesPerPixel; i < length; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + ((unsigned(row[i - bytesPerPixel]) + above[i]) >> 1));
-        return true;
-    case 4:
-        for (size_t i = 0; i < bytesPerPixel; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + above[i]);
-        for (size_t i = bytesPerPixel; i < length; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - bytesPerPixel], above[i], above[i - bytesPerPixel]));
-        return true;
-    default: return false;
-    }
-}
-
-uint32_t premultiplied(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-{
-    if (a == 255)
-        return 0xFF000000u | (r << 16) | (g << 8) | b;
-    return (a << 24) | (((r * a + 127) / 255) << 16) | (((g * a + 127) / 255) << 8) | ((b * a + 127) / 255);
-}
-
-// The rows of an 8-bit, non-interlaced PNG inflated, unfiltered and turned
-// into premultiplied pixels one at a time, each handed to the shrinker.
-// False when the data is not exactly the rows the header declares.
-bool shrinkRows(const uint8_t* bytes, size_t size, const PngHeader& header, const uint32_t* palette,
-                Shrinker& shrinker)
-{
-    const size_t channels = samplesPerPixel(header.colourType);
-    const size_t length = size_t(header.width) * channels;
-    std::vector<uint8_t> current(length + 1), above(length + 1, 0);
-    std::vector<uint32_t> pixels(header.width);
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return false;
-    struct End {
-        z_stream& s;
-        ~End() { inflateEnd(&s); }
-    } end{stream};
-    uint32_t row = 0;
-    size_t filled = 0;
-    bool ended = false;
-    for (size_t at = 8; at + 12 <= size;) {
-        const uint32_t chunkLength = bigEndian32(bytes + at);
-        const uint8_t* type = bytes + at + 4;
-        if (isChunkType(type, "IEND"))
-            break;
-        if (isChunkType(type, "IDAT") && !ended) {
-            stream.next_in = const_cast<Bytef*>(type + 4);
-            stream.avail_in = chunkLength;
-            while (stream.avail_in > 0 && !ended) {
-                // With every row in, only the end of the stream may follow.
-                uint8_t beyond[1];
-                const bool allRows = row == header.height;
-                stream.next_out = allRows ? beyond : current.data() + filled;
-                stream.avail_out = allRows ? 1 : static_cast<uInt>(current.size() - filled);
-                const int result = inflate(&stream, Z_NO_FLUSH);
-                if (allRows && stream.avail_out == 0)
-                    return false;
-                if (!allRows)
-                    filled = current.size() - stream.avail_out;
-                if (result == Z_STREAM_END)
-                    ended = true;
-                else if (result != Z_OK && !(result == Z_BUF_ERROR && stream.avail_in == 0))
-                    return false;
-                if (allRows || filled < current.size())
-                    continue;
-                if (!unfilter(current[0], current.data() + 1, above.data() + 1, length, channels))
-                    return false;
-                const uint8_t* p = current.data() + 1;
-                switch (header.colourType) {
-                case 0:
-                    for (uint32_t x = 0; x < header.width; ++x)
-                        pixels[x] = 0xFF000000u | (uint32_t(p[x]) * 0x010101u);
-                    break;
-                case 2:
-                    for (uint32_t x = 0; x < header.width; ++x, p += 3)
-                        pixels[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-                    break;
-                case 3:
-                    for (uint32_t x = 0; x < header.width; ++x)
-                        pixels[x] = palette[p[x]];
-                    break;
-                case 4:
-                    for (uint32_t x = 0; x < header.width; ++x, p += 2)
-                        pixels[x] = premultiplied(p[1], p[0], p[0], p[0]);
-                    break;
-                default:
-                    for (uint32_t x = 0; x < header.width; ++x, p += 4)
-                        pixels[x] = premultiplied(p[3], p[0], p[1], p[2]);
-                    break;
-                }
-                shrinker.addRow(pixels.data());
-                current.swap(above);
-                filled = 0;
-                ++row;
-            }
-        }
-        at += 12 + size_t(chunkLength);
-    }
-    return ended && row == header.height && filled == 0;
-}
-
 } // namespace
 
 PngFault checkPng(const void* data, size_t size, bool inflateData)
@@ -443,6 +287,7 @@ PngFault checkPng(const void* data, size_t size, bool inflateData)
     PngHeader header;
     std::unique_ptr<BoundedInflater> inflater;
     bool seenHeader = false, seenPalette = false, inData = false, afterData = false;
+    uint64_t dataBytes = 0;
     for (;;) {
         if (size - at < 12)
             return PngFault::badStructure; // no end chunk
@@ -468,12 +313,17 @@ PngFault checkPng(const void* data, size_t size, bool inflateData)
             if (afterData || (header.colourType == 3 && !seenPalette))
                 return PngFault::badStructure;
             inData = true;
+            dataBytes += length;
             if (inflater && !inflater->feed(body, length))
                 return PngFault::badPictureData;
         } else if (isChunkType(type, "IEND")) {
             if (!inData)
                 return PngFault::badStructure;
             if (inflater && !inflater->complete())
+                return PngFault::badPictureData;
+            // Too few bytes to hold the rows at any compression: no decoder
+            // need allocate for them.
+            if (dataBytes * kMostInflatedPerByte < inflatedSize(header))
                 return PngFault::badPictureData;
             return PngFault::none; // what follows the end chunk is not the picture's
         } else if (isChunkType(type, "PLTE")) {
@@ -542,18 +392,6 @@ PngFault checkPicture(const void* data, size_t size, bool inflateData, PictureSi
     return checkPictureHeader(data, size, sides);
 }
 
-bool pictureDecodes(const void* data, size_t size)
-{
-    switch (pictureFormat(data, size)) {
-    case PictureFormat::png: return checkPicture(data, size, true) == PngFault::none;
-    case PictureFormat::jpeg:
-        // At an eighth of its size: every scan is still read to its end.
-        return checkPictureHeader(data, size) == PngFault::none && decodeJpeg(data, size, 1, 1, JpegOutput{});
-    case PictureFormat::unknown: break;
-    }
-    return false;
-}
-
 const char* pngFaultText(PngFault fault)
 {
     switch (fault) {
@@ -578,11 +416,9 @@ PngImage::PngImage()
 const std::shared_ptr<const std::vector<uint8_t>>& PngImage::sharedBytes() const
 {
     if (!m_bytes && !m_pixels.empty()) {
-        Gdiplus::Bitmap bitmap(m_width, m_height, m_width * 4, PixelFormat32bppPARGB,
-                               reinterpret_cast<BYTE*>(const_cast<uint32_t*>(m_pixels.data())));
-        std::vector<uint8_t> encoded;
-        if (bitmap.GetLastStatus() == Gdiplus::Ok && encodePng(bitmap, encoded))
-            m_bytes = std::make_shared<const std::vector<uint8_t>>(std::move(encoded));
+        const auto image = fromPremultiplied(m_pixels.data(), m_width, m_height);
+        if (image)
+            m_bytes = image->m_bytes;
     }
     return m_bytes;
 }
@@ -712,40 +548,110 @@ bool decodeWholeJpeg(const void* data, size_t size, int width, int height, std::
     return false;
 }
 
-// Whether the row-by-row decoder takes the picture: a PNG of 8 bits a
-// sample, not interlaced, without a transparent colour. Its header and its
-// palette (with the palette's transparency) are read on the way.
-bool decodesRowByRow(const uint8_t* bytes, size_t size, PngHeader& header, uint32_t (&palette)[256])
+// A PNG decoded whole at its size, the one its header declared.
+bool decodeWholePng(const void* data, size_t size, int width, int height, std::vector<uint32_t>& pixels)
 {
-    if (!hasPngSignature(bytes, size) || readPngHeader(bytes, size, header) != PngFault::none)
-        return false;
-    std::fill_n(palette, 256, 0xFF000000u);
-    bool transparentColour = false;
-    for (size_t at = 8; at + 12 <= size;) {
-        const uint32_t length = bigEndian32(bytes + at);
-        const uint8_t* type = bytes + at + 4;
-        const uint8_t* body = type + 4;
-        if (isChunkType(type, "IEND"))
-            break;
-        if (isChunkType(type, "PLTE"))
-            for (uint32_t i = 0; i < length / 3; ++i)
-                palette[i] = 0xFF000000u | (uint32_t(body[3 * i]) << 16) | (uint32_t(body[3 * i + 1]) << 8) |
-                             body[3 * i + 2];
-        if (isChunkType(type, "tRNS")) {
-            if (header.colourType == 3) {
-                for (uint32_t i = 0; i < length && i < 256; ++i)
-                    palette[i] = premultiplied(body[i], (palette[i] >> 16) & 0xFF, (palette[i] >> 8) & 0xFF,
-                                               palette[i] & 0xFF);
-            } else {
-                transparentColour = true;
-            }
-        }
-        at += 12 + size_t(length);
-    }
-    return header.bitDepth == 8 && !header.interlaced && !transparentColour;
+    pixels.assign(static_cast<size_t>(width) * height, 0u);
+    size_t filled = 0;
+    const bool decoded = decodePng(data, size, [&](const uint32_t* row) {
+        if (pixels.size() - filled < static_cast<size_t>(width))
+            return;
+        std::copy(row, row + width, pixels.begin() + static_cast<ptrdiff_t>(filled));
+        filled += static_cast<size_t>(width);
+    });
+    if (decoded && filled == pixels.size())
+        return true;
+    pixels.clear();
+    reportRefusal(PngFault::badPictureData);
+    return false;
 }
 
+// Picture bytes of either format decoded whole at the size their header declared.
+bool decodeWhole(const void* data, size_t size, int width, int height, std::vector<uint32_t>& pixels)
+{
+    if (hasJpegSignature(data, size))
+        return decodeWholeJpeg(data, size, width, height, pixels);
+    return decodeWholePng(data, size, width, height, pixels);
+}
+
+// Whether every row or scan decodes, no pixels made.
+bool decodesThrough(const void* data, size_t size)
+{
+    // A JPEG at an eighth of its size: every scan is still read to its end.
+    if (hasJpegSignature(data, size))
+        return decodeJpeg(data, size, 1, 1, JpegOutput{});
+    if (decodePng(data, size, {}))
+        return true;
+    reportRefusal(PngFault::badPictureData);
+    return false;
+}
+
+// Premultiplied 0xAARRGGBB to straight alpha.
+uint32_t unpremultiplied(uint32_t pixel)
+{
+    const uint32_t a = pixel >> 24;
+    if (a == 255 || a == 0)
+        return a == 0 ? 0 : pixel;
+    auto channel = [&](int shift) { return std::min<uint32_t>(255, (((pixel >> shift) & 0xFF) * 255 + a / 2) / a) << shift; };
+    return (a << 24) | channel(16) | channel(8) | channel(0);
+}
+
+// The rows encoded as PNG bytes; empty when the encoder fails.
+std::vector<uint8_t> encoded(int width, int height, bool opaque, const PngRowSource& rowAt)
+{
+    std::vector<uint8_t> bytes;
+    if (!encodePng(width, height, opaque, rowAt, bytes))
+        bytes.clear();
+    return bytes;
+}
+
+bool opaqueRows(const PngRowSource& rowAt, int width, int height)
+{
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = rowAt(y);
+        for (int x = 0; x < width; ++x)
+            if (row[x] < 0xFF000000u)
+                return false;
+    }
+    return true;
+}
+
+// A GDI+ bitmap's pixels locked as straight 0xAARRGGBB for reading, for as
+// long as this lives.
+class LockedPixels {
+public:
+    explicit LockedPixels(Gdiplus::Bitmap& bitmap) : m_bitmap(bitmap)
+    {
+        Gdiplus::Rect all(0, 0, static_cast<INT>(bitmap.GetWidth()), static_cast<INT>(bitmap.GetHeight()));
+        m_locked = bitmap.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &m_data) == Gdiplus::Ok;
+    }
+    ~LockedPixels()
+    {
+        if (m_locked)
+            m_bitmap.UnlockBits(&m_data);
+    }
+    LockedPixels(const LockedPixels&) = delete;
+    LockedPixels& operator=(const LockedPixels&) = delete;
+
+    bool locked() const { return m_locked; }
+    const uint32_t* row(int y) const
+    {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(m_data.Scan0) +
+                                                 static_cast<ptrdiff_t>(y) * m_data.Stride);
+    }
+
+private:
+    Gdiplus::Bitmap& m_bitmap;
+    Gdiplus::BitmapData m_data{};
+    bool m_locked = false;
+};
+
 } // namespace
+
+bool pictureDecodes(const void* data, size_t size)
+{
+    return size <= 0x7fffffff && checkPicture(data, size, false) == PngFault::none && decodesThrough(data, size);
+}
 
 std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight)
 {
@@ -768,25 +674,13 @@ std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t siz
     image->m_height = shrinking ? height : sourceHeight;
     image->m_pixels.assign(static_cast<size_t>(image->m_width) * image->m_height, 0u);
     Shrinker shrinker(sourceWidth, sourceHeight, image->m_width, image->m_height, image->m_pixels.data());
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    PngHeader header;
-    uint32_t palette[256];
     if (hasJpegSignature(data, size)) {
         // Decoded in the DCT domain at the smallest scale that still covers the box.
         if (!shrinkJpeg(data, size, image->m_width, image->m_height, image->m_pixels.data()))
             return nullptr;
-    } else if (decodesRowByRow(bytes, size, header, palette)) {
-        if (!shrinkRows(bytes, size, header, palette, shrinker)) {
-            reportRefusal(PngFault::badPictureData);
-            return nullptr;
-        }
-    } else {
-        // The rarer PNG forms go through GDI+ at full size first.
-        const auto full = decoded(data, size, true);
-        if (!full || full->m_pixels.empty())
-            return nullptr;
-        for (int y = 0; y < sourceHeight; ++y)
-            shrinker.addRow(full->m_pixels.data() + static_cast<size_t>(y) * sourceWidth);
+    } else if (!decodePng(data, size, [&](const uint32_t* row) { shrinker.addRow(row); })) {
+        reportRefusal(PngFault::badPictureData);
+        return nullptr;
     }
     if (!shrinking) {
         image->m_pixels = enlarged(image->m_pixels, sourceWidth, sourceHeight, width, height);
@@ -801,50 +695,29 @@ std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool 
     if (size > 0x7fffffff)
         return nullptr;
     PictureSides sides;
-    const PngFault fault = checkPicture(data, size, true, &sides);
+    const PngFault fault = checkPicture(data, size, false, &sides);
     if (fault != PngFault::none) {
         reportRefusal(fault);
         return nullptr;
     }
-    const auto* first = static_cast<const uint8_t*>(data);
-    if (hasJpegSignature(data, size)) {
-        // Pixels only when they are kept; else it is enough to know that
-        // every scan decodes, which an eighth of the size tells.
-        std::unique_ptr<PngImage> image(new PngImage);
-        if (keepPixels ? !decodeWholeJpeg(data, size, sides.width, sides.height, image->m_pixels)
-                       : !decodeJpeg(data, size, 1, 1, JpegOutput{}))
-            return nullptr;
-        image->m_bytes = std::make_shared<const std::vector<uint8_t>>(first, first + size);
-        image->m_width = sides.width;
-        image->m_height = sides.height;
-        return image;
-    }
-    StreamPtr stream(SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size)));
-    if (!stream)
-        return nullptr;
-    Gdiplus::Bitmap bitmap(stream.get());
-    if (bitmap.GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
-    // Only the sides the header declared and the limits allowed.
-    const int width = static_cast<int>(bitmap.GetWidth());
-    const int height = static_cast<int>(bitmap.GetHeight());
-    if (width != sides.width || height != sides.height)
-        return nullptr;
+    // Pixels only when they are kept; else it is enough to know that the
+    // whole picture decodes.
     std::unique_ptr<PngImage> image(new PngImage);
+    if (keepPixels ? !decodeWhole(data, size, sides.width, sides.height, image->m_pixels)
+                   : !decodesThrough(data, size))
+        return nullptr;
+    const auto* first = static_cast<const uint8_t*>(data);
     image->m_bytes = std::make_shared<const std::vector<uint8_t>>(first, first + size);
-    image->m_width = width;
-    image->m_height = height;
-    if (keepPixels)
-        image->m_pixels = pixelsOf(bitmap, width, height);
+    image->m_width = sides.width;
+    image->m_height = sides.height;
     return image;
 }
 
-std::unique_ptr<PngImage> PngImage::encoded(Gdiplus::Bitmap& bitmap, int width, int height)
+std::unique_ptr<PngImage> PngImage::ofEncoded(std::vector<uint8_t> bytes, int width, int height)
 {
-    std::unique_ptr<PngImage> image(new PngImage);
-    std::vector<uint8_t> bytes;
-    if (!encodePng(bitmap, bytes))
+    if (bytes.empty())
         return nullptr;
+    std::unique_ptr<PngImage> image(new PngImage);
     image->m_bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     image->m_width = width;
     image->m_height = height;
@@ -857,46 +730,50 @@ std::unique_ptr<PngImage> PngImage::fromBitmap(Gdiplus::Bitmap& bitmap)
     const int height = static_cast<int>(bitmap.GetHeight());
     if (width <= 0 || height <= 0)
         return nullptr;
-    return encoded(bitmap, width, height);
+    const LockedPixels pixels(bitmap);
+    if (!pixels.locked())
+        return nullptr;
+    const PngRowSource rowAt = [&](int y) { return pixels.row(y); };
+    // A picture without transparency is stored without its alpha: a
+    // quarter fewer bytes to pack.
+    return ofEncoded(encoded(width, height, opaqueRows(rowAt, width, height), rowAt), width, height);
 }
 
 std::unique_ptr<PngImage> PngImage::fromBottomUpRgb(const uint8_t* pixels, int width, int height)
 {
     if (!pixels || width <= 0 || height <= 0)
         return nullptr;
-    Gdiplus::Bitmap bitmap(width, height, PixelFormat24bppRGB);
-    if (bitmap.GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
-    Gdiplus::Rect all(0, 0, width, height);
-    Gdiplus::BitmapData locked{};
-    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &locked) != Gdiplus::Ok)
-        return nullptr;
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* source = pixels + static_cast<size_t>(row) * rowBytes;
-        // The bitmap's rows run top-down at its own stride, blue first.
-        auto* target = static_cast<uint8_t*>(locked.Scan0) +
-                       static_cast<ptrdiff_t>(height - 1 - row) * static_cast<ptrdiff_t>(locked.Stride);
-        for (size_t x = 0; x < rowBytes; x += 3) {
-            target[x] = source[x + 2];
-            target[x + 1] = source[x + 1];
-            target[x + 2] = source[x];
-        }
-    }
-    if (bitmap.UnlockBits(&locked) != Gdiplus::Ok)
-        return nullptr;
-    return encoded(bitmap, width, height);
+    std::vector<uint32_t> line(static_cast<size_t>(width));
+    const PngRowSource rowAt = [&](int y) {
+        const uint8_t* source = pixels + static_cast<size_t>(height - 1 - y) * rowBytes;
+        for (size_t x = 0; x < line.size(); ++x, source += 3)
+            line[x] = 0xFF000000u | (uint32_t(source[0]) << 16) | (uint32_t(source[1]) << 8) | source[2];
+        return line.data();
+    };
+    return ofEncoded(encoded(width, height, true, rowAt), width, height);
 }
 
 std::unique_ptr<PngImage> PngImage::fromTopDownPixels(const uint32_t* pixels, int width, int height)
 {
     if (!pixels || width <= 0 || height <= 0)
         return nullptr;
-    Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppRGB,
-                           reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels)));
-    if (bitmap.GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
-    return encoded(bitmap, width, height);
+    // Stored without alpha: the encoder drops the byte these pixels ignore.
+    const PngRowSource rowAt = [&](int y) { return pixels + static_cast<size_t>(y) * width; };
+    return ofEncoded(encoded(width, height, true, rowAt), width, height);
+}
+
+std::unique_ptr<PngImage> PngImage::fromPremultiplied(const uint32_t* pixels, int width, int height)
+{
+    const PngRowSource rowAt = [&](int y) { return pixels + static_cast<size_t>(y) * width; };
+    if (opaqueRows(rowAt, width, height))
+        return ofEncoded(encoded(width, height, true, rowAt), width, height);
+    std::vector<uint32_t> line(static_cast<size_t>(width));
+    const PngRowSource straight = [&](int y) {
+        std::transform(rowAt(y), rowAt(y) + width, line.begin(), unpremultiplied);
+        return line.data();
+    };
+    return ofEncoded(encoded(width, height, false, straight), width, height);
 }
 
 std::vector<uint32_t> PngImage::premultipliedPixels() const
@@ -904,37 +781,8 @@ std::vector<uint32_t> PngImage::premultipliedPixels() const
     if (!m_pixels.empty())
         return m_pixels;
     std::vector<uint32_t> pixels;
-    if (!m_bytes)
-        return pixels;
-    if (hasJpegSignature(m_bytes->data(), m_bytes->size())) {
-        decodeWholeJpeg(m_bytes->data(), m_bytes->size(), m_width, m_height, pixels);
-        return pixels;
-    }
-    StreamPtr stream(SHCreateMemStream(m_bytes->data(), static_cast<UINT>(m_bytes->size())));
-    if (!stream)
-        return pixels;
-    Gdiplus::Bitmap bitmap(stream.get());
-    if (bitmap.GetLastStatus() != Gdiplus::Ok)
-        return pixels;
-    return pixelsOf(bitmap, m_width, m_height);
-}
-
-std::vector<uint32_t> PngImage::pixelsOf(Gdiplus::Bitmap& bitmap, int width, int height)
-{
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    Gdiplus::Rect all(0, 0, width, height);
-    Gdiplus::BitmapData target{};
-    target.Width = static_cast<UINT>(width);
-    target.Height = static_cast<UINT>(height);
-    target.Stride = width * 4;
-    target.PixelFormat = PixelFormat32bppPARGB;
-    target.Scan0 = pixels.data();
-    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
-                        &target) != Gdiplus::Ok) {
-        pixels.clear();
-        return pixels;
-    }
-    bitmap.UnlockBits(&target);
+    if (m_bytes)
+        decodeWhole(m_bytes->data(), m_bytes->size(), m_width, m_height, pixels);
     return pixels;
 }
 

@@ -1,8 +1,9 @@
 // A picture kept as its encoded bytes (PNG, or JPEG as other tools' archives
 // hold it, whatever the entry's name), decoded when needed; or, when made by
 // drawing (stretched), kept as its decoded pixels and encoded as PNG only when
-// its bytes are asked for. A JPEG decodes through libjpeg (Jpeg_decoder.h), the
-// rarer PNG forms through GDI+, which must have been started (dx::initialize).
+// its bytes are asked for. A JPEG decodes through libjpeg (Jpeg_decoder.h), a
+// PNG through libpng (Png_codec.h), which also writes the PNG bytes; drawing
+// goes through GDI+, which must have been started (dx::initialize).
 #pragma once
 
 #include <cstddef>
@@ -57,8 +58,9 @@ PngFault checkPicture(const void* data, size_t size, bool inflateData, PictureSi
 // picture of a list; what follows the header may still turn out damaged.
 PngFault checkPictureHeader(const void* data, size_t size, PictureSides* sides = nullptr);
 // Whether the bytes hold a picture that decodes whole: a PNG whose picture
-// data inflates to exactly its rows, a JPEG whose every scan decodes to the
-// end without running short or meeting corrupt data. Sound structure alone
+// data inflates to exactly its rows and whose every row's filter is known
+// (the decode that draws it, without its pixels), a JPEG whose every scan
+// decodes to the end without running short or meeting corrupt data. Sound structure alone
 // is not enough: a picture cut short after its header, or with garbage for
 // its data, passes checkPicture and still shows nothing.
 bool pictureDecodes(const void* data, size_t size);
@@ -89,12 +91,10 @@ public:
     // maxWidth x maxHeight with its proportions, touching two sides of the
     // box. A larger PNG or JPEG is shrunk as it is decoded, each pixel the mean
     // of the pixels it covers, the full-size picture never held (a PNG's few
-    // rows; a JPEG decoded at 1/2, 1/4 or 1/8 of its size where that covers
-    // the box); a smaller one is enlarged by linear interpolation. Kept
-    // decoded, without its bytes. Null as for fromBytes, or when a side of
-    // the box is not positive. GDI+ decodes the PNG forms this leaves to it
-    // (interlaced, 16-bit, fewer than 8 bits a sample, a transparent colour),
-    // at full size first, once its header's sides have kept the limits.
+    // rows, except an interlaced one's passes; a JPEG decoded at 1/2, 1/4 or
+    // 1/8 of its size where that covers the box); a smaller one is enlarged
+    // by linear interpolation. Kept decoded, without its bytes. Null as for
+    // fromBytes, or when a side of the box is not positive.
     static std::unique_ptr<PngImage> fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight);
     // This picture as fromBytesFitted makes it: from the bytes, or from the
     // pixels of a picture kept decoded. Safe on any thread for a picture no
@@ -144,9 +144,10 @@ public:
 
 private:
     PngImage();
-    static std::unique_ptr<PngImage> encoded(Gdiplus::Bitmap& bitmap, int width, int height);
+    // A picture kept as the PNG bytes just encoded; null for none.
+    static std::unique_ptr<PngImage> ofEncoded(std::vector<uint8_t> bytes, int width, int height);
+    static std::unique_ptr<PngImage> fromPremultiplied(const uint32_t* pixels, int width, int height);
     static std::unique_ptr<PngImage> decoded(const void* data, size_t size, bool keepPixels);
-    static std::vector<uint32_t> pixelsOf(Gdiplus::Bitmap& bitmap, int width, int height);
 
     // Never changed once set: several pictures and threads may share them.
     mutable std::shared_ptr<const std::vector<uint8_t>> m_bytes;

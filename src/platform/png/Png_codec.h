@@ -1,0 +1,30 @@
+// PNG pictures read and written row by row through libpng. Only the rows
+// are ever in memory, except for an interlaced picture, whose passes fill
+// the whole picture before its first row is complete.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace png {
+
+// Decodes a PNG whose chunks checkPng found sound, handing each row, top
+// first, to `row` as premultiplied 0xAARRGGBB; without `row`, only tells
+// whether every row decodes (no pixels are made). False when the picture
+// data is not exactly its rows: a row with an unknown filter, a stream
+// that is cut, corrupt, or longer than the rows.
+bool decodePng(const void* data, size_t size, const std::function<void(const uint32_t* row)>& row);
+
+// Rows for the encoder, top first, as 0xAARRGGBB with straight (not
+// premultiplied) alpha; a row stays valid until the next is asked for.
+using PngRowSource = std::function<const uint32_t*(int y)>;
+
+// The PNG of width x height pixels: red, green and blue only when `opaque`,
+// else with alpha. Filtered and deflated for speed rather than size: a
+// photo is written while its user waits. False when a side is not positive
+// or the encoder fails.
+bool encodePng(int width, int height, bool opaque, const PngRowSource& rowAt, std::vector<uint8_t>& bytes);
+
+} // namespace png
