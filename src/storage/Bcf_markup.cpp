@@ -206,10 +206,14 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     } catch (...) {
         return MarkupRead::unreadable;
     }
+    // The element's GUID as written: the topic's documents were named
+    // relative to it.
+    const std::wstring written = topic.Guid.text();
     // The folder names the topic: a GUID of the element that is none, or
     // another one, would name entries of the archives we write and make two
-    // topics of one GUID where the folder is read again.
-    if (topic.Guid.empty()) {
+    // topics of one GUID where the folder is read again. The folder's GUID
+    // in braces is that GUID, and takes the folder's plain text.
+    if (topic.Guid.empty() || (!topic.Guid.valid() && topic.Guid == folderGuid && folderGuid.valid())) {
         topic.Guid = folderGuid;
     } else if (!topic.Guid.valid() || topic.Guid != folderGuid) {
         addProblem(report, ImportReport::otherGuid, entryName);
@@ -221,9 +225,10 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
         topic.Guid = newGuidText(true);
         state->seenGuids.insert(topic.Guid);
     }
-    // Its files stand beside the markup, whatever GUID the topic has.
+    // Its files stand beside the markup, whatever GUID the topic has or
+    // its element wrote.
     const std::wstring folder = folderOf(entryName);
-    if (Guid(folder) != topic.Guid)
+    if (folder != written || Guid(folder) != topic.Guid)
         relocateDocuments(topic, folder);
 
     GivenViewGuids givenViewGuids;
