@@ -211,9 +211,8 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     const std::wstring written = topic.Guid.text();
     // The folder names the topic: a GUID of the element that is none, or
     // another one, would name entries of the archives we write and make two
-    // topics of one GUID where the folder is read again. The folder's GUID
-    // in braces is that GUID, and takes the folder's plain text.
-    if (topic.Guid.empty() || (!topic.Guid.valid() && topic.Guid == folderGuid && folderGuid.valid())) {
+    // topics of one GUID where the folder is read again.
+    if (topic.Guid.empty()) {
         topic.Guid = folderGuid;
     } else if (!topic.Guid.valid() || topic.Guid != folderGuid) {
         addProblem(report, ImportReport::otherGuid, entryName);

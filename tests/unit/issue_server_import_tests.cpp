@@ -947,13 +947,21 @@ TEST_F(IssueServerImport, EverySampleReopensAsItImportsWithOrWithoutItsVersionDo
 
 namespace {
 
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // A 2.1 topic with a label, a document of the archive and one of its
-// folder, its view under the fixed file names
-// with a picture, and a comment linked to it; in `folder`, its element's GUID
-// written as `written`.
-ZipEntries fullTopic(unsigned n, const std::string& folder, const std::string& written)
+// folder, its view under the fixed file names with a picture (its GUID in
+// braces and capitals where asked), and a comment naming it plain; in
+// `folder`, its element's GUID written as `written`.
+ZipEntries fullTopic(unsigned n, const std::string& folder, const std::string& written, bool viewInBraces)
 {
     const std::string view = hostile::guidOf(500 + n);
+    const std::string listed = viewInBraces ? "{" + upper(view) + "}" : view;
     const std::string markup =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" + written +
         "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>Topic " + std::to_string(n) +
@@ -962,19 +970,12 @@ ZipEntries fullTopic(unsigned n, const std::string& folder, const std::string& w
         "</ReferencedDocument></DocumentReference><DocumentReference isExternal=\"false\"><ReferencedDocument>"
         "notes.txt</ReferencedDocument></DocumentReference></Topic><Comment Guid=\"" + hostile::guidOf(700 + n) +
         "\"><Date>2024-03-02T10:00:00Z</Date><Author>bo</Author><Comment>Look here</Comment><Viewpoint Guid=\"" +
-        view + "\"/></Comment><Viewpoints Guid=\"" + view + "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>"
+        view + "\"/></Comment><Viewpoints Guid=\"" + listed + "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>"
         "snapshot.png</Snapshot></Viewpoints></Markup>";
     return {{folder + "/markup.bcf", markup},
             {folder + "/viewpoint.bcfv", kCamera},
             {folder + "/snapshot.png", numberedPng(n)},
             {folder + "/notes.txt", "notes of topic " + std::to_string(n)}};
-}
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 } // namespace
@@ -983,8 +984,8 @@ std::string upper(std::string text)
 // no topic) or whose GUIDs are written in capitals or braces, in the folder
 // names or in the markups, with and without their version document,
 // imported and sent back to open topics: every topic that reads comes with
-// its label, document, view, picture and the comment's link, and a GUID
-// however written is one GUID, nothing told about it.
+// its label, documents, view, picture and the comment's link, and a GUID
+// however written is one GUID.
 TEST_F(IssueServerImport, TopicsAfterMarkupsThatTellNothingAndGuidsHoweverWrittenReadWhole)
 {
     const std::string one = hostile::guidOf(1), two = hostile::guidOf(2);
@@ -1000,6 +1001,10 @@ TEST_F(IssueServerImport, TopicsAfterMarkupsThatTellNothingAndGuidsHoweverWritte
         std::string folders[2];  // of topics 1 and 2
         std::string written[2];  // their GUIDs in their markups
         bool unreadableTold;
+        bool viewsInBraces = false;
+        // A GUID in braces in the markup is told as other than its
+        // folder's, which it takes in plain form.
+        bool otherGuidTold = false;
     } cases[] = {
         {"the first markup empty", empties(1, ""), {one, two}, {one, two}, true},
         {"the first three markups empty", empties(3, ""), {one, two}, {one, two}, true},
@@ -1008,8 +1013,10 @@ TEST_F(IssueServerImport, TopicsAfterMarkupsThatTellNothingAndGuidsHoweverWritte
          {one, two}, true},
         {"folders in capitals", {}, {upper(one), upper(two)}, {one, two}, false},
         {"GUIDs in capitals in the markups", {}, {one, two}, {upper(one), upper(two)}, false},
-        {"GUIDs in braces in the markups", {}, {one, two}, {"{" + one + "}", "{" + upper(two) + "}"}, false},
+        {"GUIDs in braces in the markups", {}, {one, two}, {"{" + one + "}", "{" + upper(two) + "}"}, false, false,
+         true},
         {"folders in braces", {}, {"{" + one + "}", "{" + upper(two) + "}"}, {one, two}, false},
+        {"views in braces and capitals", {}, {one, two}, {one, two}, false, true},
     };
     host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
     for (const char* key : {"message.Import.OtherGuid", "message.Import.UnreadableMarkups",
@@ -1044,8 +1051,8 @@ TEST_F(IssueServerImport, TopicsAfterMarkupsThatTellNothingAndGuidsHoweverWritte
             told += box;
         EXPECT_EQ(told.find(L"message.Import.UnreadableMarkups") != std::wstring::npos, c.unreadableTold)
             << wideToUtf8(told);
-        for (const wchar_t* key :
-             {L"message.Import.OtherGuid", L"message.Import.UnknownTopics", L"message.Import.MissingFiles"})
+        EXPECT_EQ(told.find(L"message.Import.OtherGuid") != std::wstring::npos, c.otherGuidTold) << wideToUtf8(told);
+        for (const wchar_t* key : {L"message.Import.UnknownTopics", L"message.Import.MissingFiles"})
             EXPECT_EQ(told.find(key), std::wstring::npos) << wideToUtf8(told);
     };
     for (const Case& c : cases)
@@ -1068,7 +1075,7 @@ TEST_F(IssueServerImport, TopicsAfterMarkupsThatTellNothingAndGuidsHoweverWritte
                     entries.push_back({"bcf.version", hostile::kVersion});
                 entries.insert(entries.end(), c.first.begin(), c.first.end());
                 for (const unsigned n : {1u, 2u}) {
-                    const ZipEntries topic = fullTopic(n, c.folders[n - 1], c.written[n - 1]);
+                    const ZipEntries topic = fullTopic(n, c.folders[n - 1], c.written[n - 1], c.viewsInBraces);
                     entries.insert(entries.end(), topic.begin(), topic.end());
                 }
                 entries.push_back({"Documents/brief.txt", kBrief});
@@ -1226,5 +1233,52 @@ TEST_F(IssueServerImport, HostileArchivesCostTheReopenTheBudgetAlone)
         for (const bool reopen : {false, true})
             EXPECT_LT(handedOut[reopen][false], handedOut[reopen][true] + (64u << 20)) << reopen;
         EXPECT_LT(handedOut[true][false], handedOut[false][false] + (64u << 20));
+    }
+}
+
+// A 2.0 archive without its version document whose first topics hold
+// nothing of 2.0 alone (a title, dates and no view), and whose fourth holds
+// a document, a related topic and a comment with its statuses, as 2.0 writes
+// them. The guess reads the first three markups, finds nothing that tells,
+// and reads the archive as 2.1: the fourth topic's document, related topic
+// and statuses are dropped without a word, where with its version document
+// they come through. Left disabled: the guess is bounded by design, and the
+// 2.1 readers would have to take the 2.0 elements too (or tell what they
+// pass over), which is more than a small change.
+TEST_F(IssueServerImport, DISABLED_A20ArchiveWhoseFirstTopicsTellNothingKeepsItsLaterTopicsWhole)
+{
+    const std::string attributes = " TopicType=\"Issue\" TopicStatus=\"Open\"";
+    const unsigned last = 4;
+    ZipEntries entries = {{"Documents/brief.txt", kBrief}};
+    for (unsigned n = 1; n < last; ++n)
+        entries.push_back({hostile::guidOf(n) + "/markup.bcf", hostile::markup(hostile::guidOf(n), attributes, "")});
+    std::string markup = hostile::markup(
+        hostile::guidOf(last), attributes,
+        "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
+        "</DocumentReferences><RelatedTopics Guid=\"" + hostile::guidOf(1) + "\"/>");
+    markup.insert(markup.find("</Markup>"), "<Comment Guid=\"" + hostile::guidOf(900) +
+                                                "\"><VerbalStatus>Waiting</VerbalStatus><Status>Error</Status>"
+                                                "<Date>2024-03-02T10:00:00Z</Date><Author>bo</Author><Comment>Look"
+                                                "</Comment><Topic Guid=\"" + hostile::guidOf(last) + "\"/></Comment>");
+    entries.push_back({hostile::guidOf(last) + "/markup.bcf", markup});
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(120));
+    TempFolder folder;
+    const fs::path archive = fs::path(folder.path()) / "twenty.bcf";
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "reopened" : "imported");
+        writeArchive(archive.wstring(), entries);
+        watchdog.step(reopen ? "reopen" : "import");
+        commandFromIssueServer(reopen ? "reopen" : "import", archive);
+        const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(last)));
+        ASSERT_NE(topic, nullptr);
+        ASSERT_EQ(topic->DocumentReferences.size(), 1u);
+        EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
+        EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(utf8ToWide(hostile::guidOf(1)))});
+        ASSERT_EQ(topic->comments.size(), 1u);
+        EXPECT_EQ(topic->comments[0]->Status, L"Error");
+        EXPECT_EQ(topic->comments[0]->VerbalStatus, L"Waiting");
     }
 }
