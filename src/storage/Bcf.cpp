@@ -186,6 +186,11 @@ std::wstring ArchiveTopics::folderGuid(const std::wstring& markup)
     std::wstring folder = folderOf(markup);
     if (isGuid(folder))
         return folder;
+    // Some tools write the GUID in braces: the topic takes it plain, fit to
+    // name the folders this system writes, and its files are read from the
+    // folder as it stands.
+    if (folder.size() == 38 && folder.front() == L'{' && folder.back() == L'}' && isGuid(folder.substr(1, 36)))
+        return folder.substr(1, 36);
     m_report.add(ImportReport::unreadableMarkup, markup);
     return std::wstring();
 }

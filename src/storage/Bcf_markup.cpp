@@ -206,6 +206,9 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     } catch (...) {
         return MarkupRead::unreadable;
     }
+    // The element's GUID as written: the topic's documents were named
+    // relative to it.
+    const std::wstring written = topic.Guid.text();
     // The folder names the topic: a GUID of the element that is none, or
     // another one, would name entries of the archives we write and make two
     // topics of one GUID where the folder is read again.
@@ -221,9 +224,10 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
         topic.Guid = newGuidText(true);
         state->seenGuids.insert(topic.Guid);
     }
-    // Its files stand beside the markup, whatever GUID the topic has.
+    // Its files stand beside the markup, whatever GUID the topic has or
+    // its element wrote.
     const std::wstring folder = folderOf(entryName);
-    if (Guid(folder) != topic.Guid)
+    if (folder != written || Guid(folder) != topic.Guid)
         relocateDocuments(topic, folder);
 
     GivenViewGuids givenViewGuids;

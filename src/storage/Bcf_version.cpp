@@ -75,6 +75,10 @@ bool knownVersionId(const std::wstring& id)
 // each costs the archive's budget what it inflated, and the import reads it
 // again.
 constexpr size_t kMarkupsTried = 3;
+// The markups it looks at in all: ones that do not read (empty, no XML, no
+// topic) tell nothing and leave the version to the next, but cost their
+// read all the same.
+constexpr size_t kMarkupsLooked = 32;
 
 // What the elements of the files read show of the version that wrote them.
 // Each kind of element counts once, however often it stands.
@@ -254,19 +258,22 @@ void viewSigns(VLFReader& reader, const std::vector<std::wstring>& views, Versio
 
 // The signs of the first markup that reads and, where it leaves 2.0 and 2.1
 // undecided, of the first view it names; while they leave it undecided, of
-// the next markup and its view, up to the first few markups.
+// the next markup that reads and its view, up to the first few that read
+// among a few more looked at.
 VersionSigns signsOfArchive(VLFReader& reader, const std::vector<std::wstring>& entries)
 {
     VersionSigns signs;
     signs.newer = holdsNewerRootEntries(entries);
-    size_t tried = 0;
-    for (auto entry = entries.begin(); entry != entries.end() && signs.undecided() && tried < kMarkupsTried; ++entry) {
+    size_t tried = 0, looked = 0;
+    for (auto entry = entries.begin();
+         entry != entries.end() && signs.undecided() && tried < kMarkupsTried && looked < kMarkupsLooked; ++entry) {
         if (!namesMarkup(*entry))
             continue;
-        ++tried;
+        ++looked;
         xml::Document markup;
         if (!parsedEntry(reader, *entry, markup) || !markup.root().childWithLocalName(L"Topic"))
             continue;
+        ++tried;
         markupSigns(markup.root(), signs);
         // A view tells 2.0 from 2.1; a 1.0 markup has only the fixed view.
         if (signs.undecided() && signs.beyond10)

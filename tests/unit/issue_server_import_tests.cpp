@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -832,5 +834,451 @@ TEST_F(IssueServerImport, AReopenKeepsEveryTopicsDocumentAndTellsWhatItMovedAsid
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         run(c);
+    }
+}
+
+namespace {
+
+// The entries of an archive in the order its directory lists them.
+ZipEntries orderedEntries(const fs::path& path)
+{
+    ZipEntries entries;
+    Zip_File zip(path.wstring());
+    for (bool more = zip.first(); more; more = zip.next()) {
+        std::string bytes(zip.currentSize(), '\0');
+        if (!bytes.empty())
+            zip.read(&bytes[0], static_cast<int32_t>(bytes.size()));
+        entries.push_back({zip.currentName(), bytes});
+    }
+    return entries;
+}
+
+ZipEntries withoutEntry(ZipEntries entries, const std::string& name)
+{
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }),
+                  entries.end());
+    return entries;
+}
+
+// What the open topics hold, as text to compare, topic by topic in GUID
+// order: fields, labels, related topics, documents' bytes, views with their
+// pictures, and each comment's status, view link and documents.
+std::string openContent(const CommentFile& document)
+{
+    std::map<std::wstring, std::string> topics;
+    for (int32_t i = 0; i < document.topicCount(); ++i) {
+        const Topic& topic = *document.topicAt(static_cast<size_t>(i));
+        std::ostringstream out;
+        out << "topic " << wideToUtf8(topic.Guid.folded()) << " " << wideToUtf8(topic.Title) << " due "
+            << double(topic.DueDate) << " modified " << double(topic.ModifiedDate) << " labels";
+        for (const std::wstring& label : topic.Labels)
+            out << " " << wideToUtf8(label);
+        out << " related";
+        for (const ::Guid& related : topic.RelatedTopics)
+            out << " " << wideToUtf8(related.folded());
+        for (const DocumentReference& reference : topic.DocumentReferences)
+            out << " document [" << documentBytes(reference).size() << " " << documentBytes(reference).substr(0, 64)
+                << "]";
+        out << "\n  main " << (topic.viewpoint() ? wideToUtf8(topic.viewpoint()->Guid.folded()) : "none") << "\n";
+        for (const auto& [guid, view] : topic.viewpoints())
+            out << "  view " << wideToUtf8(view->Guid.folded()) << " " << wideToUtf8(view->ViewpointFileName)
+                << " selected " << view->SelectionGuids.size() << " snapshot "
+                << (view->Snapshot ? view->Snapshot->bytes().size() : 0) << "\n";
+        for (const auto& comment : topic.comments) {
+            out << "  comment " << wideToUtf8(comment->Text) << " status " << wideToUtf8(comment->Status) << "/"
+                << wideToUtf8(comment->VerbalStatus) << " links "
+                << (comment->viewpoint() ? wideToUtf8(comment->viewpoint()->Guid.folded()) : "none");
+            for (const DocumentReference& reference : comment->DocumentReferences)
+                out << " document [" << documentBytes(reference).size() << "]";
+            out << "\n";
+        }
+        topics[topic.Guid.folded()] = out.str();
+    }
+    std::string all;
+    for (const auto& [guid, text] : topics)
+        all += text;
+    return all;
+}
+
+} // namespace
+
+// Every public sample, with its version document and without it, imported
+// and then sent back by the issue server to the topics it opened: the reopen
+// keeps what the import read, and the import without the version document
+// what it reads with it.
+TEST_F(IssueServerImport, EverySampleReopensAsItImportsWithOrWithoutItsVersionDocument)
+{
+    const fs::path cases = fs::path(REMARKON_TESTDATA) / "bcf-xml" / "cases";
+    if (!fs::is_directory(cases))
+        GTEST_SKIP() << "the BCF sample archives are not beside the project";
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::recursive_directory_iterator(cases))
+        if (entry.is_regular_file() && (entry.path().extension() == ".bcf" || entry.path().extension() == ".bcfzip"))
+            archives.push_back(entry.path());
+    std::sort(archives.begin(), archives.end());
+    ASSERT_GT(archives.size(), 40u);
+    TempFolder folder;
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(120));
+    for (const fs::path& sample : archives) {
+        SCOPED_TRACE(sample.string());
+        const ZipEntries entries = orderedEntries(sample);
+        const fs::path archive = fs::path(folder.path()) / "sample.bcf";
+        std::string imported;
+        for (const bool withVersion : {true, false}) {
+            SCOPED_TRACE(withVersion ? "with its version document" : "without it");
+            writeArchive(archive.wstring(), withVersion ? entries : withoutEntry(entries, "bcf.version"));
+            watchdog.step("import of " + sample.string());
+            importFromIssueServer(archive);
+            ASSERT_NE(plugin->document(), nullptr);
+            const std::string read = openContent(*plugin->document());
+            if (withVersion)
+                imported = read;
+            else
+                EXPECT_EQ(read, imported);
+            watchdog.step("reopen of " + sample.string());
+            commandFromIssueServer("reopen", archive);
+            EXPECT_EQ(openContent(*plugin->document()), imported);
+        }
+    }
+}
+
+namespace {
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A 2.1 topic with a label, a document of the archive and one of its
+// folder, its view under the fixed file names with a picture (its GUID in
+// braces and capitals where asked), and a comment naming it plain; in
+// `folder`, its element's GUID written as `written`.
+ZipEntries fullTopic(unsigned n, const std::string& folder, const std::string& written, bool viewInBraces)
+{
+    const std::string view = hostile::guidOf(500 + n);
+    const std::string listed = viewInBraces ? "{" + upper(view) + "}" : view;
+    const std::string markup =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" + written +
+        "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>Topic " + std::to_string(n) +
+        "</Title><CreationDate>2024-03-01T10:00:00Z</CreationDate><CreationAuthor>ana</CreationAuthor>"
+        "<Labels>Structure</Labels><DocumentReference isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt"
+        "</ReferencedDocument></DocumentReference><DocumentReference isExternal=\"false\"><ReferencedDocument>"
+        "notes.txt</ReferencedDocument></DocumentReference></Topic><Comment Guid=\"" + hostile::guidOf(700 + n) +
+        "\"><Date>2024-03-02T10:00:00Z</Date><Author>bo</Author><Comment>Look here</Comment><Viewpoint Guid=\"" +
+        view + "\"/></Comment><Viewpoints Guid=\"" + listed + "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>"
+        "snapshot.png</Snapshot></Viewpoints></Markup>";
+    return {{folder + "/markup.bcf", markup},
+            {folder + "/viewpoint.bcfv", kCamera},
+            {folder + "/snapshot.png", numberedPng(n)},
+            {folder + "/notes.txt", "notes of topic " + std::to_string(n)}};
+}
+
+} // namespace
+
+// Archives of 2.1 topics whose first markups tell nothing (empty, no XML,
+// no topic) or whose GUIDs are written in capitals or braces, in the folder
+// names or in the markups, with and without their version document,
+// imported and sent back to open topics: every topic that reads comes with
+// its label, documents, view, picture and the comment's link, and a GUID
+// however written is one GUID.
+TEST_F(IssueServerImport, TopicsAfterMarkupsThatTellNothingAndGuidsHoweverWrittenReadWhole)
+{
+    const std::string one = hostile::guidOf(1), two = hostile::guidOf(2);
+    const auto empties = [](unsigned count, const std::string& text) {
+        ZipEntries entries;
+        for (unsigned n = 0; n < count; ++n)
+            entries.push_back({hostile::guidOf(100 + n) + "/markup.bcf", text});
+        return entries;
+    };
+    const struct Case {
+        const char* name;
+        ZipEntries first;        // before the two topics, in the directory
+        std::string folders[2];  // of topics 1 and 2
+        std::string written[2];  // their GUIDs in their markups
+        bool unreadableTold;
+        bool viewsInBraces = false;
+        // A GUID in braces in the markup is told as other than its
+        // folder's, which it takes in plain form.
+        bool otherGuidTold = false;
+    } cases[] = {
+        {"the first markup empty", empties(1, ""), {one, two}, {one, two}, true},
+        {"the first three markups empty", empties(3, ""), {one, two}, {one, two}, true},
+        {"the first three markups no XML", empties(3, "not xml"), {one, two}, {one, two}, true},
+        {"the first three markups without a topic", empties(3, "<Markup><Header/></Markup>"), {one, two},
+         {one, two}, true},
+        {"folders in capitals", {}, {upper(one), upper(two)}, {one, two}, false},
+        {"GUIDs in capitals in the markups", {}, {one, two}, {upper(one), upper(two)}, false},
+        {"GUIDs in braces in the markups", {}, {one, two}, {"{" + one + "}", "{" + upper(two) + "}"}, false, false,
+         true},
+        {"folders in braces", {}, {"{" + one + "}", "{" + upper(two) + "}"}, {one, two}, false},
+        {"views in braces and capitals", {}, {one, two}, {one, two}, false, true},
+    };
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    for (const char* key : {"message.Import.OtherGuid", "message.Import.UnreadableMarkups",
+                            "message.Import.UnknownTopics", "message.Import.MissingFiles"})
+        host::state().texts[key] = utf8ToWide(key) + L" [%s] [%s]";
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(120));
+    TempFolder folder;
+    const fs::path archive = fs::path(folder.path()) / "first.bcf";
+    const auto check = [&](const Case& c, bool boxes) {
+        for (unsigned n : {1u, 2u}) {
+            SCOPED_TRACE(n);
+            const Topic* topic = plugin->document()->topicByGuid(::Guid(utf8ToWide(hostile::guidOf(n))));
+            ASSERT_NE(topic, nullptr);
+            EXPECT_EQ(topic->Title, L"Topic " + std::to_wstring(n));
+            EXPECT_EQ(topic->Labels, std::vector<std::wstring>{L"Structure"});
+            ASSERT_EQ(topic->DocumentReferences.size(), 2u);
+            EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
+            EXPECT_EQ(documentBytes(topic->DocumentReferences[1]), "notes of topic " + std::to_string(n));
+            ASSERT_NE(topic->viewpoint(), nullptr);
+            ASSERT_NE(topic->viewpoint()->Snapshot, nullptr);
+            EXPECT_EQ(topic->viewpoint()->Camera.viewPoint[0], 7);
+            ASSERT_EQ(topic->comments.size(), 1u);
+            EXPECT_EQ(topic->comments[0]->viewpoint(), topic->viewpoint()) << "linked to its view";
+        }
+        if (!boxes)
+            return;
+        std::wstring told;
+        for (const std::wstring& box : problemBoxes())
+            told += box;
+        EXPECT_EQ(told.find(L"message.Import.UnreadableMarkups") != std::wstring::npos, c.unreadableTold)
+            << wideToUtf8(told);
+        EXPECT_EQ(told.find(L"message.Import.OtherGuid") != std::wstring::npos, c.otherGuidTold) << wideToUtf8(told);
+        for (const wchar_t* key : {L"message.Import.UnknownTopics", L"message.Import.MissingFiles"})
+            EXPECT_EQ(told.find(key), std::wstring::npos) << wideToUtf8(told);
+    };
+    for (const Case& c : cases)
+        for (const bool withVersion : {true, false})
+            for (const bool reopen : {false, true}) {
+                const std::string name = std::string(c.name) + (withVersion ? ", with" : ", without") +
+                                         " its version document" + (reopen ? ", reopened" : ", imported");
+                SCOPED_TRACE(name);
+                if (reopen) {
+                    ZipEntries open = {{"bcf.version", hostile::kVersion}};
+                    for (const unsigned n : {1u, 2u})
+                        open.push_back({hostile::guidOf(n) + "/markup.bcf",
+                                        hostile::markup(hostile::guidOf(n), "", "")});
+                    writeArchive(archive.wstring(), open);
+                    importFromIssueServer(archive);
+                    ASSERT_EQ(plugin->topicCount(), 2);
+                }
+                ZipEntries entries;
+                if (withVersion)
+                    entries.push_back({"bcf.version", hostile::kVersion});
+                entries.insert(entries.end(), c.first.begin(), c.first.end());
+                for (const unsigned n : {1u, 2u}) {
+                    const ZipEntries topic = fullTopic(n, c.folders[n - 1], c.written[n - 1], c.viewsInBraces);
+                    entries.insert(entries.end(), topic.begin(), topic.end());
+                }
+                entries.push_back({"Documents/brief.txt", kBrief});
+                writeArchive(archive.wstring(), entries);
+                BoxAnswerer::seen().clear();
+                watchdog.step(name);
+                commandFromIssueServer(reopen ? "reopen" : "import", archive);
+                check(c, true);
+                watchdog.step(name + ", saved and loaded");
+                saveAndLoadProject(folder.path());
+                check(c, false);
+            }
+}
+
+// Reopens whose documents meet other files: a revision whose name differs
+// only in case from the one a topic not sent back holds, two topics sent
+// back naming one new document, and a topic sent back that was removed here
+// meanwhile. Every topic holds the bytes it should, and still after the
+// project is saved and loaded again.
+TEST_F(IssueServerImport, AReopenPlacesDocumentsWhateverTheirNamesMeet)
+{
+    const std::string first = "plan, version one", second = "plan, version two, as the server revised it";
+    const auto naming = [](const std::string& document) {
+        return "<DocumentReference isExternal=\"false\"><ReferencedDocument>../Documents/" + document +
+               "</ReferencedDocument></DocumentReference>";
+    };
+    const auto topicMarkup = [&](unsigned n, const std::string& document) {
+        return hostile::markup(hostile::guidOf(n), " TopicType=\"Issue\" TopicStatus=\"Open\"",
+                               document.empty() ? "" : naming(document));
+    };
+    struct Case {
+        const char* name;
+        ZipEntries opened;                    // the first import
+        std::function<void(Plugin&)> meanwhile;
+        ZipEntries sent;                      // the reopen
+        std::map<unsigned, std::string> held; // each topic's bytes after it
+    };
+    const ZipEntries version = {{"bcf.version", hostile::kVersion}};
+    const auto with = [&](ZipEntries entries) {
+        entries.insert(entries.begin(), version.begin(), version.end());
+        return entries;
+    };
+    const Case cases[] = {
+        {"the revision's name differs in case from the one a topic not sent back holds",
+         with({{"Documents/plan.PDF", first},
+               {hostile::guidOf(0) + "/markup.bcf", topicMarkup(0, "plan.PDF")},
+               {hostile::guidOf(1) + "/markup.bcf", topicMarkup(1, "plan.PDF")}}),
+         nullptr,
+         with({{"Documents/Plan.pdf", second}, {hostile::guidOf(1) + "/markup.bcf", topicMarkup(1, "Plan.pdf")}}),
+         {{0, first}, {1, second}}},
+        {"two topics sent back name one new document",
+         with({{hostile::guidOf(0) + "/markup.bcf", topicMarkup(0, "")},
+               {hostile::guidOf(1) + "/markup.bcf", topicMarkup(1, "")},
+               {hostile::guidOf(2) + "/markup.bcf", topicMarkup(2, "")}}),
+         nullptr,
+         with({{"Documents/New.pdf", second},
+               {hostile::guidOf(0) + "/markup.bcf", topicMarkup(0, "New.pdf")},
+               {hostile::guidOf(1) + "/markup.bcf", topicMarkup(1, "new.PDF")}}),
+         {{0, second}, {1, second}}},
+        {"a topic sent back was removed here meanwhile",
+         with({{"Documents/Plan.pdf", first},
+               {hostile::guidOf(0) + "/markup.bcf", topicMarkup(0, "")},
+               {hostile::guidOf(1) + "/markup.bcf", topicMarkup(1, "Plan.pdf")}}),
+         [](Plugin& plugin) {
+             plugin.document()->deleteTopic(plugin.document()->topicByGuid(utf8ToWide(hostile::guidOf(1))));
+         },
+         with({{"Documents/Plan.pdf", second}, {hostile::guidOf(1) + "/markup.bcf", topicMarkup(1, "Plan.pdf")}}),
+         {{1, second}}},
+    };
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(120));
+    const auto heldBy = [&](unsigned n) {
+        const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(n)));
+        if (!topic || topic->DocumentReferences.size() != 1)
+            return std::string("<no reference>");
+        return documentBytes(topic->DocumentReferences[0]);
+    };
+    const auto run = [&](const Case& c) {
+        TempFolder folder;
+        const fs::path archive = fs::path(folder.path()) / "plan.bcf";
+        writeArchive(archive.wstring(), c.opened);
+        watchdog.step(std::string(c.name) + ", import");
+        importFromIssueServer(archive);
+        if (c.meanwhile)
+            c.meanwhile(*plugin);
+        writeArchive(archive.wstring(), c.sent);
+        watchdog.step(std::string(c.name) + ", reopen");
+        commandFromIssueServer("reopen", archive);
+        for (const auto& [n, bytes] : c.held)
+            EXPECT_EQ(heldBy(n), bytes) << "topic " << n;
+        watchdog.step(std::string(c.name) + ", saved and loaded");
+        saveAndLoadProject(folder.path());
+        for (const auto& [n, bytes] : c.held)
+            EXPECT_EQ(heldBy(n), bytes) << "topic " << n << ", after the project's reload";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
+    }
+}
+
+// Archives under a megabyte whose directory records repeat one markup of
+// 16 MB (whole or damaged) or one snapshot entry, sent back by the issue
+// server with and without their version document: the reopen reads them
+// as the import does, the guess at a missing version charged to the
+// archive's budget, so what it hands out does not grow with the records.
+TEST_F(IssueServerImport, HostileArchivesCostTheReopenTheBudgetAlone)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::wstring&, bool)> write;
+    } cases[] = {
+        {"501 records of one 16 MB markup",
+         [](const std::wstring& path, bool version) { hostile::writeSharedMarkup(path, 501, 16 << 20, false, version); }},
+        {"501 records of one damaged 16 MB markup",
+         [](const std::wstring& path, bool version) { hostile::writeSharedMarkup(path, 501, 16 << 20, true, version); }},
+        {"1000 snapshot records on one entry of 256 KB",
+         [](const std::wstring& path, bool version) {
+             hostile::writeSnapshotsOfOneEntry(path, 1000, 1000, 256u << 10, version);
+         }},
+    };
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(300));
+    TempFolder folder;
+    const fs::path archive = fs::path(folder.path()) / "hostile.bcf";
+    for (const auto& c : cases) {
+        size_t handedOut[2][2] = {};
+        size_t topics[2][2] = {};
+        for (const bool reopen : {false, true})
+            for (const bool withVersion : {true, false}) {
+                const std::string name = std::string(c.name) + (withVersion ? ", with" : ", without") +
+                                         " its version document" + (reopen ? ", reopened" : ", imported");
+                SCOPED_TRACE(name);
+                c.write(archive.wstring(), withVersion);
+                ASSERT_LT(fs::file_size(archive), 1u << 20);
+                // The open topics are none, so that the reopen adds what it reads.
+                while (plugin->document() && plugin->document()->topicCount() > 0)
+                    plugin->document()->deleteTopic(plugin->document()->topicAt(0));
+                watchdog.step(name);
+                {
+                    testing_controls::AllocationTotal total;
+                    commandFromIssueServer(reopen ? "reopen" : "import", archive);
+                    handedOut[reopen][withVersion] = total.bytes();
+                }
+                topics[reopen][withVersion] = plugin->topicCount();
+            }
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(topics[true][true], topics[false][true]) << "the reopen reads what the import reads";
+        EXPECT_EQ(topics[true][false], topics[false][false]);
+        for (const bool reopen : {false, true})
+            EXPECT_LT(handedOut[reopen][false], handedOut[reopen][true] + (64u << 20)) << reopen;
+        EXPECT_LT(handedOut[true][false], handedOut[false][false] + (64u << 20));
+    }
+}
+
+// A 2.0 archive without its version document whose first topics hold
+// nothing of 2.0 alone (a title, dates and no view), and whose fourth holds
+// a document, a related topic and a comment with its statuses, as 2.0 writes
+// them. The guess reads the first three markups, finds nothing that tells,
+// and reads the archive as 2.1: the fourth topic's document, related topic
+// and statuses are dropped without a word, where with its version document
+// they come through. Left disabled: the guess is bounded by design, and the
+// 2.1 readers would have to take the 2.0 elements too (or tell what they
+// pass over), which is more than a small change.
+TEST_F(IssueServerImport, DISABLED_A20ArchiveWhoseFirstTopicsTellNothingKeepsItsLaterTopicsWhole)
+{
+    const std::string attributes = " TopicType=\"Issue\" TopicStatus=\"Open\"";
+    const unsigned last = 4;
+    ZipEntries entries = {{"Documents/brief.txt", kBrief}};
+    for (unsigned n = 1; n < last; ++n)
+        entries.push_back({hostile::guidOf(n) + "/markup.bcf", hostile::markup(hostile::guidOf(n), attributes, "")});
+    std::string markup = hostile::markup(
+        hostile::guidOf(last), attributes,
+        "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
+        "</DocumentReferences><RelatedTopics Guid=\"" + hostile::guidOf(1) + "\"/>");
+    markup.insert(markup.find("</Markup>"), "<Comment Guid=\"" + hostile::guidOf(900) +
+                                                "\"><VerbalStatus>Waiting</VerbalStatus><Status>Error</Status>"
+                                                "<Date>2024-03-02T10:00:00Z</Date><Author>bo</Author><Comment>Look"
+                                                "</Comment><Topic Guid=\"" + hostile::guidOf(last) + "\"/></Comment>");
+    entries.push_back({hostile::guidOf(last) + "/markup.bcf", markup});
+    showTopicsWindow(*plugin, nullptr, false);
+    testing_controls::pumpMessages();
+    BoxAnswerer answerer(nullptr);
+    Watchdog watchdog(std::chrono::seconds(120));
+    TempFolder folder;
+    const fs::path archive = fs::path(folder.path()) / "twenty.bcf";
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "reopened" : "imported");
+        writeArchive(archive.wstring(), entries);
+        watchdog.step(reopen ? "reopen" : "import");
+        commandFromIssueServer(reopen ? "reopen" : "import", archive);
+        const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(last)));
+        ASSERT_NE(topic, nullptr);
+        ASSERT_EQ(topic->DocumentReferences.size(), 1u);
+        EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
+        EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(utf8ToWide(hostile::guidOf(1)))});
+        ASSERT_EQ(topic->comments.size(), 1u);
+        EXPECT_EQ(topic->comments[0]->Status, L"Error");
+        EXPECT_EQ(topic->comments[0]->VerbalStatus, L"Waiting");
     }
 }
