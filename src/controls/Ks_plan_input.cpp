@@ -572,14 +572,25 @@ void TPlan::leaveByTab(bool forward)
 
 // ---- Wheel and scroll bars
 
+namespace {
+
+// Small turns of precise wheels add up to whole notches; `rest` keeps what
+// is short of one.
+int wholeNotches(int& rest, int delta)
+{
+    rest += delta;
+    const int notches = rest / kNotch;
+    rest -= notches * kNotch;
+    return notches;
+}
+
+} // namespace
+
 void TPlan::wheel(int delta)
 {
     if (mouseMode == 5)
         cancelMode();
-    // Small turns of precise wheels add up to whole notches.
-    m_wheelRest += delta;
-    const int notches = m_wheelRest / kNotch;
-    m_wheelRest -= notches * kNotch;
+    const int notches = wholeNotches(m_wheelRest, delta);
     if (notches == 0)
         return;
     // With Ctrl, or with Shift as everywhere in Windows, the days scroll.
@@ -600,9 +611,7 @@ void TPlan::wheelSideways(int delta)
 {
     if (mouseMode == 5)
         cancelMode();
-    m_tiltRest += delta;
-    const int notches = m_tiltRest / kNotch;
-    m_tiltRest -= notches * kNotch;
+    const int notches = wholeNotches(m_tiltRest, delta);
     if (notches != 0)
         Days.scroll(SB_THUMBTRACK, Days.Position + notches * Days.Step);
 }
