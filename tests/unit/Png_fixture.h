@@ -341,16 +341,3 @@ inline std::vector<uint8_t> arithmetic(uint16_t width, uint16_t height)
 
 } // namespace jpeg_parts
 
-// A 16 x 16 grey PNG whose zlib stream is sound but whose third row carries
-// filter type 7, which no decoder knows.
-inline std::vector<uint8_t> pngWithBadFilter()
-{
-    std::vector<uint8_t> rows(16 * 17, 0x80);
-    for (size_t row = 0; row < 16; ++row)
-        rows[row * 17] = row == 2 ? 7 : 0;
-    std::vector<uint8_t> out = png_parts::signature();
-    png_parts::chunk(out, "IHDR", png_parts::header(16, 16, 8, 0));
-    png_parts::chunk(out, "IDAT", png_parts::deflated(rows));
-    png_parts::chunk(out, "IEND", {});
-    return out;
-}

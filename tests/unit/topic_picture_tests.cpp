@@ -438,7 +438,7 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         {"a PNG cut at 60 %", cut(png, png.size() * 6 / 10), false},
         {"a PNG ending after its header", text(pngHeaderOnly(120, 80)), false},
         {"a PNG whose data stops halfway", text(pngCutData), false},
-        {"a PNG whose row has an unknown filter", text(pngWithBadFilter()), false},
+        {"a PNG whose row has an unknown filter", text(pngWithUnknownFilter()), false},
         {"a JPEG padded before its end marker", text(jpeg_parts::withPaddingBeforeEnd(jpeg, 40)), true},
         {"a JPEG without its end marker", cut(jpeg, jpeg.size() - 2), true},
         {"an arithmetic-coded JPEG", text(jpeg_parts::arithmetic(120, 80)), true, notBluish},
