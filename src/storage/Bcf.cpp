@@ -151,6 +151,19 @@ const char* unreadableArchiveReason(const FileVLFReader& reader, size_t listed, 
     return hadMarkups ? "message.NotBcfArchive.NoTopicReads" : "message.NotBcfArchive.NoTopics";
 }
 
+// Gives the reader back the format it had when this was made.
+class FormatKept {
+public:
+    explicit FormatKept(FileVLFReader& reader) : m_reader(reader), m_format(reader.format()) {}
+    ~FormatKept() { m_reader.setFormat(m_format); }
+    FormatKept(const FormatKept&) = delete;
+    FormatKept& operator=(const FormatKept&) = delete;
+
+private:
+    FileVLFReader& m_reader;
+    const FileFormat m_format;
+};
+
 } // namespace
 
 struct ArchiveTopics::State {
@@ -166,6 +179,7 @@ ArchiveTopics::ArchiveTopics(FileVLFReader& reader, const std::vector<std::wstri
 {
     m_state->version = readArchiveVersion(reader, entries, report);
     m_state->archive.newer = m_state->version.newer;
+    m_state->archive.guessed = m_state->version.guessed;
     reader.setFormat(m_state->version.format);
     // Its documents keep their contents; their file names have no place.
     if (m_state->archive.newer && !findRootEntry(entries, L"documents.xml").empty())
@@ -198,6 +212,9 @@ std::wstring ArchiveTopics::folderGuid(const std::wstring& markup)
 bool ArchiveTopics::readTopic(const std::wstring& markup, Topic& topic, CommentFile& document,
                               DocumentEntries& documents)
 {
+    // A markup of a guessed archive is read with its files in the version it
+    // shows; the next starts from the archive's.
+    const FormatKept archiveFormat(m_reader);
     MarkupRead read = MarkupRead::unreadable;
     // Archives write ISO dates and '.' numbers.
     ReadOptions options;

@@ -182,13 +182,18 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
                         HostHandle host, ImportReport* report, DocumentEntries& extracted, ArchiveState* state,
                         ReadOptions& options)
 {
-    const FileFormat format = reader.format();
     if (!reader.open(entryName.c_str()))
         return MarkupRead::absent;
     xml::Document document;
+    bool newer = state && state->newer;
     try {
         document = parseCurrentEntry(reader);
-        if (state && state->newer)
+        if (state && state->guessed && document.root()) {
+            const MarkupVersion version = markupVersionOf(document.root(), {reader.format(), newer});
+            reader.setFormat(version.format);
+            newer = version.newer;
+        }
+        if (newer)
             document = markupAs21(document, state->notKept);
     } catch (...) {
         if (!sizeRefused(reader))
@@ -196,6 +201,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
         addProblem(report, ImportReport::tooLarge, entryName);
         return MarkupRead::refused;
     }
+    const FileFormat format = reader.format();
     const xml::Node root = document.root();
     const xml::Node topicNode = root.childWithLocalName(L"Topic");
     if (!topicNode)
@@ -211,11 +217,14 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     const std::wstring written = topic.Guid.text();
     // The folder names the topic: a GUID of the element that is none, or
     // another one, would name entries of the archives we write and make two
-    // topics of one GUID where the folder is read again.
+    // topics of one GUID where the folder is read again. The folder's GUID
+    // in braces is that GUID, taken in the plain form that names entries.
     if (topic.Guid.empty()) {
         topic.Guid = folderGuid;
-    } else if (!topic.Guid.valid() || topic.Guid != folderGuid) {
+    } else if (!isGuid(topic.Guid.folded()) || topic.Guid != folderGuid) {
         addProblem(report, ImportReport::otherGuid, entryName);
+        topic.Guid = folderGuid.valid() ? folderGuid : Guid(newGuidText(true));
+    } else if (!topic.Guid.valid()) {
         topic.Guid = folderGuid.valid() ? folderGuid : Guid(newGuidText(true));
     }
     if (state && !state->seenGuids.insert(topic.Guid).second) {
@@ -260,7 +269,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
         } else if (name == L"Viewpoints" && format.isBcf2x()) {
             try {
                 readMarkupViewpoints(child, folder, topic, reader, host, report, options, givenViewGuids,
-                                     state && state->newer ? &state->notKept : nullptr);
+                                     newer ? &state->notKept : nullptr);
             } catch (...) {
                 addProblem(report, ImportReport::unreadableFile, entryName);
             }

@@ -61,6 +61,7 @@ struct ArchiveVersion {
     FileFormat format = FileFormat::bcf_1_0;
     bool newer = false;   // BCF 3.0: read through the 2.1 readers
     bool present = false; // the archive has a version document
+    bool guessed = false; // decided by the elements of its first files
 };
 
 // The version bcf.version names. One that is missing, damaged or unknown is
@@ -71,6 +72,16 @@ struct ArchiveVersion {
 // which is what a 1.0 archive is.
 ArchiveVersion readArchiveVersion(VLFReader& reader, const std::vector<std::wstring>& entries,
                                   ImportReport& report);
+
+// The version one markup of an archive whose version was guessed is read
+// in: the guess looked at the first few markups alone, and a later one may
+// show by its own elements the other 2.x version, or 3.0. Where its elements
+// tell nothing, the archive's.
+struct MarkupVersion {
+    FileFormat format = FileFormat::bcf_2_1;
+    bool newer = false; // BCF 3.0: rewritten into the 2.1 shape first
+};
+MarkupVersion markupVersionOf(const xml::Node& root, MarkupVersion archive);
 
 // How a markup read: `refused` is one past what the archive may inflate,
 // told as too large already.
@@ -83,9 +94,13 @@ struct ArchiveState {
     // A BCF 3.0 archive: what of it has no place in the topics.
     bool newer = false;
     std::set<std::wstring> notKept;
+    // The version was guessed: each markup is read in the one it shows.
+    bool guessed = false;
 };
 
 // Reads the markup into the topic of `document`, its views made for `host`;
+// of an archive whose version was guessed, in the version the markup shows,
+// the reader left in it for the rest of the topic's files;
 // its internal documents come from `documents`, the record of the whole
 // read, or are extracted into it. With an archive's state, a topic that
 // repeats the GUID of one read before is kept under a new GUID and reported.

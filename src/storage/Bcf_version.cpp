@@ -325,9 +325,26 @@ ArchiveVersion bcf::readArchiveVersion(VLFReader& reader, const std::vector<std:
     const VersionSigns signs = signsOfArchive(reader, entries);
     version.format = formatOfSigns(signs);
     version.newer = signs.newer;
+    version.guessed = true;
     // A 1.0 archive has no version document: nothing was guessed.
     if (!document.present && version.format.isBcf10())
         return version;
     report.add(ImportReport::versionGuessed, std::wstring(L"bcf.version (BCF ") + versionNameOf(version) + L")");
     return version;
+}
+
+MarkupVersion bcf::markupVersionOf(const xml::Node& root, MarkupVersion archive)
+{
+    if (archive.newer)
+        return archive;
+    VersionSigns signs;
+    markupSigns(root, signs);
+    if (signs.newer)
+        return MarkupVersion{FileFormat::bcf_2_1, true};
+    // A markup of 1.0's shape, or one of 2.x that tells neither, is read as
+    // the archive is; one of 2.x in an archive guessed 1.0 as the guess
+    // would have read the archive had it been first.
+    if (!signs.beyond10 || (signs.older.size() == signs.of21.size() && !archive.format.isBcf10()))
+        return archive;
+    return MarkupVersion{formatOfSigns(signs), false};
 }

@@ -613,8 +613,9 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
 
 // A markup's topic GUID that is no GUID or not its folder's would name the
 // entries and folders of what is written later: the topic keeps its folder's
-// GUID, and the import says so. One that is its folder's in other letters is
-// the folder's, kept as written.
+// GUID, and the import says so. One that is its folder's in other letters or
+// in braces is the folder's, said nothing of: in other letters kept as
+// written, in braces taken in the plain form that names folders.
 TEST_F(BcfImportReport, MarkupTopicGuidsThatAreNoneOrAnotherFoldersTakeTheFolders)
 {
     const std::string folderGuid = "7b3f5cad-2222-4333-8444-555566667777";
@@ -627,7 +628,8 @@ TEST_F(BcfImportReport, MarkupTopicGuidsThatAreNoneOrAnotherFoldersTakeTheFolder
     } cases[] = {
         {"..\\..\\escaped", true, folderGuid},
         {"../" + kSecond, true, folderGuid},
-        {"{" + folderGuid + "}", true, folderGuid},
+        {"{" + folderGuid + "}", false, folderGuid},
+        {"{" + upperFolderGuid + "}", false, folderGuid},
         {kFirst, true, folderGuid},
         {upperFolderGuid, false, upperFolderGuid},
     };

@@ -2,6 +2,7 @@
 // and the system's own message boxes, answered as a user answers them.
 #include "Control_fixture.h"
 #include "Plugin_fixture.h"
+#include "Scripted_file_dialog.h"
 
 #include "framework/Boundary.h"
 #include "framework/Helpfunctions.h"
@@ -1002,8 +1003,8 @@ TEST_F(IssueServerImport, TopicsAfterMarkupsThatTellNothingAndGuidsHoweverWritte
         std::string written[2];  // their GUIDs in their markups
         bool unreadableTold;
         bool viewsInBraces = false;
-        // A GUID in braces in the markup is told as other than its
-        // folder's, which it takes in plain form.
+        // A markup naming another topic than its folder is told; the
+        // folder's GUID in braces is that GUID, taken in plain form.
         bool otherGuidTold = false;
     } cases[] = {
         {"the first markup empty", empties(1, ""), {one, two}, {one, two}, true},
@@ -1013,8 +1014,8 @@ TEST_F(IssueServerImport, TopicsAfterMarkupsThatTellNothingAndGuidsHoweverWritte
          {one, two}, true},
         {"folders in capitals", {}, {upper(one), upper(two)}, {one, two}, false},
         {"GUIDs in capitals in the markups", {}, {one, two}, {upper(one), upper(two)}, false},
-        {"GUIDs in braces in the markups", {}, {one, two}, {"{" + one + "}", "{" + upper(two) + "}"}, false, false,
-         true},
+        {"GUIDs in braces in the markups", {}, {one, two}, {"{" + one + "}", "{" + upper(two) + "}"}, false},
+        {"a markup naming another topic", {}, {one, two}, {hostile::guidOf(7), two}, false, false, true},
         {"folders in braces", {}, {"{" + one + "}", "{" + upper(two) + "}"}, {one, two}, false},
         {"views in braces and capitals", {}, {one, two}, {one, two}, false, true},
     };
@@ -1236,49 +1237,87 @@ TEST_F(IssueServerImport, HostileArchivesCostTheReopenTheBudgetAlone)
     }
 }
 
-// A 2.0 archive without its version document whose first topics hold
-// nothing of 2.0 alone (a title, dates and no view), and whose fourth holds
-// a document, a related topic and a comment with its statuses, as 2.0 writes
-// them. The guess reads the first three markups, finds nothing that tells,
-// and reads the archive as 2.1: the fourth topic's document, related topic
-// and statuses are dropped without a word, where with its version document
-// they come through. Left disabled: the guess is bounded by design, and the
-// 2.1 readers would have to take the 2.0 elements too (or tell what they
-// pass over), which is more than a small change.
-TEST_F(IssueServerImport, DISABLED_A20ArchiveWhoseFirstTopicsTellNothingKeepsItsLaterTopicsWhole)
+// Archives without their version document whose first three topics show
+// one version, or none, and whose fourth holds a document, a related topic
+// and a comment as the other version writes them: the guess reads the first
+// markups alone, and the fourth topic comes through whole all the same,
+// imported, sent back and opened from the ribbon, the guess said once.
+TEST_F(IssueServerImport, ALaterTopicOfTheOtherVersionThanTheGuessedOneReadsWhole)
 {
     const std::string attributes = " TopicType=\"Issue\" TopicStatus=\"Open\"";
     const unsigned last = 4;
-    ZipEntries entries = {{"Documents/brief.txt", kBrief}};
-    for (unsigned n = 1; n < last; ++n)
-        entries.push_back({hostile::guidOf(n) + "/markup.bcf", hostile::markup(hostile::guidOf(n), attributes, "")});
-    std::string markup = hostile::markup(
-        hostile::guidOf(last), attributes,
-        "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
-        "</DocumentReferences><RelatedTopics Guid=\"" + hostile::guidOf(1) + "\"/>");
-    markup.insert(markup.find("</Markup>"), "<Comment Guid=\"" + hostile::guidOf(900) +
-                                                "\"><VerbalStatus>Waiting</VerbalStatus><Status>Error</Status>"
-                                                "<Date>2024-03-02T10:00:00Z</Date><Author>bo</Author><Comment>Look"
-                                                "</Comment><Topic Guid=\"" + hostile::guidOf(last) + "\"/></Comment>");
-    entries.push_back({hostile::guidOf(last) + "/markup.bcf", markup});
+    const std::string related = hostile::guidOf(1);
+    const auto comment = [&](const std::string& statuses, const std::string& tail) {
+        return "<Comment Guid=\"" + hostile::guidOf(900) + "\">" + statuses +
+               "<Date>2024-03-02T10:00:00Z</Date><Author>bo</Author><Comment>Look</Comment>" + tail + "</Comment>";
+    };
+    const std::string statuses20 = "<VerbalStatus>Waiting</VerbalStatus><Status>Error</Status>";
+    const std::string topic20 = "<Topic Guid=\"" + hostile::guidOf(last) + "\"/>";
+    const struct Case {
+        const char* name;
+        std::string firstComment; // in each of the first three markups, if any
+        std::string lastChildren; // of the fourth topic
+        std::string lastComment;
+        std::wstring status, verbalStatus;
+    } cases[] = {
+        {"2.0 after topics that tell nothing (guessed 2.1)", "",
+         "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
+         "</DocumentReferences><RelatedTopics Guid=\"" + related + "\"/>",
+         comment(statuses20, topic20), L"Error", L"Waiting"},
+        {"2.1 after topics of 2.0 (guessed 2.0)", comment(statuses20, topic20),
+         "<DocumentReference isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
+         "</DocumentReference><RelatedTopic Guid=\"" + related + "\"/><DueDate>2024-04-01T10:00:00Z</DueDate>",
+         comment("", ""), L"", L""},
+    };
+    const auto archiveOf = [&](const Case& c) {
+        ZipEntries entries = {{"Documents/brief.txt", kBrief}};
+        for (unsigned n = 1; n < last; ++n) {
+            std::string markup = hostile::markup(hostile::guidOf(n), attributes, "");
+            markup.insert(markup.find("</Markup>"), c.firstComment);
+            entries.push_back({hostile::guidOf(n) + "/markup.bcf", markup});
+        }
+        std::string markup = hostile::markup(hostile::guidOf(last), attributes, c.lastChildren);
+        markup.insert(markup.find("</Markup>"), c.lastComment);
+        entries.push_back({hostile::guidOf(last) + "/markup.bcf", markup});
+        return entries;
+    };
+    host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
     showTopicsWindow(*plugin, nullptr, false);
     testing_controls::pumpMessages();
     BoxAnswerer answerer(nullptr);
+    ScriptedFileDialog dialogs;
     Watchdog watchdog(std::chrono::seconds(120));
     TempFolder folder;
-    const fs::path archive = fs::path(folder.path()) / "twenty.bcf";
-    for (const bool reopen : {false, true}) {
-        SCOPED_TRACE(reopen ? "reopened" : "imported");
-        writeArchive(archive.wstring(), entries);
-        watchdog.step(reopen ? "reopen" : "import");
-        commandFromIssueServer(reopen ? "reopen" : "import", archive);
-        const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(last)));
-        ASSERT_NE(topic, nullptr);
-        ASSERT_EQ(topic->DocumentReferences.size(), 1u);
-        EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
-        EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(utf8ToWide(hostile::guidOf(1)))});
-        ASSERT_EQ(topic->comments.size(), 1u);
-        EXPECT_EQ(topic->comments[0]->Status, L"Error");
-        EXPECT_EQ(topic->comments[0]->VerbalStatus, L"Waiting");
-    }
+    const fs::path archive = fs::path(folder.path()) / "guessed.bcf";
+    enum class Path { imported, reopened, opened };
+    for (const Case& c : cases)
+        for (const Path path : {Path::imported, Path::reopened, Path::opened}) {
+            const std::string name = std::string(c.name) + (path == Path::imported   ? ", imported"
+                                                            : path == Path::reopened ? ", reopened"
+                                                                                     : ", opened");
+            SCOPED_TRACE(name);
+            writeArchive(archive.wstring(), archiveOf(c));
+            watchdog.step(name);
+            BoxAnswerer::seen().clear();
+            if (path == Path::opened) {
+                plugin->setDataModified(false);
+                dialogs.choices = {archive.wstring()};
+                plugin->on_button_click(plugin->buttons().load);
+                testing_controls::pumpMessages();
+            } else {
+                commandFromIssueServer(path == Path::reopened ? "reopen" : "import", archive);
+            }
+            const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(last)));
+            ASSERT_NE(topic, nullptr);
+            ASSERT_EQ(topic->DocumentReferences.size(), 1u);
+            EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
+            EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(utf8ToWide(related))});
+            ASSERT_EQ(topic->comments.size(), 1u);
+            EXPECT_EQ(topic->comments[0]->Status, c.status);
+            EXPECT_EQ(topic->comments[0]->VerbalStatus, c.verbalStatus);
+            // The guess is said, once, and nothing else is.
+            const std::vector<std::wstring> told = problemBoxes();
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].substr(told[0].find(L"] [") + 3), L"\nmessage.Import.VersionGuessed]") << wideToUtf8(told[0]);
+        }
 }
