@@ -323,37 +323,33 @@ bool Zip_Stored_File::append(const void* data, size_t size)
 
 bool Zip_File::copyCurrentRaw(Zip_Raw_Entry& entry)
 {
-    closeCurrent();
-    m_entryDone = false;
     entry = Zip_Raw_Entry();
+    if (!restartCurrent())
+        return false;
     unz_file_info64 info;
-    if (!m_handle || unzGetCurrentFileInfo64(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
     if ((info.flag & 1) != 0 || (info.compression_method != 0 && info.compression_method != Z_DEFLATED))
         return false;
     int method = 0;
     int level = 0;
-    bool whole = false;
     try {
         auto file = std::make_shared<Zip_Stored_File>();
         std::vector<uint8_t> buffer(extractStep * 4);
-        if (file->made() && unzOpenCurrentFile2(m_handle, &method, &level, 1) == UNZ_OK) {
-            whole = true;
-            for (uint64_t done = 0; done < info.compressed_size && whole;) {
-                const unsigned wanted =
-                    static_cast<unsigned>(std::min<uint64_t>(info.compressed_size - done, buffer.size()));
-                const int got = unzReadCurrentFile(m_handle, buffer.data(), wanted);
-                whole = got > 0 && file->append(buffer.data(), static_cast<size_t>(got));
-                done += whole ? static_cast<uint64_t>(got) : 0;
-            }
-            unzCloseCurrentFile(m_handle);
-        }
-        if (whole)
-            entry.file = std::move(file);
+        if (!file->made() || unzOpenCurrentFile2(m_handle, &method, &level, 1) != UNZ_OK)
+            return false;
+        // Stored bytes are not inflated: nothing is charged to the budget.
+        const bool whole = walkInSteps(info.compressed_size, static_cast<int32_t>(buffer.size()),
+                                       [&](uint64_t, int32_t count) {
+                                           return unzReadCurrentFile(m_handle, buffer.data(),
+                                                                     static_cast<unsigned>(count)) == count &&
+                                                  file->append(buffer.data(), static_cast<size_t>(count));
+                                       });
+        unzCloseCurrentFile(m_handle);
+        if (!whole)
+            return false;
+        entry.file = std::move(file);
     } catch (const std::bad_alloc&) {
-        whole = false;
-    }
-    if (!whole) {
         entry = Zip_Raw_Entry();
         return false;
     }
@@ -381,9 +377,7 @@ template <class Bytes>
 bool Zip_File::readWhole(Bytes& bytes)
 {
     bytes.clear();
-    closeCurrent();
-    m_entryDone = false;
-    if (!m_handle)
+    if (!restartCurrent())
         return false;
     // A size no memory of this process can hold (or no entry may have) is
     // refused as such, never cut to fit; one past what the archive may still
@@ -416,6 +410,13 @@ bool Zip_File::readWhole(Bytes& bytes)
                             [this](uint8_t* buffer, int32_t count) { return read(buffer, count); });
 }
 
+bool Zip_File::restartCurrent()
+{
+    closeCurrent();
+    m_entryDone = false;
+    return m_handle != nullptr;
+}
+
 bool Zip_File::readCurrentWhole(std::vector<uint8_t>& bytes) { return readWhole(bytes); }
 
 bool Zip_File::readCurrentWhole(std::string& bytes) { return readWhole(bytes); }
@@ -445,7 +446,6 @@ void Zip_File::spend(uint64_t bytes)
 {
     const uint64_t taken = std::min(bytes, m_budget);
     m_budget -= taken;
-    m_spent += taken;
 }
 
 int32_t Zip_File::read(void* buffer, int32_t count)

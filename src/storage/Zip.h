@@ -131,36 +131,9 @@ public:
     uint64_t inflateBudget() const { return m_budget; }
     void setInflateBudget(uint64_t bytes) { m_budget = bytes; }
 
-    // While one lives, what the archive's reads and extractions take from its
-    // budget is given back at its end, and only that: a read that is no part
-    // of the import (a guess at the archive's version) costs it nothing. The
-    // budget is taken only by this object's own calls, never by a worker
-    // (workers inflate through handles of their own and hand their bytes
-    // over to be charged here), so what was charged meanwhile is exactly
-    // what was taken, whatever runs beside.
-    class BudgetGivenBack {
-    public:
-        explicit BudgetGivenBack(Zip_File* archive) : m_archive(archive), m_spent(archive ? archive->m_spent : 0) {}
-        ~BudgetGivenBack()
-        {
-            if (m_archive)
-                m_archive->m_budget += m_archive->m_spent - m_spent;
-        }
-        BudgetGivenBack(const BudgetGivenBack&) = delete;
-        BudgetGivenBack& operator=(const BudgetGivenBack&) = delete;
-
-    private:
-        Zip_File* m_archive;
-        uint64_t m_spent;
-    };
     // Set by a read or extraction refused for its size; cleared when another
     // entry is positioned or starts.
     Refusal refusal() const { return m_refusal; }
-    // For a reader that finds the current entry too large to take.
-    void refuseCurrent() { m_refusal = Refusal::tooLarge; }
-    // Whether the current entry may still be inflated whole, asked before
-    // memory is taken for it; a refusal is set as a read would set it.
-    bool admitsCurrent() { return m_entryOpen || admitCurrent(); }
     // For the current entry's bytes inflated whole by another Zip_File on
     // the same archive: charged as a read of the entry to its end would be,
     // and the entry counts as read. False (nothing charged) when the entry
@@ -216,6 +189,9 @@ private:
     };
 
     bool canPosition() const { return m_handle && m_entryCount != 0; }
+    // Closes a read under way, so that the current entry is read from its
+    // start; false without an archive.
+    bool restartCurrent();
     template <class Bytes>
     bool readWhole(Bytes& bytes);
     // The current entry through the inflater kept for whole reads.
@@ -237,8 +213,6 @@ private:
     uint32_t m_size = 0;
     uint64_t m_fullSize = 0;
     uint64_t m_budget = 0;
-    // What the budget has given in all, for what is given back.
-    uint64_t m_spent = 0;
     Refusal m_refusal = Refusal::none;
     bool m_entryOpen = false;
     // The open entry was read to its end and closed; reads give 0 until the

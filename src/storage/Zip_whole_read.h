@@ -1,11 +1,27 @@
 // The loop under every read of a whole entry, from an archive or from the
-// host's project: the entry's bytes in steps that 32-bit counts carry.
+// host's project, and under the copy of an entry's stored bytes: the
+// entry's bytes in steps that 32-bit counts carry.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
+
+// Walks `size` bytes in steps of at most `step`: `each(done, count)` takes
+// the `count` bytes after the first `done`, and false from it ends the walk
+// as failed.
+template <class Each>
+bool walkInSteps(uint64_t size, int32_t step, Each each)
+{
+    for (uint64_t done = 0; done < size;) {
+        const int32_t count = static_cast<int32_t>(std::min<uint64_t>(size - done, static_cast<uint64_t>(step)));
+        if (!each(done, count))
+            return false;
+        done += static_cast<uint64_t>(count);
+    }
+    return true;
+}
 
 // Reads `size` bytes into `bytes` through `read(buffer, count)`, which gives
 // how many arrived. Memory grows with what arrives, not with what the size
@@ -18,15 +34,14 @@ bool readWholeInSteps(uint64_t size, int32_t step, Bytes& bytes, Read read)
     if (size > SIZE_MAX / 2)
         return false;
     try {
-        const size_t whole = static_cast<size_t>(size);
-        while (bytes.size() < whole) {
-            const size_t have = bytes.size();
-            const int32_t wanted = static_cast<int32_t>(std::min<size_t>(whole - have, static_cast<size_t>(step)));
-            bytes.resize(have + static_cast<size_t>(wanted));
-            if (read(reinterpret_cast<uint8_t*>(&bytes[have]), wanted) != wanted) {
-                bytes.clear();
-                return false;
-            }
+        const bool whole = walkInSteps(size, step, [&](uint64_t done, int32_t count) {
+            const size_t have = static_cast<size_t>(done);
+            bytes.resize(have + static_cast<size_t>(count));
+            return read(reinterpret_cast<uint8_t*>(&bytes[have]), count) == count;
+        });
+        if (!whole) {
+            bytes.clear();
+            return false;
         }
     } catch (const std::bad_alloc&) {
         Bytes().swap(bytes);
