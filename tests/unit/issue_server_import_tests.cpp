@@ -1239,10 +1239,10 @@ TEST_F(IssueServerImport, HostileArchivesCostTheReopenTheBudgetAlone)
 
 // Archives without their version document whose first three topics show
 // one version, or none, and whose fourth holds a document, a related topic
-// and a comment as the other version writes them: the guess reads the first
+// and a comment as another version writes them: the guess reads the first
 // markups alone, and the fourth topic comes through whole all the same,
-// imported, sent back and opened from the ribbon, the guess said once.
-TEST_F(IssueServerImport, ALaterTopicOfTheOtherVersionThanTheGuessedOneReadsWhole)
+// imported, sent back and opened from the ribbon, a guess said once.
+TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole)
 {
     const std::string attributes = " TopicType=\"Issue\" TopicStatus=\"Open\"";
     const unsigned last = 4;
@@ -1253,29 +1253,45 @@ TEST_F(IssueServerImport, ALaterTopicOfTheOtherVersionThanTheGuessedOneReadsWhol
     };
     const std::string statuses20 = "<VerbalStatus>Waiting</VerbalStatus><Status>Error</Status>";
     const std::string topic20 = "<Topic Guid=\"" + hostile::guidOf(last) + "\"/>";
+    const auto shown = [&](const std::string& comments) {
+        return [=](unsigned n) {
+            std::string markup = hostile::markup(hostile::guidOf(n), attributes, "");
+            markup.insert(markup.find("</Markup>"), comments);
+            return markup;
+        };
+    };
+    const std::string internal21 =
+        "<DocumentReference isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
+        "</DocumentReference><RelatedTopic Guid=\"" + related + "\"/>";
     const struct Case {
         const char* name;
-        std::string firstComment; // in each of the first three markups, if any
-        std::string lastChildren; // of the fourth topic
+        std::function<std::string(unsigned)> first; // the markup of each of the first three
+        std::string lastChildren;                    // of the fourth topic
         std::string lastComment;
         std::wstring status, verbalStatus;
+        bool guessSaid = true; // an archive of 1.0's shape is what 1.0 is
     } cases[] = {
-        {"2.0 after topics that tell nothing (guessed 2.1)", "",
+        {"2.0 after topics that tell nothing (guessed 2.1)", shown(""),
          "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
          "</DocumentReferences><RelatedTopics Guid=\"" + related + "\"/>",
          comment(statuses20, topic20), L"Error", L"Waiting"},
-        {"2.1 after topics of 2.0 (guessed 2.0)", comment(statuses20, topic20),
-         "<DocumentReference isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
-         "</DocumentReference><RelatedTopic Guid=\"" + related + "\"/><DueDate>2024-04-01T10:00:00Z</DueDate>",
-         comment("", ""), L"", L""},
+        {"2.1 after topics of 2.0 (guessed 2.0)", shown(comment(statuses20, topic20)),
+         internal21 + "<DueDate>2024-04-01T10:00:00Z</DueDate>", comment("", ""), L"", L""},
+        {"3.0 after topics that tell nothing (guessed 2.1)", shown(""),
+         "<DocumentReferences><DocumentReference Guid=\"" + hostile::guidOf(801) + "\"><DocumentGuid>" +
+             hostile::guidOf(800) + "</DocumentGuid></DocumentReference></DocumentReferences><RelatedTopics>"
+             "<RelatedTopic Guid=\"" + related + "\"/></RelatedTopics><Comments>" + comment("", "") + "</Comments>",
+         "", L"", L""},
+        {"2.1 after topics of 1.0 (read as 1.0)",
+         [](unsigned n) {
+             return "<Markup><Topic Guid=\"" + hostile::guidOf(n) + "\"><Title>Plain</Title></Topic></Markup>";
+         },
+         internal21 + "<DueDate>2024-04-01T10:00:00Z</DueDate>", comment("", ""), L"", L"", false},
     };
     const auto archiveOf = [&](const Case& c) {
-        ZipEntries entries = {{"Documents/brief.txt", kBrief}};
-        for (unsigned n = 1; n < last; ++n) {
-            std::string markup = hostile::markup(hostile::guidOf(n), attributes, "");
-            markup.insert(markup.find("</Markup>"), c.firstComment);
-            entries.push_back({hostile::guidOf(n) + "/markup.bcf", markup});
-        }
+        ZipEntries entries = {{"Documents/brief.txt", kBrief}, {"documents/" + hostile::guidOf(800), kBrief}};
+        for (unsigned n = 1; n < last; ++n)
+            entries.push_back({hostile::guidOf(n) + "/markup.bcf", c.first(n)});
         std::string markup = hostile::markup(hostile::guidOf(last), attributes, c.lastChildren);
         markup.insert(markup.find("</Markup>"), c.lastComment);
         entries.push_back({hostile::guidOf(last) + "/markup.bcf", markup});
@@ -1317,7 +1333,9 @@ TEST_F(IssueServerImport, ALaterTopicOfTheOtherVersionThanTheGuessedOneReadsWhol
             EXPECT_EQ(topic->comments[0]->VerbalStatus, c.verbalStatus);
             // The guess is said, once, and nothing else is.
             const std::vector<std::wstring> told = problemBoxes();
-            ASSERT_EQ(told.size(), 1u);
+            ASSERT_EQ(told.size(), c.guessSaid ? 1u : 0u);
+            if (!c.guessSaid)
+                continue;
             EXPECT_EQ(told[0].substr(told[0].find(L"] [") + 3), L"\nmessage.Import.VersionGuessed]") << wideToUtf8(told[0]);
         }
 }
