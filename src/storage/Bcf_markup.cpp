@@ -172,6 +172,16 @@ void relocateDocuments(Topic& topic, const std::wstring& folder)
         relocate(comment->DocumentReferences);
 }
 
+// The version the markup is read in: the archive's, or where that was
+// guessed, the one the markup's own elements show.
+MarkupVersion versionToRead(const xml::Document& markup, FileFormat archive, const ArchiveState* state)
+{
+    const MarkupVersion version{archive, state && state->newer};
+    if (!state || !state->guessed || !markup.root())
+        return version;
+    return markupVersionOf(markup.root(), version);
+}
+
 } // namespace
 
 namespace bcf {
@@ -185,14 +195,12 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     if (!reader.open(entryName.c_str()))
         return MarkupRead::absent;
     xml::Document document;
-    bool newer = state && state->newer;
+    bool newer = false;
     try {
         document = parseCurrentEntry(reader);
-        if (state && state->guessed && document.root()) {
-            const MarkupVersion version = markupVersionOf(document.root(), {reader.format(), newer});
-            reader.setFormat(version.format);
-            newer = version.newer;
-        }
+        const MarkupVersion version = versionToRead(document, reader.format(), state);
+        reader.setFormat(version.format);
+        newer = version.newer;
         if (newer)
             document = markupAs21(document, state->notKept);
     } catch (...) {
