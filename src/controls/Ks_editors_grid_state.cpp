@@ -28,12 +28,7 @@ bool holdsFocus(vcl::TWinControl* control)
 
 // ---- The record
 
-vcl::TWinControl* KS_editors_grid::openEditor()
-{
-    if (m_editState != EditState::closed && (!EditorMode() || m_edited != getEditorForCell(Col(), Row())))
-        editEnded();
-    return m_edited;
-}
+vcl::TWinControl* KS_editors_grid::openEditor() { return m_edited; }
 
 vcl::TWinControl* KS_editors_grid::shownEditor()
 {
@@ -186,6 +181,7 @@ void KS_editors_grid::editor_exit()
 
 void KS_editors_grid::CurrentCellLeaving()
 {
+    KS_standard_grid::CurrentCellLeaving();
     vcl::TWinControl* editor = openEditor();
     if (!editor || CheckFinishEditing(editor))
         return;
@@ -207,6 +203,19 @@ void KS_editors_grid::endWithoutExitEvent(vcl::TWinControl* editor, Step step)
     step();
     if (alive && slot)
         *slot = std::move(detached);
+}
+
+void KS_editors_grid::HideEditor()
+{
+    // Editor mode ends the open edit with it: a shown or parked editor ends
+    // on its cell as when the cell is left; one its owner hid is over.
+    if (vcl::TWinControl* editor = openEditor()) {
+        if (!editor->Visible() && !editorParked())
+            editEnded();
+        else if (!leaveCurrentCell())
+            return;
+    }
+    KS_standard_grid::HideEditor();
 }
 
 void KS_editors_grid::setValidData(bool valid)
