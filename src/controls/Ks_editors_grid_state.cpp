@@ -193,16 +193,7 @@ void KS_editors_grid::CurrentCellLeaving()
 template <class Step>
 void KS_editors_grid::endWithoutExitEvent(vcl::TWinControl* editor, Step step)
 {
-    TExpandEvent* slot = nullptr;
-    if (auto* memo = dynamic_cast<KS_multi_edit*>(editor))
-        slot = &memo->OnExit;
-    else if (auto* edit = dynamic_cast<KS_standard_edit*>(editor))
-        slot = &edit->OnExit;
-    TExpandEvent detached = slot ? std::exchange(*slot, nullptr) : nullptr;
-    const AliveToken::Watch alive = editor->aliveWatch();
-    step();
-    if (alive && slot)
-        *slot = std::move(detached);
+    getGridCapability(editor)->withoutExitEvent(step);
 }
 
 void KS_editors_grid::HideEditor()
