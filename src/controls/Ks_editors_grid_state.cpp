@@ -126,8 +126,9 @@ bool KS_editors_grid::CheckFinishEditing(vcl::TWinControl* editor)
 {
     if (editor && editor == openEditor() && editorParked())
         return finishParkedEditor();
-    const bool active = EditorMode() || dynamic_cast<vcl::TComboBox*>(editor);
-    if (!active || !editor || !editor->Enabled() || !editor->Visible())
+    // Only the open edit has anything to end; a control the grid did not
+    // open (or one whose edit already ended) is left as it is.
+    if (!editor || editor != openEditor() || !editor->Enabled() || !editor->Visible())
         return true;
     // Taking the focus runs the editor's exit, whose handler may keep it.
     vcl::TForm* form = vcl::GetParentForm(this);
