@@ -163,8 +163,8 @@ bool KS_editors_grid::prepareEditorCell(int col, int row, vcl::TWinControl* edit
 bool KS_editors_grid::showEditor(int col, int row)
 {
     vcl::TWinControl* editor = getEditorForCell(col, row);
-    if (editor && EditorMode() && (editor->Visible() || (editorParked() && editor == m_edited)))
-        return false;
+    if (editor && editor == openEditor())
+        return false; // open already, shown or parked
     if (!prepareEditorCell(col, row, editor))
         return true;
     m_mouseDown = false;

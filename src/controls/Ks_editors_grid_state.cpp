@@ -212,8 +212,8 @@ void KS_editors_grid::HideEditor()
 
 void KS_editors_grid::setValidData(bool valid)
 {
-    if (!valid && EditorMode())
-        if (vcl::TWinControl* editor = getEditorForCell(Col(), Row()); editor && editor->HandleAllocated())
+    if (!valid)
+        if (vcl::TWinControl* editor = openEditor(); editor && editor->HandleAllocated())
             SendMessageW(editor->Handle(), WM_KEYDOWN, VK_RETURN, 1);
     KS_standard_grid::setValidData(valid);
 }
