@@ -1083,6 +1083,7 @@ TEST_F(EditorsGrid, EveryChangeUnderAnOpenEditorEndsItOnItsOwnCell)
         {"the selection set", [&] { grid->setSelection(TGridRect{1, 2, 1, 2}); }, 1, 2},
         {"its column hidden", [&] { grid->setColWidths(1, -1); }, -1, -1},
         {"its column narrowed to nothing", [&] { grid->setColWidths(1, 0); }, -1, -1},
+        {"its row hidden", [&] { grid->setRowHeights(4, -1); }, -1, -1},
         {"editing switched off", [&] { grid->setOptions(grid->Options() & ~goEditing); }, -1, -1},
         {"whole rows selected", [&] { grid->setOptions(grid->Options() | goRowSelect); }, -1, -1},
     };
@@ -1127,6 +1128,7 @@ TEST_F(EditorsGrid, EveryChangeUnderAnOpenEditorEndsItOnItsOwnCell)
         grid->setFixedRows(1);
         grid->setFixedCols(1);
         grid->setColWidths(1, 64);
+        grid->setRowHeights(4, grid->DefaultRowHeight());
         pumpMessages();
     }
 }
