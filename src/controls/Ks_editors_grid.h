@@ -167,10 +167,6 @@ private:
     bool finishParkedEditor();
     // The editor is hidden while the focus is leaving it: its exit runs.
     bool beingLeft(vcl::TWinControl* editor);
-    // Runs `step` with the editor's own exit event detached, so that its
-    // owner is not handed the text.
-    template <class Step>
-    void endWithoutExitEvent(vcl::TWinControl* editor, Step step);
     // Keys that reach the grid while an editor is open go to the editor,
     // brought into view; false for other messages.
     bool keyForOpenEditor(vcl::TMessage& message);

@@ -188,13 +188,7 @@ void KS_editors_grid::CurrentCellLeaving()
         return;
     // Its owner kept the value, for a cell that is going: the editing ends
     // without it rather than have it reach another cell.
-    endWithoutExitEvent(editor, [&] { CheckFinishEditing(editor); });
-}
-
-template <class Step>
-void KS_editors_grid::endWithoutExitEvent(vcl::TWinControl* editor, Step step)
-{
-    getGridCapability(editor)->withoutExitEvent(step);
+    getGridCapability(editor)->withoutExitEvent([&] { CheckFinishEditing(editor); });
 }
 
 void KS_editors_grid::HideEditor()
