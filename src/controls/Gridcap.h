@@ -8,6 +8,8 @@
 #include "platform/vcl/Controls.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 class KS_editors_grid;
 
@@ -41,6 +43,12 @@ public:
     // The control lost the focus: the grid ends the editing, moves on by
     // the exit key and fits the row; Up and Down then move the grid's row.
     void do_exit();
+    // Runs `step` with the control's exit event detached, so that the exit
+    // it causes hands the owner nothing: the one way an edit ends without
+    // its exit, whether the control or its grid ends it. The event is back
+    // afterwards unless the step freed the control.
+    template <class Step>
+    void withoutExitEvent(Step step);
 
     KS_editors_grid* grid = nullptr;
     vcl::TWinControl* control;
@@ -52,8 +60,31 @@ public:
 // host it. The library's edits, memo and combo box are such controls.
 class KS_grid_editor {
 public:
+    using ExitEvent = std::function<void(vcl::TComponent* sender, bool& allow)>;
+
     virtual KS_grid_capability& grid_capability() = 0;
+    // The event the control's exit hands its text to its owner by; null
+    // for a control without one.
+    virtual ExitEvent* exitEvent() { return nullptr; }
 
 protected:
     ~KS_grid_editor() = default;
 };
+
+template <class Step>
+void KS_grid_capability::withoutExitEvent(Step step)
+{
+    auto* editor = dynamic_cast<KS_grid_editor*>(control);
+    KS_grid_editor::ExitEvent* slot = editor ? editor->exitEvent() : nullptr;
+    KS_grid_editor::ExitEvent detached = slot ? std::exchange(*slot, nullptr) : nullptr;
+    const AliveToken::Watch alive = control->aliveWatch(); // the step may free the control
+    try {
+        step();
+    } catch (...) {
+        if (alive && slot)
+            *slot = std::move(detached);
+        throw;
+    }
+    if (alive && slot)
+        *slot = std::move(detached);
+}

@@ -310,6 +310,9 @@ void KS_column_grid::ExchangeColumns(int p1, int p2, bool swapWidths)
 {
     if (!m_columnModelActive || p1 < 0 || p2 < 0 || p1 >= ColCount() || p2 >= ColCount() || p1 == p2)
         return;
+    // An edit of either column ends on its own column before they trade places.
+    if ((Col() == p1 || Col() == p2) && !leaveCurrentCell())
+        return;
     const int alignId = getAlignColId();
     const int sortId = getSortColId();
     const bool alignFixed = getAlignColFixed();

@@ -5,6 +5,7 @@
 #include "platform/vcl/Work_area.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -261,13 +262,51 @@ void KS_common_grid::sortByHeaderPress(vcl::TMouseButton button, int x, int y)
     ForceRedraw(true);
 }
 
+int KS_common_grid::recountRows()
+{
+    Smp_Node* edited = openEditor() ? getItem(Row()) : nullptr;
+    if (!edited)
+        return countGridRows();
+    std::vector<Smp_Node*> before = rowNodes;
+    const int n = countGridRows();
+    if (getItem(Row()) == edited)
+        return n;
+    const auto at = std::find(rowNodes.begin(), rowNodes.end(), edited);
+    if (at != rowNodes.end()) {
+        m_followedRow = static_cast<int>(at - rowNodes.begin());
+        return n;
+    }
+    // The edited node is no longer shown: its edit ends over the rows it
+    // was opened in, so that its owner stores the text on that node.
+    std::swap(rowNodes, before);
+    const AliveToken::Watch alive = aliveWatch();
+    leaveCurrentCell();
+    return alive ? countGridRows() : 0;
+}
+
+void KS_common_grid::followEditedRow()
+{
+    const int row = std::exchange(m_followedRow, -1);
+    if (row < 0 || row >= RowCount() || !openEditor())
+        return;
+    followCurrentCell(Col(), row);
+    updateEditorRect();
+}
+
 void KS_common_grid::ForceRedraw(bool updateView)
 {
     const bool couldRepaint = CanRepaint();
     DenyRepaint();
     DontUpdateView();
-    const int n = countGridRows();
+    const AliveToken::Watch alive = aliveWatch();
+    const int n = recountRows();
+    if (!alive)
+        return;
     const bool keepsEmptyRow = n == FixedRows();
+    // The edit moves with its node to a row that is still there before the
+    // count may take its old row away.
+    if (m_followedRow >= 0 && m_followedRow < RowCount())
+        followEditedRow();
     {
         const bool suppressed = PaintingSuppressed;
         const bool silent = NotifyWinEventsOff;
@@ -277,6 +316,7 @@ void KS_common_grid::ForceRedraw(bool updateView)
         PaintingSuppressed = suppressed;
         NotifyWinEventsOff = silent;
     }
+    followEditedRow();
     if (Row() >= RowCount())
         setRow(keepsEmptyRow ? n : n - 1);
     if (updateView)

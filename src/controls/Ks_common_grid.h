@@ -133,6 +133,8 @@ public:
     // grid orders nothing itself.
     virtual void sort();
     // The row count again from countGridRows(); one empty data row stays.
+    // An open edit follows its node to its new row, or ends on that node
+    // when the node is no longer shown.
     void ForceRedraw(bool updateView);
     void hideHint();
 
@@ -151,6 +153,14 @@ protected:
     void WndProc(vcl::TMessage& message) override;
 
 private:
+    // countGridRows() with the open edit kept on its node: the row the node
+    // went to is kept for followEditedRow; a node no longer shown ends the
+    // edit first, over the rows it was opened in.
+    int recountRows();
+    // The current cell and the editor moved to the edited node's new row.
+    void followEditedRow();
+
+    int m_followedRow = -1;
     static int m_ref_count;
     static KS_HintWindow* m_hint;
     static KS_common_grid* m_sort_grid;

@@ -115,11 +115,7 @@ void KS_editors_grid::clearEditorList()
             capability->set_grid(nullptr);
 }
 
-vcl::TWinControl* KS_editors_grid::getActiveEditor()
-{
-    vcl::TWinControl* editor = getEditorForCell(Col(), Row());
-    return editor && editor->Visible() ? editor : nullptr;
-}
+vcl::TWinControl* KS_editors_grid::getActiveEditor() { return shownEditor(); }
 
 void KS_editors_grid::update_text_format(vcl::TWinControl* control, int32_t& format)
 {
@@ -167,8 +163,8 @@ bool KS_editors_grid::prepareEditorCell(int col, int row, vcl::TWinControl* edit
 bool KS_editors_grid::showEditor(int col, int row)
 {
     vcl::TWinControl* editor = getEditorForCell(col, row);
-    if (editor && EditorMode() && (editor->Visible() || (editorParked() && editor == m_edited)))
-        return false;
+    if (editor && editor == openEditor())
+        return false; // open already, shown or parked
     if (!prepareEditorCell(col, row, editor))
         return true;
     m_mouseDown = false;
@@ -179,9 +175,13 @@ bool KS_editors_grid::showEditor(int col, int row)
     }
     if (!editor)
         return false;
-    // What is typed is seen: a cell scrolled away comes into view first.
-    if (col == Col() && row == Row() && !currentCellInView())
+    // What is typed is seen: a cell scrolled away comes into view first,
+    // and one that cannot show (hidden, or narrowed to nothing) opens none.
+    if (col == Col() && row == Row() && !currentCellInView()) {
         clampInView();
+        if (!currentCellInView())
+            return false;
+    }
     // Measuring the row fills the cell record anew, so it comes first.
     const bool scrolls =
         dynamic_cast<KS_multi_edit*>(editor) && viewValid() && measureRowHeight(row, true) > editorRoom();

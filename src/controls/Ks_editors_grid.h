@@ -53,8 +53,11 @@ public:
     void clearGridCapability(vcl::TWinControl* control);
     // Null for null; raises vcl::Exception for a control that carries none.
     static KS_grid_capability* getGridCapability(vcl::TWinControl* control);
-    // The current cell's editor while it is visible.
+    // The open editor while it is shown over the current cell.
     vcl::TWinControl* getActiveEditor();
+    // Editor mode ending ends the open edit, its exit run as when its cell
+    // is left (nothing more when its owner hid it already).
+    void HideEditor() override;
     // Ends the editing in `editor` when it is active; false when its exit
     // handler kept the focus.
     bool CheckFinishEditing(vcl::TWinControl* editor);
@@ -85,6 +88,12 @@ public:
 protected:
     friend class KS_grid_capability;
 
+    // The current cell's editor while it edits: shown, or parked. The
+    // platform grid announces every move of the current cell and every end
+    // of its editor mode (CurrentCellLeaving, HideEditor), which end the
+    // edit here first; this record is not read back from the platform.
+    vcl::TWinControl* openEditor();
+
     void WndProc(vcl::TMessage& message) override;
     bool CanEditShow() override;
     // The cells edit only in their columns' controls, never in a plain edit.
@@ -100,8 +109,8 @@ protected:
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
     void TopLeftChanged() override;
-    // An editor open on a cell about to be removed ends first, its text
-    // stored by its owner on its own row, or dropped when the owner keeps it.
+    // An editor open on a cell about to move or go ends first, its text
+    // stored by its owner on its own cell, or dropped when the owner keeps it.
     void CurrentCellLeaving() override;
     // The focus leaving the grid while the editor is parked leaves the editor.
     void DoExit() override;
@@ -137,10 +146,6 @@ private:
     // text kept and the focus in the grid. This record is the one answer;
     // opening, parking, bringing back and ending go through it.
     enum class EditState { closed, shown, parked };
-    // The current cell's editor while it edits: shown, or parked. The
-    // platform grid may leave its editor mode or move its current cell on
-    // its own (new options, a new fixed part): the edit ended with that.
-    vcl::TWinControl* openEditor();
     // The open editor while it is shown over its cell; not one its owner
     // has hidden.
     vcl::TWinControl* shownEditor();
@@ -162,10 +167,6 @@ private:
     bool finishParkedEditor();
     // The editor is hidden while the focus is leaving it: its exit runs.
     bool beingLeft(vcl::TWinControl* editor);
-    // Runs `step` with the editor's own exit event detached, so that its
-    // owner is not handed the text.
-    template <class Step>
-    void endWithoutExitEvent(vcl::TWinControl* editor, Step step);
     // Keys that reach the grid while an editor is open go to the editor,
     // brought into view; false for other messages.
     bool keyForOpenEditor(vcl::TMessage& message);

@@ -28,12 +28,7 @@ bool holdsFocus(vcl::TWinControl* control)
 
 // ---- The record
 
-vcl::TWinControl* KS_editors_grid::openEditor()
-{
-    if (m_editState != EditState::closed && (!EditorMode() || m_edited != getEditorForCell(Col(), Row())))
-        editEnded();
-    return m_edited;
-}
+vcl::TWinControl* KS_editors_grid::openEditor() { return m_edited; }
 
 vcl::TWinControl* KS_editors_grid::shownEditor()
 {
@@ -131,8 +126,9 @@ bool KS_editors_grid::CheckFinishEditing(vcl::TWinControl* editor)
 {
     if (editor && editor == openEditor() && editorParked())
         return finishParkedEditor();
-    const bool active = EditorMode() || dynamic_cast<vcl::TComboBox*>(editor);
-    if (!active || !editor || !editor->Enabled() || !editor->Visible())
+    // Only the open edit has anything to end; a control the grid did not
+    // open (or one whose edit already ended) is left as it is.
+    if (!editor || editor != openEditor() || !editor->Enabled() || !editor->Visible())
         return true;
     // Taking the focus runs the editor's exit, whose handler may keep it.
     vcl::TForm* form = vcl::GetParentForm(this);
@@ -186,33 +182,32 @@ void KS_editors_grid::editor_exit()
 
 void KS_editors_grid::CurrentCellLeaving()
 {
+    KS_standard_grid::CurrentCellLeaving();
     vcl::TWinControl* editor = openEditor();
     if (!editor || CheckFinishEditing(editor))
         return;
     // Its owner kept the value, for a cell that is going: the editing ends
     // without it rather than have it reach another cell.
-    endWithoutExitEvent(editor, [&] { CheckFinishEditing(editor); });
+    getGridCapability(editor)->withoutExitEvent([&] { CheckFinishEditing(editor); });
 }
 
-template <class Step>
-void KS_editors_grid::endWithoutExitEvent(vcl::TWinControl* editor, Step step)
+void KS_editors_grid::HideEditor()
 {
-    TExpandEvent* slot = nullptr;
-    if (auto* memo = dynamic_cast<KS_multi_edit*>(editor))
-        slot = &memo->OnExit;
-    else if (auto* edit = dynamic_cast<KS_standard_edit*>(editor))
-        slot = &edit->OnExit;
-    TExpandEvent detached = slot ? std::exchange(*slot, nullptr) : nullptr;
-    const AliveToken::Watch alive = editor->aliveWatch();
-    step();
-    if (alive && slot)
-        *slot = std::move(detached);
+    // Editor mode ends the open edit with it: a shown or parked editor ends
+    // on its cell as when the cell is left; one its owner hid is over.
+    if (vcl::TWinControl* editor = openEditor()) {
+        if (!editor->Visible() && !editorParked())
+            editEnded();
+        else if (!leaveCurrentCell())
+            return;
+    }
+    KS_standard_grid::HideEditor();
 }
 
 void KS_editors_grid::setValidData(bool valid)
 {
-    if (!valid && EditorMode())
-        if (vcl::TWinControl* editor = getEditorForCell(Col(), Row()); editor && editor->HandleAllocated())
+    if (!valid)
+        if (vcl::TWinControl* editor = openEditor(); editor && editor->HandleAllocated())
             SendMessageW(editor->Handle(), WM_KEYDOWN, VK_RETURN, 1);
     KS_standard_grid::setValidData(valid);
 }

@@ -184,6 +184,7 @@ public:
     bool DefaultPopup = false;
     KS_grid_capability gridCapability{this};
     KS_grid_capability& grid_capability() override { return gridCapability; }
+    ExitEvent* exitEvent() override { return &OnExit; }
     // A grid shows the cells of a right-aligned edit right-aligned.
     virtual bool rightAligned() const { return false; }
 

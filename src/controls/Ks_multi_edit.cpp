@@ -142,7 +142,7 @@ void KS_multi_edit::DoEnter()
 void KS_multi_edit::giveFocusBackToGrid(KS_editors_grid* grid)
 {
     if (vcl::TForm* form = vcl::GetParentForm(grid))
-        withoutExitEvent([&] { form->setActiveControl(grid); });
+        gridCapability.withoutExitEvent([&] { form->setActiveControl(grid); });
 }
 
 void KS_multi_edit::Change()
@@ -163,7 +163,7 @@ void KS_multi_edit::DoExit()
     if (allow) {
         // Ending the grid's editing must not raise the exit a second time.
         const AliveToken::Watch alive = aliveWatch();
-        withoutExitEvent([this] { gridCapability.do_exit(); });
+        gridCapability.withoutExitEvent([this] { gridCapability.do_exit(); });
         if (alive) {
             saveOnEnter = true;
             entered = false;

@@ -40,6 +40,7 @@ public:
     bool Aborted = false;
     KS_grid_capability gridCapability{this};
     KS_grid_capability& grid_capability() override { return gridCapability; }
+    ExitEvent* exitEvent() override { return &OnExit; }
 
     // The window text, flushed when FlushReturns is set.
     std::wstring getText() const;
@@ -87,23 +88,6 @@ private:
     // The memo's own handling of a message, within a step of its text.
     void handleMessage(vcl::TMessage& message);
     void giveFocusBackToGrid(KS_editors_grid* grid);
-    // Runs `step` with OnExit detached, so that the exit it causes raises nothing.
-    template <class Step>
-    void withoutExitEvent(Step step)
-    {
-        TExpandEvent detached = std::exchange(OnExit, nullptr);
-        const AliveToken::Watch alive = aliveWatch(); // the step may free the edit
-        try {
-            step();
-        } catch (...) {
-            if (alive)
-                OnExit = std::move(detached);
-            throw;
-        }
-        if (alive)
-            OnExit = std::move(detached);
-    }
-
     bool m_flushReturns = false;
     // The window's text, in short lines where it would wrap at a cost.
     soft_breaks::MemoText m_text;

@@ -1,5 +1,7 @@
 #include "Control_fixture.h"
+#include "Editor_scrolling.h"
 #include "Menu_closer.h"
+#include "Poisoned_heap.h"
 #include "Temp_folder.h"
 
 #include "base/Ks_config.h"
@@ -15,6 +17,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1099,4 +1102,73 @@ TEST_F(ColumnGrid, DefaultLayoutBringsBackOrderWidthsHiddenColumnsEditorsAndTheS
         EXPECT_EQ(g->getColEditors(id), expected[id].editor);
     }
     EXPECT_EQ(g->getSortColId(), 4) << "the sort column follows its id";
+}
+
+// ---- The open edit under changes of the columns
+
+// Columns hidden, exchanged, moved or a new fixed part under an open line
+// edit, with an owner that stores by the current row and column id: the
+// text lands on the column it was typed in, and the next character edits
+// the cell the grid now shows as current.
+TEST_F(ColumnGrid, ColumnChangesUnderAnOpenEditKeepItsTextOnItsColumn)
+{
+    testing_controls::PoisonedHeap poisoned;
+    struct Case {
+        const char* change;
+        std::function<void(TestGrid*)> apply;
+        int nextId; // the column the next character edits; -1: none
+    };
+    const Case cases[] = {
+        {"its column hidden", [](TestGrid* g) { g->setColHidden(1, true); }, 2},
+        {"exchanged with the next", [](TestGrid* g) { g->ExchangeColumns(1, 2, false); }, 2},
+        {"moved by the grid", [](TestGrid* g) { g->MoveColumn(1, 3); }, 1},
+        {"a wider fixed part", [](TestGrid* g) { g->setDefinedFixedCols(2); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        TestGrid* g = defined(definition(4, 4, -1, 1, 1), {30, 60, 60, 60});
+        g->setOptions(g->Options() | vcl::goEditing);
+        std::map<std::pair<int, int>, std::wstring> model; // (row, id)
+        const auto text = [&](int row, int id) {
+            const auto it = model.find({row, id});
+            return it != model.end() ? it->second : L"N" + std::to_wstring(row) + L"." + std::to_wstring(id);
+        };
+        g->OnCellData = [&](KS_standard_grid*, GridCellData& cell) {
+            if (cell.row > 0 && cell.columnId > 0)
+                cell.text = text(cell.row, cell.columnId);
+        };
+        KS_line_edit* edits[3] = {nullptr, new KS_line_edit(form.get()), new KS_line_edit(form.get())};
+        for (int id : {1, 2}) {
+            edits[id]->AutoSelect = false;
+            g->setColEditorsById(id, edits[id]);
+            edits[id]->OnExit = [&, id](vcl::TComponent*, bool&) {
+                model[{g->Row(), g->get_col_id(g->Col())}] = edits[id]->Text();
+            };
+        }
+        g->UpdateView();
+        g->setCol(g->get_col_nr(1));
+        g->setRow(2);
+        ASSERT_TRUE(g->SetFocus());
+        pumpMessages();
+        testing_controls::typeText(g, L"x");
+        ASSERT_TRUE(IsWindowVisible(edits[1]->Handle()));
+
+        c.apply(g);
+        pumpMessages();
+        EXPECT_EQ(text(2, 1), L"N2.1x") << "stored on its own column";
+        EXPECT_FALSE(IsWindowVisible(edits[1]->Handle()));
+        EXPECT_FALSE(IsWindowVisible(edits[2]->Handle()));
+        EXPECT_EQ(GetFocus(), g->Handle());
+
+        testing_controls::typeIntoFocus(L"y");
+        EXPECT_EQ(g->get_col_id(g->Col()), c.nextId);
+        KS_line_edit* next = edits[c.nextId];
+        ASSERT_TRUE(IsWindowVisible(next->Handle())) << "the next edit is seen";
+        const std::wstring start = text(2, c.nextId);
+        EXPECT_EQ(next->Text(), start + L"y");
+        testing_controls::pressIntoFocus(VK_RETURN);
+        EXPECT_EQ(text(2, c.nextId), start + L"y");
+        EXPECT_EQ(model.size(), c.nextId == 1 ? 1u : 2u) << "no other cell written";
+        delete g;
+    }
 }

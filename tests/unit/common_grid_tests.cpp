@@ -1,4 +1,6 @@
 #include "Control_fixture.h"
+#include "Editor_scrolling.h"
+#include "Poisoned_heap.h"
 
 #include "base/Smp_tree.h"
 #include "controls/Ks_common_grid.h"
@@ -8,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,23 @@ struct CountedGrid : KS_common_grid {
     using KS_common_grid::KS_common_grid;
     int rows = 0;
     int countGridRows() override { return rows; }
+};
+
+// A common grid whose owner lists the nodes it shows, one a row.
+struct ListedGrid : KS_common_grid {
+    using KS_common_grid::KS_common_grid;
+    std::vector<Smp_Node*> shown;
+    int countGridRows() override
+    {
+        rowNodes.assign(1, nullptr);
+        rowNodes.insert(rowNodes.end(), shown.begin(), shown.end());
+        return static_cast<int>(rowNodes.size());
+    }
+};
+
+struct Titled : Smp_Node {
+    explicit Titled(std::wstring t) : title(std::move(t)) {}
+    std::wstring title;
 };
 
 void press(vcl::TWinControl* control, int x, int y)
@@ -493,4 +515,83 @@ TEST_F(CommonGrid, TheSharedHintLivesWhileACommonGridDoes)
     int* pa = &a;
     int* pb = &b;
     EXPECT_EQ(KS_common_grid::sort_col_proc(&pa, &pb), 0);
+}
+
+// The owner's list of rows changed under an open line edit, with an owner
+// that stores by the current row's node: the edit follows its node, or ends
+// on it when the node is no longer listed; the next keys edit the row the
+// grid shows as current.
+TEST_F(CommonGrid, RowsListedAnewUnderAnOpenEditKeepItOnItsNode)
+{
+    testing_controls::PoisonedHeap poisoned;
+    struct Case {
+        const char* change;
+        int edited;                    // index in the nodes
+        std::vector<int> listedAfter;  // indexes in the nodes
+        int nextEdited;
+    };
+    const Case cases[] = {
+        {"a row above taken out", 3, {0, 2, 3}, 3},
+        {"rows added above", 1, {4, 0, 1, 2, 3}, 1},
+        {"the edited row taken out", 2, {0, 1, 3}, 3},
+        {"the last rows taken out", 3, {0, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        std::vector<std::unique_ptr<Titled>> nodes;
+        for (const wchar_t* t : {L"a", L"b", L"c", L"d", L"z"})
+            nodes.push_back(std::make_unique<Titled>(t));
+        ListedGrid* g = defined<ListedGrid>(4);
+        g->OnCellData = [](KS_standard_grid*, GridCellData& cell) {
+            if (cell.row > 0 && cell.columnId == 1 && cell.node)
+                cell.text = static_cast<Titled*>(cell.node)->title;
+        };
+        for (int i = 0; i < 4; ++i)
+            g->shown.push_back(nodes[static_cast<size_t>(i)].get());
+        g->ForceRedraw(true);
+        auto* edit = new KS_line_edit(form.get());
+        edit->AutoSelect = false;
+        g->setColEditorsById(1, edit);
+        int exits = 0;
+        edit->OnExit = [&](vcl::TComponent*, bool&) {
+            ++exits;
+            if (auto* node = static_cast<Titled*>(g->getItem(g->Row())))
+                node->title = edit->Text();
+        };
+        g->setCol(g->get_col_nr(1));
+        g->setRow(c.edited + 1);
+        ASSERT_TRUE(g->SetFocus());
+        testing_controls::typeText(g, L"x");
+        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+
+        g->shown.clear();
+        for (int i : c.listedAfter)
+            g->shown.push_back(nodes[static_cast<size_t>(i)].get());
+        g->ForceRedraw(true);
+        pumpMessages();
+        Titled* edited = nodes[static_cast<size_t>(c.edited)].get();
+        Titled* next = nodes[static_cast<size_t>(c.nextEdited)].get();
+        const std::wstring nextStart = next->title;
+        const bool follows = next == edited;
+        if (follows) {
+            EXPECT_EQ(exits, 0) << "the edit goes on";
+            EXPECT_EQ(g->getItem(g->Row()), edited);
+            EXPECT_TRUE(IsWindowVisible(edit->Handle()));
+            EXPECT_EQ(edit->BoundsRect().top, g->CellRect(g->Col(), g->Row()).top - 1) << "over its node's row";
+        } else {
+            EXPECT_EQ(exits, 1);
+            EXPECT_EQ(edited->title, std::wstring(1, L"abcdz"[c.edited]) + L"x") << "stored on its node";
+            EXPECT_FALSE(IsWindowVisible(edit->Handle()));
+            EXPECT_EQ(GetFocus(), g->Handle());
+        }
+
+        testing_controls::typeIntoFocus(L"y");
+        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+        testing_controls::pressIntoFocus(VK_RETURN);
+        EXPECT_EQ(next->title, (follows ? nextStart + L"x" : nextStart) + L"y");
+        for (const auto& node : nodes)
+            if (node.get() != edited && node.get() != next)
+                EXPECT_EQ(node->title.size(), 1u) << "nothing stored on " << std::string(node->title.begin(), node->title.end());
+        delete g;
+    }
 }

@@ -1064,3 +1064,94 @@ TEST_F(EditorsGrid, ASurrogatePairIsOneCharacterInEveryEdit)
         pressKey(editor, VK_ESCAPE);
     }
 }
+
+// Whatever moves the current cell or ends editing from outside the user's
+// own move ends an open edit first, on the cell it was opened on; the next
+// character then opens an edit where the grid now shows the current cell,
+// or nothing where no cell can show one.
+TEST_F(EditorsGrid, EveryChangeUnderAnOpenEditorEndsItOnItsOwnCell)
+{
+    testing_controls::PoisonedHeap poisoned;
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        int nextCol, nextRow; // where the next character edits; -1: nowhere
+    };
+    const Case cases[] = {
+        {"fixed rows", [&] { grid->setFixedRows(3); }, 1, 3},
+        {"fixed columns", [&] { grid->setFixedCols(2); }, 2, 4},
+        {"the selection set", [&] { grid->setSelection(TGridRect{1, 2, 1, 2}); }, 1, 2},
+        {"its column hidden", [&] { grid->setColWidths(1, -1); }, -1, -1},
+        {"its column narrowed to nothing", [&] { grid->setColWidths(1, 0); }, -1, -1},
+        {"its row hidden", [&] { grid->setRowHeights(4, -1); }, -1, -1},
+        {"editing switched off", [&] { grid->setOptions(grid->Options() & ~goEditing); }, -1, -1},
+        {"whole rows selected", [&] { grid->setOptions(grid->Options() | goRowSelect); }, -1, -1},
+    };
+    const TGridOptions options = grid->Options();
+    edit->AutoSelect = false;
+    memo->AutoSelect = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        at(1, 4);
+        typeText(grid, L"x");
+        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+        ASSERT_EQ(edit->Text(), L"r4c1x");
+
+        c.apply();
+        pumpMessages();
+        EXPECT_EQ(model[4][1], L"r4c1x") << "stored on its own cell";
+        EXPECT_TRUE(shown().empty());
+        EXPECT_EQ(GetFocus(), grid->Handle());
+
+        testing_controls::typeIntoFocus(L"y");
+        if (c.nextCol < 0) {
+            EXPECT_TRUE(shown().empty()) << "nothing opens unseen";
+        } else {
+            EXPECT_EQ(grid->Col(), c.nextCol);
+            EXPECT_EQ(grid->Row(), c.nextRow);
+            auto* editor = grid->getColEditors(c.nextCol);
+            EXPECT_TRUE(IsWindowVisible(editor->Handle())) << "the next edit is seen";
+            const std::wstring cell = L"r" + std::to_wstring(c.nextRow) + L"c" + std::to_wstring(c.nextCol);
+            EXPECT_EQ(editor->Text(), cell + L"y");
+            testing_controls::pressIntoFocus(VK_RETURN);
+            EXPECT_EQ(model[c.nextRow][c.nextCol], cell + L"y");
+        }
+        for (int r = 0; r < 5; ++r)
+            for (int col = 0; col < 5; ++col) {
+                const std::wstring fresh = L"r" + std::to_wstring(r) + L"c" + std::to_wstring(col);
+                if (!(r == 4 && col == 1) && !(r == c.nextRow && col == c.nextCol))
+                    EXPECT_EQ(model[r][col], fresh) << "nothing stored in r" << r << "c" << col;
+                model[r][col] = fresh;
+            }
+        // Back to the starting layout.
+        grid->setOptions(options);
+        grid->setFixedRows(1);
+        grid->setFixedCols(1);
+        grid->setColWidths(1, 64);
+        grid->setRowHeights(4, grid->DefaultRowHeight());
+        pumpMessages();
+    }
+}
+
+// An owner that keeps the typed value when the cell moves under it is asked
+// once and its value reaches no other cell.
+TEST_F(EditorsGrid, AValueKeptWhenTheCellMovesUnderItReachesNoOtherCell)
+{
+    testing_controls::PoisonedHeap poisoned;
+    int asked = 0;
+    edit->OnExit = [&](TComponent*, bool& allow) {
+        ++asked;
+        allow = false;
+    };
+    edit->AutoSelect = false;
+    at(1, 4);
+    typeText(grid, L"x");
+    ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+    grid->setFixedRows(3);
+    pumpMessages();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(IsWindowVisible(edit->Handle()));
+    EXPECT_EQ(model[3][1], L"r3c1");
+    EXPECT_EQ(model[4][1], L"r4c1");
+    EXPECT_EQ(grid->Row(), 3);
+}

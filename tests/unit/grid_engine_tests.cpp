@@ -1,9 +1,11 @@
 #include "Control_fixture.h"
+#include "Editor_scrolling.h"
 
 #include "platform/vcl/Grids.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -801,4 +803,59 @@ TEST_F(GridEngine, MoveAndSizingMarksAreDrawnInvertedAndTakenAway)
     EXPECT_EQ(inverted(), 0);
     mouse(g, WM_LBUTTONUP, 90, 10);
     ReleaseDC(g->Handle(), dc);
+}
+
+// The plain edit open on a cell while the current cell is moved from
+// outside: what was typed stays in its own cell, the edit comes to the cell
+// now current, and the next keys type there.
+TEST_F(GridEngine, ThePlainEditFollowsEveryMoveOfTheCurrentCellFromOutside)
+{
+    struct Case {
+        const char* change;
+        std::function<void(RecordingGrid*)> apply;
+        int nextCol, nextRow; // -1: no cell shows an edit
+    };
+    const Case cases[] = {
+        {"fixed rows", [](RecordingGrid* g) { g->setFixedRows(3); }, 1, 3},
+        {"fixed columns", [](RecordingGrid* g) { g->setFixedCols(2); }, 2, 5},
+        {"the selection set", [](RecordingGrid* g) { g->setSelection(vcl::TGridRect{1, 2, 1, 2}); }, 1, 2},
+        {"its column hidden", [](RecordingGrid* g) { g->setColWidths(1, -1); }, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        RecordingGrid* g = keyGrid(vcl::goEditing);
+        const auto fresh = [](int col, int row) { return L"r" + std::to_wstring(row) + L"c" + std::to_wstring(col); };
+        for (int row = 0; row < g->RowCount(); ++row)
+            for (int col = 0; col < g->ColCount(); ++col)
+                g->setCells(col, row, fresh(col, row));
+        g->setCol(1);
+        g->setRow(5);
+        pressKey(g, VK_F2);
+        vcl::TInplaceEdit* edit = g->InplaceEditor();
+        ASSERT_NE(edit, nullptr);
+        testing_controls::pressIntoFocus(VK_END);
+        testing_controls::typeIntoFocus(L"x");
+        ASSERT_EQ(g->Cells(1, 5), L"r5c1x");
+
+        c.apply(g);
+        pumpMessages();
+        EXPECT_EQ(g->Cells(1, 5), L"r5c1x");
+        if (c.nextCol < 0) {
+            EXPECT_FALSE(IsWindowVisible(edit->Handle())) << "no edit over a hidden cell";
+        } else {
+            EXPECT_EQ(cellOf(g), std::to_string(c.nextCol) + "," + std::to_string(c.nextRow));
+            ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+            const RECT cell = g->CellRect(c.nextCol, c.nextRow);
+            EXPECT_EQ(edit->BoundsRect().left, cell.left) << "over the current cell";
+            EXPECT_EQ(edit->BoundsRect().top, cell.top);
+            testing_controls::pressIntoFocus(VK_END);
+            testing_controls::typeIntoFocus(L"y");
+            EXPECT_EQ(g->Cells(c.nextCol, c.nextRow), fresh(c.nextCol, c.nextRow) + L"y");
+        }
+        for (int row = 0; row < g->RowCount(); ++row)
+            for (int col = 0; col < g->ColCount(); ++col)
+                if (!(col == 1 && row == 5) && !(col == c.nextCol && row == c.nextRow))
+                    EXPECT_EQ(g->Cells(col, row), fresh(col, row)) << "nothing typed into " << col << "," << row;
+        delete g;
+    }
 }

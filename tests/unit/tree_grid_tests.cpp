@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -795,4 +796,82 @@ TEST_F(TreeGrid, AnOpenEditorFollowsItsNodeThroughEveryScrollMove)
     testing_controls::checkEditorFollowsItsRow(edits);
     EXPECT_EQ(nodes[2]->name, "node 2");
     delete g;
+}
+
+// Rows rebuilt under an open line edit on a node's name, with an owner that
+// stores by the current row: the edit follows its node to its new row and
+// goes on taking keys there, or ends on its node when the node is no longer
+// shown; no other node gets the text.
+TEST_F(TreeGrid, RowsRebuiltUnderAnOpenEditKeepItOnItsNode)
+{
+    testing_controls::PoisonedHeap poisoned;
+    struct Case {
+        const char* change;
+        std::string edited;
+        std::function<void(Forest&, KS_tree_grid*)> apply;
+        std::string nextEdited; // the node the next keys edit
+    };
+    const Case cases[] = {
+        {"a branch above collapsed", "D",
+         [](Forest& t, KS_tree_grid* g) {
+             t["A"]->setExpanded(false);
+             g->ForceRedraw(true);
+         },
+         "D"},
+        {"a branch above filtered out", "D",
+         [](Forest& t, KS_tree_grid* g) {
+             t["A"]->flags |= Smp_Node::Hidden;
+             g->ForceRedraw(true);
+         },
+         "D"},
+        {"everything collapsed", "A1b", [](Forest&, KS_tree_grid* g) { g->change_all_state(false); }, "D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Forest t;
+        KS_tree_grid* g = defined(t["A"]);
+        auto* edit = new KS_line_edit(form.get());
+        edit->AutoSelect = false;
+        g->setColEditors(1, edit);
+        int exits = 0;
+        edit->OnExit = [&](vcl::TComponent*, bool&) {
+            ++exits;
+            if (auto* node = static_cast<Named*>(g->get_current_node())) {
+                const std::wstring text = edit->Text();
+                node->name.assign(text.begin(), text.end()); // ASCII only here
+            }
+        };
+        const std::vector<std::string> before = rows(g);
+        const int row = static_cast<int>(std::find(before.begin(), before.end(), c.edited) - before.begin());
+        g->setCol(1);
+        g->setRow(row);
+        ASSERT_TRUE(g->SetFocus());
+        testing_controls::typeText(g, L"x");
+        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+
+        c.apply(t, g);
+        pumpMessages();
+        const bool follows = c.nextEdited == c.edited;
+        if (follows) {
+            EXPECT_EQ(exits, 0) << "the edit goes on";
+            EXPECT_EQ(nameOf(g->get_current_node()), c.edited);
+            EXPECT_TRUE(IsWindowVisible(edit->Handle()));
+            const RECT cell = g->CellRect(1, g->Row());
+            EXPECT_EQ(edit->BoundsRect().top, cell.top - 1) << "over its node's new row";
+        } else {
+            EXPECT_EQ(exits, 1);
+            EXPECT_EQ(t[c.edited]->name, c.edited + "x") << "stored on its node";
+            EXPECT_FALSE(IsWindowVisible(edit->Handle()));
+            EXPECT_EQ(GetFocus(), g->Handle());
+        }
+
+        testing_controls::typeIntoFocus(L"y");
+        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+        testing_controls::pressIntoFocus(VK_RETURN);
+        EXPECT_EQ(t[c.nextEdited]->name, c.nextEdited + (follows ? "xy" : "y"));
+        for (const auto& [name, node] : t.by)
+            if (name != c.edited && name != c.nextEdited)
+                EXPECT_EQ(node->name, name) << "nothing stored on " << name;
+        delete g;
+    }
 }

@@ -50,9 +50,7 @@ void TCustomGrid::changeCounts(int cols, int rows)
         return;
     // The current cell's edit ends while its cell is still there.
     if (m_current.X >= cols || m_current.Y >= rows) {
-        const AliveToken::Watch alive = aliveWatch();
-        CurrentCellLeaving();
-        if (!alive || (ColCount() != oldCols || RowCount() != oldRows))
+        if (!leaveCurrentCell() || (ColCount() != oldCols || RowCount() != oldRows))
             return; // freed, or counted anew, by the edit's end
     }
     const TGridCoord oldTopLeft = m_topLeft;
@@ -74,7 +72,29 @@ void TCustomGrid::changeCounts(int cols, int rows)
         TopLeftChanged();
 }
 
-void TCustomGrid::CurrentCellLeaving() {}
+void TCustomGrid::CurrentCellLeaving() { HideEdit(); }
+
+bool TCustomGrid::leaveCurrentCell()
+{
+    const AliveToken::Watch alive = aliveWatch();
+    CurrentCellLeaving();
+    return static_cast<bool>(alive);
+}
+
+void TCustomGrid::followCurrentCell(int col, int row)
+{
+    if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount())
+        return;
+    const TGridRect old = Selection();
+    m_anchor.X += col - m_current.X;
+    m_anchor.Y += row - m_current.Y;
+    m_current = TGridCoord{col, row};
+    m_anchor.X = clampTo(m_anchor.X, m_fixedCols, std::max(m_fixedCols, ColCount() - 1));
+    m_anchor.Y = clampTo(m_anchor.Y, m_fixedRows, std::max(m_fixedRows, RowCount() - 1));
+    clampInView();
+    selectionMoved(old);
+    UpdateEdit();
+}
 
 void TCustomGrid::setFixedCols(int count) { setFixed(false, count); }
 void TCustomGrid::setFixedRows(int count) { setFixed(true, count); }
@@ -82,14 +102,19 @@ void TCustomGrid::setFixedRows(int count) { setFixed(true, count); }
 void TCustomGrid::setFixed(bool rows, int count)
 {
     int& fixed = rows ? m_fixedRows : m_fixedCols;
-    if (count < 0 || count >= (rows ? RowCount() : ColCount()) || count == fixed)
+    const auto valid = [&] { return count >= 0 && count < (rows ? RowCount() : ColCount()) && count != fixed; };
+    if (!valid())
+        return;
+    // The view and the current cell start again at the first scrolling cell:
+    // an edit there ends on its own cell first.
+    if ((rows ? m_current.Y : m_current.X) != count && (!leaveCurrentCell() || !valid()))
         return;
     fixed = count;
-    // The view and the current cell start again at the first scrolling cell.
     for (TGridCoord* c : {&m_current, &m_anchor, &m_topLeft})
         (rows ? c->Y : c->X) = count;
     updateScrollBars();
     InvalidateGrid();
+    TopLeftChanged();
 }
 
 namespace {
@@ -125,14 +150,20 @@ void resizeShown(std::vector<int>& sizes, int size)
 int TCustomGrid::ColWidths(int col) const { return sizeAt(m_colWidths, col, m_defaultColWidth); }
 int TCustomGrid::RowHeights(int row) const { return sizeAt(m_rowHeights, row, m_defaultRowHeight); }
 
+// A current cell hidden or narrowed to nothing can show no edit: the edit
+// ends on it first.
 void TCustomGrid::setColWidths(int col, int width)
 {
+    if (col == m_current.X && ColWidths(col) > 0 && width <= 0 && !leaveCurrentCell())
+        return;
     if (storeSize(m_colWidths, col, width))
         ColWidthsChanged();
 }
 
 void TCustomGrid::setRowHeights(int row, int height)
 {
+    if (row == m_current.Y && RowHeights(row) > 0 && height <= 0 && !leaveCurrentCell())
+        return;
     if (storeSize(m_rowHeights, row, height))
         RowHeightsChanged();
 }
@@ -164,6 +195,12 @@ void TCustomGrid::setGridLineWidth(int width)
 void TCustomGrid::setOptions(TGridOptions options)
 {
     if (options == m_options)
+        return;
+    // Editing stopped or whole rows selected: the edit of the current cell
+    // ends while it is still the cell it was opened on.
+    const TGridOptions added = options & ~m_options;
+    const TGridOptions removed = m_options & ~options;
+    if (((removed & goEditing) || (added & goRowSelect)) && !leaveCurrentCell())
         return;
     m_options = options;
     if (m_options & goRowSelect) {
@@ -311,13 +348,16 @@ TGridRect TCustomGrid::Selection() const
 
 void TCustomGrid::setSelection(const TGridRect& selection)
 {
-    const TGridRect old = Selection();
     const int lastCol = std::max(m_fixedCols, ColCount() - 1);
     const int lastRow = std::max(m_fixedRows, RowCount() - 1);
+    const TGridCoord current{clampTo(selection.Right, m_fixedCols, lastCol), clampTo(selection.Bottom, m_fixedRows, lastRow)};
+    if ((current.X != m_current.X || current.Y != m_current.Y) && !leaveCurrentCell())
+        return;
+    const TGridRect old = Selection();
     m_anchor = TGridCoord{clampTo(selection.Left, m_fixedCols, lastCol), clampTo(selection.Top, m_fixedRows, lastRow)};
-    m_current =
-        TGridCoord{clampTo(selection.Right, m_fixedCols, lastCol), clampTo(selection.Bottom, m_fixedRows, lastRow)};
+    m_current = current;
     selectionMoved(old);
+    UpdateEdit();
 }
 
 namespace {
@@ -650,6 +690,13 @@ void TCustomGrid::scrollMessage(bool vertical, WPARAM request)
 
 // ---- Moving rows and columns
 
+bool TCustomGrid::movesIndex(int index, int fromIndex, int toIndex)
+{
+    const int before = index;
+    moveIndex(index, fromIndex, toIndex);
+    return index != before;
+}
+
 void TCustomGrid::moveIndex(int& index, int fromIndex, int toIndex)
 {
     if (index == fromIndex)
@@ -664,6 +711,8 @@ void TCustomGrid::MoveRow(int fromIndex, int toIndex)
 {
     if (fromIndex == toIndex || fromIndex < 0 || toIndex < 0 || fromIndex >= RowCount() || toIndex >= RowCount())
         return;
+    if (movesIndex(m_current.Y, fromIndex, toIndex) && !leaveCurrentCell())
+        return;
     moveElement(m_rowHeights, fromIndex, toIndex);
     moveIndex(m_current.Y, fromIndex, toIndex);
     moveIndex(m_anchor.Y, fromIndex, toIndex);
@@ -674,6 +723,8 @@ void TCustomGrid::MoveRow(int fromIndex, int toIndex)
 void TCustomGrid::MoveColumn(int fromIndex, int toIndex)
 {
     if (fromIndex == toIndex || fromIndex < 0 || toIndex < 0 || fromIndex >= ColCount() || toIndex >= ColCount())
+        return;
+    if (movesIndex(m_current.X, fromIndex, toIndex) && !leaveCurrentCell())
         return;
     moveElement(m_colWidths, fromIndex, toIndex);
     moveIndex(m_current.X, fromIndex, toIndex);

@@ -194,7 +194,8 @@ public:
     bool EditorMode() const { return m_editorMode; }
     void setEditorMode(bool value);
     void ShowEditor();
-    void HideEditor();
+    // Editor mode ends; a derived grid's own edit ends with it.
+    virtual void HideEditor();
     // The edit made by CreateEditor, once the editor was first shown.
     TInplaceEdit* InplaceEditor() const { return m_inplaceEdit; }
     // The text an edit of the cell starts with, and where its typing goes.
@@ -231,8 +232,18 @@ protected:
     virtual void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                                  TGridDrawInfo& info);
     virtual void SizeChanged(int oldColCount, int oldRowCount);
-    // The current cell is about to go with the rows or columns removed.
+    // The current cell is about to move, or to lose its edit, by anything
+    // but the user's own move: rows or columns removed or moved, a new
+    // fixed part, editing or whole-row selection switched, its column or
+    // row hidden or narrowed to nothing, the selection set. The edit open
+    // on it ends here, on its own cell; the plain edit hands its text over.
     virtual void CurrentCellLeaving();
+    // Runs CurrentCellLeaving; false when that freed the grid.
+    bool leaveCurrentCell();
+    // The current cell goes to where its row or column now is (rows
+    // rebuilt around it), the selection with it and the edit kept: no
+    // SelectCell, no Click. The view scrolls to it (TopLeftChanged).
+    void followCurrentCell(int col, int row);
     virtual void ColWidthsChanged();
     virtual void RowHeightsChanged();
     virtual void TopLeftChanged();
@@ -338,6 +349,7 @@ private:
     void scrollMessage(bool vertical, WPARAM request);
     void selectionMoved(const TGridRect& old);
     void moveIndex(int& index, int fromIndex, int toIndex);
+    bool movesIndex(int index, int fromIndex, int toIndex);
     void paintCellLines(const TGridDrawInfo& info, int col, int row, const RECT& rect);
     // The leftmost cell from which `last` still ends inside the client area.
     int firstToShow(const TGridAxisDrawInfo& axis, int last) const;
