@@ -113,6 +113,15 @@ bool editMessageBefore(Edit& edit, vcl::TMessage& message)
         edit.defaultHandler(message);
         return true;
     }
+    // An edit without a horizontal scroll bar passes the tilt wheel on to the
+    // window it lies in, as Windows passes it from a child window: an
+    // in-cell editor's grid scrolls sideways, as under the Shift+wheel.
+    if (message.Msg == WM_MOUSEHWHEEL && edit.HandleAllocated() &&
+        !(GetWindowLongW(edit.Handle(), GWL_STYLE) & WS_HSCROLL)) {
+        if (HWND parent = GetParent(edit.Handle()))
+            message.Result = SendMessageW(parent, WM_MOUSEHWHEEL, message.WParam, message.LParam);
+        return true;
+    }
     return false;
 }
 

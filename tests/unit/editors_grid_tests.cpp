@@ -892,10 +892,10 @@ TEST_F(WheeledEditorsGrid, TheWheelScrollsTheEditorsTextBeforeTheRows)
     }
 }
 
-// Shift+wheel over an open editor moves the columns, as over the grid:
-// neither the editor's text nor the rows scroll, and the editor stays open
-// on its cell, hidden while its column is out of view.
-TEST_F(WheeledEditorsGrid, ShiftWheelOverAnOpenEditorScrollsSideways)
+// Shift+wheel and the tilt wheel over an open editor move the columns, as
+// over the grid: neither the editor's text nor the rows scroll, and the
+// editor stays open on its cell, hidden while its column is out of view.
+TEST_F(WheeledEditorsGrid, ShiftWheelAndTheTiltWheelOverAnOpenEditorScrollSideways)
 {
     testing_controls::PoisonedHeap poisoned;
     grid->setScrollBars(ssBoth);
@@ -914,6 +914,7 @@ TEST_F(WheeledEditorsGrid, ShiftWheelOverAnOpenEditorScrollsSideways)
     const Turn turns[] = {
         {"Shift+wheel", WM_MOUSEWHEEL, MK_SHIFT, -WHEEL_DELTA},
         {"Shift+wheel, the focus in the grid", WM_MOUSEWHEEL, MK_SHIFT, -WHEEL_DELTA},
+        {"the tilt wheel", WM_MOUSEHWHEEL, 0, WHEEL_DELTA},
     };
     for (TWinControl* editor : {static_cast<TWinControl*>(memo), static_cast<TWinControl*>(edit)})
         for (const Turn& turn : turns) {
