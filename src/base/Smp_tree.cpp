@@ -3,20 +3,6 @@
 #include <cstdlib>
 #include <vector>
 
-// The tree's list of checked nodes, kept as nodes join and leave it.
-struct Smp_Tree_links {
-    static void joined(Smp_Node* node)
-    {
-        if (node->tree && (node->flags & Smp_Node::Checked))
-            node->tree->m_checked.insert(node);
-    }
-    static void leaving(Smp_Node* node)
-    {
-        if (node->tree && (node->flags & Smp_Node::Checked))
-            node->tree->m_checked.erase(node);
-    }
-};
-
 namespace {
 
 // Gives `node` and its subtree their tree and depths, counting each node in.
@@ -24,10 +10,8 @@ void adopt(Smp_Node* node, Smp_Tree* tree, uint16_t depth)
 {
     node->tree = tree;
     node->depth = depth;
-    if (tree) {
+    if (tree)
         ++tree->count;
-        Smp_Tree_links::joined(node);
-    }
     for (Smp_Node* c = node->firstChild; c; c = c->nextSibling)
         adopt(c, tree, static_cast<uint16_t>(depth + 1));
 }
@@ -42,7 +26,6 @@ void setDepths(Smp_Node* node, uint16_t depth)
 // A node out of any tree: depth 0, its subtree's depths relative to it.
 void release(Smp_Node* node)
 {
-    Smp_Tree_links::leaving(node);
     node->tree = nullptr;
     for (Smp_Node* c = node->firstChild; c; c = c->nextSibling)
         release(c);
@@ -68,9 +51,17 @@ void Smp_Node::setChecked(bool checked)
 {
     if (((flags & Checked) != 0) == checked)
         return;
-    Smp_Tree_links::leaving(this);
     flags = static_cast<uint8_t>(checked ? flags | Checked : flags & ~Checked);
-    Smp_Tree_links::joined(this);
+    countChecksUp(this, checked ? 1 : -1);
+}
+
+// A subtree's checks join or leave the counts of the node and its ancestors.
+void Smp_Node::countChecksUp(Smp_Node* from, int64_t delta)
+{
+    if (delta == 0)
+        return;
+    for (Smp_Node* n = from; n; n = n->parent)
+        n->m_checkedInSubtree = static_cast<uint32_t>(n->m_checkedInSubtree + delta);
 }
 
 Smp_Node* Smp_Node::clone() const { return nullptr; }
@@ -100,6 +91,7 @@ void Smp_Node::appendChild(Smp_Node* child)
         else
             firstChild = child;
         lastChild = child;
+        countChecksUp(this, child->m_checkedInSubtree);
         if (tree)
             adopt(child, tree, static_cast<uint16_t>(depth + 1));
         else
@@ -118,6 +110,7 @@ void Smp_Node::insertAfter(Smp_Node* node)
     else if (parent)
         parent->lastChild = node;
     nextSibling = node;
+    countChecksUp(parent, node->m_checkedInSubtree);
     if (tree)
         adopt(node, tree, depth);
     else
@@ -138,6 +131,7 @@ void Smp_Node::unlink()
         nextSibling->prevSibling = prevSibling;
     else if (parent)
         parent->lastChild = prevSibling;
+    countChecksUp(parent, -static_cast<int64_t>(m_checkedInSubtree));
     parent = prevSibling = nextSibling = nullptr;
     release(this);
     setDepths(this, 0);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_set>
 
 class Smp_Tree;
 
@@ -52,9 +51,13 @@ public:
     Smp_Node* nextSkippingChildren() const;
     // Display order: only expanded children, never hidden nodes.
     Smp_Node* nextVisible() const;
-    // The Checked flag; a node in a tree is also listed in the tree's
-    // checked nodes.
+    // The Checked flag; the counts of the node and its ancestors follow.
     void setChecked(bool checked);
+    // How many nodes of the subtree, the node included, are checked: a
+    // summary of the Checked flags kept as nodes are checked, unchecked,
+    // linked and unlinked, so that a question about checks skips every
+    // subtree without one.
+    uint32_t checkedInSubtree() const { return m_checkedInSubtree; }
 
     Smp_Node* parent = nullptr;
     Smp_Node* firstChild = nullptr;
@@ -64,6 +67,11 @@ public:
     Smp_Tree* tree = nullptr;
     uint16_t depth = 0;
     uint8_t flags = 0;
+
+private:
+    static void countChecksUp(Smp_Node* from, int64_t delta);
+
+    uint32_t m_checkedInSubtree = 0;
 };
 
 // A node with one 32-bit word for its owner; the schedule chart compares it
@@ -90,16 +98,7 @@ public:
     // Sorts the children of every root, recursively; the roots keep their order.
     void sort(Smp_Node::Compare compare);
 
-    // The nodes of the tree whose Checked flag is set, kept as nodes are
-    // checked, unchecked, join the tree and leave it (unlinked or freed):
-    // a question about checks costs what is checked, not a walk.
-    const std::unordered_set<Smp_Node*>& checkedNodes() const { return m_checked; }
-
     int32_t count = 0;
     Smp_Node* firstRoot = nullptr;
     int32_t updateLock = 0;
-
-private:
-    friend struct Smp_Tree_links;
-    std::unordered_set<Smp_Node*> m_checked;
 };

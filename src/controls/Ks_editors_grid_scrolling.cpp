@@ -32,12 +32,15 @@ bool scrollEditorText(vcl::TWinControl* editor, int notch)
 
 // Under an open editor the wheel scrolls the editor's text while there is
 // more of it that way, then the view, as the scroll bar does; moving the
-// current row would end the editing.
+// current row would end the editing. Shift turns it sideways, over the
+// editor as over the grid: the columns move and the editor follows its cell.
 void KS_editors_grid::wheelMessage(vcl::TMessage& message)
 {
     if (message.Msg == WM_MOUSEWHEEL && !openEditor())
         return KS_standard_grid::WndProc(message);
-    if (openEditor())
+    if (openEditor() && (GET_KEYSTATE_WPARAM(message.WParam) & MK_SHIFT))
+        scrollColumns(wheelNotches(message.WParam));
+    else if (openEditor())
         wheelOverEditor(wheelNotches(message.WParam));
     else
         takeFocus(); // from a closed editor's window

@@ -4,6 +4,7 @@
 #include "controls/Ks_editors_grid.h"
 #include "controls/Sizeform.h"
 
+#include <exception>
 #include <utility>
 
 namespace {
@@ -140,6 +141,72 @@ bool keepPairsWhole(HWND edit, const vcl::TMessage& message)
     if (!shift && (message.WParam == VK_LEFT || message.WParam == VK_RIGHT))
         return stepOverPair(edit, message.WParam == VK_RIGHT);
     return false;
+}
+
+namespace {
+
+// The user's input, which the system's edit answers by UTF-16 unit.
+bool isInput(const vcl::TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+        return true;
+    case WM_MOUSEMOVE:
+        return (message.WParam & MK_LBUTTON) != 0;
+    default:
+        return false;
+    }
+}
+
+// An end of the selection out of the middle of a pair: on past it when it
+// moved forward or is the far end of a selection set apart from the input,
+// else back before it.
+DWORD wholeEnd(HWND edit, DWORD position, DWORD was, bool setApart, bool farEnd)
+{
+    // An end the input left in place was whole before it.
+    if ((!setApart && position == was) || !insidePair(edit, position))
+        return position;
+    const bool forward = setApart ? farEnd : position > was;
+    return forward ? position + 1 : position - 1;
+}
+
+} // namespace
+
+WholePairSelection::WholePairSelection(HWND edit, const vcl::TMessage& message)
+{
+    if (!edit || !isInput(message))
+        return;
+    m_edit = edit;
+    mend(true);
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&m_start), reinterpret_cast<LPARAM>(&m_end));
+}
+
+WholePairSelection::~WholePairSelection()
+{
+    if (m_edit && IsWindow(m_edit) && std::uncaught_exceptions() == 0)
+        mend(false);
+}
+
+void WholePairSelection::mend(bool setApart) const
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(m_edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const DWORD first = wholeEnd(m_edit, start, m_start, setApart, false);
+    const DWORD last = start == end ? first : wholeEnd(m_edit, end, m_end, setApart, true);
+    if (first == start && last == end)
+        return;
+    // EM_SETSEL puts the caret at its second position: the end the input
+    // moved stays the caret.
+    const bool caretAtStart = !setApart && start != m_start && end == m_end;
+    if (caretAtStart)
+        SendMessageW(m_edit, EM_SETSEL, last, static_cast<LPARAM>(first));
+    else
+        SendMessageW(m_edit, EM_SETSEL, first, static_cast<LPARAM>(last));
 }
 
 void selectNextControl(vcl::TWinControl* control)
@@ -358,6 +425,7 @@ void KS_standard_edit::WndProc(vcl::TMessage& message)
 {
     if (message.Msg == WM_ERASEBKGND && HandleAllocated())
         return eraseBackground(message);
+    const WholePairSelection wholePairs(HandleAllocated() ? Handle() : nullptr, message);
     if (editMessageBefore(*this, message))
         return;
     vcl::TCustomEdit::WndProc(message);

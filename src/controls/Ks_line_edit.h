@@ -36,6 +36,27 @@ size_t overwriteTyped(const std::wstring& text, int selStart, int selLength, wch
 // key is done).
 bool keepPairsWhole(HWND edit, const vcl::TMessage& message);
 
+// Around an edit's handling of the user's input (keys, typing, the mouse),
+// which the system's edit answers by UTF-16 unit: a selection its owner
+// left between the halves of a surrogate pair is mended first (outwards),
+// and an end the input leaves inside one moves out of it after, the way it
+// moved. The end that moved stays the caret, so that a selection made with
+// Shift goes on from it. Selections set by code keep their units.
+class WholePairSelection {
+public:
+    WholePairSelection(HWND edit, const vcl::TMessage& message);
+    ~WholePairSelection();
+    WholePairSelection(const WholePairSelection&) = delete;
+    WholePairSelection& operator=(const WholePairSelection&) = delete;
+
+private:
+    void mend(bool setApart) const;
+
+    HWND m_edit = nullptr; // null: not input
+    DWORD m_start = 0;
+    DWORD m_end = 0;
+};
+
 // The next control after `control` in its form's tab order that takes the
 // focus, wrapping; nothing when none qualifies.
 void selectNextControl(vcl::TWinControl* control);
@@ -90,6 +111,15 @@ bool editMessageBefore(Edit& edit, vcl::TMessage& message)
 {
     if (message.Msg == WM_CONTEXTMENU && edit.DefaultPopup) {
         edit.defaultHandler(message);
+        return true;
+    }
+    // An edit without a horizontal scroll bar passes the tilt wheel on to the
+    // window it lies in, as Windows passes it from a child window: an
+    // in-cell editor's grid scrolls sideways, as under the Shift+wheel.
+    if (message.Msg == WM_MOUSEHWHEEL && edit.HandleAllocated() &&
+        !(GetWindowLongW(edit.Handle(), GWL_STYLE) & WS_HSCROLL)) {
+        if (HWND parent = GetParent(edit.Handle()))
+            message.Result = SendMessageW(parent, WM_MOUSEHWHEEL, message.WParam, message.LParam);
         return true;
     }
     return false;

@@ -270,6 +270,7 @@ void KS_multi_edit::WndProc(vcl::TMessage& message)
 
 void KS_multi_edit::handleMessage(vcl::TMessage& message)
 {
+    const WholePairSelection wholePairs(HandleAllocated() ? Handle() : nullptr, message);
     if (m_text.message(message))
         return;
     if (editMessageBefore(*this, message))

@@ -200,6 +200,9 @@ public:
     virtual bool setChecksBeyondRows(bool) { return false; }
     // Whether an item that has no row now holds a check. Only with checks on.
     virtual bool anyCheckBeyondRows() { return false; }
+    // Unchecks every checked row with its event; true when any changed. A
+    // grid whose checks live in its items visits only the checked ones.
+    virtual bool uncheckRows();
 
     // ---- Drawing steps and cell queries
 

@@ -83,11 +83,17 @@ void KS_standard_grid::setChecks(int row, bool value)
         checkRow(row, value);
 }
 
-void KS_standard_grid::ClearChecks()
+bool KS_standard_grid::uncheckRows()
 {
     bool changed = false;
     for (int row = 0; row < RowCount(); ++row)
         changed |= checkRow(row, false);
+    return changed;
+}
+
+void KS_standard_grid::ClearChecks()
+{
+    bool changed = uncheckRows();
     if (m_useChecks)
         changed |= setChecksBeyondRows(false);
     m_checkCount = 0;

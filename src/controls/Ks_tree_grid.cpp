@@ -5,7 +5,6 @@
 #include "controls/Cmpt_common.h"
 
 #include <algorithm>
-#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -364,85 +363,54 @@ std::vector<Smp_Node*> KS_tree_grid::nodesBeyondRows()
 
 namespace {
 
-// The nodes a grid's roots stand for: each root, its following siblings and
-// everything under them. Built once per question, so that placing a node
-// walks up to a root's depth, never along the siblings: a grid shown from a
-// late root of a long chain pays for its chain once, not once per node.
-class RootCover {
-public:
-    explicit RootCover(const std::vector<Smp_Node*>& roots)
-    {
-        for (const Smp_Node* root : roots) {
-            if (!root || !root->tree)
-                continue;
-            if (std::find(m_depths.begin(), m_depths.end(), root->depth) == m_depths.end())
-                m_depths.push_back(root->depth);
-            if (!root->prevSibling) {
-                m_wholeChains.push_back(root); // the root starts its chain
-                continue;
-            }
-            for (const Smp_Node* sibling = root; sibling && m_tops.insert(sibling).second;
-                 sibling = sibling->nextSibling) {
-            }
-        }
-    }
-
-    bool covers(const Smp_Node* node) const
-    {
-        for (const uint16_t depth : m_depths) {
-            if (node->depth < depth)
-                continue;
-            const Smp_Node* top = node;
-            while (top->depth > depth)
-                top = top->parent;
-            if (m_tops.count(top))
-                return true;
-            for (const Smp_Node* first : m_wholeChains)
-                if (first->depth == depth && first->tree == top->tree && first->parent == top->parent)
-                    return true;
-        }
-        return false;
-    }
-
-private:
-    std::vector<uint16_t> m_depths;
-    std::vector<const Smp_Node*> m_wholeChains;
-    std::unordered_set<const Smp_Node*> m_tops;
-};
+// The checked nodes of `node`'s subtree in pre-order, up to `enough`: a
+// subtree whose count holds no check is skipped unseen.
+void collectChecked(Smp_Node* node, std::vector<Smp_Node*>& found, size_t enough)
+{
+    if (found.size() >= enough || node->checkedInSubtree() == 0)
+        return;
+    if (node->flags & Smp_Node::Checked)
+        found.push_back(node);
+    for (Smp_Node* child = node->firstChild; child; child = child->nextSibling)
+        collectChecked(child, found, enough);
+}
 
 } // namespace
 
 // Whatever the rows show: nodes under collapsed ones, nodes the owner
-// filters out and hidden ones count alike. The roots' trees list their
-// checked nodes; only a root outside any tree has its nodes walked.
+// filters out and hidden ones count alike. A root stands for itself and its
+// following siblings; the walk enters only the subtrees that hold a check,
+// so checks elsewhere in the tree cost nothing. A root in the chain of an
+// earlier one ends the later walk, so no node is found twice.
 std::vector<Smp_Node*> KS_tree_grid::checkedNodes(size_t enough) const
 {
     std::vector<Smp_Node*> found;
-    std::vector<const Smp_Tree*> trees;
-    std::optional<RootCover> cover;
-    for (Smp_Node* root : m_roots) {
-        if (!root || found.size() >= enough)
-            break;
-        if (!root->tree) {
-            for (Smp_Node* node = root; node && node->depth >= root->depth && found.size() < enough;
-                 node = node->next())
-                if (node->flags & Smp_Node::Checked)
-                    found.push_back(node);
-            continue;
-        }
-        if (std::find(trees.begin(), trees.end(), root->tree) != trees.end())
-            continue;
-        trees.push_back(root->tree);
-        if (!cover)
-            cover.emplace(m_roots);
-        for (Smp_Node* node : root->tree->checkedNodes()) {
-            if (found.size() >= enough)
+    std::unordered_set<const Smp_Node*> walked;
+    const bool several = m_roots.size() > 1;
+    for (Smp_Node* root : m_roots)
+        for (Smp_Node* node = root; node && found.size() < enough; node = node->nextSibling) {
+            if (several && !walked.insert(node).second)
                 break;
-            if (cover->covers(node))
-                found.push_back(node);
+            collectChecked(node, found, enough);
         }
-    }
     return found;
+}
+
+// The rows of checked nodes are the only ones to look at, unless a row
+// still counts a check after them: a row without a node, or a node its
+// owner unchecked since the last rebuild.
+bool KS_tree_grid::uncheckRows()
+{
+    bool changed = false;
+    if (UseChecks())
+        for (const Smp_Node* node : checkedNodes()) {
+            const int row = getRowFromNodesMap(node);
+            if (row != -1)
+                changed |= checkRow(row, false);
+        }
+    if (CheckCount() != 0)
+        changed |= KS_common_grid::uncheckRows();
+    return changed;
 }
 
 // Clearing reaches every check, wherever its node is; checking all reaches

@@ -103,6 +103,7 @@ public:
     bool checkRow(int row, bool checked) override;
     bool setChecksBeyondRows(bool checked) override;
     bool anyCheckBeyondRows() override;
+    bool uncheckRows() override;
     void SetChecksFromNodes();
     // The row and the following rows whose node is deeper than its node.
     void check_branch(int row, bool checked);

@@ -892,6 +892,77 @@ TEST_F(WheeledEditorsGrid, TheWheelScrollsTheEditorsTextBeforeTheRows)
     }
 }
 
+// Shift+wheel and the tilt wheel over an open editor move the columns, as
+// over the grid: neither the editor's text nor the rows scroll, and the
+// editor stays open on its cell, hidden while its column is out of view.
+TEST_F(WheeledEditorsGrid, ShiftWheelAndTheTiltWheelOverAnOpenEditorScrollSideways)
+{
+    testing_controls::PoisonedHeap poisoned;
+    grid->setScrollBars(ssBoth);
+    grid->setColCount(6);
+    grid->UpdateView();
+    std::wstring tall;
+    for (int line = 0; line < 60; ++line)
+        tall += L"line " + std::to_wstring(line) + L" of a note taller than the view\r\n";
+    notes[2] = tall;
+    struct Turn {
+        const char* name;
+        UINT message;
+        WPARAM keys;
+        int delta;
+    };
+    const Turn turns[] = {
+        {"Shift+wheel", WM_MOUSEWHEEL, MK_SHIFT, -WHEEL_DELTA},
+        {"Shift+wheel, the focus in the grid", WM_MOUSEWHEEL, MK_SHIFT, -WHEEL_DELTA},
+        {"the tilt wheel", WM_MOUSEHWHEEL, 0, WHEEL_DELTA},
+    };
+    for (TWinControl* editor : {static_cast<TWinControl*>(memo), static_cast<TWinControl*>(edit)})
+        for (const Turn& turn : turns) {
+            SCOPED_TRACE(std::string(editor == memo ? "a tall note" : "a line edit") + ", " + turn.name);
+            const int col = editor == memo ? 2 : 1;
+            testing_controls::scrollBar(grid, SB_TOP);
+            PostMessageW(grid->Handle(), WM_HSCROLL, SB_LEFT, 0);
+            pumpMessages();
+            grid->setCol(col);
+            grid->setRow(2);
+            ASSERT_TRUE(grid->SetFocus());
+            pressKey(grid, VK_F2);
+            ASSERT_TRUE(IsWindowVisible(editor->Handle()));
+            const std::wstring text = editor->Text();
+            const LRESULT line = SendMessageW(editor->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0);
+            const int left = grid->LeftCol();
+            const int top = grid->TopRow();
+
+            const bool overTheGrid = std::string(turn.name).find("grid") != std::string::npos;
+            const auto overItsCell = [&] {
+                return std::abs(editor->Left() - grid->CellRect(col, 2).left) <= 2;
+            };
+            const auto turnOver = [&](int sign) {
+                PostMessageW(overTheGrid ? grid->Handle() : GetFocus(), turn.message,
+                             MAKEWPARAM(turn.keys, static_cast<WORD>(static_cast<short>(sign * turn.delta))), 0);
+                pumpMessages();
+            };
+            turnOver(1);
+            EXPECT_EQ(grid->LeftCol(), left + 1) << "the columns move";
+            EXPECT_EQ(grid->TopRow(), top);
+            EXPECT_EQ(grid->Row(), 2);
+            EXPECT_EQ(SendMessageW(editor->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), line) << "the text stays";
+            EXPECT_TRUE(grid->EditorMode()) << "the editing goes on";
+            if (col >= grid->LeftCol()) {
+                EXPECT_TRUE(IsWindowVisible(editor->Handle()));
+                EXPECT_TRUE(overItsCell()) << editor->Left();
+            } else {
+                EXPECT_FALSE(IsWindowVisible(editor->Handle())) << "its column is out of view";
+            }
+            turnOver(-1);
+            EXPECT_EQ(grid->LeftCol(), left);
+            ASSERT_TRUE(IsWindowVisible(editor->Handle()));
+            EXPECT_TRUE(overItsCell()) << editor->Left();
+            EXPECT_EQ(editor->Text(), text);
+            testing_controls::pressIntoFocus(VK_ESCAPE);
+        }
+}
+
 // Rows removed under an open editor: its owner, which stores by the current
 // row, is asked while the edited row is still current, and a value it
 // refuses goes nowhere; the editor never stays over a cell that is gone.
@@ -977,7 +1048,9 @@ TEST_F(ScrolledEditorsGrid, AFixedPartWiderThanTheViewHidesTheEditorUntilItsCell
 
 // A character beyond the basic plane is a surrogate pair of UTF-16 units:
 // typing it, typing over it or with it, Backspace, Delete and Shift+Delete
-// take it whole in every library edit, alone or in a grid's cell.
+// take it whole in every library edit, alone or in a grid's cell; a
+// selection made with Shift and the arrows, or set by its owner, never
+// holds half of one.
 TEST_F(EditorsGrid, ASurrogatePairIsOneCharacterInEveryEdit)
 {
     testing_controls::PoisonedHeap poisoned;
@@ -1025,6 +1098,41 @@ TEST_F(EditorsGrid, ASurrogatePairIsOneCharacterInEveryEdit)
              typeText(c, L"x");
          },
          L"ax" + e + L"b", 2},
+        {"Shift+Right over a pair, then typed", L"a" + e + L"b", 1, 0, false,
+         [&](TWinControl* c) {
+             press(VK_RIGHT, true)(c);
+             typeText(c, L"x");
+         },
+         L"axb", 2},
+        {"Shift+Left over a pair, then typed", L"a" + e + L"b", 3, 0, false,
+         [&](TWinControl* c) {
+             press(VK_LEFT, true)(c);
+             typeText(c, L"x");
+         },
+         L"axb", 2},
+        {"Shift+Right past a pair and back, then typed", L"a" + e + L"b", 1, 0, false,
+         [&](TWinControl* c) {
+             press(VK_RIGHT, true)(c);
+             press(VK_RIGHT, true)(c);
+             press(VK_LEFT, true)(c);
+             typeText(c, L"x");
+         },
+         L"axb", 2},
+        {"Shift+Left over a pair and back, the caret at the start", L"a" + e + L"b", 4, 0, false,
+         [&](TWinControl* c) {
+             press(VK_LEFT, true)(c);
+             press(VK_LEFT, true)(c);
+             press(VK_RIGHT, true)(c);
+             typeText(c, L"x");
+         },
+         L"a" + e + L"x", 4},
+        {"a caret put inside a pair, then typed", L"a" + e + L"b", 2, 0, false, type(L"x"), L"ax" + e + L"b", 2},
+        {"a selection put from inside a pair, then typed", L"a" + e + L"bc", 0, 0, false,
+         [&](TWinControl* c) {
+             SendMessageW(c->Handle(), EM_SETSEL, 2, 4);
+             typeText(c, L"x");
+         },
+         L"axc", 2},
     };
     auto* line = add<KS_line_edit>(nullptr, {10, 240, 150, 21});
     auto* alone = add<KS_multi_edit>(nullptr, {170, 240, 150, 60});

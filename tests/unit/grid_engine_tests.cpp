@@ -641,6 +641,56 @@ TEST_F(GridEngine, EnterTogglesAndF2SetsEditorModeInThePlainEdit)
     EXPECT_EQ(edit->Text(), L"q");
 }
 
+// A fixed part grown wider than the view leaves the plain edit no room: it
+// hides with the focus given to the grid, what is typed meanwhile goes
+// nowhere, and it comes back over its cell with its text and the focus
+// when the cell shows again.
+TEST_F(GridEngine, AFixedPartWiderThanTheViewHidesThePlainEditUntilItsCellShows)
+{
+    struct Case {
+        const char* how;
+        std::function<void(vcl::TCustomGrid*)> crowd;
+        std::function<void(vcl::TCustomGrid*)> makeRoom;
+    };
+    const Case cases[] = {
+        {"the fixed column widened", [](vcl::TCustomGrid* g) { g->setColWidths(0, 260); },
+         [](vcl::TCustomGrid* g) { g->setColWidths(0, 40); }},
+        {"the fixed row made taller", [](vcl::TCustomGrid* g) { g->setRowHeights(0, 160); },
+         [](vcl::TCustomGrid* g) { g->setRowHeights(0, 20); }},
+        {"the grid narrowed", [](vcl::TCustomGrid* g) { g->setWidth(30); },
+         [](vcl::TCustomGrid* g) { g->setWidth(200); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        RecordingGrid* g = keyGrid(vcl::goEditing);
+        g->setCells(1, 1, L"abc");
+        typeText(g, L"x");
+        vcl::TInplaceEdit* edit = g->InplaceEditor();
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+
+        c.crowd(g);
+        pumpMessages();
+        EXPECT_FALSE(IsWindowVisible(edit->Handle())) << "no room for the edit";
+        EXPECT_EQ(GetFocus(), g->Handle());
+        PostMessageW(GetFocus(), WM_CHAR, L'y', 1);
+        pumpMessages();
+        EXPECT_FALSE(IsWindowVisible(edit->Handle()));
+        EXPECT_EQ(g->Cells(1, 1), L"x") << "nothing typed unseen";
+
+        c.makeRoom(g);
+        pumpMessages();
+        EXPECT_TRUE(IsWindowVisible(edit->Handle())) << "back over its cell";
+        EXPECT_EQ(GetFocus(), edit->Handle());
+        EXPECT_EQ(edit->BoundsRect().left, g->CellRect(1, 1).left);
+        typeText(edit, L"z");
+        pressKey(edit, VK_RETURN);
+        EXPECT_EQ(g->Cells(1, 1), L"xz");
+        EXPECT_EQ(cellOf(g), "1,1");
+        delete g;
+    }
+}
+
 TEST_F(GridEngine, ClickOnTheCurrentCellOpensTheEditorOthersMove)
 {
     RecordingGrid* g = keyGrid(vcl::goEditing);

@@ -657,6 +657,60 @@ TEST_F(TreeGrid, AClearReachesACheckThatOnlyAHiddenNodeHolds)
     }
 }
 
+// A clear reaches the checks under the grid's roots, and no other: a root
+// stands for itself and its following siblings, down to every depth, shown or
+// not; what lies before a later root or outside a deeper one keeps its check.
+// A row whose node its owner unchecked since the rebuild still leaves no
+// check counted.
+TEST_F(TreeGrid, AClearReachesEveryCheckUnderItsRootsAndNoOther)
+{
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* how;
+        std::vector<std::string> roots;
+        Names cleared;
+        Names kept;
+    };
+    const Case cases[] = {
+        {"the first root", {"A"}, {"A1a", "A3x", "A2", "B1", "C", "D"}, {}},
+        {"a later root", {"B"}, {"B1", "C", "D"}, {"A1a", "A3x", "A2"}},
+        {"a later root, then one in its chain", {"B", "C"}, {"B1", "C", "D"}, {"A1a", "A3x", "A2"}},
+        {"a deeper root", {"A1"}, {"A1a", "A3x", "A2"}, {"B1", "C", "D"}},
+        {"a deeper root and a later one", {"A3", "C"}, {"A3x", "C", "D"}, {"A1a", "A2", "B1"}},
+    };
+    for (const char* path : {"a plain click", "the owner's clear"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(path) + ", " + c.how);
+            Forest forest;
+            KS_tree_grid* g = defined(forest[c.roots.front()]);
+            for (size_t i = 1; i < c.roots.size(); ++i)
+                g->AddRoot(forest[c.roots[i]]);
+            for (const Names* names : {&c.cleared, &c.kept})
+                for (const std::string& name : *names)
+                    forest[name]->setChecked(true);
+            // A row checked, then unchecked by its owner behind the grid.
+            Smp_Node* shown = forest[c.roots.front()];
+            clickCell(g, 2, shown, {VK_CONTROL});
+            ASSERT_EQ(g->CheckCount(), 1);
+            shown->setChecked(false);
+            int reported = 0;
+            g->OnCheckChanged = [&](KS_standard_grid*, TRange) { ++reported; };
+
+            if (std::string(path) == "a plain click")
+                clickCell(g, 2, shown);
+            else
+                g->ClearChecks();
+            for (const std::string& name : c.cleared)
+                EXPECT_FALSE(forest[name]->flags & Smp_Node::Checked) << name;
+            for (const std::string& name : c.kept)
+                EXPECT_TRUE(forest[name]->flags & Smp_Node::Checked) << name;
+            EXPECT_EQ(g->CheckCount(), 0);
+            EXPECT_FALSE(g->anythingChecked());
+            EXPECT_EQ(reported, 1);
+            delete g;
+        }
+}
+
 // A node the owner leaves out of the rows keeps its check where the user
 // cannot see it: every clear reaches it, and checking all leaves it alone,
 // as it leaves hidden nodes. A checked node the owner frees is no check.

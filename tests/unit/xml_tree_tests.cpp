@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,18 +122,26 @@ TEST(SmpTree, LinksDepthsAndCounts)
     delete t.f;
 }
 
-// The tree lists its checked nodes however a check comes and goes: checked
-// and unchecked, a checked subtree moved out and back in, a node freed, the
-// tree cleared.
-TEST(SmpTree, ListsItsCheckedNodesAsTheyComeAndGo)
+// Every node counts the checks of its subtree however a check comes and
+// goes: checked and unchecked, a checked subtree moved out and back in, a
+// node added checked, a node freed, the children sorted.
+TEST(SmpTree, CountsTheChecksOfEverySubtreeAsTheyComeAndGo)
 {
     SampleTree t;
-    const auto listed = [&t] {
+    std::function<uint32_t(const Smp_Node*)> flagged = [&flagged](const Smp_Node* node) {
+        uint32_t count = (node->flags & Smp_Node::Checked) ? 1 : 0;
+        for (const Smp_Node* c = node->firstChild; c; c = c->nextSibling)
+            count += flagged(c);
+        return count;
+    };
+    // The checked nodes of the tree, each count checked against the flags.
+    const auto listed = [&] {
         std::string out;
-        for (const Smp_Node* n = t.tree.firstRoot; n; n = n->next())
-            if (t.tree.checkedNodes().count(const_cast<Smp_Node*>(n)))
+        for (const Smp_Node* n = t.tree.firstRoot; n; n = n->next()) {
+            EXPECT_EQ(n->checkedInSubtree(), flagged(n)) << label(n);
+            if (n->flags & Smp_Node::Checked)
                 out += label(n);
-        EXPECT_EQ(out.size(), t.tree.checkedNodes().size()) << "only nodes of the tree";
+        }
         return out;
     };
     t.d->setChecked(true);
@@ -140,14 +149,17 @@ TEST(SmpTree, ListsItsCheckedNodesAsTheyComeAndGo)
     t.f->setChecked(true);
     t.f->setChecked(true);
     EXPECT_EQ(listed(), "def");
+    EXPECT_EQ(t.a->checkedInSubtree(), 2u);
     t.f->setChecked(false);
     EXPECT_EQ(listed(), "de");
 
     t.b->unlink();
     EXPECT_EQ(listed(), "");
-    t.e->setChecked(false); // out of the tree: the flag alone
+    EXPECT_EQ(t.b->checkedInSubtree(), 2u) << "the subtree keeps its own";
+    t.e->setChecked(false); // out of the tree
     t.c->insertAfter(t.b);
     EXPECT_EQ(listed(), "d");
+    EXPECT_EQ(t.a->checkedInSubtree(), 1u);
 
     auto* g = new LabelNode("g");
     g->setChecked(true);
@@ -155,8 +167,10 @@ TEST(SmpTree, ListsItsCheckedNodesAsTheyComeAndGo)
     EXPECT_EQ(listed(), "gd"); // a( c( g ) b( d ) ) f
     delete t.d;
     EXPECT_EQ(listed(), "g");
-    t.tree.clear();
-    EXPECT_TRUE(t.tree.checkedNodes().empty());
+    EXPECT_EQ(t.b->checkedInSubtree(), 0u);
+    t.a->sortChildren(byLabelDescending, true);
+    EXPECT_EQ(listed(), "g");
+    EXPECT_EQ(t.a->checkedInSubtree(), 1u);
 }
 
 TEST(SmpTree, AppendsAChainOfSiblings)

@@ -48,6 +48,17 @@ void xorPen(TPen& pen, TPenStyle style, int width)
     pen.setMode(pmXor);
 }
 
+// A fixed part wider or taller than the view leaves no room for the cell,
+// which is still given a rectangle beyond it.
+bool cellInView(TCustomGrid& grid, TGridCoord at)
+{
+    TGridDrawInfo info;
+    grid.CalcDrawInfo(info);
+    RECT cell = grid.CellRect(at.X, at.Y);
+    const RECT view{0, 0, info.Horz.GridBoundary, info.Vert.GridBoundary};
+    return IntersectRect(&cell, &cell, &view) != FALSE;
+}
+
 } // namespace
 
 // ---- Editor mode
@@ -114,7 +125,26 @@ void TCustomGrid::UpdateEdit()
         m_inplaceEdit->UpdateContents();
         m_inplaceEdit->SelectAll();
     }
-    m_inplaceEdit->Move(CellRect(m_current.X, m_current.Y));
+    // While its cell has no room in the view the edit steps aside with its
+    // text: the focus goes to the grid first, without an exit, so that
+    // nothing typed lands in an edit no one sees. The next placement with
+    // room shows it again with the focus.
+    if (!cellInView(*this, m_current)) {
+        if (m_inplaceEdit->HandleAllocated() && GetFocus() == m_inplaceEdit->Handle())
+            passFocusTo(this);
+        m_inplaceEdit->Hide();
+        return;
+    }
+    const RECT cell = CellRect(m_current.X, m_current.Y);
+    // Back from aside, the edit takes the focus as it gave it: no enter,
+    // so its selection stays as the user left it.
+    if (!moved && !m_inplaceEdit->Visible() && GetFocus() == Handle()) {
+        m_inplaceEdit->setBounds(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
+        m_inplaceEdit->Show();
+        passFocusTo(m_inplaceEdit);
+        return;
+    }
+    m_inplaceEdit->Move(cell);
 }
 
 void TCustomGrid::HideEdit()
