@@ -503,6 +503,86 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
     }
 }
 
+// Topics of their own, each with `pictures[i]` as its main view's snapshot.
+Entries photoTopics(const std::vector<std::string>& pictures)
+{
+    Entries entries = {{"bcf.version", "<Version VersionId=\"2.1\"/>"}};
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const std::string n = std::to_string(10 + i);
+        const std::string topic = "c3c3c3c3-0000-4000-8000-0000000000" + n;
+        const std::string view = "d4d4d4d4-0000-4000-8000-0000000000" + n;
+        const std::string markup =
+            "<Markup><Topic Guid=\"" + topic + "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>Photo " + n +
+            "</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor></Topic>"
+            "<Viewpoints Guid=\"" + view + "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>snapshot.png</Snapshot>"
+            "</Viewpoints></Markup>";
+        entries.push_back({topic + "/markup.bcf", markup});
+        entries.push_back({topic + "/viewpoint.bcfv", "<VisualizationInfo/>"});
+        entries.push_back({topic + "/snapshot.png", pictures[i]});
+    }
+    return entries;
+}
+
+// Photos too large to decode in a paint are judged by the decodes their
+// cards make away from the window, on every path that asks whether a topic
+// has a picture: the card height, the picture pane and Edit picture wait
+// for those verdicts and follow them once they came, and the window's
+// thread decodes none of the photos, opened and clicked through card by
+// card. A list whose only photo turns out not to decode has cards without
+// pictures once its verdict came.
+TEST_F(TopicPictures, LargePicturesAreJudgedAwayFromTheWindowOnEveryPath)
+{
+    const auto noise = [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u) & 0xFFFFFF; };
+    const std::string photo = text(jpeg_writer::write(1200, 900, noise, jpeg_writer::Form::baseline));
+    const std::string progressive = text(jpeg_writer::write(1000, 800, noise, jpeg_writer::Form::progressive));
+    const std::string cutPhoto = cut(std::vector<uint8_t>(photo.begin(), photo.end()), photo.size() * 6 / 10);
+    const std::string largePng = text(makePng(1000, 700, 0xff0000ff));
+    ASSERT_TRUE(PictureDecoder::worthIt(1000, 700)) << "every photo goes to the decoder";
+    chooseEditEverything(*plugin, true);
+    const struct {
+        const char* name;
+        std::vector<std::string> photos;
+    } lists[] = {
+        {"photos, one that does not decode", {photo, cutPhoto, largePng, progressive}},
+        {"only a photo that does not decode", {cutPhoto}},
+    };
+    // The window made first, with the pictures of its own buttons.
+    const std::wstring first = temp.file(L"first.bcf");
+    writeArchive(first, photoTopics({text(makePng(40, 30))}));
+    openAndClickFirstCard(first);
+    int n = 0;
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        const std::wstring path = temp.file(L"photos" + std::to_wstring(++n) + L".bcf");
+        writeArchive(path, photoTopics(list.photos));
+        ui.answers.push_back(IDYES); // opened over the topics before
+        const uint64_t decodesBefore = png::decodesOnThisThread();
+        Tfrm_topics& window = openAndClickFirstCard(path);
+        ASSERT_EQ(window.list().grid()->RowCount(), int(list.photos.size()));
+        const bool anyShows = list.photos.size() > 1;
+        EXPECT_EQ(window.list().grid()->DefaultRowHeight(),
+                  TopicPainter::cardHeight(window.list().cards(), window.list().grid()->ClientWidth(), anyShows));
+        const HWND grid = window.list().grid()->Handle();
+        for (int row = 0; row < window.list().grid()->RowCount(); ++row) {
+            SCOPED_TRACE(row);
+            const int h = window.list().grid()->DefaultRowHeight();
+            SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, row * h + h / 2));
+            SendMessageW(grid, WM_LBUTTONUP, 0, MAKELPARAM(200, row * h + h / 2));
+            pumpMessages();
+            waitForPictures(window);
+            const Topic* topic = window.list().current();
+            ASSERT_NE(topic, nullptr);
+            ASSERT_TRUE(topic->viewpoint() && topic->viewpoint()->Snapshot);
+            const bool shows = text(topic->viewpoint()->Snapshot->bytes()) != cutPhoto;
+            EXPECT_EQ(paneCentre(window) != paneBackground(window), shows);
+            EXPECT_EQ(windowButton(window, L"buttonEditSnapshot")->Enabled(), shows);
+        }
+        EXPECT_EQ(png::decodesOnThisThread(), decodesBefore) << "no photo decoded on the window's thread";
+        EXPECT_EQ(window.list().grid()->DefaultRowHeight(),
+                  TopicPainter::cardHeight(window.list().cards(), window.list().grid()->ClientWidth(), anyShows));
+    }
+}
+
 // A picture that decodes but is larger than the snapshot editor holds
 // shows in card and pane; Edit picture says so in one box and opens no
 // editor, decoding nothing at its size.

@@ -358,6 +358,13 @@ PngFault readPngHeader(const uint8_t* bytes, size_t size, PngHeader& header)
     return readHeader(bytes + 16, 13, header);
 }
 
+bool interlacedPng(const void* data, size_t size)
+{
+    PngHeader header;
+    return hasPngSignature(data, size) &&
+           readPngHeader(static_cast<const uint8_t*>(data), size, header) == PngFault::none && header.interlaced;
+}
+
 PictureSides sidesOf(const PngHeader& header)
 {
     return PictureSides{static_cast<int>(header.width), static_cast<int>(header.height)};
@@ -503,6 +510,8 @@ void PngImage::fittedSize(int width, int height, int maxWidth, int maxHeight, in
 
 namespace {
 
+thread_local uint64_t t_decodes = 0;
+
 void reportRefusal(PngFault fault)
 {
     if (fault != PngFault::notPng && fault != PngFault::notPicture)
@@ -548,22 +557,131 @@ bool decodeWholeJpeg(const void* data, size_t size, int width, int height, std::
     return false;
 }
 
-// A PNG decoded whole at its size, the one its header declared.
+// A PNG decoded whole at its size, the one its header declared, straight
+// into `pixels`: an interlaced picture's passes fill them in place.
+bool decodeWholePngInto(const void* data, size_t size, int width, int height, uint32_t* pixels)
+{
+    uint64_t filled = 0;
+    const bool decoded =
+        decodePngPasses(data, size, [&](uint32_t y, uint32_t x, uint32_t step, const uint32_t* row, uint32_t count) {
+            if (y >= uint32_t(height) || x + uint64_t(count - 1) * step >= uint32_t(width))
+                return;
+            uint32_t* out = pixels + size_t(y) * size_t(width) + x;
+            for (uint32_t i = 0; i < count; ++i, out += step)
+                *out = row[i];
+            filled += count;
+        });
+    if (decoded && filled == uint64_t(width) * uint64_t(height))
+        return true;
+    reportRefusal(PngFault::badPictureData);
+    return false;
+}
+
 bool decodeWholePng(const void* data, size_t size, int width, int height, std::vector<uint32_t>& pixels)
 {
     pixels.assign(static_cast<size_t>(width) * height, 0u);
-    size_t filled = 0;
-    const bool decoded = decodePng(data, size, [&](const uint32_t* row) {
-        if (pixels.size() - filled < static_cast<size_t>(width))
-            return;
-        std::copy(row, row + width, pixels.begin() + static_cast<ptrdiff_t>(filled));
-        filled += static_cast<size_t>(width);
-    });
-    if (decoded && filled == pixels.size())
+    if (decodeWholePngInto(data, size, width, height, pixels.data()))
         return true;
     pixels.clear();
-    reportRefusal(PngFault::badPictureData);
     return false;
+}
+
+// Which cell of a smaller grid each source column and row falls into, as
+// the Shrinker divides them, and how many fall into each.
+struct CellGrid {
+    CellGrid(int sourceWidth, int sourceHeight, int width, int height)
+        : width(width), height(height), column(map(sourceWidth, width, columnSpan)),
+          row(map(sourceHeight, height, rowSpan))
+    {
+    }
+    // The most source pixels one cell takes.
+    uint64_t mostPerCell() const
+    {
+        return uint64_t(*std::max_element(columnSpan.begin(), columnSpan.end())) *
+               *std::max_element(rowSpan.begin(), rowSpan.end());
+    }
+
+    int width, height;
+    std::vector<uint32_t> columnSpan, rowSpan;
+    std::vector<uint32_t> column, row;
+
+private:
+    static std::vector<uint32_t> map(int source, int cells, std::vector<uint32_t>& span)
+    {
+        std::vector<uint32_t> cell(static_cast<size_t>(source));
+        span.assign(static_cast<size_t>(cells), 0);
+        for (int i = 0; i < source; ++i) {
+            cell[size_t(i)] = static_cast<uint32_t>(int64_t(i) * cells / source);
+            ++span[cell[size_t(i)]];
+        }
+        return cell;
+    }
+};
+
+// An interlaced PNG shrunk as its passes come, each pixel added to its
+// cell's sums in any order; the same means as the Shrinker's. The sums, in
+// words just wide enough for the cell, are all that is held.
+template <typename Sum>
+bool shrinkPassesInto(const void* data, size_t size, const CellGrid& grid, uint32_t* target)
+{
+    std::vector<Sum> sums(size_t(grid.width) * size_t(grid.height) * 4, Sum(0));
+    const bool decoded =
+        decodePngPasses(data, size, [&](uint32_t y, uint32_t x, uint32_t step, const uint32_t* row, uint32_t count) {
+            if (y >= grid.row.size() || x + uint64_t(count - 1) * step >= grid.column.size())
+                return;
+            Sum* cells = sums.data() + size_t(grid.row[y]) * size_t(grid.width) * 4;
+            for (uint32_t i = 0; i < count; ++i, x += step) {
+                Sum* cell = cells + 4 * size_t(grid.column[x]);
+                const uint32_t pixel = row[i];
+                cell[0] = Sum(cell[0] + (pixel >> 24));
+                cell[1] = Sum(cell[1] + ((pixel >> 16) & 0xFF));
+                cell[2] = Sum(cell[2] + ((pixel >> 8) & 0xFF));
+                cell[3] = Sum(cell[3] + (pixel & 0xFF));
+            }
+        });
+    if (!decoded) {
+        reportRefusal(PngFault::badPictureData);
+        return false;
+    }
+    for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x) {
+            const uint64_t count = uint64_t(grid.columnSpan[size_t(x)]) * grid.rowSpan[size_t(y)];
+            const Sum* cell = sums.data() + (size_t(y) * size_t(grid.width) + size_t(x)) * 4;
+            uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c)
+                pixel = (pixel << 8) | static_cast<uint32_t>(count ? (uint64_t(cell[c]) + count / 2) / count : 0);
+            target[size_t(y) * size_t(grid.width) + size_t(x)] = pixel;
+        }
+    return true;
+}
+
+// An interlaced PNG fitted to width x height (no larger than its own
+// sides): its passes summed into the cells where that holds less than the
+// picture would, else (a picture shown at nearly its own size) the picture
+// held whole as its passes fill it, then shrunk.
+bool shrinkInterlacedPng(const void* data, size_t size, int sourceWidth, int sourceHeight, int width, int height,
+                         uint32_t* target)
+{
+    if (width == sourceWidth && height == sourceHeight)
+        return decodeWholePngInto(data, size, width, height, target);
+    const CellGrid grid(sourceWidth, sourceHeight, width, height);
+    const uint64_t most = grid.mostPerCell() * 255;
+    const auto cheaper = [&](uint64_t sumBytes) {
+        return uint64_t(width) * uint64_t(height) * 4 * sumBytes < uint64_t(sourceWidth) * uint64_t(sourceHeight) * 4;
+    };
+    if (most <= 0xFFFF && cheaper(2))
+        return shrinkPassesInto<uint16_t>(data, size, grid, target);
+    if (most <= 0xFFFFFFFF && cheaper(4))
+        return shrinkPassesInto<uint32_t>(data, size, grid, target);
+    if (cheaper(8))
+        return shrinkPassesInto<uint64_t>(data, size, grid, target);
+    std::vector<uint32_t> whole;
+    if (!decodeWholePng(data, size, sourceWidth, sourceHeight, whole))
+        return false;
+    Shrinker shrinker(sourceWidth, sourceHeight, width, height, target);
+    for (int y = 0; y < sourceHeight; ++y)
+        shrinker.addRow(whole.data() + size_t(y) * size_t(sourceWidth));
+    return true;
 }
 
 // Picture bytes of either format decoded whole at the size their header declared.
@@ -648,8 +766,11 @@ private:
 
 } // namespace
 
+uint64_t decodesOnThisThread() { return t_decodes; }
+
 bool pictureDecodes(const void* data, size_t size)
 {
+    ++t_decodes;
     return size <= 0x7fffffff && checkPicture(data, size, false) == PngFault::none && decodesThrough(data, size);
 }
 
@@ -663,6 +784,7 @@ std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t siz
         reportRefusal(fault);
         return nullptr;
     }
+    ++t_decodes;
     const int sourceWidth = sides.width, sourceHeight = sides.height;
     int width = 0, height = 0;
     fittedSize(sourceWidth, sourceHeight, maxWidth, maxHeight, width, height);
@@ -677,6 +799,11 @@ std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t siz
     if (hasJpegSignature(data, size)) {
         // Decoded in the DCT domain at the smallest scale that still covers the box.
         if (!shrinkJpeg(data, size, image->m_width, image->m_height, image->m_pixels.data()))
+            return nullptr;
+    } else if (interlacedPng(data, size)) {
+        // Its passes never held whole unless it is shown at nearly its size.
+        if (!shrinkInterlacedPng(data, size, sourceWidth, sourceHeight, image->m_width, image->m_height,
+                                 image->m_pixels.data()))
             return nullptr;
     } else if (!decodePng(data, size, [&](const uint32_t* row) { shrinker.addRow(row); })) {
         reportRefusal(PngFault::badPictureData);
@@ -700,6 +827,7 @@ std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool 
         reportRefusal(fault);
         return nullptr;
     }
+    ++t_decodes;
     // Pixels only when they are kept; else it is enough to know that the
     // whole picture decodes.
     std::unique_ptr<PngImage> image(new PngImage);
@@ -781,8 +909,10 @@ std::vector<uint32_t> PngImage::premultipliedPixels() const
     if (!m_pixels.empty())
         return m_pixels;
     std::vector<uint32_t> pixels;
-    if (m_bytes)
+    if (m_bytes) {
+        ++t_decodes;
         decodeWhole(m_bytes->data(), m_bytes->size(), m_width, m_height, pixels);
+    }
     return pixels;
 }
 

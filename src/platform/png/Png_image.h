@@ -64,6 +64,9 @@ PngFault checkPictureHeader(const void* data, size_t size, PictureSides* sides =
 // is not enough: a picture cut short after its header, or with garbage for
 // its data, passes checkPicture and still shows nothing.
 bool pictureDecodes(const void* data, size_t size);
+// How many times this thread decoded picture data so far, by any entry
+// below: the window's thread leaves large pictures to a decoder's thread.
+uint64_t decodesOnThisThread();
 // A short English text for the fault, for the debug output.
 const char* pngFaultText(PngFault fault);
 
