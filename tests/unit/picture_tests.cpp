@@ -840,6 +840,8 @@ TEST_F(JpegPictures, DamagedDataIsRefusedOnEveryPathWithoutLargeAllocations)
         EXPECT_EQ(bool(png::PngImage::fromBytesDecoded(data, size)), c.decodes);
         EXPECT_EQ(bool(png::PngImage::fromBytesFitted(data, size, 40, 40)), c.decodes);
         EXPECT_EQ(bool(png::PngImage::fromBytesFitted(data, size, 400, 400)), c.decodes);
+        // The workbook's half size, encoded as it is decoded.
+        EXPECT_EQ(!png::fittedPicturePng(data, size, 48, 32).empty(), c.decodes);
         // Its structure alone passes: the pane keeps it, and shows nothing.
         const auto pane = png::PngImage::fromBytesUndecoded(data, size);
         if (pane)

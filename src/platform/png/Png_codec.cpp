@@ -293,8 +293,12 @@ bool encodePng(int width, int height, bool opaque, const PngRowSource& rowAt, st
         png_set_bgr(png);
         if (opaque)
             png_set_filler(png, 0, PNG_FILLER_AFTER);
-        for (int y = 0; y < height; ++y)
-            png_write_row(png, reinterpret_cast<png_const_bytep>(rowAt(y)));
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* row = rowAt(y);
+            if (!row)
+                throw Refused{};
+            png_write_row(png, reinterpret_cast<png_const_bytep>(row));
+        }
         png_write_end(png, nullptr);
         return true;
     } catch (const Refused&) {

@@ -29,7 +29,8 @@ using PngPassRow = std::function<void(uint32_t y, uint32_t x, uint32_t step, con
 bool decodePngPasses(const void* data, size_t size, const PngPassRow& pixels);
 
 // Rows for the encoder, top first, as 0xAARRGGBB with straight (not
-// premultiplied) alpha; a row stays valid until the next is asked for.
+// premultiplied) alpha; a row stays valid until the next is asked for. A
+// null row stops the encoding as a failure.
 using PngRowSource = std::function<const uint32_t*(int y)>;
 
 // The PNG of width x height pixels: red, green and blue only when `opaque`,

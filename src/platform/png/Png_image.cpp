@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace png {
@@ -183,6 +184,9 @@ public:
         }
     }
 
+    // Told how many target rows are complete, after each.
+    std::function<void(int rows)> rowsDone;
+
     void addRow(const uint32_t* row)
     {
         const int targetRow = static_cast<int>(int64_t(m_row) * m_height / m_sourceHeight);
@@ -221,6 +225,8 @@ private:
             out[x] = pixel;
         }
         m_rowsIn = 0;
+        if (rowsDone)
+            rowsDone(m_targetRow + 1);
     }
 
     int m_sourceHeight;
@@ -519,16 +525,34 @@ void reportRefusal(PngFault fault)
 }
 
 // A JPEG decoded at the smallest scale that covers width x height, each
-// pixel of `target` the mean of those decoded that it covers.
-bool shrinkJpeg(const void* data, size_t size, int width, int height, uint32_t* target)
+// pixel of `target` the mean of those decoded that it covers; a scale that
+// gives that size exactly (the half of a photo with even sides) fills
+// `target` with its rows as they are.
+// `rowsDone` is told how many rows of `target` are complete, after each.
+bool shrinkJpeg(const void* data, size_t size, int width, int height, uint32_t* target,
+                const std::function<void(int rows)>& rowsDone = {})
 {
     std::unique_ptr<Shrinker> shrinker;
+    int done = 0;
     JpegOutput output;
     output.begin = [&](int decodedWidth, int decodedHeight) {
-        shrinker = std::make_unique<Shrinker>(decodedWidth, decodedHeight, width, height, target);
+        if (decodedWidth != width || decodedHeight != height) {
+            shrinker = std::make_unique<Shrinker>(decodedWidth, decodedHeight, width, height, target);
+            shrinker->rowsDone = rowsDone;
+        }
         return true;
     };
-    output.row = [&](const uint32_t* row) { shrinker->addRow(row); };
+    output.row = [&](const uint32_t* row) {
+        if (shrinker) {
+            shrinker->addRow(row);
+            return;
+        }
+        std::copy(row, row + width, target + size_t(done) * size_t(width));
+        if (rowsDone)
+            rowsDone(++done);
+        else
+            ++done;
+    };
     if (decodeJpeg(data, size, width, height, output))
         return true;
     OutputDebugStringA("remarkon: picture refused: JPEG data cut short or corrupt\n");
@@ -815,6 +839,125 @@ std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t siz
         image->m_height = height;
     }
     return image;
+}
+
+namespace {
+
+// Rows of a picture decoded on one thread and read on another as each is
+// complete.
+class RowsHandedOver {
+public:
+    void done(int rows)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        m_rows = rows;
+        ReleaseSRWLockExclusive(&m_lock);
+        WakeAllConditionVariable(&m_changed);
+    }
+    void finished(bool whole)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        m_finished = true;
+        m_whole = whole;
+        ReleaseSRWLockExclusive(&m_lock);
+        WakeAllConditionVariable(&m_changed);
+    }
+    // Whether row y came; false when the decode ended without it.
+    bool waitFor(int y)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        while (m_rows <= y && !m_finished)
+            SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+        const bool came = m_rows > y;
+        ReleaseSRWLockExclusive(&m_lock);
+        return came;
+    }
+    bool whole()
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        const bool whole = m_finished && m_whole;
+        ReleaseSRWLockExclusive(&m_lock);
+        return whole;
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
+    int m_rows = 0;
+    bool m_finished = false;
+    bool m_whole = false;
+};
+
+// Runs `work` on a thread of its own; waits for it when it goes.
+class Helper {
+public:
+    explicit Helper(std::function<void()> work) : m_work(std::move(work))
+    {
+        m_thread = CreateThread(nullptr, 0, &Helper::run, this, 0, nullptr);
+    }
+    ~Helper()
+    {
+        if (m_thread) {
+            WaitForSingleObject(m_thread, INFINITE);
+            CloseHandle(m_thread);
+        }
+    }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    bool running() const { return m_thread != nullptr; }
+
+private:
+    static DWORD WINAPI run(void* self)
+    {
+        static_cast<Helper*>(self)->m_work();
+        return 0;
+    }
+    std::function<void()> m_work;
+    HANDLE m_thread = nullptr;
+};
+
+} // namespace
+
+std::vector<uint8_t> PngImage::fittedPng(const void* data, size_t size, int maxWidth, int maxHeight)
+{
+    PictureSides sides;
+    int width = 0, height = 0;
+    const bool overlapped = maxWidth > 0 && maxHeight > 0 && size <= 0x7fffffff && hasJpegSignature(data, size) &&
+                            checkPicture(data, size, false, &sides) == PngFault::none;
+    if (overlapped)
+        fittedSize(sides.width, sides.height, maxWidth, maxHeight, width, height);
+    // A JPEG is opaque, so its encoding need not see every row first: it
+    // starts with the first row decoded. Any other picture, or one to be
+    // enlarged, is decoded first.
+    if (!overlapped || width > sides.width || height > sides.height) {
+        const std::unique_ptr<PngImage> image = fromBytesFitted(data, size, maxWidth, maxHeight);
+        return image ? image->bytes() : std::vector<uint8_t>();
+    }
+    ++t_decodes;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    RowsHandedOver rows;
+    std::vector<uint8_t> bytes;
+    {
+        Helper decoder([&] {
+            bool whole = false;
+            try {
+                whole = shrinkJpeg(data, size, width, height, pixels.data(), [&](int done) { rows.done(done); });
+            } catch (const std::bad_alloc&) {
+            }
+            rows.finished(whole);
+        });
+        if (!decoder.running())
+            rows.finished(shrinkJpeg(data, size, width, height, pixels.data(), [&](int done) { rows.done(done); }));
+        const PngRowSource rowAt = [&](int y) {
+            return rows.waitFor(y) ? pixels.data() + size_t(y) * size_t(width) : nullptr;
+        };
+        if (!encodePng(width, height, true, rowAt, bytes))
+            bytes.clear();
+    }
+    // Every row may be in and the data still found damaged after them.
+    if (!rows.whole())
+        bytes.clear();
+    return bytes;
 }
 
 std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool keepPixels)

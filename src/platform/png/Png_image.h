@@ -99,6 +99,10 @@ public:
     // by linear interpolation. Kept decoded, without its bytes. Null as for
     // fromBytes, or when a side of the box is not positive.
     static std::unique_ptr<PngImage> fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight);
+    // The PNG bytes of what fromBytesFitted makes, for a caller that stores
+    // them: a JPEG's rows are encoded on this thread as another decodes
+    // them. Empty when the bytes do not decode whole.
+    static std::vector<uint8_t> fittedPng(const void* data, size_t size, int maxWidth, int maxHeight);
     // This picture as fromBytesFitted makes it: from the bytes, or from the
     // pixels of a picture kept decoded. Safe on any thread for a picture no
     // other thread changes.
