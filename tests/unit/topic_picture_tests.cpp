@@ -7,6 +7,7 @@
 #include "Modal_steps.h"
 #include "Plugin_fixture.h"
 #include "Png_fixture.h"
+#include "Poisoned_heap.h"
 #include "Scripted_file_dialog.h"
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
@@ -529,7 +530,8 @@ Entries photoTopics(const std::vector<std::string>& pictures)
 // for those verdicts and follow them once they came, and the window's
 // thread decodes none of the photos, opened and clicked through card by
 // card. A list whose only photo turns out not to decode has cards without
-// pictures once its verdict came.
+// pictures once its verdict came. Under the poisoned heap, and with the
+// topic removed while its verdict is coming.
 TEST_F(TopicPictures, LargePicturesAreJudgedAwayFromTheWindowOnEveryPath)
 {
     const auto noise = [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u) & 0xFFFFFF; };
@@ -539,6 +541,7 @@ TEST_F(TopicPictures, LargePicturesAreJudgedAwayFromTheWindowOnEveryPath)
     const std::string largePng = text(makePng(1000, 700, 0xff0000ff));
     ASSERT_TRUE(PictureDecoder::worthIt(1000, 700)) << "every photo goes to the decoder";
     chooseEditEverything(*plugin, true);
+    testing_controls::PoisonedHeap poisoned;
     const struct {
         const char* name;
         std::vector<std::string> photos;
@@ -581,6 +584,23 @@ TEST_F(TopicPictures, LargePicturesAreJudgedAwayFromTheWindowOnEveryPath)
         EXPECT_EQ(window.list().grid()->DefaultRowHeight(),
                   TopicPainter::cardHeight(window.list().cards(), window.list().grid()->ClientWidth(), anyShows));
     }
+
+    // A topic removed while the verdict on its picture is coming: the
+    // verdict finds the topic made current instead.
+    const std::wstring path = temp.file(L"removed.bcf");
+    writeArchive(path, photoTopics({progressive, photo}));
+    ui.answers.push_back(IDYES);
+    files.choices = {path};
+    plugin->on_button_click(plugin->buttons().load);
+    Tfrm_topics& window = *_frm_topics;
+    ASSERT_EQ(window.list().grid()->RowCount(), 2);
+    ui.answers.push_back(IDYES); // the removal asked
+    window_controls::clickControl(*windowButton(window, L"buttonRemoveTopic"));
+    waitForPictures(window);
+    ASSERT_EQ(window.list().grid()->RowCount(), 1);
+    ASSERT_NE(window.list().current(), nullptr);
+    EXPECT_NE(paneCentre(window), paneBackground(window));
+    EXPECT_TRUE(windowButton(window, L"buttonEditSnapshot")->Enabled());
 }
 
 // A picture that decodes but is larger than the snapshot editor holds
