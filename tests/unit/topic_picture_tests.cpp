@@ -409,9 +409,10 @@ std::string cut(const std::vector<uint8_t>& bytes, size_t size) { return std::st
 // all show the comment's view's picture. A picture that structure
 // alone passes (cut short, cut after its scan's header, garbage for its
 // data, a row filter no decoder knows, an arithmetic-coded JPEG declaring
-// far more than its bytes code) counts as not decoding, in either format;
-// one that decodes stands for the topic, among them a JPEG padded before its
-// end marker or missing only that marker, as devices write them. The
+// far more than its bytes code, a progressive JPEG missing its last scan)
+// counts as not decoding, in either format; one that decodes stands for the
+// topic, among them a JPEG padded before its end marker or missing only that
+// marker (sequential or progressive), as devices write them. The
 // workbook agrees at every quality. Without a second view, Edit picture is
 // offered only on a picture that decodes.
 TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
@@ -421,6 +422,8 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
     ASSERT_GT(jpeg_parts::scanDataAt(jpeg), 0u);
     ASSERT_LT(jpeg_parts::scanDataAt(jpeg), jpeg.size() * 6 / 10) << "the cut falls into the scan data";
     const std::vector<uint8_t> pngCutData = pngWithCutData();
+    const std::vector<uint8_t> progressive =
+        jpeg_writer::write(120, 80, [](int, int) { return 0xFF0000u; }, jpeg_writer::Form::progressive);
     const struct {
         const char* name;
         std::string bytes;
@@ -442,6 +445,9 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         {"a PNG whose row has an unknown filter", text(pngWithUnknownFilter()), false},
         {"a JPEG padded before its end marker", text(jpeg_parts::withPaddingBeforeEnd(jpeg, 40)), true},
         {"a JPEG without its end marker", cut(jpeg, jpeg.size() - 2), true},
+        {"a progressive JPEG without its end marker", cut(progressive, progressive.size() - 2), true, reddish},
+        {"a progressive JPEG ending where its last scan starts",
+         cut(progressive, jpeg_parts::scanMarkers(progressive).back()), false},
         {"an arithmetic-coded JPEG", text(jpeg_parts::arithmetic(120, 80)), true, notBluish},
         {"an arithmetic-coded JPEG declaring 16384 x 4096", text(jpeg_parts::arithmetic(16384, 4096)), false},
         {"a PNG declaring 16384 x 4096 in a few bytes", text(pngHeaderAndData(16384, 4096)), false},
