@@ -94,8 +94,9 @@ public:
     // maxWidth x maxHeight with its proportions, touching two sides of the
     // box. A larger PNG or JPEG is shrunk as it is decoded, each pixel the mean
     // of the pixels it covers, the full-size picture never held (a PNG's few
-    // rows, except an interlaced one's passes; a JPEG decoded at 1/2, 1/4 or
-    // 1/8 of its size where that covers the box); a smaller one is enlarged
+    // rows, an interlaced one's passes summed into the cells they fall in
+    // unless shown at nearly its size; a JPEG decoded at 1/2, 1/4 or 1/8 of
+    // its size where that covers the box); a smaller one is enlarged
     // by linear interpolation. Kept decoded, without its bytes. Null as for
     // fromBytes, or when a side of the box is not positive.
     static std::unique_ptr<PngImage> fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight);
