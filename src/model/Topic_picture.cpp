@@ -126,13 +126,42 @@ TopicPicture pictureOfTopic(const Topic& topic)
     return ofTopic(topic, now);
 }
 
-bool knownPictureOfTopic(const Topic& topic, TopicPicture& picture, const vcl::MemoryStream*& unjudged)
+namespace {
+
+// What `rule` gives as far as the verdicts known tell; false while a stream
+// it looks at still needs one (the first goes to `unjudged`).
+template <typename Rule>
+bool asFarAsKnown(const Rule& rule, TopicPicture& picture, const vcl::MemoryStream*& unjudged)
 {
     Asking known;
     known.judgeNow = false;
-    picture = ofTopic(topic, known);
+    picture = rule(known);
     unjudged = known.unjudged;
     return !unjudged;
+}
+
+TopicPicture shownOf(const Topic& topic, Asking& asking)
+{
+    if (TopicPicture commented = ofComment(topic.currentComment(), asking))
+        return commented;
+    return ofTopic(topic, asking);
+}
+
+} // namespace
+
+bool knownPictureOfTopic(const Topic& topic, TopicPicture& picture, const vcl::MemoryStream*& unjudged)
+{
+    return asFarAsKnown([&](Asking& asking) { return ofTopic(topic, asking); }, picture, unjudged);
+}
+
+bool knownPictureOfComment(Comment* comment, TopicPicture& picture, const vcl::MemoryStream*& unjudged)
+{
+    return asFarAsKnown([&](Asking& asking) { return ofComment(comment, asking); }, picture, unjudged);
+}
+
+bool knownShownPictureOf(const Topic& topic, TopicPicture& picture, const vcl::MemoryStream*& unjudged)
+{
+    return asFarAsKnown([&](Asking& asking) { return shownOf(topic, asking); }, picture, unjudged);
 }
 
 void rememberPictureVerdict(uint64_t streamStamp, bool shows)
@@ -148,7 +177,6 @@ TopicPicture pictureOfComment(Comment* comment)
 
 TopicPicture shownPictureOf(const Topic& topic)
 {
-    if (TopicPicture commented = pictureOfComment(topic.currentComment()))
-        return commented;
-    return pictureOfTopic(topic);
+    Asking now;
+    return shownOf(topic, now);
 }

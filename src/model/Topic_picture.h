@@ -47,6 +47,11 @@ TopicPicture pictureOfTopic(const Topic& topic);
 // verdicts give so far.
 bool knownPictureOfTopic(const Topic& topic, TopicPicture& picture, const vcl::MemoryStream*& unjudged);
 
+// The same for a comment's own picture (pictureOfComment) and the one the
+// pane shows (shownPictureOf).
+bool knownPictureOfComment(Comment* comment, TopicPicture& picture, const vcl::MemoryStream*& unjudged);
+bool knownShownPictureOf(const Topic& topic, TopicPicture& picture, const vcl::MemoryStream*& unjudged);
+
 // Records whether the picture of the stream with that stamp shows, told by the one decode every
 // path takes (a card's, made at the card's size elsewhere): the rule then
 // does not decode it again. Safe on any thread.

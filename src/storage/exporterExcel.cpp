@@ -328,8 +328,8 @@ Placement placementOf(int imageMode, int width, int height, int areaWidth, int a
 }
 
 // The picture's bytes at the size it is stored at: its own bytes at its own
-// size, else decoded straight to that size (a photo never decoded whole);
-// empty when it does not decode.
+// size, else decoded straight to that size (a photo never decoded whole)
+// and encoded as it is decoded; empty when it does not decode.
 std::vector<uint8_t> storedBytes(const vcl::MemoryStream& stream, const png::PictureSides& sides,
                                  const Placement& placed)
 {
@@ -337,6 +337,10 @@ std::vector<uint8_t> storedBytes(const vcl::MemoryStream& stream, const png::Pic
     const size_t size = stream.bytes().size();
     if (placed.width == sides.width && placed.height == sides.height)
         return stream.bytes();
+    int fittedWidth = 0, fittedHeight = 0;
+    png::PngImage::fittedSize(sides.width, sides.height, placed.width, placed.height, fittedWidth, fittedHeight);
+    if (fittedWidth == placed.width && fittedHeight == placed.height)
+        return png::fittedPicturePng(data, size, placed.width, placed.height);
     std::unique_ptr<png::PngImage> image = png::decodePicture(data, size, placed.width, placed.height);
     // Fitting keeps the proportions in whole pixels; the size stored may
     // be a pixel off them.

@@ -1334,7 +1334,7 @@ int measureReadFloor(const fs::path& folder, const fs::path& path)
 int run(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: remarkon_bench N FOLDER [import|window] [full] [one-thread]\n");
+        fprintf(stderr, "usage: remarkon_bench N FOLDER [import|window|pictures] [full] [one-thread]\n");
         return 2;
     }
     const size_t topics = static_cast<size_t>(std::strtoul(argv[1], nullptr, 10));
@@ -1448,6 +1448,10 @@ int run(int argc, char** argv)
         fs::remove(floorOut, ignored);
         return 0;
     };
+    if (only == "pictures") { // the picture rows alone, for profiling
+        benchPictures(*plugin, folder, ui, dialogs);
+        return finish();
+    }
     benchTreeClick("tree grid: a plain click", 1000, 99, 0);
     // Shown from the middle of 2000 roots, 51 000 nodes checked before it.
     benchTreeClick("  shown from a later root", 2000, 50, 1000);

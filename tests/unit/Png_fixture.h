@@ -277,6 +277,28 @@ inline size_t scanDataAt(const std::vector<uint8_t>& jpeg)
     return 0;
 }
 
+// Where each scan's marker lies, in the order of the scans: the segments
+// walked, and each scan's data skipped up to the next marker.
+inline std::vector<size_t> scanMarkers(const std::vector<uint8_t>& jpeg)
+{
+    std::vector<size_t> found;
+    for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at + 1] != 0xD9;) {
+        const bool scan = jpeg[at + 1] == 0xDA;
+        if (scan)
+            found.push_back(at);
+        at += 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+        if (!scan)
+            continue;
+        // Stuffed zeros and restart markers belong to the data.
+        auto inData = [&](size_t i) {
+            return jpeg[i] != 0xFF || jpeg[i + 1] == 0x00 || (jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7);
+        };
+        while (at + 1 < jpeg.size() && inData(at))
+            ++at;
+    }
+    return found;
+}
+
 // The JPEG with its scan data (up to the end marker) replaced by bytes that
 // follow no code: every marker and table as before.
 inline std::vector<uint8_t> withGarbageScan(std::vector<uint8_t> jpeg)

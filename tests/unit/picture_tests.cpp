@@ -2,6 +2,7 @@
 // sees it, and hostile ones are refused quickly without large allocations.
 #include "Jpeg_writer.h"
 #include "Png_fixture.h"
+#include "Poisoned_heap.h"
 
 #include "platform/png/Picture_decode.h"
 #include "platform/png/Png_image.h"
@@ -459,7 +460,8 @@ TEST_F(PngForms, EveryFormDecodesWholeAndShrunkAsAnotherReaderReadsIt)
             ASSERT_TRUE(twin);
             EXPECT_EQ(whole->premultipliedPixels(), twin->premultipliedPixels());
         }
-        for (const int box : {width, 18, 5}) {
+        // Its own size, nearly that, and smaller.
+        for (const int box : {width, 30, 18, 5}) {
             const auto shrunk = png::PngImage::fromBytesFitted(form.bytes.data(), form.bytes.size(), box, box);
             ASSERT_TRUE(shrunk) << box;
             EXPECT_LE(worstChannelDifference(shrunk->premultipliedPixels(),
@@ -510,6 +512,52 @@ TEST_F(PngForms, RowsThatDoNotDecodeAreRefusedByEveryEntry)
     // Every allocation for the declared sides would raise the peak far above
     // what was in use before; a few megabytes of slack for the allocator.
     EXPECT_LE(peakCommit(), std::max(peakBefore, before + (16u << 20)));
+}
+
+// An interlaced PNG declaring 4096 x 4096 in a few hundred kilobytes (grey,
+// a pixel in sixty a shade lighter at random, so that its data is no bomb)
+// is judged, and shown in a card and in the pane, without the 64 MB of the
+// whole picture its passes would fill: only what the shown size needs.
+TEST_F(PngForms, AnInterlacedPictureCostsTheSizeItIsShownAtNotItsDeclaredSize)
+{
+    const uint32_t side = 4096;
+    std::vector<uint8_t> rows;
+    rows.reserve(size_t(side) * side + 4 * side);
+    uint32_t seed = 99;
+    // Each pass starts at x and y by 8, 4, 2 or 1 and steps by 8, 4, 2 or 1.
+    static const uint32_t start[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    static const uint32_t step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    for (int pass = 0; pass < 7; ++pass) {
+        for (uint32_t y = start[pass][1]; y < side; y += step[pass][1]) {
+            rows.push_back(0);
+            for (uint32_t x = start[pass][0]; x < side; x += step[pass][0]) {
+                seed = seed * 1103515245u + 12345u;
+                rows.push_back((seed >> 16) % 61 == 0 ? 0x81 : 0x80);
+            }
+        }
+    }
+    const std::vector<uint8_t> bytes = pngWith(png_parts::header(side, side, 8, 0, 1), deflated(rows));
+    rows = {};
+    ASSERT_LT(bytes.size(), 1u << 20);
+    ASSERT_EQ(png::checkPicture(bytes.data(), bytes.size(), true), png::PngFault::none) << "no bomb, no cut";
+    const struct {
+        const char* name;
+        int box;
+    } shown[] = {{"the verdict", 1}, {"a card", 100}, {"the pane", 800}, {"a workbook at a quarter", 1024}};
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.name);
+        testing_controls::AllocationTotal total;
+        const auto picture = png::decodePicture(bytes.data(), bytes.size(), s.box, s.box);
+        const size_t taken = total.bytes();
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width(), s.box);
+        const uint32_t centre = picture->keptPixels()[size_t(s.box / 2) * s.box + s.box / 2];
+        EXPECT_EQ(centre, 0xFF808080u) << std::hex << centre;
+        // The picture shown and the sums behind it, at most eight bytes a
+        // pixel, and a little besides: never the 64 MB of the whole.
+        EXPECT_LE(taken, size_t(s.box) * s.box * 12 + (1u << 20)) << taken;
+    }
+    EXPECT_TRUE(png::pictureShows(bytes.data(), bytes.size()));
 }
 
 // Every path that makes PNG bytes (a drawing's bitmap, a 3-D view's bottom-up
@@ -735,8 +783,10 @@ TEST_F(JpegPictures, EveryFormDecodesAtEverySizeItIsShownAt)
 // without a bad code, and then leaves bytes over before the next marker),
 // or declares far more blocks than its bytes can code (arithmetic coding
 // too), is refused on every path, and costs no memory for the sides it
-// declares. Padding before the end marker, or a sequential picture whose
-// end marker alone is missing, is whole: real devices write them.
+// declares. Padding before the end marker, or a picture whose end marker
+// alone is missing (sequential, or progressive with every scan in), is
+// whole: real devices write them. A progressive picture that stops between
+// its scans is not.
 TEST_F(JpegPictures, DamagedDataIsRefusedOnEveryPathWithoutLargeAllocations)
 {
     using jpeg_writer::Form;
@@ -746,6 +796,9 @@ TEST_F(JpegPictures, DamagedDataIsRefusedOnEveryPathWithoutLargeAllocations)
     const auto cut = [](const std::vector<uint8_t>& bytes, size_t size) {
         return std::vector<uint8_t>(bytes.begin(), bytes.begin() + size);
     };
+    const std::vector<size_t> scans = jpeg_parts::scanMarkers(progressive);
+    ASSERT_GE(scans.size(), 3u) << "a progression of several scans";
+    const size_t lastScan = scans.back();
     const auto junkBeforeEnd = [](std::vector<uint8_t> bytes) {
         bytes.insert(bytes.end() - 2, 64, 0x55);
         return bytes;
@@ -762,7 +815,13 @@ TEST_F(JpegPictures, DamagedDataIsRefusedOnEveryPathWithoutLargeAllocations)
         {"without its end marker, every scan whole", cut(baseline, baseline.size() - 2), true},
         {"padded with zeros before its end marker", jpeg_parts::withPaddingBeforeEnd(baseline, 64), true},
         {"other bytes before its end marker", junkBeforeEnd(baseline), false},
-        {"progressive, without its end marker", cut(progressive, progressive.size() - 2), false},
+        {"progressive, without its end marker, every scan whole", cut(progressive, progressive.size() - 2), true},
+        {"progressive, padded with zeros before its end marker", jpeg_parts::withPaddingBeforeEnd(progressive, 64),
+         true},
+        {"progressive, ending where its last scan starts", cut(progressive, lastScan), false},
+        {"progressive, ending after its first scan", cut(progressive, jpeg_parts::scanMarkers(progressive).at(1)),
+         false},
+        {"progressive, cut inside its last scan", cut(progressive, (lastScan + progressive.size()) / 2), false},
         {"arithmetic-coded", jpeg_parts::arithmetic(96, 64), true},
         {"arithmetic-coded, declaring 16384 x 4096", jpeg_parts::arithmetic(16384, 4096), false},
         {"declaring 8192 x 8192", jpeg_parts::withDeclaredSides(baseline, 8192, 8192), false},
@@ -781,6 +840,8 @@ TEST_F(JpegPictures, DamagedDataIsRefusedOnEveryPathWithoutLargeAllocations)
         EXPECT_EQ(bool(png::PngImage::fromBytesDecoded(data, size)), c.decodes);
         EXPECT_EQ(bool(png::PngImage::fromBytesFitted(data, size, 40, 40)), c.decodes);
         EXPECT_EQ(bool(png::PngImage::fromBytesFitted(data, size, 400, 400)), c.decodes);
+        // The workbook's half size, encoded as it is decoded.
+        EXPECT_EQ(!png::fittedPicturePng(data, size, 48, 32).empty(), c.decodes);
         // Its structure alone passes: the pane keeps it, and shows nothing.
         const auto pane = png::PngImage::fromBytesUndecoded(data, size);
         if (pane)

@@ -7,6 +7,7 @@
 #include "Modal_steps.h"
 #include "Plugin_fixture.h"
 #include "Png_fixture.h"
+#include "Poisoned_heap.h"
 #include "Scripted_file_dialog.h"
 #include "Scripted_ui.h"
 #include "Temp_folder.h"
@@ -408,9 +409,10 @@ std::string cut(const std::vector<uint8_t>& bytes, size_t size) { return std::st
 // all show the comment's view's picture. A picture that structure
 // alone passes (cut short, cut after its scan's header, garbage for its
 // data, a row filter no decoder knows, an arithmetic-coded JPEG declaring
-// far more than its bytes code) counts as not decoding, in either format;
-// one that decodes stands for the topic, among them a JPEG padded before its
-// end marker or missing only that marker, as devices write them. The
+// far more than its bytes code, a progressive JPEG missing its last scan)
+// counts as not decoding, in either format; one that decodes stands for the
+// topic, among them a JPEG padded before its end marker or missing only that
+// marker (sequential or progressive), as devices write them. The
 // workbook agrees at every quality. Without a second view, Edit picture is
 // offered only on a picture that decodes.
 TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
@@ -420,6 +422,8 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
     ASSERT_GT(jpeg_parts::scanDataAt(jpeg), 0u);
     ASSERT_LT(jpeg_parts::scanDataAt(jpeg), jpeg.size() * 6 / 10) << "the cut falls into the scan data";
     const std::vector<uint8_t> pngCutData = pngWithCutData();
+    const std::vector<uint8_t> progressive =
+        jpeg_writer::write(120, 80, [](int, int) { return 0xFF0000u; }, jpeg_writer::Form::progressive);
     const struct {
         const char* name;
         std::string bytes;
@@ -441,6 +445,9 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         {"a PNG whose row has an unknown filter", text(pngWithUnknownFilter()), false},
         {"a JPEG padded before its end marker", text(jpeg_parts::withPaddingBeforeEnd(jpeg, 40)), true},
         {"a JPEG without its end marker", cut(jpeg, jpeg.size() - 2), true},
+        {"a progressive JPEG without its end marker", cut(progressive, progressive.size() - 2), true, reddish},
+        {"a progressive JPEG ending where its last scan starts",
+         cut(progressive, jpeg_parts::scanMarkers(progressive).back()), false},
         {"an arithmetic-coded JPEG", text(jpeg_parts::arithmetic(120, 80)), true, notBluish},
         {"an arithmetic-coded JPEG declaring 16384 x 4096", text(jpeg_parts::arithmetic(16384, 4096)), false},
         {"a PNG declaring 16384 x 4096 in a few bytes", text(pngHeaderAndData(16384, 4096)), false},
@@ -501,6 +508,105 @@ TEST_F(TopicPictures, AViewWhosePictureDoesNotDecodeLeavesItToTheNextView)
         XlsxFile lone = exportWorkbook(again, temp.file(L"alone" + std::to_wstring(n) + L".xlsx"));
         EXPECT_EQ(lone.pictures.size(), first.decodes ? 1u : 0u);
     }
+}
+
+// Topics of their own, each with `pictures[i]` as its main view's snapshot.
+Entries photoTopics(const std::vector<std::string>& pictures)
+{
+    Entries entries = {{"bcf.version", "<Version VersionId=\"2.1\"/>"}};
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const std::string n = std::to_string(10 + i);
+        const std::string topic = "c3c3c3c3-0000-4000-8000-0000000000" + n;
+        const std::string view = "d4d4d4d4-0000-4000-8000-0000000000" + n;
+        const std::string markup =
+            "<Markup><Topic Guid=\"" + topic + "\" TopicType=\"Issue\" TopicStatus=\"Open\"><Title>Photo " + n +
+            "</Title><CreationDate>2024-05-06T07:08:09Z</CreationDate><CreationAuthor>ana</CreationAuthor></Topic>"
+            "<Viewpoints Guid=\"" + view + "\"><Viewpoint>viewpoint.bcfv</Viewpoint><Snapshot>snapshot.png</Snapshot>"
+            "</Viewpoints></Markup>";
+        entries.push_back({topic + "/markup.bcf", markup});
+        entries.push_back({topic + "/viewpoint.bcfv", "<VisualizationInfo/>"});
+        entries.push_back({topic + "/snapshot.png", pictures[i]});
+    }
+    return entries;
+}
+
+// Photos too large to decode in a paint are judged by the decodes their
+// cards make away from the window, on every path that asks whether a topic
+// has a picture: the card height, the picture pane and Edit picture wait
+// for those verdicts and follow them once they came, and the window's
+// thread decodes none of the photos, opened and clicked through card by
+// card. A list whose only photo turns out not to decode has cards without
+// pictures once its verdict came. Under the poisoned heap, and with the
+// topic removed while its verdict is coming.
+TEST_F(TopicPictures, LargePicturesAreJudgedAwayFromTheWindowOnEveryPath)
+{
+    const auto noise = [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u) & 0xFFFFFF; };
+    const std::string photo = text(jpeg_writer::write(1200, 900, noise, jpeg_writer::Form::baseline));
+    const std::string progressive = text(jpeg_writer::write(1000, 800, noise, jpeg_writer::Form::progressive));
+    const std::string cutPhoto = cut(std::vector<uint8_t>(photo.begin(), photo.end()), photo.size() * 6 / 10);
+    const std::string largePng = text(makePng(1000, 700, 0xff0000ff));
+    ASSERT_TRUE(PictureDecoder::worthIt(1000, 700)) << "every photo goes to the decoder";
+    chooseEditEverything(*plugin, true);
+    testing_controls::PoisonedHeap poisoned;
+    const struct {
+        const char* name;
+        std::vector<std::string> photos;
+    } lists[] = {
+        {"photos, one that does not decode", {photo, cutPhoto, largePng, progressive}},
+        {"only a photo that does not decode", {cutPhoto}},
+    };
+    // The window made first, with the pictures of its own buttons.
+    const std::wstring first = temp.file(L"first.bcf");
+    writeArchive(first, photoTopics({text(makePng(40, 30))}));
+    openAndClickFirstCard(first);
+    int n = 0;
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        const std::wstring path = temp.file(L"photos" + std::to_wstring(++n) + L".bcf");
+        writeArchive(path, photoTopics(list.photos));
+        ui.answers.push_back(IDYES); // opened over the topics before
+        const uint64_t decodesBefore = png::decodesOnThisThread();
+        Tfrm_topics& window = openAndClickFirstCard(path);
+        ASSERT_EQ(window.list().grid()->RowCount(), int(list.photos.size()));
+        const bool anyShows = list.photos.size() > 1;
+        EXPECT_EQ(window.list().grid()->DefaultRowHeight(),
+                  TopicPainter::cardHeight(window.list().cards(), window.list().grid()->ClientWidth(), anyShows));
+        const HWND grid = window.list().grid()->Handle();
+        for (int row = 0; row < window.list().grid()->RowCount(); ++row) {
+            SCOPED_TRACE(row);
+            const int h = window.list().grid()->DefaultRowHeight();
+            SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, row * h + h / 2));
+            SendMessageW(grid, WM_LBUTTONUP, 0, MAKELPARAM(200, row * h + h / 2));
+            pumpMessages();
+            waitForPictures(window);
+            const Topic* topic = window.list().current();
+            ASSERT_NE(topic, nullptr);
+            ASSERT_TRUE(topic->viewpoint() && topic->viewpoint()->Snapshot);
+            const bool shows = text(topic->viewpoint()->Snapshot->bytes()) != cutPhoto;
+            EXPECT_EQ(paneCentre(window) != paneBackground(window), shows);
+            EXPECT_EQ(windowButton(window, L"buttonEditSnapshot")->Enabled(), shows);
+        }
+        EXPECT_EQ(png::decodesOnThisThread(), decodesBefore) << "no photo decoded on the window's thread";
+        EXPECT_EQ(window.list().grid()->DefaultRowHeight(),
+                  TopicPainter::cardHeight(window.list().cards(), window.list().grid()->ClientWidth(), anyShows));
+    }
+
+    // A topic removed while the verdict on its picture is coming: the
+    // verdict finds the topic made current instead.
+    const std::wstring path = temp.file(L"removed.bcf");
+    writeArchive(path, photoTopics({progressive, photo}));
+    ui.answers.push_back(IDYES);
+    files.choices = {path};
+    plugin->on_button_click(plugin->buttons().load);
+    Tfrm_topics& window = *_frm_topics;
+    ASSERT_EQ(window.list().grid()->RowCount(), 2);
+    ui.answers.push_back(IDYES); // the removal asked
+    window_controls::clickControl(*windowButton(window, L"buttonRemoveTopic"));
+    waitForPictures(window);
+    ASSERT_EQ(window.list().grid()->RowCount(), 1);
+    ASSERT_NE(window.list().current(), nullptr);
+    EXPECT_NE(paneCentre(window), paneBackground(window));
+    EXPECT_TRUE(windowButton(window, L"buttonEditSnapshot")->Enabled());
 }
 
 // A picture that decodes but is larger than the snapshot editor holds

@@ -40,7 +40,7 @@ bool large(const Sides& sides)
 
 } // namespace
 
-png::PngImage* CardPictures::of(const vcl::MemoryStream* stream, SIZE box)
+png::PngImage* CardPictures::of(const vcl::MemoryStream* stream, SIZE box, bool held)
 {
     if (!stream || box.cx <= 0 || box.cy <= 0)
         return nullptr;
@@ -48,21 +48,26 @@ png::PngImage* CardPictures::of(const vcl::MemoryStream* stream, SIZE box)
     const auto found = m_index.find(key);
     if (found != m_index.end()) {
         m_entries.splice(m_entries.begin(), m_entries, found->second);
+        // Told again: the rule may have let its verdicts go since.
+        rememberPictureVerdict(key.stamp, found->second->shows);
         return found->second->picture.get();
     }
     const Sides sides = sidesOf(*stream);
     if (m_decoder && large(sides)) {
         ask(*stream, key, true);
+        if (held && m_asked.count(key))
+            m_held.insert(key);
         return nullptr;
     }
     ++m_decodes;
     // The decode tells the picture rule its verdict too, even for a picture
     // too wide for a card: the rule need not decode it again.
     std::unique_ptr<png::PngImage> picture = png::decodePicture(stream->data(), stream->bytes().size(), box.cx, box.cy);
-    rememberPictureVerdict(key.stamp, picture != nullptr);
+    const bool shows = picture != nullptr;
+    rememberPictureVerdict(key.stamp, shows);
     if (tooWide(sides))
         picture.reset();
-    keep(key, std::move(picture));
+    keep(key, std::move(picture), shows);
     return m_entries.empty() ? nullptr : m_entries.front().picture.get();
 }
 
@@ -71,10 +76,10 @@ bool CardPictures::pending(const vcl::MemoryStream* stream, SIZE box) const
     return stream && m_asked.count(Key{stream->stamp(), box.cx, box.cy}) != 0;
 }
 
-void CardPictures::keep(const Key& key, std::unique_ptr<png::PngImage> picture)
+void CardPictures::keep(const Key& key, std::unique_ptr<png::PngImage> picture, bool shows)
 {
     const size_t bytes = kEntryBytes + (picture ? size_t(picture->width()) * picture->height() * 4 : 0);
-    m_entries.push_front(Entry{key, std::move(picture), bytes});
+    m_entries.push_front(Entry{key, std::move(picture), shows, bytes});
     m_index.emplace(key, m_entries.begin());
     m_bytes += bytes;
     keepWithinBudget();
@@ -89,12 +94,14 @@ void CardPictures::ask(const vcl::MemoryStream& stream, const Key& key, bool soo
         stream.shared(), SIZE{key.width, key.height},
         [this, key, wide](std::unique_ptr<png::PngImage> picture) {
             m_asked.erase(key);
+            m_held.erase(key);
             ++m_decodes;
-            rememberPictureVerdict(key.stamp, picture != nullptr);
+            const bool shows = picture != nullptr;
+            rememberPictureVerdict(key.stamp, shows);
             if (wide)
                 picture.reset();
             if (m_index.count(key) == 0)
-                keep(key, std::move(picture));
+                keep(key, std::move(picture), shows);
             if (m_arrived)
                 m_arrived();
         },
@@ -117,6 +124,12 @@ void CardPictures::ahead(const std::vector<const vcl::MemoryStream*>& streams, S
             wanted.insert(*asked);
         else if (!m_index.count(key))
             wanted.emplace(key, 0);
+    }
+    // A verdict the window waits for stays asked, wherever its card is.
+    for (const Key& key : m_held) {
+        const auto asked = m_asked.find(key);
+        if (asked != m_asked.end())
+            wanted.insert(*asked);
     }
     for (const auto& [key, ticket] : m_asked)
         if (!wanted.count(key))
@@ -150,6 +163,7 @@ void CardPictures::cancelAll()
         for (const auto& [key, ticket] : m_asked)
             m_decoder->cancel(ticket);
     m_asked.clear();
+    m_held.clear();
 }
 
 CardPictures::~CardPictures() { cancelAll(); }

@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class PictureDecoder;
@@ -40,8 +41,12 @@ public:
     // With a decoder, a picture too large to decode in a paint is asked of
     // it instead: null until it came (pending tells), then kept as the others.
     // Every decode tells the picture rule its verdict on the stream
-    // (rememberPictureVerdict), even one too wide for a card to show.
-    png::PngImage* of(const vcl::MemoryStream* stream, SIZE box);
+    // (rememberPictureVerdict), even one too wide for a card to show, and
+    // every later call tells it again.
+    // `held`: the window waits for this verdict (its card height, its
+    // picture pane): a decode asked for it is never dropped for the cards
+    // ahead.
+    png::PngImage* of(const vcl::MemoryStream* stream, SIZE box, bool held = false);
     bool pending(const vcl::MemoryStream* stream, SIZE box) const;
 
     // Pictures decoded away from the paint from now on; `arrived` runs on
@@ -79,11 +84,12 @@ private:
     struct Entry {
         Key key;
         std::unique_ptr<png::PngImage> picture; // null: none a card can show
+        bool shows;                              // the picture decoded, even one too wide for a card
         size_t bytes;
     };
 
     void keepWithinBudget();
-    void keep(const Key& key, std::unique_ptr<png::PngImage> picture);
+    void keep(const Key& key, std::unique_ptr<png::PngImage> picture, bool shows);
     void ask(const vcl::MemoryStream& stream, const Key& key, bool soon);
     void cancelAll();
 
@@ -95,4 +101,5 @@ private:
     std::shared_ptr<PictureDecoder> m_decoder;
     std::function<void()> m_arrived;
     std::unordered_map<Key, uint64_t, KeyHash> m_asked; // the decoder's tickets
+    std::unordered_set<Key, KeyHash> m_held;             // asked for a verdict the window waits for
 };

@@ -361,6 +361,14 @@ CommandAvailability Tfrm_topics::availableCommands()
     const User user = plugin->currentUser();
     state.userName = user.name;
     state.administrator = user.editEverything;
+    // Edit picture waits for the verdict on the picture it would open.
+    if (state.topic) {
+        const ViewTarget target = viewTargetOf(state.topic);
+        TopicPicture edited;
+        state.pictureComing = !listPane->judgedPicture(
+            [&target](TopicPicture& p, const vcl::MemoryStream*& u) { return knownEditedPictureOf(target, p, u); },
+            edited);
+    }
     return ::availableCommands(state);
 }
 
@@ -415,7 +423,15 @@ void Tfrm_topics::showTopicPicture()
         picturePane->clear();
         return;
     }
+    // A picture whose verdict is being decoded shows once it came.
+    TopicPicture shown;
+    const auto rule = [currentTopic](TopicPicture& p, const vcl::MemoryStream*& u) {
+        return knownShownPictureOf(*currentTopic, p, u);
+    };
+    if (!listPane->judgedPicture(rule, shown)) {
+        picturePane->clear();
+        return;
+    }
     // The unedited picture under the annotated one, as the editor keeps them.
-    const TopicPicture shown = shownPictureOf(*currentTopic);
     picturePane->show(shown.original ? shown.original : shown.current, shown.original ? shown.current : nullptr);
 }

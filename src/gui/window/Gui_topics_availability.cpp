@@ -31,6 +31,21 @@ TopicPicture editedPictureOf(const ViewTarget& target)
     return pictureOfTopic(*target.topic);
 }
 
+bool knownEditedPictureOf(const ViewTarget& target, TopicPicture& picture, const vcl::MemoryStream*& unjudged)
+{
+    picture = TopicPicture{};
+    unjudged = nullptr;
+    if (!target.topic)
+        return true;
+    if (target.comment) {
+        const bool known = knownPictureOfComment(target.comment, picture, unjudged);
+        if (!picture)
+            picture = TopicPicture{};
+        return known;
+    }
+    return knownPictureOfTopic(*target.topic, picture, unjudged);
+}
+
 namespace {
 
 // Only the author of the picture's owner (the comment's, or the topic's for
@@ -86,6 +101,6 @@ CommandAvailability availableCommands(const CommandState& state)
     a.buttonMenuTooltip = open;
     a.buttonExportExcel = true;
     a.buttonShowDocuments = target.comment != nullptr;
-    a.buttonEditSnapshot = mayChange(Change::picture, target, user);
+    a.buttonEditSnapshot = !state.pictureComing && mayChange(Change::picture, target, user);
     return a;
 }

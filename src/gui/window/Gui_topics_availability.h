@@ -21,6 +21,9 @@ struct CommandState {
     bool modelLoaded = false; // the host has at least one model file loaded
     std::wstring userName;
     bool administrator = false; // the user may edit everything
+    // The verdict on the picture Edit picture would open is still being
+    // decoded: the command waits for it.
+    bool pictureComing = false;
 };
 
 // One switch per control. The tool-bar buttons that act on the host's view
@@ -56,6 +59,8 @@ ViewTarget viewTargetOf(Topic* topic);
 // The picture Edit picture annotates for `target`: a comment's own (none when
 // its view holds no picture), else the topic's picture (Topic_picture.h).
 TopicPicture editedPictureOf(const ViewTarget& target);
+// The same as far as the verdicts known tell (knownPictureOfTopic).
+bool knownEditedPictureOf(const ViewTarget& target, TopicPicture& picture, const vcl::MemoryStream*& unjudged);
 
 // What a command does to its target, as far as the rights rule goes.
 enum class Change {

@@ -21,8 +21,10 @@
 #include "model/Topic.h"
 #include "platform/Text_helpers.h"
 #include "platform/dx/Dx_controls.h"
+#include "platform/png/Picture_decode.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Date_time.h"
+#include "platform/vcl/Memory_stream.h"
 #include "platform/vcl/Std_ctrls.h"
 #include "plugin/Plugin.h"
 
@@ -282,9 +284,65 @@ void ListPane::updateTopicCount()
 
 void ListPane::updateCardHeight()
 {
-    const bool anyPicture = std::any_of(filter.topics.begin(), filter.topics.end(),
-                                        [](const Topic* t) { return bool(pictureOfTopic(*t)); });
+    // A picture whose verdict is still coming counts as one until it came:
+    // its card shows it coming, and the height is worked out again then.
+    const SIZE box = pictureCardBox();
+    const bool anyPicture = std::any_of(filter.topics.begin(), filter.topics.end(), [&](const Topic* t) {
+        TopicPicture known;
+        const auto rule = [t](TopicPicture& p, const vcl::MemoryStream*& u) { return knownPictureOfTopic(*t, p, u); };
+        return !judged(rule, box, true, known) || bool(known);
+    });
     gridTopics->setDefaultRowHeight(TopicPainter::cardHeight(cardOptions, gridTopics->ClientWidth(), anyPicture));
+}
+
+SIZE ListPane::pictureCardBox() const
+{
+    const int height = TopicPainter::cardHeight(cardOptions, gridTopics->ClientWidth(), true);
+    return SIZE{pictureWidthFor(height), height};
+}
+
+bool ListPane::judgedPicture(const KnownPicture& known, TopicPicture& picture)
+{
+    return judged(known, pictureCardBox(), true, picture);
+}
+
+bool ListPane::judged(const KnownPicture& known, SIZE box, bool held, TopicPicture& picture)
+{
+    const vcl::MemoryStream* unjudged = nullptr;
+    const vcl::MemoryStream* judgedLast = nullptr;
+    // The rule decides nothing here: a stream it still needs a verdict for
+    // is decoded for its card, which tells the verdict (at once for a small
+    // picture, from the decoder's thread for a large one).
+    while (!known(picture, unjudged)) {
+        if (unjudged == judgedLast || box.cx <= 0 || box.cy <= 0) {
+            // No card decode tells it (a box of nothing, the verdicts let
+            // go meanwhile): judged here, as the rule would.
+            rememberPictureVerdict(unjudged->stamp(), png::pictureShows(unjudged->data(), unjudged->bytes().size()));
+            judgedLast = nullptr;
+            continue;
+        }
+        judgedLast = unjudged;
+        cardPictures.of(unjudged, box, held);
+        if (cardPictures.pending(unjudged, box)) {
+            if (held)
+                awaitingVerdict = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void ListPane::verdictCame()
+{
+    if (!awaitingVerdict)
+        return;
+    awaitingVerdict = false;
+    const int height = gridTopics->DefaultRowHeight();
+    updateCardHeight();
+    if (gridTopics->DefaultRowHeight() != height)
+        decodeCardsAhead();
+    showTopicPicture();
+    updateCommands();
 }
 
 void ListPane::gridTopicsOnCellData(GridCellData& cell)
@@ -314,22 +372,10 @@ png::PngImage* ListPane::cardPicture(const Topic* topic, SIZE box, bool& coming)
     if (!topic || box.cx <= 0 || box.cy <= 0)
         return nullptr;
     TopicPicture known;
-    const vcl::MemoryStream* unjudged = nullptr;
-    const vcl::MemoryStream* judgedLast = nullptr;
-    // The rule decides nothing here: a stream it still needs a verdict for
-    // is decoded for its card, which tells the verdict (at once for a small
-    // picture, from the decoder's thread for a large one).
-    while (!knownPictureOfTopic(*topic, known, unjudged)) {
-        if (unjudged == judgedLast) {
-            known = pictureOfTopic(*topic); // the verdicts were let go meanwhile
-            break;
-        }
-        judgedLast = unjudged;
-        cardPictures.of(unjudged, box);
-        if (cardPictures.pending(unjudged, box)) {
-            coming = true;
-            return nullptr;
-        }
+    const auto rule = [topic](TopicPicture& p, const vcl::MemoryStream*& u) { return knownPictureOfTopic(*topic, p, u); };
+    if (!judged(rule, box, false, known)) {
+        coming = true;
+        return nullptr;
     }
     png::PngImage* picture = cardPictures.of(known.shown(), box);
     coming = !picture && cardPictures.pending(known.shown(), box);
@@ -455,7 +501,10 @@ void ListPane::removeTopic(Topic* topic)
 
 void ListPane::useDecoder(std::shared_ptr<PictureDecoder> decoder)
 {
-    cardPictures.useDecoder(std::move(decoder), [this] { gridTopics->invalidate(); });
+    cardPictures.useDecoder(std::move(decoder), [this] {
+        gridTopics->invalidate();
+        verdictCame();
+    });
 }
 
 void ListPane::applyImagesOnly(bool imagesOnly, int width)

@@ -6,10 +6,12 @@
 #include "gui/painters/Card_pictures.h"
 #include "gui/painters/Topic_card_painter.h"
 #include "gui/window/Filter.h"
+#include "model/Topic_picture.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +144,14 @@ public:
     // Pictures too large to decode in a paint are decoded by `decoder`; the
     // cards are painted again as they come.
     void useDecoder(std::shared_ptr<PictureDecoder> decoder);
+    // The picture `known` gives (a picture rule as far as its verdicts are
+    // known, as knownPictureOfTopic), each stream it still needs a verdict
+    // for decoded as a card with pictures decodes it: at once when small,
+    // else away from the window. False while such a decode is under way:
+    // once it came, the card height, the picture pane and the commands are
+    // worked out again.
+    using KnownPicture = std::function<bool(TopicPicture&, const vcl::MemoryStream*&)>;
+    bool judgedPicture(const KnownPicture& known, TopicPicture& picture);
     // The switches of the show, sort and search-in menus as they open.
     void popupViewSettingsOnPopup();
 
@@ -187,6 +197,13 @@ private:
     // (pictureOfTopic), decoded once and kept in the card pictures, without
     // the rule decoding on this thread; `coming` while it is being decoded.
     png::PngImage* cardPicture(const Topic* topic, SIZE box, bool& coming);
+    // judgedPicture at the cards' `box`; `held` keeps its decode asked
+    // whatever the cards ahead.
+    bool judged(const KnownPicture& known, SIZE box, bool held, TopicPicture& picture);
+    // The box of a card's picture, in a list whose cards have pictures.
+    SIZE pictureCardBox() const;
+    // A verdict the window waited for came.
+    void verdictCame();
     void decodeCardsAhead();
 
     vcl::Window& window;
@@ -215,6 +232,8 @@ private:
     void sortTopics();
     CardPictures cardPictures;
     CardOptions cardOptions;
+    // Set while the card height, the pane or the commands wait for a verdict.
+    bool awaitingVerdict = false;
 
     KS_Panel* panelTopics = nullptr;
     KS_Panel* panelTopicsText = nullptr;

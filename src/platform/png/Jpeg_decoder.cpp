@@ -68,15 +68,32 @@ void warn(j_common_ptr common, int level)
     }
 }
 
-// A file that ends early is whole only when its one scan held every
-// component in Huffman codes and was read to its last block without
-// running short (which the decoder warns of separately). A progressive or
-// multi-scan picture may have lost whole scans; an arithmetic decoder fills
-// a short scan in silently.
+// Whether the scans read brought every coefficient of every component to
+// its full precision: the last refinement of each is in.
+bool everyCoefficientRefined(const jpeg_decompress_struct& info)
+{
+    if (!info.coef_bits)
+        return false;
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0)
+                return false;
+    return true;
+}
+
+// A file that ends early is whole only when its scans were read to their
+// last block without running short (which the decoder warns of
+// separately) and none is missing: a sequential picture's one scan held
+// every component, a progressive one's scans refined every coefficient to
+// the end (it may have stopped right after an earlier scan). Huffman codes
+// only: an arithmetic decoder fills a short scan in silently.
 bool wholeWithoutEnd(const jpeg_decompress_struct& info)
 {
-    return !info.progressive_mode && !info.arith_code && info.input_scan_number == 1 &&
-           info.comps_in_scan == info.num_components && info.output_scanline == info.output_height;
+    if (info.arith_code || info.output_scanline != info.output_height)
+        return false;
+    if (info.progressive_mode)
+        return everyCoefficientRefined(info);
+    return info.input_scan_number == 1 && info.comps_in_scan == info.num_components;
 }
 
 // Each block of a Huffman-coded picture takes at least one bit of the

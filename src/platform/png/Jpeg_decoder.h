@@ -2,7 +2,8 @@
 // of full, half, quarter and eighth size (scaled in the DCT domain, each
 // cheaper than the one before) that still covers the size asked for. A
 // picture counts as decoded only when every scan is read to its end: data
-// that runs short or is corrupt anywhere refuses it, however far it got.
+// that runs short or is corrupt anywhere refuses it, however far it got; a
+// missing end marker alone does not, once every scan is in.
 #pragma once
 
 #include <cstddef>

@@ -15,6 +15,17 @@ std::unique_ptr<PngImage> decodePicture(const void* data, size_t size, int maxWi
     }
 }
 
+std::vector<uint8_t> fittedPicturePng(const void* data, size_t size, int maxWidth, int maxHeight)
+{
+    if (!data || size == 0)
+        return {};
+    try {
+        return PngImage::fittedPng(data, size, maxWidth, maxHeight);
+    } catch (const std::bad_alloc&) {
+        return {}; // stored as a picture that does not decode
+    }
+}
+
 bool pictureShows(const void* data, size_t size) { return decodePicture(data, size, 1, 1) != nullptr; }
 
 bool editorHolds(const void* data, size_t size)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace png {
 
@@ -18,6 +19,11 @@ namespace png {
 // PngImage::fromBytesFitted makes it), kept decoded; null when it does not
 // decode whole or a side of the box is not positive. Safe on any thread.
 std::unique_ptr<PngImage> decodePicture(const void* data, size_t size, int maxWidth, int maxHeight);
+
+// The PNG bytes of decodePicture's picture, for a caller that stores them:
+// a JPEG is encoded while it is decoded. Empty when it does not decode
+// whole.
+std::vector<uint8_t> fittedPicturePng(const void* data, size_t size, int maxWidth, int maxHeight);
 
 // Whether the bytes hold a picture that decodes whole, told by the decode
 // above at its smallest: every scan, row and filter is still read.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace png {
 
@@ -164,6 +165,43 @@ void readRows(ReadStruct& reader, Source& source, const std::function<void(const
         }
 }
 
+// Each pass's rows as they are read, placed by the pass's geometry; a
+// plain picture is its one pass.
+void readPasses(ReadStruct& reader, Source& source, const PngPassRow& pixels)
+{
+    png_structp png = reader.png();
+    toBgra(png);
+    // Without interlace handling libpng hands out each pass's rows as they are.
+    png_read_update_info(png, reader.info());
+    const uint32_t width = png_get_image_width(png, reader.info());
+    const uint32_t height = png_get_image_height(png, reader.info());
+    const size_t rowBytes = png_get_rowbytes(png, reader.info());
+    const bool interlaced = png_get_interlace_type(png, reader.info()) != PNG_INTERLACE_NONE;
+    struct Pass {
+        int number;
+        uint32_t columns, rows;
+    };
+    std::vector<Pass> passes;
+    if (!interlaced)
+        passes.push_back(Pass{0, width, height});
+    else
+        for (int pass = 0; pass < 7; ++pass)
+            if (PNG_PASS_COLS(width, pass) != 0 && PNG_PASS_ROWS(height, pass) != 0) // libpng skips empty passes
+                passes.push_back(Pass{pass, PNG_PASS_COLS(width, pass), PNG_PASS_ROWS(height, pass)});
+    std::vector<uint32_t> line(rowBytes / 4 + 1);
+    for (const Pass& pass : passes) {
+        const uint32_t x = interlaced ? PNG_PASS_START_COL(pass.number) : 0;
+        const uint32_t step = interlaced ? 1u << PNG_PASS_COL_SHIFT(pass.number) : 1u;
+        for (uint32_t r = 0; r < pass.rows; ++r) {
+            if (&pass == &passes.back() && r == pass.rows - 1)
+                lastRowComing(png, source, rowBytes);
+            png_read_row(png, reinterpret_cast<png_bytep>(line.data()), nullptr);
+            premultiply(line.data(), pass.columns);
+            pixels(interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass.number) : r, x, step, line.data(), pass.columns);
+        }
+    }
+}
+
 // The output of the encoder, appended to a vector.
 void writeTo(png_structp png, png_bytep data, size_t length)
 {
@@ -197,7 +235,12 @@ private:
 
 } // namespace
 
-bool decodePng(const void* data, size_t size, const std::function<void(const uint32_t* row)>& row)
+namespace {
+
+// Reads the picture's header, then its rows by `readRows`, then its end;
+// false on any refusal on the way.
+template <typename ReadRows>
+bool readPicture(const void* data, size_t size, const ReadRows& readRows)
 {
     try {
         ReadStruct reader;
@@ -205,7 +248,7 @@ bool decodePng(const void* data, size_t size, const std::function<void(const uin
         png_set_read_fn(reader.png(), &source, readFrom);
         limit(reader.png(), size);
         png_read_info(reader.png(), reader.info());
-        readRows(reader, source, row);
+        readRows(reader, source);
         png_read_end(reader.png(), nullptr);
         return true;
     } catch (const Refused&) {
@@ -213,6 +256,18 @@ bool decodePng(const void* data, size_t size, const std::function<void(const uin
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+} // namespace
+
+bool decodePng(const void* data, size_t size, const std::function<void(const uint32_t* row)>& row)
+{
+    return readPicture(data, size, [&](ReadStruct& reader, Source& source) { readRows(reader, source, row); });
+}
+
+bool decodePngPasses(const void* data, size_t size, const PngPassRow& pixels)
+{
+    return readPicture(data, size, [&](ReadStruct& reader, Source& source) { readPasses(reader, source, pixels); });
 }
 
 bool encodePng(int width, int height, bool opaque, const PngRowSource& rowAt, std::vector<uint8_t>& bytes)
@@ -238,8 +293,12 @@ bool encodePng(int width, int height, bool opaque, const PngRowSource& rowAt, st
         png_set_bgr(png);
         if (opaque)
             png_set_filler(png, 0, PNG_FILLER_AFTER);
-        for (int y = 0; y < height; ++y)
-            png_write_row(png, reinterpret_cast<png_const_bytep>(rowAt(y)));
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* row = rowAt(y);
+            if (!row)
+                throw Refused{};
+            png_write_row(png, reinterpret_cast<png_const_bytep>(row));
+        }
         png_write_end(png, nullptr);
         return true;
     } catch (const Refused&) {

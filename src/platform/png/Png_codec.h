@@ -1,6 +1,7 @@
 // PNG pictures read and written row by row through libpng. Only the rows
-// are ever in memory, except for an interlaced picture, whose passes fill
-// the whole picture before its first row is complete.
+// are ever in memory, except for an interlaced picture read top row first,
+// whose passes fill the whole picture before its first row is complete;
+// read pass by pass, it too is never held.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +18,19 @@ namespace png {
 // that is cut, corrupt, or longer than the rows.
 bool decodePng(const void* data, size_t size, const std::function<void(const uint32_t* row)>& row);
 
+// Pixels as the picture data holds them: `count` pixels of row y, at
+// columns x, x + step, x + 2 step and so on, premultiplied 0xAARRGGBB. A
+// plain picture hands each row whole once (x 0, step 1); an interlaced one
+// each row of each of its seven passes, every pixel once in all.
+using PngPassRow = std::function<void(uint32_t y, uint32_t x, uint32_t step, const uint32_t* pixels, uint32_t count)>;
+
+// The decode of decodePng, the pixels handed out in the order they are
+// read: nothing is held beyond the row being read.
+bool decodePngPasses(const void* data, size_t size, const PngPassRow& pixels);
+
 // Rows for the encoder, top first, as 0xAARRGGBB with straight (not
-// premultiplied) alpha; a row stays valid until the next is asked for.
+// premultiplied) alpha; a row stays valid until the next is asked for. A
+// null row stops the encoding as a failure.
 using PngRowSource = std::function<const uint32_t*(int y)>;
 
 // The PNG of width x height pixels: red, green and blue only when `opaque`,

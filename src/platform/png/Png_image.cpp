@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace png {
@@ -183,6 +184,9 @@ public:
         }
     }
 
+    // Told how many target rows are complete, after each.
+    std::function<void(int rows)> rowsDone;
+
     void addRow(const uint32_t* row)
     {
         const int targetRow = static_cast<int>(int64_t(m_row) * m_height / m_sourceHeight);
@@ -221,6 +225,8 @@ private:
             out[x] = pixel;
         }
         m_rowsIn = 0;
+        if (rowsDone)
+            rowsDone(m_targetRow + 1);
     }
 
     int m_sourceHeight;
@@ -356,6 +362,13 @@ PngFault readPngHeader(const uint8_t* bytes, size_t size, PngHeader& header)
     if (size < 8 + 12 + 13 || bigEndian32(bytes + 8) != 13 || !isChunkType(bytes + 12, "IHDR"))
         return PngFault::badStructure;
     return readHeader(bytes + 16, 13, header);
+}
+
+bool interlacedPng(const void* data, size_t size)
+{
+    PngHeader header;
+    return hasPngSignature(data, size) &&
+           readPngHeader(static_cast<const uint8_t*>(data), size, header) == PngFault::none && header.interlaced;
 }
 
 PictureSides sidesOf(const PngHeader& header)
@@ -503,6 +516,8 @@ void PngImage::fittedSize(int width, int height, int maxWidth, int maxHeight, in
 
 namespace {
 
+thread_local uint64_t t_decodes = 0;
+
 void reportRefusal(PngFault fault)
 {
     if (fault != PngFault::notPng && fault != PngFault::notPicture)
@@ -510,16 +525,34 @@ void reportRefusal(PngFault fault)
 }
 
 // A JPEG decoded at the smallest scale that covers width x height, each
-// pixel of `target` the mean of those decoded that it covers.
-bool shrinkJpeg(const void* data, size_t size, int width, int height, uint32_t* target)
+// pixel of `target` the mean of those decoded that it covers; a scale that
+// gives that size exactly (the half of a photo with even sides) fills
+// `target` with its rows as they are.
+// `rowsDone` is told how many rows of `target` are complete, after each.
+bool shrinkJpeg(const void* data, size_t size, int width, int height, uint32_t* target,
+                const std::function<void(int rows)>& rowsDone = {})
 {
     std::unique_ptr<Shrinker> shrinker;
+    int done = 0;
     JpegOutput output;
     output.begin = [&](int decodedWidth, int decodedHeight) {
-        shrinker = std::make_unique<Shrinker>(decodedWidth, decodedHeight, width, height, target);
+        if (decodedWidth != width || decodedHeight != height) {
+            shrinker = std::make_unique<Shrinker>(decodedWidth, decodedHeight, width, height, target);
+            shrinker->rowsDone = rowsDone;
+        }
         return true;
     };
-    output.row = [&](const uint32_t* row) { shrinker->addRow(row); };
+    output.row = [&](const uint32_t* row) {
+        if (shrinker) {
+            shrinker->addRow(row);
+            return;
+        }
+        std::copy(row, row + width, target + size_t(done) * size_t(width));
+        if (rowsDone)
+            rowsDone(++done);
+        else
+            ++done;
+    };
     if (decodeJpeg(data, size, width, height, output))
         return true;
     OutputDebugStringA("remarkon: picture refused: JPEG data cut short or corrupt\n");
@@ -548,22 +581,131 @@ bool decodeWholeJpeg(const void* data, size_t size, int width, int height, std::
     return false;
 }
 
-// A PNG decoded whole at its size, the one its header declared.
+// A PNG decoded whole at its size, the one its header declared, straight
+// into `pixels`: an interlaced picture's passes fill them in place.
+bool decodeWholePngInto(const void* data, size_t size, int width, int height, uint32_t* pixels)
+{
+    uint64_t filled = 0;
+    const bool decoded =
+        decodePngPasses(data, size, [&](uint32_t y, uint32_t x, uint32_t step, const uint32_t* row, uint32_t count) {
+            if (y >= uint32_t(height) || x + uint64_t(count - 1) * step >= uint32_t(width))
+                return;
+            uint32_t* out = pixels + size_t(y) * size_t(width) + x;
+            for (uint32_t i = 0; i < count; ++i, out += step)
+                *out = row[i];
+            filled += count;
+        });
+    if (decoded && filled == uint64_t(width) * uint64_t(height))
+        return true;
+    reportRefusal(PngFault::badPictureData);
+    return false;
+}
+
 bool decodeWholePng(const void* data, size_t size, int width, int height, std::vector<uint32_t>& pixels)
 {
     pixels.assign(static_cast<size_t>(width) * height, 0u);
-    size_t filled = 0;
-    const bool decoded = decodePng(data, size, [&](const uint32_t* row) {
-        if (pixels.size() - filled < static_cast<size_t>(width))
-            return;
-        std::copy(row, row + width, pixels.begin() + static_cast<ptrdiff_t>(filled));
-        filled += static_cast<size_t>(width);
-    });
-    if (decoded && filled == pixels.size())
+    if (decodeWholePngInto(data, size, width, height, pixels.data()))
         return true;
     pixels.clear();
-    reportRefusal(PngFault::badPictureData);
     return false;
+}
+
+// Which cell of a smaller grid each source column and row falls into, as
+// the Shrinker divides them, and how many fall into each.
+struct CellGrid {
+    CellGrid(int sourceWidth, int sourceHeight, int width, int height)
+        : width(width), height(height), column(map(sourceWidth, width, columnSpan)),
+          row(map(sourceHeight, height, rowSpan))
+    {
+    }
+    // The most source pixels one cell takes.
+    uint64_t mostPerCell() const
+    {
+        return uint64_t(*std::max_element(columnSpan.begin(), columnSpan.end())) *
+               *std::max_element(rowSpan.begin(), rowSpan.end());
+    }
+
+    int width, height;
+    std::vector<uint32_t> columnSpan, rowSpan;
+    std::vector<uint32_t> column, row;
+
+private:
+    static std::vector<uint32_t> map(int source, int cells, std::vector<uint32_t>& span)
+    {
+        std::vector<uint32_t> cell(static_cast<size_t>(source));
+        span.assign(static_cast<size_t>(cells), 0);
+        for (int i = 0; i < source; ++i) {
+            cell[size_t(i)] = static_cast<uint32_t>(int64_t(i) * cells / source);
+            ++span[cell[size_t(i)]];
+        }
+        return cell;
+    }
+};
+
+// An interlaced PNG shrunk as its passes come, each pixel added to its
+// cell's sums in any order; the same means as the Shrinker's. The sums, in
+// words just wide enough for the cell, are all that is held.
+template <typename Sum>
+bool shrinkPassesInto(const void* data, size_t size, const CellGrid& grid, uint32_t* target)
+{
+    std::vector<Sum> sums(size_t(grid.width) * size_t(grid.height) * 4, Sum(0));
+    const bool decoded =
+        decodePngPasses(data, size, [&](uint32_t y, uint32_t x, uint32_t step, const uint32_t* row, uint32_t count) {
+            if (y >= grid.row.size() || x + uint64_t(count - 1) * step >= grid.column.size())
+                return;
+            Sum* cells = sums.data() + size_t(grid.row[y]) * size_t(grid.width) * 4;
+            for (uint32_t i = 0; i < count; ++i, x += step) {
+                Sum* cell = cells + 4 * size_t(grid.column[x]);
+                const uint32_t pixel = row[i];
+                cell[0] = Sum(cell[0] + (pixel >> 24));
+                cell[1] = Sum(cell[1] + ((pixel >> 16) & 0xFF));
+                cell[2] = Sum(cell[2] + ((pixel >> 8) & 0xFF));
+                cell[3] = Sum(cell[3] + (pixel & 0xFF));
+            }
+        });
+    if (!decoded) {
+        reportRefusal(PngFault::badPictureData);
+        return false;
+    }
+    for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x) {
+            const uint64_t count = uint64_t(grid.columnSpan[size_t(x)]) * grid.rowSpan[size_t(y)];
+            const Sum* cell = sums.data() + (size_t(y) * size_t(grid.width) + size_t(x)) * 4;
+            uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c)
+                pixel = (pixel << 8) | static_cast<uint32_t>(count ? (uint64_t(cell[c]) + count / 2) / count : 0);
+            target[size_t(y) * size_t(grid.width) + size_t(x)] = pixel;
+        }
+    return true;
+}
+
+// An interlaced PNG fitted to width x height (no larger than its own
+// sides): its passes summed into the cells where that holds less than the
+// picture would, else (a picture shown at nearly its own size) the picture
+// held whole as its passes fill it, then shrunk.
+bool shrinkInterlacedPng(const void* data, size_t size, int sourceWidth, int sourceHeight, int width, int height,
+                         uint32_t* target)
+{
+    if (width == sourceWidth && height == sourceHeight)
+        return decodeWholePngInto(data, size, width, height, target);
+    const CellGrid grid(sourceWidth, sourceHeight, width, height);
+    const uint64_t most = grid.mostPerCell() * 255;
+    const auto cheaper = [&](uint64_t sumBytes) {
+        return uint64_t(width) * uint64_t(height) * 4 * sumBytes < uint64_t(sourceWidth) * uint64_t(sourceHeight) * 4;
+    };
+    if (most <= 0xFFFF && cheaper(2))
+        return shrinkPassesInto<uint16_t>(data, size, grid, target);
+    if (most <= 0xFFFFFFFF && cheaper(4))
+        return shrinkPassesInto<uint32_t>(data, size, grid, target);
+    if (cheaper(8))
+        return shrinkPassesInto<uint64_t>(data, size, grid, target);
+    std::vector<uint32_t> whole;
+    if (!decodeWholePng(data, size, sourceWidth, sourceHeight, whole))
+        return false;
+    Shrinker shrinker(sourceWidth, sourceHeight, width, height, target);
+    for (int y = 0; y < sourceHeight; ++y)
+        shrinker.addRow(whole.data() + size_t(y) * size_t(sourceWidth));
+    return true;
 }
 
 // Picture bytes of either format decoded whole at the size their header declared.
@@ -648,8 +790,11 @@ private:
 
 } // namespace
 
+uint64_t decodesOnThisThread() { return t_decodes; }
+
 bool pictureDecodes(const void* data, size_t size)
 {
+    ++t_decodes;
     return size <= 0x7fffffff && checkPicture(data, size, false) == PngFault::none && decodesThrough(data, size);
 }
 
@@ -663,6 +808,7 @@ std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t siz
         reportRefusal(fault);
         return nullptr;
     }
+    ++t_decodes;
     const int sourceWidth = sides.width, sourceHeight = sides.height;
     int width = 0, height = 0;
     fittedSize(sourceWidth, sourceHeight, maxWidth, maxHeight, width, height);
@@ -678,6 +824,11 @@ std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t siz
         // Decoded in the DCT domain at the smallest scale that still covers the box.
         if (!shrinkJpeg(data, size, image->m_width, image->m_height, image->m_pixels.data()))
             return nullptr;
+    } else if (interlacedPng(data, size)) {
+        // Its passes never held whole unless it is shown at nearly its size.
+        if (!shrinkInterlacedPng(data, size, sourceWidth, sourceHeight, image->m_width, image->m_height,
+                                 image->m_pixels.data()))
+            return nullptr;
     } else if (!decodePng(data, size, [&](const uint32_t* row) { shrinker.addRow(row); })) {
         reportRefusal(PngFault::badPictureData);
         return nullptr;
@@ -690,6 +841,125 @@ std::unique_ptr<PngImage> PngImage::fromBytesFitted(const void* data, size_t siz
     return image;
 }
 
+namespace {
+
+// Rows of a picture decoded on one thread and read on another as each is
+// complete.
+class RowsHandedOver {
+public:
+    void done(int rows)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        m_rows = rows;
+        ReleaseSRWLockExclusive(&m_lock);
+        WakeAllConditionVariable(&m_changed);
+    }
+    void finished(bool whole)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        m_finished = true;
+        m_whole = whole;
+        ReleaseSRWLockExclusive(&m_lock);
+        WakeAllConditionVariable(&m_changed);
+    }
+    // Whether row y came; false when the decode ended without it.
+    bool waitFor(int y)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        while (m_rows <= y && !m_finished)
+            SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+        const bool came = m_rows > y;
+        ReleaseSRWLockExclusive(&m_lock);
+        return came;
+    }
+    bool whole()
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        const bool whole = m_finished && m_whole;
+        ReleaseSRWLockExclusive(&m_lock);
+        return whole;
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
+    int m_rows = 0;
+    bool m_finished = false;
+    bool m_whole = false;
+};
+
+// Runs `work` on a thread of its own; waits for it when it goes.
+class Helper {
+public:
+    explicit Helper(std::function<void()> work) : m_work(std::move(work))
+    {
+        m_thread = CreateThread(nullptr, 0, &Helper::run, this, 0, nullptr);
+    }
+    ~Helper()
+    {
+        if (m_thread) {
+            WaitForSingleObject(m_thread, INFINITE);
+            CloseHandle(m_thread);
+        }
+    }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    bool running() const { return m_thread != nullptr; }
+
+private:
+    static DWORD WINAPI run(void* self)
+    {
+        static_cast<Helper*>(self)->m_work();
+        return 0;
+    }
+    std::function<void()> m_work;
+    HANDLE m_thread = nullptr;
+};
+
+} // namespace
+
+std::vector<uint8_t> PngImage::fittedPng(const void* data, size_t size, int maxWidth, int maxHeight)
+{
+    PictureSides sides;
+    int width = 0, height = 0;
+    const bool overlapped = maxWidth > 0 && maxHeight > 0 && size <= 0x7fffffff && hasJpegSignature(data, size) &&
+                            checkPicture(data, size, false, &sides) == PngFault::none;
+    if (overlapped)
+        fittedSize(sides.width, sides.height, maxWidth, maxHeight, width, height);
+    // A JPEG is opaque, so its encoding need not see every row first: it
+    // starts with the first row decoded. Any other picture, or one to be
+    // enlarged, is decoded first.
+    if (!overlapped || width > sides.width || height > sides.height) {
+        const std::unique_ptr<PngImage> image = fromBytesFitted(data, size, maxWidth, maxHeight);
+        return image ? image->bytes() : std::vector<uint8_t>();
+    }
+    ++t_decodes;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    RowsHandedOver rows;
+    std::vector<uint8_t> bytes;
+    {
+        Helper decoder([&] {
+            bool whole = false;
+            try {
+                whole = shrinkJpeg(data, size, width, height, pixels.data(), [&](int done) { rows.done(done); });
+            } catch (const std::bad_alloc&) {
+            }
+            rows.finished(whole);
+        });
+        if (!decoder.running())
+            rows.finished(shrinkJpeg(data, size, width, height, pixels.data(), [&](int done) { rows.done(done); }));
+        const PngRowSource rowAt = [&](int y) {
+            return rows.waitFor(y) ? pixels.data() + size_t(y) * size_t(width) : nullptr;
+        };
+        if (!encodePng(width, height, true, rowAt, bytes))
+            bytes.clear();
+    }
+    // Every row may be in and the data still found damaged after them.
+    if (!rows.whole())
+        bytes.clear();
+    return bytes;
+}
+
 std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool keepPixels)
 {
     if (size > 0x7fffffff)
@@ -700,6 +970,7 @@ std::unique_ptr<PngImage> PngImage::decoded(const void* data, size_t size, bool 
         reportRefusal(fault);
         return nullptr;
     }
+    ++t_decodes;
     // Pixels only when they are kept; else it is enough to know that the
     // whole picture decodes.
     std::unique_ptr<PngImage> image(new PngImage);
@@ -781,8 +1052,10 @@ std::vector<uint32_t> PngImage::premultipliedPixels() const
     if (!m_pixels.empty())
         return m_pixels;
     std::vector<uint32_t> pixels;
-    if (m_bytes)
+    if (m_bytes) {
+        ++t_decodes;
         decodeWhole(m_bytes->data(), m_bytes->size(), m_width, m_height, pixels);
+    }
     return pixels;
 }
 

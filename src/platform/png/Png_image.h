@@ -64,6 +64,9 @@ PngFault checkPictureHeader(const void* data, size_t size, PictureSides* sides =
 // is not enough: a picture cut short after its header, or with garbage for
 // its data, passes checkPicture and still shows nothing.
 bool pictureDecodes(const void* data, size_t size);
+// How many times this thread decoded picture data so far, by any entry
+// below: the window's thread leaves large pictures to a decoder's thread.
+uint64_t decodesOnThisThread();
 // A short English text for the fault, for the debug output.
 const char* pngFaultText(PngFault fault);
 
@@ -91,11 +94,16 @@ public:
     // maxWidth x maxHeight with its proportions, touching two sides of the
     // box. A larger PNG or JPEG is shrunk as it is decoded, each pixel the mean
     // of the pixels it covers, the full-size picture never held (a PNG's few
-    // rows, except an interlaced one's passes; a JPEG decoded at 1/2, 1/4 or
-    // 1/8 of its size where that covers the box); a smaller one is enlarged
+    // rows, an interlaced one's passes summed into the cells they fall in
+    // unless shown at nearly its size; a JPEG decoded at 1/2, 1/4 or 1/8 of
+    // its size where that covers the box); a smaller one is enlarged
     // by linear interpolation. Kept decoded, without its bytes. Null as for
     // fromBytes, or when a side of the box is not positive.
     static std::unique_ptr<PngImage> fromBytesFitted(const void* data, size_t size, int maxWidth, int maxHeight);
+    // The PNG bytes of what fromBytesFitted makes, for a caller that stores
+    // them: a JPEG's rows are encoded on this thread as another decodes
+    // them. Empty when the bytes do not decode whole.
+    static std::vector<uint8_t> fittedPng(const void* data, size_t size, int maxWidth, int maxHeight);
     // This picture as fromBytesFitted makes it: from the bytes, or from the
     // pixels of a picture kept decoded. Safe on any thread for a picture no
     // other thread changes.
