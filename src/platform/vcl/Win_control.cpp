@@ -150,7 +150,7 @@ TWinControl::~TWinControl()
         }
     // Child controls go with their parent, last first.
     while (!m_controls.empty())
-        delete m_controls.back();
+        destroy(m_controls.back());
     DestroyHandle();
     if (m_brush)
         DeleteObject(m_brush);
