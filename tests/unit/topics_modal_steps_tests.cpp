@@ -657,6 +657,14 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
                             }});
         }
     }
+    rows.push_back({{"the word that typed text was not stored", false,
+                     [this] {
+                         if (typeIntoDetails(0, L"Typed before the removal"))
+                             removeOtherPluginsTopics();
+                         pumpMessages();
+                     },
+                     nullptr},
+                    nullptr});
     // Not the window's own: the host's colour command, while the window is open.
     rows.push_back({{"the colour dialog", true, [this] { plugin->on_button_click(plugin->buttons().custom); }, nullptr},
                     nullptr});

@@ -348,13 +348,8 @@ void TControl::setParent(TWinControl* parent)
     auto* self = dynamic_cast<TWinControl*>(this);
     if (m_parent) {
         TWinControl* old = m_parent;
-        if (self && self->containsFocus()) {
+        if (self && self->containsFocus())
             self->moveFocusToParent();
-            // A focus change under way only notes the move: the form must
-            // not keep a control that leaves its tree as its focused one.
-            if (self->containsFocus())
-                self->root()->m_activeControl = nullptr;
-        }
         auto& list = old->m_controls;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         if (old->m_captureControl == this)
