@@ -411,12 +411,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<vcl::TForm> makeColorDialogForm(TdxColorDialog& dialog, HWND owner, bool expanded)
+std::unique_ptr<vcl::TForm, vcl::Destroyer> makeColorDialogForm(TdxColorDialog& dialog, HWND owner, bool expanded)
 {
-    auto form = std::make_unique<ColorForm>(nullptr, dialog, owner);
+    auto* form = vcl::create<ColorForm>(nullptr, dialog, owner);
+    std::unique_ptr<vcl::TForm, vcl::Destroyer> made(form);
     if (expanded)
         form->expand();
-    return form;
+    return made;
 }
 
 bool TdxColorDialog::Execute(HWND owner)
