@@ -151,7 +151,7 @@ void KS_check_group::layout()
     for (size_t i = 0; i < c.count(); ++i) {
         CheckBoxItem& item = c[i];
         if (!item.m_checkBox) {
-            item.m_checkBox = std::make_unique<vcl::TCheckBox>();
+            item.m_checkBox.reset(vcl::create<vcl::TCheckBox>());
             item.m_checkBox->setChecked(item.m_checked);
             item.m_checkBox->setParent(this);
             item.m_checkBox->OnClick = [this, &item](vcl::TComponent*) { checkBoxClick(item); };

@@ -48,7 +48,7 @@ private:
     bool m_checked = false;
     bool m_enabled = true;
     bool m_visible = true;
-    std::unique_ptr<vcl::TCheckBox> m_checkBox;
+    std::unique_ptr<vcl::TCheckBox, vcl::Destroyer> m_checkBox;
     CheckBoxItems* m_collection;
 };
 

@@ -344,10 +344,14 @@ void KS_standard_edit::DoExit()
 {
     Update();
     bool allow = true;
+    // The handler may free the editor with its window: a box it shows lets
+    // in the plugin's unload.
+    const AliveToken::Watch alive = aliveWatch();
     if (OnExit)
         OnExit(this, allow);
+    if (!alive)
+        return;
     if (allow) {
-        const AliveToken::Watch alive = aliveWatch();
         gridCapability.do_exit();
         if (alive)
             saveOnEnter = true;

@@ -157,12 +157,16 @@ void KS_multi_edit::DoExit()
     Update();
     bool allow = true;
     setModified(getText() != oldText);
+    // A handler may free the editor with its window: a box it shows lets in
+    // the plugin's unload.
+    const AliveToken::Watch alive = aliveWatch();
     vcl::TCustomMemo::DoExit();
-    if (entered && OnExit)
+    if (alive && entered && OnExit)
         OnExit(this, allow);
+    if (!alive)
+        return;
     if (allow) {
         // Ending the grid's editing must not raise the exit a second time.
-        const AliveToken::Watch alive = aliveWatch();
         gridCapability.withoutExitEvent([this] { gridCapability.do_exit(); });
         if (alive) {
             saveOnEnter = true;

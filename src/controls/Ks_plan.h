@@ -411,7 +411,7 @@ private:
     int m_panX = 0;
     bool m_headerPressed = false;
     POINT m_lastMouse{};
-    std::unique_ptr<vcl::TTimer> m_autoScroll;
+    std::unique_ptr<vcl::TTimer, vcl::Destroyer> m_autoScroll;
     int m_scrollCode = 0;
     int m_scrollAxis = 0;
     // Counts rebuilds, so that a press knows when an owner's handler

@@ -453,7 +453,7 @@ void TPlan::startAutoScroll(int distance, int code, int axis)
         m_autoScroll->setInterval(static_cast<UINT>(std::max(distance, 10)));
         return;
     }
-    m_autoScroll = std::make_unique<vcl::TTimer>();
+    m_autoScroll.reset(vcl::create<vcl::TTimer>());
     m_autoScroll->OnTimer = [this](vcl::TComponent*) { autoScrollTick(); };
     m_autoScroll->setInterval(100);
     m_autoScroll->setEnabled(true);

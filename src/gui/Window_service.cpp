@@ -8,6 +8,7 @@
 #include "platform/vcl/Std_ctrls.h"
 
 #include <memory>
+#include <utility>
 
 namespace gui {
 namespace {
@@ -86,9 +87,7 @@ public:
     // ---- The colour form and the user dialog
     void destroyColorForm() override
     {
-        Tfrm_color* form = _frm_color;
-        _frm_color = nullptr;
-        delete form;
+        vcl::destroy(std::exchange(_frm_color, nullptr));
     }
     bool chooseColor(Plugin& plugin, uint32_t& color) override
     {
@@ -98,9 +97,11 @@ public:
     }
     int showUserDialog(Plugin& plugin, bool& editEverything) override
     {
-        auto dialog = std::make_unique<Tfrm_user>(&plugin);
+        auto dialog = vcl::hold<Tfrm_user>(&plugin);
         dialog->cbx_adnim->setChecked(editEverything);
         const int result = dialog->ShowModal();
+        if (!dialog)
+            return vcl::mrCancel;
         editEverything = dialog->cbx_adnim->Checked();
         return result;
     }

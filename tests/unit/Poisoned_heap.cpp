@@ -3,6 +3,10 @@
 // can be made to fail.
 #include "Poisoned_heap.h"
 
+#include "platform/vcl/Classes.h"
+
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -67,8 +71,14 @@ void operator delete[](void* data, std::size_t) noexcept { release(data); }
 
 namespace testing_controls {
 
-PoisonedHeap::PoisonedHeap() { ++g_poisoning; }
-PoisonedHeap::~PoisonedHeap() { --g_poisoning; }
+PoisonedHeap::PoisonedHeap() : m_plainDeletes(vcl::componentsDeletedPlainly()) { ++g_poisoning; }
+
+PoisonedHeap::~PoisonedHeap()
+{
+    --g_poisoning;
+    EXPECT_EQ(vcl::componentsDeletedPlainly(), m_plainDeletes)
+        << "components made with new were deleted without vcl::destroy";
+}
 
 LargeAllocationsFail::LargeAllocationsFail(std::size_t bytes, bool armed)
     : m_bytes(bytes)

@@ -1,7 +1,9 @@
 // While a PoisonedHeap lives, memory freed through operator delete is filled
 // with 0xDD first: a call through a freed object's virtual table then faults
 // at once instead of seeming to work. Tests of handlers that free their
-// window hold one.
+// window hold one. A component made with new and deleted without
+// vcl::destroy while it lives fails the test at its end: its owned forms
+// heard of the end late, after the derived destructors.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,9 @@ public:
     ~PoisonedHeap();
     PoisonedHeap(const PoisonedHeap&) = delete;
     PoisonedHeap& operator=(const PoisonedHeap&) = delete;
+
+private:
+    long m_plainDeletes;
 };
 
 // While a LargeAllocationsFail is armed, every allocation of at least its

@@ -3,6 +3,7 @@
 
 #include "controls/Ks_standard_grid.h"
 #include "framework/Ks_window.h"
+#include "platform/vcl/Edit.h"
 #include "platform/vcl/Hint_window.h"
 #include "platform/vcl/Timer.h"
 
@@ -11,6 +12,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -152,6 +155,48 @@ TEST(Components, ReferencesClearWhenTheirTargetDies)
     item.setAction(second);
     delete second;
     EXPECT_EQ(item.Action(), nullptr);
+}
+
+// A component made with new is freed through destroy(), by every path that
+// frees one: a plain delete skips its BeforeDestruction and is counted, so
+// that the poisoned heap's end fails the test that made it. A component on
+// the stack is no delete.
+TEST(Components, OnlyAPlainDeleteOfAComponentMadeWithNewIsCounted)
+{
+    struct Case {
+        const char* how;
+        std::function<void()> run;
+        long counted;
+    };
+    const auto ownedTree = [] {
+        auto* form = new vcl::TForm();
+        auto* panel = new vcl::TWinControl(form);
+        panel->setParent(form);
+        auto* edit = new vcl::TEdit(form); // owned by the form, freed by its parent
+        edit->setParent(panel);
+        new vcl::TPopupMenu(form);
+        form->Handle();
+        return form;
+    };
+    const Case cases[] = {
+        {"destroy", [&] { vcl::destroy(ownedTree()); }, 0},
+        {"a hold", [] { auto held = vcl::hold<vcl::TForm>(); }, 0},
+        {"an owning pointer", [] { std::unique_ptr<vcl::TForm, vcl::Destroyer> owned(new vcl::TForm()); }, 0},
+        {"on the stack", [] { vcl::TForm form; new vcl::TEdit(&form); }, 0},
+        {"a menu's items cleared", [] {
+             vcl::TPopupMenu menu;
+             menu.Items()->Add(new vcl::TMenuItem());
+             menu.Items()->Clear();
+         }, 0},
+        {"a plain delete", [&] { delete ownedTree(); }, 1},
+        {"a plain delete of a bare component", [] { delete new vcl::TComponent(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const long before = vcl::componentsDeletedPlainly();
+        c.run();
+        EXPECT_EQ(vcl::componentsDeletedPlainly() - before, c.counted);
+    }
 }
 
 // Align, Margins and BorderWidth as one table: every case a parent of
@@ -557,7 +602,7 @@ TEST_F(ControlCore, AFocusChangeFinishesWhenItsHandlersFreeControlsItNames)
     ASSERT_TRUE(a->SetFocus());
     a->OnExit = [&doomed](vcl::TComponent*) {
         doomed->SetFocus();
-        delete doomed;
+        vcl::destroy(doomed);
         doomed = nullptr;
     };
     b->SetFocus();
@@ -575,7 +620,7 @@ TEST_F(ControlCore, AFocusChangeFinishesWhenItsHandlersFreeControlsItNames)
     auto* inner = add<Probe>(panel, {0, 0, 50, 50});
     inner->name = "inner";
     panel->OnEnter = [&inner](vcl::TComponent*) {
-        delete inner;
+        vcl::destroy(inner);
         inner = nullptr;
     };
     inner->SetFocus();

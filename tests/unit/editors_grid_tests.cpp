@@ -681,7 +681,7 @@ TEST_F(EditorsGrid, AnEditorExitThatFreesTheGridEndsQuietly)
         if (col > 1)
             SetUp();
         const AliveToken::Watch gridAlive = grid->aliveWatch();
-        grid->OnSelectNextCell = [this](KS_editors_grid*, int, int, int&, int&, wchar_t) { delete grid; };
+        grid->OnSelectNextCell = [this](KS_editors_grid*, int, int, int&, int&, wchar_t) { vcl::destroy(grid); };
         at(col, 1);
         typeText(grid, L"z");
         TWinControl* editor = grid->getActiveEditor();
@@ -692,7 +692,8 @@ TEST_F(EditorsGrid, AnEditorExitThatFreesTheGridEndsQuietly)
         // The combo box lives on the grid's parent, the others on the grid.
         EXPECT_EQ(static_cast<bool>(editorAlive), editor == combo);
         EXPECT_EQ(form->ActiveControl(), nullptr);
-        TearDown();
+        vcl::destroy(form.release());
+        pumpMessages();
     }
     SetUp(); // for the fixture's own tear-down
 }

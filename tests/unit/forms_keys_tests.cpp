@@ -380,19 +380,19 @@ TEST_F(ModalTest, AFormFreedWhileItsLoopRunsEndsTheLoop)
         bool releasedBefore;
     };
     const Case cases[] = {
-        {"deleted by a handler", [](TComponent*, TForm* form) { delete form; }, false},
-        {"its owner destroyed (the plugin unloading)", [](TComponent* owner, TForm*) { delete owner; }, false},
+        {"deleted by a handler", [](TComponent*, TForm* form) { vcl::destroy(form); }, false},
+        {"its owner destroyed (the plugin unloading)", [](TComponent* owner, TForm*) { vcl::destroy(owner); }, false},
         {"released from inside", [](TComponent*, TForm* form) { form->Release(); }, false},
         {"a release pending from before", nullptr, true},
         {"deleted by its close question",
          [](TComponent*, TForm* form) {
-             form->OnCloseQuery = [form](TComponent*, bool&) { delete form; };
+             form->OnCloseQuery = [form](TComponent*, bool&) { vcl::destroy(form); };
              form->ModalResult = mrOk;
          },
          false},
         {"deleted by its close handler",
          [](TComponent*, TForm* form) {
-             form->OnClose = [form](TComponent*, TCloseAction&) { delete form; };
+             form->OnClose = [form](TComponent*, TCloseAction&) { vcl::destroy(form); };
              PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
          },
          false},
@@ -423,7 +423,7 @@ TEST_F(ModalTest, AFormFreedWhileItsLoopRunsEndsTheLoop)
         EXPECT_EQ(GetActiveWindow(), host->Handle());
         pumpMessages();
         if (std::string(c.name).find("owner destroyed") == std::string::npos)
-            delete owner;
+            vcl::destroy(owner);
     }
 }
 
@@ -441,7 +441,7 @@ TEST_F(ModalTest, AFormThatFreesItselfIsHiddenWholeBeforeItIsReleased)
         std::function<void(TComponent*& owner, TForm* form, TButton* ok)> close;
         bool ownedByForm = false; // its owner a shown form, whose window owns its window
     };
-    const auto deleteOwner = [](TComponent*& owner, TForm*, TButton*) { delete std::exchange(owner, nullptr); };
+    const auto deleteOwner = [](TComponent*& owner, TForm*, TButton*) { vcl::destroy(std::exchange(owner, nullptr)); };
     const auto closeBox = [](TComponent*&, TForm* form, TButton*) { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); };
     const Case cases[] = {
         {"OK in its modal loop", true,
@@ -489,7 +489,7 @@ TEST_F(ModalTest, AFormThatFreesItselfIsHiddenWholeBeforeItIsReleased)
         EXPECT_EQ(seenOnExit, std::vector<std::wstring>{L"typed"});
         EXPECT_EQ(ui.boxes.size(), 1u);
         EXPECT_TRUE(IsWindowEnabled(host->Handle()));
-        delete owner;
+        vcl::destroy(owner);
     }
 }
 
@@ -550,7 +550,7 @@ TEST_F(ModalTest, AFormEndedFromOutsideRunsItsExitAndEndsAsItsCloseSays)
     const Case cases[] = {
         {"its owning form closed, freeing itself", [](Context& c) { PostMessageW(c.owner->Handle(), WM_CLOSE, 0, 0); }, true},
         {"its owning form freed with the component that owns it",
-         [](Context& c) { delete std::exchange(c.grandOwner, nullptr); }, true},
+         [](Context& c) { vcl::destroy(std::exchange(c.grandOwner, nullptr)); }, true},
         {"its owning form freed by destroy", [](Context& c) { vcl::destroy(c.owner); }, true},
         {"its window destroyed", [](Context& c) { DestroyWindow(c.form->Handle()); }},
         {"its owning form's window destroyed as the application closes",
@@ -609,10 +609,10 @@ TEST_F(ModalTest, AFormEndedFromOutsideRunsItsExitAndEndsAsItsCloseSays)
                     << "the owner heard of the typed text before its own destructor";
             }
             if (alive)
-                delete form;
+                vcl::destroy(form);
             if (ownerAlive)
-                delete context.owner;
-            delete context.grandOwner;
+                vcl::destroy(context.owner);
+            vcl::destroy(context.grandOwner);
             pumpMessages();
         }
     }

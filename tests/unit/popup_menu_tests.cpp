@@ -205,7 +205,7 @@ protected:
     // A new form with the same controls, for a case that freed the last one.
     void rebuild()
     {
-        form.reset();
+        vcl::destroy(form.release());
         pumpMessages();
         ControlTest::SetUp();
         populate();
@@ -350,9 +350,9 @@ TEST_F(MenusOnAForm, AChoiceMayFreeTheControlOrTheForm)
             const AliveToken::Watch formAlive = form->aliveWatch();
             addItem(menuOf(kind)->Items(), L"Free")->OnClick = [&](vcl::TComponent*) {
                 if (wholeForm)
-                    delete form.release();
+                    vcl::destroy(form.release());
                 else
-                    delete control;
+                    vcl::destroy(control);
             };
             bool shown = false;
             {

@@ -41,6 +41,7 @@
 #include "platform/vcl/Date_pickers.h"
 
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,6 +101,36 @@ public:
         testing_controls::pendingSteps().clear();
         return result;
     }
+};
+
+// Runs `run` once from a timer of the thread while a system menu is open:
+// inside the menu's own loop, as a message arriving there would; the menu is
+// then ended.
+class InsideAMenu {
+public:
+    explicit InsideAMenu(std::function<void()> run) : m_timer(SetTimer(nullptr, 0, 30, &InsideAMenu::tick))
+    {
+        s_run = std::move(run);
+    }
+    ~InsideAMenu()
+    {
+        KillTimer(nullptr, m_timer);
+        s_run = nullptr;
+    }
+    InsideAMenu(const InsideAMenu&) = delete;
+    InsideAMenu& operator=(const InsideAMenu&) = delete;
+
+private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        const HWND menu = FindWindowW(L"#32768", nullptr);
+        if (!menu || !IsWindowVisible(menu) || !s_run)
+            return;
+        std::exchange(s_run, nullptr)();
+        EndMenu();
+    }
+    static inline std::function<void()> s_run;
+    UINT_PTR m_timer;
 };
 
 class TopicsModalSteps : public LoadedPluginTest {
@@ -403,6 +434,26 @@ protected:
         return true;
     }
 
+    // The list's first name emptied in its editor, which is then left for
+    // the OK button: its exit refuses the name with a box.
+    static void leaveListNameEmpty(Tfrm_edit_lists& dialog)
+    {
+        if (dialog.list.items.empty())
+            return;
+        dialog.grid->setCol(1);
+        dialog.grid->setRow(1);
+        dialog.grid->SetFocus();
+        pumpMessages();
+        dialog.grid->showEditor(1, 1);
+        pumpMessages();
+        if (!dialog.editor->Visible())
+            return;
+        dialog.editor->setText(std::wstring());
+        dialog.editor->setModified(true);
+        testing_controls::pressKey(dialog.editor, VK_TAB);
+        pumpMessages();
+    }
+
     int archives = 0;
 
     static constexpr const wchar_t* kOtherPlugin = L"other.dll";
@@ -555,22 +606,69 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
     std::wstring viewBefore;
     struct Row {
         Step step;
-        // Opens a dialog from inside the step's own, in whose loop the unload
-        // comes; null: the unload comes in the step's loop.
-        std::function<void()> inside;
+        // Runs inside the step's loop and opens a box or dialog there, in
+        // whose loop the unload comes; null: the unload comes in the step's loop.
+        std::function<void(StepUi&)> inside;
+        // The unload waits for the next box or dialog that opens after
+        // `inside`, which opens none itself (the word after the loop).
+        bool inTheNextBox = false;
     };
+    const auto activeDialog = [] { return vcl::TWinControl::fromHandle(GetActiveWindow()); };
     std::vector<Row> rows;
+    std::deque<std::string> names;
     for (Step& step : everyStep(workbook, viewBefore)) {
-        const bool documents = std::string(step.name) == "the topic's documents";
+        const std::string name = step.name;
         rows.push_back({step, nullptr});
-        if (documents)
-            rows.push_back({{"the link dialog of the topic's documents", false, step.start, nullptr}, [this] {
-                                auto* dialog = dynamic_cast<TEditDocumentReference*>(
-                                    vcl::TWinControl::fromHandle(GetActiveWindow()));
-                                if (dialog)
+        // The step's topic goes inside its loop: the unload comes in the
+        // word that says so, after the loop.
+        if (!step.forTheDocument) {
+            names.push_back(name + ", its target gone during it");
+            rows.push_back({{names.back().c_str(), false, step.start, nullptr},
+                            [this](StepUi&) { removeOtherPluginsTopics(); }, true});
+        }
+        if (name == "the topic's documents")
+            rows.push_back({{"the link dialog of the topic's documents", false, step.start, nullptr},
+                            [this, activeDialog](StepUi&) {
+                                if (auto* dialog = dynamic_cast<TEditDocumentReference*>(activeDialog()))
                                     click(dialog->buttonAdd);
                             }});
+        if (name == "a value list") {
+            // A name left empty asks from inside the editor's exit, in the
+            // grid's own leaving of the cell.
+            rows.push_back({{"the empty name's box of a value list", true, step.start, nullptr},
+                            [activeDialog](StepUi&) {
+                                if (auto* lists = dynamic_cast<Tfrm_edit_lists*>(activeDialog()))
+                                    leaveListNameEmpty(*lists);
+                            }});
+            // The system's own menu loop, opened by the context-menu key.
+            rows.push_back({{"the menu of a value list's default button", true, step.start, nullptr},
+                            [activeDialog](StepUi& ui) {
+                                auto* lists = dynamic_cast<Tfrm_edit_lists*>(activeDialog());
+                                if (!lists)
+                                    return;
+                                const InsideAMenu inside([&ui] { ui.interruptOnce(); });
+                                // A right click on the button, which its panel's window takes.
+                                KS_custom_button* button = lists->buttonDefault;
+                                const HWND panel = button->Parent()->Handle();
+                                POINT at{button->Left() + 4, button->Top() + 4};
+                                ClientToScreen(panel, &at);
+                                PostMessageW(panel, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(panel), MAKELPARAM(at.x, at.y));
+                                pumpMessages();
+                            }});
+        }
     }
+    rows.push_back({{"the word that typed text was not stored", false,
+                     [this] {
+                         if (typeIntoDetails(0, L"Typed before the removal"))
+                             removeOtherPluginsTopics();
+                         pumpMessages();
+                     },
+                     nullptr},
+                    nullptr});
+    // Not the window's own: the host's colour command, while the window is open.
+    rows.push_back({{"the colour dialog", true, [this] { plugin->on_button_click(plugin->buttons().custom); }, nullptr},
+                    nullptr});
+    const std::wstring gone = HostApi::get_text(kHandle, "message.TopicGoneDuringDialog");
     for (const Row& row : rows) {
         const Step& step = row.step;
         SCOPED_TRACE(step.name);
@@ -584,6 +682,8 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
         ui.answers = {IDYES, IDYES, IDYES};
         plugin->openCommentFile(std::wstring());
         plugin->document()->valueLists[4] = {L"Walls", L"Doors"};
+        // Another topic, which the related topics' dialog offers.
+        ASSERT_NE(topicOfOtherPlugin(L"Shed", L"third.dll"), nullptr);
         Topic* door = topicOfOtherPlugin(L"Door");
         ASSERT_NE(door, nullptr);
         ASSERT_FALSE(door->comments.empty());
@@ -594,8 +694,10 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
 
         std::vector<std::wstring> listAtExit;
         bool typed = false;
+        const bool typeIntoTheList = std::string(step.name) == "a value list";
         const auto unload = [&] {
-            if (auto* lists = dynamic_cast<Tfrm_edit_lists*>(vcl::TWinControl::fromHandle(GetActiveWindow())))
+            auto* lists = dynamic_cast<Tfrm_edit_lists*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+            if (lists && typeIntoTheList)
                 typed = typeIntoList(*lists, L"Renamed", listAtExit);
             plugin->on_plugin_unload();
             loaded = false;
@@ -609,8 +711,8 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
                 nestedOpened = true;
                 unload();
             };
-            row.inside();
-            if (ui.interrupt) { // it did not open: the step's loop must still end
+            row.inside(ui);
+            if (ui.interrupt && !row.inTheNextBox) { // it did not open: the step's loop must still end
                 ui.interrupt = nullptr;
                 unload();
             }
@@ -620,9 +722,13 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
 
         EXPECT_EQ(ui.interrupt, nullptr) << "the step opened";
         if (row.inside)
-            EXPECT_TRUE(nestedOpened) << "the dialog inside opened";
+            EXPECT_TRUE(nestedOpened) << "the box or dialog inside opened";
+        if (row.inTheNextBox)
+            EXPECT_TRUE(!ui.boxes.empty() && ui.boxes.back().text == gone)
+                << "the unload came in the word that the target went";
         EXPECT_EQ(_frm_topics, nullptr);
-        EXPECT_EQ(typed, std::string(step.name) == "a value list") << "a name typed into the list's editor";
+        EXPECT_EQ(_frm_color, nullptr);
+        EXPECT_EQ(typed, typeIntoTheList) << "a name typed into the list's editor";
         if (typed)
             EXPECT_NE(std::find(listAtExit.begin(), listAtExit.end(), L"Renamed"), listAtExit.end())
                 << "the editor's exit ran with the typed name";

@@ -779,7 +779,7 @@ TEST_F(TreeGrid, ChecksOfNodesTheOwnerFiltersOutAreClearedAndNeverCheckedByCheck
         EXPECT_FALSE(g->anythingChecked());
         clickCell(g, 2, forest["D"]);
         EXPECT_EQ(g->CheckCount(), 0);
-        delete g;
+        vcl::destroy(g);
     }
 }
 

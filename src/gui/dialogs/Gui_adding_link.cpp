@@ -319,7 +319,9 @@ void TFormAddingLink::editTargetFileExit()
 
 void TFormAddingLink::buttonGetFileNameClick()
 {
-    if (!HostApi::open_file_dialog(plugin->handle, 0))
+    // The host's dialog lets in the plugin's unload, which frees this form.
+    const AliveToken::Watch alive = aliveWatch();
+    if (!HostApi::open_file_dialog(plugin->handle, 0) || !alive)
         return;
     const wchar_t* chosen = HostApi::get_open_dialog_file_nr(plugin->handle, 0);
     const std::wstring file = chosen ? chosen : L"";

@@ -88,7 +88,10 @@ bool Tfrm_color::saveCustomColors()
 
 bool Tfrm_color::choose(HWND owner, uint32_t& color)
 {
-    if (!dlg->Execute(owner))
+    // The plugin's unload inside the dialog's loop frees this form and its
+    // dialog; the choice is then dropped and neither is touched again.
+    const AliveToken::Watch alive = aliveWatch();
+    if (!dlg->Execute(owner) || !alive)
         return false;
     color = dlg->Color;
     // Kept at once: a host that ends without unloading the plugin would lose them.

@@ -440,8 +440,11 @@ void TEditDocumentReference::gridDocumentsCheckboxClick(const GridCellData& cell
     const int position = cell.row - 1;
     if (position < 0 || position >= static_cast<int>(references.size()))
         return;
+    // A refusal's box lets in the plugin's unload, which frees the dialog.
+    const AliveToken::Watch alive = aliveWatch();
     switchInternal(position);
-    refresh();
+    if (alive)
+        refresh();
 }
 
 void TEditDocumentReference::switchInternal(int position)
@@ -491,8 +494,13 @@ void TEditDocumentReference::actionRemoveOnExecute()
 
 void TEditDocumentReference::actionOpenOnExecute()
 {
-    for (int position : selectedPositions())
+    // A box about one document lets in the plugin's unload, which frees the dialog.
+    const AliveToken::Watch alive = aliveWatch();
+    for (int position : selectedPositions()) {
+        if (!alive)
+            return;
         openDocument(references[static_cast<size_t>(position)]);
+    }
 }
 
 void TEditDocumentReference::openDocument(const DocumentReference& reference)

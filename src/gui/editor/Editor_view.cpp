@@ -628,9 +628,13 @@ void TEditorView::FormClose(vcl::TComponent*, vcl::TCloseAction& action)
     finishTypedText();
     if (m_applied <= 0 || ModalResult == vcl::mrOk || ModalResult == vcl::mrYes)
         return;
+    // Its owner may free it inside the question's loop (the plugin unloading).
+    const AliveToken::Watch alive = aliveWatch();
     const int answer = ui::uiService().messageBox(HandleAllocated() ? Handle() : nullptr, m_saveQuestion,
                                                   pluginCaptionPrefix() + m_saveQuestionTitle,
                                                   MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (!alive)
+        return;
     if (answer == IDYES)
         ModalResult = vcl::mrYes;
     else if (answer == IDCANCEL)

@@ -25,6 +25,7 @@
 #include "plugin/Plugin.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -145,7 +146,7 @@ bool listSplitterAccepts(int clientWidth, int splitterWidth, int newSize)
 }
 
 Tfrm_topics::Tfrm_topics(Plugin* plugin)
-    : vcl::Window(*plugin), plugin(plugin), checkboxForm(std::make_unique<TFormCheckboxes>())
+    : vcl::Window(*plugin), plugin(plugin), checkboxForm(vcl::create<TFormCheckboxes>())
 {
     Name = L"frm_topics";
     Position = vcl::poDesigned;
@@ -181,8 +182,7 @@ Tfrm_topics::~Tfrm_topics()
     // Nothing of the plugin may paint or read through this window later.
     removeButtonPainters();
     checkboxForm.reset();
-    delete ribbon;
-    ribbon = nullptr;
+    vcl::destroy(std::exchange(ribbon, nullptr));
 }
 
 void Tfrm_topics::CreateParams(vcl::TCreateParams& params)
@@ -207,9 +207,14 @@ void Tfrm_topics::WndProc(vcl::TMessage& message)
             return;
         break;
     }
-    case MSG_TYPED_TEXT_NOT_STORED:
+    case MSG_TYPED_TEXT_NOT_STORED: {
+        // Its boxes' loops may see the window freed (the plugin unloading).
+        const AliveToken::Watch alive = aliveWatch();
         tellUnstoredTexts();
+        if (!alive)
+            return;
         break;
+    }
     case WM_SIZING:
         if (auto* proposed = reinterpret_cast<RECT*>(message.LParam)) {
             const int minWidth = listPane->panel()->Width() + splitter->Width() + kMainPaneMinWidth;

@@ -100,7 +100,7 @@ private:
     Plugin* plugin = nullptr;
     std::unique_ptr<Settings> settings;
     TdxRibbon* ribbon = nullptr; // owned by the form
-    std::unique_ptr<TFormCheckboxes> checkboxForm;
+    std::unique_ptr<TFormCheckboxes, vcl::Destroyer> checkboxForm;
 
 public:
     // ---- The open edit

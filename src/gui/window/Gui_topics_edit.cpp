@@ -114,7 +114,11 @@ std::wstring keepInFile(const std::wstring& folder, const std::wstring& text)
 
 void Tfrm_topics::tellUnstoredTexts()
 {
+    // Each box lets in the plugin's unload, which frees the window.
+    const AliveToken::Watch alive = aliveWatch();
     for (const UnstoredText& unstored : std::exchange(unstoredTexts, {})) {
+        if (!alive)
+            return;
         // The box quotes the start of what was typed; the whole of it goes
         // on the clipboard, where the person takes it back from. Another
         // program may hold the clipboard longer than it is waited for: then

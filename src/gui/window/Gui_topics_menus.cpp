@@ -63,7 +63,7 @@ void Tfrm_topics::createMenus()
 
 void Tfrm_topics::createPopups()
 {
-    delete ribbon;
+    vcl::destroy(ribbon);
     ribbon = new TdxRibbon(this);
     ribbon->Name = L"ribbon";
     popupSettings->setRibbon(ribbon);

@@ -296,6 +296,8 @@ void ViewsPane::buttonEditSnapshotClick()
         else
             steps.dropped();
     }
+    if (!windowAlive) // the word's box lets in the unload too
+        return;
     host.showTopicPicture();
     host.updateCommands();
 }

@@ -198,7 +198,8 @@ void hslOf(uint32_t color, int& h, int& s, int& l)
 
 class ColorForm : public vcl::TForm {
 public:
-    ColorForm(TdxColorDialog& dialog, HWND owner) : vcl::TForm(nullptr), dialog(dialog), owner(owner)
+    ColorForm(vcl::TComponent* ownerComponent, TdxColorDialog& dialog, HWND owner)
+        : vcl::TForm(ownerComponent), dialog(dialog), owner(owner)
     {
         Name = L"dxColorDialog";
         BorderStyle = vcl::bsDialog;
@@ -410,20 +411,24 @@ private:
 
 } // namespace
 
-std::unique_ptr<vcl::TForm> makeColorDialogForm(TdxColorDialog& dialog, HWND owner, bool expanded)
+std::unique_ptr<vcl::TForm, vcl::Destroyer> makeColorDialogForm(TdxColorDialog& dialog, HWND owner, bool expanded)
 {
-    auto form = std::make_unique<ColorForm>(dialog, owner);
+    auto* form = vcl::create<ColorForm>(nullptr, dialog, owner);
+    std::unique_ptr<vcl::TForm, vcl::Destroyer> made(form);
     if (expanded)
         form->expand();
-    return form;
+    return made;
 }
 
 bool TdxColorDialog::Execute(HWND owner)
 {
-    ColorForm form(*this, owner);
-    if (form.ShowModal() != vcl::mrOk)
+    // Owned by the dialog: when the dialog goes inside the loop (its owner
+    // freed as the plugin unloads), the form goes with it, the loop ends, and
+    // neither is touched again.
+    auto form = vcl::hold<ColorForm>(this, *this, owner);
+    if (form->ShowModal() != vcl::mrOk || !form)
         return false;
-    form.applyOutcome();
+    form->applyOutcome();
     return true;
 }
 

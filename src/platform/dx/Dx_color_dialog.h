@@ -58,6 +58,6 @@ public:
 };
 
 // The dialog's window for `dialog`, not shown; `expanded` opens its editor.
-std::unique_ptr<vcl::TForm> makeColorDialogForm(TdxColorDialog& dialog, HWND owner, bool expanded);
+std::unique_ptr<vcl::TForm, vcl::Destroyer> makeColorDialogForm(TdxColorDialog& dialog, HWND owner, bool expanded);
 
 } // namespace dx

@@ -152,7 +152,7 @@ private:
 };
 
 TdxBarPopupWindow::TdxBarPopupWindow(TdxBarCustomPopupMenu& menu, const TdxPopupPlacement& placement)
-    : m_menu(menu), m_watch(std::make_unique<Watch>(*this))
+    : m_menu(menu), m_watch(vcl::create<Watch>(*this))
 {
     static const bool registered = [] {
         WNDCLASSEXW wc{};

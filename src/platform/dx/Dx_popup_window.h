@@ -78,7 +78,7 @@ private:
 
     TdxBarCustomPopupMenu& m_menu;
     std::vector<Level> m_levels;
-    std::unique_ptr<Watch> m_watch;
+    std::unique_ptr<Watch, vcl::Destroyer> m_watch;
     HWND m_ownerForm = nullptr;
     RECT m_monitor{};
     bool m_pressed = false;

@@ -16,6 +16,11 @@ bool eraseOne(std::vector<T*>& list, T* item)
     return true;
 }
 
+// The component whose destructor has just ended without destroy(): the
+// operator delete that follows at once tells a delete from an end on the stack.
+const void* g_endedPlainly = nullptr;
+long g_deletedPlainly = 0;
+
 } // namespace
 
 TComponent::TComponent(TComponent* owner)
@@ -60,7 +65,22 @@ TComponent::~TComponent()
         owner->removeComponent(this);
         owner->Notification(this, opRemove);
     }
+    g_endedPlainly = m_destroying ? nullptr : this;
 }
+
+void* TComponent::operator new(std::size_t size) { return ::operator new(size); }
+
+void TComponent::operator delete(void* block, std::size_t size) noexcept
+{
+    const char* start = static_cast<const char*>(block);
+    const char* ended = static_cast<const char*>(g_endedPlainly);
+    if (ended && ended >= start && ended < start + size)
+        ++g_deletedPlainly;
+    g_endedPlainly = nullptr;
+    ::operator delete(block);
+}
+
+long componentsDeletedPlainly() { return g_deletedPlainly; }
 
 void destroy(TComponent* component)
 {
@@ -68,6 +88,7 @@ void destroy(TComponent* component)
         return;
     // Its owned components' handlers may free it, or it may free itself.
     const AliveToken::Watch alive = component->aliveWatch();
+    component->m_destroying = true;
     component->BeforeDestruction();
     if (alive)
         delete component;

@@ -5,6 +5,7 @@
 
 #include "platform/Alive_token.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <typeinfo>
@@ -62,6 +63,15 @@ public:
     // handlers takes one first and stops touching the component when it ends.
     AliveToken::Watch aliveWatch() const { return m_alive.watch(); }
 
+    // Every component made with new is freed by destroy() (or by an owner or
+    // a hold, which use it): a plain delete would skip BeforeDestruction, and
+    // the components it owns would hear of the end only after the derived
+    // destructors have taken the state their exits read. Such a delete is
+    // counted here (see componentsDeletedPlainly); a component on the stack
+    // is no delete and is not counted.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
 protected:
     // For a destructor whose own work runs handlers that must see it gone.
     void endAlive() { m_alive.end(); }
@@ -91,7 +101,10 @@ private:
     void insertComponent(TComponent* component);
     void removeComponent(TComponent* component);
 
+    friend void destroy(TComponent* component);
+
     TComponent* m_owner = nullptr;
+    bool m_destroying = false; // freed by destroy()
     std::vector<TComponent*> m_components;
     std::vector<TComponent*> m_freeNotifies;
     AliveToken m_alive;
@@ -106,7 +119,7 @@ T* create(Args&&... args)
     try {
         object->AfterConstruction();
     } catch (...) {
-        delete object;
+        destroy(object);
         throw;
     }
     return object;
@@ -115,6 +128,15 @@ T* create(Args&&... args)
 // Frees a component as an owner frees what it owns: its BeforeDestruction
 // first, then the destructors. Null is nothing to free.
 void destroy(TComponent* component);
+
+// How many components made with new were deleted without destroy() since the
+// process began: a check for tests, which expect it never to grow.
+long componentsDeletedPlainly();
+
+// A std::unique_ptr deleter that frees a component through destroy().
+struct Destroyer {
+    void operator()(TComponent* component) const { destroy(component); }
+};
 
 // A component kept for the length of a scope while its owner may free it
 // sooner: a dialog owned by a window, shown modally, goes with the window

@@ -543,8 +543,13 @@ bool TCustomGrid::inputMessage(TMessage& message)
             PostMessageW(m_inplaceEdit->Handle(), WM_CHAR, message.WParam, 0);
         return true;
     }
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
+        // The focus change runs the exit of the control left, whose handler
+        // may free the grid with its window (a box lets in the plugin's unload).
+        const AliveToken::Watch alive = aliveWatch();
         TCustomControl::Dispatch(message);
+        if (!alive)
+            return true;
         if (!m_inplaceEdit || !m_inplaceEdit->HandleAllocated() ||
             reinterpret_cast<HWND>(message.WParam) != m_inplaceEdit->Handle()) {
             const TGridRect s = Selection();
@@ -552,16 +557,19 @@ bool TCustomGrid::inputMessage(TMessage& message)
             UpdateEdit();
         }
         return true;
-    case WM_KILLFOCUS:
+    }
+    case WM_KILLFOCUS: {
+        const AliveToken::Watch alive = aliveWatch();
         TCustomControl::Dispatch(message);
-        {
-            const TGridRect s = Selection();
-            invalidateRange(s.Left, s.Top, s.Right, s.Bottom);
-        }
+        if (!alive)
+            return true;
+        const TGridRect s = Selection();
+        invalidateRange(s.Left, s.Top, s.Right, s.Bottom);
         if (m_inplaceEdit && m_inplaceEdit->HandleAllocated() &&
             reinterpret_cast<HWND>(message.WParam) != m_inplaceEdit->Handle())
             HideEdit();
         return true;
+    }
     case WM_CANCELMODE:
         TCustomControl::Dispatch(message);
         if (m_gridState == gsSelecting || m_gridState == gsRowMoving) {

@@ -45,7 +45,7 @@ void TMenuItem::Clear()
         TMenuItem* item = m_items.back();
         m_items.pop_back();
         item->m_parent = nullptr;
-        delete item;
+        destroy(item);
     }
 }
 
@@ -241,7 +241,7 @@ HBITMAP SystemMenu::imageOf(int index)
     return handle;
 }
 
-TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), m_items(std::make_unique<TMenuItem>()) {}
+TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), m_items(create<TMenuItem>()) {}
 
 TPopupMenu::~TPopupMenu() { endAlive(); }
 

@@ -117,7 +117,7 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    std::unique_ptr<TMenuItem> m_items;
+    std::unique_ptr<TMenuItem, Destroyer> m_items;
     TImageList* m_images = nullptr;
     POINT m_popupPoint{0, 0};
     int m_popupCount = 0;

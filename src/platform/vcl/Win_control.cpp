@@ -139,19 +139,25 @@ TWinControl::~TWinControl()
     // A form this one owns has its window owned by this one's, which takes
     // it along when destroyed: the form hears of the end first, while whole.
     ownedHearOfFreeing();
-    if (containsFocus())
-        root()->m_activeControl = nullptr;
-    // A focus change under way must not give the focus back to it.
-    TWinControl* top = root();
-    for (const TWinControl* c = top->m_refocus; c; c = c->Parent())
-        if (c == this) {
-            top->m_refocus = nullptr;
-            break;
-        }
+    // The form keeps neither this control nor one inside it as its focused
+    // control, nor as the one a focus change under way gives the focus back to.
+    const auto forgetFocus = [this] {
+        if (containsFocus())
+            root()->m_activeControl = nullptr;
+        TWinControl* top = root();
+        for (const TWinControl* c = top->m_refocus; c; c = c->Parent())
+            if (c == this) {
+                top->m_refocus = nullptr;
+                break;
+            }
+    };
+    forgetFocus();
     // Child controls go with their parent, last first.
     while (!m_controls.empty())
-        delete m_controls.back();
+        destroy(m_controls.back());
     DestroyHandle();
+    // A focused child that went handed the focus up to this control.
+    forgetFocus();
     if (m_brush)
         DeleteObject(m_brush);
 }
