@@ -75,8 +75,8 @@ ArchiveVersion readArchiveVersion(VLFReader& reader, const std::vector<std::wstr
 
 // The version one markup of an archive whose version was guessed is read
 // in: the guess looked at the first few markups alone, and a later one may
-// show by its own elements the other 2.x version, or 3.0. Where its elements
-// tell nothing, the archive's.
+// show by its own elements the other 2.x version, 3.0, or in an archive
+// guessed 3.0 an earlier one. Where its elements tell nothing, the archive's.
 struct MarkupVersion {
     FileFormat format = FileFormat::bcf_2_1;
     bool newer = false; // BCF 3.0: rewritten into the 2.1 shape first

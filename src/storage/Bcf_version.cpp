@@ -205,6 +205,15 @@ void visualizationSigns(const xml::Node& root, VersionSigns& signs)
     }
 }
 
+// Comments or views beside the topic, where markups before 3.0 keep them.
+bool holdsItemsBesideTopic(const xml::Node& root)
+{
+    for (const xml::Node& child : root.children())
+        if (isOneOf(child.localName(), {L"Comment", L"Viewpoints"}))
+            return true;
+    return false;
+}
+
 // Root entries that only a 3.0 archive has.
 bool holdsNewerRootEntries(const std::vector<std::wstring>& entries)
 {
@@ -335,16 +344,25 @@ ArchiveVersion bcf::readArchiveVersion(VLFReader& reader, const std::vector<std:
 
 MarkupVersion bcf::markupVersionOf(const xml::Node& root, MarkupVersion archive)
 {
-    if (archive.newer)
-        return archive;
     VersionSigns signs;
     markupSigns(root, signs);
     if (signs.newer)
         return MarkupVersion{FileFormat::bcf_2_1, true};
-    // A markup of 1.0's shape, or one of 2.x that tells neither, is read as
-    // the archive is; one of 2.x in an archive guessed 1.0 as the guess
-    // would have read the archive had it been first.
-    if (!signs.beyond10 || (signs.older.size() == signs.of21.size() && !archive.format.isBcf10()))
+    // A 3.0 markup keeps its comments and views inside its topic: one of an
+    // earlier version, with them beside it, would lose them read as 3.0.
+    if (archive.newer) {
+        if (!holdsItemsBesideTopic(root))
+            return archive;
+        archive = MarkupVersion{FileFormat::bcf_2_1, false};
+    }
+    // A markup of 1.0's shape is read as the archive is, but where its
+    // comments carry the statuses that 2.1 has no place for, as 1.0.
+    if (!signs.beyond10)
+        return signs.older.empty() || archive.format.isBcf20() ? archive : MarkupVersion{FileFormat::bcf_1_0, false};
+    // One of 2.x that tells neither is read as the archive is; one of 2.x in
+    // an archive guessed 1.0 as the guess would have read the archive had
+    // it been first.
+    if (signs.older.size() == signs.of21.size() && !archive.format.isBcf10())
         return archive;
     return MarkupVersion{formatOfSigns(signs), false};
 }

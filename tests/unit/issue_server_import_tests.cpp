@@ -1270,6 +1270,7 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
         std::string lastComment;
         std::wstring status, verbalStatus;
         bool guessSaid = true; // an archive of 1.0's shape is what 1.0 is
+        std::string lastMarkup;  // the fourth markup whole, where it is of 1.0's shape
     } cases[] = {
         {"2.0 after topics that tell nothing (guessed 2.1)", shown(""),
          "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
@@ -1287,6 +1288,21 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
              return "<Markup><Topic Guid=\"" + hostile::guidOf(n) + "\"><Title>Plain</Title></Topic></Markup>";
          },
          internal21 + "<DueDate>2024-04-01T10:00:00Z</DueDate>", comment("", ""), L"", L"", false},
+        {"2.1 after topics of 3.0 (guessed 3.0)",
+         [&](unsigned n) {
+             return hostile::markup(hostile::guidOf(n), attributes, "<Comments>" + comment("", "") + "</Comments>");
+         },
+         internal21 + "<DueDate>2024-04-01T10:00:00Z</DueDate>", comment("", ""), L"", L""},
+        {"2.0 after topics of 3.0 (guessed 3.0)",
+         [&](unsigned n) {
+             return hostile::markup(hostile::guidOf(n), attributes, "<Comments>" + comment("", "") + "</Comments>");
+         },
+         "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
+         "</DocumentReferences><RelatedTopics Guid=\"" + related + "\"/>",
+         comment(statuses20, topic20), L"Error", L"Waiting"},
+        {"1.0 after topics that tell nothing (guessed 2.1)", shown(""), "", "", L"Error", L"Waiting", true,
+         "<Markup><Topic Guid=\"" + hostile::guidOf(last) + "\"><Title>Plain</Title></Topic>" +
+             comment(statuses20, topic20) + "</Markup>"},
     };
     const auto archiveOf = [&](const Case& c) {
         ZipEntries entries = {{"Documents/brief.txt", kBrief}, {"documents/" + hostile::guidOf(800), kBrief}};
@@ -1294,7 +1310,7 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
             entries.push_back({hostile::guidOf(n) + "/markup.bcf", c.first(n)});
         std::string markup = hostile::markup(hostile::guidOf(last), attributes, c.lastChildren);
         markup.insert(markup.find("</Markup>"), c.lastComment);
-        entries.push_back({hostile::guidOf(last) + "/markup.bcf", markup});
+        entries.push_back({hostile::guidOf(last) + "/markup.bcf", c.lastMarkup.empty() ? markup : c.lastMarkup});
         return entries;
     };
     host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
@@ -1325,9 +1341,11 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
             }
             const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(last)));
             ASSERT_NE(topic, nullptr);
-            ASSERT_EQ(topic->DocumentReferences.size(), 1u);
-            EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
-            EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(utf8ToWide(related))});
+            if (c.lastMarkup.empty()) {
+                ASSERT_EQ(topic->DocumentReferences.size(), 1u);
+                EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
+                EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(utf8ToWide(related))});
+            }
             ASSERT_EQ(topic->comments.size(), 1u);
             EXPECT_EQ(topic->comments[0]->Status, c.status);
             EXPECT_EQ(topic->comments[0]->VerbalStatus, c.verbalStatus);
