@@ -205,12 +205,36 @@ void visualizationSigns(const xml::Node& root, VersionSigns& signs)
     }
 }
 
-// Comments or views beside the topic, where markups before 3.0 keep them.
-bool holdsItemsBesideTopic(const xml::Node& root)
+// Whether the topic holds an item as the versions before 3.0 write it: a
+// document, related topic or link in the singular, a label as text, or the
+// 2.0 forms of a reference and a related topic.
+bool holdsEarlierTopicItems(const xml::Node& topic)
 {
-    for (const xml::Node& child : root.children())
-        if (isOneOf(child.localName(), {L"Comment", L"Viewpoints"}))
+    for (const xml::Node& child : topic.children()) {
+        const std::wstring name = child.localName();
+        if (isOneOf(name, {L"DocumentReference", L"RelatedTopic", L"ReferenceLink"}))
             return true;
+        if (name == L"Labels" && !hasChildElements(child) && !child.text().empty())
+            return true;
+        if (name == L"RelatedTopics" && child.hasAttribute(L"Guid"))
+            return true;
+        if (name == L"DocumentReferences" && child.childWithLocalName(L"ReferencedDocument"))
+            return true;
+    }
+    return false;
+}
+
+// Whether the markup holds what a 3.0 reading has no place for: comments or
+// views beside its topic, or items of its topic as earlier versions write them.
+bool holdsEarlierItems(const xml::Node& root)
+{
+    for (const xml::Node& child : root.children()) {
+        const std::wstring name = child.localName();
+        if (isOneOf(name, {L"Comment", L"Viewpoints"}))
+            return true;
+        if (name == L"Topic" && holdsEarlierTopicItems(child))
+            return true;
+    }
     return false;
 }
 
@@ -348,10 +372,11 @@ MarkupVersion bcf::markupVersionOf(const xml::Node& root, MarkupVersion archive)
     markupSigns(root, signs);
     if (signs.newer)
         return MarkupVersion{FileFormat::bcf_2_1, true};
-    // A 3.0 markup keeps its comments and views inside its topic: one of an
-    // earlier version, with them beside it, would lose them read as 3.0.
+    // A markup of an earlier version in an archive guessed 3.0 would lose,
+    // read as 3.0, its comments and views beside the topic and the items of
+    // its topic that 3.0 writes otherwise.
     if (archive.newer) {
-        if (!holdsItemsBesideTopic(root))
+        if (!holdsEarlierItems(root))
             return archive;
         archive = MarkupVersion{FileFormat::bcf_2_1, false};
     }

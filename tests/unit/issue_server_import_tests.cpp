@@ -1271,6 +1271,7 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
         std::wstring status, verbalStatus;
         bool guessSaid = true; // an archive of 1.0's shape is what 1.0 is
         std::string lastMarkup;  // the fourth markup whole, where it is of 1.0's shape
+        bool commented = true;   // the fourth topic holds a comment
     } cases[] = {
         {"2.0 after topics that tell nothing (guessed 2.1)", shown(""),
          "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
@@ -1300,6 +1301,18 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
          "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
          "</DocumentReferences><RelatedTopics Guid=\"" + related + "\"/>",
          comment(statuses20, topic20), L"Error", L"Waiting"},
+        {"2.1 without comments or views after topics of 3.0 (guessed 3.0)",
+         [&](unsigned n) {
+             return hostile::markup(hostile::guidOf(n), attributes, "<Comments>" + comment("", "") + "</Comments>");
+         },
+         internal21 + "<Labels>Structure</Labels>", "", L"", L"", true, "", false},
+        {"2.0 without comments or views after topics of 3.0 (guessed 3.0)",
+         [&](unsigned n) {
+             return hostile::markup(hostile::guidOf(n), attributes, "<Comments>" + comment("", "") + "</Comments>");
+         },
+         "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
+         "</DocumentReferences><RelatedTopics Guid=\"" + related + "\"/>",
+         "", L"", L"", true, "", false},
         {"1.0 after topics that tell nothing (guessed 2.1)", shown(""), "", "", L"Error", L"Waiting", true,
          "<Markup><Topic Guid=\"" + hostile::guidOf(last) + "\"><Title>Plain</Title></Topic>" +
              comment(statuses20, topic20) + "</Markup>"},
@@ -1346,9 +1359,13 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
                 EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
                 EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(utf8ToWide(related))});
             }
-            ASSERT_EQ(topic->comments.size(), 1u);
-            EXPECT_EQ(topic->comments[0]->Status, c.status);
-            EXPECT_EQ(topic->comments[0]->VerbalStatus, c.verbalStatus);
+            if (c.lastChildren.find("<Labels>") != std::string::npos)
+                EXPECT_EQ(topic->Labels, std::vector<std::wstring>{L"Structure"});
+            ASSERT_EQ(topic->comments.size(), c.commented ? 1u : 0u);
+            if (c.commented) {
+                EXPECT_EQ(topic->comments[0]->Status, c.status);
+                EXPECT_EQ(topic->comments[0]->VerbalStatus, c.verbalStatus);
+            }
             // The guess is said, once, and nothing else is.
             const std::vector<std::wstring> told = problemBoxes();
             ASSERT_EQ(told.size(), c.guessSaid ? 1u : 0u);
