@@ -366,7 +366,8 @@ ArchiveVersion bcf::readArchiveVersion(VLFReader& reader, const std::vector<std:
     return version;
 }
 
-MarkupVersion bcf::markupVersionOf(const xml::Node& root, MarkupVersion archive)
+MarkupVersion bcf::markupVersionOf(VLFReader& reader, const std::wstring& entry, const xml::Node& root,
+                                   MarkupVersion archive)
 {
     VersionSigns signs;
     markupSigns(root, signs);
@@ -384,10 +385,13 @@ MarkupVersion bcf::markupVersionOf(const xml::Node& root, MarkupVersion archive)
     // comments carry the statuses that 2.1 has no place for, as 1.0.
     if (!signs.beyond10)
         return signs.older.empty() || archive.format.isBcf20() ? archive : MarkupVersion{FileFormat::bcf_1_0, false};
-    // One of 2.x that tells neither is read as the archive is; one of 2.x in
-    // an archive guessed 1.0 as the guess would have read the archive had
-    // it been first.
-    if (signs.older.size() == signs.of21.size() && !archive.format.isBcf10())
+    // Where the markup leaves 2.0 and 2.1 undecided, its first view tells,
+    // as in the guess. One of 2.x that tells neither is read as the archive
+    // is; one of 2.x in an archive guessed 1.0 as the guess would have read
+    // the archive had it been first.
+    if (signs.undecided())
+        viewSigns(reader, viewsNamedBy(root, folderOf(entry)), signs);
+    if (signs.newer || (signs.older.size() == signs.of21.size() && !archive.format.isBcf10()))
         return archive;
     return MarkupVersion{formatOfSigns(signs), false};
 }

@@ -1272,6 +1272,7 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
         bool guessSaid = true; // an archive of 1.0's shape is what 1.0 is
         std::string lastMarkup;  // the fourth markup whole, where it is of 1.0's shape
         bool commented = true;   // the fourth topic holds a comment
+        std::string lastView;    // the fourth topic's one view, of 2.0's components, where set
     } cases[] = {
         {"2.0 after topics that tell nothing (guessed 2.1)", shown(""),
          "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
@@ -1313,6 +1314,10 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
          "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
          "</DocumentReferences><RelatedTopics Guid=\"" + related + "\"/>",
          "", L"", L"", true, "", false},
+        {"2.0 shown by its view alone after topics that tell nothing (guessed 2.1)", shown(""), "", "", L"", L"",
+         true, "", false,
+         "<VisualizationInfo><Components><Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FLOH\" Selected=\"true\"/>"
+         "</Components></VisualizationInfo>"},
         {"1.0 after topics that tell nothing (guessed 2.1)", shown(""), "", "", L"Error", L"Waiting", true,
          "<Markup><Topic Guid=\"" + hostile::guidOf(last) + "\"><Title>Plain</Title></Topic>" +
              comment(statuses20, topic20) + "</Markup>"},
@@ -1323,6 +1328,11 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
             entries.push_back({hostile::guidOf(n) + "/markup.bcf", c.first(n)});
         std::string markup = hostile::markup(hostile::guidOf(last), attributes, c.lastChildren);
         markup.insert(markup.find("</Markup>"), c.lastComment);
+        if (!c.lastView.empty()) {
+            markup.insert(markup.find("</Markup>"), "<Viewpoints Guid=\"" + hostile::guidOf(700) +
+                                                        "\"><Viewpoint>viewpoint.bcfv</Viewpoint></Viewpoints>");
+            entries.push_back({hostile::guidOf(last) + "/viewpoint.bcfv", c.lastView});
+        }
         entries.push_back({hostile::guidOf(last) + "/markup.bcf", c.lastMarkup.empty() ? markup : c.lastMarkup});
         return entries;
     };
@@ -1354,10 +1364,14 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
             }
             const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(last)));
             ASSERT_NE(topic, nullptr);
-            if (c.lastMarkup.empty()) {
+            if (!c.lastChildren.empty()) {
                 ASSERT_EQ(topic->DocumentReferences.size(), 1u);
                 EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
                 EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(utf8ToWide(related))});
+            }
+            if (!c.lastView.empty()) {
+                ASSERT_NE(topic->viewpoint(), nullptr);
+                EXPECT_EQ(topic->viewpoint()->SelectionGuids, std::vector<std::wstring>{L"2O2Fr$t4X7Zf8NOew3FLOH"});
             }
             if (c.lastChildren.find("<Labels>") != std::string::npos)
                 EXPECT_EQ(topic->Labels, std::vector<std::wstring>{L"Structure"});
