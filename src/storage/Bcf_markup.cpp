@@ -174,12 +174,13 @@ void relocateDocuments(Topic& topic, const std::wstring& folder)
 
 // The version the markup is read in: the archive's, or where that was
 // guessed, the one the markup's own elements show.
-MarkupVersion versionToRead(const xml::Document& markup, FileFormat archive, const ArchiveState* state)
+MarkupVersion versionToRead(FileVLFReader& reader, const std::wstring& entryName, const xml::Document& markup,
+                            const ArchiveState* state)
 {
-    const MarkupVersion version{archive, state && state->newer};
+    const MarkupVersion version{reader.format(), state && state->newer};
     if (!state || !state->guessed || !markup.root())
         return version;
-    return markupVersionOf(markup.root(), version);
+    return markupVersionOf(reader, entryName, markup.root(), version);
 }
 
 } // namespace
@@ -198,7 +199,7 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
     bool newer = false;
     try {
         document = parseCurrentEntry(reader);
-        const MarkupVersion version = versionToRead(document, reader.format(), state);
+        const MarkupVersion version = versionToRead(reader, entryName, document, state);
         reader.setFormat(version.format);
         newer = version.newer;
         if (newer)

@@ -75,13 +75,16 @@ ArchiveVersion readArchiveVersion(VLFReader& reader, const std::vector<std::wstr
 
 // The version one markup of an archive whose version was guessed is read
 // in: the guess looked at the first few markups alone, and a later one may
-// show by its own elements the other 2.x version, or 3.0. Where its elements
-// tell nothing, the archive's.
+// show by its own elements the other 2.x version, 3.0, or in an archive
+// guessed 3.0 an earlier one. Where its elements leave 2.0 and 2.1 open, the
+// first view it names decides, as in the guess (charged to the budget as any
+// read is); where that tells nothing either, the archive's.
 struct MarkupVersion {
     FileFormat format = FileFormat::bcf_2_1;
     bool newer = false; // BCF 3.0: rewritten into the 2.1 shape first
 };
-MarkupVersion markupVersionOf(const xml::Node& root, MarkupVersion archive);
+MarkupVersion markupVersionOf(VLFReader& reader, const std::wstring& entry, const xml::Node& root,
+                              MarkupVersion archive);
 
 // How a markup read: `refused` is one past what the archive may inflate,
 // told as too large already.

@@ -205,6 +205,39 @@ void visualizationSigns(const xml::Node& root, VersionSigns& signs)
     }
 }
 
+// Whether the topic holds an item as the versions before 3.0 write it: a
+// document, related topic or link in the singular, a label as text, or the
+// 2.0 forms of a reference and a related topic.
+bool holdsEarlierTopicItems(const xml::Node& topic)
+{
+    for (const xml::Node& child : topic.children()) {
+        const std::wstring name = child.localName();
+        if (isOneOf(name, {L"DocumentReference", L"RelatedTopic", L"ReferenceLink"}))
+            return true;
+        if (name == L"Labels" && !hasChildElements(child) && !child.text().empty())
+            return true;
+        if (name == L"RelatedTopics" && child.hasAttribute(L"Guid"))
+            return true;
+        if (name == L"DocumentReferences" && child.childWithLocalName(L"ReferencedDocument"))
+            return true;
+    }
+    return false;
+}
+
+// Whether the markup holds what a 3.0 reading has no place for: comments or
+// views beside its topic, or items of its topic as earlier versions write them.
+bool holdsEarlierItems(const xml::Node& root)
+{
+    for (const xml::Node& child : root.children()) {
+        const std::wstring name = child.localName();
+        if (isOneOf(name, {L"Comment", L"Viewpoints"}))
+            return true;
+        if (name == L"Topic" && holdsEarlierTopicItems(child))
+            return true;
+    }
+    return false;
+}
+
 // Root entries that only a 3.0 archive has.
 bool holdsNewerRootEntries(const std::vector<std::wstring>& entries)
 {
@@ -333,18 +366,32 @@ ArchiveVersion bcf::readArchiveVersion(VLFReader& reader, const std::vector<std:
     return version;
 }
 
-MarkupVersion bcf::markupVersionOf(const xml::Node& root, MarkupVersion archive)
+MarkupVersion bcf::markupVersionOf(VLFReader& reader, const std::wstring& entry, const xml::Node& root,
+                                   MarkupVersion archive)
 {
-    if (archive.newer)
-        return archive;
     VersionSigns signs;
     markupSigns(root, signs);
     if (signs.newer)
         return MarkupVersion{FileFormat::bcf_2_1, true};
-    // A markup of 1.0's shape, or one of 2.x that tells neither, is read as
-    // the archive is; one of 2.x in an archive guessed 1.0 as the guess
-    // would have read the archive had it been first.
-    if (!signs.beyond10 || (signs.older.size() == signs.of21.size() && !archive.format.isBcf10()))
+    // A markup of an earlier version in an archive guessed 3.0 would lose,
+    // read as 3.0, its comments and views beside the topic and the items of
+    // its topic that 3.0 writes otherwise.
+    if (archive.newer) {
+        if (!holdsEarlierItems(root))
+            return archive;
+        archive = MarkupVersion{FileFormat::bcf_2_1, false};
+    }
+    // A markup of 1.0's shape is read as the archive is, but where its
+    // comments carry the statuses that 2.1 has no place for, as 1.0.
+    if (!signs.beyond10)
+        return signs.older.empty() || archive.format.isBcf20() ? archive : MarkupVersion{FileFormat::bcf_1_0, false};
+    // Where the markup leaves 2.0 and 2.1 undecided, its first view tells,
+    // as in the guess. One of 2.x that tells neither is read as the archive
+    // is; one of 2.x in an archive guessed 1.0 as the guess would have read
+    // the archive had it been first.
+    if (signs.undecided())
+        viewSigns(reader, viewsNamedBy(root, folderOf(entry)), signs);
+    if (signs.newer || (signs.older.size() == signs.of21.size() && !archive.format.isBcf10()))
         return archive;
     return MarkupVersion{formatOfSigns(signs), false};
 }

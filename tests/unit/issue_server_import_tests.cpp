@@ -1270,6 +1270,9 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
         std::string lastComment;
         std::wstring status, verbalStatus;
         bool guessSaid = true; // an archive of 1.0's shape is what 1.0 is
+        std::string lastMarkup;  // the fourth markup whole, where it is of 1.0's shape
+        bool commented = true;   // the fourth topic holds a comment
+        std::string lastView;    // the fourth topic's one view, of 2.0's components, where set
     } cases[] = {
         {"2.0 after topics that tell nothing (guessed 2.1)", shown(""),
          "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
@@ -1287,6 +1290,37 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
              return "<Markup><Topic Guid=\"" + hostile::guidOf(n) + "\"><Title>Plain</Title></Topic></Markup>";
          },
          internal21 + "<DueDate>2024-04-01T10:00:00Z</DueDate>", comment("", ""), L"", L"", false},
+        {"2.1 after topics of 3.0 (guessed 3.0)",
+         [&](unsigned n) {
+             return hostile::markup(hostile::guidOf(n), attributes, "<Comments>" + comment("", "") + "</Comments>");
+         },
+         internal21 + "<DueDate>2024-04-01T10:00:00Z</DueDate>", comment("", ""), L"", L""},
+        {"2.0 after topics of 3.0 (guessed 3.0)",
+         [&](unsigned n) {
+             return hostile::markup(hostile::guidOf(n), attributes, "<Comments>" + comment("", "") + "</Comments>");
+         },
+         "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
+         "</DocumentReferences><RelatedTopics Guid=\"" + related + "\"/>",
+         comment(statuses20, topic20), L"Error", L"Waiting"},
+        {"2.1 without comments or views after topics of 3.0 (guessed 3.0)",
+         [&](unsigned n) {
+             return hostile::markup(hostile::guidOf(n), attributes, "<Comments>" + comment("", "") + "</Comments>");
+         },
+         internal21 + "<Labels>Structure</Labels>", "", L"", L"", true, "", false},
+        {"2.0 without comments or views after topics of 3.0 (guessed 3.0)",
+         [&](unsigned n) {
+             return hostile::markup(hostile::guidOf(n), attributes, "<Comments>" + comment("", "") + "</Comments>");
+         },
+         "<DocumentReferences isExternal=\"false\"><ReferencedDocument>../Documents/brief.txt</ReferencedDocument>"
+         "</DocumentReferences><RelatedTopics Guid=\"" + related + "\"/>",
+         "", L"", L"", true, "", false},
+        {"2.0 shown by its view alone after topics that tell nothing (guessed 2.1)", shown(""), "", "", L"", L"",
+         true, "", false,
+         "<VisualizationInfo><Components><Component IfcGuid=\"2O2Fr$t4X7Zf8NOew3FLOH\" Selected=\"true\"/>"
+         "</Components></VisualizationInfo>"},
+        {"1.0 after topics that tell nothing (guessed 2.1)", shown(""), "", "", L"Error", L"Waiting", true,
+         "<Markup><Topic Guid=\"" + hostile::guidOf(last) + "\"><Title>Plain</Title></Topic>" +
+             comment(statuses20, topic20) + "</Markup>"},
     };
     const auto archiveOf = [&](const Case& c) {
         ZipEntries entries = {{"Documents/brief.txt", kBrief}, {"documents/" + hostile::guidOf(800), kBrief}};
@@ -1294,7 +1328,12 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
             entries.push_back({hostile::guidOf(n) + "/markup.bcf", c.first(n)});
         std::string markup = hostile::markup(hostile::guidOf(last), attributes, c.lastChildren);
         markup.insert(markup.find("</Markup>"), c.lastComment);
-        entries.push_back({hostile::guidOf(last) + "/markup.bcf", markup});
+        if (!c.lastView.empty()) {
+            markup.insert(markup.find("</Markup>"), "<Viewpoints Guid=\"" + hostile::guidOf(700) +
+                                                        "\"><Viewpoint>viewpoint.bcfv</Viewpoint></Viewpoints>");
+            entries.push_back({hostile::guidOf(last) + "/viewpoint.bcfv", c.lastView});
+        }
+        entries.push_back({hostile::guidOf(last) + "/markup.bcf", c.lastMarkup.empty() ? markup : c.lastMarkup});
         return entries;
     };
     host::state().texts["message.Import.Problems"] = L"message.Import.Problems [%s] [%s]";
@@ -1325,12 +1364,22 @@ TEST_F(IssueServerImport, ALaterTopicOfAnotherVersionThanTheGuessedOneReadsWhole
             }
             const Topic* topic = plugin->document()->topicByGuid(utf8ToWide(hostile::guidOf(last)));
             ASSERT_NE(topic, nullptr);
-            ASSERT_EQ(topic->DocumentReferences.size(), 1u);
-            EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
-            EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(utf8ToWide(related))});
-            ASSERT_EQ(topic->comments.size(), 1u);
-            EXPECT_EQ(topic->comments[0]->Status, c.status);
-            EXPECT_EQ(topic->comments[0]->VerbalStatus, c.verbalStatus);
+            if (!c.lastChildren.empty()) {
+                ASSERT_EQ(topic->DocumentReferences.size(), 1u);
+                EXPECT_EQ(documentBytes(topic->DocumentReferences[0]), kBrief);
+                EXPECT_EQ(topic->RelatedTopics, std::vector<::Guid>{::Guid(utf8ToWide(related))});
+            }
+            if (!c.lastView.empty()) {
+                ASSERT_NE(topic->viewpoint(), nullptr);
+                EXPECT_EQ(topic->viewpoint()->SelectionGuids, std::vector<std::wstring>{L"2O2Fr$t4X7Zf8NOew3FLOH"});
+            }
+            if (c.lastChildren.find("<Labels>") != std::string::npos)
+                EXPECT_EQ(topic->Labels, std::vector<std::wstring>{L"Structure"});
+            ASSERT_EQ(topic->comments.size(), c.commented ? 1u : 0u);
+            if (c.commented) {
+                EXPECT_EQ(topic->comments[0]->Status, c.status);
+                EXPECT_EQ(topic->comments[0]->VerbalStatus, c.verbalStatus);
+            }
             // The guess is said, once, and nothing else is.
             const std::vector<std::wstring> told = problemBoxes();
             ASSERT_EQ(told.size(), c.guessSaid ? 1u : 0u);
