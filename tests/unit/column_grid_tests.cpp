@@ -1169,6 +1169,6 @@ TEST_F(ColumnGrid, ColumnChangesUnderAnOpenEditKeepItsTextOnItsColumn)
         testing_controls::pressIntoFocus(VK_RETURN);
         EXPECT_EQ(text(2, c.nextId), start + L"y");
         EXPECT_EQ(model.size(), c.nextId == 1 ? 1u : 2u) << "no other cell written";
-        delete g;
+        vcl::destroy(g);
     }
 }

@@ -592,6 +592,6 @@ TEST_F(CommonGrid, RowsListedAnewUnderAnOpenEditKeepItOnItsNode)
         for (const auto& node : nodes)
             if (node.get() != edited && node.get() != next)
                 EXPECT_EQ(node->title.size(), 1u) << "nothing stored on " << std::string(node->title.begin(), node->title.end());
-        delete g;
+        vcl::destroy(g);
     }
 }

@@ -34,11 +34,13 @@
 #include "model/Viewpoint.h"
 #include "platform/Text_helpers.h"
 #include "platform/vcl/Clipboard.h"
+#include "gui/painters/Picture_decoder.h"
 #include "platform/dx/Dx_bar.h"
 #include "platform/dx/Dx_check_list_box.h"
 #include "platform/dx/Dx_controls.h"
 #include "platform/dx/Dx_pack.h"
 #include "platform/vcl/Date_pickers.h"
+#include "Waiting.h"
 
 #include <condition_variable>
 #include <deque>
@@ -197,10 +199,11 @@ protected:
         pumpMessages();
     }
 
-    // A person's click on a tool-bar button, which must be enabled.
+    // A person's click on a tool-bar button, which must be enabled: Edit
+    // picture is once the verdict on its picture has come.
     void click(KS_custom_button* button)
     {
-        ASSERT_TRUE(button->Enabled());
+        ASSERT_TRUE(testing_waits::pumpUntil("the button to be enabled", [&] { return button->Enabled(); }));
         HWND parent = button->Parent()->Handle();
         const LPARAM at = MAKELPARAM(button->Left() + 4, button->Top() + 4);
         PostMessageW(parent, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -1528,6 +1531,10 @@ TEST_F(TopicsModalSteps, ACardClickGivesTheViewCommandsOneTargetAndItsAuthorRule
     clickRow(window->list().grid(), cardRow(topic));
     ASSERT_EQ(window->list().current(), topic);
     ASSERT_EQ(topic->currentComment(), theirs) << "the newest comment is current";
+    // Once the verdict on the comment's picture has come, only the rule keeps it disabled.
+    const PictureDecoder& decoder = *window->list().pictures().decoder();
+    ASSERT_TRUE(testing_waits::pumpUntil("the pictures' decoder to be idle", [&] { return decoder.idle(); }));
+    pumpMessages();
     EXPECT_FALSE(windowButton(*window, L"buttonEditSnapshot")->Enabled()) << "the rule followed the current comment";
 
     // A click that raced the enabling: the handler asks the rule itself.
@@ -1560,7 +1567,6 @@ TEST_F(TopicsModalSteps, ACardClickGivesTheViewCommandsOneTargetAndItsAuthorRule
     // The user's own comment: the editor opens on its picture.
     clickRow(window->comments().grid(), 0);
     ASSERT_EQ(topic->currentComment(), own);
-    EXPECT_TRUE(windowButton(*window, L"buttonEditSnapshot")->Enabled());
     click(windowButton(*window, L"buttonEditSnapshot"));
     EXPECT_TRUE(opened);
     EXPECT_NE(own->originalSnapshot(), nullptr) << "annotated";

@@ -22,6 +22,7 @@
 #include "platform/dx/Dx_controls.h"
 #include "platform/png/Png_image.h"
 #include "platform/vcl/Std_controls.h"
+#include "Waiting.h"
 
 #include <filesystem>
 
@@ -71,7 +72,8 @@ protected:
     void click(KS_custom_button* button)
     {
         // The toolbar's buttons need a loaded model; the stand-in's sample has one.
-        ASSERT_TRUE(button->Enabled());
+        // Edit picture waits for the verdict on its picture, as a person does.
+        ASSERT_TRUE(testing_waits::pumpUntil("the button to be enabled", [&] { return button->Enabled(); }));
         HWND parent = button->Parent()->Handle();
         const LPARAM at = MAKELPARAM(button->Left() + 4, button->Top() + 4);
         PostMessageW(parent, WM_LBUTTONDOWN, MK_LBUTTON, at);

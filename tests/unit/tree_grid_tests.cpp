@@ -926,6 +926,6 @@ TEST_F(TreeGrid, RowsRebuiltUnderAnOpenEditKeepItOnItsNode)
         for (const auto& [name, node] : t.by)
             if (name != c.edited && name != c.nextEdited)
                 EXPECT_EQ(node->name, name) << "nothing stored on " << name;
-        delete g;
+        vcl::destroy(g);
     }
 }
