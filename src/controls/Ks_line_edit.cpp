@@ -275,6 +275,11 @@ void KS_standard_edit::DoEnter()
 
 void KS_standard_edit::DoExit()
 {
+    gridCapability.runExit([this] { leave(); });
+}
+
+void KS_standard_edit::leave()
+{
     Update();
     bool allow = true;
     if (OnExit)

@@ -1133,6 +1133,82 @@ TEST_F(EditorsGrid, EveryChangeUnderAnOpenEditorEndsItOnItsOwnCell)
     }
 }
 
+// An edit the grid ends from outside, while the focus is in the editor or
+// has gone to another window, hands its text to its owner once, on its own
+// cell; the editor opened again afterwards is a fresh edit whose exit is
+// asked again, the memo as much as the line edit.
+TEST_F(EditorsGrid, AnEditEndedFromOutsideIsAskedOnceAndTheNextEditAfresh)
+{
+    testing_controls::PoisonedHeap poisoned;
+    TForm elsewhere;
+    elsewhere.Position = poDesigned;
+    elsewhere.setBounds(450, 10, 200, 120);
+    auto* field = new KS_line_edit(&elsewhere);
+    field->setBounds(10, 10, 100, 21);
+    field->setParent(&elsewhere);
+    elsewhere.Show();
+    struct Editor {
+        const char* name;
+        int col;
+        TWinControl* control;
+        KS_grid_editor::ExitEvent* exitEvent;
+    };
+    const Editor editors[] = {
+        {"line edit", 1, edit, &edit->OnExit},
+        {"memo", 2, memo, &memo->OnExit},
+    };
+    const struct {
+        const char* where;
+        bool away; // the focus goes to another window first
+    } focus[] = {{"focus in the editor", false}, {"focus in another window", true}};
+    edit->AutoSelect = false;
+    memo->AutoSelect = false;
+    for (const Editor& e : editors)
+        for (const auto& f : focus) {
+            SCOPED_TRACE(std::string(e.name) + ", " + f.where);
+            int asked = 0;
+            KS_grid_editor::ExitEvent store = *e.exitEvent;
+            *e.exitEvent = [&](TComponent* sender, bool& allow) {
+                ++asked;
+                store(sender, allow);
+            };
+            const std::wstring cell4 = L"r4c" + std::to_wstring(e.col);
+            const std::wstring cell3 = L"r3c" + std::to_wstring(e.col);
+            SetForegroundWindow(form->Handle());
+            at(e.col, 4);
+            typeText(grid, L"x");
+            ASSERT_TRUE(IsWindowVisible(e.control->Handle()));
+            if (f.away) {
+                ::SetFocus(field->Handle());
+                pumpMessages();
+            }
+
+            grid->setFixedRows(3);
+            pumpMessages();
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(model[4][e.col], cell4 + L"x") << "stored on its own cell";
+            EXPECT_EQ(model[3][e.col], cell3);
+            EXPECT_TRUE(shown().empty());
+
+            SetForegroundWindow(form->Handle());
+            ASSERT_TRUE(grid->SetFocus());
+            pumpMessages();
+            ASSERT_EQ(grid->Row(), 3);
+            testing_controls::typeIntoFocus(L"y");
+            ASSERT_TRUE(IsWindowVisible(e.control->Handle())) << "opened again";
+            EXPECT_EQ(e.control->Text(), cell3 + L"y");
+            testing_controls::pressIntoFocus(VK_RETURN);
+            EXPECT_EQ(asked, 2) << "the fresh edit's exit is asked";
+            EXPECT_EQ(model[3][e.col], cell3 + L"y");
+
+            *e.exitEvent = std::move(store);
+            model[4][e.col] = cell4;
+            model[3][e.col] = cell3;
+            grid->setFixedRows(1);
+            pumpMessages();
+        }
+}
+
 // An owner that keeps the typed value when the cell moves under it is asked
 // once and its value reaches no other cell.
 TEST_F(EditorsGrid, AValueKeptWhenTheCellMovesUnderItReachesNoOtherCell)
