@@ -740,7 +740,24 @@ protected:
         grid->setRow(2);
         ASSERT_TRUE(grid->SetFocus());
         typeText(grid, L"x");
-        ASSERT_TRUE(edit->Visible());
+        ASSERT_TRUE(grid->getColEditors(1)->Visible());
+    }
+
+    // The column's editor becomes a memo with the line edit's handlers.
+    KS_multi_edit* memoInColumn1()
+    {
+        auto* memo = new KS_multi_edit(form.get());
+        memo->WantReturns = false;
+        memo->AutoSelect = false;
+        memo->OnEnter = edit->OnEnter;
+        memo->OnExit = [this, memo](TComponent*, bool& allow) {
+            allow = !veto;
+            if (allow)
+                model[editedRow] = memo->Text();
+            ++exits;
+        };
+        grid->setColEditors(1, memo);
+        return memo;
     }
 
     KS_editors_grid* grid = nullptr;
@@ -766,7 +783,8 @@ TEST_F(ScrolledEditorsGrid, TheEditorFollowsItsRowThroughEveryScrollMove)
 
 // While its row is away the editor still edits: whatever ends the editing
 // asks the owner for the value of that row, and an owner that refuses it
-// gets the editor back in view, focused, holding the text.
+// gets the editor back in view, focused, holding the text. The memo hears
+// of its edit from the grid, as the line edit does.
 TEST_F(ScrolledEditorsGrid, AHiddenEditorEndsAsAShownOneDoes)
 {
     auto other = add<TEdit>(nullptr, {10, 220, 100, 22});
@@ -794,36 +812,46 @@ TEST_F(ScrolledEditorsGrid, AHiddenEditorEndsAsAShownOneDoes)
          true},
         {"the owner moving the current row", [&] { grid->setRow(12); }, false},
     };
-    for (const bool refused : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.how) + (refused ? ", refused" : ""));
-            openOnRow2();
-            typeText(edit, L"yz");
-            testing_controls::scrollBar(grid, SB_THUMBPOSITION, 8);
-            ASSERT_FALSE(IsWindowVisible(edit->Handle()));
-            exits = 0;
-            veto = refused;
+    const struct {
+        const char* name;
+        std::function<TWinControl*()> make;
+    } editors[] = {
+        {"line edit", [&]() -> TWinControl* { return edit; }},
+        {"memo", [&]() -> TWinControl* { return memoInColumn1(); }},
+    };
+    for (const auto& kind : editors) {
+        TWinControl* editor = kind.make();
+        for (const bool refused : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + c.how + (refused ? ", refused" : ""));
+                openOnRow2();
+                typeText(editor, L"yz");
+                testing_controls::scrollBar(grid, SB_THUMBPOSITION, 8);
+                ASSERT_FALSE(IsWindowVisible(editor->Handle()));
+                exits = 0;
+                veto = refused;
 
-            c.end();
-            EXPECT_EQ(exits, 1) << "the owner is asked once";
-            if (refused) {
-                EXPECT_EQ(grid->Row(), 2);
-                EXPECT_TRUE(IsWindowVisible(edit->Handle())) << "back in view";
-                EXPECT_TRUE(grid->IsCurrentRowVisible());
-                EXPECT_EQ(edit->Text(), L"row 2xyz");
-                EXPECT_TRUE(testing_controls::focusIn(edit->Handle()));
-                veto = false;
-                pressKey(edit, VK_RETURN);
-            } else {
-                EXPECT_FALSE(IsWindowVisible(edit->Handle()));
-                EXPECT_FALSE(grid->EditorMode());
-                if (c.leavesTheGrid)
-                    EXPECT_EQ(GetFocus(), other->Handle());
-                else
-                    EXPECT_NE(grid->Row(), 2);
+                c.end();
+                EXPECT_EQ(exits, 1) << "the owner is asked once";
+                if (refused) {
+                    EXPECT_EQ(grid->Row(), 2);
+                    EXPECT_TRUE(IsWindowVisible(editor->Handle())) << "back in view";
+                    EXPECT_TRUE(grid->IsCurrentRowVisible());
+                    EXPECT_EQ(editor->Text(), L"row 2xyz");
+                    EXPECT_TRUE(testing_controls::focusIn(editor->Handle()));
+                    veto = false;
+                    pressKey(editor, VK_RETURN);
+                } else {
+                    EXPECT_FALSE(IsWindowVisible(editor->Handle()));
+                    EXPECT_FALSE(grid->EditorMode());
+                    if (c.leavesTheGrid)
+                        EXPECT_EQ(GetFocus(), other->Handle());
+                    else
+                        EXPECT_NE(grid->Row(), 2);
+                }
+                EXPECT_EQ(model[2], L"row 2xyz");
+                model[2] = L"row 2";
             }
-            EXPECT_EQ(model[2], L"row 2xyz");
-            model[2] = L"row 2";
         }
     }
 }
