@@ -213,8 +213,6 @@ protected:
 private:
     // The exit the grid capability runs: the owner's event, then the grid's.
     void leave();
-
-private:
     void eraseBackground(vcl::TMessage& message);
 
     // The right margin the text had before the button took its room; -1
