@@ -93,3 +93,24 @@ void KS_grid_capability::do_exit()
         bound->replayKey(arrow, shift);
     }
 }
+
+void KS_grid_capability::runExit(const std::function<void()>& exit)
+{
+    if (!grid)
+        return exit();
+    // The exit may free the grid or the control; either tells the other.
+    struct ExitOver {
+        KS_editors_grid* grid;
+        vcl::TWinControl* control;
+        AliveToken::Watch gridAlive;
+        ~ExitOver()
+        {
+            if (gridAlive)
+                grid->exitOver(control);
+        }
+    } over{grid, control, grid->aliveWatch()};
+    grid->exitBegins(control);
+    exit();
+}
+
+bool KS_grid_capability::edits() const { return grid && grid->editsWith(control); }

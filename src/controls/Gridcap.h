@@ -43,6 +43,12 @@ public:
     // The control lost the focus: the grid ends the editing, moves on by
     // the exit key and fits the row; Up and Down then move the grid's row.
     void do_exit();
+    // Runs the control's exit (its event, and do_exit when it is allowed)
+    // with its grid told: until the exit is over the grid knows that the
+    // editor it opened is being left, and opens it nowhere meanwhile.
+    void runExit(const std::function<void()>& exit);
+    // The grid opened the control and its exit has not run to its end.
+    bool edits() const;
     // Runs `step` with the control's exit event detached, so that the exit
     // it causes hands the owner nothing: the one way an edit ends without
     // its exit, whether the control or its grid ends it. The event is back

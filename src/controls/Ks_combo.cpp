@@ -80,10 +80,12 @@ void KS_combo::DoEnter()
 
 void KS_combo::DoExit()
 {
-    setColor(m_colors[1]);
-    Font().setColor(m_colors[0]);
-    vcl::TComboBox::DoExit();
-    gridCapability.do_exit();
+    gridCapability.runExit([this] {
+        setColor(m_colors[1]);
+        Font().setColor(m_colors[0]);
+        vcl::TComboBox::DoExit();
+        gridCapability.do_exit();
+    });
 }
 
 void KS_combo::KeyDown(WORD& key, vcl::TShiftState shift)

@@ -69,11 +69,13 @@ void KS_date_picker::DoEnter()
 
 void KS_date_picker::DoExit()
 {
-    Repaint();
-    setColor(m_colors[NormBkgr]);
-    Font().setColor(m_colors[NormFrgr]);
-    vcl::TDateTimePicker::DoExit();
-    gridCapability.do_exit();
+    gridCapability.runExit([this] {
+        Repaint();
+        setColor(m_colors[NormBkgr]);
+        Font().setColor(m_colors[NormFrgr]);
+        vcl::TDateTimePicker::DoExit();
+        gridCapability.do_exit();
+    });
 }
 
 void KS_date_picker::KeyDown(WORD& key, vcl::TShiftState shift)

@@ -66,6 +66,7 @@ vcl::TWinControl* KS_editors_grid::getEditorForCell(int col, int) { return getCo
 
 void KS_editors_grid::clearGridCapability(vcl::TWinControl* control)
 {
+    exitOver(control);
     if (m_edited == control)
         editEnded();
     m_borrowed.erase(std::remove(m_borrowed.begin(), m_borrowed.end(), control), m_borrowed.end());
@@ -86,6 +87,7 @@ void KS_editors_grid::RemoveEditor(vcl::TWinControl* control)
 
 void KS_editors_grid::forgetEditor(vcl::TWinControl* control)
 {
+    exitOver(control);
     if (m_edited == control)
         editEnded();
     std::replace(m_editors.begin(), m_editors.end(), control, static_cast<vcl::TWinControl*>(nullptr));

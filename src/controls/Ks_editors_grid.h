@@ -165,8 +165,14 @@ private:
     // Runs the parked editor's exit as the focus leaving it would; false
     // when its owner keeps it, back in view.
     bool finishParkedEditor();
-    // The editor is hidden while the focus is leaving it: its exit runs.
-    bool beingLeft(vcl::TWinControl* editor);
+    // The editor the grid opened is being left: its exit runs, and nothing
+    // within it opens the editor again, though its owner ended the edit.
+    bool beingLeft(vcl::TWinControl* editor) const { return editor && editor == m_leaving; }
+    // An editor's exit begins and is over (KS_grid_capability::runExit).
+    void exitBegins(vcl::TWinControl* editor);
+    void exitOver(vcl::TWinControl* editor);
+    // The grid opened the editor and its exit has not run to its end.
+    bool editsWith(vcl::TWinControl* editor) { return editor && (editor == openEditor() || beingLeft(editor)); }
     // Keys that reach the grid while an editor is open go to the editor,
     // brought into view; false for other messages.
     bool keyForOpenEditor(vcl::TMessage& message);
@@ -185,6 +191,9 @@ private:
     bool m_mouseDown = false;
     EditState m_editState = EditState::closed;
     vcl::TWinControl* m_edited = nullptr;
+    // The opened editor whose exit runs; kept when the exit ends the edit
+    // before it is over (an owner that hides the editor and refreshes).
+    vcl::TWinControl* m_leaving = nullptr;
     std::vector<vcl::TWinControl*> m_editors;
     std::vector<vcl::TWinControl*> m_borrowed;
 };

@@ -151,11 +151,16 @@ bool KS_editors_grid::finishParkedEditor()
 {
     vcl::TWinControl* editor = m_edited;
     // The exit runs as for an editor the focus leaves: the edit is over
-    // unless the owner keeps it.
+    // unless the owner keeps it, and the editor is being left meanwhile.
+    exitBegins(editor);
     editEnded();
     const AliveToken::Watch alive = aliveWatch();
+    const AliveToken::Watch editorAlive = editor->aliveWatch();
     editor->Perform(vcl::CM_EXIT);
-    if (!alive || !editor->Visible())
+    if (!alive)
+        return true;
+    exitOver(editor);
+    if (!editorAlive || !editor->Visible())
         return true;
     // Its owner refused the value: the editor shows itself and keeps it.
     editOpened(editor);
@@ -163,11 +168,16 @@ bool KS_editors_grid::finishParkedEditor()
     return false;
 }
 
-bool KS_editors_grid::beingLeft(vcl::TWinControl* editor)
+void KS_editors_grid::exitBegins(vcl::TWinControl* editor)
 {
-    // The form names the control the focus leaves its active one until the
-    // exit has run; at any other time a hidden control has no focus to keep.
-    return editor && !editor->Visible() && FocusedControl() == editor;
+    if (editor && editor == m_edited)
+        m_leaving = editor;
+}
+
+void KS_editors_grid::exitOver(vcl::TWinControl* editor)
+{
+    if (editor == m_leaving)
+        m_leaving = nullptr;
 }
 
 void KS_editors_grid::editor_exit()

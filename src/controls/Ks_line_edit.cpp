@@ -342,6 +342,11 @@ void KS_standard_edit::DoEnter()
 
 void KS_standard_edit::DoExit()
 {
+    gridCapability.runExit([this] { leave(); });
+}
+
+void KS_standard_edit::leave()
+{
     Update();
     bool allow = true;
     // The handler may free the editor with its window: a box it shows lets

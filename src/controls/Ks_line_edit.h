@@ -241,6 +241,8 @@ protected:
     virtual bool restoreWhenExitRefused() const { return false; }
 
 private:
+    // The exit the grid capability runs: the owner's event, then the grid's.
+    void leave();
     void eraseBackground(vcl::TMessage& message);
 
     // The right margin the text had before the button took its room; -1

@@ -118,7 +118,6 @@ void KS_multi_edit::SetEditRect()
 
 void KS_multi_edit::DoEnter()
 {
-    entered = true;
     KS_editors_grid* grid = gridCapability.get_grid();
     if (grid && !Visible())
         giveFocusBackToGrid(grid);
@@ -152,7 +151,17 @@ void KS_multi_edit::Change()
         grid->UpdateRowHeight(grid->Row(), true);
 }
 
+bool KS_multi_edit::entered() const
+{
+    return gridCapability.bound() ? gridCapability.edits() : FocusedControl() == this;
+}
+
 void KS_multi_edit::DoExit()
+{
+    gridCapability.runExit([this] { leave(); });
+}
+
+void KS_multi_edit::leave()
 {
     Update();
     bool allow = true;
@@ -161,17 +170,15 @@ void KS_multi_edit::DoExit()
     // the plugin's unload.
     const AliveToken::Watch alive = aliveWatch();
     vcl::TCustomMemo::DoExit();
-    if (alive && entered && OnExit)
+    if (alive && entered() && OnExit)
         OnExit(this, allow);
     if (!alive)
         return;
     if (allow) {
         // Ending the grid's editing must not raise the exit a second time.
         gridCapability.withoutExitEvent([this] { gridCapability.do_exit(); });
-        if (alive) {
+        if (alive)
             saveOnEnter = true;
-            entered = false;
-        }
         return;
     }
     if (!Visible())

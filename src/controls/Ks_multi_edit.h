@@ -27,7 +27,9 @@ public:
     // control characters go.
     static void flush_return(std::wstring& text);
 
-    bool entered = false;
+    // The memo is being edited: bound, its grid opened it and its exit has
+    // not run to its end; unbound, it holds its form's focus.
+    bool entered() const;
     std::wstring oldText;
     std::wstring workText;
     bool DefaultPopup = false;
@@ -88,6 +90,8 @@ private:
     // The memo's own handling of a message, within a step of its text.
     void handleMessage(vcl::TMessage& message);
     void giveFocusBackToGrid(KS_editors_grid* grid);
+    // The exit the grid capability runs: the owner's event, then the grid's.
+    void leave();
     bool m_flushReturns = false;
     // The window's text, in short lines where it would wrap at a cost.
     soft_breaks::MemoText m_text;

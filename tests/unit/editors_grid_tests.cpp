@@ -741,7 +741,24 @@ protected:
         grid->setRow(2);
         ASSERT_TRUE(grid->SetFocus());
         typeText(grid, L"x");
-        ASSERT_TRUE(edit->Visible());
+        ASSERT_TRUE(grid->getColEditors(1)->Visible());
+    }
+
+    // The column's editor becomes a memo with the line edit's handlers.
+    KS_multi_edit* memoInColumn1()
+    {
+        auto* memo = new KS_multi_edit(form.get());
+        memo->WantReturns = false;
+        memo->AutoSelect = false;
+        memo->OnEnter = edit->OnEnter;
+        memo->OnExit = [this, memo](TComponent*, bool& allow) {
+            allow = !veto;
+            if (allow)
+                model[editedRow] = memo->Text();
+            ++exits;
+        };
+        grid->setColEditors(1, memo);
+        return memo;
     }
 
     KS_editors_grid* grid = nullptr;
@@ -767,7 +784,8 @@ TEST_F(ScrolledEditorsGrid, TheEditorFollowsItsRowThroughEveryScrollMove)
 
 // While its row is away the editor still edits: whatever ends the editing
 // asks the owner for the value of that row, and an owner that refuses it
-// gets the editor back in view, focused, holding the text.
+// gets the editor back in view, focused, holding the text. The memo hears
+// of its edit from the grid, as the line edit does.
 TEST_F(ScrolledEditorsGrid, AHiddenEditorEndsAsAShownOneDoes)
 {
     auto other = add<TEdit>(nullptr, {10, 220, 100, 22});
@@ -795,36 +813,46 @@ TEST_F(ScrolledEditorsGrid, AHiddenEditorEndsAsAShownOneDoes)
          true},
         {"the owner moving the current row", [&] { grid->setRow(12); }, false},
     };
-    for (const bool refused : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.how) + (refused ? ", refused" : ""));
-            openOnRow2();
-            typeText(edit, L"yz");
-            testing_controls::scrollBar(grid, SB_THUMBPOSITION, 8);
-            ASSERT_FALSE(IsWindowVisible(edit->Handle()));
-            exits = 0;
-            veto = refused;
+    const struct {
+        const char* name;
+        std::function<TWinControl*()> make;
+    } editors[] = {
+        {"line edit", [&]() -> TWinControl* { return edit; }},
+        {"memo", [&]() -> TWinControl* { return memoInColumn1(); }},
+    };
+    for (const auto& kind : editors) {
+        TWinControl* editor = kind.make();
+        for (const bool refused : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + c.how + (refused ? ", refused" : ""));
+                openOnRow2();
+                typeText(editor, L"yz");
+                testing_controls::scrollBar(grid, SB_THUMBPOSITION, 8);
+                ASSERT_FALSE(IsWindowVisible(editor->Handle()));
+                exits = 0;
+                veto = refused;
 
-            c.end();
-            EXPECT_EQ(exits, 1) << "the owner is asked once";
-            if (refused) {
-                EXPECT_EQ(grid->Row(), 2);
-                EXPECT_TRUE(IsWindowVisible(edit->Handle())) << "back in view";
-                EXPECT_TRUE(grid->IsCurrentRowVisible());
-                EXPECT_EQ(edit->Text(), L"row 2xyz");
-                EXPECT_TRUE(testing_controls::focusIn(edit->Handle()));
-                veto = false;
-                pressKey(edit, VK_RETURN);
-            } else {
-                EXPECT_FALSE(IsWindowVisible(edit->Handle()));
-                EXPECT_FALSE(grid->EditorMode());
-                if (c.leavesTheGrid)
-                    EXPECT_EQ(GetFocus(), other->Handle());
-                else
-                    EXPECT_NE(grid->Row(), 2);
+                c.end();
+                EXPECT_EQ(exits, 1) << "the owner is asked once";
+                if (refused) {
+                    EXPECT_EQ(grid->Row(), 2);
+                    EXPECT_TRUE(IsWindowVisible(editor->Handle())) << "back in view";
+                    EXPECT_TRUE(grid->IsCurrentRowVisible());
+                    EXPECT_EQ(editor->Text(), L"row 2xyz");
+                    EXPECT_TRUE(testing_controls::focusIn(editor->Handle()));
+                    veto = false;
+                    pressKey(editor, VK_RETURN);
+                } else {
+                    EXPECT_FALSE(IsWindowVisible(editor->Handle()));
+                    EXPECT_FALSE(grid->EditorMode());
+                    if (c.leavesTheGrid)
+                        EXPECT_EQ(GetFocus(), other->Handle());
+                    else
+                        EXPECT_NE(grid->Row(), 2);
+                }
+                EXPECT_EQ(model[2], L"row 2xyz");
+                model[2] = L"row 2";
             }
-            EXPECT_EQ(model[2], L"row 2xyz");
-            model[2] = L"row 2";
         }
     }
 }
@@ -1240,6 +1268,82 @@ TEST_F(EditorsGrid, EveryChangeUnderAnOpenEditorEndsItOnItsOwnCell)
         grid->setRowHeights(4, grid->DefaultRowHeight());
         pumpMessages();
     }
+}
+
+// An edit the grid ends from outside, while the focus is in the editor or
+// has gone to another window, hands its text to its owner once, on its own
+// cell; the editor opened again afterwards is a fresh edit whose exit is
+// asked again, the memo as much as the line edit.
+TEST_F(EditorsGrid, AnEditEndedFromOutsideIsAskedOnceAndTheNextEditAfresh)
+{
+    testing_controls::PoisonedHeap poisoned;
+    TForm elsewhere;
+    elsewhere.Position = poDesigned;
+    elsewhere.setBounds(450, 10, 200, 120);
+    auto* field = new KS_line_edit(&elsewhere);
+    field->setBounds(10, 10, 100, 21);
+    field->setParent(&elsewhere);
+    elsewhere.Show();
+    struct Editor {
+        const char* name;
+        int col;
+        TWinControl* control;
+        KS_grid_editor::ExitEvent* exitEvent;
+    };
+    const Editor editors[] = {
+        {"line edit", 1, edit, &edit->OnExit},
+        {"memo", 2, memo, &memo->OnExit},
+    };
+    const struct {
+        const char* where;
+        bool away; // the focus goes to another window first
+    } focus[] = {{"focus in the editor", false}, {"focus in another window", true}};
+    edit->AutoSelect = false;
+    memo->AutoSelect = false;
+    for (const Editor& e : editors)
+        for (const auto& f : focus) {
+            SCOPED_TRACE(std::string(e.name) + ", " + f.where);
+            int asked = 0;
+            KS_grid_editor::ExitEvent store = *e.exitEvent;
+            *e.exitEvent = [&](TComponent* sender, bool& allow) {
+                ++asked;
+                store(sender, allow);
+            };
+            const std::wstring cell4 = L"r4c" + std::to_wstring(e.col);
+            const std::wstring cell3 = L"r3c" + std::to_wstring(e.col);
+            SetForegroundWindow(form->Handle());
+            at(e.col, 4);
+            typeText(grid, L"x");
+            ASSERT_TRUE(IsWindowVisible(e.control->Handle()));
+            if (f.away) {
+                ::SetFocus(field->Handle());
+                pumpMessages();
+            }
+
+            grid->setFixedRows(3);
+            pumpMessages();
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(model[4][e.col], cell4 + L"x") << "stored on its own cell";
+            EXPECT_EQ(model[3][e.col], cell3);
+            EXPECT_TRUE(shown().empty());
+
+            SetForegroundWindow(form->Handle());
+            ASSERT_TRUE(grid->SetFocus());
+            pumpMessages();
+            ASSERT_EQ(grid->Row(), 3);
+            testing_controls::typeIntoFocus(L"y");
+            ASSERT_TRUE(IsWindowVisible(e.control->Handle())) << "opened again";
+            EXPECT_EQ(e.control->Text(), cell3 + L"y");
+            testing_controls::pressIntoFocus(VK_RETURN);
+            EXPECT_EQ(asked, 2) << "the fresh edit's exit is asked";
+            EXPECT_EQ(model[3][e.col], cell3 + L"y");
+
+            *e.exitEvent = std::move(store);
+            model[4][e.col] = cell4;
+            model[3][e.col] = cell3;
+            grid->setFixedRows(1);
+            pumpMessages();
+        }
 }
 
 // An owner that keeps the typed value when the cell moves under it is asked

@@ -121,12 +121,12 @@ TEST_F(MultiEditTest, EscRestoresAndARefusedExitSeesModifiedAndKeepsTheFocus)
     pumpMessages();
     EXPECT_EQ(form->ActiveControl(), m);
     EXPECT_TRUE(modified);
-    EXPECT_TRUE(m->entered);
+    EXPECT_TRUE(m->entered());
     refuse = false;
     next->SetFocus();
     EXPECT_EQ(form->ActiveControl(), next);
     EXPECT_EQ(exits, 2);
-    EXPECT_FALSE(m->entered);
+    EXPECT_FALSE(m->entered());
 }
 
 TEST_F(MultiEditTest, OverwriteTypingInTheMemo)
