@@ -25,6 +25,7 @@
 #include "Waiting.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -69,11 +70,25 @@ protected:
         DestroyWindow(hostWindow);
     }
 
+    // Edit picture is enabled once the verdict on its picture has come, as a
+    // person sees it. The steps set up for the loop the click opens wait
+    // meanwhile: the wait's pumping must not run them before it.
+    static bool waitUntilEnabled(KS_custom_button* button)
+    {
+        if (button->Enabled())
+            return true;
+        auto steps = std::exchange(testing_controls::pendingSteps(), {});
+        const bool enabled = testing_waits::pumpUntil("the button to be enabled", [&] { return button->Enabled(); });
+        testing_controls::pendingSteps() = std::move(steps);
+        if (!testing_controls::pendingSteps().empty() && !testing_controls::stepTimer())
+            testing_controls::stepTimer() = SetTimer(nullptr, 0, 10, &testing_controls::runStep);
+        return enabled;
+    }
+
     void click(KS_custom_button* button)
     {
         // The toolbar's buttons need a loaded model; the stand-in's sample has one.
-        // Edit picture waits for the verdict on its picture, as a person does.
-        ASSERT_TRUE(testing_waits::pumpUntil("the button to be enabled", [&] { return button->Enabled(); }));
+        ASSERT_TRUE(waitUntilEnabled(button));
         HWND parent = button->Parent()->Handle();
         const LPARAM at = MAKELPARAM(button->Left() + 4, button->Top() + 4);
         PostMessageW(parent, WM_LBUTTONDOWN, MK_LBUTTON, at);
