@@ -90,16 +90,6 @@ void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::ws
 std::unique_ptr<vcl::MemoryStream> readPictureEntry(VLFReader& reader, const std::wstring& name, bool reportMissing,
                                                      ImportReport* report);
 
-// Reads one topic's markup document (the entry name as listed, with '/')
-// into the topic, which should be in `document`, its views made for `host`;
-// false when the markup is absent or does not read (no XML, no readable
-// Topic element), told once in `report`: as too large when the archive may
-// not inflate it, else as a markup that does not read. Smaller problems go
-// to `report` too, when given. Its internal documents come from `documents`,
-// the record of everything read from this archive, or are extracted into it:
-// a document that topics share is inflated, charged and told once.
-bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                HostHandle host, ImportReport* report, DocumentEntries& documents);
 // The fixed viewpoint files of the topic's folder ("viewpoint.bcfv" and
 // "snapshot.png") as its main viewpoint, with or without its picture. What is
 // missing (a BCF 1.0 view's picture too) goes to `report`, when given.

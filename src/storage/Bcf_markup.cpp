@@ -316,23 +316,6 @@ MarkupRead readMarkupOf(FileVLFReader& reader, const std::wstring& entryName, To
 
 } // namespace bcf
 
-bool readMarkup(FileVLFReader& reader, const std::wstring& entryName, Topic& topic, CommentFile& document,
-                HostHandle host, ImportReport* report, DocumentEntries& documents)
-{
-    MarkupRead read = MarkupRead::unreadable;
-    try {
-        ReadOptions options;
-        options.datesAsIso8601 = true;
-        options.tooltipNumbersAsText = true;
-        read = readMarkupOf(reader, entryName, topic, document, host, report, documents, nullptr, options);
-    } catch (...) {
-    }
-    // One refused for its size was told as too large.
-    if (read != MarkupRead::read && read != MarkupRead::refused)
-        addProblem(report, ImportReport::unreadableMarkup, entryName);
-    return read == MarkupRead::read;
-}
-
 void readBcf10Viewpoint(FileVLFReader& reader, Topic& topic, HostHandle host, ImportReport* report)
 {
     readBcf10Viewpoint(reader, topic, topic.Guid, host, report);
