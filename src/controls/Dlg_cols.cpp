@@ -51,7 +51,9 @@ int columnChooserClientHeight(int headerHeight, int itemHeight, int entries, int
 
 // ---- The dialog
 
-Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(nullptr), m_grid(grid)
+// Owned by its grid: a grid freed inside the dialog's loop (its window going
+// as the plugin unloads) frees the dialog first, which ends the loop.
+Tdlg_cols::Tdlg_cols(KS_column_grid* grid) : TSizeForm(grid), m_grid(grid)
 {
     Name = L"dlg_cols";
     setCaption(getLibraryText(2));
@@ -185,18 +187,21 @@ void KS_column_grid::load_cols_to_list(Tdlg_cols* dialog)
 void KS_column_grid::executeColumnDialog()
 {
     {
-        Tdlg_cols dialog(this);
-        load_cols_to_list(&dialog);
-        dialog.setColor(Colors.color(KS_Colors::GradientLo));
-        for (KS_Panel* p : {dialog.pnl_down, dialog.pnl_hline, dialog.pnl_vline, dialog.pnl_top, dialog.pnl_main}) {
+        const AliveToken::Watch alive = aliveWatch();
+        auto dialog = vcl::hold<Tdlg_cols>(this);
+        load_cols_to_list(dialog.get());
+        dialog->setColor(Colors.color(KS_Colors::GradientLo));
+        for (KS_Panel* p : {dialog->pnl_down, dialog->pnl_hline, dialog->pnl_vline, dialog->pnl_top, dialog->pnl_main}) {
             p->set_colors(1, Colors.color(KS_Colors::BorderHi));
             p->set_colors(0, Colors.color(KS_Colors::BorderLo));
         }
-        ui::uiService().showModal(dialog);
+        ui::uiService().showModal(*dialog.get());
+        if (!alive || !dialog)
+            return; // the grid went inside the loop, and the dialog with it
         WriteColumnsToConfig();
         const int alignId = initGrid().alignColId;
-        if (dialog.btn_dolicz->Enabled()) {
-            if (dialog.btn_dolicz->Checked()) {
+        if (dialog->btn_dolicz->Enabled()) {
+            if (dialog->btn_dolicz->Checked()) {
                 setAlignColId(alignId);
                 if (validColId(alignId))
                     AlignColMinWidth = Columns()[alignId].Width;

@@ -64,7 +64,7 @@ void putInt32(std::vector<uint8_t>& bytes, int32_t value)
 
 } // namespace
 
-TColumnDialog::TColumnDialog() : TSizeForm(nullptr)
+TColumnDialog::TColumnDialog(vcl::TComponent* owner) : TSizeForm(owner)
 {
     BorderIcons = vcl::biSystemMenu;
     Position = vcl::poMainFormCenter;
@@ -297,16 +297,20 @@ void saveColumnLayout(TColumns& columns, const std::wstring& name)
 
 void TPlan::chooseColumns()
 {
-    TColumnDialog dialog;
-    dialog.setButtonImages(Images());
-    dialog.setStateImages(CheckImages());
-    dialog.fill(Columns());
-    if (dialog.execute()) {
-        dialog.apply();
-        invalidateColumns();
-        invalidateChart();
-        invalidate();
-    }
+    // Owned by the chart: a chart freed inside the dialog's loop (its window
+    // going as the plugin unloads) frees the dialog first, which ends the loop.
+    const AliveToken::Watch alive = aliveWatch();
+    auto dialog = vcl::hold<TColumnDialog>(this);
+    dialog->setButtonImages(Images());
+    dialog->setStateImages(CheckImages());
+    dialog->fill(Columns());
+    const bool ok = dialog->execute();
+    if (!alive || !dialog || !ok)
+        return;
+    dialog->apply();
+    invalidateColumns();
+    invalidateChart();
+    invalidate();
 }
 
 void TPlan::writeColumnLayout() { saveColumnLayout(Columns(), RegistryName); }

@@ -21,7 +21,8 @@ class TColumns;
 
 class TColumnDialog : public TSizeForm {
 public:
-    TColumnDialog();
+    // An owner that may go while the dialog is open (the chart) frees it first.
+    explicit TColumnDialog(vcl::TComponent* owner = nullptr);
 
     // Shows the dialog modally; true when confirmed.
     bool execute();

@@ -399,15 +399,16 @@ void TPlan::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int
     default:
         break;
     }
+    m_headerPressed = false;
     if (chooserPressed) {
         chooserPressed = false;
         invalidateColumns();
         invalidate();
         const RECT& r = m_chooserRect;
+        // Last: the chart may go inside the dialog's loop.
         if (r.left <= x && x < r.right && r.top <= y && y < r.bottom)
             chooseColumns();
     }
-    m_headerPressed = false;
 }
 
 void TPlan::releaseLink(int y)

@@ -5,7 +5,7 @@
 bool TSizeForm::sizeMoveActive = false;
 void (*TSizeForm::shownHook)(TSizeForm* form) = nullptr;
 
-TSizeForm::TSizeForm(vcl::TComponent*) : TKSForm(nullptr) {}
+TSizeForm::TSizeForm(vcl::TComponent* owner) : TKSForm(owner) {}
 
 TSizeForm::~TSizeForm()
 {

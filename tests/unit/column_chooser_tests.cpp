@@ -2,6 +2,7 @@
 // dialog is up, in place of its modal loop.
 #include "Control_fixture.h"
 #include "Modal_steps.h"
+#include "Poisoned_heap.h"
 #include "Scripted_ui.h"
 
 #include "base/Ks_localization.h"
@@ -83,9 +84,17 @@ class ColumnChooser : public ControlTest {
 protected:
     // Columns: 0 (no caption), 1 two lines, 2 not offered, 3 disabled,
     // 4 plain, 5 the align column.
-    KS_column_grid* defined(int alignColId = 5)
+    // On the fixture's form, or on `on`, which owns it.
+    KS_column_grid* defined(int alignColId = 5, vcl::TForm* on = nullptr)
     {
-        auto* g = add<KS_column_grid>(nullptr, RECT{0, 0, 380, 200});
+        KS_column_grid* g = nullptr;
+        if (on) {
+            g = new KS_column_grid(on);
+            g->setBounds(0, 0, 380, 200);
+            g->setParent(on);
+        } else {
+            g = add<KS_column_grid>(nullptr, RECT{0, 0, 380, 200});
+        }
         GRID_COLUMN cols[] = {
             {"a", L"", nullptr, 30, 0},     {"b", L"Two\nlines", nullptr, 60, 0}, {"c", L"Gone", nullptr, 50, 0},
             {"d", L"Locked", nullptr, 70, 0}, {"e", L"Plain", nullptr, 80, 0},    {"f", L"Rest", nullptr, 90, 0},
@@ -290,5 +299,50 @@ TEST_F(ColumnChooser, TheKeyboardSelectsTogglesAndCloses)
         EXPECT_TRUE(g->getColHidden(1) && g->getColHidden(4));
         EXPECT_FALSE(g->getColHidden(3) || g->getColHidden(5));
         EXPECT_EQ(focusAtOpen, listWindow) << "the list has the focus when the dialog opens";
+    }
+}
+
+// The grid goes while its chooser is open (its window freed as the plugin
+// unloads, or the grid alone): the dialog ends with it, and nothing of the
+// grid is touched after the dialog's loop.
+TEST_F(ColumnChooser, TheDialogEndsWithItsGridInsideItsLoop)
+{
+    testing_controls::PoisonedHeap poisoned;
+    ScriptedUi real; // the system's modal loop
+    for (const bool wholeWindow : {true, false}) {
+        SCOPED_TRACE(wholeWindow ? "the grid's window freed" : "the grid freed alone");
+        vcl::TForm* window = vcl::create<vcl::TForm>();
+        window->Position = vcl::poDesigned;
+        window->setBounds(20, 20, 400, 300);
+        window->Show();
+        pumpMessages();
+        KS_column_grid* g = defined(5, window);
+        int closed = 0;
+        g->OnColumnDialogClose = [&](KS_standard_grid*) { ++closed; };
+        HWND dialogWindow = nullptr;
+        testing_controls::runInLoop({
+            [&] {
+                auto* d = dynamic_cast<Tdlg_cols*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+                ASSERT_NE(d, nullptr);
+                dialogWindow = d->Handle();
+                mouse(d->list, WM_LBUTTONDOWN, onStateImage(*d, 3)); // a column hidden first
+                mouse(d->list, WM_LBUTTONUP, onStateImage(*d, 3));
+                vcl::destroy(wholeWindow ? static_cast<vcl::TComponent*>(window) : g);
+                pumpMessages();
+            },
+            [&] {
+                if (auto* d = dynamic_cast<Tdlg_cols*>(vcl::TWinControl::fromHandle(dialogWindow))) {
+                    ADD_FAILURE() << "the dialog outlived its grid";
+                    d->ModalResult = vcl::mrOk;
+                }
+            },
+        });
+        open(g);
+        testing_controls::stopSteps();
+        pumpMessages();
+        EXPECT_FALSE(IsWindow(dialogWindow)) << "the dialog went with its grid";
+        EXPECT_EQ(closed, 0) << "a grid gone tells nothing";
+        if (!wholeWindow)
+            vcl::destroy(window);
     }
 }

@@ -3,6 +3,7 @@
 // editor, the cell hint, the column dialog and the stored column layout.
 #include "Control_fixture.h"
 #include "Modal_steps.h"
+#include "Poisoned_heap.h"
 #include "Scripted_ui.h"
 
 #include "controls/Ks_column_dialog.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1690,6 +1692,36 @@ TEST_F(PlanColumnDialog, TheDialogRunsInItsOwnModalLoop)
     EXPECT_TRUE(dialog.execute());
     EXPECT_EQ(clientHeight, 3 * 21 + 60);
     EXPECT_EQ(listColour, vcl::clWhite);
+}
+
+// The chart goes while its column dialog is open (its window freed as the
+// plugin unloads): the dialog ends with it, and nothing of the chart is
+// touched after the dialog's loop.
+TEST_F(PlanColumnDialog, TheDialogEndsWithItsChartInsideItsLoop)
+{
+    testing_controls::PoisonedHeap poisoned;
+    ScriptedUi real; // the system's showModal
+    HWND dialogWindow = nullptr;
+    testing_controls::runInLoop({
+        [&] {
+            auto* d = dynamic_cast<TColumnDialog*>(vcl::TWinControl::fromHandle(GetActiveWindow()));
+            ASSERT_NE(d, nullptr);
+            dialogWindow = d->Handle();
+            toggle(*d, 2);
+            vcl::destroy(std::exchange(plan, nullptr));
+            pumpMessages();
+        },
+        [&] {
+            if (auto* d = dynamic_cast<TColumnDialog*>(vcl::TWinControl::fromHandle(dialogWindow))) {
+                ADD_FAILURE() << "the dialog outlived its chart";
+                d->ModalResult = vcl::mrOk;
+            }
+        },
+    });
+    openDialog();
+    testing_controls::stopSteps();
+    pumpMessages();
+    EXPECT_FALSE(IsWindow(dialogWindow)) << "the dialog went with its chart";
 }
 
 // The keyboard alone: the list has the focus, the arrows select, Space

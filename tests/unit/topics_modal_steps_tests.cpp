@@ -18,6 +18,7 @@
 #include "Window_controls.h"
 
 #include "controls/Ks_common_grid.h"
+#include "controls/Interactive_canvas.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_line_edit.h"
 #include "controls/Ks_multi_edit.h"
@@ -457,6 +458,27 @@ protected:
         pumpMessages();
     }
 
+    // A shape drawn across the snapshot editor's picture, then Esc, which
+    // closes the editor with the question whether to keep the shape.
+    static void drawAShapeAndCancel(TEditorView& editor)
+    {
+        const HWND canvas = editor.canvasView->Handle();
+        {
+            testing_controls::HeldKeys ctrl({VK_CONTROL});
+            PostMessageW(canvas, WM_KEYDOWN, 'E', 1);
+            PostMessageW(canvas, WM_KEYUP, 'E', 0xC0000001);
+            pumpMessages();
+        }
+        const RECT d = editor.displayRect();
+        const POINT from{d.left + (d.right - d.left) / 4, d.top + (d.bottom - d.top) / 4};
+        const POINT to{d.left + (d.right - d.left) * 3 / 4, d.top + (d.bottom - d.top) * 3 / 4};
+        PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        PostMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+        PostMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        pumpMessages();
+        PostMessageW(canvas, WM_KEYDOWN, VK_ESCAPE, 1);
+    }
+
     int archives = 0;
 
     static constexpr const wchar_t* kOtherPlugin = L"other.dll";
@@ -615,6 +637,10 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
         // The unload waits for the next box or dialog that opens after
         // `inside`, which opens none itself (the word after the loop).
         bool inTheNextBox = false;
+        // The text of that box: the word that the target went when null.
+        const char* nextBox = nullptr;
+        // The file the save dialog gives, the workbook when empty.
+        std::wstring chosenFile;
     };
     const auto activeDialog = [] { return vcl::TWinControl::fromHandle(GetActiveWindow()); };
     std::vector<Row> rows;
@@ -635,6 +661,21 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
                                 if (auto* dialog = dynamic_cast<TEditDocumentReference*>(activeDialog()))
                                     click(dialog->buttonAdd);
                             }});
+        // The editor closed after a shape is drawn: the unload comes in its
+        // question whether to keep the shape.
+        if (name == "the snapshot editor")
+            rows.push_back({{"the snapshot editor's save question", false, step.start, nullptr},
+                            [activeDialog](StepUi&) {
+                                if (auto* editor = dynamic_cast<TEditorView*>(activeDialog()))
+                                    drawAShapeAndCancel(*editor);
+                            },
+                            true, "image_editor.dlg_save_confirm"});
+        // A workbook in a folder that is not there: the unload comes in the
+        // question whether to choose another file.
+        if (name == "the Excel export's save dialog")
+            rows.push_back({{"the Excel export's question when the file cannot be written", true, step.start, nullptr},
+                            [](StepUi&) {}, true, "message.CantWriteFile",
+                            temp.file(L"no such folder\\topics.xlsx")});
         if (name == "a value list") {
             // A name left empty asks from inside the editor's exit, in the
             // grid's own leaving of the cell.
@@ -679,7 +720,7 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
             reload();
         StepUi ui;
         ScriptedFileDialog files;
-        files.choices = {workbook};
+        files.choices = {row.chosenFile.empty() ? workbook : row.chosenFile};
         files.whileShown = [&ui] { ui.interruptOnce(); };
         ui.answer = answerWithAChange;
         ui.answers = {IDYES, IDYES, IDYES};
@@ -726,9 +767,13 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
         EXPECT_EQ(ui.interrupt, nullptr) << "the step opened";
         if (row.inside)
             EXPECT_TRUE(nestedOpened) << "the box or dialog inside opened";
-        if (row.inTheNextBox)
-            EXPECT_TRUE(!ui.boxes.empty() && ui.boxes.back().text == gone)
-                << "the unload came in the word that the target went";
+        if (row.inTheNextBox) {
+            // Up to the first place a file's name goes in.
+            const std::wstring expected = row.nextBox ? HostApi::get_text(kHandle, row.nextBox) : gone;
+            const std::wstring start = expected.substr(0, expected.find(L'%'));
+            EXPECT_TRUE(!ui.boxes.empty() && ui.boxes.back().text.compare(0, start.size(), start) == 0)
+                << "the unload came in the box: " << wideToUtf8(start);
+        }
         EXPECT_EQ(_frm_topics, nullptr);
         EXPECT_EQ(_frm_color, nullptr);
         EXPECT_EQ(typed, typeIntoTheList) << "a name typed into the list's editor";

@@ -863,7 +863,7 @@ TEST_F(TreeGrid, RowsRebuiltUnderAnOpenEditKeepItOnItsNode)
         const char* change;
         std::string edited;
         std::function<void(Forest&, KS_tree_grid*)> apply;
-        std::string nextEdited; // the node the next keys edit
+        std::string nextEdited; // the node the next keys edit; empty: the current one after the change
     };
     const Case cases[] = {
         {"a branch above collapsed", "D",
@@ -879,6 +879,28 @@ TEST_F(TreeGrid, RowsRebuiltUnderAnOpenEditKeepItOnItsNode)
          },
          "D"},
         {"everything collapsed", "A1b", [](Forest&, KS_tree_grid* g) { g->change_all_state(false); }, "D"},
+        {"its own branch collapsed", "A1b",
+         [](Forest& t, KS_tree_grid* g) {
+             t["A1"]->setExpanded(false);
+             g->ForceRedraw(true);
+         },
+         ""},
+        {"itself filtered out", "C",
+         [](Forest& t, KS_tree_grid* g) {
+             t["C"]->flags |= Smp_Node::Hidden;
+             g->ForceRedraw(true);
+         },
+         ""},
+        {"the nodes sorted", "A1a",
+         [](Forest&, KS_tree_grid* g) {
+             g->OnSortCol = [](KS_standard_grid*, int, void* a, void* b) {
+                 return static_cast<Named*>(a)->name.compare(static_cast<Named*>(b)->name);
+             };
+             g->setSortColType(sctUp);
+             g->sort(1);
+             g->ForceRedraw(true);
+         },
+         "A1a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
@@ -905,7 +927,9 @@ TEST_F(TreeGrid, RowsRebuiltUnderAnOpenEditKeepItOnItsNode)
 
         c.apply(t, g);
         pumpMessages();
-        const bool follows = c.nextEdited == c.edited;
+        const std::string nextEdited = c.nextEdited.empty() ? nameOf(g->get_current_node()) : c.nextEdited;
+        ASSERT_NE(nextEdited, "-") << "a node is current";
+        const bool follows = nextEdited == c.edited;
         if (follows) {
             EXPECT_EQ(exits, 0) << "the edit goes on";
             EXPECT_EQ(nameOf(g->get_current_node()), c.edited);
@@ -922,9 +946,9 @@ TEST_F(TreeGrid, RowsRebuiltUnderAnOpenEditKeepItOnItsNode)
         testing_controls::typeIntoFocus(L"y");
         ASSERT_TRUE(IsWindowVisible(edit->Handle()));
         testing_controls::pressIntoFocus(VK_RETURN);
-        EXPECT_EQ(t[c.nextEdited]->name, c.nextEdited + (follows ? "xy" : "y"));
+        EXPECT_EQ(t[nextEdited]->name, nextEdited + (follows ? "xy" : "y"));
         for (const auto& [name, node] : t.by)
-            if (name != c.edited && name != c.nextEdited)
+            if (name != c.edited && name != nextEdited)
                 EXPECT_EQ(node->name, name) << "nothing stored on " << name;
         vcl::destroy(g);
     }
