@@ -23,6 +23,7 @@
 #include "controls/Ks_line_edit.h"
 #include "controls/Ks_multi_edit.h"
 #include "gui/window/Details_pane.h"
+#include "gui/window/List_pane.h"
 #include "gui/editor/Editor_view.h"
 #include "gui/Forms.h"
 #include "gui/dialogs/Gui_date_time_picker.h"
@@ -708,6 +709,10 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
                          pumpMessages();
                      },
                      nullptr},
+                    nullptr});
+    // The topics list's column chooser, from its grid menu.
+    rows.push_back({{"the topics list's column chooser", true,
+                     [this] { window->list().grid()->GridMenu()->Items()->Items(0)->Click(); }, nullptr},
                     nullptr});
     // Not the window's own: the host's colour command, while the window is open.
     rows.push_back({{"the colour dialog", true, [this] { plugin->on_button_click(plugin->buttons().custom); }, nullptr},
