@@ -11,6 +11,7 @@
 #include "platform/vcl/Edit.h"
 #include "platform/vcl/Exception.h"
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1211,63 +1212,74 @@ TEST_F(EditorsGrid, EveryChangeUnderAnOpenEditorEndsItOnItsOwnCell)
     testing_controls::PoisonedHeap poisoned;
     struct Case {
         const char* change;
-        std::function<void()> apply;
-        int nextCol, nextRow; // where the next character edits; -1: nowhere
+        std::function<void(int col)> apply; // the edited column
+        // Where the next character edits: so many columns after the edited
+        // one, on this row; nowhere without a column.
+        std::optional<int> nextColAfter;
+        int nextRow;
     };
     const Case cases[] = {
-        {"fixed rows", [&] { grid->setFixedRows(3); }, 1, 3},
-        {"fixed columns", [&] { grid->setFixedCols(2); }, 2, 4},
-        {"the selection set", [&] { grid->setSelection(TGridRect{1, 2, 1, 2}); }, 1, 2},
-        {"its column hidden", [&] { grid->setColWidths(1, -1); }, -1, -1},
-        {"its column narrowed to nothing", [&] { grid->setColWidths(1, 0); }, -1, -1},
-        {"its row hidden", [&] { grid->setRowHeights(4, -1); }, -1, -1},
-        {"editing switched off", [&] { grid->setOptions(grid->Options() & ~goEditing); }, -1, -1},
-        {"whole rows selected", [&] { grid->setOptions(grid->Options() | goRowSelect); }, -1, -1},
+        {"fixed rows", [&](int) { grid->setFixedRows(3); }, 0, 3},
+        {"fixed columns", [&](int col) { grid->setFixedCols(col + 1); }, 1, 4},
+        {"the selection set", [&](int col) { grid->setSelection(TGridRect{col, 2, col, 2}); }, 0, 2},
+        {"its column hidden", [&](int col) { grid->setColWidths(col, -1); }, std::nullopt, -1},
+        {"its column narrowed to nothing", [&](int col) { grid->setColWidths(col, 0); }, std::nullopt, -1},
+        {"its row hidden", [&](int) { grid->setRowHeights(4, -1); }, std::nullopt, -1},
+        {"editing switched off", [&](int) { grid->setOptions(grid->Options() & ~goEditing); }, std::nullopt, -1},
+        {"whole rows selected", [&](int) { grid->setOptions(grid->Options() | goRowSelect); }, std::nullopt, -1},
     };
     const TGridOptions options = grid->Options();
     edit->AutoSelect = false;
     memo->AutoSelect = false;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.change);
-        at(1, 4);
-        typeText(grid, L"x");
-        ASSERT_TRUE(IsWindowVisible(edit->Handle()));
-        ASSERT_EQ(edit->Text(), L"r4c1x");
+    // The line edit, and the memo, whose next column is the combo box.
+    for (const int editedCol : {1, 2})
+        for (const Case& c : cases) {
+            if (editedCol == 2 && c.nextColAfter == 1)
+                continue; // the combo box after the memo takes no typed text
+            SCOPED_TRACE(std::string(c.change) + (editedCol == 1 ? ", line edit" : ", memo"));
+            const std::wstring edited = L"r4c" + std::to_wstring(editedCol);
+            const int nextCol = c.nextColAfter ? editedCol + *c.nextColAfter : -1;
+            at(editedCol, 4);
+            typeText(grid, L"x");
+            TWinControl* editor = grid->getColEditors(editedCol);
+            ASSERT_TRUE(IsWindowVisible(editor->Handle()));
+            ASSERT_EQ(editor->Text(), edited + L"x");
 
-        c.apply();
-        pumpMessages();
-        EXPECT_EQ(model[4][1], L"r4c1x") << "stored on its own cell";
-        EXPECT_TRUE(shown().empty());
-        EXPECT_EQ(GetFocus(), grid->Handle());
+            c.apply(editedCol);
+            pumpMessages();
+            EXPECT_EQ(model[4][editedCol], edited + L"x") << "stored on its own cell";
+            EXPECT_TRUE(shown().empty());
+            EXPECT_EQ(GetFocus(), grid->Handle());
 
-        testing_controls::typeIntoFocus(L"y");
-        if (c.nextCol < 0) {
-            EXPECT_TRUE(shown().empty()) << "nothing opens unseen";
-        } else {
-            EXPECT_EQ(grid->Col(), c.nextCol);
-            EXPECT_EQ(grid->Row(), c.nextRow);
-            auto* editor = grid->getColEditors(c.nextCol);
-            EXPECT_TRUE(IsWindowVisible(editor->Handle())) << "the next edit is seen";
-            const std::wstring cell = L"r" + std::to_wstring(c.nextRow) + L"c" + std::to_wstring(c.nextCol);
-            EXPECT_EQ(editor->Text(), cell + L"y");
-            testing_controls::pressIntoFocus(VK_RETURN);
-            EXPECT_EQ(model[c.nextRow][c.nextCol], cell + L"y");
-        }
-        for (int r = 0; r < 5; ++r)
-            for (int col = 0; col < 5; ++col) {
-                const std::wstring fresh = L"r" + std::to_wstring(r) + L"c" + std::to_wstring(col);
-                if (!(r == 4 && col == 1) && !(r == c.nextRow && col == c.nextCol))
-                    EXPECT_EQ(model[r][col], fresh) << "nothing stored in r" << r << "c" << col;
-                model[r][col] = fresh;
+            testing_controls::typeIntoFocus(L"y");
+            if (nextCol < 0) {
+                EXPECT_TRUE(shown().empty()) << "nothing opens unseen";
+            } else {
+                EXPECT_EQ(grid->Col(), nextCol);
+                EXPECT_EQ(grid->Row(), c.nextRow);
+                auto* next = grid->getColEditors(nextCol);
+                EXPECT_TRUE(IsWindowVisible(next->Handle())) << "the next edit is seen";
+                const std::wstring cell = L"r" + std::to_wstring(c.nextRow) + L"c" + std::to_wstring(nextCol);
+                EXPECT_EQ(next->Text(), cell + L"y");
+                testing_controls::pressIntoFocus(VK_RETURN);
+                EXPECT_EQ(model[c.nextRow][nextCol], cell + L"y");
             }
-        // Back to the starting layout.
-        grid->setOptions(options);
-        grid->setFixedRows(1);
-        grid->setFixedCols(1);
-        grid->setColWidths(1, 64);
-        grid->setRowHeights(4, grid->DefaultRowHeight());
-        pumpMessages();
-    }
+            for (int r = 0; r < 5; ++r)
+                for (int col = 0; col < 5; ++col) {
+                    const std::wstring fresh = L"r" + std::to_wstring(r) + L"c" + std::to_wstring(col);
+                    if (!(r == 4 && col == editedCol) && !(r == c.nextRow && col == nextCol))
+                        EXPECT_EQ(model[r][col], fresh) << "nothing stored in r" << r << "c" << col;
+                    model[r][col] = fresh;
+                }
+            // Back to the starting layout.
+            grid->setOptions(options);
+            grid->setFixedRows(1);
+            grid->setFixedCols(1);
+            grid->setColWidths(1, 64);
+            grid->setColWidths(2, 120);
+            grid->setRowHeights(4, grid->DefaultRowHeight());
+            pumpMessages();
+        }
 }
 
 // An edit the grid ends from outside, while the focus is in the editor or
