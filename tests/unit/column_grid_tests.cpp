@@ -1116,13 +1116,21 @@ TEST_F(ColumnGrid, ColumnChangesUnderAnOpenEditKeepItsTextOnItsColumn)
     struct Case {
         const char* change;
         std::function<void(TestGrid*)> apply;
-        int nextId; // the column the next character edits; -1: none
+        int nextId; // the column the next character edits
+        int editedId = 1;
+        bool follows = false; // the edit goes on in its column, which moved
+        int nextRow = 2;      // the row the next character edits
     };
     const Case cases[] = {
         {"its column hidden", [](TestGrid* g) { g->setColHidden(1, true); }, 2},
         {"exchanged with the next", [](TestGrid* g) { g->ExchangeColumns(1, 2, false); }, 2},
         {"moved by the grid", [](TestGrid* g) { g->MoveColumn(1, 3); }, 1},
         {"a wider fixed part", [](TestGrid* g) { g->setDefinedFixedCols(2); }, 2},
+        {"narrowed to nothing", [](TestGrid* g) { g->setColWidths(g->get_col_nr(1), 0); }, 2},
+        {"exchanged with the one before", [](TestGrid* g) { g->ExchangeColumns(2, 1, true); }, 1, 2},
+        // Another column hidden ends the edit as Enter does, on its own column.
+        {"the column before it hidden", [](TestGrid* g) { g->setColHidden(1, true); }, 2, 2, false, 3},
+        {"a column after it hidden", [](TestGrid* g) { g->setColHidden(3, true); }, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
@@ -1146,29 +1154,43 @@ TEST_F(ColumnGrid, ColumnChangesUnderAnOpenEditKeepItsTextOnItsColumn)
             };
         }
         g->UpdateView();
-        g->setCol(g->get_col_nr(1));
+        g->setCol(g->get_col_nr(c.editedId));
         g->setRow(2);
         ASSERT_TRUE(g->SetFocus());
         pumpMessages();
         testing_controls::typeText(g, L"x");
-        ASSERT_TRUE(IsWindowVisible(edits[1]->Handle()));
+        KS_line_edit* edited = edits[c.editedId];
+        ASSERT_TRUE(IsWindowVisible(edited->Handle()));
+        const std::wstring typed = text(2, c.editedId) + L"x";
 
         c.apply(g);
         pumpMessages();
-        EXPECT_EQ(text(2, 1), L"N2.1x") << "stored on its own column";
-        EXPECT_FALSE(IsWindowVisible(edits[1]->Handle()));
-        EXPECT_FALSE(IsWindowVisible(edits[2]->Handle()));
-        EXPECT_EQ(GetFocus(), g->Handle());
+        if (c.follows) {
+            EXPECT_TRUE(model.empty()) << "the edit goes on";
+            EXPECT_TRUE(IsWindowVisible(edited->Handle()));
+            EXPECT_EQ(g->get_col_id(g->Col()), c.editedId) << "on its own column";
+            const RECT cell = g->CellRect(g->Col(), 2);
+            EXPECT_EQ(edited->BoundsRect().left, cell.left - 1) << "over its column's new place";
+            EXPECT_EQ(edited->Text(), typed);
+        } else {
+            EXPECT_EQ(text(2, c.editedId), typed) << "stored on its own column";
+            EXPECT_FALSE(IsWindowVisible(edits[1]->Handle()));
+            EXPECT_FALSE(IsWindowVisible(edits[2]->Handle()));
+            EXPECT_EQ(GetFocus(), g->Handle());
+        }
 
         testing_controls::typeIntoFocus(L"y");
         EXPECT_EQ(g->get_col_id(g->Col()), c.nextId);
         KS_line_edit* next = edits[c.nextId];
         ASSERT_TRUE(IsWindowVisible(next->Handle())) << "the next edit is seen";
-        const std::wstring start = text(2, c.nextId);
+        EXPECT_EQ(g->Row(), c.nextRow);
+        const std::wstring start = c.follows ? typed : text(c.nextRow, c.nextId);
         EXPECT_EQ(next->Text(), start + L"y");
         testing_controls::pressIntoFocus(VK_RETURN);
-        EXPECT_EQ(text(2, c.nextId), start + L"y");
-        EXPECT_EQ(model.size(), c.nextId == 1 ? 1u : 2u) << "no other cell written";
+        EXPECT_EQ(text(c.nextRow, c.nextId), start + L"y");
+        const bool sameCell = c.nextId == c.editedId && c.nextRow == 2;
+        EXPECT_EQ(model.size(), sameCell ? 1u : 2u) << "no other cell written";
         vcl::destroy(g);
     }
 }
+
