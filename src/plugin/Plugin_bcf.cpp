@@ -166,21 +166,31 @@ bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bo
 bool Plugin::exportBcf(FileVLFWriter& writer)
 {
     const HWND owner = topicsWindowHandle();
-    CommentFile* container = m_commentFile.get();
-    if (!container || container->topicCount() == 0) {
+    if (!m_commentFile || m_commentFile->topicCount() == 0) {
         showWarning(owner, "message.NoTopicCreated");
         return false;
     }
     notifyClashPlugin();
+    const bool withModel = HostApi::get_loaded_ifc_files_count(handle) > 0;
+    // The question lets messages in (the host unloading the plugin, another
+    // document opened): it is asked before the document is taken, and the
+    // document written is the one open after it.
+    const bool embed = withModel && writer.format().isBcf2x() && askQuestion(owner, "message.SaveWithIfcProject");
+    CommentFile* container = m_commentFile.get();
+    if (!container)
+        return false; // the plugin went inside the question
+    if (container->topicCount() == 0) {
+        showWarning(owner, "message.NoTopicCreated");
+        return false;
+    }
     ImportReport report;
     std::vector<uint8_t> viewState;
-    const bool withModel = HostApi::get_loaded_ifc_files_count(handle) > 0;
     if (withModel)
         getViewState(viewState);
     try {
         std::function<bool()> embedModel;
         if (withModel)
-            embedModel = [owner] { return askQuestion(owner, "message.SaveWithIfcProject"); };
+            embedModel = [embed] { return embed; };
         writeBcfArchive(*this, writer, *container, viewState, embedModel, report);
     } catch (...) {
         // The view the user had comes back even when the export did not.

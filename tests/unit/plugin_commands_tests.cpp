@@ -4,6 +4,7 @@
 #include "unit/Language_keys.h"
 #include "unit/Modal_steps.h"
 #include "unit/Plugin_fixture.h"
+#include "unit/Poisoned_heap.h"
 #include "unit/Standin_calls.h"
 #include "unit/Scripted_file_dialog.h"
 #include "unit/Scripted_ui.h"
@@ -701,6 +702,59 @@ TEST_F(PluginCommands, TheModelInABcfExportIsOneEntryOrOneReportLine)
 }
 
 // --- the user --------------------------------------------------------------------------
+
+// The question whether the model goes into the archive lets messages in: the
+// host may unload the plugin there, or another document may take the open
+// one's place. Nothing freed is written; the archive holds the document open
+// after the question, and none when the plugin is gone.
+TEST_F(PluginCommands, ABcfExportWritesTheDocumentOpenAfterTheModelQuestion)
+{
+    testing_controls::PoisonedHeap poisoned;
+    const struct {
+        const char* name;
+        bool unload;
+    } cases[] = {{"the plugin unloaded", true}, {"another document opened", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!loaded)
+            load(true);
+        loadSample();
+        topicTitled(L"Typed before the save");
+        host::state().modelPath = temp.file(L"house.ifc");
+        writeBytes(host::state().modelPath, "ISO-10303-21;");
+        ui.boxes.clear();
+        ui.answers = {IDNO};
+        ui.whileShown = [&] {
+            ui.whileShown = nullptr;
+            if (c.unload) {
+                plugin->on_plugin_unload();
+                loaded = false;
+                return;
+            }
+            plugin->openCommentFile(std::wstring());
+            topicTitled(L"Opened during the question");
+        };
+        const std::wstring path = temp.file(std::string(c.name) == "another document opened" ? L"other.bcfzip"
+                                                                                              : L"gone.bcfzip");
+        saveAs(path, entryOf(FileFormat::bcf_2_1));
+
+        ASSERT_FALSE(ui.boxes.empty());
+        EXPECT_EQ(ui.boxes.front().text, L"message.SaveWithIfcProject|");
+        EXPECT_EQ(fs::exists(path), !c.unload);
+        if (c.unload)
+            continue;
+        std::string markups;
+        Zip_File zip(path);
+        for (bool more = zip.first(); more; more = zip.next()) {
+            std::string entry(zip.currentSize(), '\0');
+            if (!entry.empty())
+                zip.read(&entry[0], static_cast<int32_t>(entry.size()));
+            markups += entry;
+        }
+        EXPECT_NE(markups.find("Opened during the question"), std::string::npos);
+        EXPECT_EQ(markups.find("Typed before the save"), std::string::npos);
+    }
+}
 
 TEST_F(PluginCommands, TheUserDialogSetsNameAndEditRightsOnlyOnOk)
 {
