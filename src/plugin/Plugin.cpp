@@ -207,6 +207,7 @@ void Plugin::on_plugin_unload()
     // The base layers' unload stays out: the localizer, the theme follower
     // and the library's text hook live until the DLL goes.
     windowService().commitPendingEdit();
+    m_loadedSession = std::make_unique<AliveToken>(); // the old one's watches end
     m_commentFile.reset();
     m_currentTopic = nullptr;
     windowService().destroyColorForm();

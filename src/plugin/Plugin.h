@@ -7,6 +7,7 @@
 #include "model/Comments.h"
 #include "model/Fileformat.h"
 #include "model/Line.h"
+#include "platform/Alive_token.h"
 #include "platform/vcl/Hint_window.h"
 #include "storage/Kept_entries.h"
 #include "storage/Own_container.h"
@@ -416,6 +417,9 @@ private:
     Topic* m_currentTopic = nullptr;            // not owned
     std::wstring m_documentName;
     bool m_modified = false;
+    // Ends when the host unloads the plugin: a command whose file dialog or
+    // question lets the unload in asks a watch taken before it afterwards.
+    std::unique_ptr<AliveToken> m_loadedSession = std::make_unique<AliveToken>();
     std::set<::Guid> m_trackedTopicGuids;
     User m_user;
     std::unique_ptr<DefaultConfig> m_defaultConfig;

@@ -175,11 +175,12 @@ bool Plugin::exportBcf(FileVLFWriter& writer)
     // The question lets messages in (the host unloading the plugin, another
     // document opened): it is asked before the document is taken, and the
     // document written is the one open after it.
+    const AliveToken::Watch loaded = m_loadedSession->watch();
     const bool embed = withModel && writer.format().isBcf2x() && askQuestion(owner, "message.SaveWithIfcProject");
-    CommentFile* container = m_commentFile.get();
-    if (!container)
+    if (!loaded)
         return false; // the plugin went inside the question
-    if (container->topicCount() == 0) {
+    CommentFile* container = m_commentFile.get();
+    if (!container || container->topicCount() == 0) {
         showWarning(owner, "message.NoTopicCreated");
         return false;
     }

@@ -135,15 +135,21 @@ bool Plugin::openDocumentCommand()
     // What an open editor holds counts as unsaved before the question.
     windowService().commitPendingEdit();
     const HWND owner = topicsWindowHandle();
+    const AliveToken::Watch loaded = m_loadedSession->watch();
     if (m_modified && !askWarning(owner, "message.NeedSaveData"))
         return false;
+    if (!loaded)
+        return false; // unloaded inside the question
 
     ui::OpenDialogRequest request;
     request.owner = owner;
     request.filter = translate("load.filter2");
     const std::wstring modelPath = loadedModelPath(handle);
     std::wstring chosen;
-    if (ui::fileDialogService().openFile(request, chosen) && !chosen.empty()) {
+    const bool chose = ui::fileDialogService().openFile(request, chosen) && !chosen.empty();
+    if (!loaded)
+        return false; // unloaded inside the dialog: nothing is read for it
+    if (chose) {
         vcl::WaitCursor wait;
         notifyClashPlugin();
         const size_t before = topicCount();
@@ -235,7 +241,11 @@ bool Plugin::saveDocumentCommand()
 
     std::wstring name;
     int filterIndex = request.filterIndex;
-    if (!ui::fileDialogService().saveFile(request, name, filterIndex) || name.empty() || formats.empty())
+    const AliveToken::Watch loaded = m_loadedSession->watch();
+    const bool chose = ui::fileDialogService().saveFile(request, name, filterIndex);
+    if (!loaded)
+        return false; // unloaded inside the dialog: nothing is written for it
+    if (!chose || name.empty() || formats.empty())
         return true;
 
     vcl::WaitCursor wait;
@@ -260,7 +270,8 @@ bool Plugin::saveDocumentCommand()
         ok = false;
         showError(owner, "message.SaveError");
     }
-    m_modified = !ok;
+    if (loaded) // the model question lets the unload in too
+        m_modified = !ok;
     return false;
 }
 

@@ -788,6 +788,61 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
     }
 }
 
+// The host unloads the plugin inside the file dialogs of the ribbon's open
+// and save commands, with the window open: the command ends there, nothing
+// is written or read for the plugin that went, and no window comes back.
+TEST_F(TopicsModalSteps, TheRibbonsOpenAndSaveEndWhenThePluginUnloadsInTheirDialogs)
+{
+    testing_controls::PoisonedHeap poisoned;
+    const std::wstring archive = temp.file(L"to open.bcfzip");
+    plugin->openCommentFile(std::wstring());
+    ASSERT_NE(topicOfOtherPlugin(L"In the archive"), nullptr);
+    {
+        ScriptedUi asked; // the model stays out of the archive
+        asked.answers = {IDNO};
+        exportBcfFile(*plugin, archive, FileFormat::bcf_2_1);
+    }
+    ASSERT_TRUE(fs::exists(archive));
+    const std::wstring written = temp.file(L"saved.bcfzip");
+    const struct {
+        const char* name;
+        int32_t RibbonButtons::*button;
+        std::wstring chosen;
+    } cases[] = {
+        {"the open dialog", &RibbonButtons::load, archive},
+        {"the save dialog", &RibbonButtons::save, written},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!loaded)
+            reload();
+        plugin->openCommentFile(std::wstring());
+        Topic* topic = topicOfOtherPlugin(L"Open before");
+        ASSERT_NE(topic, nullptr);
+        showWindow(topic);
+        ScriptedUi ui;
+        ui.answers = {IDYES}; // the open topics may go
+        ScriptedFileDialog files;
+        files.choices = {c.chosen};
+        bool unloaded = false;
+        size_t boxesAtUnload = 0;
+        files.whileShown = [&] {
+            if (std::exchange(unloaded, true))
+                return;
+            boxesAtUnload = ui.boxes.size();
+            plugin->on_plugin_unload();
+            loaded = false;
+            window = nullptr;
+        };
+        plugin->on_button_click(plugin->buttons().*c.button);
+        pumpMessages();
+        EXPECT_TRUE(unloaded) << "the dialog opened";
+        EXPECT_EQ(_frm_topics, nullptr) << "no window for the plugin that went";
+        EXPECT_FALSE(fs::exists(written)) << "nothing written";
+        EXPECT_EQ(ui.boxes.size(), boxesAtUnload) << "no word from the plugin that went";
+    }
+}
+
 // Text typed into the details or a comment and not left, then another plugin
 // removes the topic, or the issue server sends it back: into a version the
 // user may change the text goes, and otherwise the person is told what was
@@ -1672,3 +1727,4 @@ TEST_F(TopicsModalSteps, AfterATitleCommitEveryCommandActsOnOneTarget)
     click(windowButton(*window, L"buttonGotoView"));
     EXPECT_EQ(host::state().camera.viewPoint[0], 11) << "the topic's view";
 }
+
