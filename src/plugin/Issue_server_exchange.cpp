@@ -99,6 +99,7 @@ void Plugin::importFromSibling(const std::wstring& path)
     // Asked once the archive has been read, so that an archive that gives
     // nothing never costs the open topics.
     bool declined = false;
+    const AliveToken::Watch loaded = m_loadedSession->watch(); // the question lets the unload in
     const auto confirm = [&] {
         declined = before != 0 && !askQuestion(topicsWindowHandle(), "message.BIMcollab.OpenTopics");
         return !declined;
@@ -113,7 +114,7 @@ void Plugin::importFromSibling(const std::wstring& path)
             showError(topicsWindowHandle(), "message.BIMcollab.LoadBcfError", reader.path);
         }
     }
-    if (declined)
+    if (declined || !loaded)
         return;
     HostApi::enable_button(handle, m_buttons.topics, true);
     if (imported && (before != 0 || topicCount() != 0)) {

@@ -119,15 +119,23 @@ bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bo
         showError(owner, "message.NotBcfArchive", reader.path, translateText(read.archive.fault));
         return false;
     }
-    if (confirmReplace && !confirmReplace()) {
+    // The questions below let the host's unload in: nothing read is kept
+    // for a plugin that went.
+    const AliveToken::Watch loaded = m_loadedSession->watch();
+    if ((confirmReplace && !confirmReplace()) || !loaded) {
         discardCommentFile(*this, std::move(read.container));
         return false;
     }
     bool failed = false;
     bool adopted = false;
     try {
-        if (openIfcFromBcf(handle, dataFolder() + L"IfcFiles_TMP\\", m_keepDocumentOnNextLoad, reader,
-                           read.archive.entries, read.archive.documents, report))
+        const bool modelOpened = openIfcFromBcf(handle, dataFolder() + L"IfcFiles_TMP\\", m_keepDocumentOnNextLoad,
+                                                reader, read.archive.entries, read.archive.documents, report);
+        if (!loaded) {
+            discardCommentFile(*this, std::move(read.container));
+            return false;
+        }
+        if (modelOpened)
             m_defaultView = DefaultView();
         adoptCommentFile(std::move(read.container));
         adopted = true;

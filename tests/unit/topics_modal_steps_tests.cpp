@@ -789,9 +789,11 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
 }
 
 // The host unloads the plugin inside the file dialogs of the ribbon's open
-// and save commands, with the window open: the command ends there, nothing
-// is written or read for the plugin that went, and no window comes back.
-TEST_F(TopicsModalSteps, TheRibbonsOpenAndSaveEndWhenThePluginUnloadsInTheirDialogs)
+// and save commands, or inside the question whether the issue server's
+// topics may replace the open ones, with the window open: the command ends
+// there, nothing is written or read for the plugin that went, and no window
+// comes back.
+TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
 {
     testing_controls::PoisonedHeap poisoned;
     const std::wstring archive = temp.file(L"to open.bcfzip");
@@ -804,13 +806,18 @@ TEST_F(TopicsModalSteps, TheRibbonsOpenAndSaveEndWhenThePluginUnloadsInTheirDial
     }
     ASSERT_TRUE(fs::exists(archive));
     const std::wstring written = temp.file(L"saved.bcfzip");
+    const auto ribbon = [this](int32_t RibbonButtons::*button) {
+        return [this, button] { plugin->on_button_click(plugin->buttons().*button); };
+    };
     const struct {
         const char* name;
-        int32_t RibbonButtons::*button;
+        std::function<void()> start;
         std::wstring chosen;
+        bool inABox; // else in the file dialog
     } cases[] = {
-        {"the open dialog", &RibbonButtons::load, archive},
-        {"the save dialog", &RibbonButtons::save, written},
+        {"the open dialog", ribbon(&RibbonButtons::load), archive, false},
+        {"the save dialog", ribbon(&RibbonButtons::save), written, false},
+        {"the issue server's question", [this] { importFromIssueServer(); }, L"", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -826,7 +833,7 @@ TEST_F(TopicsModalSteps, TheRibbonsOpenAndSaveEndWhenThePluginUnloadsInTheirDial
         files.choices = {c.chosen};
         bool unloaded = false;
         size_t boxesAtUnload = 0;
-        files.whileShown = [&] {
+        const auto unload = [&] {
             if (std::exchange(unloaded, true))
                 return;
             boxesAtUnload = ui.boxes.size();
@@ -834,10 +841,12 @@ TEST_F(TopicsModalSteps, TheRibbonsOpenAndSaveEndWhenThePluginUnloadsInTheirDial
             loaded = false;
             window = nullptr;
         };
-        plugin->on_button_click(plugin->buttons().*c.button);
+        (c.inABox ? ui.whileShown : files.whileShown) = unload;
+        c.start();
         pumpMessages();
-        EXPECT_TRUE(unloaded) << "the dialog opened";
+        EXPECT_TRUE(unloaded) << "the dialog or question opened";
         EXPECT_EQ(_frm_topics, nullptr) << "no window for the plugin that went";
+        EXPECT_EQ(plugin->document(), nullptr) << "nothing read for it";
         EXPECT_FALSE(fs::exists(written)) << "nothing written";
         EXPECT_EQ(ui.boxes.size(), boxesAtUnload) << "no word from the plugin that went";
     }
