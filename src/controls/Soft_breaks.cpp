@@ -126,13 +126,18 @@ struct Walked {
 Walked walk(const std::wstring& shown, size_t shownEnd, size_t textEnd)
 {
     Walked at;
+    // From soft end to soft end: the characters between count alike in both
+    // texts, so a long text costs a search, not a test at every character.
     while (at.shown < shownEnd && at.text < textEnd) {
-        if (isSoftEndAt(shown, at.shown)) {
+        const size_t next = std::min(shown.find(kSoftEnd, at.shown), shown.size());
+        if (next == at.shown && next < shown.size()) {
             at.shown += kSoftEnd.size();
             continue;
         }
-        ++at.text;
-        ++at.shown;
+        const size_t run = std::min({next, shownEnd}) - at.shown;
+        const size_t step = std::min(run, textEnd - at.text);
+        at.shown += step;
+        at.text += step;
     }
     return at;
 }
@@ -210,6 +215,25 @@ MemoText::MemoText(vcl::TCustomMemo& memo, std::function<void()> changed)
 HWND MemoText::window() const { return m_memo.HandleAllocated() ? m_memo.Handle() : nullptr; }
 
 std::wstring MemoText::windowText() const { return m_memo.vcl::TCustomMemo::Text(); }
+
+std::wstring MemoText::windowTextForRecord() const
+{
+    std::wstring text = std::move(m_spareText);
+    m_spareText = std::wstring();
+    HWND handle = window();
+    if (!handle)
+        return windowText();
+    const auto length = static_cast<size_t>(std::max(GetWindowTextLengthW(handle), 0));
+    text.resize(length + 1);
+    text.resize(static_cast<size_t>(std::max(GetWindowTextW(handle, text.data(), static_cast<int>(length + 1)), 0)));
+    return text;
+}
+
+void MemoText::letGo(std::wstring& text) const
+{
+    if (text.capacity() > m_spareText.capacity())
+        m_spareText = std::move(text);
+}
 
 std::wstring MemoText::text() const { return m_softEnds ? removed(windowText()) : windowText(); }
 
@@ -527,7 +551,7 @@ bool MemoText::continuesRun(StepKind kind) const
 
 MemoText::Snapshot MemoText::snapshot() const
 {
-    std::wstring shown = windowText();
+    std::wstring shown = windowTextForRecord();
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -572,6 +596,8 @@ void MemoText::endStep()
         return;
     if (m_changes != m_step.changes)
         commitStep();
+    if (m_step.before)
+        letGo(m_step.before->text);
     m_step.before.reset();
     // A new layout in the step emptied the system edit's buffer.
     primeSystemUndo();
@@ -579,8 +605,11 @@ void MemoText::endStep()
 
 void MemoText::commitStep()
 {
-    if (m_step.before)
+    if (m_step.before) {
+        if (m_undo)
+            letGo(m_undo->text);
         m_undo = std::move(m_step.before);
+    }
     DWORD start = 0;
     DWORD end = 0;
     if (window())

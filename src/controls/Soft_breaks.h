@@ -137,6 +137,11 @@ private:
 
     HWND window() const;
     std::wstring windowText() const;
+    // The window's text read into the buffer of an undo record let go: a
+    // long text's next record then takes no fresh memory.
+    std::wstring windowTextForRecord() const;
+    // Keeps the text of a record let go for the next one.
+    void letGo(std::wstring& text) const;
     // The window's selection, grown to whole soft ends.
     std::pair<size_t, size_t> selection(const std::wstring& shown) const;
     bool hasSelection() const;
@@ -175,6 +180,7 @@ private:
     unsigned m_layouts = 0;
     unsigned m_changes = 0;
     std::optional<Snapshot> m_undo;
+    mutable std::wstring m_spareText;
     bool m_systemUndoEmpty = true;
     bool m_priming = false;
     Run m_run;

@@ -2,12 +2,14 @@
 #include "Control_fixture.h"
 
 #include "controls/Ks_multi_edit.h"
+#include "controls/Soft_breaks.h"
 #include "platform/vcl/Clipboard.h"
 
 #include "Poisoned_heap.h"
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace vcl;
 using testing_controls::ControlTest;
@@ -307,4 +309,29 @@ TEST_F(MultiEditTest, ALongParagraphWithALoneCarriageReturnIsLaidOutInShortLines
     pressWith(m, VK_CONTROL, 'Z');
     expected.insert(at, L"x");
     EXPECT_TRUE(m->Text() == expected) << "the Backspace undone";
+}
+
+// Positions either side of soft ends: at the start, back to back, at the
+// end, and inside one, where a long text is walked from end to end.
+TEST(SoftEnds, PositionsFallOnTheSameCharacterEitherSide)
+{
+    const struct {
+        std::wstring shown;
+        std::vector<size_t> text;  // toText of every position of shown, 0 .. size
+        std::vector<size_t> shownAt; // toShown of every position of the text, 0 .. size
+    } cases[] = {
+        {L"ab\r\r\ncd\r\r\n\r\r\ne", {0, 1, 2, 2, 2, 2, 3, 4, 4, 4, 4, 4, 4, 4, 5}, {0, 1, 2, 6, 7, 14}},
+        {L"\r\r\nx", {0, 0, 0, 0, 1}, {0, 4}},
+        {L"xy\r\r\n", {0, 1, 2, 2, 2, 2}, {0, 1, 2}},
+        {L"plain", {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        for (size_t at = 0; at < c.text.size(); ++at)
+            EXPECT_EQ(soft_breaks::toText(c.shown, at), c.text[at]) << "toText " << at << " of case " << &c - cases;
+        for (size_t at = 0; at < c.shownAt.size(); ++at)
+            EXPECT_EQ(soft_breaks::toShown(c.shown, at), c.shownAt[at]) << "toShown " << at << " of case " << &c - cases;
+    }
+    // Past either end: the end.
+    EXPECT_EQ(soft_breaks::toText(L"ab\r\r\nc", 99), 3u);
+    EXPECT_EQ(soft_breaks::toShown(L"ab\r\r\nc", 99), 6u);
 }
