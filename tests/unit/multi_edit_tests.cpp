@@ -1,5 +1,6 @@
 // The library's memo on real windows.
 #include "Control_fixture.h"
+#include "Menu_closer.h"
 
 #include "controls/Ks_multi_edit.h"
 #include "platform/vcl/Clipboard.h"
@@ -307,4 +308,64 @@ TEST_F(MultiEditTest, ALongParagraphWithALoneCarriageReturnIsLaidOutInShortLines
     pressWith(m, VK_CONTROL, 'Z');
     expected.insert(at, L"x");
     EXPECT_TRUE(m->Text() == expected) << "the Backspace undone";
+}
+
+// Every sibling of a change across the memo's soft line ends is one step
+// for Undo: the cut and delete keys and menu items, a paste holding line
+// breaks, a lone carriage return and characters beyond the basic plane,
+// and such characters typed as their two halves. Undo brings back the
+// text before the step, never half a pair; undone again, the step is back.
+TEST_F(MultiEditTest, UndoTakesBackEveryKindOfStepAcrossSoftLineEnds)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring paragraph;
+    while (paragraph.size() < 6000)
+        paragraph += L"The plaster \U0001F600 is cracked along the frame. ";
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    const auto chooseFromMenu = [&](wchar_t accelerator) {
+        testing_controls::SystemMenuCloser closer;
+        PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
+        PostMessageW(m->Handle(), WM_CHAR, accelerator, 1);
+        pumpMessages();
+    };
+    const std::wstring pasted = L"one\r\ntwo\rthree \U0001F4A9 four" + paragraph;
+    struct Case {
+        const char* name;
+        std::wstring before;
+        int from, length; // the selection the step starts from, in the text
+        std::function<void()> step;
+        std::wstring after;
+    };
+    const int cutAt = 1000;
+    const auto without = [&](int at, int length) { return std::wstring(paragraph).erase(size_t(at), size_t(length)); };
+    const Case cases[] = {
+        {"Ctrl+X", paragraph, cutAt, 200, [&] { pressWith(m, VK_CONTROL, 'X'); }, without(cutAt, 200)},
+        {"Shift+Delete", paragraph, cutAt, 200, [&] { pressWith(m, VK_SHIFT, VK_DELETE); }, without(cutAt, 200)},
+        {"menu Cut", paragraph, cutAt, 200, [&] { chooseFromMenu(L't'); }, without(cutAt, 200)},
+        {"Delete of a selection", paragraph, cutAt, 200, [&] { pressKey(m, VK_DELETE); }, without(cutAt, 200)},
+        {"menu Delete", paragraph, cutAt, 200, [&] { chooseFromMenu(L'd'); }, without(cutAt, 200)},
+        {"Ctrl+V of lines, a lone CR and a pair", L"Short", 5, 0, [&] { pressWith(m, VK_CONTROL, 'V'); },
+         L"Short" + pasted},
+        {"Shift+Insert of the same", L"Short", 5, 0, [&] { pressWith(m, VK_SHIFT, VK_INSERT); }, L"Short" + pasted},
+        {"menu Paste of the same", L"Short", 5, 0, [&] { chooseFromMenu(L'p'); }, L"Short" + pasted},
+        {"a pair typed as its halves", paragraph, cutAt, 0, [&] { typeText(m, L"a\U0001F600b"); },
+         std::wstring(paragraph).insert(size_t(cutAt), L"a\U0001F600b")},
+        {"a pair typed into a short text", L"Short", 5, 0, [&] { typeText(m, L"\U0001F600\U0001F600"); },
+         L"Short\U0001F600\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->setText(c.before);
+        ASSERT_TRUE(vcl::setClipboardText(m->Handle(), pasted));
+        m->setSelStart(c.from);
+        m->setSelLength(c.length);
+        c.step();
+        ASSERT_TRUE(m->Text() == c.after) << m->Text().size() << " for " << c.after.size();
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == c.before) << m->Text().size() << " for " << c.before.size();
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == c.after) << "undone again, it is done again";
+    }
 }

@@ -660,6 +660,39 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
                             }});
         }
     }
+    // The 3-D label's items used in its open menu after the topic went: the
+    // unload comes in the word that says so.
+    for (const wchar_t* item : {L"buttonRemoveTooltip", L"buttonBottom", L"buttonSetPosition", L"editCustomTitle"}) {
+        names.push_back("the label menu's " + wideToUtf8(item) + ", its topic gone while the menu is open");
+        rows.push_back({{names.back().c_str(), false,
+                         [this, item] {
+                             Topic* shown = window->list().current();
+                             shown->tooltip = std::make_unique<Tooltip>();
+                             shown->tooltip->IfcGuid = L"0abcdefghijklmnopqrstu";
+                             shown->tooltip->Text = L"Door label";
+                             TdxBarCustomPopupMenu* menu =
+                                 window_controls::openMenu(*window, L"buttonTooltip", L"popupTooltip");
+                             if (!menu)
+                                 return;
+                             removeOtherPluginsTopics();
+                             pumpMessages();
+                             const auto named = [this](const wchar_t* name) {
+                                 return window_controls::named<TdxBarItem>(*window, name);
+                             };
+                             if (std::wstring(item) == L"editCustomTitle") {
+                                 window_controls::clickMenuItem(*menu, named(L"subItemCustomText"));
+                                 window_controls::clickMenuItem(*menu, named(item));
+                                 SendMessageW(menu->openWindows().back(), WM_CHAR, L'X', 1);
+                             } else {
+                                 window_controls::clickMenuItem(*menu, named(item));
+                             }
+                             pumpMessages();
+                             if (window) // no word came: the menu is still the window's
+                                 menu->CloseUp();
+                         },
+                         nullptr},
+                        nullptr});
+    }
     rows.push_back({{"the word that typed text was not stored", false,
                      [this] {
                          if (typeIntoDetails(0, L"Typed before the removal"))
