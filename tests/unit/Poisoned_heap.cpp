@@ -141,8 +141,9 @@ void operator delete[](void* data, std::size_t) noexcept { release(data); }
 
 namespace testing_controls {
 
-PoisonedHeap::PoisonedHeap()
-    : m_plainDeletes(vcl::componentsDeletedPlainly()), m_writesAfterFree(heldBack().writesAfterFree())
+PoisonedHeap::PoisonedHeap(bool watchWrites)
+    : m_plainDeletes(vcl::componentsDeletedPlainly()), m_writesAfterFree(heldBack().writesAfterFree()),
+      m_watchWrites(watchWrites)
 {
     ++g_poisoning;
 }
@@ -151,7 +152,8 @@ PoisonedHeap::~PoisonedHeap()
 {
     if (--g_poisoning == 0)
         heldBack().letGoAll();
-    EXPECT_EQ(heldBack().writesAfterFree(), m_writesAfterFree) << "memory was written after it was freed";
+    if (m_watchWrites)
+        EXPECT_EQ(heldBack().writesAfterFree(), m_writesAfterFree) << "memory was written after it was freed";
     EXPECT_EQ(vcl::componentsDeletedPlainly(), m_plainDeletes)
         << "components made with new were deleted without vcl::destroy";
 }

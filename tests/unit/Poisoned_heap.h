@@ -14,7 +14,8 @@ namespace testing_controls {
 
 class PoisonedHeap {
 public:
-    PoisonedHeap();
+    // `watchWrites`: a write into a held-back block fails the test.
+    explicit PoisonedHeap(bool watchWrites = true);
     ~PoisonedHeap();
     PoisonedHeap(const PoisonedHeap&) = delete;
     PoisonedHeap& operator=(const PoisonedHeap&) = delete;
@@ -22,6 +23,7 @@ public:
 private:
     long m_plainDeletes;
     long m_writesAfterFree;
+    bool m_watchWrites;
 };
 
 // While a LargeAllocationsFail is armed, every allocation of at least its
