@@ -1305,6 +1305,48 @@ TEST_F(TopicsModalSteps, TheLabelMenuActsOnItsTopicFoundAgainUnderTheRightsRule)
     }
 }
 
+// The plugin unloads while the 3-D label's menu is open: the menu goes with
+// the window, and its items, used as the menu's last messages come, touch
+// nothing freed.
+TEST_F(TopicsModalSteps, TheLabelMenuGoesCleanlyWhenThePluginUnloadsWhileItIsOpen)
+{
+    testing_controls::PoisonedHeap poisoned;
+    for (const wchar_t* item : {L"buttonRemoveTooltip", L"buttonBottom", L"buttonSetPosition", L"editCustomTitle"}) {
+        SCOPED_TRACE(wideToUtf8(item));
+        if (!loaded)
+            reload();
+        StepUi ui;
+        plugin->openCommentFile(std::wstring());
+        Topic* door = plugin->newTopic(false);
+        ASSERT_NE(door, nullptr);
+        door->tooltip = std::make_unique<Tooltip>();
+        door->tooltip->IfcGuid = L"0abcdefghijklmnopqrstu";
+        door->tooltip->Text = L"Door label";
+        showWindow(door);
+        TdxBarCustomPopupMenu* menu = window_controls::openMenu(*window, L"buttonTooltip", L"popupTooltip");
+        ASSERT_NE(menu, nullptr);
+        const auto named = [this](const wchar_t* name) { return window_controls::named<TdxBarItem>(*window, name); };
+        if (std::wstring(item) == L"editCustomTitle") {
+            ASSERT_TRUE(window_controls::clickMenuItem(*menu, named(L"subItemCustomText")));
+            ASSERT_TRUE(window_controls::clickMenuItem(*menu, named(item)));
+        }
+        const std::vector<HWND> levels = menu->openWindows();
+        ASSERT_FALSE(levels.empty());
+        const HWND last = levels.back();
+        // A key and a click already on their way reach the menu's windows after the unload.
+        PostMessageW(last, WM_CHAR, L'X', 1);
+        PostMessageW(last, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+        PostMessageW(last, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+        plugin->on_plugin_unload();
+        loaded = false;
+        window = nullptr;
+        pumpMessages();
+        EXPECT_EQ(_frm_topics, nullptr);
+        for (HWND level : levels)
+            EXPECT_FALSE(IsWindow(level)) << "the menu went with the window";
+    }
+}
+
 // Text typed or pasted that cannot be stored is never cut: the box quotes
 // its start and says that the whole of it is on the clipboard, where it is,
 // whatever the person copied meanwhile.
