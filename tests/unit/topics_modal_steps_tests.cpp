@@ -17,6 +17,7 @@
 #include "Topic_fixture.h"
 #include "Window_controls.h"
 
+#include "controls/Interactive_canvas.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Ks_custom_button.h"
 #include "controls/Ks_line_edit.h"
@@ -615,6 +616,8 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
         // The unload waits for the next box or dialog that opens after
         // `inside`, which opens none itself (the word after the loop).
         bool inTheNextBox = false;
+        // That box is the word that the step's target went.
+        bool theTargetWent = true;
     };
     const auto activeDialog = [] { return vcl::TWinControl::fromHandle(GetActiveWindow()); };
     std::vector<Row> rows;
@@ -629,6 +632,30 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
             rows.push_back({{names.back().c_str(), false, step.start, nullptr},
                             [this](StepUi&) { removeOtherPluginsTopics(); }, true});
         }
+        if (name == "the snapshot editor")
+            rows.push_back({{"the snapshot editor's question whether to keep a drawing", false, step.start, nullptr},
+                            [activeDialog](StepUi&) {
+                                auto* editor = dynamic_cast<TEditorView*>(activeDialog());
+                                if (!editor)
+                                    return;
+                                const HWND canvas = editor->canvasView->Handle();
+                                // The rectangle tool, clicked on the bar.
+                                const RECT item = editor->bar->itemRect(editor->buttonRectangle);
+                                const LPARAM middle =
+                                    MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+                                PostMessageW(editor->bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+                                PostMessageW(editor->bar->Handle(), WM_LBUTTONUP, 0, middle);
+                                pumpMessages();
+                                const RECT d = editor->displayRect();
+                                const int x = (d.left + d.right) / 2, y = (d.top + d.bottom) / 2;
+                                PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(d.left + 5, d.top + 5));
+                                PostMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+                                PostMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+                                pumpMessages();
+                                // Closed by its title bar: the question comes as the loop ends.
+                                PostMessageW(editor->Handle(), WM_CLOSE, 0, 0);
+                            },
+                            true, false});
         if (name == "the topic's documents")
             rows.push_back({{"the link dialog of the topic's documents", false, step.start, nullptr},
                             [this, activeDialog](StepUi&) {
@@ -760,7 +787,7 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
         if (row.inside)
             EXPECT_TRUE(nestedOpened) << "the box or dialog inside opened";
         if (row.inTheNextBox)
-            EXPECT_TRUE(!ui.boxes.empty() && ui.boxes.back().text == gone)
+            EXPECT_TRUE(!ui.boxes.empty() && (ui.boxes.back().text == gone || !row.theTargetWent))
                 << "the unload came in the word that the target went";
         EXPECT_EQ(_frm_topics, nullptr);
         EXPECT_EQ(_frm_color, nullptr);
