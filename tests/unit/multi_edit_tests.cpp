@@ -369,3 +369,47 @@ TEST_F(MultiEditTest, UndoTakesBackEveryKindOfStepAcrossSoftLineEnds)
         EXPECT_TRUE(m->Text() == c.after) << "undone again, it is done again";
     }
 }
+
+// Keys beside a carriage return of the text's own keep every character, and
+// the paragraph stays in short lines for them and for every key after them.
+// Disabled: such a key shows the whole paragraph without its short lines for
+// good, so it and every later key cost the layout of the whole paragraph.
+TEST_F(MultiEditTest, DISABLED_KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
+{
+    std::wstring paragraph;
+    while (paragraph.size() < 8000)
+        paragraph += L"The plaster is cracked along the window frame. ";
+    const size_t lone = 4000;
+    paragraph.insert(lone, L"\r");
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    const size_t at = 5 + lone + 1; // just after the carriage return
+    const struct {
+        const char* name;
+        std::function<void()> key;
+        std::function<void(std::wstring&)> change;
+    } keys[] = {
+        {"a letter", [&] { typeText(m, L"x"); }, [&](std::wstring& t) { t.insert(at, L"x"); }},
+        {"Enter", [&] { pressKey(m, VK_RETURN); }, [&](std::wstring& t) { t.insert(at, L"\r\n"); }},
+        {"Backspace", [&] { pressKey(m, VK_BACK); }, [&](std::wstring& t) { t.erase(at - 1, 1); }},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        m->setText(L"Short");
+        ASSERT_TRUE(vcl::setClipboardText(m->Handle(), paragraph));
+        m->setSelStart(5);
+        pressWith(m, VK_CONTROL, 'V');
+        std::wstring expected = L"Short" + paragraph;
+        m->setSelStart(static_cast<int>(at));
+        k.key();
+        k.change(expected);
+        EXPECT_TRUE(m->Text() == expected);
+        EXPECT_LE(longestLaidOut(m), 1100u) << "the key beside the carriage return";
+        m->setSelStart(100);
+        typeText(m, L"ab");
+        expected.insert(100, L"ab");
+        EXPECT_TRUE(m->Text() == expected);
+        EXPECT_LE(longestLaidOut(m), 1100u) << "a key elsewhere after it";
+    }
+}
