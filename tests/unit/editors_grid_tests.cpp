@@ -675,8 +675,7 @@ TEST_F(EditorsGrid, DoubleClickOpensTheEditorExceptOnCheckBoxes)
 // it the editor, is gone before the exit's work is done, which then stops.
 TEST_F(EditorsGrid, AnEditorExitThatFreesTheGridEndsQuietly)
 {
-    // Still writes two flags into the grid its exit freed: the held-back check is off here.
-    testing_controls::PoisonedHeap poisoned(false);
+    testing_controls::PoisonedHeap poisoned;
     for (int col : {1, 2, 3}) {
         SCOPED_TRACE(col);
         if (col > 1)
