@@ -186,8 +186,12 @@ void KS_editors_grid::editor_exit()
     switchEditorModeOff();
     vcl::TControl::setPopupMenu(popupMenu(0));
     invalidate();
+    // The move reads the key and may free the grid: nothing of it is
+    // touched after unless it is still there.
+    const AliveToken::Watch alive = aliveWatch();
     select_next_cell(lastPressedKey);
-    lastPressedKey = 0;
+    if (alive)
+        lastPressedKey = 0;
 }
 
 void KS_editors_grid::CurrentCellLeaving()

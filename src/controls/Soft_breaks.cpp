@@ -126,13 +126,18 @@ struct Walked {
 Walked walk(const std::wstring& shown, size_t shownEnd, size_t textEnd)
 {
     Walked at;
+    // From soft end to soft end: the characters between count alike in both
+    // texts, so a long text costs a search, not a test at every character.
     while (at.shown < shownEnd && at.text < textEnd) {
-        if (isSoftEndAt(shown, at.shown)) {
+        const size_t next = std::min(shown.find(kSoftEnd, at.shown), shown.size());
+        if (next == at.shown && next < shown.size()) {
             at.shown += kSoftEnd.size();
             continue;
         }
-        ++at.text;
-        ++at.shown;
+        const size_t run = std::min({next, shownEnd}) - at.shown;
+        const size_t step = std::min(run, textEnd - at.text);
+        at.shown += step;
+        at.text += step;
     }
     return at;
 }
@@ -211,6 +216,49 @@ HWND MemoText::window() const { return m_memo.HandleAllocated() ? m_memo.Handle(
 
 std::wstring MemoText::windowText() const { return m_memo.vcl::TCustomMemo::Text(); }
 
+std::wstring MemoText::windowTextForRecord() const
+{
+    HWND handle = window();
+    if (!handle)
+        return windowText();
+    const auto length = static_cast<size_t>(std::max(GetWindowTextLengthW(handle), 0));
+    std::optional<SetText> set = std::exchange(m_setText, std::nullopt);
+    if (set && set->layout == m_layouts && set->changes == m_changes && set->shown.size() == length)
+        return std::move(set->shown);
+    std::wstring text = std::move(m_spareText);
+    m_spareText = std::wstring();
+    text.resize(length + 1);
+    text.resize(static_cast<size_t>(std::max(GetWindowTextW(handle, text.data(), static_cast<int>(length + 1)), 0)));
+    return text;
+}
+
+void MemoText::letGo(std::wstring& text) const
+{
+    if (text.capacity() > m_spareText.capacity())
+        m_spareText = std::move(text);
+}
+
+wchar_t MemoText::windowCharAt(size_t at) const
+{
+    HWND handle = window();
+    const LRESULT line = SendMessageW(handle, EM_LINEFROMCHAR, at, 0);
+    const LRESULT from = SendMessageW(handle, EM_LINEINDEX, static_cast<WPARAM>(std::max<LRESULT>(line, 0)), 0);
+    const LRESULT length = from < 0 ? 0 : SendMessageW(handle, EM_LINELENGTH, static_cast<WPARAM>(from), 0);
+    // Within its line (not on the line's end), which EM_GETLINE reads when
+    // its length fits the WORD that holds the buffer's size.
+    if (from >= 0 && at >= static_cast<size_t>(from) && at - static_cast<size_t>(from) < static_cast<size_t>(length) &&
+        length + 1 < 0xFFFF) {
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(text.size());
+        const auto got = static_cast<size_t>(
+            SendMessageW(handle, EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data())));
+        if (at - static_cast<size_t>(from) < got)
+            return text[at - static_cast<size_t>(from)];
+    }
+    const std::wstring shown = windowText();
+    return at < shown.size() ? shown[at] : L'\0';
+}
+
 std::wstring MemoText::text() const { return m_softEnds ? removed(windowText()) : windowText(); }
 
 void MemoText::show(const std::wstring& text)
@@ -227,7 +275,14 @@ void MemoText::showAs(const std::wstring& text, bool inShortLines)
     // text is shown always reaches the window.
     m_softEnds = false;
     m_settingText = true;
-    m_memo.vcl::TCustomMemo::setText(inShortLines ? inserted(text, softLineLength(text)) : text);
+    m_setText.reset();
+    if (inShortLines) {
+        std::wstring shown = inserted(text, softLineLength(text));
+        m_memo.vcl::TCustomMemo::setText(shown);
+        m_setText = SetText{std::move(shown), m_layouts, m_changes};
+    } else {
+        m_memo.vcl::TCustomMemo::setText(text);
+    }
     m_settingText = false;
     m_systemUndoEmpty = true;
     m_softEnds = inShortLines;
@@ -384,6 +439,7 @@ bool MemoText::message(vcl::TMessage& message)
     case WM_SETTEXT:
         // A text set past show() is shown as it is, with nothing to undo.
         if (!m_settingText) {
+            m_setText.reset();
             m_softEnds = false;
             forgetUndo();
         }
@@ -394,6 +450,11 @@ bool MemoText::message(vcl::TMessage& message)
             return true;
         if (HIWORD(message.WParam) == EN_CHANGE)
             ++m_changes;
+        return false;
+    case WM_CONTEXTMENU:
+        // The menu's Undo item, however it opens (the mouse, Shift+F10, the
+        // menu key), is enabled by the system edit's own buffer.
+        primeSystemUndo();
         return false;
     case WM_UNDO:
     case EM_UNDO:
@@ -527,7 +588,7 @@ bool MemoText::continuesRun(StepKind kind) const
 
 MemoText::Snapshot MemoText::snapshot() const
 {
-    std::wstring shown = windowText();
+    std::wstring shown = windowTextForRecord();
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -572,15 +633,18 @@ void MemoText::endStep()
         return;
     if (m_changes != m_step.changes)
         commitStep();
+    if (m_step.before)
+        letGo(m_step.before->text);
     m_step.before.reset();
-    // A new layout in the step emptied the system edit's buffer.
-    primeSystemUndo();
 }
 
 void MemoText::commitStep()
 {
-    if (m_step.before)
+    if (m_step.before) {
+        if (m_undo)
+            letGo(m_undo->text);
         m_undo = std::move(m_step.before);
+    }
     DWORD start = 0;
     DWORD end = 0;
     if (window())
@@ -622,7 +686,6 @@ bool MemoText::undo()
         end = toShown(shown, end);
     }
     SendMessageW(window(), EM_SETSEL, start, static_cast<LPARAM>(end));
-    primeSystemUndo();
     SendMessageW(window(), EM_SCROLLCARET, 0, 0);
     m_run = Run{};
     changed();
@@ -633,15 +696,15 @@ void MemoText::primeSystemUndo()
 {
     if (!m_undo || !m_systemUndoEmpty || !window())
         return;
-    const std::wstring shown = windowText();
-    if (shown.empty())
+    const auto length = static_cast<size_t>(std::max(GetWindowTextLengthW(window()), 0));
+    if (length == 0)
         return;
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     // The character at the caret, or before it at the end, replaced by itself.
-    const size_t at = std::min<size_t>(start, shown.size() - 1);
-    const wchar_t same[] = {shown[at], L'\0'};
+    const size_t at = std::min<size_t>(start, length - 1);
+    const wchar_t same[] = {windowCharAt(at), L'\0'};
     m_priming = true;
     SendMessageW(window(), EM_SETSEL, at, static_cast<LPARAM>(at + 1));
     SendMessageW(window(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(same));

@@ -130,13 +130,23 @@ private:
     void forgetUndo();
     // The system edit's own menu enables its Undo item by the edit's own
     // buffer, which a new layout empties: while there is something to undo,
-    // a change to nothing (a character replaced by itself) fills it again.
+    // a change to nothing (a character replaced by itself) fills it again as
+    // the menu opens, so that no key pays for it.
     void primeSystemUndo();
     // Tells the memo of a change made past the system's edit.
     void changed();
 
     HWND window() const;
     std::wstring windowText() const;
+    // The window's text for an undo record: the text set last when nothing
+    // changed it since, else read into the buffer of a record let go, so
+    // that a long text's record takes neither a read nor fresh memory.
+    std::wstring windowTextForRecord() const;
+    // The character at `at` of the window's text, read from its line alone
+    // where the line can be read.
+    wchar_t windowCharAt(size_t at) const;
+    // Keeps the text of a record let go for the next one.
+    void letGo(std::wstring& text) const;
     // The window's selection, grown to whole soft ends.
     std::pair<size_t, size_t> selection(const std::wstring& shown) const;
     bool hasSelection() const;
@@ -175,6 +185,16 @@ private:
     unsigned m_layouts = 0;
     unsigned m_changes = 0;
     std::optional<Snapshot> m_undo;
+    mutable std::wstring m_spareText;
+    // The text last set in short lines, while the window still shows it as
+    // set: the first record of a long text then takes it instead of reading
+    // the window.
+    struct SetText {
+        std::wstring shown;
+        unsigned layout = 0;
+        unsigned changes = 0;
+    };
+    mutable std::optional<SetText> m_setText;
     bool m_systemUndoEmpty = true;
     bool m_priming = false;
     Run m_run;

@@ -1484,11 +1484,13 @@ int run(int argc, char** argv)
     printRow("  floor: deflate the same", topics, saveFloor, 0);
 
     const std::vector<std::string> readEntries = entriesTheReadNeeds(container);
-    const Measured readFloor = readFloorInFreshProcess(folder, topics, container);
     const Measured read = measure([&] {
         dialogs.choices.push_back(container);
         plugin->on_button_click(plugin->buttons().load);
     });
+    // The floor's process after the read, never just before it: starting and
+    // ending a second process costs the read on its heels a third of its time.
+    const Measured readFloor = readFloorInFreshProcess(folder, topics, container);
     reportBoxes(ui, "the container read");
     if (!plugin->document() || plugin->document()->topicCount() != static_cast<int32_t>(topics))
         fail("the container read did not read every topic");

@@ -3,7 +3,9 @@
 // at once instead of seeming to work. Tests of handlers that free their
 // window hold one. A component made with new and deleted without
 // vcl::destroy while it lives fails the test at its end: its owned forms
-// heard of the end late, after the derived destructors.
+// heard of the end late, after the derived destructors. Small blocks freed
+// meanwhile are held back a while: one written after it was freed fails
+// the test at its end too.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +14,16 @@ namespace testing_controls {
 
 class PoisonedHeap {
 public:
-    PoisonedHeap();
+    // `watchWrites`: a write into a held-back block fails the test.
+    explicit PoisonedHeap(bool watchWrites = true);
     ~PoisonedHeap();
     PoisonedHeap(const PoisonedHeap&) = delete;
     PoisonedHeap& operator=(const PoisonedHeap&) = delete;
 
 private:
     long m_plainDeletes;
+    long m_writesAfterFree;
+    bool m_watchWrites;
 };
 
 // While a LargeAllocationsFail is armed, every allocation of at least its

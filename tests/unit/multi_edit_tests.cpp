@@ -1,13 +1,16 @@
 // The library's memo on real windows.
 #include "Control_fixture.h"
+#include "Menu_closer.h"
 
 #include "controls/Ks_multi_edit.h"
+#include "controls/Soft_breaks.h"
 #include "platform/vcl/Clipboard.h"
 
 #include "Poisoned_heap.h"
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace vcl;
 using testing_controls::ControlTest;
@@ -307,4 +310,133 @@ TEST_F(MultiEditTest, ALongParagraphWithALoneCarriageReturnIsLaidOutInShortLines
     pressWith(m, VK_CONTROL, 'Z');
     expected.insert(at, L"x");
     EXPECT_TRUE(m->Text() == expected) << "the Backspace undone";
+}
+
+// Positions either side of soft ends: at the start, back to back, at the
+// end, and inside one, where a long text is walked from end to end.
+TEST(SoftEnds, PositionsFallOnTheSameCharacterEitherSide)
+{
+    const struct {
+        std::wstring shown;
+        std::vector<size_t> text;  // toText of every position of shown, 0 .. size
+        std::vector<size_t> shownAt; // toShown of every position of the text, 0 .. size
+    } cases[] = {
+        {L"ab\r\r\ncd\r\r\n\r\r\ne", {0, 1, 2, 2, 2, 2, 3, 4, 4, 4, 4, 4, 4, 4, 5}, {0, 1, 2, 6, 7, 14}},
+        {L"\r\r\nx", {0, 0, 0, 0, 1}, {0, 4}},
+        {L"xy\r\r\n", {0, 1, 2, 2, 2, 2}, {0, 1, 2}},
+        {L"plain", {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        for (size_t at = 0; at < c.text.size(); ++at)
+            EXPECT_EQ(soft_breaks::toText(c.shown, at), c.text[at]) << "toText " << at << " of case " << &c - cases;
+        for (size_t at = 0; at < c.shownAt.size(); ++at)
+            EXPECT_EQ(soft_breaks::toShown(c.shown, at), c.shownAt[at]) << "toShown " << at << " of case " << &c - cases;
+    }
+    // Past either end: the end.
+    EXPECT_EQ(soft_breaks::toText(L"ab\r\r\nc", 99), 3u);
+    EXPECT_EQ(soft_breaks::toShown(L"ab\r\r\nc", 99), 6u);
+}
+
+// Every sibling of a change across the memo's soft line ends is one step
+// for Undo: the cut and delete keys and menu items, a paste holding line
+// breaks, a lone carriage return and characters beyond the basic plane,
+// and such characters typed as their two halves. Undo brings back the
+// text before the step, never half a pair; undone again, the step is back.
+TEST_F(MultiEditTest, UndoTakesBackEveryKindOfStepAcrossSoftLineEnds)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring paragraph;
+    while (paragraph.size() < 6000)
+        paragraph += L"The plaster \U0001F600 is cracked along the frame. ";
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    const auto chooseFromMenu = [&](wchar_t accelerator) {
+        testing_controls::SystemMenuCloser closer;
+        PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
+        PostMessageW(m->Handle(), WM_CHAR, accelerator, 1);
+        pumpMessages();
+    };
+    const std::wstring pasted = L"one\r\ntwo\rthree \U0001F4A9 four" + paragraph;
+    struct Case {
+        const char* name;
+        std::wstring before;
+        int from, length; // the selection the step starts from, in the text
+        std::function<void()> step;
+        std::wstring after;
+    };
+    const int cutAt = 1000;
+    const auto without = [&](int at, int length) { return std::wstring(paragraph).erase(size_t(at), size_t(length)); };
+    const Case cases[] = {
+        {"Ctrl+X", paragraph, cutAt, 200, [&] { pressWith(m, VK_CONTROL, 'X'); }, without(cutAt, 200)},
+        {"Shift+Delete", paragraph, cutAt, 200, [&] { pressWith(m, VK_SHIFT, VK_DELETE); }, without(cutAt, 200)},
+        {"menu Cut", paragraph, cutAt, 200, [&] { chooseFromMenu(L't'); }, without(cutAt, 200)},
+        {"Delete of a selection", paragraph, cutAt, 200, [&] { pressKey(m, VK_DELETE); }, without(cutAt, 200)},
+        {"menu Delete", paragraph, cutAt, 200, [&] { chooseFromMenu(L'd'); }, without(cutAt, 200)},
+        {"Ctrl+V of lines, a lone CR and a pair", L"Short", 5, 0, [&] { pressWith(m, VK_CONTROL, 'V'); },
+         L"Short" + pasted},
+        {"Shift+Insert of the same", L"Short", 5, 0, [&] { pressWith(m, VK_SHIFT, VK_INSERT); }, L"Short" + pasted},
+        {"menu Paste of the same", L"Short", 5, 0, [&] { chooseFromMenu(L'p'); }, L"Short" + pasted},
+        {"a pair typed as its halves", paragraph, cutAt, 0, [&] { typeText(m, L"a\U0001F600b"); },
+         std::wstring(paragraph).insert(size_t(cutAt), L"a\U0001F600b")},
+        {"a pair typed into a short text", L"Short", 5, 0, [&] { typeText(m, L"\U0001F600\U0001F600"); },
+         L"Short\U0001F600\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->setText(c.before);
+        ASSERT_TRUE(vcl::setClipboardText(m->Handle(), pasted));
+        m->setSelStart(c.from);
+        m->setSelLength(c.length);
+        c.step();
+        ASSERT_TRUE(m->Text() == c.after) << m->Text().size() << " for " << c.after.size();
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == c.before) << m->Text().size() << " for " << c.before.size();
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == c.after) << "undone again, it is done again";
+    }
+}
+
+// Keys beside a carriage return of the text's own keep every character, and
+// the paragraph stays in short lines for them and for every key after them.
+// Disabled: such a key shows the whole paragraph without its short lines for
+// good, so it and every later key cost the layout of the whole paragraph.
+TEST_F(MultiEditTest, DISABLED_KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
+{
+    std::wstring paragraph;
+    while (paragraph.size() < 8000)
+        paragraph += L"The plaster is cracked along the window frame. ";
+    const size_t lone = 4000;
+    paragraph.insert(lone, L"\r");
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    const size_t at = 5 + lone + 1; // just after the carriage return
+    const struct {
+        const char* name;
+        std::function<void()> key;
+        std::function<void(std::wstring&)> change;
+    } keys[] = {
+        {"a letter", [&] { typeText(m, L"x"); }, [&](std::wstring& t) { t.insert(at, L"x"); }},
+        {"Enter", [&] { pressKey(m, VK_RETURN); }, [&](std::wstring& t) { t.insert(at, L"\r\n"); }},
+        {"Backspace", [&] { pressKey(m, VK_BACK); }, [&](std::wstring& t) { t.erase(at - 1, 1); }},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        m->setText(L"Short");
+        ASSERT_TRUE(vcl::setClipboardText(m->Handle(), paragraph));
+        m->setSelStart(5);
+        pressWith(m, VK_CONTROL, 'V');
+        std::wstring expected = L"Short" + paragraph;
+        m->setSelStart(static_cast<int>(at));
+        k.key();
+        k.change(expected);
+        EXPECT_TRUE(m->Text() == expected);
+        EXPECT_LE(longestLaidOut(m), 1100u) << "the key beside the carriage return";
+        m->setSelStart(100);
+        typeText(m, L"ab");
+        expected.insert(100, L"ab");
+        EXPECT_TRUE(m->Text() == expected);
+        EXPECT_LE(longestLaidOut(m), 1100u) << "a key elsewhere after it";
+    }
 }

@@ -482,6 +482,11 @@ TEST_F(PngForms, RowsThatDoNotDecodeAreRefusedByEveryEntry)
     longer.insert(longer.end(), 17, 0);
     const std::vector<uint8_t> rgba = randomBytes(37 * 23 * 4, 21);
     const std::vector<uint8_t> passes = adam7Rows(rgba, 37, 23, 4);
+    // The first row of the third pass, after two passes of 3 rows of 5 pixels.
+    std::vector<uint8_t> badPass = passes;
+    const size_t thirdPass = 2 * 3 * (1 + 5 * 4);
+    ASSERT_EQ(badPass.at(thirdPass), 0);
+    badPass[thirdPass] = 7;
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -492,6 +497,8 @@ TEST_F(PngForms, RowsThatDoNotDecodeAreRefusedByEveryEntry)
         {"a row too many", pngWith(png_parts::header(16, 16, 8, 0), deflated(longer))},
         {"an interlaced picture whose last pass is short",
          pngWith(png_parts::header(37, 23, 8, 6, 1), deflated(std::vector<uint8_t>(passes.begin(), passes.end() - 9)))},
+        {"an interlaced picture with filter byte 7 in its third pass",
+         pngWith(png_parts::header(37, 23, 8, 6, 1), deflated(badPass))},
         {"16384 x 4096 declared in a few bytes", pngWith(png_parts::header(16384, 4096, 8, 6), deflated(greyRows(64, 1)))},
     };
     const size_t before = currentCommit();

@@ -17,6 +17,7 @@
 #include "Topic_fixture.h"
 #include "Window_controls.h"
 
+#include "controls/Interactive_canvas.h"
 #include "controls/Ks_common_grid.h"
 #include "controls/Interactive_canvas.h"
 #include "controls/Ks_custom_button.h"
@@ -656,6 +657,30 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
             rows.push_back({{names.back().c_str(), false, step.start, nullptr},
                             [this](StepUi&) { removeOtherPluginsTopics(); }, true});
         }
+        if (name == "the snapshot editor")
+            rows.push_back({{"the snapshot editor's question whether to keep a drawing", false, step.start, nullptr},
+                            [activeDialog](StepUi&) {
+                                auto* editor = dynamic_cast<TEditorView*>(activeDialog());
+                                if (!editor)
+                                    return;
+                                const HWND canvas = editor->canvasView->Handle();
+                                // The rectangle tool, clicked on the bar.
+                                const RECT item = editor->bar->itemRect(editor->buttonRectangle);
+                                const LPARAM middle =
+                                    MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+                                PostMessageW(editor->bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+                                PostMessageW(editor->bar->Handle(), WM_LBUTTONUP, 0, middle);
+                                pumpMessages();
+                                const RECT d = editor->displayRect();
+                                const int x = (d.left + d.right) / 2, y = (d.top + d.bottom) / 2;
+                                PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(d.left + 5, d.top + 5));
+                                PostMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+                                PostMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+                                pumpMessages();
+                                // Closed by its title bar: the question comes as the loop ends.
+                                PostMessageW(editor->Handle(), WM_CLOSE, 0, 0);
+                            },
+                            true, "image_editor.dlg_save_confirm"});
         if (name == "the topic's documents")
             rows.push_back({{"the link dialog of the topic's documents", false, step.start, nullptr},
                             [this, activeDialog](StepUi&) {
@@ -701,6 +726,39 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
                                 pumpMessages();
                             }});
         }
+    }
+    // The 3-D label's items used in its open menu after the topic went: the
+    // unload comes in the word that says so.
+    for (const wchar_t* item : {L"buttonRemoveTooltip", L"buttonBottom", L"buttonSetPosition", L"editCustomTitle"}) {
+        names.push_back("the label menu's " + wideToUtf8(item) + ", its topic gone while the menu is open");
+        rows.push_back({{names.back().c_str(), false,
+                         [this, item] {
+                             Topic* shown = window->list().current();
+                             shown->tooltip = std::make_unique<Tooltip>();
+                             shown->tooltip->IfcGuid = L"0abcdefghijklmnopqrstu";
+                             shown->tooltip->Text = L"Door label";
+                             TdxBarCustomPopupMenu* menu =
+                                 window_controls::openMenu(*window, L"buttonTooltip", L"popupTooltip");
+                             if (!menu)
+                                 return;
+                             removeOtherPluginsTopics();
+                             pumpMessages();
+                             const auto named = [this](const wchar_t* name) {
+                                 return window_controls::named<TdxBarItem>(*window, name);
+                             };
+                             if (std::wstring(item) == L"editCustomTitle") {
+                                 window_controls::clickMenuItem(*menu, named(L"subItemCustomText"));
+                                 window_controls::clickMenuItem(*menu, named(item));
+                                 SendMessageW(menu->openWindows().back(), WM_CHAR, L'X', 1);
+                             } else {
+                                 window_controls::clickMenuItem(*menu, named(item));
+                             }
+                             pumpMessages();
+                             if (window) // no word came: the menu is still the window's
+                                 menu->CloseUp();
+                         },
+                         nullptr},
+                        nullptr});
     }
     rows.push_back({{"the word that typed text was not stored", false,
                      [this] {
@@ -1383,6 +1441,48 @@ TEST_F(TopicsModalSteps, TheLabelMenuActsOnItsTopicFoundAgainUnderTheRightsRule)
             EXPECT_EQ(told, by == none ? 0u : 1u) << "one word, however many keys";
             EXPECT_EQ(ui.boxes.size() - boxesBefore, told) << "no other box";
         }
+    }
+}
+
+// The plugin unloads while the 3-D label's menu is open: the menu goes with
+// the window, and its items, used as the menu's last messages come, touch
+// nothing freed.
+TEST_F(TopicsModalSteps, TheLabelMenuGoesCleanlyWhenThePluginUnloadsWhileItIsOpen)
+{
+    testing_controls::PoisonedHeap poisoned;
+    for (const wchar_t* item : {L"buttonRemoveTooltip", L"buttonBottom", L"buttonSetPosition", L"editCustomTitle"}) {
+        SCOPED_TRACE(wideToUtf8(item));
+        if (!loaded)
+            reload();
+        StepUi ui;
+        plugin->openCommentFile(std::wstring());
+        Topic* door = plugin->newTopic(false);
+        ASSERT_NE(door, nullptr);
+        door->tooltip = std::make_unique<Tooltip>();
+        door->tooltip->IfcGuid = L"0abcdefghijklmnopqrstu";
+        door->tooltip->Text = L"Door label";
+        showWindow(door);
+        TdxBarCustomPopupMenu* menu = window_controls::openMenu(*window, L"buttonTooltip", L"popupTooltip");
+        ASSERT_NE(menu, nullptr);
+        const auto named = [this](const wchar_t* name) { return window_controls::named<TdxBarItem>(*window, name); };
+        if (std::wstring(item) == L"editCustomTitle") {
+            ASSERT_TRUE(window_controls::clickMenuItem(*menu, named(L"subItemCustomText")));
+            ASSERT_TRUE(window_controls::clickMenuItem(*menu, named(item)));
+        }
+        const std::vector<HWND> levels = menu->openWindows();
+        ASSERT_FALSE(levels.empty());
+        const HWND last = levels.back();
+        // A key and a click already on their way reach the menu's windows after the unload.
+        PostMessageW(last, WM_CHAR, L'X', 1);
+        PostMessageW(last, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+        PostMessageW(last, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+        plugin->on_plugin_unload();
+        loaded = false;
+        window = nullptr;
+        pumpMessages();
+        EXPECT_EQ(_frm_topics, nullptr);
+        for (HWND level : levels)
+            EXPECT_FALSE(IsWindow(level)) << "the menu went with the window";
     }
 }
 

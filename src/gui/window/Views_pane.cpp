@@ -28,6 +28,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -318,12 +319,15 @@ Topic* ViewsPane::labelTopic()
     }
     if (!labelStep->asked.topic)
         return nullptr; // told already
-    const std::optional<StepTarget> found = steps.findAgain(*labelStep, Change::topic);
-    if (!found) {
-        // Told once: what is typed on in the open menu stores nothing more.
-        labelStep = ModalSteps::Held{};
+    // Told once: what is typed on in the open menu stores nothing more. The
+    // word's box lets in the plugin's unload, which frees this pane: the
+    // target is let go before it is asked about, and kept again only when
+    // found, which shows no box.
+    const ModalSteps::Held held = *std::exchange(labelStep, ModalSteps::Held{});
+    const std::optional<StepTarget> found = steps.findAgain(held, Change::topic);
+    if (!found)
         return nullptr;
-    }
+    labelStep = held;
     return found->topic;
 }
 
