@@ -7,7 +7,6 @@
 #include "controls/Ks_column_grid.h"
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -15,13 +14,6 @@ const wchar_t* const kRows[][4] = {
     {L"Wall opening too narrow", L"Open", L"anna", L"North wall"},
     {L"Duct clashes with beam", L"Closed", L"piotr", L"Level 2"},
     {L"Missing railing", L"Open", L"anna", L"Stair 2"},
-};
-
-// Frees the chooser with the page's form, before the form's window goes.
-class ChooserHolder : public vcl::TComponent {
-public:
-    using vcl::TComponent::TComponent;
-    std::unique_ptr<Tdlg_cols> dialog;
 };
 
 void buildColumnChooser(vcl::TForm& form)
@@ -55,9 +47,8 @@ void buildColumnChooser(vcl::TForm& form)
     grid->UpdateView();
     grid->CheckVisibleRowsHeight();
 
-    auto* holder = new ChooserHolder(&form);
-    holder->dialog = std::make_unique<Tdlg_cols>(grid);
-    Tdlg_cols& dialog = *holder->dialog;
+    // Owned by its grid, as the grid's own command makes it: it goes with the page's form.
+    Tdlg_cols& dialog = *new Tdlg_cols(grid);
     grid->load_cols_to_list(&dialog);
     dialog.setColor(grid->Colors.color(KS_Colors::GradientLo));
     dialog.Position = vcl::poDesigned;
