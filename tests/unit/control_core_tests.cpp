@@ -592,8 +592,7 @@ TEST_F(ControlCore, HidingOrDisablingTheFocusedControlExitsItFirst)
 // reach. The change finishes, and the next one exits and enters as usual.
 TEST_F(ControlCore, AFocusChangeFinishesWhenItsHandlersFreeControlsItNames)
 {
-    // Still writes a pointer into a control its handlers freed: the held-back check is off here.
-    testing_controls::PoisonedHeap poisoned(false);
+    testing_controls::PoisonedHeap poisoned;
     auto* a = add<Probe>(nullptr, {0, 0, 50, 50});
     a->name = "a";
     auto* b = add<Probe>(nullptr, {100, 0, 50, 50});

@@ -84,7 +84,9 @@ long componentsDeletedPlainly() { return g_deletedPlainly; }
 
 void destroy(TComponent* component)
 {
-    if (!component)
+    // A component already on its way out is not freed again: the handlers
+    // its own end runs (a focus moving off its window) may ask for it.
+    if (!component || component->m_destroying)
         return;
     // Its owned components' handlers may free it, or it may free itself.
     const AliveToken::Watch alive = component->aliveWatch();
