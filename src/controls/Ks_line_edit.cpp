@@ -3,6 +3,7 @@
 #include "base/Winlibks.h"
 #include "controls/Ks_editors_grid.h"
 #include "controls/Sizeform.h"
+#include "controls/Soft_breaks.h"
 
 #include <exception>
 #include <utility>
@@ -39,29 +40,6 @@ size_t overwriteTyped(const std::wstring& text, int selStart, int selLength, wch
     return length;
 }
 
-namespace {
-
-// The units of the edit's text around `position`: the line that holds it,
-// which starts at `from`.
-std::wstring lineAround(HWND edit, DWORD position, DWORD& from)
-{
-    const auto line = static_cast<WPARAM>(SendMessageW(edit, EM_LINEFROMCHAR, position, 0));
-    from = static_cast<DWORD>(std::max<LRESULT>(SendMessageW(edit, EM_LINEINDEX, line, 0), 0));
-    const auto length = static_cast<size_t>(std::max<LRESULT>(SendMessageW(edit, EM_LINELENGTH, from, 0), 0));
-    // EM_GETLINE counts its buffer in a WORD: a longer line is read with the whole text.
-    if (length + 1 >= 0xFFFF) {
-        from = 0;
-        std::wstring text(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-        text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-        return text;
-    }
-    std::wstring text(std::max<size_t>(length, 1) + 1, L'\0');
-    *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(text.size());
-    text.resize(static_cast<size_t>(SendMessageW(edit, EM_GETLINE, line, reinterpret_cast<LPARAM>(text.data()))));
-    return text;
-}
-
-} // namespace
 
 namespace {
 
@@ -71,7 +49,7 @@ bool insidePair(HWND edit, DWORD position)
     if (position == 0)
         return false;
     DWORD from = 0;
-    const std::wstring line = lineAround(edit, position, from);
+    const std::wstring line = soft_breaks::lineAround(edit, position, from);
     const size_t at = position - std::min(from, position);
     return at >= 1 && at < line.size() && unitsAt(line, at - 1) == 2;
 }
@@ -91,7 +69,7 @@ void selectPairsToDelete(HWND edit, bool forward)
         return;
     }
     DWORD from = 0;
-    const std::wstring line = lineAround(edit, start, from);
+    const std::wstring line = soft_breaks::lineAround(edit, start, from);
     const size_t at = start - std::min(from, start);
     if (forward && at + 1 < line.size() && unitsAt(line, at) == 2)
         SendMessageW(edit, EM_SETSEL, start, static_cast<LPARAM>(start + 2));
@@ -109,7 +87,7 @@ bool stepOverPair(HWND edit, bool forward)
     if (start != end)
         return false;
     DWORD from = 0;
-    const std::wstring line = lineAround(edit, start, from);
+    const std::wstring line = soft_breaks::lineAround(edit, start, from);
     const size_t at = start - std::min(from, start);
     const bool pair = forward ? at + 1 < line.size() && unitsAt(line, at) == 2
                               : at >= 2 && at <= line.size() && unitsAt(line, at - 2) == 2;

@@ -216,6 +216,24 @@ HWND MemoText::window() const { return m_memo.HandleAllocated() ? m_memo.Handle(
 
 std::wstring MemoText::windowText() const { return m_memo.vcl::TCustomMemo::Text(); }
 
+std::wstring lineAround(HWND edit, DWORD position, DWORD& from)
+{
+    const auto line = static_cast<WPARAM>(SendMessageW(edit, EM_LINEFROMCHAR, position, 0));
+    from = static_cast<DWORD>(std::max<LRESULT>(SendMessageW(edit, EM_LINEINDEX, line, 0), 0));
+    const auto length = static_cast<size_t>(std::max<LRESULT>(SendMessageW(edit, EM_LINELENGTH, from, 0), 0));
+    // EM_GETLINE counts its buffer in a WORD: a longer line is read with the whole text.
+    if (length + 1 >= 0xFFFF) {
+        from = 0;
+        std::wstring text(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+        text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+    std::wstring text(std::max<size_t>(length, 1) + 1, L'\0');
+    *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(text.size());
+    text.resize(static_cast<size_t>(SendMessageW(edit, EM_GETLINE, line, reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
 std::wstring MemoText::windowTextForRecord() const
 {
     HWND handle = window();
@@ -240,21 +258,12 @@ void MemoText::letGo(std::wstring& text) const
 
 wchar_t MemoText::windowCharAt(size_t at) const
 {
-    HWND handle = window();
-    const LRESULT line = SendMessageW(handle, EM_LINEFROMCHAR, at, 0);
-    const LRESULT from = SendMessageW(handle, EM_LINEINDEX, static_cast<WPARAM>(std::max<LRESULT>(line, 0)), 0);
-    const LRESULT length = from < 0 ? 0 : SendMessageW(handle, EM_LINELENGTH, static_cast<WPARAM>(from), 0);
-    // Within its line (not on the line's end), which EM_GETLINE reads when
-    // its length fits the WORD that holds the buffer's size.
-    if (from >= 0 && at >= static_cast<size_t>(from) && at - static_cast<size_t>(from) < static_cast<size_t>(length) &&
-        length + 1 < 0xFFFF) {
-        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-        *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(text.size());
-        const auto got = static_cast<size_t>(
-            SendMessageW(handle, EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data())));
-        if (at - static_cast<size_t>(from) < got)
-            return text[at - static_cast<size_t>(from)];
-    }
+    DWORD from = 0;
+    const std::wstring line = lineAround(window(), static_cast<DWORD>(at), from);
+    const size_t offset = at - std::min<size_t>(from, at);
+    if (offset < line.size())
+        return line[offset];
+    // A line's end: the line holds no line break.
     const std::wstring shown = windowText();
     return at < shown.size() ? shown[at] : L'\0';
 }

@@ -49,6 +49,11 @@ size_t toText(const std::wstring& shown, size_t position);
 // a soft end that stands there.
 size_t toShown(const std::wstring& shown, size_t position);
 
+// The units of an edit's text around `position`: the line that holds it,
+// which starts at `from`, without its line break; the whole text, from 0,
+// for a line longer than EM_GETLINE reads.
+std::wstring lineAround(HWND edit, DWORD position, DWORD& from);
+
 // Whether the text's lines can be wrapped at little cost: the system's edit
 // lays a paragraph out one line at a time, measuring the rest of the
 // paragraph for each, so the cost grows with the square of a paragraph's
