@@ -6,8 +6,12 @@
 // read (every entry of the imported archive; those that the container read
 // opens), deflating the bytes of the file that is written. Each floor runs in
 // the same process but the container read's, which runs in a fresh one, in
-// a heap that the steps before it have not left in holes. Every box is answered by a script; a box that shows up is
-// reported, because a failed step would otherwise look fast.
+// a heap that the steps before it have not left in holes. The read runs
+// twice: here, after the import, export and save, and in a fresh process as
+// a host just started would run it, which is the figure to compare across
+// topic counts: here, a small read finds the blocks the save freed and pays
+// for no new memory. Every box is answered by a script; a box that shows up
+// is reported, because a failed step would otherwise look fast.
 //
 //   remarkon_bench.exe N FOLDER [import|window] [full] [one-thread]   prints one
 //   table row per operation; with "import" it stops after the import, with
@@ -17,7 +21,8 @@
 //   has only one, where the import reads its pictures on its own thread: it
 //   prints the import and its floor only.
 //   remarkon_bench.exe N FOLDER read-floor CONTAINER   measures the container
-//   read's floor in a process of its own, for the run that started it
+//   read's floor in a process of its own, for the run that started it;
+//   read-fresh CONTAINER measures the read itself the same way
 #include "Host.h"
 #include "unit/Window_controls.h"
 
@@ -656,25 +661,29 @@ void holdToOneProcessor()
         fail("the process cannot be held to one processor");
 }
 
-// The floor of the container read, measured in a process of its own: this
-// process's heap has held the import, the export and the save by then, and
-// a floor that keeps each entry in a block of its own would pay for the
-// holes they left as much as the read does, or more, where a read that
-// leaves none beats it. A fresh heap is every read's best case.
-Measured readFloorInFreshProcess(const fs::path& folder, size_t topics, const std::wstring& container)
+// The container read or its floor ("read-fresh" or "read-floor"), measured
+// in a process of its own: this process's heap has held the import, the
+// export and the save by then, and a floor that keeps each entry in a block
+// of its own would pay for the holes they left as much as the read does, or
+// more, where a read that leaves none beats it. A fresh heap is every read's
+// best case, and the same case at every topic count.
+const wchar_t* const kFreshResult = L"fresh-process.txt";
+
+Measured measureInFreshProcess(const char* what, const fs::path& folder, size_t topics, const std::wstring& container)
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const fs::path result = folder / L"read-floor.txt";
+    const fs::path result = folder / kFreshResult;
     std::error_code ignored;
     fs::remove(result, ignored);
     std::wstring command = L"\"" + std::wstring(self) + L"\" " + std::to_wstring(topics) + L" \"" +
-                           folder.wstring() + L"\" read-floor \"" + fs::path(container).filename().wstring() + L"\"";
+                           folder.wstring() + L"\" " + utf8ToWide(what) + L" \"" +
+                           fs::path(container).filename().wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        fail("the read's floor does not start");
+        fail(std::string(what) + " does not start");
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
@@ -687,7 +696,7 @@ Measured readFloorInFreshProcess(const fs::path& folder, size_t topics, const st
         fclose(file);
     fs::remove(result, ignored);
     if (code != 0 || !read)
-        fail("the read's floor did not run");
+        fail(std::string(what) + " did not run");
     return floor;
 }
 
@@ -1315,19 +1324,24 @@ void benchPictures(Plugin& plugin, const fs::path& folder, ScriptedUi& ui, Scrip
 
 namespace {
 
+// What a process of its own measured, in a file beside the container for
+// the process that started it.
+void tellStarter(const fs::path& folder, const Measured& measured)
+{
+    FILE* file = _wfopen((folder / kFreshResult).c_str(), L"w");
+    if (!file || fprintf(file, "%.6f %.3f\n", measured.seconds, measured.peak) <= 0 || fclose(file) != 0)
+        fail("a fresh process's figure is not written");
+}
+
 // The read's floor, in this process of its own: the entries the read needs
-// inflated once, each kept as the read keeps it; its seconds and peak go
-// to a file beside the container for the process that started it.
+// inflated once, each kept as the read keeps it.
 int measureReadFloor(const fs::path& folder, const fs::path& path)
 {
     const std::wstring container = path.wstring();
     if (!fs::exists(path))
         fail("no container for the read's floor");
     const std::vector<std::string> names = entriesTheReadNeeds(container);
-    const Measured floor = measure([&] { inflateNamed(container, names); });
-    FILE* file = _wfopen((folder / L"read-floor.txt").c_str(), L"w");
-    if (!file || fprintf(file, "%.6f %.3f\n", floor.seconds, floor.peak) <= 0 || fclose(file) != 0)
-        fail("the read's floor is not written");
+    tellStarter(folder, measure([&] { inflateNamed(container, names); }));
     return 0;
 }
 
@@ -1342,10 +1356,13 @@ int run(int argc, char** argv)
     if (argc == 5 && std::string(argv[3]) == "read-floor")
         return measureReadFloor(folder, folder / utf8ToWide(argv[4]));
     fs::create_directories(folder);
+    // The container a process of its own reads, for the run that started it.
+    const bool readFresh = argc == 5 && std::string(argv[3]) == "read-fresh";
+    const std::wstring freshContainer = readFresh ? (folder / utf8ToWide(argv[4])).wstring() : std::wstring();
     std::string only; // "import" or "window", else every operation
     bool fullSize = false;
     bool oneThread = false;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 3; i < argc && !readFresh; ++i) {
         if (std::string(argv[i]) == "full")
             fullSize = true;
         else if (std::string(argv[i]) == "one-thread")
@@ -1385,8 +1402,28 @@ int run(int argc, char** argv)
     const std::wstring exported = (folder / (L"exported" + FileFormat(FileFormat::bcf_2_1).extension())).wstring();
     const std::wstring container = (folder / (L"container" + FileFormat(FileFormat::comments_2).extension())).wstring();
     const std::wstring normalised = (folder / (L"normalised" + FileFormat(FileFormat::bcf_2_1).extension())).wstring();
-    for (const std::wstring& path : {floorOut, exported, container, normalised})
-        removeEarlier(path);
+    if (!readFresh)
+        for (const std::wstring& path : {floorOut, exported, container, normalised})
+            removeEarlier(path);
+    const auto finish = [&] {
+        plugin->on_plugin_unload();
+        plugin->vcl_ks::PluginBase::on_plugin_unload();
+        setLibraryTranslateCallback(nullptr);
+        plugin.reset();
+        std::error_code ignored;
+        fs::remove(floorOut, ignored);
+        return 0;
+    };
+    const auto readContainer = [&](const std::wstring& path) {
+        const Measured read = measure([&] {
+            dialogs.choices.push_back(path);
+            plugin->on_button_click(plugin->buttons().load);
+        });
+        reportBoxes(ui, "the container read");
+        if (!plugin->document() || plugin->document()->topicCount() != static_cast<int32_t>(topics))
+            fail("the container read did not read every topic");
+        return read;
+    };
 
     // The topics window is made once per process, on the first import or
     // the first click of its button, whatever the count: made here, before
@@ -1401,6 +1438,12 @@ int run(int argc, char** argv)
     // stand-in, the plugin with its texts, the model, the empty window. The
     // import's peak is judged above it; whatever the floors leave behind
     // counts against the import.
+    if (readFresh) {
+        if (!fs::exists(freshContainer))
+            fail("no container for the read in a fresh process");
+        tellStarter(folder, readContainer(freshContainer));
+        return finish();
+    }
     const double heldBefore = workingSetMegabytes();
     // Both floors run once before they are measured, as the import runs
     // with the archive in the file cache and a heap that has held as much.
@@ -1439,15 +1482,6 @@ int run(int argc, char** argv)
     snprintf(snapshotsText, sizeof snapshotsText, "snapshots %s, archive %.1f MB",
              fullSize ? "1920 x 1080" : "100 x 100 (30 KB)", megabytes(source));
     const std::string snapshots = snapshotsText;
-    const auto finish = [&] {
-        plugin->on_plugin_unload();
-        plugin->vcl_ks::PluginBase::on_plugin_unload();
-        setLibraryTranslateCallback(nullptr);
-        plugin.reset();
-        std::error_code ignored;
-        fs::remove(floorOut, ignored);
-        return 0;
-    };
     if (only == "pictures") { // the picture rows alone, for profiling
         benchPictures(*plugin, folder, ui, dialogs);
         return finish();
@@ -1484,18 +1518,7 @@ int run(int argc, char** argv)
     printRow("  floor: deflate the same", topics, saveFloor, 0);
 
     const std::vector<std::string> readEntries = entriesTheReadNeeds(container);
-    const Measured read = measure([&] {
-        dialogs.choices.push_back(container);
-        plugin->on_button_click(plugin->buttons().load);
-    });
-    // The floor's process after the read, never just before it: starting and
-    // ending a second process costs the read on its heels a third of its time.
-    const Measured readFloor = readFloorInFreshProcess(folder, topics, container);
-    reportBoxes(ui, "the container read");
-    if (!plugin->document() || plugin->document()->topicCount() != static_cast<int32_t>(topics))
-        fail("the container read did not read every topic");
-    printRow("read own container", topics, read, readFloor.seconds);
-    printRow("  floor: inflate those read", topics, readFloor, 0);
+    const Measured read = readContainer(container);
 
     const int first = static_cast<int>(SortColumn::Title), last = static_cast<int>(SortColumn::RelatedTopics);
     const Measured sorted = measure([&] {
@@ -1538,6 +1561,16 @@ int run(int argc, char** argv)
     benchTopicsWindow(*plugin, topics, snapshots);
     benchLongComments(*plugin, folder, ui);
     benchPictures(*plugin, folder, ui, dialogs);
+
+    // The processes of their own start last. Starting one copies this
+    // process's pages on their next write: a step on the heels of a start
+    // pays a fault for each page it writes, a third of the read's time, and
+    // freeing a document of many topics twice its own.
+    const Measured readFloor = measureInFreshProcess("read-floor", folder, topics, container);
+    const Measured freshRead = measureInFreshProcess("read-fresh", folder, topics, container);
+    printRow("read own container", topics, read, readFloor.seconds);
+    printRow("  in a fresh process", topics, freshRead, readFloor.seconds);
+    printRow("  floor: inflate those read", topics, readFloor, 0);
     return finish();
 }
 
