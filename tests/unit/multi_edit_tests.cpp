@@ -446,12 +446,19 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
         ASSERT_TRUE(vcl::setClipboardText(m->Handle(), text));
         pressWith(m, VK_CONTROL, 'V');
     };
+    const auto menuUndo = [&] {
+        testing_controls::SystemMenuCloser closer;
+        PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
+        PostMessageW(m->Handle(), WM_CHAR, L'u', 1);
+        pumpMessages();
+    };
     const struct {
         const char* name;
         size_t caret;
         std::function<void()> key;
         std::function<void(std::wstring&)> change;
         size_t caretAfter;
+        size_t selected = 0; // from the caret
     } keys[] = {
         {"a letter", at, [&] { typeText(m, L"x"); }, [&](std::wstring& t) { t.insert(at, L"x"); }, at + 1},
         {"Enter", at, [&] { pressKey(m, VK_RETURN); }, [&](std::wstring& t) { t.insert(at, L"\r\n"); }, at + 2},
@@ -466,6 +473,10 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
         {"a paste of a word", at, [&] { paste(L"ab"); }, [&](std::wstring& t) { t.insert(at, L"ab"); }, at + 2},
         {"a paste of a line break", at, [&] { paste(L"\r\n"); }, [&](std::wstring& t) { t.insert(at, L"\r\n"); },
          at + 2},
+        {"Ctrl+X of the letter before a line break", at, [&] { pressWith(m, VK_CONTROL, 'X'); },
+         [&](std::wstring& t) { t.erase(at, 1); }, at, 1},
+        {"a letter typed over the letter before a line break", at, [&] { typeText(m, L"y"); },
+         [&](std::wstring& t) { t.replace(at, 1, L"y"); }, at + 1, 1},
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(k.name);
@@ -477,6 +488,7 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
         ASSERT_TRUE(m->Text() == before);
         std::wstring expected = before;
         m->setSelStart(static_cast<int>(k.caret));
+        m->setSelLength(static_cast<int>(k.selected));
         k.key();
         k.change(expected);
         EXPECT_TRUE(m->Text() == expected) << m->Text().size() << " for " << expected.size();
@@ -486,9 +498,10 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
         pressWith(m, VK_CONTROL, 'Z');
         EXPECT_TRUE(m->Text() == before) << "the key undone";
         EXPECT_EQ(m->SelStart(), static_cast<int>(k.caret));
+        EXPECT_EQ(m->SelLength(), static_cast<int>(k.selected));
         EXPECT_LE(longestLaidOut(m), 1100u) << "the key undone";
-        pressWith(m, VK_CONTROL, 'Z');
-        EXPECT_TRUE(m->Text() == expected) << "undone again, the key is done again";
+        menuUndo();
+        EXPECT_TRUE(m->Text() == expected) << "undone again by the menu, the key is done again";
         EXPECT_LE(longestLaidOut(m), 1100u) << "the key done again";
 
         m->setSelStart(100);
