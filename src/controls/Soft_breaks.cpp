@@ -688,26 +688,59 @@ struct Change {
     size_t toAfter = 0;
 };
 
+// The change when the text before it is taken to `from` and the text after
+// it as far as `commonEnd` allows.
+Change splitAt(const std::wstring& before, const std::wstring& after, size_t from, size_t commonEnd)
+{
+    const size_t suffix = std::min(commonEnd, std::min(before.size(), after.size()) - from);
+    return {from, before.size() - suffix, after.size() - suffix};
+}
+
+bool cutsSoftEnd(const std::wstring& before, const Change& change)
+{
+    return insideSoftEnd(before, change.from) != 0 || insideSoftEnd(before, change.toBefore) != 0;
+}
+
+bool takesSoftEnd(const std::wstring& before, const Change& change)
+{
+    const auto last = before.begin() + static_cast<std::ptrdiff_t>(change.toBefore);
+    return std::search(before.begin() + static_cast<std::ptrdiff_t>(change.from), last, kSoftEnd.begin(),
+                       kSoftEnd.end()) != last;
+}
+
 Change changeBetween(const std::wstring& before, const std::wstring& after)
 {
     const size_t shorter = std::min(before.size(), after.size());
-    size_t prefix = static_cast<size_t>(
+    const auto commonStart = static_cast<size_t>(
         std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(shorter), after.begin()).first -
         before.begin());
-    prefix -= insideSoftEnd(before, prefix);
-    // The same end is matched from the end as far as it goes, not from where
-    // the start's match stopped: a line break typed beside a soft end that
-    // begins as the soft end does lands before it, not inside.
-    size_t suffix = static_cast<size_t>(
+    const auto commonEnd = static_cast<size_t>(
         std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(shorter), after.rbegin()).first -
         before.rbegin());
-    suffix = std::min(suffix, shorter - prefix);
-    Change change;
-    change.from = prefix;
-    change.toBefore = before.size() - suffix;
-    if (const size_t in = insideSoftEnd(before, change.toBefore))
+    // Characters put in or taken out beside like ones may be told apart at
+    // any split between the common start and the common end (a carriage
+    // return deleted from a run of them, a line break typed before a soft
+    // end): the split taken cuts no soft end and, where one does, takes none,
+    // since keys step over soft ends and a cut takes them whole.
+    const size_t lowest = std::min(commonStart, shorter - std::min(commonEnd, shorter));
+    std::optional<Change> clean;
+    for (size_t from = lowest; from <= commonStart; ++from) {
+        const Change change = splitAt(before, after, from, commonEnd);
+        if (cutsSoftEnd(before, change))
+            continue;
+        if (!takesSoftEnd(before, change))
+            return change;
+        if (!clean)
+            clean = change;
+    }
+    if (clean)
+        return *clean;
+    // A change reaching into a soft end takes it whole.
+    Change change = splitAt(before, after, commonStart - insideSoftEnd(before, commonStart), commonEnd);
+    if (const size_t in = insideSoftEnd(before, change.toBefore)) {
         change.toBefore += kEndLength - in;
-    change.toAfter = after.size() - (before.size() - change.toBefore);
+        change.toAfter += kEndLength - in;
+    }
     return change;
 }
 

@@ -437,11 +437,12 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
     std::wstring half;
     while (half.size() < 4000)
         half += L"The plaster is cracked along the window frame. ";
-    const std::wstring paragraph = half + L"\rZ\r\n" + half;
+    const std::wstring paragraph = half + L"\rZ\r\n" + half + L"\r\r\r\n" + half;
     auto* m = memo({10, 10, 300, 120});
     m->AutoSelect = false;
     ASSERT_TRUE(m->SetFocus());
     const size_t at = 5 + half.size() + 1; // just after the carriage return, before the Z
+    const size_t run = at + 3 + half.size(); // three carriage returns, the last before a line feed
     const auto paste = [&](const std::wstring& text) {
         ASSERT_TRUE(vcl::setClipboardText(m->Handle(), text));
         pressWith(m, VK_CONTROL, 'V');
@@ -473,6 +474,10 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
         {"a paste of a word", at, [&] { paste(L"ab"); }, [&](std::wstring& t) { t.insert(at, L"ab"); }, at + 2},
         {"a paste of a line break", at, [&] { paste(L"\r\n"); }, [&](std::wstring& t) { t.insert(at, L"\r\n"); },
          at + 2},
+        {"Delete of the first of a run of carriage returns", run, [&] { pressKey(m, VK_DELETE); },
+         [&](std::wstring& t) { t.erase(run, 1); }, run},
+        {"Backspace inside a run of carriage returns", run + 2, [&] { pressKey(m, VK_BACK); },
+         [&](std::wstring& t) { t.erase(run + 1, 1); }, run + 1},
         {"Ctrl+X of the letter before a line break", at, [&] { pressWith(m, VK_CONTROL, 'X'); },
          [&](std::wstring& t) { t.erase(at, 1); }, at, 1},
         {"a letter typed over the letter before a line break", at, [&] { typeText(m, L"y"); },
