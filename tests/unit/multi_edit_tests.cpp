@@ -491,6 +491,7 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
         pressWith(m, VK_CONTROL, 'V');
         const std::wstring before = L"Short" + paragraph;
         ASSERT_TRUE(m->Text() == before);
+        EXPECT_LE(longestLaidOut(m), 1100u) << "the paste, with a \"\\r\\r\\n\" of its own";
         std::wstring expected = before;
         m->setSelStart(static_cast<int>(k.caret));
         m->setSelLength(static_cast<int>(k.selected));
