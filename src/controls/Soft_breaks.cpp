@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace soft_breaks {
@@ -24,6 +25,15 @@ bool isSoftEndAt(const std::wstring& shown, size_t i) { return shown.compare(i, 
 
 namespace {
 
+// How far `at` stands inside a soft end of `shown`; 0 outside one.
+size_t insideSoftEnd(const std::wstring& shown, size_t at)
+{
+    for (size_t back = 1; back < kEndLength; ++back)
+        if (at >= back && isSoftEndAt(shown, at - back))
+            return back;
+    return 0;
+}
+
 // A soft end may stand before `text[i]`: inside a line, never inside a
 // surrogate pair.
 bool mayBreakBefore(const std::wstring& text, size_t i)
@@ -33,8 +43,6 @@ bool mayBreakBefore(const std::wstring& text, size_t i)
 }
 
 } // namespace
-
-bool canHold(const std::wstring& text) { return text.find(kSoftEnd) == std::wstring::npos; }
 
 bool holdsLoneCarriageReturn(const std::wstring& text, size_t from, size_t to)
 {
@@ -80,9 +88,28 @@ std::vector<size_t> breakPositions(const std::wstring& text, size_t every)
 
 } // namespace
 
+namespace {
+
+// Where a "\r\r\n" of the text's own takes a soft end before its line
+// feed, so that no "\r\r\n" of the text's own stands whole in the shown
+// text: every one there is a soft end.
+std::vector<size_t> ownEndBreaks(const std::wstring& text)
+{
+    std::vector<size_t> breaks;
+    for (size_t at = text.find(kSoftEnd); at != std::wstring::npos; at = text.find(kSoftEnd, at + kEndLength))
+        breaks.push_back(at + kEndLength - 1);
+    return breaks;
+}
+
+} // namespace
+
 std::wstring inserted(const std::wstring& text, size_t every)
 {
-    const std::vector<size_t> breaks = breakPositions(text, std::max<size_t>(every, 1));
+    const std::vector<size_t> lineBreaks = breakPositions(text, std::max<size_t>(every, 1));
+    const std::vector<size_t> ownBreaks = ownEndBreaks(text);
+    std::vector<size_t> breaks;
+    breaks.reserve(lineBreaks.size() + ownBreaks.size());
+    std::merge(lineBreaks.begin(), lineBreaks.end(), ownBreaks.begin(), ownBreaks.end(), std::back_inserter(breaks));
     std::wstring shown;
     shown.reserve(text.size() + breaks.size() * kSoftEnd.size());
     size_t from = 0;
@@ -274,7 +301,7 @@ void MemoText::show(const std::wstring& text)
 {
     // A text set anew has nothing to undo, as WM_SETTEXT leaves the system's edit.
     forgetUndo();
-    showAs(text, !wrapsCheaply(text) && canHold(text));
+    showAs(text, !wrapsCheaply(text));
 }
 
 void MemoText::showAs(const std::wstring& text, bool inShortLines)
@@ -339,13 +366,7 @@ std::pair<size_t, size_t> MemoText::selection(const std::wstring& shown) const
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    // How far `at` stands inside a soft end; 0 outside one.
-    const auto inside = [&shown](size_t at) -> size_t {
-        for (size_t back = 1; back < kEndLength; ++back)
-            if (at >= back && isSoftEndAt(shown, at - back))
-                return back;
-        return 0;
-    };
+    const auto inside = [&shown](size_t at) { return insideSoftEnd(shown, at); };
     const size_t from = std::min<size_t>(start, shown.size());
     const size_t to = std::min<size_t>(std::max(start, end), shown.size());
     if (from == to)
@@ -398,7 +419,7 @@ bool MemoText::putInShortLines(const std::wstring& inserted)
     // A limit is left to the system to keep.
     const bool cheap = !m_softEnds && wrapsCheaply(text);
     const int limit = m_memo.MaxLength();
-    if (cheap || !canHold(text) || (limit > 0 && text.size() > static_cast<size_t>(limit)))
+    if (cheap || (limit > 0 && text.size() > static_cast<size_t>(limit)))
         return false;
     showAs(text, true);
     m_memo.setSelStart(static_cast<int>(start + inserted.size()));
@@ -627,9 +648,12 @@ bool MemoText::beginStep(const vcl::TMessage& message)
     if (kind == StepKind::None)
         return false;
     ++m_stepDepth;
-    if (m_loneCarriageReturns && nearLoneCarriageReturn())
-        showWithoutSoftEnds();
-    m_step = Step{kind, m_changes, std::nullopt};
+    m_step = Step{kind, m_changes, std::nullopt, std::nullopt, m_layouts};
+    if (m_loneCarriageReturns) {
+        std::wstring shown = windowText();
+        if (nearLoneCarriageReturn(shown))
+            m_step.shownBefore = std::move(shown);
+    }
     // A run going on keeps the record from its start.
     if (!continuesRun(kind))
         m_step.before = snapshot();
@@ -640,11 +664,119 @@ void MemoText::endStep()
 {
     if (--m_stepDepth > 0)
         return;
-    if (m_changes != m_step.changes)
+    if (m_changes != m_step.changes) {
+        // A step that laid the text out anew showed it whole.
+        if (m_step.shownBefore && m_step.layout == m_layouts && m_softEnds)
+            keepOwnLineEnds(*m_step.shownBefore);
         commitStep();
+    }
     if (m_step.before)
         letGo(m_step.before->text);
     m_step.before.reset();
+    m_step.shownBefore.reset();
+}
+
+namespace {
+
+// What a step changed in a window's text: `before[from, toBefore)` became
+// `after[from, toAfter)`. A soft end the change reaches into goes with it
+// whole, so that the text on either side is read with its soft ends as it
+// was.
+struct Change {
+    size_t from = 0;
+    size_t toBefore = 0;
+    size_t toAfter = 0;
+};
+
+// The change when the text before it is taken to `from` and the text after
+// it as far as `commonEnd` allows.
+Change splitAt(const std::wstring& before, const std::wstring& after, size_t from, size_t commonEnd)
+{
+    const size_t suffix = std::min(commonEnd, std::min(before.size(), after.size()) - from);
+    return {from, before.size() - suffix, after.size() - suffix};
+}
+
+bool cutsSoftEnd(const std::wstring& before, const Change& change)
+{
+    return insideSoftEnd(before, change.from) != 0 || insideSoftEnd(before, change.toBefore) != 0;
+}
+
+bool takesSoftEnd(const std::wstring& before, const Change& change)
+{
+    const auto last = before.begin() + static_cast<std::ptrdiff_t>(change.toBefore);
+    return std::search(before.begin() + static_cast<std::ptrdiff_t>(change.from), last, kSoftEnd.begin(),
+                       kSoftEnd.end()) != last;
+}
+
+Change changeBetween(const std::wstring& before, const std::wstring& after)
+{
+    const size_t shorter = std::min(before.size(), after.size());
+    const auto commonStart = static_cast<size_t>(
+        std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(shorter), after.begin()).first -
+        before.begin());
+    const auto commonEnd = static_cast<size_t>(
+        std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(shorter), after.rbegin()).first -
+        before.rbegin());
+    // Characters put in or taken out beside like ones may be told apart at
+    // any split between the common start and the common end (a carriage
+    // return deleted from a run of them, a line break typed before a soft
+    // end): the split taken cuts no soft end and, where one does, takes none,
+    // since keys step over soft ends and a cut takes them whole.
+    const size_t lowest = std::min(commonStart, shorter - std::min(commonEnd, shorter));
+    std::optional<Change> clean;
+    for (size_t from = lowest; from <= commonStart; ++from) {
+        const Change change = splitAt(before, after, from, commonEnd);
+        if (cutsSoftEnd(before, change))
+            continue;
+        if (!takesSoftEnd(before, change))
+            return change;
+        if (!clean)
+            clean = change;
+    }
+    if (clean)
+        return *clean;
+    // A change reaching into a soft end takes it whole.
+    Change change = splitAt(before, after, commonStart - insideSoftEnd(before, commonStart), commonEnd);
+    if (const size_t in = insideSoftEnd(before, change.toBefore)) {
+        change.toBefore += kEndLength - in;
+        change.toAfter += kEndLength - in;
+    }
+    return change;
+}
+
+} // namespace
+
+void MemoText::keepOwnLineEnds(const std::wstring& before)
+{
+    const std::wstring after = windowText();
+    const Change change = changeBetween(before, after);
+    // What the step put in holds no soft end: every character of it is the text's own.
+    const std::wstring head = removed(before.substr(0, change.from));
+    const std::wstring tail = removed(before.substr(change.toBefore));
+    std::wstring text = head;
+    text.append(after, change.from, change.toAfter - change.from);
+    text += tail;
+    if (removed(after) == text)
+        return;
+    // Where a position of the window's text after the step falls in the text.
+    const auto textPosition = [&](size_t at) {
+        if (at <= change.from)
+            return soft_breaks::toText(before, at);
+        if (at <= change.toAfter)
+            return head.size() + (at - change.from);
+        const size_t beyond = soft_breaks::toText(before, at - change.toAfter + change.toBefore) -
+                              soft_breaks::toText(before, change.toBefore);
+        return head.size() + (change.toAfter - change.from) + beyond;
+    };
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const size_t textStart = textPosition(std::min<size_t>(start, after.size()));
+    const size_t textEnd = textPosition(std::min<size_t>(end, after.size()));
+    showAs(text, true);
+    const std::wstring shown = windowText();
+    SendMessageW(window(), EM_SETSEL, toShown(shown, textStart), static_cast<LPARAM>(toShown(shown, textEnd)));
+    SendMessageW(window(), EM_SCROLLCARET, 0, 0);
 }
 
 void MemoText::commitStep()
@@ -661,7 +793,7 @@ void MemoText::commitStep()
     m_run = Run{m_step.kind, end, m_layouts};
 }
 
-bool MemoText::nearLoneCarriageReturn() const
+bool MemoText::nearLoneCarriageReturn(const std::wstring& shown) const
 {
     DWORD start = 0;
     DWORD end = 0;
@@ -670,7 +802,7 @@ bool MemoText::nearLoneCarriageReturn() const
     // characters or a word, which a soft line end breaks at its length.
     constexpr size_t kBeside = kLongestSoftLine + 2 * kEndLength;
     const size_t from = std::min<size_t>(start, end);
-    return holdsLoneCarriageReturn(windowText(), from - std::min(from, kBeside), std::max<size_t>(start, end) + kBeside);
+    return holdsLoneCarriageReturn(shown, from - std::min(from, kBeside), std::max<size_t>(start, end) + kBeside);
 }
 
 bool MemoText::canUndo() const { return m_undo.has_value(); }
@@ -686,7 +818,7 @@ bool MemoText::undo()
     if (!m_undo || !window() || m_memo.ReadOnly())
         return false;
     const Snapshot back = std::exchange(*m_undo, snapshot());
-    showAs(back.text, back.softEnds && canHold(back.text));
+    showAs(back.text, back.softEnds);
     size_t start = back.start;
     size_t end = back.end;
     if (m_softEnds) {

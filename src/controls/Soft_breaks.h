@@ -30,15 +30,14 @@ constexpr size_t kEndLength = 3;
 // Whether a soft line end starts at `i` of `shown`.
 bool isSoftEndAt(const std::wstring& shown, size_t i);
 
-// Whether soft ends put into `text` can be taken out again leaving it as it
-// was: not when it holds a "\r\r\n" of its own.
-bool canHold(const std::wstring& text);
 // Whether `text` holds, between `from` and `to`, a carriage return without a
 // line feed after it that is no part of a soft end: a change beside it may
 // make a "\r\r\n" of the text's own.
 bool holdsLoneCarriageReturn(const std::wstring& text, size_t from = 0, size_t to = std::wstring::npos);
 // `text` with soft ends that end its paragraphs' lines after their last
-// space within `every` characters, or inside a word longer than that.
+// space within `every` characters, or inside a word longer than that, and
+// one before the line feed of every "\r\r\n" of the text's own, so that
+// each "\r\r\n" of the result is a soft end.
 std::wstring inserted(const std::wstring& text, size_t every);
 // `shown` without its soft ends.
 std::wstring removed(std::wstring shown);
@@ -81,8 +80,7 @@ public:
 
     // The text without soft ends.
     std::wstring text() const;
-    // Shows `text`, in short lines unless it wraps cheaply or holds carriage
-    // returns of its own that soft ends could be taken for.
+    // Shows `text`, in short lines unless it wraps cheaply.
     void show(const std::wstring& text);
     // Where a position of the text stands in the window's text, and back.
     int toWindow(int textPosition) const;
@@ -116,6 +114,10 @@ private:
         StepKind kind = StepKind::None;
         unsigned changes = 0;
         std::optional<Snapshot> before;
+        // The window's text before a step beside a carriage return of the
+        // text's own, under the layout it had.
+        std::optional<std::wstring> shownBefore;
+        unsigned layout = 0;
     };
     // The last change: where its run left the caret, under which layout.
     struct Run {
@@ -155,8 +157,15 @@ private:
     // The window's selection, grown to whole soft ends.
     std::pair<size_t, size_t> selection(const std::wstring& shown) const;
     bool hasSelection() const;
-    // Whether a lone carriage return stands in the lines beside the selection.
-    bool nearLoneCarriageReturn() const;
+    // Whether a lone carriage return stands in the lines of `shown` beside
+    // the selection.
+    bool nearLoneCarriageReturn(const std::wstring& shown) const;
+    // After a step beside a lone carriage return, which may have made a
+    // "\r\r\n" of the text's own that the window's text would give back as a
+    // soft end: the text is found from what the step changed in the window's
+    // text (`before` it), and shown anew, in short lines, where the window's
+    // text no longer gives it back.
+    void keepOwnLineEnds(const std::wstring& before);
     void showAs(const std::wstring& text, bool inShortLines);
     // Characters of `text` that fill a line of the memo, nearly.
     size_t softLineLength(const std::wstring& text) const;
@@ -183,8 +192,9 @@ private:
     bool m_softEnds = false;
     bool m_settingText = false;
     // The text shown in short lines holds carriage returns of its own
-    // without a line feed: a change beside one shows the text without soft
-    // ends first, so that no "\r\r\n" of its own is ever taken for one.
+    // without a line feed: a step beside one keeps the window's text it
+    // started from, so that no "\r\r\n" of its own is ever taken for a soft
+    // end.
     bool m_loneCarriageReturns = false;
     // Counts the window's layouts and the text's changes.
     unsigned m_layouts = 0;

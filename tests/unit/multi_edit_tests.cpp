@@ -337,6 +337,34 @@ TEST(SoftEnds, PositionsFallOnTheSameCharacterEitherSide)
     EXPECT_EQ(soft_breaks::toShown(L"ab\r\r\nc", 99), 6u);
 }
 
+// A text holding "\r\r\n" of its own, alone, back to back, after further
+// carriage returns or beside a line break, keeps it through its soft ends,
+// and every "\r\r\n" of the text shown is one of them.
+TEST(SoftEnds, ATextsOwnSoftEndSequenceComesBackWhole)
+{
+    std::wstring words;
+    while (words.size() < 300)
+        words += L"cracked plaster ";
+    const std::wstring texts[] = {
+        words + L"\r\r\n" + words,
+        L"\r\r\n" + words + L"\r\r\n",
+        words + L"\r\r\n\r\r\n" + words,
+        words + L"\r\r\r\n" + words + L"\r\n\r\r\n",
+        L"a\rb\r\r\nc" + words,
+    };
+    for (const std::wstring& text : texts) {
+        for (size_t every : {size_t(16), size_t(100)}) {
+            const std::wstring shown = soft_breaks::inserted(text, every);
+            EXPECT_TRUE(soft_breaks::removed(shown) == text) << "case " << &text - texts << " every " << every;
+            size_t ends = 0;
+            for (size_t at = shown.find(L"\r\r\n"); at != std::wstring::npos; at = shown.find(L"\r\r\n", at + 1))
+                ++ends;
+            EXPECT_EQ(ends, (shown.size() - text.size()) / 3) << "case " << &text - texts << " every " << every;
+            EXPECT_EQ(soft_breaks::toText(shown, shown.size()), text.size());
+        }
+    }
+}
+
 // Every sibling of a change across the memo's soft line ends is one step
 // for Undo: the cut and delete keys and menu items, a paste holding line
 // breaks, a lone carriage return and characters beyond the basic plane,
@@ -398,28 +426,62 @@ TEST_F(MultiEditTest, UndoTakesBackEveryKindOfStepAcrossSoftLineEnds)
 }
 
 // Keys beside a carriage return of the text's own keep every character, and
-// the paragraph stays in short lines for them and for every key after them.
-// Disabled: such a key shows the whole paragraph without its short lines for
-// good, so it and every later key cost the layout of the whole paragraph.
-TEST_F(MultiEditTest, DISABLED_KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
+// the paragraph stays in short lines for them and for every key after them,
+// also where the key makes a "\r\r\n" of the text's own (Enter after the
+// carriage return, the letter between it and a line break deleted). The
+// caret stands where a plain edit puts it, and Undo takes the key back and
+// brings it again across the new layout.
+TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
 {
-    std::wstring paragraph;
-    while (paragraph.size() < 8000)
-        paragraph += L"The plaster is cracked along the window frame. ";
-    const size_t lone = 4000;
-    paragraph.insert(lone, L"\r");
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring half;
+    while (half.size() < 4000)
+        half += L"The plaster is cracked along the window frame. ";
+    const std::wstring paragraph = half + L"\rZ\r\n" + half + L"\r\r\r\n" + half;
     auto* m = memo({10, 10, 300, 120});
     m->AutoSelect = false;
     ASSERT_TRUE(m->SetFocus());
-    const size_t at = 5 + lone + 1; // just after the carriage return
+    const size_t at = 5 + half.size() + 1; // just after the carriage return, before the Z
+    const size_t run = at + 3 + half.size(); // three carriage returns, the last before a line feed
+    const auto paste = [&](const std::wstring& text) {
+        ASSERT_TRUE(vcl::setClipboardText(m->Handle(), text));
+        pressWith(m, VK_CONTROL, 'V');
+    };
+    const auto menuUndo = [&] {
+        testing_controls::SystemMenuCloser closer;
+        PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
+        PostMessageW(m->Handle(), WM_CHAR, L'u', 1);
+        pumpMessages();
+    };
     const struct {
         const char* name;
+        size_t caret;
         std::function<void()> key;
         std::function<void(std::wstring&)> change;
+        size_t caretAfter;
+        size_t selected = 0; // from the caret
     } keys[] = {
-        {"a letter", [&] { typeText(m, L"x"); }, [&](std::wstring& t) { t.insert(at, L"x"); }},
-        {"Enter", [&] { pressKey(m, VK_RETURN); }, [&](std::wstring& t) { t.insert(at, L"\r\n"); }},
-        {"Backspace", [&] { pressKey(m, VK_BACK); }, [&](std::wstring& t) { t.erase(at - 1, 1); }},
+        {"a letter", at, [&] { typeText(m, L"x"); }, [&](std::wstring& t) { t.insert(at, L"x"); }, at + 1},
+        {"Enter", at, [&] { pressKey(m, VK_RETURN); }, [&](std::wstring& t) { t.insert(at, L"\r\n"); }, at + 2},
+        {"Backspace of the carriage return", at, [&] { pressKey(m, VK_BACK); },
+         [&](std::wstring& t) { t.erase(at - 1, 1); }, at - 1},
+        {"Backspace of the letter before a line break", at + 1, [&] { pressKey(m, VK_BACK); },
+         [&](std::wstring& t) { t.erase(at, 1); }, at},
+        {"Delete of the letter before a line break", at, [&] { pressKey(m, VK_DELETE); },
+         [&](std::wstring& t) { t.erase(at, 1); }, at},
+        {"Delete of the carriage return", at - 1, [&] { pressKey(m, VK_DELETE); },
+         [&](std::wstring& t) { t.erase(at - 1, 1); }, at - 1},
+        {"a paste of a word", at, [&] { paste(L"ab"); }, [&](std::wstring& t) { t.insert(at, L"ab"); }, at + 2},
+        {"a paste of a line break", at, [&] { paste(L"\r\n"); }, [&](std::wstring& t) { t.insert(at, L"\r\n"); },
+         at + 2},
+        {"Delete of the first of a run of carriage returns", run, [&] { pressKey(m, VK_DELETE); },
+         [&](std::wstring& t) { t.erase(run, 1); }, run},
+        {"Backspace inside a run of carriage returns", run + 2, [&] { pressKey(m, VK_BACK); },
+         [&](std::wstring& t) { t.erase(run + 1, 1); }, run + 1},
+        {"Ctrl+X of the letter before a line break", at, [&] { pressWith(m, VK_CONTROL, 'X'); },
+         [&](std::wstring& t) { t.erase(at, 1); }, at, 1},
+        {"a letter typed over the letter before a line break", at, [&] { typeText(m, L"y"); },
+         [&](std::wstring& t) { t.replace(at, 1, L"y"); }, at + 1, 1},
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(k.name);
@@ -427,16 +489,37 @@ TEST_F(MultiEditTest, DISABLED_KeysBesideALoneCarriageReturnKeepTheParagraphInSh
         ASSERT_TRUE(vcl::setClipboardText(m->Handle(), paragraph));
         m->setSelStart(5);
         pressWith(m, VK_CONTROL, 'V');
-        std::wstring expected = L"Short" + paragraph;
-        m->setSelStart(static_cast<int>(at));
+        const std::wstring before = L"Short" + paragraph;
+        ASSERT_TRUE(m->Text() == before);
+        EXPECT_LE(longestLaidOut(m), 1100u) << "the paste, with a \"\\r\\r\\n\" of its own";
+        std::wstring expected = before;
+        m->setSelStart(static_cast<int>(k.caret));
+        m->setSelLength(static_cast<int>(k.selected));
         k.key();
         k.change(expected);
-        EXPECT_TRUE(m->Text() == expected);
+        EXPECT_TRUE(m->Text() == expected) << m->Text().size() << " for " << expected.size();
+        EXPECT_EQ(m->SelStart(), static_cast<int>(k.caretAfter));
         EXPECT_LE(longestLaidOut(m), 1100u) << "the key beside the carriage return";
+
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == before) << "the key undone";
+        EXPECT_EQ(m->SelStart(), static_cast<int>(k.caret));
+        EXPECT_EQ(m->SelLength(), static_cast<int>(k.selected));
+        EXPECT_LE(longestLaidOut(m), 1100u) << "the key undone";
+        menuUndo();
+        EXPECT_TRUE(m->Text() == expected) << "undone again by the menu, the key is done again";
+        EXPECT_LE(longestLaidOut(m), 1100u) << "the key done again";
+
         m->setSelStart(100);
         typeText(m, L"ab");
         expected.insert(100, L"ab");
         EXPECT_TRUE(m->Text() == expected);
         EXPECT_LE(longestLaidOut(m), 1100u) << "a key elsewhere after it";
+        // Beside the carriage return again, after the key's own layout.
+        m->setSelStart(static_cast<int>(at + 2));
+        typeText(m, L"q");
+        expected.insert(at + 2, L"q");
+        EXPECT_TRUE(m->Text() == expected);
+        EXPECT_LE(longestLaidOut(m), 1100u) << "a second key beside it";
     }
 }
