@@ -154,7 +154,10 @@ bool Plugin::openDocumentCommand()
         notifyClashPlugin();
         const size_t before = topicCount();
         utils::WinControlRedrawBlocker frozen(topicsWindowHandle());
-        if (readDocumentFile(chosen, modelPath)) {
+        const bool read = readDocumentFile(chosen, modelPath);
+        if (!loaded)
+            return false; // unloaded inside its questions or reports: nothing more is done for it
+        if (read) {
             m_documentName = chosen;
             if (before != 0 || topicCount() != 0) {
                 setDataModified(true); // the host keeps the project's changes to save
