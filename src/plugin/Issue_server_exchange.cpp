@@ -147,7 +147,10 @@ void Plugin::sendSiblingCommand(const std::wstring& bcfPath, const std::wstring&
                                 const std::wstring& argument)
 {
     FileVLFWriter writer(bcfPath, m_defaultSaveFormat, L"", true);
-    if (!exportBcf(writer)) {
+    const auto exported = whileLoaded([&] { return exportBcf(writer); });
+    if (!exported)
+        return; // unloaded inside its question or report: nothing is sent for it
+    if (!*exported) {
         writer.discard(); // the export has said why
         return;
     }

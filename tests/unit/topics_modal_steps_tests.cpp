@@ -904,6 +904,14 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         {"the issue server's question", [this] { importFromIssueServer(); }, L"", true},
         {"the open command's report of what the archive lacked", ribbon(&RibbonButtons::load), withProblems, true,
          "message.Import.Problems"},
+        // A document of the topic is gone: the export for the issue server says so.
+        {"the issue server's send, in the report of its export",
+         [this, ribbon] {
+             Topic* topic = plugin->document()->topicAt(0);
+             topic->DocumentReferences = {DocumentReference(L"Plan", temp.file(L"gone.pdf"), false, L"Documents\\gone.pdf")};
+             ribbon(&RibbonButtons::saveBimcollab)();
+         },
+         L"", true, "message.Save.Problems"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -929,9 +937,12 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         };
         const std::wstring boxText = c.box ? HostApi::get_text(kHandle, c.box) : std::wstring();
         const std::wstring boxStart = boxText.substr(0, boxText.find(L'%'));
+        size_t messagesAtUnload = 0;
         (c.inABox ? ui.whileShown : files.whileShown) = [&] {
-            if (!c.box || (!ui.boxes.empty() && ui.boxes.back().text.compare(0, boxStart.size(), boxStart) == 0))
-                unload();
+            if (c.box && (ui.boxes.empty() || ui.boxes.back().text.compare(0, boxStart.size(), boxStart) != 0))
+                return;
+            messagesAtUnload = host::state().sentMessages.size();
+            unload();
         };
         c.start();
         pumpMessages();
@@ -940,6 +951,7 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         EXPECT_EQ(plugin->document(), nullptr) << "nothing read for it";
         EXPECT_FALSE(fs::exists(written)) << "nothing written";
         EXPECT_EQ(ui.boxes.size(), boxesAtUnload) << "no word from the plugin that went";
+        EXPECT_EQ(host::state().sentMessages.size(), messagesAtUnload) << "nothing sent for it";
     }
 }
 
