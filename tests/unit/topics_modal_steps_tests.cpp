@@ -904,6 +904,13 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         {"the issue server's question", [this] { importFromIssueServer(); }, L"", true},
         {"the open command's report of what the archive lacked", ribbon(&RibbonButtons::load), withProblems, true,
          "message.Import.Problems"},
+        {"the issue server's import, in its report",
+         [this, withProblems] {
+             std::ofstream(fs::path(commandFile), std::ios::binary) << "import\n" << wideToUtf8(withProblems);
+             viewer::PluginMessage empty{};
+             plugin->on_plugin_message(L"syncora.dll", &empty);
+         },
+         L"", true, "message.Import.Problems"},
         // A document of the topic is gone: the export for the issue server says so.
         {"the issue server's send, in the report of its export",
          [this, ribbon] {
