@@ -385,7 +385,7 @@ private:
     bool saveDocumentCommand();
     // Writes the open topics into `name` in `format`; false, after a
     // message, when the file could not be written (the previous one stays).
-    bool writeDocumentFile(const std::wstring& name, const FileFormat& format, HWND owner);
+    bool saveDocumentAs(const std::wstring& name, const FileFormat& format, HWND owner);
     // Reads the chosen file by its extension; false, after a message and with
     // the open topics kept, when the file cannot be read at all.
     bool readDocumentFile(const std::wstring& path, const std::wstring& modelPath);

@@ -259,12 +259,12 @@ bool Plugin::saveDocumentCommand()
         name += extension;
 
     // The model question and the report let the unload in too.
-    if (const auto saved = whileLoaded([&] { return writeDocumentFile(name, format, owner); }))
+    if (const auto saved = whileLoaded([&] { return saveDocumentAs(name, format, owner); }))
         m_modified = !*saved;
     return false;
 }
 
-bool Plugin::writeDocumentFile(const std::wstring& name, const FileFormat& format, HWND owner)
+bool Plugin::saveDocumentAs(const std::wstring& name, const FileFormat& format, HWND owner)
 {
     try {
         FileVLFWriter writer(name, format, format.isComments2() ? kContainerPrefix : L"", true);
