@@ -911,6 +911,17 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
              plugin->on_plugin_message(L"syncora.dll", &empty);
          },
          L"", true, "message.Import.Problems"},
+        // The server's version is another author's: what was typed is told.
+        {"the issue server's reopen, in the word that typed text was not stored",
+         [this] {
+             Topic* door = plugin->newTopic(false);
+             door->Title = L"Door";
+             const std::wstring archive = serverArchive(door, true);
+             showWindow(door);
+             if (typeIntoDetails(0, L"Typed before the reopen"))
+                 reopenFromIssueServer(archive);
+         },
+         L"", true, "message.TypedTextLocked"},
         // A document of the topic is gone: the export for the issue server says so.
         {"the issue server's send, in the report of its export",
          [this, ribbon] {
@@ -945,10 +956,12 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         const std::wstring boxText = c.box ? HostApi::get_text(kHandle, c.box) : std::wstring();
         const std::wstring boxStart = boxText.substr(0, boxText.find(L'%'));
         size_t messagesAtUnload = 0;
+        size_t changesAtUnload = 0;
         (c.inABox ? ui.whileShown : files.whileShown) = [&] {
             if (c.box && (ui.boxes.empty() || ui.boxes.back().text.compare(0, boxStart.size(), boxStart) != 0))
                 return;
             messagesAtUnload = host::state().sentMessages.size();
+            changesAtUnload = changesTold();
             unload();
         };
         c.start();
@@ -959,6 +972,7 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         EXPECT_FALSE(fs::exists(written)) << "nothing written";
         EXPECT_EQ(ui.boxes.size(), boxesAtUnload) << "no word from the plugin that went";
         EXPECT_EQ(host::state().sentMessages.size(), messagesAtUnload) << "nothing sent for it";
+        EXPECT_EQ(changesTold(), changesAtUnload) << "no change told for it";
     }
 }
 
