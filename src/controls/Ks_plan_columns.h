@@ -41,6 +41,9 @@ public:
     int Width() const { return m_width; }
     void setWidth(int width);
     bool Visible() const { return m_visible; }
+    // Shown and wide enough for an editor over its cells (one pixel less
+    // than the column): a column narrowed to nothing takes no edit unseen.
+    bool holdsEditor() const { return m_visible && m_width > 1; }
     void setVisible(bool visible);
     bool DrawTree() const { return m_drawTree; }
     void setDrawTree(bool value);

@@ -162,7 +162,7 @@ bool TPlan::openEditor(TRow* row, TColumn* column, WORD key)
         revealEditor();
         return false;
     }
-    if (!row || !column || !column->Visible() || column->Editor == etNone || ReadOnly)
+    if (!row || !column || !column->holdsEditor() || column->Editor == etNone || ReadOnly)
         return false;
     TCell cell = makeCell(*row, *column);
     if (OnCellSetData)
@@ -331,13 +331,14 @@ void TPlan::reanchorEditor()
 }
 
 // Over its cell while the row shows; parked while the row is scrolled
-// away, by the rule every in-place editor host follows. A hidden column is no place to store a value unseen:
-// the edit is dropped, as when its row goes.
+// away, by the rule every in-place editor host follows. A column hidden or
+// narrowed to nothing is no place to store a value unseen: the edit is
+// dropped, as when its row goes.
 void TPlan::placeEditor()
 {
     if (!m_edit.active() || m_painting)
         return;
-    if (!m_edit.column()->Visible()) {
+    if (!m_edit.column()->holdsEditor()) {
         dropEdit();
         return;
     }

@@ -95,9 +95,10 @@ public:
             _frm_color = new Tfrm_color(&plugin);
         return _frm_color->choose(plugin.hostWindow, color);
     }
+    void destroyCommandDialogs() override { vcl::destroy(std::exchange(m_commandDialogs, nullptr)); }
     int showUserDialog(Plugin& plugin, bool& editEverything) override
     {
-        auto dialog = vcl::hold<Tfrm_user>(&plugin);
+        auto dialog = vcl::hold<Tfrm_user>(&plugin, commandDialogs());
         dialog->cbx_adnim->setChecked(editEverything);
         const int result = dialog->ShowModal();
         if (!dialog)
@@ -105,6 +106,18 @@ public:
         editEverything = dialog->cbx_adnim->Checked();
         return result;
     }
+
+private:
+    // One owner of the ribbon's dialogs, as the topics window owns its own:
+    // the unload frees it, and a dialog open then with it.
+    vcl::TComponent* commandDialogs()
+    {
+        if (!m_commandDialogs)
+            m_commandDialogs = new vcl::TComponent(nullptr);
+        return m_commandDialogs;
+    }
+
+    vcl::TComponent* m_commandDialogs = nullptr;
 };
 
 } // namespace

@@ -99,25 +99,25 @@ void Plugin::importFromSibling(const std::wstring& path)
     // Asked once the archive has been read, so that an archive that gives
     // nothing never costs the open topics.
     bool declined = false;
-    const AliveToken::Watch loaded = m_loadedSession->watch(); // the question lets the unload in
     const auto confirm = [&] {
         declined = before != 0 && !askQuestion(topicsWindowHandle(), "message.BIMcollab.OpenTopics");
         return !declined;
     };
-    bool imported = false;
-    {
+    // The question and the import's reports let the unload in.
+    const auto imported = whileLoaded([&] {
         FileVLFReader reader(path, m_defaultSaveFormat, L"");
         reader.usePrefix = false;
         try {
-            imported = importBcf(reader, true, confirm);
+            return importBcf(reader, true, confirm);
         } catch (...) {
             showError(topicsWindowHandle(), "message.BIMcollab.LoadBcfError", reader.path);
+            return false;
         }
-    }
-    if (declined || !loaded)
+    });
+    if (declined || !imported)
         return;
     HostApi::enable_button(handle, m_buttons.topics, true);
-    if (imported && (before != 0 || topicCount() != 0)) {
+    if (*imported && (before != 0 || topicCount() != 0)) {
         // The host learns that the project changed; the topics themselves are
         // as the issue server has them.
         setDataModified(true);
@@ -147,7 +147,10 @@ void Plugin::sendSiblingCommand(const std::wstring& bcfPath, const std::wstring&
                                 const std::wstring& argument)
 {
     FileVLFWriter writer(bcfPath, m_defaultSaveFormat, L"", true);
-    if (!exportBcf(writer)) {
+    const auto exported = whileLoaded([&] { return exportBcf(writer); });
+    if (!exported)
+        return; // unloaded inside its question or report: nothing is sent for it
+    if (!*exported) {
         writer.discard(); // the export has said why
         return;
     }

@@ -211,6 +211,7 @@ void Plugin::on_plugin_unload()
     m_commentFile.reset();
     m_currentTopic = nullptr;
     windowService().destroyColorForm();
+    windowService().destroyCommandDialogs();
     windowService().destroyTopicsWindow();
     KS_common_grid::deinitialize_static_variables();
     KS_standard_grid::releaseSortArrows();
@@ -466,6 +467,11 @@ void Plugin::updateEditLocks()
 
 void showTopicsWindow(Plugin& plugin, Topic* topic, bool refresh)
 {
+    // The window shows the open topics: a plugin without them (unloaded,
+    // perhaps inside the questions or reports of the command that asks)
+    // gets no window back.
+    if (!plugin.document())
+        return;
     WindowService& windows = windowService();
     if (!windows.topicsWindowExists()) {
         vcl::WaitCursor wait;

@@ -360,6 +360,20 @@ private:
     // Copies the loaded project's sub-files into its hidden folder.
     void extractVlfFiles();
 
+    // Runs `step` of a command (a dialog, a file dialog, a question, a
+    // report), any of which lets the host's unload in: its result while the
+    // plugin is still loaded after it, none once the plugin went, so that the
+    // command does nothing more for it.
+    template <class Step>
+    auto whileLoaded(Step&& step) -> std::optional<decltype(step())>
+    {
+        const AliveToken::Watch loaded = m_loadedSession->watch();
+        auto result = step();
+        if (!loaded)
+            return std::nullopt;
+        return result;
+    }
+
     // Ribbon commands.
     void enableColorMenu();
     void colorSelection();
@@ -369,6 +383,9 @@ private:
     // False when the click must not end label placing.
     bool openDocumentCommand();
     bool saveDocumentCommand();
+    // Writes the open topics into `name` in `format`; false, after a
+    // message, when the file could not be written (the previous one stays).
+    bool saveDocumentAs(const std::wstring& name, const FileFormat& format, HWND owner);
     // Reads the chosen file by its extension; false, after a message and with
     // the open topics kept, when the file cannot be read at all.
     bool readDocumentFile(const std::wstring& path, const std::wstring& modelPath);

@@ -97,7 +97,7 @@ void Plugin::enableColorMenu()
 void Plugin::colorSelection()
 {
     uint32_t chosen = 0;
-    if (!windowService().chooseColor(*this, chosen))
+    if (!whileLoaded([&] { return windowService().chooseColor(*this, chosen); }).value_or(false))
         return;
     const uint32_t color = hostColorOf(chosen);
     HostApi::assign_color(handle, selectedId, color, nullptr, 1, nullptr);
@@ -135,26 +135,29 @@ bool Plugin::openDocumentCommand()
     // What an open editor holds counts as unsaved before the question.
     windowService().commitPendingEdit();
     const HWND owner = topicsWindowHandle();
-    const AliveToken::Watch loaded = m_loadedSession->watch();
-    if (m_modified && !askWarning(owner, "message.NeedSaveData"))
-        return false;
-    if (!loaded)
+    const auto goOn = whileLoaded([&] { return !m_modified || askWarning(owner, "message.NeedSaveData"); });
+    if (!goOn)
         return false; // unloaded inside the question
+    if (!*goOn)
+        return false;
 
     ui::OpenDialogRequest request;
     request.owner = owner;
     request.filter = translate("load.filter2");
     const std::wstring modelPath = loadedModelPath(handle);
     std::wstring chosen;
-    const bool chose = ui::fileDialogService().openFile(request, chosen) && !chosen.empty();
-    if (!loaded)
+    const auto chose = whileLoaded([&] { return ui::fileDialogService().openFile(request, chosen) && !chosen.empty(); });
+    if (!chose)
         return false; // unloaded inside the dialog: nothing is read for it
-    if (chose) {
+    if (*chose) {
         vcl::WaitCursor wait;
         notifyClashPlugin();
         const size_t before = topicCount();
         utils::WinControlRedrawBlocker frozen(topicsWindowHandle());
-        if (readDocumentFile(chosen, modelPath)) {
+        const auto read = whileLoaded([&] { return readDocumentFile(chosen, modelPath); });
+        if (!read)
+            return false; // unloaded inside its questions or reports: nothing more is done for it
+        if (*read) {
             m_documentName = chosen;
             if (before != 0 || topicCount() != 0) {
                 setDataModified(true); // the host keeps the project's changes to save
@@ -241,11 +244,10 @@ bool Plugin::saveDocumentCommand()
 
     std::wstring name;
     int filterIndex = request.filterIndex;
-    const AliveToken::Watch loaded = m_loadedSession->watch();
-    const bool chose = ui::fileDialogService().saveFile(request, name, filterIndex);
-    if (!loaded)
+    const auto chose = whileLoaded([&] { return ui::fileDialogService().saveFile(request, name, filterIndex); });
+    if (!chose)
         return false; // unloaded inside the dialog: nothing is written for it
-    if (!chose || name.empty() || formats.empty())
+    if (!*chose || name.empty() || formats.empty())
         return true;
 
     vcl::WaitCursor wait;
@@ -256,22 +258,25 @@ bool Plugin::saveDocumentCommand()
     if (asciiUpper(extension) != asciiUpper(extensionOf(name)))
         name += extension;
 
-    bool ok = false;
+    // The model question and the report let the unload in too.
+    if (const auto saved = whileLoaded([&] { return saveDocumentAs(name, format, owner); }))
+        m_modified = !*saved;
+    return false;
+}
+
+bool Plugin::saveDocumentAs(const std::wstring& name, const FileFormat& format, HWND owner)
+{
     try {
         FileVLFWriter writer(name, format, format.isComments2() ? kContainerPrefix : L"", true);
-        ok = format.isComments2() ? writeCommentsContainer(writer) : exportBcf(writer);
-        if (!ok) {
+        if (!(format.isComments2() ? writeCommentsContainer(writer) : exportBcf(writer))) {
             writer.discard(); // the writer has said why; the previous file stays
-        } else if (!writer.close()) {
-            ok = false;
-            showError(owner, "message.SaveError");
+            return false;
         }
+        if (writer.close())
+            return true;
     } catch (...) {
-        ok = false;
-        showError(owner, "message.SaveError");
     }
-    if (loaded) // the model question lets the unload in too
-        m_modified = !ok;
+    showError(owner, "message.SaveError");
     return false;
 }
 
@@ -280,7 +285,7 @@ bool Plugin::saveDocumentCommand()
 void Plugin::userCommand()
 {
     bool editEverything = m_user.editEverything;
-    if (windowService().showUserDialog(*this, editEverything) != 1)
+    if (whileLoaded([&] { return windowService().showUserDialog(*this, editEverything); }).value_or(0) != 1)
         return;
     {
         // The dialog has just stored the name mode and the custom name.

@@ -48,6 +48,9 @@ public:
 
     // The colour form (the exported _frm_color): deleted when it exists.
     virtual void destroyColorForm() = 0;
+    // The dialogs of the ribbon's commands still open (the user dialog):
+    // deleted, which ends their loops; their commands find them gone.
+    virtual void destroyCommandDialogs() {}
 
     // Runs the colour form's colour dialog, making the form on first use;
     // true with the chosen VCL colour (red in the lowest byte) when the user

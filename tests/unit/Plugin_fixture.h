@@ -73,6 +73,7 @@ public:
     void forgetTopics() override { m_inner.forgetTopics(); }
     void commitPendingEdit() override { m_inner.commitPendingEdit(); }
     void destroyColorForm() override { m_inner.destroyColorForm(); }
+    void destroyCommandDialogs() override { m_inner.destroyCommandDialogs(); }
     bool chooseColor(Plugin& plugin, uint32_t& color) override { return m_inner.chooseColor(plugin, color); }
     int showUserDialog(Plugin&, bool& editEverything) override
     {

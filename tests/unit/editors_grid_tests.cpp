@@ -5,6 +5,7 @@
 #include "Poisoned_heap.h"
 
 #include "controls/Ks_combo.h"
+#include "controls/Ks_date_picker.h"
 #include "controls/Ks_editors_grid.h"
 #include "controls/Ks_line_edit.h"
 #include "controls/Ks_multi_edit.h"
@@ -121,8 +122,8 @@ protected:
     {
         std::vector<TWinControl*> list;
         for (TWinControl* e : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(memo),
-                               static_cast<TWinControl*>(combo)})
-            if (e->Visible())
+                               static_cast<TWinControl*>(combo), static_cast<TWinControl*>(picker)})
+            if (e && e->Visible())
                 list.push_back(e);
         return list;
     }
@@ -140,6 +141,7 @@ protected:
 
     KS_editors_grid* grid = nullptr;
     KS_line_edit* edit = nullptr;
+    KS_date_picker* picker = nullptr; // given to a column by the tests that edit dates
     KS_multi_edit* memo = nullptr;
     KS_combo* combo = nullptr;
     std::wstring model[5][5];
@@ -1231,23 +1233,44 @@ TEST_F(EditorsGrid, EveryChangeUnderAnOpenEditorEndsItOnItsOwnCell)
     const TGridOptions options = grid->Options();
     edit->AutoSelect = false;
     memo->AutoSelect = false;
-    // The line edit, and the memo, whose next column is the combo box.
-    for (const int editedCol : {1, 2})
+    // The date editor in the last column: its exit stores the day it shows.
+    picker = new KS_date_picker(form.get());
+    grid->setColEditors(4, picker);
+    picker->OnExit = [this](TComponent*) { model[grid->Row()][grid->Col()] = L"day " + std::to_wstring(picker->Date()); };
+    const auto picked = [this](const std::wstring&) { return L"day " + std::to_wstring(picker->Date()); };
+    const auto typed = [](const std::wstring& text) { return text; };
+    const int dateWidth = grid->ColWidths(4);
+    struct Edited {
+        const char* name;
+        int col;
+        // What its exit stores after the cell's text and the typed text.
+        std::function<std::wstring(const std::wstring&)> stored;
+    };
+    const Edited editedColumns[] = {
+        {"line edit", 1, typed},
+        {"memo", 2, typed},
+        {"date editor", 4, picked},
+    };
+    for (const Edited& e : editedColumns)
         for (const Case& c : cases) {
-            if (editedCol == 2 && c.nextColAfter == 1)
-                continue; // the combo box after the memo takes no typed text
-            SCOPED_TRACE(std::string(c.change) + (editedCol == 1 ? ", line edit" : ", memo"));
+            const int editedCol = e.col;
+            // The combo box after the memo takes no typed text; nothing comes after the date editor.
+            if (editedCol != 1 && c.nextColAfter == 1)
+                continue;
+            SCOPED_TRACE(std::string(c.change) + ", " + e.name);
             const std::wstring edited = L"r4c" + std::to_wstring(editedCol);
             const int nextCol = c.nextColAfter ? editedCol + *c.nextColAfter : -1;
             at(editedCol, 4);
             typeText(grid, L"x");
             TWinControl* editor = grid->getColEditors(editedCol);
             ASSERT_TRUE(IsWindowVisible(editor->Handle()));
-            ASSERT_EQ(editor->Text(), edited + L"x");
+            if (editor != picker)
+                ASSERT_EQ(editor->Text(), edited + L"x");
+            const std::wstring expected = e.stored(edited + L"x");
 
             c.apply(editedCol);
             pumpMessages();
-            EXPECT_EQ(model[4][editedCol], edited + L"x") << "stored on its own cell";
+            EXPECT_EQ(model[4][editedCol], expected) << "stored on its own cell";
             EXPECT_TRUE(shown().empty());
             EXPECT_EQ(GetFocus(), grid->Handle());
 
@@ -1260,9 +1283,11 @@ TEST_F(EditorsGrid, EveryChangeUnderAnOpenEditorEndsItOnItsOwnCell)
                 auto* next = grid->getColEditors(nextCol);
                 EXPECT_TRUE(IsWindowVisible(next->Handle())) << "the next edit is seen";
                 const std::wstring cell = L"r" + std::to_wstring(c.nextRow) + L"c" + std::to_wstring(nextCol);
-                EXPECT_EQ(next->Text(), cell + L"y");
+                if (next != picker)
+                    EXPECT_EQ(next->Text(), cell + L"y");
+                const std::wstring nextExpected = e.stored(cell + L"y");
                 testing_controls::pressIntoFocus(VK_RETURN);
-                EXPECT_EQ(model[c.nextRow][nextCol], cell + L"y");
+                EXPECT_EQ(model[c.nextRow][nextCol], nextExpected);
             }
             for (int r = 0; r < 5; ++r)
                 for (int col = 0; col < 5; ++col) {
@@ -1277,6 +1302,7 @@ TEST_F(EditorsGrid, EveryChangeUnderAnOpenEditorEndsItOnItsOwnCell)
             grid->setFixedCols(1);
             grid->setColWidths(1, 64);
             grid->setColWidths(2, 120);
+            grid->setColWidths(4, dateWidth);
             grid->setRowHeights(4, grid->DefaultRowHeight());
             pumpMessages();
         }

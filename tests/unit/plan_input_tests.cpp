@@ -1325,6 +1325,123 @@ TEST_F(PlanEditorFocus, ARebuildMovesTheEditorWithItsNodeOrDropsIt)
     EXPECT_EQ(lost.size(), 1u);
 }
 
+// Each change of the rows, the columns or the view under the open editor:
+// what was typed lands on its own node and column (by Enter afterwards, or
+// by the change itself), or the owner is told of it; it never lands on
+// another cell, nor is it dropped without a word, and an editor left open
+// is seen over its cell.
+TEST_F(PlanEditorFocus, EveryChangeUnderTheOpenEditorKeepsTheTextWithItsCell)
+{
+    testing_controls::PoisonedHeap poisoned;
+    column(0).setDrawTree(true);
+    std::vector<const Smp_Node_Ex*> hidden;
+    plan->OnGetNodeVisible = [&](TPlan*, Smp_Node_Ex* node, bool& visible) {
+        visible = std::find(hidden.begin(), hidden.end(), node) == hidden.end();
+    };
+    struct Landed {
+        const Smp_Node_Ex* node;
+        const TColumn* column;
+        std::wstring text;
+    };
+    std::vector<Landed> landed;
+    plan->OnEditorExit = [&](TPlan*, TRow& row, TColumn& col, const TEditorValue& value) {
+        landed.push_back({row.node, &col, value.text});
+        return true;
+    };
+    const auto wheelOverEditor = [&](UINT message, bool shift, int delta) {
+        return [&, message, shift, delta] {
+            std::optional<HeldKeys> held;
+            if (shift)
+                held.emplace(std::initializer_list<int>{VK_SHIFT});
+            PostMessageW(plan->textEditor()->Handle(), message,
+                         MAKEWPARAM(shift ? MK_SHIFT : 0, static_cast<WORD>(static_cast<short>(delta))), 0);
+            pumpMessages();
+        };
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"a row above filtered out",
+         [&] {
+             hidden.push_back(plan->Rows[1]->node);
+             plan->setRoot(plan->Root);
+         }},
+        {"its own row filtered out",
+         [&] {
+             hidden.push_back(plan->Rows[2]->node);
+             plan->setRoot(plan->Root);
+         }},
+        {"everything collapsed", [&] { click(8, y(0)); }},
+        {"the fixed part changed",
+         [&] {
+             plan->Columns().FixedCount = 1;
+             plan->Columns().Update();
+         }},
+        {"its column hidden", [&] { column(0).setVisible(false); }},
+        {"its column moved after the other", [&] { plan->Columns().move(&column(0), 1); }},
+        {"the other column moved before it", [&] { plan->Columns().move(&column(1), 0); }},
+        {"its column narrowed to nothing", [&] { column(0).setWidth(0); }},
+        {"the wheel over it", wheelOverEditor(WM_MOUSEWHEEL, false, -120)},
+        {"Shift+wheel over it", wheelOverEditor(WM_MOUSEWHEEL, true, -120)},
+        {"the tilt wheel over it", wheelOverEditor(WM_MOUSEHWHEEL, false, 120)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        hidden.clear();
+        build(5);
+        for (TRow* row : plan->Rows)
+            row->node->data = static_cast<uint32_t>(100 + row->index);
+        plan->Days.setPosition(0);
+        landed.clear();
+        lost.clear();
+        ASSERT_TRUE(openOnRow(2, L"Typed"));
+        const Smp_Node_Ex* node = plan->Rows[2]->node;
+        const TColumn* edited = &column(0);
+        const int editedId = edited->ID();
+
+        c.apply();
+        pumpMessages();
+        if (plan->activeEditor()) {
+            vcl::TWinControl* editor = plan->activeEditor();
+            EXPECT_TRUE(IsWindowVisible(editor->Handle())) << "an edit left open is seen";
+            EXPECT_GT(editor->Width(), 0) << "an edit left open is seen";
+            pressKey(editor, VK_RETURN);
+            pumpMessages();
+        }
+        size_t told = 0;
+        for (const Landed& l : landed)
+            if (l.text == L"Typed") {
+                ++told;
+                EXPECT_EQ(l.node, node) << "on its own node";
+                EXPECT_EQ(l.column, edited) << "in its own column";
+            }
+        for (const TLostEdit& l : lost)
+            if (l.value.text == L"Typed") {
+                ++told;
+                EXPECT_EQ(l.nodeData, 102u) << "told with its own node";
+                EXPECT_EQ(l.columnId, editedId) << "told with its own column";
+            }
+        EXPECT_EQ(told, 1u) << "stored or told once";
+        // A character typed now opens nothing unseen.
+        typeText(plan, L"q");
+        if (vcl::TWinControl* editor = plan->activeEditor()) {
+            EXPECT_TRUE(IsWindowVisible(editor->Handle()) && editor->Width() > 0) << "a new edit is seen";
+            pressKey(editor, VK_ESCAPE);
+        }
+
+        // Back to the starting layout.
+        if (plan->Columns()[0].ID() != editedId)
+            plan->Columns().move(plan->Columns().findItemID(editedId), 0);
+        column(0).setVisible(true);
+        column(0).setWidth(60);
+        column(1).setWidth(40);
+        plan->Columns().FixedCount = 0;
+        plan->Columns().Update();
+    }
+}
+
 TEST_F(PlanEditorFocus, ThePickersOwnDropDownDoesNotCloseIt)
 {
     column(1).Editor = etDateTime;

@@ -4,6 +4,7 @@
 // the loop, the result is dropped with one word, and a dropped result is no
 // change told to the host. Also the one target of the view commands.
 #include "Archive_files.h"
+#include "Hostile_archives.h"
 #include "Control_fixture.h"
 #include "Language_keys.h"
 #include "Menu_closer.h"
@@ -495,6 +496,21 @@ protected:
     bool hadExtensionsFile = false;
 };
 
+// The forms of the thread whose windows are still there, by type.
+BOOL CALLBACK collectForm(HWND window, LPARAM data)
+{
+    if (auto* form = dynamic_cast<vcl::TForm*>(vcl::TWinControl::fromHandle(window)))
+        reinterpret_cast<std::vector<std::string>*>(data)->push_back(typeid(*form).name());
+    return TRUE;
+}
+
+std::vector<std::string> openForms()
+{
+    std::vector<std::string> forms;
+    EnumThreadWindows(GetCurrentThreadId(), &collectForm, reinterpret_cast<LPARAM>(&forms));
+    return forms;
+}
+
 // The step's form answered with a change, so that a result would be stored.
 int answerWithAChange(vcl::TForm& form)
 {
@@ -775,6 +791,8 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
     // Not the window's own: the host's colour command, while the window is open.
     rows.push_back({{"the colour dialog", true, [this] { plugin->on_button_click(plugin->buttons().custom); }, nullptr},
                     nullptr});
+    rows.push_back({{"the user dialog", true, [this] { plugin->on_button_click(plugin->buttons().user); }, nullptr},
+                    nullptr});
     const std::wstring gone = HostApi::get_text(kHandle, "message.TopicGoneDuringDialog");
     for (const Row& row : rows) {
         const Step& step = row.step;
@@ -800,6 +818,7 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
         window->comments().takeRowComment();
 
         std::vector<std::wstring> listAtExit;
+        std::vector<std::string> formsLeftOpen;
         bool typed = false;
         const bool typeIntoTheList = std::string(step.name) == "a value list";
         const auto unload = [&] {
@@ -809,6 +828,7 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
             plugin->on_plugin_unload();
             loaded = false;
             window = nullptr;
+            formsLeftOpen = openForms();
         };
         bool nestedOpened = false;
         ui.interrupt = [&] {
@@ -839,6 +859,7 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
         }
         EXPECT_EQ(_frm_topics, nullptr);
         EXPECT_EQ(_frm_color, nullptr);
+        EXPECT_EQ(formsLeftOpen, std::vector<std::string>()) << "no form of the plugin outlives its unload";
         EXPECT_EQ(typed, typeIntoTheList) << "a name typed into the list's editor";
         if (typed)
             EXPECT_NE(std::find(listAtExit.begin(), listAtExit.end(), L"Renamed"), listAtExit.end())
@@ -863,6 +884,9 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         exportBcfFile(*plugin, archive, FileFormat::bcf_2_1);
     }
     ASSERT_TRUE(fs::exists(archive));
+    // One topic whose views are not in the archive: read, with a report.
+    const std::wstring withProblems = temp.file(L"with problems.bcf");
+    hostile::writeManyViews(withProblems, 1);
     const std::wstring written = temp.file(L"saved.bcfzip");
     const auto ribbon = [this](int32_t RibbonButtons::*button) {
         return [this, button] { plugin->on_button_click(plugin->buttons().*button); };
@@ -872,10 +896,40 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         std::function<void()> start;
         std::wstring chosen;
         bool inABox; // else in the file dialog
+        // The key of the box the unload comes in; the first box when null.
+        const char* box = nullptr;
     } cases[] = {
         {"the open dialog", ribbon(&RibbonButtons::load), archive, false},
         {"the save dialog", ribbon(&RibbonButtons::save), written, false},
         {"the issue server's question", [this] { importFromIssueServer(); }, L"", true},
+        {"the open command's report of what the archive lacked", ribbon(&RibbonButtons::load), withProblems, true,
+         "message.Import.Problems"},
+        {"the issue server's import, in its report",
+         [this, withProblems] {
+             std::ofstream(fs::path(commandFile), std::ios::binary) << "import\n" << wideToUtf8(withProblems);
+             viewer::PluginMessage empty{};
+             plugin->on_plugin_message(L"syncora.dll", &empty);
+         },
+         L"", true, "message.Import.Problems"},
+        // The server's version is another author's: what was typed is told.
+        {"the issue server's reopen, in the word that typed text was not stored",
+         [this] {
+             Topic* door = plugin->newTopic(false);
+             door->Title = L"Door";
+             const std::wstring archive = serverArchive(door, true);
+             showWindow(door);
+             if (typeIntoDetails(0, L"Typed before the reopen"))
+                 reopenFromIssueServer(archive);
+         },
+         L"", true, "message.TypedTextLocked"},
+        // A document of the topic is gone: the export for the issue server says so.
+        {"the issue server's send, in the report of its export",
+         [this, ribbon] {
+             Topic* topic = plugin->document()->topicAt(0);
+             topic->DocumentReferences = {DocumentReference(L"Plan", temp.file(L"gone.pdf"), false, L"Documents\\gone.pdf")};
+             ribbon(&RibbonButtons::saveBimcollab)();
+         },
+         L"", true, "message.Save.Problems"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -899,7 +953,17 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
             loaded = false;
             window = nullptr;
         };
-        (c.inABox ? ui.whileShown : files.whileShown) = unload;
+        const std::wstring boxText = c.box ? HostApi::get_text(kHandle, c.box) : std::wstring();
+        const std::wstring boxStart = boxText.substr(0, boxText.find(L'%'));
+        size_t messagesAtUnload = 0;
+        size_t changesAtUnload = 0;
+        (c.inABox ? ui.whileShown : files.whileShown) = [&] {
+            if (c.box && (ui.boxes.empty() || ui.boxes.back().text.compare(0, boxStart.size(), boxStart) != 0))
+                return;
+            messagesAtUnload = host::state().sentMessages.size();
+            changesAtUnload = changesTold();
+            unload();
+        };
         c.start();
         pumpMessages();
         EXPECT_TRUE(unloaded) << "the dialog or question opened";
@@ -907,6 +971,8 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         EXPECT_EQ(plugin->document(), nullptr) << "nothing read for it";
         EXPECT_FALSE(fs::exists(written)) << "nothing written";
         EXPECT_EQ(ui.boxes.size(), boxesAtUnload) << "no word from the plugin that went";
+        EXPECT_EQ(host::state().sentMessages.size(), messagesAtUnload) << "nothing sent for it";
+        EXPECT_EQ(changesTold(), changesAtUnload) << "no change told for it";
     }
 }
 

@@ -864,6 +864,7 @@ TEST_F(TreeGrid, RowsRebuiltUnderAnOpenEditKeepItOnItsNode)
         std::string edited;
         std::function<void(Forest&, KS_tree_grid*)> apply;
         std::string nextEdited; // the node the next keys edit; empty: the current one after the change
+        bool ends = false;      // the change ends the edit even where its node stays current
     };
     const Case cases[] = {
         {"a branch above collapsed", "D",
@@ -901,6 +902,8 @@ TEST_F(TreeGrid, RowsRebuiltUnderAnOpenEditKeepItOnItsNode)
              g->ForceRedraw(true);
          },
          "A1a"},
+        {"a fixed row more", "D", [](Forest&, KS_tree_grid* g) { g->setFixedRows(2); }, "", true},
+        {"the fixed rows over its own", "A1a", [](Forest&, KS_tree_grid* g) { g->setFixedRows(4); }, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
@@ -929,7 +932,7 @@ TEST_F(TreeGrid, RowsRebuiltUnderAnOpenEditKeepItOnItsNode)
         pumpMessages();
         const std::string nextEdited = c.nextEdited.empty() ? nameOf(g->get_current_node()) : c.nextEdited;
         ASSERT_NE(nextEdited, "-") << "a node is current";
-        const bool follows = nextEdited == c.edited;
+        const bool follows = !c.ends && nextEdited == c.edited;
         if (follows) {
             EXPECT_EQ(exits, 0) << "the edit goes on";
             EXPECT_EQ(nameOf(g->get_current_node()), c.edited);
@@ -946,7 +949,7 @@ TEST_F(TreeGrid, RowsRebuiltUnderAnOpenEditKeepItOnItsNode)
         testing_controls::typeIntoFocus(L"y");
         ASSERT_TRUE(IsWindowVisible(edit->Handle()));
         testing_controls::pressIntoFocus(VK_RETURN);
-        EXPECT_EQ(t[nextEdited]->name, nextEdited + (follows ? "xy" : "y"));
+        EXPECT_EQ(t[nextEdited]->name, nextEdited + (nextEdited == c.edited ? "xy" : "y"));
         for (const auto& [name, node] : t.by)
             if (name != c.edited && name != nextEdited)
                 EXPECT_EQ(node->name, name) << "nothing stored on " << name;

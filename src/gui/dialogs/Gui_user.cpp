@@ -20,8 +20,8 @@ POINT userDialogPosition(const RECT& view, const RECT& hostWindow, SIZE dialog)
     return POINT{(around.left + around.right - dialog.cx) / 2, (around.top + around.bottom - dialog.cy) / 2};
 }
 
-Tfrm_user::Tfrm_user(Plugin* owningPlugin)
-    : vcl::TForm(nullptr), plugin(owningPlugin), hostWindow(owningPlugin ? owningPlugin->hostWindow : nullptr)
+Tfrm_user::Tfrm_user(Plugin* owningPlugin, vcl::TComponent* owner)
+    : vcl::TForm(owner), plugin(owningPlugin), hostWindow(owningPlugin ? owningPlugin->hostWindow : nullptr)
 {
     Name = L"frm_user";
     BorderStyle = vcl::bsToolWindow;

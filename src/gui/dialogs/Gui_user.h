@@ -20,7 +20,8 @@ class TRadioButton;
 // tool window owned by the host's window; OK stores the choice in user.cfg.
 class Tfrm_user : public vcl::TForm {
 public:
-    explicit Tfrm_user(Plugin* plugin);
+    // `owner` frees the dialog when it goes itself (the plugin unloading).
+    explicit Tfrm_user(Plugin* plugin, vcl::TComponent* owner = nullptr);
     ~Tfrm_user() override;
 
     vcl::TRadioButton* rbtn_windows = nullptr;
