@@ -312,9 +312,14 @@ void MemoText::showAs(const std::wstring& text, bool inShortLines)
     m_softEnds = false;
     m_settingText = true;
     m_setText.reset();
+    m_loneCarriageReturns = false;
     if (inShortLines) {
         std::wstring shown = inserted(text, softLineLength(text));
         m_memo.vcl::TCustomMemo::setText(shown);
+        // Read from the text shown: a "\r\r\n" of the text's own shows its
+        // first carriage return alone there, and a key inside it is read
+        // from what it changed as one beside any lone carriage return.
+        m_loneCarriageReturns = holdsLoneCarriageReturn(shown);
         m_setText = SetText{std::move(shown), m_layouts, m_changes};
     } else {
         m_memo.vcl::TCustomMemo::setText(text);
@@ -322,7 +327,6 @@ void MemoText::showAs(const std::wstring& text, bool inShortLines)
     m_settingText = false;
     m_systemUndoEmpty = true;
     m_softEnds = inShortLines;
-    m_loneCarriageReturns = inShortLines && holdsLoneCarriageReturn(text);
 }
 
 size_t MemoText::softLineLength(const std::wstring& text) const

@@ -192,7 +192,8 @@ private:
     bool m_softEnds = false;
     bool m_settingText = false;
     // The text shown in short lines holds carriage returns of its own
-    // without a line feed: a step beside one keeps the window's text it
+    // without a line feed (the first of a "\r\r\n" of its own is one
+    // there): a step beside one keeps the window's text it
     // started from, so that no "\r\r\n" of its own is ever taken for a soft
     // end.
     bool m_loneCarriageReturns = false;

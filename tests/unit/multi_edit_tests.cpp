@@ -523,3 +523,57 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
         EXPECT_LE(longestLaidOut(m), 1100u) << "a second key beside it";
     }
 }
+
+// A long paragraph whose only carriage returns are those of a "\r\r\n" of its
+// own (no lone one elsewhere): keys inside that sequence, between its
+// carriage returns or before its line feed, keep every character, the
+// paragraph stays in short lines, and Undo takes the key back and brings it
+// again.
+TEST_F(MultiEditTest, KeysInsideATextsOwnSoftEndSequenceKeepEveryCharacter)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring half;
+    while (half.size() < 4000)
+        half += L"The plaster is cracked along the window frame. ";
+    const std::wstring paragraph = half + L"w\r\r\nq" + half;
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    const size_t between = half.size() + 2; // after the first carriage return
+    const size_t beforeFeed = between + 1;  // after the second
+    const struct {
+        const char* name;
+        size_t caret;
+        std::function<void()> key;
+        const wchar_t* put;
+        size_t erased; // before the caret
+    } keys[] = {
+        {"Enter between the carriage returns", between, [&] { pressKey(m, VK_RETURN); }, L"\r\n", 0},
+        {"Enter before the line feed", beforeFeed, [&] { pressKey(m, VK_RETURN); }, L"\r\n", 0},
+        {"a letter between the carriage returns", between, [&] { typeText(m, L"x"); }, L"x", 0},
+        {"a letter before the line feed", beforeFeed, [&] { typeText(m, L"x"); }, L"x", 0},
+        {"a paste before the line feed", beforeFeed,
+         [&] {
+             ASSERT_TRUE(vcl::setClipboardText(m->Handle(), L"ab"));
+             pressWith(m, VK_CONTROL, 'V');
+         },
+         L"ab", 0},
+        {"Backspace of the first carriage return", between, [&] { pressKey(m, VK_BACK); }, L"", 1},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        m->setText(paragraph);
+        ASSERT_LE(longestLaidOut(m), 1100u) << "shown in short lines";
+        m->setSelStart(static_cast<int>(k.caret));
+        k.key();
+        std::wstring expected = paragraph;
+        expected.replace(k.caret - k.erased, k.erased, k.put);
+        EXPECT_TRUE(m->Text() == expected) << m->Text().size() << " for " << expected.size();
+        EXPECT_EQ(m->SelStart(), static_cast<int>(k.caret - k.erased + wcslen(k.put)));
+        EXPECT_LE(longestLaidOut(m), 1100u);
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == paragraph) << "the key undone";
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == expected) << "undone again, the key is done again";
+    }
+}
