@@ -672,6 +672,8 @@ void MemoText::endStep()
         // A step that laid the text out anew showed it whole.
         if (m_step.shownBefore && m_step.layout == m_layouts && m_softEnds)
             keepOwnLineEnds(*m_step.shownBefore);
+        else if (m_step.kind != StepKind::Typing && !m_softEnds)
+            keepJoinedParagraphShort();
         commitStep();
     }
     if (m_step.before)
@@ -780,6 +782,21 @@ void MemoText::keepOwnLineEnds(const std::wstring& before)
     showAs(text, true);
     const std::wstring shown = windowText();
     SendMessageW(window(), EM_SETSEL, toShown(shown, textStart), static_cast<LPARAM>(toShown(shown, textEnd)));
+    SendMessageW(window(), EM_SCROLLCARET, 0, 0);
+}
+
+void MemoText::keepJoinedParagraphShort()
+{
+    const std::wstring text = windowText();
+    const int limit = m_memo.MaxLength();
+    if (wrapsCheaply(text) || (limit > 0 && text.size() > static_cast<size_t>(limit)))
+        return;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    showAs(text, true);
+    const std::wstring shown = windowText();
+    SendMessageW(window(), EM_SETSEL, toShown(shown, start), static_cast<LPARAM>(toShown(shown, end)));
     SendMessageW(window(), EM_SCROLLCARET, 0, 0);
 }
 

@@ -166,6 +166,10 @@ private:
     // text (`before` it), and shown anew, in short lines, where the window's
     // text no longer gives it back.
     void keepOwnLineEnds(const std::wstring& before);
+    // After a step that took text out of a text shown whole (a line break
+    // between two paragraphs, say): a paragraph it left too long to wrap
+    // cheaply is shown in short lines, as a paste that made it would be.
+    void keepJoinedParagraphShort();
     void showAs(const std::wstring& text, bool inShortLines);
     // Characters of `text` that fill a line of the memo, nearly.
     size_t softLineLength(const std::wstring& text) const;

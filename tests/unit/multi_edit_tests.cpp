@@ -577,3 +577,62 @@ TEST_F(MultiEditTest, KeysInsideATextsOwnSoftEndSequenceKeepEveryCharacter)
         EXPECT_TRUE(m->Text() == expected) << "undone again, the key is done again";
     }
 }
+
+// Two paragraphs short enough to be laid out whole, joined by a key into one
+// that is not: the joined paragraph is shown in short lines for that key
+// and every key after it, whichever key took the line break out, and Undo
+// takes the key back and brings it again.
+TEST_F(MultiEditTest, AKeyJoiningTwoParagraphsIntoALongOneKeepsItInShortLines)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring half;
+    while (half.size() < 2800)
+        half += L"The plaster is cracked along the window frame. ";
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    const auto chooseFromMenu = [&](wchar_t accelerator) {
+        testing_controls::SystemMenuCloser closer;
+        PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
+        PostMessageW(m->Handle(), WM_CHAR, accelerator, 1);
+        pumpMessages();
+    };
+    const size_t at = half.size();
+    const struct {
+        const char* name;
+        const wchar_t* lineBreak;
+        size_t from, length; // the selection the key starts from
+        std::function<void()> key;
+        size_t erasedFrom, erased;
+    } keys[] = {
+        {"Backspace after a line break", L"\r\n", at + 2, 0, [&] { pressKey(m, VK_BACK); }, at, 2},
+        {"Delete before a line break", L"\r\n", at, 0, [&] { pressKey(m, VK_DELETE); }, at, 2},
+        {"Backspace after a lone carriage return", L"\r", at + 1, 0, [&] { pressKey(m, VK_BACK); }, at, 1},
+        {"Ctrl+X across a line break", L"\r\n", at - 2, 6, [&] { pressWith(m, VK_CONTROL, 'X'); }, at - 2, 6},
+        {"Shift+Delete across a line break", L"\r\n", at - 2, 6, [&] { pressWith(m, VK_SHIFT, VK_DELETE); },
+         at - 2, 6},
+        {"menu Delete across a line break", L"\r\n", at - 2, 6, [&] { chooseFromMenu(L'd'); }, at - 2, 6},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        const std::wstring before = half + k.lineBreak + half;
+        m->setText(before);
+        ASSERT_TRUE(soft_breaks::wrapsCheaply(before)) << "each paragraph is laid out whole";
+        m->setSelStart(static_cast<int>(k.from));
+        m->setSelLength(static_cast<int>(k.length));
+        k.key();
+        std::wstring expected = std::wstring(before).erase(k.erasedFrom, k.erased);
+        EXPECT_TRUE(m->Text() == expected) << m->Text().size() << " for " << expected.size();
+        EXPECT_EQ(m->SelStart(), static_cast<int>(k.erasedFrom));
+        EXPECT_LE(longestLaidOut(m), 1100u) << "the joined paragraph";
+        typeText(m, L"ab");
+        expected.insert(k.erasedFrom, L"ab");
+        EXPECT_TRUE(m->Text() == expected);
+        EXPECT_LE(longestLaidOut(m), 1100u) << "a key after the join";
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == std::wstring(expected).erase(k.erasedFrom, 2)) << "the typing undone";
+        EXPECT_LE(longestLaidOut(m), 1100u) << "the typing undone";
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == expected) << "undone again, the typing is done again";
+    }
+}
