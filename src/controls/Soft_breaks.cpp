@@ -652,7 +652,7 @@ bool MemoText::beginStep(const vcl::TMessage& message)
     if (kind == StepKind::None)
         return false;
     ++m_stepDepth;
-    m_step = Step{kind, m_changes, std::nullopt, std::nullopt, m_layouts};
+    m_step = Step{kind, m_changes, std::nullopt, std::nullopt, m_layouts, hasSelection()};
     if (m_loneCarriageReturns) {
         std::wstring shown = windowText();
         if (nearLoneCarriageReturn(shown))
@@ -672,7 +672,8 @@ void MemoText::endStep()
         // A step that laid the text out anew showed it whole.
         if (m_step.shownBefore && m_step.layout == m_layouts && m_softEnds)
             keepOwnLineEnds(*m_step.shownBefore);
-        else if (m_step.kind != StepKind::Typing && !m_softEnds)
+        // Typing takes a line break out only with a selection.
+        else if ((m_step.kind != StepKind::Typing || m_step.overSelection) && !m_softEnds)
             keepJoinedParagraphShort();
         commitStep();
     }

@@ -118,6 +118,8 @@ private:
         // text's own, under the layout it had.
         std::optional<std::wstring> shownBefore;
         unsigned layout = 0;
+        // The step started from a selection, which it replaces or deletes.
+        bool overSelection = false;
     };
     // The last change: where its run left the caret, under which layout.
     struct Run {

@@ -604,6 +604,7 @@ TEST_F(MultiEditTest, AKeyJoiningTwoParagraphsIntoALongOneKeepsItInShortLines)
         size_t from, length; // the selection the key starts from
         std::function<void()> key;
         size_t erasedFrom, erased;
+        const wchar_t* put = L""; // in place of what the key erased
     } keys[] = {
         {"Backspace after a line break", L"\r\n", at + 2, 0, [&] { pressKey(m, VK_BACK); }, at, 2},
         {"Delete before a line break", L"\r\n", at, 0, [&] { pressKey(m, VK_DELETE); }, at, 2},
@@ -612,6 +613,8 @@ TEST_F(MultiEditTest, AKeyJoiningTwoParagraphsIntoALongOneKeepsItInShortLines)
         {"Shift+Delete across a line break", L"\r\n", at - 2, 6, [&] { pressWith(m, VK_SHIFT, VK_DELETE); },
          at - 2, 6},
         {"menu Delete across a line break", L"\r\n", at - 2, 6, [&] { chooseFromMenu(L'd'); }, at - 2, 6},
+        {"a letter typed over a lone carriage return", L"\r", at, 1, [&] { typeText(m, L"x"); }, at, 1, L"x"},
+        {"a letter typed over a line break", L"\r\n", at - 1, 4, [&] { typeText(m, L"x"); }, at - 1, 4, L"x"},
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(k.name);
@@ -621,10 +624,13 @@ TEST_F(MultiEditTest, AKeyJoiningTwoParagraphsIntoALongOneKeepsItInShortLines)
         m->setSelStart(static_cast<int>(k.from));
         m->setSelLength(static_cast<int>(k.length));
         k.key();
-        std::wstring expected = std::wstring(before).erase(k.erasedFrom, k.erased);
+        std::wstring expected = std::wstring(before).replace(k.erasedFrom, k.erased, k.put);
+        const size_t caret = k.erasedFrom + wcslen(k.put);
         EXPECT_TRUE(m->Text() == expected) << m->Text().size() << " for " << expected.size();
-        EXPECT_EQ(m->SelStart(), static_cast<int>(k.erasedFrom));
+        EXPECT_EQ(m->SelStart(), static_cast<int>(caret));
         EXPECT_LE(longestLaidOut(m), 1100u) << "the joined paragraph";
+        // Typing goes on as a run of its own after a letter typed over the break.
+        m->setSelStart(static_cast<int>(k.erasedFrom));
         typeText(m, L"ab");
         expected.insert(k.erasedFrom, L"ab");
         EXPECT_TRUE(m->Text() == expected);
