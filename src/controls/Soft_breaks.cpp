@@ -465,6 +465,26 @@ void MemoText::stepOverSoftEnd(bool forward)
     SendMessageW(window(), EM_SETSEL, caret, static_cast<LPARAM>(caret));
 }
 
+void MemoText::takeOwnLineBreakWhole(bool forward)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start != end)
+        return;
+    // The line break "\r" + soft end + "\n": the carriage return and the
+    // soft end before it, or the soft end and the line feed after it.
+    constexpr size_t kBreak = kEndLength + 2;
+    const size_t from = forward ? start : start - std::min<size_t>(start, kBreak);
+    if (!forward && start < kBreak)
+        return;
+    const std::wstring shown = windowText();
+    if (from + kBreak > shown.size() || shown[from] != L'\r' || !isSoftEndAt(shown, from + 1) ||
+        shown[from + kBreak - 1] != L'\n')
+        return;
+    SendMessageW(window(), EM_SETSEL, from, static_cast<LPARAM>(from + kBreak));
+}
+
 bool MemoText::message(vcl::TMessage& message)
 {
     if (!window())
@@ -536,8 +556,10 @@ bool MemoText::key(vcl::TMessage& message)
         undo();
         return true;
     }
-    if (message.Msg == WM_CHAR && message.WParam == L'\b' && m_softEnds)
+    if (message.Msg == WM_CHAR && message.WParam == L'\b' && m_softEnds) {
         stepOverSoftEnd(false);
+        takeOwnLineBreakWhole(false);
+    }
     if (message.Msg != WM_KEYDOWN)
         return false;
     const bool shift = held(VK_SHIFT);
@@ -564,8 +586,12 @@ bool MemoText::key(vcl::TMessage& message)
     const bool plain = !shift && !ctrl;
     if (plain && (message.WParam == VK_DELETE || message.WParam == VK_LEFT || message.WParam == VK_RIGHT))
         stepOverSoftEnd(message.WParam != VK_LEFT);
-    if (message.WParam == VK_DELETE && shift && !ctrl && editable)
+    if (plain && message.WParam == VK_DELETE && editable)
+        takeOwnLineBreakWhole(true);
+    if (message.WParam == VK_DELETE && shift && !ctrl && editable) {
         stepOverSoftEnd(false);
+        takeOwnLineBreakWhole(false);
+    }
     return false;
 }
 

@@ -191,6 +191,11 @@ private:
     // Moves an empty selection over the soft end after (or before) it, so
     // that the key that follows acts on the character there.
     void stepOverSoftEnd(bool forward);
+    // A "\r\n" of the text's own split by the soft end a "\r\r\n" of its
+    // own takes (Enter typed after a lone carriage return makes one) is one
+    // line break: Backspace after it and Delete before it take it whole, as
+    // they take any line break, and no carriage return is left behind.
+    void takeOwnLineBreakWhole(bool forward);
 
     vcl::TCustomMemo& m_memo;
     std::function<void()> m_changed;

@@ -642,3 +642,44 @@ TEST_F(MultiEditTest, AKeyJoiningTwoParagraphsIntoALongOneKeepsItInShortLines)
         EXPECT_TRUE(m->Text() == expected) << "undone again, the typing is done again";
     }
 }
+
+// A line break typed after a carriage return of the text's own makes a
+// "\r\r\n" of its own: Backspace after it, and Delete before it, take the
+// line break whole, as they do any other, so Enter and Backspace leave the
+// text as it was; Undo brings the line break back.
+TEST_F(MultiEditTest, ALineBreakTypedAfterALoneCarriageReturnIsTakenWhole)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring half;
+    while (half.size() < 4000)
+        half += L"The plaster is cracked along the window frame. ";
+    const std::wstring paragraph = half + L"\r" + half;
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    const size_t at = half.size() + 1; // after the carriage return
+    const struct {
+        const char* name;
+        size_t caret; // after Enter
+        std::function<void()> key;
+    } keys[] = {
+        {"Backspace", at + 2, [&] { pressKey(m, VK_BACK); }},
+        {"Shift+Delete", at + 2, [&] { pressWith(m, VK_SHIFT, VK_DELETE); }},
+        {"Delete", at, [&] { pressKey(m, VK_DELETE); }},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        m->setText(paragraph);
+        m->setSelStart(static_cast<int>(at));
+        pressKey(m, VK_RETURN);
+        const std::wstring entered = std::wstring(paragraph).insert(at, L"\r\n");
+        ASSERT_TRUE(m->Text() == entered);
+        m->setSelStart(static_cast<int>(k.caret));
+        k.key();
+        EXPECT_TRUE(m->Text() == paragraph) << m->Text().size() << " for " << paragraph.size();
+        EXPECT_EQ(m->SelStart(), static_cast<int>(at));
+        EXPECT_LE(longestLaidOut(m), 1100u);
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == entered) << "the key undone";
+    }
+}
