@@ -475,9 +475,9 @@ void MemoText::takeOwnLineBreakWhole(bool forward)
     // The line break "\r" + soft end + "\n": the carriage return and the
     // soft end before it, or the soft end and the line feed after it.
     constexpr size_t kBreak = kEndLength + 2;
-    const size_t from = forward ? start : start - std::min<size_t>(start, kBreak);
     if (!forward && start < kBreak)
         return;
+    const size_t from = forward ? start : start - kBreak;
     const std::wstring shown = windowText();
     if (from + kBreak > shown.size() || shown[from] != L'\r' || !isSoftEndAt(shown, from + 1) ||
         shown[from + kBreak - 1] != L'\n')
