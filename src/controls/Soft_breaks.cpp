@@ -312,9 +312,14 @@ void MemoText::showAs(const std::wstring& text, bool inShortLines)
     m_softEnds = false;
     m_settingText = true;
     m_setText.reset();
+    m_loneCarriageReturns = false;
     if (inShortLines) {
         std::wstring shown = inserted(text, softLineLength(text));
         m_memo.vcl::TCustomMemo::setText(shown);
+        // Read from the text shown: a "\r\r\n" of the text's own shows its
+        // first carriage return alone there, and a key inside it is read
+        // from what it changed as one beside any lone carriage return.
+        m_loneCarriageReturns = holdsLoneCarriageReturn(shown);
         m_setText = SetText{std::move(shown), m_layouts, m_changes};
     } else {
         m_memo.vcl::TCustomMemo::setText(text);
@@ -322,7 +327,6 @@ void MemoText::showAs(const std::wstring& text, bool inShortLines)
     m_settingText = false;
     m_systemUndoEmpty = true;
     m_softEnds = inShortLines;
-    m_loneCarriageReturns = inShortLines && holdsLoneCarriageReturn(text);
 }
 
 size_t MemoText::softLineLength(const std::wstring& text) const
@@ -461,6 +465,26 @@ void MemoText::stepOverSoftEnd(bool forward)
     SendMessageW(window(), EM_SETSEL, caret, static_cast<LPARAM>(caret));
 }
 
+void MemoText::takeOwnLineBreakWhole(bool forward)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start != end)
+        return;
+    // The line break "\r" + soft end + "\n": the carriage return and the
+    // soft end before it, or the soft end and the line feed after it.
+    constexpr size_t kBreak = kEndLength + 2;
+    if (!forward && start < kBreak)
+        return;
+    const size_t from = forward ? start : start - kBreak;
+    const std::wstring shown = windowText();
+    if (from + kBreak > shown.size() || shown[from] != L'\r' || !isSoftEndAt(shown, from + 1) ||
+        shown[from + kBreak - 1] != L'\n')
+        return;
+    SendMessageW(window(), EM_SETSEL, from, static_cast<LPARAM>(from + kBreak));
+}
+
 bool MemoText::message(vcl::TMessage& message)
 {
     if (!window())
@@ -532,8 +556,10 @@ bool MemoText::key(vcl::TMessage& message)
         undo();
         return true;
     }
-    if (message.Msg == WM_CHAR && message.WParam == L'\b' && m_softEnds)
+    if (message.Msg == WM_CHAR && message.WParam == L'\b' && m_softEnds) {
         stepOverSoftEnd(false);
+        takeOwnLineBreakWhole(false);
+    }
     if (message.Msg != WM_KEYDOWN)
         return false;
     const bool shift = held(VK_SHIFT);
@@ -560,8 +586,12 @@ bool MemoText::key(vcl::TMessage& message)
     const bool plain = !shift && !ctrl;
     if (plain && (message.WParam == VK_DELETE || message.WParam == VK_LEFT || message.WParam == VK_RIGHT))
         stepOverSoftEnd(message.WParam != VK_LEFT);
-    if (message.WParam == VK_DELETE && shift && !ctrl && editable)
+    if (plain && message.WParam == VK_DELETE && editable)
+        takeOwnLineBreakWhole(true);
+    if (message.WParam == VK_DELETE && shift && !ctrl && editable) {
         stepOverSoftEnd(false);
+        takeOwnLineBreakWhole(false);
+    }
     return false;
 }
 
@@ -648,7 +678,7 @@ bool MemoText::beginStep(const vcl::TMessage& message)
     if (kind == StepKind::None)
         return false;
     ++m_stepDepth;
-    m_step = Step{kind, m_changes, std::nullopt, std::nullopt, m_layouts};
+    m_step = Step{kind, m_changes, std::nullopt, std::nullopt, m_layouts, hasSelection()};
     if (m_loneCarriageReturns) {
         std::wstring shown = windowText();
         if (nearLoneCarriageReturn(shown))
@@ -668,6 +698,9 @@ void MemoText::endStep()
         // A step that laid the text out anew showed it whole.
         if (m_step.shownBefore && m_step.layout == m_layouts && m_softEnds)
             keepOwnLineEnds(*m_step.shownBefore);
+        // Typing takes a line break out only with a selection.
+        else if ((m_step.kind != StepKind::Typing || m_step.overSelection) && !m_softEnds)
+            keepJoinedParagraphShort();
         commitStep();
     }
     if (m_step.before)
@@ -776,6 +809,21 @@ void MemoText::keepOwnLineEnds(const std::wstring& before)
     showAs(text, true);
     const std::wstring shown = windowText();
     SendMessageW(window(), EM_SETSEL, toShown(shown, textStart), static_cast<LPARAM>(toShown(shown, textEnd)));
+    SendMessageW(window(), EM_SCROLLCARET, 0, 0);
+}
+
+void MemoText::keepJoinedParagraphShort()
+{
+    const std::wstring text = windowText();
+    const int limit = m_memo.MaxLength();
+    if (wrapsCheaply(text) || (limit > 0 && text.size() > static_cast<size_t>(limit)))
+        return;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    showAs(text, true);
+    const std::wstring shown = windowText();
+    SendMessageW(window(), EM_SETSEL, toShown(shown, start), static_cast<LPARAM>(toShown(shown, end)));
     SendMessageW(window(), EM_SCROLLCARET, 0, 0);
 }
 

@@ -118,6 +118,8 @@ private:
         // text's own, under the layout it had.
         std::optional<std::wstring> shownBefore;
         unsigned layout = 0;
+        // The step started from a selection, which it replaces or deletes.
+        bool overSelection = false;
     };
     // The last change: where its run left the caret, under which layout.
     struct Run {
@@ -166,6 +168,10 @@ private:
     // text (`before` it), and shown anew, in short lines, where the window's
     // text no longer gives it back.
     void keepOwnLineEnds(const std::wstring& before);
+    // After a step that took text out of a text shown whole (a line break
+    // between two paragraphs, say): a paragraph it left too long to wrap
+    // cheaply is shown in short lines, as a paste that made it would be.
+    void keepJoinedParagraphShort();
     void showAs(const std::wstring& text, bool inShortLines);
     // Characters of `text` that fill a line of the memo, nearly.
     size_t softLineLength(const std::wstring& text) const;
@@ -185,6 +191,11 @@ private:
     // Moves an empty selection over the soft end after (or before) it, so
     // that the key that follows acts on the character there.
     void stepOverSoftEnd(bool forward);
+    // A "\r\n" of the text's own split by the soft end a "\r\r\n" of its
+    // own takes (Enter typed after a lone carriage return makes one) is one
+    // line break: Backspace after it and Delete before it take it whole, as
+    // they take any line break, and no carriage return is left behind.
+    void takeOwnLineBreakWhole(bool forward);
 
     vcl::TCustomMemo& m_memo;
     std::function<void()> m_changed;
@@ -192,7 +203,8 @@ private:
     bool m_softEnds = false;
     bool m_settingText = false;
     // The text shown in short lines holds carriage returns of its own
-    // without a line feed: a step beside one keeps the window's text it
+    // without a line feed (the first of a "\r\r\n" of its own is one
+    // there): a step beside one keeps the window's text it
     // started from, so that no "\r\r\n" of its own is ever taken for a soft
     // end.
     bool m_loneCarriageReturns = false;

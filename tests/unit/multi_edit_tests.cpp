@@ -523,3 +523,163 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
         EXPECT_LE(longestLaidOut(m), 1100u) << "a second key beside it";
     }
 }
+
+// A long paragraph whose only carriage returns are those of a "\r\r\n" of its
+// own (no lone one elsewhere): keys inside that sequence, between its
+// carriage returns or before its line feed, keep every character, the
+// paragraph stays in short lines, and Undo takes the key back and brings it
+// again.
+TEST_F(MultiEditTest, KeysInsideATextsOwnSoftEndSequenceKeepEveryCharacter)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring half;
+    while (half.size() < 4000)
+        half += L"The plaster is cracked along the window frame. ";
+    const std::wstring paragraph = half + L"w\r\r\nq" + half;
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    const size_t between = half.size() + 2; // after the first carriage return
+    const size_t beforeFeed = between + 1;  // after the second
+    const struct {
+        const char* name;
+        size_t caret;
+        std::function<void()> key;
+        const wchar_t* put;
+        size_t erased; // before the caret
+    } keys[] = {
+        {"Enter between the carriage returns", between, [&] { pressKey(m, VK_RETURN); }, L"\r\n", 0},
+        {"Enter before the line feed", beforeFeed, [&] { pressKey(m, VK_RETURN); }, L"\r\n", 0},
+        {"a letter between the carriage returns", between, [&] { typeText(m, L"x"); }, L"x", 0},
+        {"a letter before the line feed", beforeFeed, [&] { typeText(m, L"x"); }, L"x", 0},
+        {"a paste before the line feed", beforeFeed,
+         [&] {
+             ASSERT_TRUE(vcl::setClipboardText(m->Handle(), L"ab"));
+             pressWith(m, VK_CONTROL, 'V');
+         },
+         L"ab", 0},
+        {"Backspace of the first carriage return", between, [&] { pressKey(m, VK_BACK); }, L"", 1},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        m->setText(paragraph);
+        ASSERT_LE(longestLaidOut(m), 1100u) << "shown in short lines";
+        m->setSelStart(static_cast<int>(k.caret));
+        k.key();
+        std::wstring expected = paragraph;
+        expected.replace(k.caret - k.erased, k.erased, k.put);
+        EXPECT_TRUE(m->Text() == expected) << m->Text().size() << " for " << expected.size();
+        EXPECT_EQ(m->SelStart(), static_cast<int>(k.caret - k.erased + wcslen(k.put)));
+        EXPECT_LE(longestLaidOut(m), 1100u);
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == paragraph) << "the key undone";
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == expected) << "undone again, the key is done again";
+    }
+}
+
+// Two paragraphs short enough to be laid out whole, joined by a key into one
+// that is not: the joined paragraph is shown in short lines for that key
+// and every key after it, whichever key took the line break out, and Undo
+// takes the key back and brings it again.
+TEST_F(MultiEditTest, AKeyJoiningTwoParagraphsIntoALongOneKeepsItInShortLines)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring half;
+    while (half.size() < 2800)
+        half += L"The plaster is cracked along the window frame. ";
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    const auto chooseFromMenu = [&](wchar_t accelerator) {
+        testing_controls::SystemMenuCloser closer;
+        PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
+        PostMessageW(m->Handle(), WM_CHAR, accelerator, 1);
+        pumpMessages();
+    };
+    const size_t at = half.size();
+    const struct {
+        const char* name;
+        const wchar_t* lineBreak;
+        size_t from, length; // the selection the key starts from
+        std::function<void()> key;
+        size_t erasedFrom, erased;
+        const wchar_t* put = L""; // in place of what the key erased
+    } keys[] = {
+        {"Backspace after a line break", L"\r\n", at + 2, 0, [&] { pressKey(m, VK_BACK); }, at, 2},
+        {"Delete before a line break", L"\r\n", at, 0, [&] { pressKey(m, VK_DELETE); }, at, 2},
+        {"Backspace after a lone carriage return", L"\r", at + 1, 0, [&] { pressKey(m, VK_BACK); }, at, 1},
+        {"Ctrl+X across a line break", L"\r\n", at - 2, 6, [&] { pressWith(m, VK_CONTROL, 'X'); }, at - 2, 6},
+        {"Shift+Delete across a line break", L"\r\n", at - 2, 6, [&] { pressWith(m, VK_SHIFT, VK_DELETE); },
+         at - 2, 6},
+        {"menu Delete across a line break", L"\r\n", at - 2, 6, [&] { chooseFromMenu(L'd'); }, at - 2, 6},
+        {"a letter typed over a lone carriage return", L"\r", at, 1, [&] { typeText(m, L"x"); }, at, 1, L"x"},
+        {"a letter typed over a line break", L"\r\n", at - 1, 4, [&] { typeText(m, L"x"); }, at - 1, 4, L"x"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        const std::wstring before = half + k.lineBreak + half;
+        m->setText(before);
+        ASSERT_TRUE(soft_breaks::wrapsCheaply(before)) << "each paragraph is laid out whole";
+        m->setSelStart(static_cast<int>(k.from));
+        m->setSelLength(static_cast<int>(k.length));
+        k.key();
+        std::wstring expected = std::wstring(before).replace(k.erasedFrom, k.erased, k.put);
+        const size_t caret = k.erasedFrom + wcslen(k.put);
+        EXPECT_TRUE(m->Text() == expected) << m->Text().size() << " for " << expected.size();
+        EXPECT_EQ(m->SelStart(), static_cast<int>(caret));
+        EXPECT_LE(longestLaidOut(m), 1100u) << "the joined paragraph";
+        // Typing goes on as a run of its own after a letter typed over the break.
+        m->setSelStart(static_cast<int>(k.erasedFrom));
+        typeText(m, L"ab");
+        expected.insert(k.erasedFrom, L"ab");
+        EXPECT_TRUE(m->Text() == expected);
+        EXPECT_LE(longestLaidOut(m), 1100u) << "a key after the join";
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == std::wstring(expected).erase(k.erasedFrom, 2)) << "the typing undone";
+        EXPECT_LE(longestLaidOut(m), 1100u) << "the typing undone";
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == expected) << "undone again, the typing is done again";
+    }
+}
+
+// A line break typed after a carriage return of the text's own makes a
+// "\r\r\n" of its own: Backspace after it, and Delete before it, take the
+// line break whole, as they do any other, so Enter and Backspace leave the
+// text as it was; Undo brings the line break back.
+TEST_F(MultiEditTest, ALineBreakTypedAfterALoneCarriageReturnIsTakenWhole)
+{
+    testing_controls::PoisonedHeap poisoned;
+    std::wstring half;
+    while (half.size() < 4000)
+        half += L"The plaster is cracked along the window frame. ";
+    const std::wstring paragraph = half + L"\r" + half;
+    auto* m = memo({10, 10, 300, 120});
+    m->AutoSelect = false;
+    ASSERT_TRUE(m->SetFocus());
+    const size_t at = half.size() + 1; // after the carriage return
+    const struct {
+        const char* name;
+        size_t caret; // after Enter
+        std::function<void()> key;
+    } keys[] = {
+        {"Backspace", at + 2, [&] { pressKey(m, VK_BACK); }},
+        {"Shift+Delete", at + 2, [&] { pressWith(m, VK_SHIFT, VK_DELETE); }},
+        {"Delete", at, [&] { pressKey(m, VK_DELETE); }},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        m->setText(paragraph);
+        m->setSelStart(static_cast<int>(at));
+        pressKey(m, VK_RETURN);
+        const std::wstring entered = std::wstring(paragraph).insert(at, L"\r\n");
+        ASSERT_TRUE(m->Text() == entered);
+        m->setSelStart(static_cast<int>(k.caret));
+        k.key();
+        EXPECT_TRUE(m->Text() == paragraph) << m->Text().size() << " for " << paragraph.size();
+        EXPECT_EQ(m->SelStart(), static_cast<int>(at));
+        EXPECT_LE(longestLaidOut(m), 1100u);
+        pressWith(m, VK_CONTROL, 'Z');
+        EXPECT_TRUE(m->Text() == entered) << "the key undone";
+    }
+}
