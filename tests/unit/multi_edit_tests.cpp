@@ -45,6 +45,23 @@ protected:
         form->Handle();
         return m;
     }
+    // A memo of a few lines, focused, whose caret stays where a test puts it:
+    // room for the long paragraphs below in short lines.
+    KS_multi_edit* focusedMemo()
+    {
+        auto* m = memo({10, 10, 300, 120});
+        m->AutoSelect = false;
+        EXPECT_TRUE(m->SetFocus());
+        return m;
+    }
+    // Prose of at least `length` characters, in one paragraph.
+    static std::wstring prose(size_t length)
+    {
+        std::wstring text;
+        while (text.size() < length)
+            text += L"The plaster is cracked along the window frame. ";
+        return text;
+    }
 };
 
 TEST_F(MultiEditTest, FlushReturnsShowsLinesAsOne)
@@ -190,9 +207,7 @@ TEST_F(MultiEditTest, ASurrogatePairBeyondASoftLineEndIsOneCharacter)
     std::wstring text;
     for (int k = 0; k < 5000; ++k)
         text += e;
-    auto* m = memo({10, 10, 300, 120});
-    m->AutoSelect = false;
-    ASSERT_TRUE(m->SetFocus());
+    auto* m = focusedMemo();
     struct Case {
         const char* name;
         bool afterTheEnd; // the caret after the soft end, else before it
@@ -279,9 +294,7 @@ TEST_F(MultiEditTest, UndoTakesBackTheLastRunOfTypingAndRedoes)
 TEST_F(MultiEditTest, ALongParagraphWithALoneCarriageReturnIsLaidOutInShortLines)
 {
     testing_controls::PoisonedHeap poisoned;
-    std::wstring paragraph;
-    while (paragraph.size() < 8000)
-        paragraph += L"The plaster is cracked along the window frame. ";
+    std::wstring paragraph = prose(8000);
     const size_t lone = 4000;
     paragraph.insert(lone, L"\r");
     auto* m = memo({10, 10, 300, 120});
@@ -376,9 +389,7 @@ TEST_F(MultiEditTest, UndoTakesBackEveryKindOfStepAcrossSoftLineEnds)
     std::wstring paragraph;
     while (paragraph.size() < 6000)
         paragraph += L"The plaster \U0001F600 is cracked along the frame. ";
-    auto* m = memo({10, 10, 300, 120});
-    m->AutoSelect = false;
-    ASSERT_TRUE(m->SetFocus());
+    auto* m = focusedMemo();
     const auto chooseFromMenu = [&](wchar_t accelerator) {
         testing_controls::SystemMenuCloser closer;
         PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
@@ -434,13 +445,9 @@ TEST_F(MultiEditTest, UndoTakesBackEveryKindOfStepAcrossSoftLineEnds)
 TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
 {
     testing_controls::PoisonedHeap poisoned;
-    std::wstring half;
-    while (half.size() < 4000)
-        half += L"The plaster is cracked along the window frame. ";
+    const std::wstring half = prose(4000);
     const std::wstring paragraph = half + L"\rZ\r\n" + half + L"\r\r\r\n" + half;
-    auto* m = memo({10, 10, 300, 120});
-    m->AutoSelect = false;
-    ASSERT_TRUE(m->SetFocus());
+    auto* m = focusedMemo();
     const size_t at = 5 + half.size() + 1; // just after the carriage return, before the Z
     const size_t run = at + 3 + half.size(); // three carriage returns, the last before a line feed
     const auto paste = [&](const std::wstring& text) {
@@ -532,13 +539,9 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
 TEST_F(MultiEditTest, KeysInsideATextsOwnSoftEndSequenceKeepEveryCharacter)
 {
     testing_controls::PoisonedHeap poisoned;
-    std::wstring half;
-    while (half.size() < 4000)
-        half += L"The plaster is cracked along the window frame. ";
+    const std::wstring half = prose(4000);
     const std::wstring paragraph = half + L"w\r\r\nq" + half;
-    auto* m = memo({10, 10, 300, 120});
-    m->AutoSelect = false;
-    ASSERT_TRUE(m->SetFocus());
+    auto* m = focusedMemo();
     const size_t between = half.size() + 2; // after the first carriage return
     const size_t beforeFeed = between + 1;  // after the second
     const struct {
@@ -585,12 +588,8 @@ TEST_F(MultiEditTest, KeysInsideATextsOwnSoftEndSequenceKeepEveryCharacter)
 TEST_F(MultiEditTest, AKeyJoiningTwoParagraphsIntoALongOneKeepsItInShortLines)
 {
     testing_controls::PoisonedHeap poisoned;
-    std::wstring half;
-    while (half.size() < 2800)
-        half += L"The plaster is cracked along the window frame. ";
-    auto* m = memo({10, 10, 300, 120});
-    m->AutoSelect = false;
-    ASSERT_TRUE(m->SetFocus());
+    const std::wstring half = prose(2800);
+    auto* m = focusedMemo();
     const auto chooseFromMenu = [&](wchar_t accelerator) {
         testing_controls::SystemMenuCloser closer;
         PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
@@ -650,13 +649,9 @@ TEST_F(MultiEditTest, AKeyJoiningTwoParagraphsIntoALongOneKeepsItInShortLines)
 TEST_F(MultiEditTest, ALineBreakTypedAfterALoneCarriageReturnIsTakenWhole)
 {
     testing_controls::PoisonedHeap poisoned;
-    std::wstring half;
-    while (half.size() < 4000)
-        half += L"The plaster is cracked along the window frame. ";
+    const std::wstring half = prose(4000);
     const std::wstring paragraph = half + L"\r" + half;
-    auto* m = memo({10, 10, 300, 120});
-    m->AutoSelect = false;
-    ASSERT_TRUE(m->SetFocus());
+    auto* m = focusedMemo();
     const size_t at = half.size() + 1; // after the carriage return
     const struct {
         const char* name;
