@@ -103,14 +103,15 @@ bool stepOverPair(HWND edit, bool forward)
 
 bool keepPairsWhole(HWND edit, const vcl::TMessage& message)
 {
-    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
     if (message.Msg == WM_CHAR && message.WParam == L'\b') {
         selectPairsToDelete(edit, false);
         return false;
     }
-    if (message.Msg != WM_KEYDOWN || ctrl)
+    // Every message of the edit passes here: the keyboard's state is asked
+    // for keys only.
+    if (message.Msg != WM_KEYDOWN || GetKeyState(VK_CONTROL) < 0)
         return false;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
     // Shift+Delete deletes the character before the caret, as Backspace does.
     if (message.WParam == VK_DELETE) {
         selectPairsToDelete(edit, !shift);
