@@ -54,6 +54,14 @@ protected:
         EXPECT_TRUE(m->SetFocus());
         return m;
     }
+    // The item of the memo's context menu that `accelerator` chooses.
+    static void chooseFromMenu(KS_multi_edit* m, wchar_t accelerator)
+    {
+        testing_controls::SystemMenuCloser closer;
+        PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
+        PostMessageW(m->Handle(), WM_CHAR, accelerator, 1);
+        pumpMessages();
+    }
     // Prose of at least `length` characters, in one paragraph.
     static std::wstring prose(size_t length)
     {
@@ -390,12 +398,6 @@ TEST_F(MultiEditTest, UndoTakesBackEveryKindOfStepAcrossSoftLineEnds)
     while (paragraph.size() < 6000)
         paragraph += L"The plaster \U0001F600 is cracked along the frame. ";
     auto* m = focusedMemo();
-    const auto chooseFromMenu = [&](wchar_t accelerator) {
-        testing_controls::SystemMenuCloser closer;
-        PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
-        PostMessageW(m->Handle(), WM_CHAR, accelerator, 1);
-        pumpMessages();
-    };
     const std::wstring pasted = L"one\r\ntwo\rthree \U0001F4A9 four" + paragraph;
     struct Case {
         const char* name;
@@ -409,13 +411,13 @@ TEST_F(MultiEditTest, UndoTakesBackEveryKindOfStepAcrossSoftLineEnds)
     const Case cases[] = {
         {"Ctrl+X", paragraph, cutAt, 200, [&] { pressWith(m, VK_CONTROL, 'X'); }, without(cutAt, 200)},
         {"Shift+Delete", paragraph, cutAt, 200, [&] { pressWith(m, VK_SHIFT, VK_DELETE); }, without(cutAt, 200)},
-        {"menu Cut", paragraph, cutAt, 200, [&] { chooseFromMenu(L't'); }, without(cutAt, 200)},
+        {"menu Cut", paragraph, cutAt, 200, [&] { chooseFromMenu(m, L't'); }, without(cutAt, 200)},
         {"Delete of a selection", paragraph, cutAt, 200, [&] { pressKey(m, VK_DELETE); }, without(cutAt, 200)},
-        {"menu Delete", paragraph, cutAt, 200, [&] { chooseFromMenu(L'd'); }, without(cutAt, 200)},
+        {"menu Delete", paragraph, cutAt, 200, [&] { chooseFromMenu(m, L'd'); }, without(cutAt, 200)},
         {"Ctrl+V of lines, a lone CR and a pair", L"Short", 5, 0, [&] { pressWith(m, VK_CONTROL, 'V'); },
          L"Short" + pasted},
         {"Shift+Insert of the same", L"Short", 5, 0, [&] { pressWith(m, VK_SHIFT, VK_INSERT); }, L"Short" + pasted},
-        {"menu Paste of the same", L"Short", 5, 0, [&] { chooseFromMenu(L'p'); }, L"Short" + pasted},
+        {"menu Paste of the same", L"Short", 5, 0, [&] { chooseFromMenu(m, L'p'); }, L"Short" + pasted},
         {"a pair typed as its halves", paragraph, cutAt, 0, [&] { typeText(m, L"a\U0001F600b"); },
          std::wstring(paragraph).insert(size_t(cutAt), L"a\U0001F600b")},
         {"a pair typed into a short text", L"Short", 5, 0, [&] { typeText(m, L"\U0001F600\U0001F600"); },
@@ -454,12 +456,7 @@ TEST_F(MultiEditTest, KeysBesideALoneCarriageReturnKeepTheParagraphInShortLines)
         ASSERT_TRUE(vcl::setClipboardText(m->Handle(), text));
         pressWith(m, VK_CONTROL, 'V');
     };
-    const auto menuUndo = [&] {
-        testing_controls::SystemMenuCloser closer;
-        PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
-        PostMessageW(m->Handle(), WM_CHAR, L'u', 1);
-        pumpMessages();
-    };
+    const auto menuUndo = [&] { chooseFromMenu(m, L'u'); };
     const struct {
         const char* name;
         size_t caret;
@@ -590,12 +587,6 @@ TEST_F(MultiEditTest, AKeyJoiningTwoParagraphsIntoALongOneKeepsItInShortLines)
     testing_controls::PoisonedHeap poisoned;
     const std::wstring half = prose(2800);
     auto* m = focusedMemo();
-    const auto chooseFromMenu = [&](wchar_t accelerator) {
-        testing_controls::SystemMenuCloser closer;
-        PostMessageW(m->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m->Handle()), MAKELPARAM(-1, -1));
-        PostMessageW(m->Handle(), WM_CHAR, accelerator, 1);
-        pumpMessages();
-    };
     const size_t at = half.size();
     const struct {
         const char* name;
@@ -611,7 +602,7 @@ TEST_F(MultiEditTest, AKeyJoiningTwoParagraphsIntoALongOneKeepsItInShortLines)
         {"Ctrl+X across a line break", L"\r\n", at - 2, 6, [&] { pressWith(m, VK_CONTROL, 'X'); }, at - 2, 6},
         {"Shift+Delete across a line break", L"\r\n", at - 2, 6, [&] { pressWith(m, VK_SHIFT, VK_DELETE); },
          at - 2, 6},
-        {"menu Delete across a line break", L"\r\n", at - 2, 6, [&] { chooseFromMenu(L'd'); }, at - 2, 6},
+        {"menu Delete across a line break", L"\r\n", at - 2, 6, [&] { chooseFromMenu(m, L'd'); }, at - 2, 6},
         {"a letter typed over a lone carriage return", L"\r", at, 1, [&] { typeText(m, L"x"); }, at, 1, L"x"},
         {"a letter typed over a line break", L"\r\n", at - 1, 4, [&] { typeText(m, L"x"); }, at - 1, 4, L"x"},
     };
