@@ -243,6 +243,23 @@ HWND MemoText::window() const { return m_memo.HandleAllocated() ? m_memo.Handle(
 
 std::wstring MemoText::windowText() const { return m_memo.vcl::TCustomMemo::Text(); }
 
+std::pair<size_t, size_t> MemoText::windowSelection() const
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    if (HWND handle = window())
+        SendMessageW(handle, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
+
+std::optional<size_t> MemoText::caret() const
+{
+    const auto [start, end] = windowSelection();
+    if (start != end)
+        return std::nullopt;
+    return start;
+}
+
 std::wstring lineAround(HWND edit, DWORD position, DWORD& from)
 {
     const auto line = static_cast<WPARAM>(SendMessageW(edit, EM_LINEFROMCHAR, position, 0));
@@ -367,9 +384,7 @@ int MemoText::toText(int windowPosition) const
 
 std::pair<size_t, size_t> MemoText::selection(const std::wstring& shown) const
 {
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto [start, end] = windowSelection();
     const auto inside = [&shown](size_t at) { return insideSoftEnd(shown, at); };
     const size_t from = std::min<size_t>(start, shown.size());
     const size_t to = std::min<size_t>(std::max(start, end), shown.size());
@@ -380,13 +395,7 @@ std::pair<size_t, size_t> MemoText::selection(const std::wstring& shown) const
     return {from - inside(from), toInside ? to + kEndLength - toInside : to};
 }
 
-bool MemoText::hasSelection() const
-{
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    return start != end;
-}
+bool MemoText::hasSelection() const { return !caret(); }
 
 void MemoText::copySelection(bool cut)
 {
@@ -452,11 +461,10 @@ void MemoText::showWithoutSoftEnds()
 
 void MemoText::stepOverSoftEnd(bool forward)
 {
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    if (start != end)
+    const std::optional<size_t> at = caret();
+    if (!at)
         return;
+    const size_t start = *at;
     const std::wstring shown = windowText();
     const size_t from = forward ? start : start - std::min<size_t>(start, kEndLength);
     if (!isSoftEndAt(shown, from))
@@ -467,11 +475,10 @@ void MemoText::stepOverSoftEnd(bool forward)
 
 void MemoText::takeOwnLineBreakWhole(bool forward)
 {
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    if (start != end)
+    const std::optional<size_t> at = caret();
+    if (!at)
         return;
+    const size_t start = *at;
     // The line break "\r" + soft end + "\n": the carriage return and the
     // soft end before it, or the soft end and the line feed after it.
     constexpr size_t kBreak = kEndLength + 2;
@@ -640,18 +647,13 @@ bool MemoText::continuesRun(StepKind kind) const
 {
     if (kind == StepKind::Other || kind != m_run.kind || m_run.layout != m_layouts || !m_undo)
         return false;
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    return start == end && start == m_run.caret;
+    return caret() == m_run.caret;
 }
 
 MemoText::Snapshot MemoText::snapshot() const
 {
     std::wstring shown = windowTextForRecord();
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto [start, end] = windowSelection();
     Snapshot taken;
     taken.softEnds = m_softEnds;
     if (!m_softEnds) {
@@ -801,9 +803,7 @@ void MemoText::keepOwnLineEnds(const std::wstring& before)
                               soft_breaks::toText(before, change.toBefore);
         return head.size() + (change.toAfter - change.from) + beyond;
     };
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto [start, end] = windowSelection();
     const size_t textStart = textPosition(std::min<size_t>(start, after.size()));
     const size_t textEnd = textPosition(std::min<size_t>(end, after.size()));
     showAs(text, true);
@@ -818,9 +818,7 @@ void MemoText::keepJoinedParagraphShort()
     const int limit = m_memo.MaxLength();
     if (wrapsCheaply(text) || (limit > 0 && text.size() > static_cast<size_t>(limit)))
         return;
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto [start, end] = windowSelection();
     showAs(text, true);
     const std::wstring shown = windowText();
     SendMessageW(window(), EM_SETSEL, toShown(shown, start), static_cast<LPARAM>(toShown(shown, end)));
@@ -834,18 +832,12 @@ void MemoText::commitStep()
             letGo(m_undo->text);
         m_undo = std::move(m_step.before);
     }
-    DWORD start = 0;
-    DWORD end = 0;
-    if (window())
-        SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    m_run = Run{m_step.kind, end, m_layouts};
+    m_run = Run{m_step.kind, windowSelection().second, m_layouts};
 }
 
 bool MemoText::nearLoneCarriageReturn(const std::wstring& shown) const
 {
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto [start, end] = windowSelection();
     // The lines beside the selection: a key deletes at most a line's
     // characters or a word, which a soft line end breaks at its length.
     constexpr size_t kBeside = kLongestSoftLine + 2 * kEndLength;
@@ -888,9 +880,7 @@ void MemoText::primeSystemUndo()
     const auto length = static_cast<size_t>(std::max(GetWindowTextLengthW(window()), 0));
     if (length == 0)
         return;
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto [start, end] = windowSelection();
     // The character at the caret, or before it at the end, replaced by itself.
     const size_t at = std::min<size_t>(start, length - 1);
     const wchar_t same[] = {windowCharAt(at), L'\0'};

@@ -124,7 +124,7 @@ private:
     // The last change: where its run left the caret, under which layout.
     struct Run {
         StepKind kind = StepKind::None;
-        DWORD caret = 0;
+        size_t caret = 0;
         unsigned layout = 0;
     };
 
@@ -147,6 +147,10 @@ private:
 
     HWND window() const;
     std::wstring windowText() const;
+    // The window's selection as (start, end), in the window's text.
+    std::pair<size_t, size_t> windowSelection() const;
+    // Where the caret stands when nothing is selected.
+    std::optional<size_t> caret() const;
     // The window's text for an undo record: the text set last when nothing
     // changed it since, else read into the buffer of a record let go, so
     // that a long text's record takes neither a read nor fresh memory.

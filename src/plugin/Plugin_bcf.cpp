@@ -121,21 +121,22 @@ bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bo
     }
     // The questions below let the host's unload in: nothing read is kept
     // for a plugin that went.
-    const AliveToken::Watch loaded = m_loadedSession->watch();
-    if ((confirmReplace && !confirmReplace()) || !loaded) {
+    if (confirmReplace && !whileLoaded(confirmReplace).value_or(false)) {
         discardCommentFile(*this, std::move(read.container));
         return false;
     }
     bool failed = false;
     bool adopted = false;
     try {
-        const bool modelOpened = openIfcFromBcf(handle, dataFolder() + L"IfcFiles_TMP\\", m_keepDocumentOnNextLoad,
-                                                reader, read.archive.entries, read.archive.documents, report);
-        if (!loaded) {
+        const std::optional<bool> modelOpened = whileLoaded([&] {
+            return openIfcFromBcf(handle, dataFolder() + L"IfcFiles_TMP\\", m_keepDocumentOnNextLoad, reader,
+                                  read.archive.entries, read.archive.documents, report);
+        });
+        if (!modelOpened) {
             discardCommentFile(*this, std::move(read.container));
             return false;
         }
-        if (modelOpened)
+        if (*modelOpened)
             m_defaultView = DefaultView();
         adoptCommentFile(std::move(read.container));
         adopted = true;
@@ -183,9 +184,9 @@ bool Plugin::exportBcf(FileVLFWriter& writer)
     // The question lets messages in (the host unloading the plugin, another
     // document opened): it is asked before the document is taken, and the
     // document written is the one open after it.
-    const AliveToken::Watch loaded = m_loadedSession->watch();
-    const bool embed = withModel && writer.format().isBcf2x() && askQuestion(owner, "message.SaveWithIfcProject");
-    if (!loaded)
+    const std::optional<bool> embed = whileLoaded(
+        [&] { return withModel && writer.format().isBcf2x() && askQuestion(owner, "message.SaveWithIfcProject"); });
+    if (!embed)
         return false; // the plugin went inside the question
     CommentFile* container = m_commentFile.get();
     if (!container || container->topicCount() == 0) {
@@ -199,7 +200,7 @@ bool Plugin::exportBcf(FileVLFWriter& writer)
     try {
         std::function<bool()> embedModel;
         if (withModel)
-            embedModel = [embed] { return embed; };
+            embedModel = [embed = *embed] { return embed; };
         writeBcfArchive(*this, writer, *container, viewState, embedModel, report);
     } catch (...) {
         // The view the user had comes back even when the export did not.

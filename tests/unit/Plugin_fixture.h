@@ -72,6 +72,7 @@ public:
     void applyHostColors() override { m_inner.applyHostColors(); }
     void forgetTopics() override { m_inner.forgetTopics(); }
     void commitPendingEdit() override { m_inner.commitPendingEdit(); }
+    void holdPendingEdit() override { m_inner.holdPendingEdit(); }
     void destroyColorForm() override { m_inner.destroyColorForm(); }
     void destroyCommandDialogs() override { m_inner.destroyCommandDialogs(); }
     bool chooseColor(Plugin& plugin, uint32_t& color) override { return m_inner.chooseColor(plugin, color); }
