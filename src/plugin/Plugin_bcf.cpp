@@ -25,15 +25,17 @@
 namespace {
 
 // Offers to open the archive's first ".ifc" entry in the host; true when the
-// user agreed and the model went to the host. The model comes out of the
-// reader's archive, within what that archive may still inflate, through
-// `folder`; a model that markups name as a document was read with them
-// (`documents`, the record of the import): its file is copied, not inflated
-// and charged again, and one the import could not extract was told there.
+// user agreed (`agrees`, asked with the model's entry name, is false too when
+// the plugin went inside the question) and the model went to the host. The
+// model comes out of the reader's archive, within what that archive may still
+// inflate, through `folder`; a model that markups name as a document was read
+// with them (`documents`, the record of the import): its file is copied, not
+// inflated and charged again, and one the import could not extract was told
+// there.
 // `keepOnNextLoad` is set while the host loads it.
 bool openIfcFromBcf(HostHandle handle, const std::wstring& folder, bool& keepOnNextLoad, FileVLFReader& reader,
                     const std::vector<std::wstring>& entries, const DocumentEntries& documents,
-                    ImportReport& report)
+                    ImportReport& report, const std::function<bool(const std::wstring& model)>& agrees)
 {
     const std::wstring& archivePath = reader.path;
     const auto model = std::find_if(entries.begin(), entries.end(), [](const std::wstring& name) {
@@ -56,9 +58,9 @@ bool openIfcFromBcf(HostHandle handle, const std::wstring& folder, bool& keepOnN
         report.add(ImportReport::tooLarge, *model);
         return false;
     }
-    const HWND owner = topicsWindowHandle();
-    if (!askQuestion(owner, "message.OpenIfcFromBCFQuestion", fileNameOf(archivePath), *model))
+    if (!agrees(*model))
         return false;
+    const HWND owner = topicsWindowHandle();
 
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     // The name comes from the archive: it must not lead out of the folder.
@@ -128,9 +130,17 @@ bool Plugin::importBcf(FileVLFReader& reader, bool track, const std::function<bo
     bool failed = false;
     bool adopted = false;
     try {
+        // Nothing is extracted nor handed to the host for a plugin that went
+        // inside the question.
+        const auto agrees = [&](const std::wstring& model) {
+            return whileLoaded([&] {
+                       return askQuestion(topicsWindowHandle(), "message.OpenIfcFromBCFQuestion",
+                                          fileNameOf(reader.path), model);
+                   }).value_or(false);
+        };
         const std::optional<bool> modelOpened = whileLoaded([&] {
             return openIfcFromBcf(handle, dataFolder() + L"IfcFiles_TMP\\", m_keepDocumentOnNextLoad, reader,
-                                  read.archive.entries, read.archive.documents, report);
+                                  read.archive.entries, read.archive.documents, report, agrees);
         });
         if (!modelOpened) {
             discardCommentFile(*this, std::move(read.container));

@@ -868,10 +868,11 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
 }
 
 // The host unloads the plugin inside the file dialogs of the ribbon's open
-// and save commands, or inside the question whether the issue server's
-// topics may replace the open ones, with the window open: the command ends
-// there, nothing is written or read for the plugin that went, and no window
-// comes back.
+// and save commands, inside the question whether the issue server's topics
+// may replace the open ones, or inside the open command's question whether
+// the archive's model opens and its word that the model could not be read,
+// with the window open: the command ends there, nothing is written, read or
+// handed to the host for the plugin that went, and no window comes back.
 TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
 {
     testing_controls::PoisonedHeap poisoned;
@@ -888,6 +889,21 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
     const std::wstring withProblems = temp.file(L"with problems.bcf");
     hostile::writeManyViews(withProblems, 1);
     const std::wstring written = temp.file(L"saved.bcfzip");
+    // An archive that carries its model, which the open command offers to open.
+    const std::wstring withModel = temp.file(L"with model.bcfzip");
+    const std::string guid = "5e7e0000-2222-4222-8222-000000000002";
+    writeArchive(withModel, {{"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                             {guid + "/markup.bcf", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" +
+                                                        guid + "\"><Title>With its model</Title></Topic></Markup>"},
+                             {"Carried.ifc", "ISO-10303-21;\nEND-ISO-10303-21;\n"}});
+    const fs::path extracted = fs::path(plugin->dataFolder()) / "IfcFiles_TMP" / "Carried.ifc";
+    // One whose model's name leads out of the folder it would go to: not extracted, which a box says.
+    const std::wstring withModelOutside = temp.file(L"with model outside.bcfzip");
+    writeArchive(withModelOutside,
+                 {{"bcf.version", "<Version VersionId=\"2.1\"/>"},
+                  {guid + "/markup.bcf", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup><Topic Guid=\"" + guid +
+                                             "\"><Title>With its model</Title></Topic></Markup>"},
+                  {"Up/../Carried.ifc", "ISO-10303-21;\nEND-ISO-10303-21;\n"}});
     const auto ribbon = [this](int32_t RibbonButtons::*button) {
         return [this, button] { plugin->on_button_click(plugin->buttons().*button); };
     };
@@ -898,12 +914,19 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         bool inABox; // else in the file dialog
         // The key of the box the unload comes in; the first box when null.
         const char* box = nullptr;
+        // The buttons pressed in the boxes: the open topics may go.
+        std::deque<int> answers = {IDYES};
     } cases[] = {
         {"the open dialog", ribbon(&RibbonButtons::load), archive, false},
         {"the save dialog", ribbon(&RibbonButtons::save), written, false},
         {"the issue server's question", [this] { importFromIssueServer(); }, L"", true},
         {"the open command's report of what the archive lacked", ribbon(&RibbonButtons::load), withProblems, true,
          "message.Import.Problems"},
+        // Yes, as the person answers after the plugin went.
+        {"the open command's question whether the archive's model opens", ribbon(&RibbonButtons::load), withModel,
+         true, "message.OpenIfcFromBCFQuestion", {IDYES, IDYES}},
+        {"the open command's word that the archive's model could not be read", ribbon(&RibbonButtons::load),
+         withModelOutside, true, "message.ReadFileError", {IDYES, IDYES}},
         {"the issue server's import, in its report",
          [this, withProblems] {
              std::ofstream(fs::path(commandFile), std::ios::binary) << "import\n" << wideToUtf8(withProblems);
@@ -939,8 +962,10 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         Topic* topic = topicOfOtherPlugin(L"Open before");
         ASSERT_NE(topic, nullptr);
         showWindow(topic);
+        std::error_code ignored;
+        fs::remove(extracted, ignored);
         ScriptedUi ui;
-        ui.answers = {IDYES}; // the open topics may go
+        ui.answers = c.answers;
         ScriptedFileDialog files;
         files.choices = {c.chosen};
         bool unloaded = false;
@@ -957,11 +982,13 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         const std::wstring boxStart = boxText.substr(0, boxText.find(L'%'));
         size_t messagesAtUnload = 0;
         size_t changesAtUnload = 0;
+        size_t modelsLoadedAtUnload = 0;
         (c.inABox ? ui.whileShown : files.whileShown) = [&] {
             if (c.box && (ui.boxes.empty() || ui.boxes.back().text.compare(0, boxStart.size(), boxStart) != 0))
                 return;
             messagesAtUnload = host::state().sentMessages.size();
             changesAtUnload = changesTold();
+            modelsLoadedAtUnload = host::callNames({"load_ifc"}).size();
             unload();
         };
         c.start();
@@ -973,6 +1000,8 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         EXPECT_EQ(ui.boxes.size(), boxesAtUnload) << "no word from the plugin that went";
         EXPECT_EQ(host::state().sentMessages.size(), messagesAtUnload) << "nothing sent for it";
         EXPECT_EQ(changesTold(), changesAtUnload) << "no change told for it";
+        EXPECT_EQ(host::callNames({"load_ifc"}).size(), modelsLoadedAtUnload) << "no model handed to the host for it";
+        EXPECT_FALSE(fs::exists(extracted)) << "no model extracted for it";
     }
 }
 
