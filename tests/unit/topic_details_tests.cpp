@@ -1173,6 +1173,147 @@ TEST_F(DetailsGrid, EveryClipboardKeyKeepsTheTextWhole)
     EXPECT_TRUE(exported);
 }
 
+// Undo in the title, description and comment editors, on a short text or a
+// long paragraph shown in short lines, takes back the last run of keys at the
+// caret as one change: letters typed, Backspace or Delete across a line end
+// the editor made. A run ends where the caret moved (an arrow, a click) or a
+// selection was typed over; Ctrl+Backspace puts nothing in; the edit's menu
+// undoes as Ctrl+Z does. The editor left stores what it then holds.
+TEST_F(DetailsGrid, UndoTakesBackTheLastRunOfKeysInEveryTextEditor)
+{
+    testing_controls::PoisonedHeap poisoned;
+    Topic* topic = newTopic(L"Wall");
+    Comment* comment = ownComment(topic);
+    show(topic);
+    const struct {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* field;
+    } editors[] = {
+        {"title", grid, 0, &topic->Title},
+        {"description", grid, 1, &topic->Description},
+        {"comment", window->comments().grid(), 0, &comment->Text},
+    };
+    const std::wstring texts[] = {L"The plaster is cracked.", sentences(6000)};
+    using Edit = std::function<void(std::wstring&, size_t at)>;
+    const auto put = [](const wchar_t* typed) { return [typed](std::wstring& t, size_t at) { t.insert(at, typed); }; };
+    for (const auto& e : editors)
+        for (const std::wstring& text : texts) {
+            const bool inShortLines = text.size() > 100;
+            SCOPED_TRACE(std::string(e.name) + (inShortLines ? ", in short lines" : ", short"));
+            *e.field = text;
+            KS_multi_edit* editor = openMemo(e.grid, e.row);
+            ASSERT_NE(editor, nullptr);
+            const std::vector<size_t> ends = softLineEnds(editor);
+            ASSERT_EQ(ends.size() >= 2, inShortLines);
+            // Beside a line end the editor made, in the long paragraph.
+            const size_t at = inShortLines ? ends[1] : 8;
+            const auto beforeTheEnd = [&] { placeCaret(editor, at); };
+            const auto afterTheEnd = [&] {
+                if (inShortLines)
+                    placeCaretAfterSoftEnd(editor, at, 1);
+                else
+                    placeCaret(editor, at);
+            };
+            const auto type = [&](const wchar_t* typed) { testing_controls::typeText(editor, typed); };
+            const auto press = [&](WORD key, int times = 1) {
+                for (int k = 0; k < times; ++k)
+                    pressKey(editor, key);
+            };
+            const auto clickAtStart = [&] {
+                const LRESULT place = SendMessageW(editor->Handle(), EM_POSFROMCHAR, 2, 0);
+                const LPARAM pos = MAKELPARAM(static_cast<short>(LOWORD(place)) + 1, static_cast<short>(HIWORD(place)) + 3);
+                PostMessageW(editor->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, pos);
+                PostMessageW(editor->Handle(), WM_LBUTTONUP, 0, pos);
+                pumpMessages();
+            };
+            const struct {
+                const char* name;
+                std::function<void()> keys;
+                Edit done;   // the text after the keys
+                Edit undone; // the text after Ctrl+Z
+                size_t caret; // after Ctrl+Z, from `at`
+            } steps[] = {
+                {"a run of letters", [&] { beforeTheEnd(); type(L"cracked too"); }, put(L"cracked too"),
+                 [](std::wstring&, size_t) {}, 0},
+                {"a run of Backspace", [&] { afterTheEnd(); press(VK_BACK, 3); },
+                 [](std::wstring& t, size_t a) { t.erase(a - 3, 3); }, [](std::wstring&, size_t) {}, 0},
+                {"a run of Delete", [&] { beforeTheEnd(); press(VK_DELETE, 3); },
+                 [](std::wstring& t, size_t a) { t.erase(a, 3); }, [](std::wstring&, size_t) {}, 0},
+                {"letters after the arrow moved the caret",
+                 [&] {
+                     beforeTheEnd();
+                     type(L"ab");
+                     press(VK_RIGHT);
+                     type(L"cd");
+                 },
+                 [](std::wstring& t, size_t a) { t.insert(a + 1, L"cd").insert(a, L"ab"); }, put(L"ab"), 3},
+                {"letters after a click moved the caret",
+                 [&] {
+                     beforeTheEnd();
+                     type(L"ab");
+                     clickAtStart();
+                     type(L"cd");
+                 },
+                 [](std::wstring& t, size_t a) { t.insert(a, L"ab").insert(2, L"cd"); },
+                 [](std::wstring& t, size_t a) { t.insert(a, L"ab"); }, size_t(-1)},
+                {"a letter typed over a selection",
+                 [&] {
+                     beforeTheEnd();
+                     type(L"ab");
+                     {
+                         testing_controls::HeldKeys shift{VK_SHIFT};
+                         press(VK_LEFT);
+                     }
+                     type(L"X");
+                 },
+                 put(L"aX"), put(L"ab"), 1},
+                // The system's edit leaves Ctrl+Backspace alone: no character
+                // goes in, and Undo takes the run before it back whole.
+                {"Ctrl+Backspace after a run of letters",
+                 [&] {
+                     beforeTheEnd();
+                     type(L" cracked");
+                     pressChord(editor, {VK_CONTROL}, VK_BACK);
+                 },
+                 put(L" cracked"), [](std::wstring&, size_t) {}, 0},
+            };
+            for (const auto& step : steps) {
+                SCOPED_TRACE(step.name);
+                step.keys();
+                std::wstring expected = text;
+                if (step.done) {
+                    step.done(expected, at);
+                    EXPECT_TRUE(editor->Text() == expected) << wideToUtf8(editor->Text().substr(0, 40));
+                }
+                pressChord(editor, {VK_CONTROL}, 'Z');
+                expected = text;
+                step.undone(expected, at);
+                EXPECT_TRUE(editor->Text() == expected) << "undone: " << editor->Text().size() << " for "
+                                                        << expected.size();
+                if (step.caret != size_t(-1))
+                    EXPECT_EQ(editor->SelStart(), static_cast<int>(at + step.caret));
+                EXPECT_EQ(softLineEnds(editor).size() >= 2, inShortLines);
+                // The next step starts from the text as it opened, with nothing to undo.
+                editor->setText(text);
+            }
+
+            // The edit's menu undoes a run as Ctrl+Z does; the editor left
+            // stores what it holds then.
+            beforeTheEnd();
+            type(L"abc");
+            chooseFromContextMenu(editor, L'u');
+            EXPECT_TRUE(editor->Text() == text) << "undone by the menu";
+            chooseFromContextMenu(editor, L'u');
+            std::wstring expected = text;
+            expected.insert(at, L"abc");
+            EXPECT_TRUE(editor->Text() == expected) << "undone again by the menu, the run is done again";
+            leaveMemo(editor);
+            EXPECT_TRUE(*e.field == expected) << e.field->size() << " for " << expected.size();
+        }
+}
+
 // A long comment that holds carriage returns of its own, a soft line end
 // among them, is stored as it was with what is typed at its end.
 TEST_F(DetailsGrid, ALongTextWithCarriageReturnsOfItsOwnIsStoredAsItWas)
