@@ -57,6 +57,8 @@
 //     remove PATH       delete the file when it exists
 //     newfolder PATH    make PATH an empty folder, deleting what it held
 //     files PATH        print the files under the folder with their sizes
+//     clipboard PATH    put the file's UTF-8 text, without its last line end, on
+//                       the clipboard, as a person copies text from elsewhere
 // The host's open-file dialog is the system's open dialog, which the steps
 // answer like any other window.
 // A step that fails prints why; the plugin's open windows are then closed
@@ -74,6 +76,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -527,6 +530,54 @@ bool listFiles(const std::wstring& path, std::wstring& listing)
     return true;
 }
 
+// The clipboard opened by `owner` for as long as the object lives.
+struct OpenClipboardScope {
+    explicit OpenClipboardScope(HWND owner) : open(OpenClipboard(owner) != FALSE) {}
+    ~OpenClipboardScope()
+    {
+        if (open)
+            CloseClipboard();
+    }
+    OpenClipboardScope(const OpenClipboardScope&) = delete;
+    OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
+    bool open;
+};
+
+// The clipboard holds `text` alone; false when it could not be set.
+bool putOnClipboard(HWND owner, const std::wstring& text)
+{
+    const OpenClipboardScope clipboard(owner);
+    if (!clipboard.open || !EmptyClipboard())
+        return false;
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory)
+        return false;
+    if (void* to = GlobalLock(memory)) {
+        memcpy(to, text.c_str(), bytes);
+        GlobalUnlock(memory);
+        // The clipboard owns the memory once it took it.
+        if (SetClipboardData(CF_UNICODETEXT, memory))
+            return true;
+    }
+    GlobalFree(memory);
+    return false;
+}
+
+// The file's UTF-8 text without the line end an editor leaves at its end.
+bool readTextFile(const std::wstring& path, std::wstring& text)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    text = widen(bytes.str());
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+        text.pop_back();
+    return true;
+}
+
 // Steps on files and on the plugin's life; false when the command is none of them.
 bool runFileOrLifeStep(const std::wstring& command, const std::wstring& argument,
                        const std::function<bool(const std::string&)>& fail, bool& ok)
@@ -558,6 +609,14 @@ bool runFileOrLifeStep(const std::wstring& command, const std::wstring& argument
     } else if (command == L"newfolder") {
         if (!freshFolder(expanded(argument)))
             ok = fail("the folder could not be made empty");
+    } else if (command == L"clipboard") {
+        std::wstring text;
+        if (!readTextFile(expanded(argument), text))
+            ok = fail("the file could not be read");
+        else if (!putOnClipboard(g_shell.window, text))
+            ok = fail("the clipboard could not be set");
+        else
+            printf("clipboard: %d characters\n", static_cast<int>(text.size()));
     } else if (command == L"files") {
         const std::wstring path = expanded(argument);
         std::wstring listing;
