@@ -363,15 +363,22 @@ private:
     // Runs `step` of a command (a dialog, a file dialog, a question, a
     // report), any of which lets the host's unload in: its result while the
     // plugin is still loaded after it, none once the plugin went, so that the
-    // command does nothing more for it.
+    // command does nothing more for it. A step that fails once the plugin went
+    // gives none too: its failure is nobody's to handle or to tell.
     template <class Step>
     auto whileLoaded(Step&& step) -> std::optional<decltype(step())>
     {
         const AliveToken::Watch loaded = m_loadedSession->watch();
-        auto result = step();
-        if (!loaded)
-            return std::nullopt;
-        return result;
+        try {
+            auto result = step();
+            if (!loaded)
+                return std::nullopt;
+            return result;
+        } catch (...) {
+            if (!loaded)
+                return std::nullopt;
+            throw;
+        }
     }
 
     // Ribbon commands.

@@ -872,7 +872,8 @@ TEST_F(TopicsModalSteps, EveryStepEndsCleanlyWhenThePluginUnloadsInsideItsLoop)
 // may replace the open ones, or inside the open command's question whether
 // the archive's model opens and its word that the model could not be read,
 // with the window open: the command ends there, nothing is written, read or
-// handed to the host for the plugin that went, and no window comes back.
+// handed to the host for the plugin that went, and no window comes back; also
+// where the box or dialog fails after the unload, which nobody is told of.
 TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
 {
     testing_controls::PoisonedHeap poisoned;
@@ -916,6 +917,8 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
         const char* box = nullptr;
         // The buttons pressed in the boxes: the open topics may go.
         std::deque<int> answers = {IDYES};
+        // The box fails after the unload, as a box whose owner went may.
+        bool failsAfter = false;
     } cases[] = {
         {"the open dialog", ribbon(&RibbonButtons::load), archive, false},
         {"the save dialog", ribbon(&RibbonButtons::save), written, false},
@@ -927,6 +930,12 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
          true, "message.OpenIfcFromBCFQuestion", {IDYES, IDYES}},
         {"the open command's word that the archive's model could not be read", ribbon(&RibbonButtons::load),
          withModelOutside, true, "message.ReadFileError", {IDYES, IDYES}},
+        {"the open command's question whether the archive's model opens, failing after it",
+         ribbon(&RibbonButtons::load), withModel, true, "message.OpenIfcFromBCFQuestion", {IDYES, IDYES}, true},
+        {"the open dialog, failing after it", ribbon(&RibbonButtons::load), archive, false, nullptr, {IDYES}, true},
+        {"the save dialog, failing after it", ribbon(&RibbonButtons::save), written, false, nullptr, {IDYES}, true},
+        {"the issue server's question, failing after it", [this] { importFromIssueServer(); }, L"", true, nullptr,
+         {IDYES}, true},
         {"the issue server's import, in its report",
          [this, withProblems] {
              std::ofstream(fs::path(commandFile), std::ios::binary) << "import\n" << wideToUtf8(withProblems);
@@ -990,6 +999,8 @@ TEST_F(TopicsModalSteps, OpenSaveAndImportEndWhenThePluginUnloadsInTheirLoops)
             changesAtUnload = changesTold();
             modelsLoadedAtUnload = host::callNames({"load_ifc"}).size();
             unload();
+            if (c.failsAfter)
+                throw std::runtime_error("the box failed");
         };
         c.start();
         pumpMessages();
