@@ -8,6 +8,8 @@
 
 #include <minizip/unzip.h>
 
+#include <type_traits>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -388,7 +390,11 @@ bool Zip_File::readWhole(Bytes& bytes)
     }
     if (!admitCurrent())
         return false;
-    if (m_fullSize <= inflatedWhole) {
+    // Only bytes that are kept (pictures, view states) take the kept
+    // inflater: text is parsed and let go, and read through the archive's
+    // own stream it costs the import less while its workers inflate the
+    // pictures through inflaters of their own.
+    if (std::is_same_v<Bytes, std::vector<uint8_t>> && m_fullSize <= inflatedWhole) {
         switch (inflateKept(bytes)) {
         case Zip_Inflated::whole:
             if (charge(m_fullSize)) {

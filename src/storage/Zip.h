@@ -144,11 +144,11 @@ public:
     // inflated into `bytes`, which end up exactly its size. False (and
     // `bytes` empty) when it is refused for its size (refusal() says so),
     // or does not arrive whole; charged to the budget as read() charges.
-    // An entry of up to `inflatedWhole` bytes is inflated straight into
-    // `bytes` through one inflate state and input buffer kept from entry to
-    // entry, so that a read of many entries takes no memory per entry but
-    // the entry's own; any other grows with what arrives, not with what its
-    // header promises.
+    // An entry of up to `inflatedWhole` bytes read as bytes is inflated
+    // straight into `bytes` through one inflate state and input buffer kept
+    // from entry to entry, so that a read of many entries takes no memory per
+    // entry but the entry's own; text and any other entry grow with what
+    // arrives, not with what its header promises.
     bool readCurrentWhole(std::vector<uint8_t>& bytes);
     bool readCurrentWhole(std::string& bytes);
     static constexpr uint64_t inflatedWhole = 8u * 1024 * 1024;
