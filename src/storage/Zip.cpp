@@ -361,8 +361,7 @@ bool Zip_File::copyCurrentRaw(Zip_Raw_Entry& entry)
     return true;
 }
 
-template <class Bytes>
-Zip_Inflated Zip_File::inflateKept(Bytes& bytes)
+Zip_Inflated Zip_File::inflateKept(std::vector<uint8_t>& bytes)
 {
     try {
         if (!m_inflater)
@@ -394,22 +393,24 @@ bool Zip_File::readWhole(Bytes& bytes)
     // inflater: text is parsed and let go, and read through the archive's
     // own stream it costs the import less while its workers inflate the
     // pictures through inflaters of their own.
-    if (std::is_same_v<Bytes, std::vector<uint8_t>> && m_fullSize <= inflatedWhole) {
-        switch (inflateKept(bytes)) {
-        case Zip_Inflated::whole:
-            if (charge(m_fullSize)) {
-                m_entryDone = true;
-                return true;
+    if constexpr (std::is_same_v<Bytes, std::vector<uint8_t>>) {
+        if (m_fullSize <= inflatedWhole) {
+            switch (inflateKept(bytes)) {
+            case Zip_Inflated::whole:
+                if (charge(m_fullSize)) {
+                    m_entryDone = true;
+                    return true;
+                }
+                bytes.clear();
+                return false;
+            case Zip_Inflated::damaged:
+                // Costs what a read up to the damage may have: the whole entry.
+                spend(m_fullSize);
+                bytes.clear();
+                return false;
+            case Zip_Inflated::elsewhere:
+                break;
             }
-            bytes.clear();
-            return false;
-        case Zip_Inflated::damaged:
-            // Costs what a read up to the damage may have: the whole entry.
-            spend(m_fullSize);
-            bytes.clear();
-            return false;
-        case Zip_Inflated::elsewhere:
-            break;
         }
     }
     return readWholeInSteps(m_fullSize, readStep, bytes,

@@ -195,8 +195,7 @@ private:
     template <class Bytes>
     bool readWhole(Bytes& bytes);
     // The current entry through the inflater kept for whole reads.
-    template <class Bytes>
-    Zip_Inflated inflateKept(Bytes& bytes);
+    Zip_Inflated inflateKept(std::vector<uint8_t>& bytes);
     void buildIndex();
     bool finishEntry();
     // Whether the current entry may be inflated whole; sets the refusal.
@@ -265,12 +264,9 @@ public:
     // The archive's current entry as inflate() reads one, into `out`, sized
     // to the entry; the archive's budget plays no part here either.
     Outcome inflateCurrent(Zip_File& archive, std::vector<uint8_t>& out);
-    Outcome inflateCurrent(Zip_File& archive, std::string& out);
 
 private:
-    // Makes the holder `size` bytes long and gives where they start.
-    using Room = uint8_t* (*)(void* holder, size_t size);
-    Outcome inflateInto(Zip_File& archive, const Zip_File::Position& position, Room room, void* holder);
+    Outcome inflateAt(Zip_File& archive, const Zip_File::Position& position, std::vector<uint8_t>& out);
     bool readAt(uint64_t offset, void* buffer, size_t size);
 
     struct Stream;

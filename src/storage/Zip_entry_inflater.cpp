@@ -79,32 +79,14 @@ bool Zip_Entry_Inflater::inflate(Zip_File& archive, const Zip_File::Position& po
     return archive.goTo(position) && inflateCurrent(archive, out) == Outcome::whole;
 }
 
-namespace {
-
-template <class Bytes>
-uint8_t* roomIn(void* holder, size_t size)
-{
-    Bytes& bytes = *static_cast<Bytes*>(holder);
-    bytes.resize(size);
-    return reinterpret_cast<uint8_t*>(&bytes[0]);
-}
-
-} // namespace
-
 Zip_Entry_Inflater::Outcome Zip_Entry_Inflater::inflateCurrent(Zip_File& archive, std::vector<uint8_t>& out)
 {
     const std::optional<Zip_File::Position> position = archive.currentPosition();
-    return position ? inflateInto(archive, *position, roomIn<std::vector<uint8_t>>, &out) : Outcome::elsewhere;
+    return position ? inflateAt(archive, *position, out) : Outcome::elsewhere;
 }
 
-Zip_Entry_Inflater::Outcome Zip_Entry_Inflater::inflateCurrent(Zip_File& archive, std::string& out)
-{
-    const std::optional<Zip_File::Position> position = archive.currentPosition();
-    return position ? inflateInto(archive, *position, roomIn<std::string>, &out) : Outcome::elsewhere;
-}
-
-Zip_Entry_Inflater::Outcome Zip_Entry_Inflater::inflateInto(Zip_File& archive, const Zip_File::Position& position,
-                                                            Room room, void* holder)
+Zip_Entry_Inflater::Outcome Zip_Entry_Inflater::inflateAt(Zip_File& archive, const Zip_File::Position& position,
+                                                          std::vector<uint8_t>& out)
 {
     constexpr Outcome elsewhere = Outcome::elsewhere;
     if (m_file == INVALID_HANDLE_VALUE || !m_stream->ready)
@@ -168,9 +150,9 @@ Zip_Entry_Inflater::Outcome Zip_Entry_Inflater::inflateInto(Zip_File& archive, c
             return elsewhere;
     }
     // Straight into the entry's own memory: the one block taken per entry.
-    uint8_t* out = room(holder, static_cast<size_t>(size));
+    out.resize(static_cast<size_t>(size));
     return inflateRawInto(input.data() + head, static_cast<size_t>(wanted), static_cast<int>(method), size,
-                          archive.m_crc, out, &m_stream->stream) == InflateOutcome::whole
+                          archive.m_crc, out.data(), &m_stream->stream) == InflateOutcome::whole
                ? Outcome::whole
                : Outcome::damaged;
 }
