@@ -7,7 +7,6 @@
 #include "Language_keys.h"
 #include "Menu_closer.h"
 #include "Modal_steps.h"
-#include "Poisoned_heap.h"
 #include "Plugin_fixture.h"
 #include "Poisoned_heap.h"
 #include "Scripted_file_dialog.h"
@@ -34,6 +33,7 @@
 #include "platform/vcl/Date_time.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +180,22 @@ protected:
         Comment* comment = plugin->document()->newComment(topic);
         comment->Author = plugin->currentUser().name;
         return comment;
+    }
+
+    // The three editors of free text, each with the grid and row it opens
+    // on and the field it stores: the title and description in the details,
+    // the comment in the comments' grid.
+    struct TextField {
+        const char* name;
+        KS_common_grid* grid;
+        int row;
+        std::wstring* field;
+    };
+    std::array<TextField, 3> textFields(Topic* topic, Comment* comment) const
+    {
+        return {{{"title", grid, 0, &topic->Title},
+                 {"description", grid, 1, &topic->Description},
+                 {"comment", window->comments().grid(), 0, &comment->Text}}};
     }
 
     // The memo of `target`'s text cell in `row`, opened as the person opens
@@ -812,18 +828,7 @@ TEST_F(DetailsGrid, EditsBesideTheLineEndsOfALongParagraphKeepEveryOtherCharacte
     Topic* topic = newTopic(L"Wall");
     Comment* comment = ownComment(topic);
     show(topic);
-    struct Case {
-        const char* name;
-        KS_common_grid* grid;
-        int row;
-        std::wstring* field;
-    };
-    const Case cases[] = {
-        {"title", grid, 0, &topic->Title},
-        {"description", grid, 1, &topic->Description},
-        {"comment", window->comments().grid(), 0, &comment->Text},
-    };
-    for (const Case& c : cases) {
+    for (const TextField& c : textFields(topic, comment)) {
         SCOPED_TRACE(c.name);
         *c.field = longText;
         KS_multi_edit* editor = openMemo(c.grid, c.row);
@@ -1185,16 +1190,7 @@ TEST_F(DetailsGrid, UndoTakesBackTheLastRunOfKeysInEveryTextEditor)
     Topic* topic = newTopic(L"Wall");
     Comment* comment = ownComment(topic);
     show(topic);
-    const struct {
-        const char* name;
-        KS_common_grid* grid;
-        int row;
-        std::wstring* field;
-    } editors[] = {
-        {"title", grid, 0, &topic->Title},
-        {"description", grid, 1, &topic->Description},
-        {"comment", window->comments().grid(), 0, &comment->Text},
-    };
+    const std::array<TextField, 3> editors = textFields(topic, comment);
     const std::wstring texts[] = {L"The plaster is cracked.", sentences(6000)};
     using Edit = std::function<void(std::wstring&, size_t at)>;
     const auto put = [](const wchar_t* typed) { return [typed](std::wstring& t, size_t at) { t.insert(at, typed); }; };
@@ -2097,22 +2093,11 @@ TEST_F(DetailsGrid, UndoTakesBackTheLastChangeWhateverItsLayout)
                          pressKey(editor, VK_BACK);
                          return std::wstring(paragraph).erase(end - 2, 2);
                      }});
-    struct Field {
-        const char* name;
-        KS_common_grid* grid;
-        int row;
-        std::wstring* value;
-    };
-    const Field fields[] = {
-        {"title", grid, 0, &topic->Title},
-        {"description", grid, 1, &topic->Description},
-        {"comment", window->comments().grid(), 0, &comment->Text},
-    };
-    for (const Field& f : fields) {
+    for (const TextField& f : textFields(topic, comment)) {
         for (const Step& step : steps) {
             for (const Way& undo : undos) {
                 SCOPED_TRACE(std::string(f.name) + ": " + step.name + ", " + undo.name);
-                *f.value = step.before;
+                *f.field = step.before;
                 KS_multi_edit* editor = openMemo(f.grid, f.row);
                 ASSERT_NE(editor, nullptr);
                 step.place(editor);
@@ -2138,7 +2123,7 @@ TEST_F(DetailsGrid, UndoTakesBackTheLastChangeWhateverItsLayout)
                 undo.run(editor);
                 EXPECT_TRUE(editor->Text() == afterLastChange) << "undone again, the change is back";
                 leaveMemo(editor);
-                EXPECT_TRUE(*f.value == meant) << "stored " << f.value->size() << " for " << meant.size();
+                EXPECT_TRUE(*f.field == meant) << "stored " << f.field->size() << " for " << meant.size();
             }
         }
     }
