@@ -274,6 +274,16 @@ TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
         {"500 records of one damaged 16 MB markup",
          [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20, true); }, 0, nullptr,
          nullptr},
+        // The same when the markup's stream fails at once or ends short of
+        // its size: each read takes the memory of the size its record declares.
+        {"500 records of one 16 MB markup that breaks off at its start",
+         [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20, hostile::Break::atItsStart); },
+         0, nullptr, nullptr},
+        {"500 records of one 16 MB markup that ends after 1000 bytes",
+         [](const std::wstring& path) {
+             hostile::writeSharedMarkup(path, 500, 16 << 20, hostile::Break::shortOfItsSize);
+         },
+         0, nullptr, nullptr},
         // Eight times the archive and 64 MB: four of the markups.
         {"500 records of one 16 MB markup",
          [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20); }, 4,
