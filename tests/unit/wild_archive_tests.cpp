@@ -856,6 +856,18 @@ TEST(ZipBudget, AnEntryStopsAtItsDeclaredSize)
     ASSERT_TRUE(zip.extractCurrent(folder.file(L"a.out")));
     EXPECT_EQ(readBytes(folder.path() / L"a.out"), ten);
     EXPECT_EQ(zip.inflateBudget(), budget - 20) << "nothing past the declared size was inflated";
+
+    // The whole-entry reads alike, into bytes and into text.
+    FileVLFReader reader(path, L"");
+    Zip_File& archive = *reader.archive();
+    const uint64_t before = archive.inflateBudget();
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(readEntry(reader, L"a", whole));
+    EXPECT_EQ(std::string(whole.begin(), whole.end()), ten);
+    std::string text;
+    ASSERT_TRUE(readEntry(reader, L"a", text));
+    EXPECT_EQ(text, ten);
+    EXPECT_EQ(archive.inflateBudget(), before - 20);
 }
 
 TEST_F(WildArchives, PicturesReadAheadAreEachTopicsOwnWhateverTheirLocalHeadersCarry)
