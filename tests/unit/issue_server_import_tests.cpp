@@ -1206,6 +1206,10 @@ TEST_F(IssueServerImport, HostileArchivesCostTheReopenTheBudgetAlone)
          [](const std::wstring& path, bool version) { hostile::writeSharedMarkup(path, 501, 16 << 20, false, version); }},
         {"501 records of one damaged 16 MB markup",
          [](const std::wstring& path, bool version) { hostile::writeSharedMarkup(path, 501, 16 << 20, true, version); }},
+        {"501 records of one 16 MB markup that ends after 1000 bytes",
+         [](const std::wstring& path, bool version) {
+             hostile::writeSharedMarkup(path, 501, 16 << 20, hostile::Break::shortOfItsSize, version);
+         }},
         {"1000 snapshot records on one entry of 256 KB",
          [](const std::wstring& path, bool version) {
              hostile::writeSnapshotsOfOneEntry(path, 1000, 1000, 256u << 10, version);
