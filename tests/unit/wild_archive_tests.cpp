@@ -339,6 +339,27 @@ TEST_F(WildArchives, WhatOtherToolsWriteIsReadAsFarAsItGoes)
              ASSERT_EQ(topic->viewpoints().size(), 1u);
              EXPECT_NE(topic->viewpoints().begin()->second->Snapshot, nullptr);
          }},
+        {"a 3.0 view file failing its checksum is told as damaged, not as missing",
+         hostile::damaged(zipOf(folder,
+                                {{"bcf.version", "<Version VersionId=\"3.0\"/>"},
+                                 {kTopic + "/markup.bcf",
+                                  "<Markup><Topic Guid=\"" + kTopic + "\" TopicType=\"ERROR\" TopicStatus=\"OPEN\">"
+                                  "<Title>First</Title><CreationDate>2021-02-17T09:16:04Z</CreationDate>"
+                                  "<CreationAuthor>ana</CreationAuthor><Viewpoints><ViewPoint Guid=\"" + kView +
+                                      "\"><Viewpoint>view.bcfv</Viewpoint><Snapshot>view.png</Snapshot></ViewPoint>"
+                                      "</Viewpoints></Topic></Markup>"},
+                                 {kTopic + "/view.bcfv", "<VisualizationInfo Guid=\"" + kView + "\"/>"},
+                                 {kTopic + "/view.png", tinyPng('3')}}),
+                          kTopic + "/view.bcfv", false),
+         {L"First"}, "message.Import.UnreadableFiles",
+         [](WildArchives& t) {
+             EXPECT_NE(t.boxes().find(utf8ToWide(kTopic + "/view.bcfv")), std::wstring::npos) << wideToUtf8(t.boxes());
+             EXPECT_EQ(t.boxes().find(L"MissingFiles"), std::wstring::npos) << wideToUtf8(t.boxes());
+             Topic* topic = t.topicTitled(L"First");
+             ASSERT_TRUE(topic);
+             ASSERT_EQ(topic->viewpoints().size(), 1u);
+             EXPECT_NE(topic->viewpoints().begin()->second->Snapshot, nullptr);
+         }},
         {"a picture declared at 4 GB and more is refused, not cut to its low bits",
          storedZip(oneTopic(), kTopic + "/snapshot.png", (uint64_t(1) << 32) + tinyPng('1').size()), {L"First"},
          "message.Import.TooLarge",
