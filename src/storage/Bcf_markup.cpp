@@ -69,17 +69,40 @@ void readViewpointBitmaps(VLFReader& reader, Viewpoint& viewpoint, const std::ws
 namespace {
 
 // A visualization file of the archive into the viewpoint; a 3.0 one (when
-// `newer` collects what 3.0 has beyond 2.1) is rewritten first.
+// `newer` collects what 3.0 has beyond 2.1) is rewritten first. False when
+// the archive has no such entry; raises when it is there but does not read
+// (refused for its size, damaged, no visualization).
 bool readVisualizationEntry(FileVLFReader& reader, const std::wstring& name, Viewpoint& viewpoint,
                             std::set<std::wstring>* newer)
 {
     if (!newer)
         return readViewpointFile(reader, name, viewpoint, reader.format());
-    std::string bytes;
-    if (!readEntry(reader, name.c_str(), bytes))
+    if (!reader.open(name.c_str()))
         return false;
+    std::string bytes;
+    if (!readCurrentEntry(reader, bytes))
+        throw std::runtime_error("the visualization entry does not read");
     viewpoint.readVisualization(visualizationAs21(xml::Document::parse(bytes), *newer), reader.format());
     return true;
+}
+
+enum class ViewFile { read, absent, unreadable };
+
+// The view's visualization file, told as missing, refused or unreadable
+// under its own name when it does not read; the rest of the view is read
+// either way.
+ViewFile readViewVisualization(FileVLFReader& reader, const std::wstring& name, Viewpoint& viewpoint,
+                               std::set<std::wstring>* newer, ImportReport* report)
+{
+    try {
+        if (readVisualizationEntry(reader, name, viewpoint, newer))
+            return ViewFile::read;
+        addProblem(report, ImportReport::missingFile, name);
+        return ViewFile::absent;
+    } catch (...) {
+        addProblem(report, sizeRefused(reader) ? ImportReport::tooLarge : ImportReport::unreadableFile, name);
+        return ViewFile::unreadable;
+    }
 }
 
 } // namespace
@@ -112,13 +135,14 @@ void readMarkupViewpoints(const xml::Node& element, const std::wstring& folder, 
         const std::wstring text = child.text();
         if (name == L"Viewpoint") {
             if (!text.empty()) {
-                if (!readVisualizationEntry(reader, folder + L"/" + text, *viewpoint, newer)) {
-                    addProblem(report, sizeRefused(reader) ? ImportReport::tooLarge : ImportReport::missingFile,
-                                        folder + L"/" + text);
+                const ViewFile file = readViewVisualization(reader, folder + L"/" + text, *viewpoint, newer, report);
+                if (file == ViewFile::absent)
                     continue;
-                }
+                // One there that does not read is still this view's: told
+                // once, not read again as the folder's fixed view.
                 viewpoint->ViewpointFileName = text;
-                readViewpointBitmaps(reader, *viewpoint, folder, report);
+                if (file == ViewFile::read)
+                    readViewpointBitmaps(reader, *viewpoint, folder, report);
             }
         } else if (name == L"OriginalSnapshot" || name == L"Snapshot") {
             if (!text.empty()) {

@@ -413,8 +413,18 @@ bool Zip_File::readWhole(Bytes& bytes)
             }
         }
     }
-    return readWholeInSteps(m_fullSize, readStep, bytes,
-                            [this](uint8_t* buffer, int32_t count) { return read(buffer, count); });
+    const uint64_t before = m_budget;
+    if (readWholeInSteps(m_fullSize, readStep, bytes,
+                         [this](uint8_t* buffer, int32_t count) { return read(buffer, count); }))
+        return true;
+    // Memory for the declared size is cleared a step ahead of the bytes: an
+    // entry that fails early or ends short costs what the kept inflater
+    // charges, the whole entry, so records that all name it are bounded as
+    // whole ones are.
+    const uint64_t taken = before - m_budget;
+    if (m_refusal == Refusal::none && taken < m_fullSize)
+        spend(m_fullSize - taken);
+    return false;
 }
 
 bool Zip_File::restartCurrent()

@@ -143,7 +143,8 @@ public:
     // The one reader of whole entries: the current entry from its start,
     // inflated into `bytes`, which end up exactly its size. False (and
     // `bytes` empty) when it is refused for its size (refusal() says so),
-    // or does not arrive whole; charged to the budget as read() charges.
+    // or does not arrive whole; charged to the budget as read() charges,
+    // except that one that does not arrive whole costs its declared size.
     // An entry of up to `inflatedWhole` bytes read as bytes is inflated
     // straight into `bytes` through one inflate state and input buffer kept
     // from entry to entry, so that a read of many entries takes no memory per

@@ -207,14 +207,30 @@ private:
     std::vector<Record> m_records;
 };
 
+// How the shared markup's deflate stream fails its records.
+enum class Break {
+    none,
+    nearItsEnd,     // a block of no valid type 16 bytes before its end
+    atItsStart,     // a block of no valid type first: nothing comes out
+    shortOfItsSize, // the stream ends whole after 1000 bytes of the markup
+};
+
 // One deflated markup of `bytes` (mostly one long description) stored once,
 // and `records` directory records, each naming it markup of another topic
 // folder. Names keep one length, so each record reads as its own entry.
-// `damaged`: the stream breaks off (a block of no valid type) 16 bytes
-// before its end, so every inflate of it fails after nearly all of it came
+// `damage` says how its stream fails every record; `damaged` is a break
+// near its end, so every inflate of it fails after nearly all of it came
 // out. Without `withVersion` the archive has no version document.
+inline void writeSharedMarkup(const std::wstring& path, unsigned records, size_t bytes, Break damage,
+                              bool withVersion = true);
 inline void writeSharedMarkup(const std::wstring& path, unsigned records, size_t bytes, bool damaged = false,
                               bool withVersion = true)
+{
+    writeSharedMarkup(path, records, bytes, damaged ? Break::nearItsEnd : Break::none, withVersion);
+}
+
+inline void writeSharedMarkup(const std::wstring& path, unsigned records, size_t bytes, Break damage,
+                              bool withVersion)
 {
     const std::string name = guidOf(1) + "/markup.bcf";
     const std::string attributes = " TopicType=\"Issue\" TopicStatus=\"Open\"";
@@ -222,8 +238,13 @@ inline void writeSharedMarkup(const std::wstring& path, unsigned records, size_t
     const std::string text = markup(guidOf(1), attributes,
                                     "<Description>" + std::string(bytes > frame ? bytes - frame : 0, 'x') +
                                         "</Description>");
-    const std::string packed = damaged ? deflated(text.substr(0, text.size() - 16), 9, Z_SYNC_FLUSH) + "\x07"
-                                       : deflated(text, 9);
+    std::string packed;
+    switch (damage) {
+    case Break::none: packed = deflated(text, 9); break;
+    case Break::nearItsEnd: packed = deflated(text.substr(0, text.size() - 16), 9, Z_SYNC_FLUSH) + "\x07"; break;
+    case Break::atItsStart: packed = "\x07" + deflated(text, 9); break;
+    case Break::shortOfItsSize: packed = deflated(text.substr(0, 1000), 9); break;
+    }
 
     RawArchive archive;
     if (withVersion)

@@ -583,6 +583,17 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
         {"picture whose data is damaged",
          hostile::damaged(zipBytes(folder, goodArchive()), kSecond + "/snapshot.png", true), both,
          "message.Import.UnreadableFiles", utf8ToWide(kSecond) + L"/snapshot.png"},
+        // The text entries as the pictures: read through another reader, told alike.
+        {"markup failing its checksum", hostile::damaged(good, kFirst + "/markup.bcf", false), {L"Second"},
+         "message.Import.UnreadableMarkups", utf8ToWide(kFirst)},
+        {"markup whose data is damaged", hostile::damaged(good, kFirst + "/markup.bcf", true), {L"Second"},
+         "message.Import.UnreadableMarkups", utf8ToWide(kFirst)},
+        {"view file failing its checksum", hostile::damaged(good, kSecond + "/viewpoint.bcfv", false), both,
+         "message.Import.UnreadableFiles", utf8ToWide(kSecond) + L"/viewpoint.bcfv"},
+        {"view file whose data is damaged", hostile::damaged(good, kSecond + "/viewpoint.bcfv", true), both,
+         "message.Import.UnreadableFiles", utf8ToWide(kSecond) + L"/viewpoint.bcfv"},
+        {"version document failing its checksum", hostile::damaged(good, "bcf.version", false), both,
+         "message.Import.VersionGuessed", L"bcf.version (BCF 2.1)"},
     };
     const std::wstring path = folder.file(L"damaged.bcf");
     for (const auto& c : cases) {
@@ -604,6 +615,18 @@ TEST_F(BcfImportReport, DamagedArchivesShowOneBoxAndNeverCostTheOpenTopics)
             Topic* first = container().topicByGuid(utf8ToWide(kFirst));
             ASSERT_NE(first, nullptr);
             EXPECT_EQ(first->Title, L"First") << "the first topic of a GUID stands";
+        }
+        // Each topic read keeps its view's picture unless the picture is
+        // what is damaged.
+        for (const std::string& guid : {kFirst, kSecond}) {
+            const Topic* topic = container().topicByGuid(utf8ToWide(guid));
+            if (!topic || (topic->Title != L"First" && topic->Title != L"Second"))
+                continue;
+            SCOPED_TRACE(guid);
+            size_t pictures = 0;
+            for (const auto& [viewGuid, viewpoint] : topic->viewpoints())
+                pictures += viewpoint->Snapshot != nullptr;
+            EXPECT_EQ(pictures, c.named == utf8ToWide(guid) + L"/snapshot.png" ? 0u : 1u);
         }
     }
     const auto english = englishTexts();
@@ -1106,6 +1129,11 @@ TEST_F(BcfImportReport, HostileArchivesCostTheBudgetAloneWithOrWithoutAVersionDo
          4, 3},
         {"501 records of one damaged 16 MB markup",
          [](const std::wstring& path, bool version) { hostile::writeSharedMarkup(path, 501, 16 << 20, true, version); },
+         0, 0},
+        {"501 records of one 16 MB markup that ends after 1000 bytes",
+         [](const std::wstring& path, bool version) {
+             hostile::writeSharedMarkup(path, 501, 16 << 20, hostile::Break::shortOfItsSize, version);
+         },
          0, 0},
         {"1000 snapshot records on one entry of 256 KB",
          [](const std::wstring& path, bool version) {

@@ -274,6 +274,16 @@ TEST_F(IssueServerImport, HostileArchivesImportWithinSeconds)
         {"500 records of one damaged 16 MB markup",
          [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20, true); }, 0, nullptr,
          nullptr},
+        // The same when the markup's stream fails at once or ends short of
+        // its size: each read takes the memory of the size its record declares.
+        {"500 records of one 16 MB markup that breaks off at its start",
+         [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20, hostile::Break::atItsStart); },
+         0, nullptr, nullptr},
+        {"500 records of one 16 MB markup that ends after 1000 bytes",
+         [](const std::wstring& path) {
+             hostile::writeSharedMarkup(path, 500, 16 << 20, hostile::Break::shortOfItsSize);
+         },
+         0, nullptr, nullptr},
         // Eight times the archive and 64 MB: four of the markups.
         {"500 records of one 16 MB markup",
          [](const std::wstring& path) { hostile::writeSharedMarkup(path, 500, 16 << 20); }, 4,
@@ -1196,6 +1206,10 @@ TEST_F(IssueServerImport, HostileArchivesCostTheReopenTheBudgetAlone)
          [](const std::wstring& path, bool version) { hostile::writeSharedMarkup(path, 501, 16 << 20, false, version); }},
         {"501 records of one damaged 16 MB markup",
          [](const std::wstring& path, bool version) { hostile::writeSharedMarkup(path, 501, 16 << 20, true, version); }},
+        {"501 records of one 16 MB markup that ends after 1000 bytes",
+         [](const std::wstring& path, bool version) {
+             hostile::writeSharedMarkup(path, 501, 16 << 20, hostile::Break::shortOfItsSize, version);
+         }},
         {"1000 snapshot records on one entry of 256 KB",
          [](const std::wstring& path, bool version) {
              hostile::writeSnapshotsOfOneEntry(path, 1000, 1000, 256u << 10, version);

@@ -328,6 +328,38 @@ TEST_F(WildArchives, WhatOtherToolsWriteIsReadAsFarAsItGoes)
              EXPECT_EQ(t.boxes().find(said("message.Import.UnreadableMarkups")), std::wstring::npos)
                  << wideToUtf8(t.boxes());
          }},
+        {"a view file failing its checksum is told by its name, and its view keeps its picture",
+         hostile::damaged(zipOf(folder, oneTopic()), kTopic + "/viewpoint.bcfv", false), {L"First"},
+         "message.Import.UnreadableFiles",
+         [](WildArchives& t) {
+             EXPECT_NE(t.boxes().find(utf8ToWide(kTopic + "/viewpoint.bcfv")), std::wstring::npos)
+                 << wideToUtf8(t.boxes());
+             Topic* topic = t.topicTitled(L"First");
+             ASSERT_TRUE(topic);
+             ASSERT_EQ(topic->viewpoints().size(), 1u);
+             EXPECT_NE(topic->viewpoints().begin()->second->Snapshot, nullptr);
+         }},
+        {"a 3.0 view file failing its checksum is told as damaged, not as missing",
+         hostile::damaged(zipOf(folder,
+                                {{"bcf.version", "<Version VersionId=\"3.0\"/>"},
+                                 {kTopic + "/markup.bcf",
+                                  "<Markup><Topic Guid=\"" + kTopic + "\" TopicType=\"ERROR\" TopicStatus=\"OPEN\">"
+                                  "<Title>First</Title><CreationDate>2021-02-17T09:16:04Z</CreationDate>"
+                                  "<CreationAuthor>ana</CreationAuthor><Viewpoints><ViewPoint Guid=\"" + kView +
+                                      "\"><Viewpoint>view.bcfv</Viewpoint><Snapshot>view.png</Snapshot></ViewPoint>"
+                                      "</Viewpoints></Topic></Markup>"},
+                                 {kTopic + "/view.bcfv", "<VisualizationInfo Guid=\"" + kView + "\"/>"},
+                                 {kTopic + "/view.png", tinyPng('3')}}),
+                          kTopic + "/view.bcfv", false),
+         {L"First"}, "message.Import.UnreadableFiles",
+         [](WildArchives& t) {
+             EXPECT_NE(t.boxes().find(utf8ToWide(kTopic + "/view.bcfv")), std::wstring::npos) << wideToUtf8(t.boxes());
+             EXPECT_EQ(t.boxes().find(L"MissingFiles"), std::wstring::npos) << wideToUtf8(t.boxes());
+             Topic* topic = t.topicTitled(L"First");
+             ASSERT_TRUE(topic);
+             ASSERT_EQ(topic->viewpoints().size(), 1u);
+             EXPECT_NE(topic->viewpoints().begin()->second->Snapshot, nullptr);
+         }},
         {"a picture declared at 4 GB and more is refused, not cut to its low bits",
          storedZip(oneTopic(), kTopic + "/snapshot.png", (uint64_t(1) << 32) + tinyPng('1').size()), {L"First"},
          "message.Import.TooLarge",
@@ -422,17 +454,36 @@ TEST(ZipBudget, ReadsAndExtractionsTakeFromOneBudget)
 // proves whole or damaged: records that all name one damaged markup are
 // refused as soon as their inflating has cost what whole ones would.
 // Every reader of an entry alike: a read in pieces, and the whole-entry read
-// that the plugin's readers take, through its inflater kept from entry to
-// entry.
+// that the plugin's readers take, into bytes (through its inflater kept from
+// entry to entry) and into text (through the archive's own stream). A
+// whole-entry read takes memory for the size the entry declares before its
+// bytes arrive, so one that fails costs that size however early it fails,
+// and records that all name a markup that fails at once or ends short are
+// refused as soon as whole ones would be; a read in pieces, which takes no
+// memory for the entry, costs what it inflated.
 TEST(ZipBudget, DamagedEntriesCostWhatTheyInflated)
 {
+    enum class Reader { pieces, bytes, text };
+    const struct {
+        const char* name;
+        hostile::Break damage;
+        int read, failed; // of ten records by a whole-entry read, the rest refused
+        bool inflatesAll; // a read in pieces inflates all of it before it fails
+    } kinds[] = {
+        {"whole", hostile::Break::none, 3, 0, true},
+        {"breaking off near its end", hostile::Break::nearItsEnd, 0, 3, true},
+        {"breaking off at its start", hostile::Break::atItsStart, 0, 3, false},
+        {"ending short of its declared size", hostile::Break::shortOfItsSize, 0, 3, false},
+    };
     TempFolder folder;
-    for (const bool whole : {false, true})
-        for (const bool damaged : {false, true}) {
-            SCOPED_TRACE(whole ? "whole-entry reader" : "read in pieces");
-            SCOPED_TRACE(damaged ? "damaged" : "whole");
-            const std::wstring path = folder.file(damaged ? L"damaged.zip" : L"whole.zip");
-            hostile::writeSharedMarkup(path, 10, 1 << 20, damaged);
+    for (const Reader how : {Reader::pieces, Reader::bytes, Reader::text})
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(how == Reader::pieces ? "read in pieces"
+                         : how == Reader::bytes ? "whole-entry reader into bytes"
+                                                : "whole-entry reader into text");
+            SCOPED_TRACE(kind.name);
+            const std::wstring path = folder.file(L"shared.zip");
+            hostile::writeSharedMarkup(path, 10, 1 << 20, kind.damage);
             FileVLFReader reader(path, L"");
             Zip_File& zip = *reader.archive();
             zip.setInflateBudget(3 * (1 << 20) + (1 << 19));
@@ -440,11 +491,21 @@ TEST(ZipBudget, DamagedEntriesCostWhatTheyInflated)
             for (unsigned n = 1; n <= 10; ++n) {
                 const std::string name = hostile::guidOf(n) + "/markup.bcf";
                 std::vector<uint8_t> bytes(1 << 20);
-                const bool arrived =
-                    whole ? readEntry(reader, utf8ToWide(name).c_str(), bytes) && bytes.size() == (1u << 20)
-                          : zip.locateFile(name.c_str()) &&
-                                zip.read(bytes.data(), static_cast<int32_t>(bytes.size())) ==
-                                    static_cast<int32_t>(bytes.size());
+                std::string text;
+                bool arrived = false;
+                switch (how) {
+                case Reader::pieces:
+                    arrived = zip.locateFile(name.c_str()) &&
+                              zip.read(bytes.data(), static_cast<int32_t>(bytes.size())) ==
+                                  static_cast<int32_t>(bytes.size());
+                    break;
+                case Reader::bytes:
+                    arrived = readEntry(reader, utf8ToWide(name).c_str(), bytes) && bytes.size() == (1u << 20);
+                    break;
+                case Reader::text:
+                    arrived = readEntry(reader, utf8ToWide(name).c_str(), text) && text.size() == (1u << 20);
+                    break;
+                }
                 if (arrived)
                     ++read;
                 else if (zip.refusal() == Zip_File::Refusal::overBudget)
@@ -452,8 +513,12 @@ TEST(ZipBudget, DamagedEntriesCostWhatTheyInflated)
                 else
                     ++failed;
             }
-            EXPECT_EQ(read, damaged ? 0 : 3);
-            EXPECT_EQ(failed, damaged ? 3 : 0);
+            if (how == Reader::pieces && !kind.inflatesAll) {
+                EXPECT_EQ(failed, 10);
+                continue;
+            }
+            EXPECT_EQ(read, kind.read);
+            EXPECT_EQ(failed, kind.failed);
             EXPECT_EQ(refused, 7);
             EXPECT_LT(zip.inflateBudget(), 1u << 20);
         }
@@ -812,6 +877,18 @@ TEST(ZipBudget, AnEntryStopsAtItsDeclaredSize)
     ASSERT_TRUE(zip.extractCurrent(folder.file(L"a.out")));
     EXPECT_EQ(readBytes(folder.path() / L"a.out"), ten);
     EXPECT_EQ(zip.inflateBudget(), budget - 20) << "nothing past the declared size was inflated";
+
+    // The whole-entry reads alike, into bytes and into text.
+    FileVLFReader reader(path, L"");
+    Zip_File& archive = *reader.archive();
+    const uint64_t before = archive.inflateBudget();
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(readEntry(reader, L"a", whole));
+    EXPECT_EQ(std::string(whole.begin(), whole.end()), ten);
+    std::string text;
+    ASSERT_TRUE(readEntry(reader, L"a", text));
+    EXPECT_EQ(text, ten);
+    EXPECT_EQ(archive.inflateBudget(), before - 20);
 }
 
 TEST_F(WildArchives, PicturesReadAheadAreEachTopicsOwnWhateverTheirLocalHeadersCarry)
