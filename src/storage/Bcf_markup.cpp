@@ -79,10 +79,7 @@ bool readVisualizationEntry(FileVLFReader& reader, const std::wstring& name, Vie
         return readViewpointFile(reader, name, viewpoint, reader.format());
     if (!reader.open(name.c_str()))
         return false;
-    std::string bytes;
-    if (!readCurrentEntry(reader, bytes))
-        throw std::runtime_error("the visualization entry does not read");
-    viewpoint.readVisualization(visualizationAs21(xml::Document::parse(bytes), *newer), reader.format());
+    viewpoint.readVisualization(visualizationAs21(parseCurrentEntry(reader), *newer), reader.format());
     return true;
 }
 

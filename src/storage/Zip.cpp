@@ -8,8 +8,6 @@
 
 #include <minizip/unzip.h>
 
-#include <type_traits>
-
 #include <windows.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <cstring>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 using zip::BufferedFile;
@@ -389,6 +388,7 @@ bool Zip_File::readWhole(Bytes& bytes)
     }
     if (!admitCurrent())
         return false;
+    const uint64_t before = m_budget;
     // Only bytes that are kept (pictures, view states) take the kept
     // inflater: text is parsed and let go, and read through the archive's
     // own stream it costs the import less while its workers inflate the
@@ -404,8 +404,7 @@ bool Zip_File::readWhole(Bytes& bytes)
                 bytes.clear();
                 return false;
             case Zip_Inflated::damaged:
-                // Costs what a read up to the damage may have: the whole entry.
-                spend(m_fullSize);
+                chargeWholeEntry(before);
                 bytes.clear();
                 return false;
             case Zip_Inflated::elsewhere:
@@ -413,18 +412,18 @@ bool Zip_File::readWhole(Bytes& bytes)
             }
         }
     }
-    const uint64_t before = m_budget;
     if (readWholeInSteps(m_fullSize, readStep, bytes,
                          [this](uint8_t* buffer, int32_t count) { return read(buffer, count); }))
         return true;
-    // Memory for the declared size is cleared a step ahead of the bytes: an
-    // entry that fails early or ends short costs what the kept inflater
-    // charges, the whole entry, so records that all name it are bounded as
-    // whole ones are.
-    const uint64_t taken = before - m_budget;
+    chargeWholeEntry(before);
+    return false;
+}
+
+void Zip_File::chargeWholeEntry(uint64_t budgetBefore)
+{
+    const uint64_t taken = budgetBefore - m_budget;
     if (m_refusal == Refusal::none && taken < m_fullSize)
         spend(m_fullSize - taken);
-    return false;
 }
 
 bool Zip_File::restartCurrent()

@@ -206,6 +206,12 @@ private:
     // Takes what an inflate that failed produced, down to nothing left; the
     // entry's failure stays what it is reported as.
     void spend(uint64_t bytes);
+    // A whole read that failed unrefused costs the entry's declared size, of
+    // which what it charged on the way (since the budget stood at
+    // `budgetBefore`) is part: its memory was taken for that size before the
+    // bytes came, so records that all name one damaged entry are bounded as
+    // whole ones are.
+    void chargeWholeEntry(uint64_t budgetBefore);
 
     void* m_handle = nullptr;
     uint64_t m_entryCount = 0;
